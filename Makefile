@@ -1,0 +1,34 @@
+# The project's two commands: `make run` and `make test` (see README.md).
+# Both install what a fresh machine lacks, so CI needs nothing else.
+
+JOBS ?= $(shell nproc)
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev
+
+.PHONY: deps test run bench clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; fi; \
+	fi
+
+build/debug/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON
+
+build/release/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
+
+test: deps build/debug/build.ninja
+	cmake --build build/debug -j $(JOBS)
+	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build
