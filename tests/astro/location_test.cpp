@@ -54,22 +54,22 @@ TEST(LocationTest, EquatorAtSeaLevel) {
     r.dst.mode = 2;
     char name[] = "zero";
     ASSERT_EQ(InitLocation(&r, 0, 0, 0, 6.5, 0, name), 1);
-    EXPECT_EQ(r.sinLatitude, 0.0);
-    EXPECT_EQ(r.cosLatitude, 1.0);
-    EXPECT_EQ(r.horizonDip, 0.0);
-    EXPECT_EQ(r.rhoSinPhi, 0.0);
-    EXPECT_EQ(r.rhoCosPhi, 1.0);
+    EXPECT_EQ(+r.sinLatitude, 0.0);
+    EXPECT_EQ(+r.cosLatitude, 1.0);
+    EXPECT_EQ(+r.horizonDip, 0.0);
+    EXPECT_EQ(+r.rhoSinPhi, 0.0);
+    EXPECT_EQ(+r.rhoCosPhi, 1.0);
     // Defaults of the rule, in mode 0 whatever the record held.
-    EXPECT_EQ(r.dst.mode, 0);
-    EXPECT_EQ(r.dst.startHour, 2.0f);
-    EXPECT_EQ(r.dst.endHour, 2.0f);
-    EXPECT_EQ(r.dst.shift, 1.0f);
-    EXPECT_EQ(r.dst.startWeekday, 0);
-    EXPECT_EQ(r.dst.endWeekday, 0);
-    EXPECT_EQ(r.dst.startWeek, 0);
-    EXPECT_EQ(r.dst.endWeek, 3);
-    EXPECT_EQ(r.dst.startMonth, 4);
-    EXPECT_EQ(r.dst.endMonth, 10);
+    EXPECT_EQ(+r.dst.mode, 0);
+    EXPECT_EQ(+r.dst.startHour, 2.0f);
+    EXPECT_EQ(+r.dst.endHour, 2.0f);
+    EXPECT_EQ(+r.dst.shift, 1.0f);
+    EXPECT_EQ(+r.dst.startWeekday, 0);
+    EXPECT_EQ(+r.dst.endWeekday, 0);
+    EXPECT_EQ(+r.dst.startWeek, 0);
+    EXPECT_EQ(+r.dst.endWeek, 3);
+    EXPECT_EQ(+r.dst.startMonth, 4);
+    EXPECT_EQ(+r.dst.endMonth, 10);
 }
 
 TEST(LocationTest, GeocentricTermsAt45Degrees) {
@@ -78,16 +78,16 @@ TEST(LocationTest, GeocentricTermsAt45Degrees) {
     ASSERT_EQ(InitLocation(&r, 0, 45 * kDegToRad, 0, 6.5, 0, name), 1);
     double u = std::atan(0.99664719);
     EXPECT_NEAR(u, 0.78372, 1e-5);
-    EXPECT_NEAR(r.rhoCosPhi, 0.70829, 1e-5);
-    EXPECT_NEAR(r.rhoSinPhi, 0.70355, 1e-5);
-    EXPECT_NEAR(r.rhoCosPhi, std::cos(u), 1e-8);
+    EXPECT_NEAR(+r.rhoCosPhi, 0.70829, 1e-5);
+    EXPECT_NEAR(+r.rhoSinPhi, 0.70355, 1e-5);
+    EXPECT_NEAR(+r.rhoCosPhi, std::cos(u), 1e-8);
     // A site below sea level has no dip; the parallax terms follow the formula.
     ASSERT_EQ(InitLocation(&r, 0, 45 * kDegToRad, -400, 6.5, 0, name), 1);
-    EXPECT_EQ(r.horizonDip, 0.0);
-    EXPECT_LT(r.rhoCosPhi, 0.70829);
+    EXPECT_EQ(+r.horizonDip, 0.0);
+    EXPECT_LT(+r.rhoCosPhi, 0.70829);
     // At 1,000 m the dip is about -1.12 degrees.
     ASSERT_EQ(InitLocation(&r, 0, 0, 1000, 6.5, 0, name), 1);
-    EXPECT_NEAR(r.horizonDip, -0.0195, 1e-4);
+    EXPECT_NEAR(+r.horizonDip, -0.0195, 1e-4);
 }
 
 TEST(LocationTest, LongNamesAreCutInPlace) {
@@ -139,14 +139,14 @@ TEST(LocationTest, DstRuleChecks) {
         EXPECT_EQ(std::memcmp(&r.dst, &before, sizeof before), 0);
     }
     EXPECT_EQ(SetDstRule(&r, 1, 6, 3, 2, 3, 6, 11, 2, 1, 2), 1);
-    EXPECT_EQ(r.dst.endWeek, 3);
+    EXPECT_EQ(+r.dst.endWeek, 3);
     // Modes 0 and 1 store what they are given.
     EXPECT_EQ(SetDstRule(&r, 9, 9, 13, 2.5, 9, 9, 13, 1.0 / 3.0, 1, 0), 1);
-    EXPECT_EQ(r.dst.startMonth, 13);
-    EXPECT_EQ(r.dst.startWeek, 9);
-    EXPECT_EQ(r.dst.startHour, 2.5f);
-    EXPECT_EQ(r.dst.endHour, static_cast<float>(1.0 / 3.0));
-    EXPECT_EQ(r.dst.mode, 0);
+    EXPECT_EQ(+r.dst.startMonth, 13);
+    EXPECT_EQ(+r.dst.startWeek, 9);
+    EXPECT_EQ(+r.dst.startHour, 2.5f);
+    EXPECT_EQ(+r.dst.endHour, static_cast<float>(1.0 / 3.0));
+    EXPECT_EQ(+r.dst.mode, 0);
 }
 
 }  // namespace
