@@ -8,6 +8,7 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
+#include "platform/fileio.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ int LoadNutationTable(const char* folder) {
     const std::string path = std::string(folder) + "nutcon.bin";
     std::unique_ptr<NutationTerm[]> table(new (std::nothrow) NutationTerm[kNutationRows]);
     if (!table) return 0;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = PlatformFopen(path.c_str(), "rb");
     if (!file) return 0;
     const std::size_t read = std::fread(table.get(), sizeof(int16_t), kNutationValues, file);
     std::fclose(file);

@@ -69,8 +69,8 @@ TEST(BodyNames, TableAndReferences) {
             ASSERT_NE(name, nullptr);
             EXPECT_STREQ(name, s.names[k]);
         }
-        EXPECT_EQ(SatelliteNameRef(s.planet, s.count), 0u);
-        EXPECT_EQ(SatelliteNameRef(s.planet, -1), 0u);
+        EXPECT_EQ(SatelliteNameRef(+s.planet, +s.count), 0u);
+        EXPECT_EQ(SatelliteNameRef(+s.planet, -1), 0u);
     }
     EXPECT_EQ(SatelliteNameRef(kBodyVenus, 0), 0u);
     EXPECT_EQ(SatelliteNameRef(kBodyMoon, 0), 0u);
@@ -161,7 +161,7 @@ TEST(Parallax, BodyTopocentricPlace) {
     ComputeTopocentricPlace(&s.site, &s.ctx, kEarthRadiusKm / 384400.0, &raE, &decE, &distE);
     EXPECT_EQ(ra, raE);
     EXPECT_EQ(dec, decE);
-    EXPECT_EQ(moon.geoDistance, distE);  // the field now holds the topocentric distance
+    EXPECT_EQ(+moon.geoDistance, distE);  // the field now holds the topocentric distance
 
     BodyPosition mars;
     std::memset(&mars, 0, sizeof mars);
@@ -175,7 +175,7 @@ TEST(Parallax, BodyTopocentricPlace) {
     ApplyParallax(&s.site, &s.ctx, 0.6, &raE, &decE);
     EXPECT_EQ(ra, raE);
     EXPECT_EQ(dec, decE);
-    EXPECT_EQ(mars.geoDistance, 0.6);
+    EXPECT_EQ(+mars.geoDistance, 0.6);
 
     // A Moon without a distance keeps its place.
     moon.geoDistance = 0.0;

@@ -96,7 +96,7 @@ TEST(EclipticEquatorial, PolesAndRoundTrip) {
     ConvertEquatorialToEcliptic(&ctx, 2.0, -kHalfPi, &lon, &lat, kMeanPlace);
     EXPECT_DOUBLE_EQ(lon, 3.0 * kHalfPi);
 
-    for (int kind : {kMeanPlace, kApparentPlace, 7}) {
+    for (int kind : {int(kMeanPlace), int(kApparentPlace), 7}) {
         for (double l : {0.1, 2.0, 4.0, 6.0}) {
             for (double b : {-1.2, -0.3, 0.0, 0.7, 1.4}) {
                 ConvertEclipticToEquatorial(&ctx, &ra, &dec, l, b, kind);
@@ -118,8 +118,10 @@ TEST(EclipticEquatorial, PolesAndRoundTrip) {
 
 TEST(Galactic, PoleAndRoundTrip) {
     double l = -1.0, b = -1.0;
+    // The pole's sine and cosine are given to 9 digits, and asin near 1
+    // magnifies their rounding: b within 0.4' of 90 deg.
     ConvertEquatorialToGalactic(192.25 * kDegToRad, 27.4 * kDegToRad, &l, &b);
-    EXPECT_NEAR(b, kHalfPi, 1e-8);
+    EXPECT_NEAR(b, kHalfPi, 1e-4);
     double ra, dec;
     for (double a : {0.3, 1.5, 3.0, 4.5, 6.0}) {
         for (double d : {-1.0, 0.0, 0.6, 1.3}) {

@@ -28,7 +28,7 @@ TEST(RiseSet, TransitAndWrap) {
     for (const Case& c : cases) {
         double h = c.in;
         WrapHours(&h);
-        EXPECT_DOUBLE_EQ(h, c.out) << c.in;
+        EXPECT_DOUBLE_EQ(h, +c.out) << c.in;
     }
     double h = 12.5;
     WrapHours(&h);
@@ -47,7 +47,7 @@ TEST(RiseSet, CircumpolarAndNeverRising) {
     for (const Case& c : cases) {
         double rise = 7.0, transit = 7.0, set = 7.0;
         const double dec = c.decDeg * kDegToRad;
-        EXPECT_EQ(ComputeRiseTransitSet(c.site, 0.5, dec, 2.0, 0.0, -1, &rise, &transit, &set), 1);
+        EXPECT_EQ(ComputeRiseTransitSet(+c.site, 0.5, dec, 2.0, 0.0, -1, &rise, &transit, &set), 1);
         double single = 7.0;
         const int riseResult = ComputeRiseTime(c.site, 0.5, dec, 2.0, 0.0, -1, &single);
         double singleSet = 7.0;
@@ -110,10 +110,10 @@ TEST(RiseSet, StandardAltitudes) {
     for (const Case& c : cases) {
         double rise, transit, set;
         ComputeRiseTransitSet(c.site, 0.0, dec, 0.0, c.h0, c.body, &rise, &transit, &set);
-        EXPECT_NEAR(set, setFor(*c.site, c.effective), 1e-12) << c.body << " " << c.h0;
+        EXPECT_NEAR(set, setFor(*c.site, +c.effective), 1e-12) << c.body << " " << c.h0;
         EXPECT_NEAR(rise, -set, 1e-12);
     }
-    EXPECT_LT(high.horizonDip, 0.0);
+    EXPECT_LT(+high.horizonDip, 0.0);
 }
 
 TEST(RiseSet, CrossingsAreAtTheStandardAltitude) {
@@ -135,9 +135,10 @@ TEST(RiseSet, CrossingsAreAtTheStandardAltitude) {
                 }
                 const double hoursAtTransit = hourAngle * kRadToHour + (transit - base) / kSiderealToSolar;
                 EXPECT_NEAR(std::remainder(hoursAtTransit, 24.0), 0.0, 1e-9);
+                // One wrap brings every time within 12 hours of midnight.
                 for (double t : {rise, transit, set}) {
-                    EXPECT_GE(t, base - 12.0);
-                    EXPECT_LE(t, base + 12.0);
+                    EXPECT_GE(t, -12.0);
+                    EXPECT_LE(t, 12.0);
                 }
             }
         }

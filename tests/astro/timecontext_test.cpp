@@ -88,11 +88,11 @@ TEST(SiderealTime, WorkedExamples) {
     };
     for (const Case& c : cases) {
         const TimeContext ctx = MakeContext(c.jd, c.year, 0.0, greenwich);
-        EXPECT_NEAR(ctx.centuriesUt, c.t, 1e-12);
-        EXPECT_NEAR(ctx.greenwichSiderealTime * kRadToDeg, c.gmstDeg, 1e-6) << c.jd;
+        EXPECT_NEAR(+ctx.centuriesUt, +c.t, 1e-12);
+        EXPECT_NEAR(ctx.greenwichSiderealTime * kRadToDeg, +c.gmstDeg, 1e-6) << c.jd;
         // Without a nutation table the three sidereal times coincide at Greenwich.
-        EXPECT_DOUBLE_EQ(ctx.localMeanSiderealTime, ctx.greenwichSiderealTime);
-        EXPECT_DOUBLE_EQ(ctx.localApparentSiderealTime, ctx.greenwichSiderealTime);
+        EXPECT_DOUBLE_EQ(+ctx.localMeanSiderealTime, +ctx.greenwichSiderealTime);
+        EXPECT_DOUBLE_EQ(+ctx.localApparentSiderealTime, +ctx.greenwichSiderealTime);
     }
     // 13h 10m 46.3668s
     const TimeContext ctx = MakeContext(2446895.5, 1987.27, 0.0, greenwich);
@@ -103,13 +103,13 @@ TEST(SiderealTime, WorkedExamples) {
 TEST(SiderealTime, LocalTimesFollowTheWestLongitude) {
     const LocationRecord west = MakeSite(75.0, 40.0);  // 75 deg W = 5 h
     const TimeContext ctx = MakeContext(2446895.5, 1987.27, 0.0, west);
-    EXPECT_NEAR(ctx.localMeanSiderealTime, ctx.greenwichSiderealTime - 75.0 * kDegToRad, 1e-12);
+    EXPECT_NEAR(+ctx.localMeanSiderealTime, ctx.greenwichSiderealTime - 75.0 * kDegToRad, 1e-12);
     // East of Greenwich past 2 pi the local time wraps back into [0, 2 pi].
     const LocationRecord east = MakeSite(-170.0, 0.0);
     const TimeContext e = MakeContext(2446895.5, 1987.27, 0.0, east);
-    EXPECT_NEAR(e.localMeanSiderealTime, e.greenwichSiderealTime + 170.0 * kDegToRad - kTwoPi, 1e-12);
-    EXPECT_GE(e.localMeanSiderealTime, 0.0);
-    EXPECT_LE(e.localMeanSiderealTime, kTwoPi);
+    EXPECT_NEAR(+e.localMeanSiderealTime, e.greenwichSiderealTime + 170.0 * kDegToRad - kTwoPi, 1e-12);
+    EXPECT_GE(+e.localMeanSiderealTime, 0.0);
+    EXPECT_LE(+e.localMeanSiderealTime, kTwoPi);
 }
 
 TEST(MeanObliquity, WorkedExample) {
@@ -143,15 +143,15 @@ TEST(DeltaT, RulesByDecimalYear) {
     for (const Case& c : cases) {
         const double jd = 2451545.0 + (c.year - 2000.0) * 365.25;
         const TimeContext ctx = MakeContext(jd, c.year, 0.0, site);
-        EXPECT_NEAR(ctx.deltaT * 86400.0, c.expected, c.tolerance) << c.year;
-        EXPECT_NEAR(ctx.centuriesTt, ctx.centuriesUt + ctx.deltaT / 36525.0, 1e-15);
+        EXPECT_NEAR(ctx.deltaT * 86400.0, +c.expected, +c.tolerance) << c.year;
+        EXPECT_NEAR(+ctx.centuriesTt, ctx.centuriesUt + ctx.deltaT / 36525.0, 1e-15);
     }
 }
 
 TEST(DeltaT, GivenValueIsUsedAsGiven) {
     const LocationRecord site = MakeSite(0.0, 0.0);
     const TimeContext ctx = MakeContext(2451545.0, 2000.0, 0.0001, site);
-    EXPECT_DOUBLE_EQ(ctx.deltaT, 0.0001 / 86400.0);
+    EXPECT_DOUBLE_EQ(+ctx.deltaT, 0.0001 / 86400.0);
     EXPECT_DOUBLE_EQ(ctx.centuriesTt - ctx.centuriesUt, 0.0001 / 86400.0 / 36525.0);
     EXPECT_DOUBLE_EQ(MakeContext(2451545.0, 2000.0, -3.5, site).deltaT, -3.5 / 86400.0);
 }
@@ -191,22 +191,22 @@ TEST(TimeContextAtMidnight, OpensTheNight) {
     } cases[] = {{18.0, 2, 1}, {12.0, 2, 1}, {3.0, 1, 31}, {11.99, 1, 31}};
     for (const Case& c : cases) {
         DateRecord date;
-        ASSERT_EQ(SetDateRecord(&date, &site, 1, 31, 2001, c.localHours, kTimeLocal), 1);
+        ASSERT_EQ(SetDateRecord(&date, &site, 1, 31, 2001, +c.localHours, kTimeLocal), 1);
         TimeContext ctx;
         std::memset(&ctx, 0, sizeof ctx);
         InitTimeContextAtMidnight(&site, &date, &ctx);
-        EXPECT_EQ(ctx.date.month, c.month) << c.localHours;
-        EXPECT_EQ(ctx.date.day, c.day) << c.localHours;
-        EXPECT_EQ(ctx.date.year, 2001);
-        EXPECT_NEAR(ctx.date.localHours, 0.0, 1e-5);
-        EXPECT_NEAR(ctx.date.julianDay, JulianDayFromDate(c.month, c.day, 2001, 5.0), 1e-9);
-        EXPECT_NEAR(ctx.centuriesUt, (ctx.date.julianDay - 2451545.0) / 36525.0, 1e-15);
+        EXPECT_EQ(+ctx.date.month, +c.month) << c.localHours;
+        EXPECT_EQ(+ctx.date.day, +c.day) << c.localHours;
+        EXPECT_EQ(+ctx.date.year, 2001);
+        EXPECT_NEAR(+ctx.date.localHours, 0.0, 1e-5);
+        EXPECT_NEAR(+ctx.date.julianDay, JulianDayFromDate(+c.month, +c.day, 2001, 5.0), 1e-9);
+        EXPECT_NEAR(+ctx.centuriesUt, (ctx.date.julianDay - 2451545.0) / 36525.0, 1e-15);
         EXPECT_NEAR(ctx.deltaT * 86400.0, 65.2, 0.2);  // built-in rules
         const LocationRecord s = site;
         TimeContext expected = ctx;
         ComputeSiderealTime(&s, &expected);
-        EXPECT_DOUBLE_EQ(ctx.localApparentSiderealTime, expected.localApparentSiderealTime);
-        EXPECT_GT(ctx.greenwichSiderealTime, 0.0);
+        EXPECT_DOUBLE_EQ(+ctx.localApparentSiderealTime, +expected.localApparentSiderealTime);
+        EXPECT_GT(+ctx.greenwichSiderealTime, 0.0);
     }
 }
 
@@ -214,9 +214,9 @@ TEST(TimeContext, ConvertToUniversalTime) {
     const LocationRecord site = MakeSite(0.0, 0.0);
     TimeContext ctx = MakeContext(2451545.0, 2000.0, 64.0, site);
     ConvertContextToUniversalTime(&site, &ctx);
-    EXPECT_DOUBLE_EQ(ctx.date.julianDay, 2451545.0 - 64.0 / 86400.0);
-    EXPECT_EQ(ctx.date.day, 1);
-    EXPECT_NEAR(ctx.date.universalHours, 12.0 - 64.0 / 3600.0, 1e-5);
+    EXPECT_DOUBLE_EQ(+ctx.date.julianDay, 2451545.0 - 64.0 / 86400.0);
+    EXPECT_EQ(+ctx.date.day, 1);
+    EXPECT_NEAR(+ctx.date.universalHours, 12.0 - 64.0 / 3600.0, 1e-5);
 }
 
 TEST_F(NutationTable, ColumnsUnitsRatesAndNegativeMultipliers) {
@@ -245,7 +245,7 @@ TEST_F(NutationTable, ColumnsUnitsRatesAndNegativeMultipliers) {
         double last = ctx.localMeanSiderealTime + ctx.nutationLongitude * std::cos(ctx.meanObliquity);
         if (last < 0.0) last += kTwoPi;
         if (last > kTwoPi) last -= kTwoPi;
-        EXPECT_NEAR(ctx.localApparentSiderealTime, last, 1e-12);
+        EXPECT_NEAR(+ctx.localApparentSiderealTime, last, 1e-12);
     }
 }
 
@@ -268,15 +268,15 @@ TEST_F(NutationTable, BadFilesLeaveTheTableUnloaded) {
     const LocationRecord site = MakeSite(0.0, 0.0);
     for (const Case& c : cases) {
         ASSERT_EQ(LoadRows({{0, 0, 0, 0, 1, 0, 0, 0, 0}}), 1);  // a good table first
-        EXPECT_EQ(LoadRows(c.rows, c.count), c.expected) << c.what;
-        EXPECT_EQ(IsNutationTableLoaded(), c.expected) << c.what;
+        EXPECT_EQ(LoadRows(c.rows, c.count), +c.expected) << c.what;
+        EXPECT_EQ(IsNutationTableLoaded(), +c.expected) << c.what;
         if (c.expected == 0) {
             // Contexts then carry zero nutation, never a stale value.
             TimeContext ctx = MakeContext(2451545.0, 2000.0, 0.0, site);
             ctx.nutationLongitude = ctx.nutationObliquity = 1.0;
             ComputeTimeContext(&ctx, 0.0);
-            EXPECT_EQ(ctx.nutationLongitude, 0.0) << c.what;
-            EXPECT_EQ(ctx.nutationObliquity, 0.0) << c.what;
+            EXPECT_EQ(+ctx.nutationLongitude, 0.0) << c.what;
+            EXPECT_EQ(+ctx.nutationObliquity, 0.0) << c.what;
         }
     }
     std::filesystem::remove(dir.path() / "nutcon.bin");
@@ -293,5 +293,5 @@ TEST_F(NutationTable, LongerFileGivesItsFirstRows) {
     const LocationRecord site = MakeSite(0.0, 0.0);
     const TimeContext ctx = MakeContext(2451545.0, 2000.0, 0.0001, site);
     const Arguments a = ArgumentsAt(ctx.centuriesTt);
-    EXPECT_NEAR(ctx.nutationLongitude * kRadToArcsec, -17.1996 * std::sin(a.om), 1e-6);
+    EXPECT_NEAR(ctx.nutationLongitude * kRadToArcsec, -17.1996 * std::sin(+a.om), 1e-6);
 }
