@@ -36,6 +36,7 @@ std::string CountedState(const std::string& path, std::size_t headerSize, std::s
 
 std::string WholeFileState(const std::string& path) {
     if (!fs::exists(path)) return "<missing>";
+    if (fs::is_directory(path)) return "<folder>";
     return ReadFileBytes(path);
 }
 

@@ -26,7 +26,7 @@ void RunFaultTable(const std::vector<StoreOpCase>& cases);
 // the count read as u16 or i16 at countOffset; "<missing>" for no file.
 std::string CountedState(const std::string& path, std::size_t headerSize, std::size_t countOffset,
                          bool signedCount, std::size_t recordSize);
-// The whole file, or "<missing>".
+// The whole file, "<folder>" or "<missing>".
 std::string WholeFileState(const std::string& path);
 
 }  // namespace ferrimo::test
