@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "astro/strings.h"
-#include "shell/fileutil.h"
 #include "stores/storefile.h"
 
 namespace {
@@ -60,7 +59,7 @@ FILE* OpenChartStore(uint32_t* count) {
     if (!file) {
         // Seed only a store that is not there: one that exists but cannot be
         // opened is left alone.
-        if (FileExists(kChartStorePath)) return nullptr;
+        if (StoreFileExists(kChartStorePath)) return nullptr;
         file = SeedChartStore();
         if (!file) return nullptr;
     }

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "platform/fileio.h"
-#include "shell/fileutil.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
@@ -56,6 +55,29 @@ std::string HostPath(const char* path) {
     std::string host;
     if (!TranslatePlatformPath(path, &host)) return std::string();
     return host;
+}
+
+// Existence, size and folder creation on the host path. These stand in for the
+// shell's file utilities until the store layer can call them.
+int HostFileExists(const char* path) {
+    std::string host = HostPath(path);
+    std::error_code ec;
+    return !host.empty() && std::filesystem::exists(host, ec) ? 1 : 0;
+}
+
+uint32_t HostFileSize(const char* path) {
+    FILE* file = PlatformFopen(path, "rb");
+    if (!file) return 0;
+    int64_t length = fseeko(file, 0, SEEK_END) == 0 ? static_cast<int64_t>(ftello(file)) : 0;
+    std::fclose(file);
+    return length > 0 ? static_cast<uint32_t>(length & 0xffffffff) : 0;
+}
+
+int HostMakeFolder(const char* path) {
+    if (HostFileExists(path)) return 1;
+    std::string host = HostPath(path);
+    std::error_code ec;
+    return !host.empty() && std::filesystem::create_directory(host, ec) ? 1 : 0;
 }
 
 int RenameFile(const char* from, const char* to) {
@@ -118,8 +140,10 @@ int StoreRemove(const char* path) {
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    return EnsureDirectory(path) ? 1 : 0;
+    return HostMakeFolder(path);
 }
+
+int StoreFileExists(const char* path) { return path ? HostFileExists(path) : 0; }
 
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
@@ -302,7 +326,7 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;
-    if (FileExists(path)) return -1;
+    if (HostFileExists(path)) return -1;
     StoreReplacement replacement;
     FILE* file = StoreBeginReplace(&replacement, path);
     if (!file) return 0;
@@ -317,7 +341,7 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
 
 int StoreCopyInto(StoreReplacement* replacement, const char* source) {
     if (!replacement || !replacement->file || !source) return 0;
-    uint32_t size = GetFileSizeByName(source);
+    uint32_t size = HostFileSize(source);
     if (size == 0) return 2;
     FILE* in = StoreOpen(source, "rb");
     if (!in) return 0;
@@ -366,7 +390,7 @@ int StoreCopyCountedRecords(const char* source, const char* destination, std::si
 
 int StoreCopyFile(const char* source, const char* destination) {
     if (!source || !destination) return 0;
-    if (GetFileSizeByName(source) == 0) return 2;
+    if (HostFileSize(source) == 0) return 2;
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, destination)) return 0;
     int copied = StoreCopyInto(&replacement, source);

@@ -44,6 +44,9 @@ int StoreRemove(const char* path);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
 
+// 1 when a file or folder of that name exists, else 0.
+int StoreFileExists(const char* path);
+
 // Reads exactly size bytes at offset (1), or 0 on a failed seek or short read.
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
 // Reads exactly size bytes at the current position (1 or 0).
