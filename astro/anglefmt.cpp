@@ -212,6 +212,7 @@ char* FormatSmallAngleArcsec(char* buffer, double radians) {
 
 char* FormatAngle360(char* buffer, double degrees) {
     if (!buffer) return buffer;
+    if (!std::isfinite(degrees) || std::fabs(degrees) >= kLimit) return WriteNone(buffer);
     double v = degrees;
     if (g_displayFlag) v = NormalizeAngle(v + 180.0, 360.0);
     return FormatDeg3Min(buffer, v);

@@ -17,8 +17,9 @@ void ReadLocalClock(LocalClockTime* time) {
         return;
     }
     std::time_t now = std::time(nullptr);
+    // The program is single-threaded, so the shared result of localtime is safe.
     std::tm local{};
-    localtime_r(&now, &local);
+    if (const std::tm* t = std::localtime(&now)) local = *t;
     time->year = local.tm_year + 1900;
     time->month = local.tm_mon + 1;
     time->day = local.tm_mday;

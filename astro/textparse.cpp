@@ -2,8 +2,13 @@
 #include "astro/textparse.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "astro/localclock.h"
+#include "astro/strings.h"
 
 namespace {
 
@@ -21,6 +26,31 @@ bool ReadReal(const char* piece, double* value) {
     *value = v;
     return true;
 }
+
+// Splits text in place at its blanks (they become NULs) and returns the
+// tokens in order.
+std::vector<char*> SplitTokens(char* text) {
+    std::vector<char*> tokens;
+    char* p = text;
+    for (;;) {
+        while (*p == ' ') *p++ = '\0';
+        if (*p == '\0') break;
+        tokens.push_back(p);
+        while (*p != '\0' && *p != ' ') ++p;
+    }
+    return tokens;
+}
+
+// The Julian days at which the 16-bit years of the date record begin and end,
+// kept two days inside so that a zone shift cannot leave the range.
+double FirstRecordJulianDay() { return JulianDayFromDate(1, 1, -32768, 0.0) + 2.0; }
+double LastRecordJulianDay() { return JulianDayFromDate(1, 1, 32767, 0.0) + GetDaysInYear(32767) - 2.0; }
+
+bool InRecordRange(double julianDay) {
+    return julianDay >= FirstRecordJulianDay() && julianDay <= LastRecordJulianDay();
+}
+
+char g_timeStamp[64];
 
 }  // namespace
 
@@ -86,4 +116,149 @@ double ParseAngleText(const char* text) {
         if (value > 24.0) value -= 12.0;
     }
     return negative ? -value : value;
+}
+
+/*
+ * ParseTimeText
+ * Given:  text  up to three blank-separated tokens: a time, "AM", "PM", "UT"
+ *         site  site whose zone a universal time is shifted by, or null
+ * Returned: hours (local standard time for "UT" at a site); 0.0 for a null
+ *           text; 2147483647.0 on error. The text is split in place.
+ */
+double ParseTimeText(char* text, const LocationRecord* site) {
+    if (!text) return 0.0;
+    std::vector<char*> tokens = SplitTokens(text);
+    if (tokens.size() > 3) return kSentinel;
+    bool pm = false;
+    bool universal = false;
+    double time = 0.0;
+    for (char* token : tokens) {
+        if (MatchPrefixNoCase("AM", token)) continue;
+        if (MatchPrefixNoCase("PM", token)) {
+            pm = true;
+            continue;
+        }
+        if (MatchPrefixNoCase("UT", token)) {
+            universal = true;
+            continue;
+        }
+        double value = ParseAngleText(token);
+        if (value == kSentinel) return kSentinel;
+        if (time != 0.0) return kSentinel;  // a second time
+        time = value;
+    }
+    if (pm && time <= 12.0) time += 12.0;
+    if (universal && site) time += site->zone;
+    return time;
+}
+
+/*
+ * ParseDateText
+ * Given:  text    tokens year, month, day, time (FormatDateTime order), with
+ *                 the keywords AD, BC, AM, PM, UT; or a decimal year; or
+ *                 "JD" and a Julian day
+ *         site    site of the local time, or null
+ * Returned: record  set through SetDateRecord (local time unless "UT") or,
+ *                   for a decimal year or a Julian day, from the Julian day
+ *                   by DateRecordFromJulianDay
+ *           1 set, 0 error, -1 "JD" without a number. The text is split in
+ *           place.
+ */
+int ParseDateText(char* text, const LocationRecord* site, DateRecord* record) {
+    if (!text || !record) return 0;
+    std::vector<char*> tokens = SplitTokens(text);
+    if (tokens.empty()) return 0;
+
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!MatchPrefixNoCase("JD", tokens[i])) continue;
+        if (i + 1 == tokens.size()) return -1;
+        double julianDay = ParseAngleText(tokens[i + 1]);
+        if (julianDay == kSentinel || !InRecordRange(julianDay)) return 0;
+        record->julianDay = julianDay;
+        DateRecordFromJulianDay(site, record);
+        return 1;
+    }
+
+    static const char* const kKeywords[] = {"AD", "BC", "AM", "PM", "UT"};
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    int count = 0;
+    bool beforeChrist = false;
+    bool pm = false;
+    bool universal = false;
+    for (char* token : tokens) {
+        double value = 0.0;
+        int month = 0;
+        for (int m = 1; m <= 12 && month == 0; ++m)
+            if (MatchPrefixNoCase(token, GetMonthName(m))) month = m;
+        if (month != 0) {
+            value = month;
+        } else {
+            int keyword = -1;
+            for (int k = 0; k < 5 && keyword < 0; ++k)
+                if (MatchPrefixNoCase(kKeywords[k], token)) keyword = k;
+            if (keyword >= 0) {
+                if (keyword == 1) beforeChrist = true;
+                if (keyword == 3) pm = true;
+                if (keyword == 4) universal = true;
+                continue;
+            }
+            value = ParseAngleText(token);
+            if (value == kSentinel) return 0;
+        }
+        if (count == 4) return 0;
+        values[count++] = value;
+    }
+    if (count == 0) return 0;
+
+    double year = values[0];
+    if (beforeChrist) year = 1.0 - year;
+    if (!(year > -32769.0 && year < 32768.0)) return 0;
+    const int wholeYear = static_cast<int>(year);  // truncated toward zero
+    if (wholeYear < -32768 || wholeYear > 32767) return 0;
+
+    if (count < 2) {
+        // A decimal year.
+        double julianDay = JulianDayFromDate(1, 1, wholeYear, 0.0) + (year - wholeYear) * GetDaysInYear(wholeYear);
+        if (!InRecordRange(julianDay)) return 0;
+        record->julianDay = julianDay;
+        DateRecordFromJulianDay(site, record);
+        return 1;
+    }
+
+    const double monthValue = values[1];
+    if (!(monthValue >= 1.0 && monthValue < 13.0)) return 0;
+    const int month = static_cast<int>(monthValue);
+    double day = count >= 3 ? values[2] : 1.0;  // a month without a day: its first day
+    double time = count >= 4 ? values[3] : 0.0;
+    if (pm && time <= 12.0) time += 12.0;
+    if (!(day > -32769.0 && day < 32768.0)) return 0;
+    if (time == 0.0) {
+        double whole = std::trunc(day);
+        time = 24.0 * (day - whole);
+        day = whole;
+    }
+    // Set a copy first: a time or day far outside its range would give an
+    // instant that the record's 16-bit year cannot hold.
+    DateRecord set = *record;
+    if (!SetDateRecord(&set, site, month, static_cast<int>(day), wholeYear, time,
+                       universal ? kTimeUniversal : kTimeLocal))
+        return 0;
+    if (!InRecordRange(set.julianDay)) return 0;
+    *record = set;
+    return 1;
+}
+
+/*
+ * FormatTimeStamp
+ * Returned: the local clock as "%04d %3s %02d %02d%02d" (year, first three
+ *           letters of the month name, day, hour, minute), in a static
+ *           buffer overwritten by the next call.
+ */
+const char* FormatTimeStamp() {
+    LocalClockTime now{};
+    ReadLocalClock(&now);
+    const char* name = GetMonthName(now.month);
+    std::snprintf(g_timeStamp, sizeof g_timeStamp, "%04d %3.3s %02d %02d%02d", now.year, name ? name : "",
+                  now.day, now.hour, now.minute);
+    return g_timeStamp;
 }

@@ -94,6 +94,8 @@ TEST_F(AngleFormatTest, Angle360TurnsOnlyWithTheDisplayFlag) {
     EXPECT_EQ(GetDisplayFlag(), 1);
     EXPECT_EQ(std::string(FormatAngle360(buffer, 10.0)), "+190\xB0" "00'");
     EXPECT_EQ(std::string(FormatAngle360(buffer, 200.0)), "+020\xB0" "00'");
+    // Values that cannot be written are refused before the turn.
+    EXPECT_EQ(std::string(FormatAngle360(buffer, 1e6)), "--");
     SetClockStyle(1);
     EXPECT_EQ(GetClockStyle(), 1);
     ResetAngleFormatSettings();
