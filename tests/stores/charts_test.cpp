@@ -138,6 +138,7 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     ASSERT_EQ(ReadChart(f, record.get(), 2), 1);
     EXPECT_STREQ(record->name, "Chart 2");
     EXPECT_EQ(ReadChart(f, record.get(), 3), 0);
+    EXPECT_EQ(ReadChart(f, record.get(), 0xffffffffu), 0);  // far beyond: the offset is 64-bit
     EXPECT_EQ(ReadChart(f, nullptr, 0), 0);
     EXPECT_EQ(ReadChart(nullptr, record.get(), 0), 0);
 

@@ -194,6 +194,17 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
     EXPECT_TRUE(Store() == FixtureFile(9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), Scope(42, "New"), Scope(8, "Stale")}));
 }
 
+TEST_F(InstrumentStoreTest, NamesAreComparedWithinTheirField) {
+    // A stored name and a query name that fill their field without NUL read
+    // as their first 31 characters.
+    ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 1, 1, {Scope(1, std::string(32, 'q'))}));
+    auto query = RecordOf(Scope(0, std::string(31, 'q') + "r"));
+    uint32_t index = 9;
+    EXPECT_EQ(WithStore([&](FILE* f, uint32_t n) { return FindInstrumentByName(f, query.get(), static_cast<int32_t>(n), &index); }), 1);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(std::string(query->name, 32), std::string(32, 'q'));  // the stored bytes as they are
+}
+
 TEST_F(InstrumentStoreTest, MoveExchangesNeighboursOfTheSameKind) {
     const std::vector<InstrumentFixture> three = {Scope(1, "T1"), Binoculars(2, "B1"), Scope(3, "T2")};
     struct Case {
