@@ -1,0 +1,47 @@
+// String helpers shared by the whole system: prefix matching and comparison
+// without regard to case, trims, bounded copies, and the reversible mapping of
+// user-given names to file names used by the stores.
+#pragma once
+
+#include <cstddef>
+
+// 1 when text begins with pattern, comparing characters after upper-casing;
+// also 1 when the pattern is empty or begins with '*'; 0 otherwise (text
+// shorter than the pattern, a character differs, or a null argument).
+// The argument order matters: a stored name as the pattern matches every
+// longer text that it begins.
+int MatchPrefixNoCase(const char* pattern, const char* text);
+
+// Removes trailing blanks (' ' only), in place.
+void TrimTrailingBlanks(char* text);
+
+// Removes leading blanks (' ' only), in place.
+void TrimLeadingBlanks(char* text);
+
+// Copies source to destination leaving out every blank, NUL included.
+// destination must hold at least strlen(source) + 1 bytes.
+void CopyWithoutBlanks(const char* source, char* destination);
+
+// Ordinary string comparison of the lower-cased a and b: negative, 0 or positive.
+int CompareNoCase(const char* a, const char* b);
+
+// Copies at most size - 1 characters of source and writes the NUL; writes
+// nothing when size is 0. Bytes after the NUL are not touched.
+void CopyBounded(char* destination, const char* source, unsigned size);
+
+// Pointer to the terminating NUL of text.
+char* StringEnd(char* text);
+const char* StringEnd(const char* text);
+
+// Copies the part of path after its last '\' or '/' into out (at most
+// outSize - 1 characters and the NUL) and returns a pointer to that part
+// inside path. A null path gives null and an empty out.
+const char* ExtractFileName(const char* path, char* out, std::size_t outSize);
+
+// Replaces, in place, the 13 characters that cannot stand in a file name
+// (" * ; : , + ? \ / | < > .) by ~ ` ! @ # $ % ^ & ( ) [ ] respectively.
+void EncodeFileName(char* name);
+
+// Reverses EncodeFileName in place up to the first '.', so that an extension
+// added after encoding survives.
+void DecodeFileName(char* name);

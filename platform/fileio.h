@@ -1,0 +1,36 @@
+// The one file-open function of the program and the path translation behind
+// it: "X:" drive paths are mapped through the drive table (drives D to Z, set
+// by the FERRIMO_DRIVES setting, e.g. "E=/media/cdrom;F=/x"), '\' becomes '/',
+// and a name is found whatever its letter case on disk when the exact name is
+// missing. Text-mode streams (no 'b' in the mode) turn CRLF into LF on reading.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens path with the C stdio mode ("rb", "r+b", "wb", "w+b", "r", "a", ...).
+// nullptr (errno set) when the file cannot be opened or its drive is not mapped.
+FILE* PlatformFopen(const char* path, const char* mode);
+
+// remove() and rename() on program paths; 0 on success, -1 (errno set) on
+// failure. Remove refuses a read-only file (EACCES) as the platform does;
+// rename replaces an existing file of the new name in one step.
+int PlatformRemove(const char* path);
+int PlatformRename(const char* from, const char* to);
+
+// The host path for a program path: drive letter mapped, separators turned
+// into '/', every existing component matched ignoring letter case (components
+// that do not exist are kept as given). Returns false for a drive letter that
+// is not mapped (out is then empty).
+bool TranslatePlatformPath(const char* path, std::string* out);
+
+// The host folder of drive letter (either case), or nullptr when the drive is
+// not mapped. Only D to Z can be mapped.
+const char* GetDriveFolder(char letter);
+
+// Maps (folder non-null) or unmaps (folder null) a drive letter D to Z;
+// returns false for any other letter.
+bool SetDriveFolder(char letter, const char* folder);
+
+// Returns the drive table to what the FERRIMO_DRIVES setting says (read again now).
+void ResetDrivesForTest();
