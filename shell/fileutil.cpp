@@ -11,10 +11,9 @@
 
 #include "platform/fileio.h"
 #include "platform/winbase.h"
+#include "stores/storefile.h"
 
 namespace {
-
-constexpr size_t kCopyChunk = 4096;
 
 struct FileCloser {
     void operator()(FILE* f) const {
@@ -65,36 +64,17 @@ uint32_t GetFileSizeByName(const char* path) {
 
 int CopyFileContents(const char* source, const char* destination) {
     if (!source || !destination) return 0;
-    // The whole 64-bit size, so that a file of 4 GiB or more is copied whole
-    // (and one of exactly 4 GiB is not taken for empty).
+    // Nothing to copy: 2, before the destination is looked at.
     uint64_t size = 0;
     if (!FileSize64(source, &size) || size == 0) return 2;
-
-    File in(PlatformFopen(source, "rb"));
-    if (!in) return 0;
     // A read-only or folder destination is refused as opening it for writing would be.
     DWORD attributes = GetFileAttributesA(destination);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return 0;
-    std::string temporary = std::string(destination) + "~copy";
-    File out(PlatformFopen(temporary.c_str(), "wb"));
-    if (!out) return 0;
-
-    std::vector<char> buffer((size < kCopyChunk ? static_cast<size_t>(size) : kCopyChunk) + 1);
-    bool ok = true;
-    for (uint64_t remaining = size; remaining > 0 && ok;) {
-        size_t chunk = remaining < kCopyChunk ? static_cast<size_t>(remaining) : kCopyChunk;
-        ok = std::fread(buffer.data(), 1, chunk, in.get()) == chunk &&
-             std::fwrite(buffer.data(), 1, chunk, out.get()) == chunk;
-        remaining -= chunk;
-    }
-    in.reset();
-    // The close flushes the last bytes: its failure is a failed copy too.
-    ok = std::fclose(out.release()) == 0 && ok;
-    if (ok && PlatformRename(temporary.c_str(), destination) == 0) return 1;
-    PlatformRemove(temporary.c_str());
-    return 0;
+    // The copy itself goes through the store-file layer: 4,096-byte chunks into
+    // a temporary file that replaces the destination only when it is whole.
+    return StoreCopyFile(source, destination);
 }
 
 int CopyDirectoryFiles(const char* source, const char* destination) {

@@ -71,8 +71,8 @@ TEST_F(FileUtil, CopyFileContents) {
     EXPECT_EQ(CopyFileContents("small.bin", "DST.BIN"), 1);
     EXPECT_EQ(ReadFileBytes("dst.bin"), "abc");
     EXPECT_FALSE(fs::exists("DST.BIN"));
-    EXPECT_FALSE(fs::exists("dst.bin~copy"));
-    EXPECT_FALSE(fs::exists("DST.BIN~copy"));
+    EXPECT_FALSE(fs::exists("dst.bin.tmp"));
+    EXPECT_FALSE(fs::exists("DST.BIN.tmp"));
 
     // Nothing to copy: 2, and the destination is neither created nor touched.
     ASSERT_TRUE(WriteFileBytes("empty.bin", ""));
@@ -107,7 +107,7 @@ TEST_F(FileUtil, FailedWriteLeavesNoPartialDestination) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists("part.bin"));
-    EXPECT_FALSE(fs::exists("part.bin~copy"));
+    EXPECT_FALSE(fs::exists("part.bin.tmp"));
     EXPECT_EQ(ReadFileBytes("old.bin"), "old");
 }
 
