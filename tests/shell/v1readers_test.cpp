@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/fileio.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/testdir.h"
@@ -387,6 +390,9 @@ const std::vector<ReaderCase>& Cases() {
          [] { return WalkComets({7, 7, 7}); },
          {"count=2", "rewind=1", "find 7=1 index=0 id=7 epoch=1 C/2001 Q4 2001q4",
           "find 7=1 index=1 id=7 epoch=2 C/2001 Q4 2001q4", "find 7=0 index=0 id=7 epoch=2 C/2001 Q4 2001q4"}},
+        {"CometOnlyInStaleTail",
+         [](const std::string& d, bool p) { WriteV1Comets(d, {Comet(7, 1), Comet(8, 2)}, Opt(p, 1)); },
+         [] { return WalkComets({8}); }, {"count=1", "rewind=1", "find 8=0 index=0 id=7 epoch=1 C/2001 Q4 2001q4"}},
         {"CometCountBeyondRecords",
          [](const std::string& d, bool p) { WriteV1Comets(d, {Comet(7, 1), Comet(7, 2)}, Opt(p, 6)); },
          [] { return WalkComets({7, 7, 7, 3}); },
@@ -507,5 +513,258 @@ INSTANTIATE_TEST_SUITE_P(Table, V1Readers,
                              return std::string(Cases()[std::get<0>(info.param)].name) +
                                     (std::get<1>(info.param) ? "_Poison" : "_Plain");
                          });
+
+}  // namespace
+
+// ---- Files, names and the writer itself ----
+
+namespace {
+
+class V1Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetV1Folder(kFolder.c_str());
+        fs::create_directories(kFolder);
+    }
+    void TearDown() override { ResetShellState(); }
+    TempWorkDir dir_;
+};
+
+uint32_t WordAt(const std::string& bytes, std::size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return v;
+}
+
+// A byte string of size bytes, zero but for the hex runs listed at their offsets.
+std::string FromListing(std::size_t size, const std::vector<std::pair<std::size_t, std::string>>& listing) {
+    std::string bytes(size, '\0');
+    for (const auto& [offset, hex] : listing) {
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
+            bytes[offset + i / 3] = static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+TEST_F(V1Files, StarIndexBuiltWithItsBytes) {
+    WriteV1Stars(kFolder, Stars({3, 3, 5}));
+    uint32_t count = 0;
+    FILE* stars = OpenV1Stars(&count);
+    ASSERT_NE(stars, nullptr);
+    uint32_t highest = 0;
+    FILE* index = OpenV1StarPidIndex(stars, &highest);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(highest, 5u);
+    std::fclose(index);
+    std::fclose(stars);
+    const std::string bytes = ReadFileBytes(kFolder + "/us_pid.bin");
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_EQ(WordAt(bytes, 0), 5u);
+    EXPECT_EQ(WordAt(bytes, 12), 0u);  // PID 3: record 0
+    EXPECT_EQ(WordAt(bytes, 20), 2u);  // PID 5: record 2
+    EXPECT_EQ(bytes.substr(4, 8), std::string(8, '\0'));
+    EXPECT_EQ(bytes.substr(16, 4), std::string(4, '\0'));
+}
+
+TEST_F(V1Files, StarIndexNeedsAReadableStarFile) {
+    uint32_t highest = 7;
+    EXPECT_EQ(OpenV1StarPidIndex(nullptr, &highest), nullptr);
+    EXPECT_FALSE(fs::exists(kFolder + "/us_pid.bin"));
+
+    // A star file whose count cannot be read leaves no index behind.
+    WriteFileBytes(kFolder + "/stellar.bin", std::string(1, '\3'));
+    FILE* stars = std::fopen((kFolder + "/stellar.bin").c_str(), "rb");
+    ASSERT_NE(stars, nullptr);
+    EXPECT_EQ(OpenV1StarPidIndex(stars, &highest), nullptr);
+    SupplementalStarRecord r;
+    EXPECT_EQ(ReadV1StarByPid(stars, 3, &r, nullptr), 0);
+    std::fclose(stars);
+    EXPECT_FALSE(fs::exists(kFolder + "/us_pid.bin"));
+}
+
+TEST_F(V1Files, ShortStarIndexIsDeletedAndRebuilt) {
+    WriteV1Stars(kFolder, Stars({2, 4}));
+    WriteFileBytes(kFolder + "/us_pid.bin", std::string(2, '\0'));
+    uint32_t count = 0;
+    FILE* stars = OpenV1Stars(&count);
+    uint32_t highest = 0;
+    EXPECT_EQ(OpenV1StarPidIndex(stars, &highest), nullptr);
+    EXPECT_FALSE(fs::exists(kFolder + "/us_pid.bin"));
+    SupplementalStarRecord r;
+    uint32_t position = 0;
+    EXPECT_EQ(GetV1StarByPid(stars, 4, &r, &position), 4u);
+    EXPECT_EQ(position, 2u);
+    std::fclose(stars);
+    EXPECT_EQ(fs::file_size(kFolder + "/us_pid.bin"), 20u);
+}
+
+// A 1.x folder where "us_pid.bin" cannot be created: every lookup gives the
+// answer the index would give, and no file is left. Run in a child process
+// without the rights to write the folder (root ignores the folder's mode).
+TEST_F(V1Files, ReadOnlyFolderFallsBackToScan) {
+    WriteV1Stars(kFolder, Stars({3, 3, 5}));
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(kFolder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (FILE* probe = std::fopen((kFolder + "/probe").c_str(), "wb")) {
+            std::fclose(probe);
+            _exit(4);  // the folder is writable after all
+        }
+        const Transcript expected = {"count=3",    "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=3 Star 2",
+                                     "pid 4 none", "pid 6 none",                    "no index"};
+        const Transcript got = LookUpStars({3, 5, 4, 6});
+        for (const auto& line : got) std::fprintf(stderr, "  %s\n", line.c_str());
+        _exit(got == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot make the folder read-only";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(kFolder + "/us_pid.bin"));
+}
+
+TEST_F(V1Files, LongFolderFailsCleanly) {
+    SetV1Folder(std::string(2000, 'a').c_str());
+    EXPECT_EQ(strnlen(V1Folder, sizeof V1Folder), 1023u);
+    uint16_t n16 = 0;
+    uint32_t n32 = 0;
+    EXPECT_EQ(OpenV1Locations(&n16), nullptr);
+    EXPECT_EQ(OpenV1ListIndex(&n16), nullptr);
+    EXPECT_EQ(OpenV1List(0, &n16), nullptr);
+    EXPECT_EQ(OpenV1Instruments(&n32), nullptr);
+    EXPECT_EQ(OpenV1Comets(&n32), nullptr);
+    EXPECT_EQ(OpenV1MinorPlanets(&n32), nullptr);
+    EXPECT_EQ(OpenV1Stars(&n32), nullptr);
+    EXPECT_EQ(ReadV1LogEntry(11, 99999999, nullptr, nullptr), 0u);
+    EXPECT_EQ(BuildV1LogEntryFileName(11, 99999999), std::string(1023, 'a') + "/log/cL/99999999.bin");
+
+    WriteV1Stars(kFolder, Stars({1}));
+    FILE* stars = std::fopen((kFolder + "/stellar.bin").c_str(), "rb");
+    SupplementalStarRecord r;
+    EXPECT_EQ(GetV1StarByPid(stars, 1, &r, nullptr), 1u);  // by scan: the index cannot be made
+    std::fclose(stars);
+}
+
+TEST_F(V1Files, FileNames) {
+    EXPECT_EQ(BuildV1ListFileName(7), "v1/obs.007");
+    EXPECT_EQ(BuildV1ListFileName(123), "v1/obs.123");
+    EXPECT_EQ(BuildV1LogClassIndexName(0), "v1/log/class.0");
+    EXPECT_EQ(BuildV1LogClassIndexName(11), "v1/log/class.11");
+    EXPECT_EQ(BuildV1LogEntryFileName(2, 42), "v1/log/cC/00000042.bin");
+    // Classes outside 0..11 would put other characters into the path.
+    EXPECT_EQ(BuildV1LogClassIndexName(12), "");
+    EXPECT_EQ(BuildV1LogEntryFileName(-18, 1), "");
+}
+
+TEST_F(V1Files, NullArgumentsReadNothing) {
+    EXPECT_EQ(ReadV1Location(nullptr, nullptr), 0);
+    EXPECT_EQ(ReadV1Instrument(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(NextV1ListEntry(nullptr, 3, nullptr), -1);
+    EXPECT_EQ(ReadV1ListIndexEntry(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(RewindV1Comets(nullptr, nullptr), 0);
+    uint16_t i16 = 5;
+    EXPECT_EQ(FindV1Comet(nullptr, nullptr, &i16, 7, 3), 0);
+    EXPECT_EQ(i16, 0);
+    uint32_t i32 = 5;
+    EXPECT_EQ(FindV1MinorPlanet(nullptr, nullptr, &i32, 7, 3), 0);
+    EXPECT_EQ(GetV1StarByPid(nullptr, 3, nullptr, nullptr), 0u);
+}
+
+TEST(V1Writer, SiteBytesAtTheirOffsets) {
+    LocationFixture s;
+    s.longitude = 1.0;
+    s.latitude = 0.5;
+    s.elevation = 2.0;
+    s.cosLatitude = 0;
+    s.limitingMagnitude = 6.5;
+    s.rhoCos = 0;
+    s.zone = -8.0;
+    s.startHour = 2.0f;
+    s.endHour = 0.0f;
+    s.shift = 1.0f;
+    s.endWeek = 3;
+    s.startMonth = 4;
+    s.endMonth = 10;
+    s.mode = 2;
+    s.name = "Home";
+    s.extra[0] = 1;
+    s.extra[1] = 1;
+    const std::string expected = FromListing(
+        135, {{0, "00 00 00 00 00 00 f0 3f"},
+              {8, "00 00 00 00 00 00 e0 3f"},
+              {16, "00 00 00 00 00 00 00 40"},
+              {48, "00 00 00 00 00 00 1a 40"},
+              {72, "00 00 00 00 00 00 20 c0"},
+              {80, "00 00 00 40"},
+              {88, "00 00 80 3f"},
+              {95, "03 04 0a 02"},
+              {99, "48 6f 6d 65"},
+              {132, "01 01"}});
+    EXPECT_EQ(V1LocationEntryBytes(s), expected);
+    // With poison, only the name's tail after its NUL changes.
+    std::string poisoned = expected;
+    for (std::size_t i = 104; i < 132; ++i) poisoned[i] = static_cast<char>(kV1Poison);
+    EXPECT_EQ(V1LocationEntryBytes(s, true), poisoned);
+}
+
+TEST(V1Writer, InstrumentBytesAtTheirOffsets) {
+    V1OpticsFixture zero;
+    zero.aperture = zero.focalLength = zero.focalRatio = 0;
+    zero.leftRight = zero.upDown = 0;
+    zero.limitingMagnitude = zero.maxMagnification = zero.dawesLimit = 0;
+    zero.magnification = zero.trueField = 0;
+    V1InstrumentFixture r;
+    r.systemCount = 2;
+    r.displayUnit = 1;
+    r.reflexSight = 1;
+    r.rings[0] = 1.0f;
+    r.ringExtra[0] = 0x11;
+    r.defaultEyepiece = 255;
+    r.main = zero;
+    r.main.aperture = 2.0;
+    r.main.leftRight = 1;
+    r.main.name = "M";
+    V1EyepieceFixture e;
+    e.focalLength = 1.0;
+    e.apparentField = 0;
+    e.barlow = 2.0;
+    e.poolId = 0x0203;
+    e.name = "E";
+    r.main.eyepieces = {e};
+    r.main.limitingMagnitude = 0.5;
+    r.main.lastByte = 7;
+    r.finder = zero;
+    r.finder.aperture = 0.5;
+    r.finder.name = "F";
+    r.finder.lastByte = 9;
+    r.name = "Dob";
+    const std::string expected = FromListing(
+        1705, {{2, "02 01 00 01"},
+               {6, "00 00 80 3f"},
+               {18, "11"},
+               {30, "ff"},
+               {31, "00 00 00 00 00 00 00 40"},  // main aperture
+               {55, "01"},                       // main left-right
+               {57, "4d"},                       // main name
+               {89, "01"},                       // main eyepiece count
+               {90, "00 00 00 00 00 00 f0 3f"},  // eyepiece 0 focal length
+               {106, "00 00 00 00 00 00 00 40"}, // eyepiece 0 Barlow
+               {116, "03 02"},                   // eyepiece 0 pool id
+               {118, "45"},                      // eyepiece 0 name
+               {810, "00 00 00 00 00 00 e0 3f"}, // main limiting magnitude
+               {851, "07"},                      // main last byte
+               {852, "00 00 00 00 00 00 e0 3f"}, // finder aperture
+               {878, "46"},                      // finder name
+               {1672, "09"},                     // finder last byte
+               {1673, "44 6f 62"}});             // instrument name
+    EXPECT_EQ(V1InstrumentRecordBytes(r), expected);
+}
 
 }  // namespace
