@@ -1,13 +1,14 @@
 #include "stores/storefile.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/fileio.h"
+#include "shell/fileutil.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
@@ -50,41 +51,18 @@ int SyncFile(FILE* file) {
     return fsync(fileno(file)) == 0 ? 1 : 0;
 }
 
-// The host path of a program path (as the file-open layer finds it).
-std::string HostPath(const char* path) {
-    std::string host;
-    if (!TranslatePlatformPath(path, &host)) return std::string();
-    return host;
-}
-
-// Existence, size and folder creation on the host path. These stand in for the
-// shell's file utilities until the store layer can call them.
-int HostFileExists(const char* path) {
-    std::string host = HostPath(path);
-    std::error_code ec;
-    return !host.empty() && std::filesystem::exists(host, ec) ? 1 : 0;
-}
-
-uint32_t HostFileSize(const char* path) {
-    FILE* file = PlatformFopen(path, "rb");
-    if (!file) return 0;
-    int64_t length = fseeko(file, 0, SEEK_END) == 0 ? static_cast<int64_t>(ftello(file)) : 0;
-    std::fclose(file);
-    return length > 0 ? static_cast<uint32_t>(length & 0xffffffff) : 0;
-}
-
-int HostMakeFolder(const char* path) {
-    if (HostFileExists(path)) return 1;
-    std::string host = HostPath(path);
-    std::error_code ec;
-    return !host.empty() && std::filesystem::create_directory(host, ec) ? 1 : 0;
+// The size of the source of a copy, opened for reading: false when it is not
+// a regular file. 64-bit, so that a file of 4 GiB or more is copied whole.
+bool RegularFileSize(FILE* file, uint64_t* size) {
+    struct stat st;
+    if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 int RenameFile(const char* from, const char* to) {
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    std::string hostFrom = HostPath(from), hostTo = HostPath(to);
-    if (hostFrom.empty() || hostTo.empty()) return 0;
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 1 : 0;
+    return PlatformRename(from, to) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -133,17 +111,16 @@ int StoreClose(FILE* file) {
 int StoreRemove(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    std::string host = HostPath(path);
-    return !host.empty() && std::remove(host.c_str()) == 0 ? 1 : 0;
+    return PlatformRemove(path) == 0 ? 1 : 0;
 }
 
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    return HostMakeFolder(path);
+    return EnsureDirectory(path) ? 1 : 0;
 }
 
-int StoreFileExists(const char* path) { return path ? HostFileExists(path) : 0; }
+int StoreFileExists(const char* path) { return path ? FileExists(path) : 0; }
 
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
@@ -326,7 +303,7 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;
-    if (HostFileExists(path)) return -1;
+    if (FileExists(path)) return -1;
     StoreReplacement replacement;
     FILE* file = StoreBeginReplace(&replacement, path);
     if (!file) return 0;
@@ -341,20 +318,21 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
 
 int StoreCopyInto(StoreReplacement* replacement, const char* source) {
     if (!replacement || !replacement->file || !source) return 0;
-    uint32_t size = HostFileSize(source);
-    if (size == 0) return 2;
     FILE* in = StoreOpen(source, "rb");
-    if (!in) return 0;
-    std::vector<unsigned char> buffer(std::min<uint32_t>(size, 4096));
-    uint32_t remaining = size;
+    uint64_t size = 0;
+    if (!in || !RegularFileSize(in, &size) || size == 0) {
+        if (in) std::fclose(in);
+        return 2;
+    }
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<uint64_t>(size, 4096)));
     int ok = 1;
-    while (remaining > 0) {
-        std::size_t chunk = std::min<uint32_t>(remaining, 4096);
+    for (uint64_t remaining = size; remaining > 0;) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(remaining, 4096));
         if (!StoreReadHere(in, buffer.data(), chunk) || !StoreWriteHere(replacement->file, buffer.data(), chunk)) {
             ok = 0;
             break;
         }
-        remaining -= static_cast<uint32_t>(chunk);
+        remaining -= chunk;
     }
     std::fclose(in);
     return ok;
@@ -390,13 +368,18 @@ int StoreCopyCountedRecords(const char* source, const char* destination, std::si
 
 int StoreCopyFile(const char* source, const char* destination) {
     if (!source || !destination) return 0;
-    if (HostFileSize(source) == 0) return 2;
+    // Nothing to copy: no temporary file is made and the destination is not touched.
+    FILE* in = StoreOpen(source, "rb");
+    uint64_t size = 0;
+    bool hasBytes = in && RegularFileSize(in, &size) && size > 0;
+    if (in) std::fclose(in);
+    if (!hasBytes) return 2;
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, destination)) return 0;
     int copied = StoreCopyInto(&replacement, source);
     if (copied != 1) {
         StoreAbortReplace(&replacement);
-        return copied;
+        return copied == 2 ? 2 : 0;
     }
     return StoreCommitReplace(&replacement);
 }

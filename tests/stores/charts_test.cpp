@@ -55,7 +55,7 @@ TEST_F(ChartStoreTest, FirstOpenSeedsFromTheShippedFile) {
     EXPECT_EQ(ReadChart(f, record.get(), 1), 1);
     EXPECT_STREQ(record->name, "Finder View");
     std::fclose(f);
-    EXPECT_EQ(ReadFileBytes("user/charts.bin"), ReadFileBytes("charts.bin"));
+    EXPECT_TRUE(ReadFileBytes("user/charts.bin") == ReadFileBytes("charts.bin"));
     EXPECT_FALSE(fs::exists("user/charts.bin.tmp"));
 
     // Later opens use the store as it is, even when the shipped file changes.
@@ -123,7 +123,7 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     std::fclose(f);
     // Deleting leaves the old last record behind the count.
     ASSERT_TRUE(WriteChartStoreFile("expected.bin", 2, {Chart(0), Chart(2), Chart(2)}));
-    EXPECT_EQ(ReadFileBytes("user/charts.bin"), ReadFileBytes("expected.bin"));
+    EXPECT_TRUE(ReadFileBytes("user/charts.bin") == ReadFileBytes("expected.bin"));
 
     f = OpenChartStore(&count);
     ASSERT_NE(f, nullptr);
@@ -138,6 +138,7 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     ASSERT_EQ(ReadChart(f, record.get(), 2), 1);
     EXPECT_STREQ(record->name, "Chart 2");
     EXPECT_EQ(ReadChart(f, record.get(), 3), 0);
+    EXPECT_EQ(ReadChart(f, record.get(), 0xffffffffu), 0);  // far beyond: the offset is 64-bit
     EXPECT_EQ(ReadChart(f, nullptr, 0), 0);
     EXPECT_EQ(ReadChart(nullptr, record.get(), 0), 0);
 
@@ -145,7 +146,7 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     const std::string before = ReadFileBytes("user/charts.bin");
     EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), 2), 0);
     EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), -1), 0);
-    EXPECT_EQ(ReadFileBytes("user/charts.bin"), before);
+    EXPECT_TRUE(ReadFileBytes("user/charts.bin") == before);
     EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), 0), 1);
     ASSERT_EQ(ReadChart(f, record.get(), 0), 1);
     EXPECT_STREQ(record->name, "Chart 7");
@@ -157,7 +158,7 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     std::fclose(f);
     std::string after = ReadFileBytes("user/charts.bin");
     EXPECT_EQ(GetU16(after, 0), 1);
-    EXPECT_EQ(after.substr(2), full.substr(2));
+    EXPECT_TRUE(after.substr(2) == full.substr(2));
 }
 
 TEST_F(ChartStoreTest, AppendIsRefusedAtTheTopOfTheCount) {
@@ -169,7 +170,7 @@ TEST_F(ChartStoreTest, AppendIsRefusedAtTheTopOfTheCount) {
     EXPECT_EQ(count, 65535u);
     EXPECT_EQ(AppendChart(f, RecordOf(Chart(1)).get()), 0);
     std::fclose(f);
-    EXPECT_EQ(ReadFileBytes("user/charts.bin"), before);
+    EXPECT_TRUE(ReadFileBytes("user/charts.bin") == before);
 }
 
 TEST_F(ChartStoreTest, InitChartRecordFillsOnlyItsFields) {
@@ -187,7 +188,7 @@ TEST_F(ChartStoreTest, InitChartRecordFillsOnlyItsFields) {
     EXPECT_EQ(b[97], 0);
     EXPECT_EQ(b[98], 0);
     EXPECT_EQ(b[99], 3);
-    EXPECT_EQ(b.substr(100, 4641), std::string(4641, '\xAB'));  // the blocks are not touched
+    EXPECT_TRUE(b.substr(100, 4641) == std::string(4641, '\xAB'));  // the blocks are not touched
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(b.substr(4741 + 4 * i, 4), std::string("\x01\0\0\0", 4));
         EXPECT_EQ(b.substr(4753 + 4 * i, 4), std::string(1, static_cast<char>(i)) + std::string(3, '\0'));
@@ -196,7 +197,7 @@ TEST_F(ChartStoreTest, InitChartRecordFillsOnlyItsFields) {
     EXPECT_EQ(GetF64(b, 4773), 0.0);
     for (int off : {4781, 4789, 4797, 4805}) EXPECT_EQ(GetF64(b, off), 0.5);
     EXPECT_EQ(b.substr(4813, 170), BytesOf(piece, 170));
-    EXPECT_EQ(b.substr(4983), std::string(kRecord - 4983, '\xAB'));
+    EXPECT_TRUE(b.substr(4983) == std::string(kRecord - 4983, '\xAB'));
 
     // With values: the low 8 bits of the count, both values; a long name is cut.
     InitChartRecord(record.get(), std::string(95, 'n').c_str(), 1, 258, 1.5, 2.5, piece);
@@ -246,7 +247,7 @@ TEST_F(ChartStoreTest, BlockAndTrailerInitialisersPutEveryArgumentAtItsOffset) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(GetF64(b, 54 + 8 * i), angles[i]) << i;
     EXPECT_EQ(GetF64(b, 134), 1.0);
     EXPECT_EQ(b.substr(142, 4), std::string(4, '\0'));
-    EXPECT_EQ(b.substr(146, 1388), BytesOf(piece, 1388));
+    EXPECT_TRUE(b.substr(146, 1388) == BytesOf(piece, 1388));
     EXPECT_EQ(b.substr(1534, 13), t);
 }
 

@@ -41,7 +41,11 @@ std::string WholeFileState(const std::string& path) {
 }
 
 void RunFaultTable(const std::vector<StoreOpCase>& cases) {
-    const std::size_t partials[] = {0, 1, 3000};
+    // A failing write leaves none, one or thousands of its bytes. A crash is
+    // taken to tear no write inside one disk sector, so a 2- or 4-byte header
+    // at offset 0 is written whole or not at all there.
+    const std::vector<std::size_t> singlePartials = {0, 1, 3000};
+    const std::vector<std::size_t> crashPartials = {0, 3000};
     for (const StoreOpCase& c : cases) {
         SCOPED_TRACE(c.name);
         ClearWorkFolder();
@@ -56,7 +60,7 @@ void RunFaultTable(const std::vector<StoreOpCase>& cases) {
 
         for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
             if (mode == kStoreFaultCrash && !c.crashSafe) continue;
-            for (std::size_t partial : partials) {
+            for (std::size_t partial : mode == kStoreFaultCrash ? crashPartials : singlePartials) {
                 for (long k = 1; k <= calls; ++k) {
                     ClearWorkFolder();
                     c.setup();

@@ -159,10 +159,10 @@ TEST_F(LocationStoreTest, ReadsGiveTheFieldsAtTheirOffsets) {
     LocationExtra x;
     ASSERT_EQ(ReadLocation(f, 1, &r, &x), 1);
     EXPECT_STREQ(r.name, "Dark Site");
-    EXPECT_EQ(r.longitude, 1.9);
-    EXPECT_EQ(r.latitude, 0.6);
-    EXPECT_EQ(r.elevation, 1600);
-    EXPECT_EQ(r.zone, -7);
+    EXPECT_EQ(+r.longitude, 1.9);
+    EXPECT_EQ(+r.latitude, 0.6);
+    EXPECT_EQ(+r.elevation, 1600);
+    EXPECT_EQ(+r.zone, -7);
     EXPECT_EQ(r.dst.endWeek, 3);
     EXPECT_EQ(r.dst.endMonth, 10);
     EXPECT_EQ(x.zoneNameCode, 1);
@@ -250,7 +250,7 @@ TEST_F(LocationStoreTest, ReplaceRecomputesTheRecordAndKeepsAValidRule) {
     ASSERT_EQ(WithStore([&](FILE* f) { return ReplaceLocation(f, 0, &home.record, &home.extra, &home.record.dst); }), 1);
     EXPECT_EQ(home.record.dst.mode, 2);
     EXPECT_EQ(home.record.dst.startMonth, 3);
-    EXPECT_EQ(home.record.sinLatitude, std::sin(0.7));
+    EXPECT_EQ(+home.record.sinLatitude, std::sin(0.7));
 
     // Outside the count nothing is written and the record is untouched.
     LocationStoreEntry outside = EntryOf(kClub);
