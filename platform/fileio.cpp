@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -247,4 +248,28 @@ FILE* PlatformFopen(const char* path, const char* mode) {
     // Unbuffered, so that positions reported by ftell are the file's own offsets.
     setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
+}
+
+int PlatformRemove(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPath(path, &host)) {
+        errno = ENOENT;
+        return -1;
+    }
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
+        errno = EACCES;
+        return -1;
+    }
+    return unlink(host.c_str()) == 0 ? 0 : -1;
+}
+
+int PlatformRename(const char* from, const char* to) {
+    std::string hostFrom, hostTo;
+    if (!from || !to || !TranslatePlatformPath(from, &hostFrom) || !TranslatePlatformPath(to, &hostTo)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 0 : -1;
 }

@@ -12,6 +12,12 @@
 // nullptr (errno set) when the file cannot be opened or its drive is not mapped.
 FILE* PlatformFopen(const char* path, const char* mode);
 
+// remove() and rename() on program paths; 0 on success, -1 (errno set) on
+// failure. Remove refuses a read-only file (EACCES) as the platform does;
+// rename replaces an existing file of the new name in one step.
+int PlatformRemove(const char* path);
+int PlatformRename(const char* from, const char* to);
+
 // The host path for a program path: drive letter mapped, separators turned
 // into '/', every existing component matched ignoring letter case (components
 // that do not exist are kept as given). Returns false for a drive letter that

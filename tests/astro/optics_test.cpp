@@ -234,6 +234,9 @@ TEST(InitBinocularOptics, DefaultFieldsAndSetUp) {
     OpticsBlock b = Zeroed();
     ASSERT_EQ(InitBinocularOptics(&b, nullptr, 7.0, 50.0, 6.5), 1);
     EXPECT_NEAR(+b.trueField, 6.5 * kDeg, 1e-15);
+    std::memset(b.name, 'q', sizeof b.name);
+    ASSERT_EQ(InitBinocularOptics(&b, std::string(500, 'B').c_str(), 7.0, 50.0, 0.0), 1);
+    EXPECT_EQ(std::string(b.name), std::string(64, 'B'));
 
     OpticsBlock untouched = Zeroed();
     untouched.aperture = 1.0;

@@ -143,4 +143,21 @@ TEST_F(FileIo, DriveLettersResolveThroughTheDriveTable) {
     EXPECT_FALSE(SetDriveFolder('A', "/tmp"));
 }
 
+TEST_F(FileIo, RemoveAndRename) {
+    ASSERT_TRUE(WriteFileBytes("Old.tmp", "new"));
+    ASSERT_TRUE(WriteFileBytes("store.bin", "old"));
+    EXPECT_EQ(PlatformRename("old.TMP", "store.bin"), 0);  // replaces the old file
+    EXPECT_EQ(ReadFileBytes("store.bin"), "new");
+    EXPECT_FALSE(fs::exists("Old.tmp"));
+
+    fs::permissions("store.bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(PlatformRemove("store.bin"), -1);
+    EXPECT_TRUE(fs::exists("store.bin"));
+    fs::permissions("store.bin", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(PlatformRemove("STORE.BIN"), 0);
+    EXPECT_FALSE(fs::exists("store.bin"));
+    EXPECT_EQ(PlatformRemove("store.bin"), -1);
+}
+
 }  // namespace
