@@ -14,7 +14,6 @@
 #include "astro/uranus.h"
 #include "platform/fileio.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/series_files.h"
 #include "tests/fixtures/testdir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "astro/series.h"
 #include "astro/uranus.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/series_files.h"
+#include "tests/fixtures/ephemeris_files.h"
 #include "tests/fixtures/testdir.h"
 
 namespace {

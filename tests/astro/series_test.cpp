@@ -17,7 +17,7 @@
 #include "astro/places.h"
 #include "astro/series.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/series_files.h"
+#include "tests/fixtures/ephemeris_files.h"
 #include "tests/fixtures/testdir.h"
 
 namespace {
