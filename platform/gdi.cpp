@@ -11,6 +11,11 @@
 #include "platform/gdiinternal.h"
 #include "platform/gdiobjects.h"
 
+#if __has_include("platform/resources.h") && __has_include("platform/modules.cpp")
+#include "platform/resources.h"
+#define FERRIMO_HAVE_RESOURCES 1
+#endif
+
 using namespace gdi;
 
 namespace {
@@ -1019,10 +1024,20 @@ HBITMAP CreateBitmapFromPackedDib(const void* dib, size_t size) {
 void SetBitmapResourceLookup(BitmapResourceLookup lookup) { g_bitmapLookup = std::move(lookup); }
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-    if (!g_bitmapLookup || !name) return nullptr;
+    if (!name) return nullptr;
     const void* dib = nullptr;
     size_t size = 0;
-    if (!g_bitmapLookup(instance, name, &dib, &size)) return nullptr;
+    if (g_bitmapLookup) {
+        if (!g_bitmapLookup(instance, name, &dib, &size)) return nullptr;
+    } else {
+#ifdef FERRIMO_HAVE_RESOURCES
+        const BYTE* bytes = nullptr;
+        if (!FindBitmapResource(instance, name, &bytes, &size)) return nullptr;
+        dib = bytes;
+#else
+        return nullptr;
+#endif
+    }
     return CreateBitmapFromPackedDib(dib, size);
 }
 
