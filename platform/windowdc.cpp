@@ -352,7 +352,8 @@ void ResetWindowSurfaces() {
 }  // namespace gdi
 
 HDC WINAPI GetDC(HWND hwnd) {
-    if (!hwnd) return NewDc(DcKind::Screen);
+    // The desktop window's DC is the screen's.
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
     if (!IsWindow(hwnd)) return nullptr;
     if (HasOwnDc(hwnd)) {
         HDC h = OwnDcOf(hwnd);
@@ -364,7 +365,7 @@ HDC WINAPI GetDC(HWND hwnd) {
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
-    if (!hwnd) return NewDc(DcKind::Screen);
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
     if (!IsWindow(hwnd)) return nullptr;
     return NewWindowDc(hwnd, true);
 }
