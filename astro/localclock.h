@@ -1,5 +1,5 @@
 // The computer's local date and time, read through one function so that tests
-// can set the clock. (Stands in for the platform's local-time call.)
+// can set the clock; it reads the platform's local time.
 #pragma once
 
 struct LocalClockTime {

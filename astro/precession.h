@@ -1,0 +1,139 @@
+// Precession between epochs in the FK5 (IAU 1976) or FK4 (Newcomb) frame,
+// with conversion between the frames (equinox correction, E-terms of
+// aberration) and proper motion; nutation and annual aberration in right
+// ascension and declination (mean place of date to apparent place and back).
+// Epochs are Julian centuries from J2000.0; angles radians; proper motions
+// radians per year. Formulas of Meeus, Astronomical Algorithms (chs. 20-22).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "astro/timecontext.h"
+
+// Catalogue frames.
+enum ReferenceFrame : uint16_t {
+    kFrameFk5 = 1,
+    kFrameFk4 = 2,
+};
+
+// Epochs that callers pass: J2000, B1900.0 and the 1875 epoch of the
+// constellation boundaries (JD 2405889.5), Julian centuries from J2000.
+constexpr double kEpochJ2000 = 0.0;
+constexpr double kEpochB1900 = -0.9999914168377778;
+constexpr double kEpochB1875 = -1.2499794661190966;
+
+// Julian centuries to tropical centuries (FK4 intervals).
+constexpr double kTropicalCenturyFactor = 1.0000213584301634;
+
+#pragma pack(push, 1)
+
+// Precession set-up between two epochs (60 bytes); filled once, applied to
+// many positions.
+struct PrecessionRecord {
+    double startEpoch;     // 0: Julian centuries from J2000
+    double endEpoch;       // 8
+    double interval;       // 16: end - start; tropical centuries for FK4 angles
+    uint16_t outputFrame;  // 24: ReferenceFrame of the result
+    uint16_t angleFrame;   // 26: ReferenceFrame of the angles
+    double z;              // 28: rad
+    double zeta;           // 36: rad
+    double sinTheta;       // 44
+    double cosTheta;       // 52
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(PrecessionRecord) == 60);
+static_assert(offsetof(PrecessionRecord, startEpoch) == 0);
+static_assert(offsetof(PrecessionRecord, endEpoch) == 8);
+static_assert(offsetof(PrecessionRecord, interval) == 16);
+static_assert(offsetof(PrecessionRecord, outputFrame) == 24);
+static_assert(offsetof(PrecessionRecord, angleFrame) == 26);
+static_assert(offsetof(PrecessionRecord, z) == 28);
+static_assert(offsetof(PrecessionRecord, zeta) == 36);
+static_assert(offsetof(PrecessionRecord, sinTheta) == 44);
+static_assert(offsetof(PrecessionRecord, cosTheta) == 52);
+
+// Fills the record for precession from start to end: Newcomb angles for
+// angleFrame 2, IAU 1976 angles for any other value; output frame as given.
+// Returns 1, or 0 for a null record.
+int InitPrecession(PrecessionRecord* record, double startEpoch, double endEpoch, int angleFrame,
+                   uint16_t outputFrame);
+
+// IAU 1976 angles zeta, z, theta (Meeus 21.2); stores the epochs, the
+// interval and angle frame 1. Returns 1, or 0 for a null record.
+int ComputeFk5PrecessionAngles(PrecessionRecord* record, double startEpoch, double endEpoch);
+
+// Newcomb's angles in tropical centuries from B1900.0 (Meeus 21.3); stores the
+// epochs, the tropical interval and angle frame 2. Returns 1, or 0 for a null record.
+int ComputeFk4PrecessionAngles(PrecessionRecord* record, double startEpoch, double endEpoch);
+
+// Precesses the place in place with its proper motion over the interval:
+// motionAfter 0 applies the motion before the rotation, any other value after
+// it. An interval of exactly 0 changes nothing (no motion, no frame change).
+// Mixed frames convert between FK4 and FK5. Returns 1, or 0 for a null pointer.
+int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, double* declination,
+                    double properMotionRa, double properMotionDec, int motionAfter);
+
+// The rotation by the record's angles with proper motion (Meeus 21.4); the
+// two are the same computation. Returns 1, or 0 for a null pointer.
+int PrecessFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
+               double properMotionRa, double properMotionDec, int motionAfter);
+int PrecessFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
+               double properMotionRa, double properMotionDec, int motionAfter);
+
+// FK5 angles with FK4 output: equinox correction of the end epoch removed,
+// rotation, E-terms subtracted. Returns 1, or 0 for a null pointer.
+int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
+                    double properMotionRa, double properMotionDec, int motionAfter);
+
+// FK4 angles with FK5 output: E-terms added, rotation, equinox correction of
+// the start epoch added. Returns 1, or 0 for a null pointer.
+int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
+                    double properMotionRa, double properMotionDec, int motionAfter);
+
+// Sets only the interval (tropical for frame 2) and the output frame.
+// Returns 1, or 0 for a null record.
+int SetPrecessionInterval(PrecessionRecord* record, double startEpoch, double endEpoch, int frame,
+                          uint16_t outputFrame);
+
+// Adds the proper motion over the record's interval (RA into [0, 2pi]);
+// an interval of 0 changes nothing. Returns 1, or 0 for a null pointer.
+int ApplyProperMotion(const PrecessionRecord* record, double* rightAscension, double* declination,
+                      double properMotionRa, double properMotionDec);
+
+// Nutation in right ascension and declination (Meeus 23.1), added (addFlag
+// non-zero) or removed (0), with the context's mean obliquity and nutation.
+// Within 1.54 rad of the equator's poles it goes through ecliptic
+// coordinates. RA is not reduced. Nothing when a pointer is null.
+void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscension,
+                               double* declination, int addFlag);
+
+// The Sun's true longitude (radians, not reduced) and the eccentricity of the
+// Earth's orbit at T(TT) (Meeus 25.2 - 25.4). Nothing when a pointer is null.
+void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunLongitude,
+                                        double* eccentricity);
+
+// Annual aberration in right ascension and declination (Meeus 23.3), added
+// (addFlag non-zero) or removed, with the eccentricity terms when
+// eccentricityFlag is 1. Places within 1' of a pole are left unchanged.
+// Nothing when a pointer is null.
+void ApplyAberration(const TimeContext* context, double* rightAscension, double* declination,
+                     int eccentricityFlag, int addFlag);
+
+// Mean place of date to apparent place: nutation added, then aberration added.
+void ConvertMeanToApparent(const TimeContext* context, double* rightAscension, double* declination,
+                           int eccentricityFlag);
+
+// Apparent place to mean place of date: aberration removed, then nutation removed.
+void ConvertApparentToMean(const TimeContext* context, double* rightAscension, double* declination,
+                           int eccentricityFlag);
+
+// FK4 to FK5 equinox correction (0.0775 + 0.085 T) s of time at the epoch T
+// (Julian centuries from J2000). Returned: radians.
+double ComputeEquinoxCorrection(double epoch);
+
+// E-terms of aberration in place: mode 2 adds them, any other mode subtracts.
+// Nothing when a pointer is null.
+void ApplyETerms(int mode, double* rightAscension, double* declination);

@@ -1,0 +1,117 @@
+// The time context of one instant: the date record extended by Julian
+// centuries of universal and terrestrial time, delta T, the mean obliquity,
+// the nutation in longitude and obliquity, and the Greenwich and local
+// sidereal times. Also the process-wide nutation table ("nutcon.bin").
+// Methods of Meeus, Astronomical Algorithms (1991): delta T by ranges of
+// years, GMST as a polynomial in T, the IAU 1980 nutation, Laskar's obliquity.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "astro/calendar.h"
+#include "astro/location.h"
+
+#pragma pack(push, 1)
+
+// One instant (118 bytes). Contexts are plain values owned by their callers
+// and are stored whole inside log entries.
+struct TimeContext {
+    DateRecord date;                   // 0: date, hours, decimal year, Julian day (UT)
+    double greenwichSiderealTime;      // 38: GMST, radians in [0, 2pi]
+    double reserved;                   // 46: not written by the time routines
+    double localMeanSiderealTime;      // 54: radians in [0, 2pi]
+    double localApparentSiderealTime;  // 62: radians in [0, 2pi]
+    double centuriesUt;                // 70: T(UT), Julian centuries from J2000
+    double deltaT;                     // 78: delta T = TT - UT, days
+    double centuriesTt;                // 86: T(TT) = T(UT) + delta T / 36525
+    double meanObliquity;              // 94: mean obliquity of the ecliptic, radians
+    double nutationLongitude;          // 102: nutation in longitude, radians
+    double nutationObliquity;          // 110: nutation in obliquity, radians
+};
+
+// One row of "nutcon.bin" (18 bytes): the multipliers of M', M, F, D and
+// Omega, the sine coefficient of the nutation in longitude and its rate, the
+// cosine coefficient of the nutation in obliquity and its rate (units of
+// 0.0001" and 0.00001" per Julian century).
+struct NutationTerm {
+    int16_t values[9];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TimeContext) == 118);
+static_assert(offsetof(TimeContext, date) == 0);
+static_assert(offsetof(TimeContext, greenwichSiderealTime) == 38);
+static_assert(offsetof(TimeContext, reserved) == 46);
+static_assert(offsetof(TimeContext, localMeanSiderealTime) == 54);
+static_assert(offsetof(TimeContext, localApparentSiderealTime) == 62);
+static_assert(offsetof(TimeContext, centuriesUt) == 70);
+static_assert(offsetof(TimeContext, deltaT) == 78);
+static_assert(offsetof(TimeContext, centuriesTt) == 86);
+static_assert(offsetof(TimeContext, meanObliquity) == 94);
+static_assert(offsetof(TimeContext, nutationLongitude) == 102);
+static_assert(offsetof(TimeContext, nutationObliquity) == 110);
+static_assert(sizeof(NutationTerm) == 18);
+
+// Rows of the nutation table after its built-in Omega term, and its values.
+constexpr int kNutationRows = 62;
+constexpr int kNutationValues = kNutationRows * 9;  // 558
+
+// Fills T(UT), delta T, T(TT), the mean obliquity and the nutation from the
+// context's Julian day and decimal year.
+// Given: context (date part complete); deltaTSeconds TT - UT in seconds, or 0
+// for the built-in rules (a non-zero value is used as given).
+// The nutation fields are set to 0 before ComputeNutation, so that they stay
+// 0 (not stale) while no nutation table is loaded. Nothing for a null pointer.
+void ComputeTimeContext(TimeContext* context, double deltaTSeconds);
+
+// Greenwich mean, local mean and local apparent sidereal time (radians in
+// [0, 2pi]) into the context, from T(UT), the mean obliquity and the nutation
+// in longitude; the equation of the equinoxes uses the mean obliquity.
+// Given: site (west longitude); context. Nothing when either is null.
+void ComputeSiderealTime(const LocationRecord* site, TimeContext* context);
+
+// Fills the context for the local midnight (0 h local civil time) that opens
+// the night of the date: the next day when the date's local time is 12 h or
+// later, else the same day; then the date part, the time context (built-in
+// delta T) and the sidereal times. Nothing when any pointer is null.
+void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date,
+                               TimeContext* context);
+
+// For a context whose Julian day was set in dynamical time: subtracts delta T
+// (days) from the Julian day and re-derives the date part. Nothing when
+// either pointer is null.
+void ConvertContextToUniversalTime(const LocationRecord* site, TimeContext* context);
+
+// Mean obliquity of the ecliptic (Laskar).
+// Given: T(TT), Julian centuries from J2000. Returned: radians.
+double ComputeMeanObliquity(double centuriesTt);
+
+// Nutation in longitude and obliquity (IAU 1980: the built-in Omega term plus
+// the 62 rows of the loaded table) into the context, radians, from T(TT).
+// Nothing for a null context or while the table is not loaded.
+void ComputeNutation(TimeContext* context);
+
+// Delta T (seconds) interpolated linearly in a table of whole seconds at
+// two-year steps whose first entry is for firstYear. At the date of an entry
+// that entry is returned (so the last entry at its own date); a year before
+// the first entry gives the first entry.
+double InterpolateDeltaTTable(double decimalYear, const uint8_t* table, int firstYear);
+
+// Delta T (seconds) for 1972 ... 2012 from the table of observed values
+// (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0), then
+// 66.2 + 0.98 (y - 2002) from 2002 on.
+double ComputeModernDeltaT(double decimalYear);
+
+// Reads the nutation table from folder + "nutcon.bin" (the folder ends in a
+// path separator). Returns 1 when all 558 values were read and every
+// multiplier lies in its range (M' -3..3, M -2..2, F -4..4, D -4..4,
+// Omega -2..2); else 0, and the table counts as not loaded.
+int LoadNutationTable(const char* folder);
+
+// Releases the nutation table; afterwards it counts as not loaded.
+void FreeNutationTable();
+
+// 1 while a nutation table is loaded, else 0.
+int IsNutationTableLoaded();

@@ -1,0 +1,67 @@
+#include "catalogs/smallbodies.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char g_minorPlanetFolder[kSmallBodyFolderSize];
+char g_elementsFolder[kSmallBodyFolderSize];
+int g_available;
+
+// Holds a 63-character folder, the longest file name and ".bin".
+char g_smallBodyPath[128];
+
+constexpr const char* kFileNames[6] = {"mp_data", "mp_names", "mp_alpha",
+                                       "comets",  "cnames",   "limits"};
+
+void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
+    std::size_t n = std::strlen(text);
+    std::memcpy(prefix, text, n);
+    prefix[n] = '\0';
+    ReplaceBackslashes(prefix);
+    if (n == 0 || prefix[n - 1] != '/') {
+        prefix[n] = '/';
+        prefix[n + 1] = '\0';
+    }
+}
+
+}  // namespace
+
+void SetMinorPlanetFolders(const char* minorPlanetFolder, const char* elementsFolder) {
+    if (!minorPlanetFolder || !elementsFolder ||
+        strnlen(minorPlanetFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText ||
+        strnlen(elementsFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText) {
+        ResetMinorPlanetFolders();
+        return;
+    }
+    SetFolder(g_minorPlanetFolder, minorPlanetFolder);
+    SetFolder(g_elementsFolder, elementsFolder);
+    g_available = 1;
+}
+
+void ReplaceBackslashes(char* text) {
+    if (!text) return;
+    for (; *text; ++text) {
+        if (*text == '\\') *text = '/';
+    }
+}
+
+const char* BuildSmallBodyFilePath(int kind) {
+    g_smallBodyPath[0] = '\0';
+    if (kind < 0 || kind > 5) return g_smallBodyPath;
+    std::snprintf(g_smallBodyPath, sizeof g_smallBodyPath, "%s%s.bin", g_minorPlanetFolder,
+                  kFileNames[kind]);
+    return g_smallBodyPath;
+}
+
+const char* GetMinorPlanetFolder() { return g_minorPlanetFolder; }
+const char* GetMinorPlanetElementsFolder() { return g_elementsFolder; }
+int IsSmallBodyCatalogAvailable() { return g_available; }
+
+void ResetMinorPlanetFolders() {
+    g_minorPlanetFolder[0] = '\0';
+    g_elementsFolder[0] = '\0';
+    g_available = 0;
+    g_smallBodyPath[0] = '\0';
+}

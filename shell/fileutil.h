@@ -1,0 +1,36 @@
+// Small file and folder utilities used by every store, the importer and the
+// setup dialogs: existence test, making a folder, a file's size, copying a
+// file or the plain files of a folder, and deleting a folder tree. Paths are
+// the program's own ('/' or '\', drive letters), relative to the working folder.
+#pragma once
+
+#include <cstdint>
+
+// 1 when a file or folder of that name exists, else 0.
+int FileExists(const char* path);
+
+// 1 when the path exists already or the folder was created now; 0 when it
+// cannot be created (only the last component is created).
+int EnsureDirectory(const char* path);
+
+// The size of the file in bytes (low 32 bits); 0 when it cannot be opened for
+// reading (missing, a folder, unreadable).
+uint32_t GetFileSizeByName(const char* path);
+
+// Copies source to destination: 2 when the source has nothing to copy
+// (missing, unreadable or empty; the destination is then not touched), 1 when
+// copied, 0 on failure. The copy goes into a temporary file beside the
+// destination that replaces it only when every byte was written and closed,
+// so a failure leaves no partial destination and an existing one unchanged.
+int CopyFileContents(const char* source, const char* destination);
+
+// Copies every plain file of the source folder (not its sub-folders, hidden
+// or system files, or symbolic links) into the existing destination folder:
+// 1 when all were copied, 0 at the first failure.
+int CopyDirectoryFiles(const char* source, const char* destination);
+
+// Deletes everything below folder and then folder itself: the platform's
+// result of removing the folder (nonzero on success), or 0 at the first file
+// or sub-folder that cannot be deleted. A symbolic link inside is removed as
+// a link; what it points to is never entered.
+int DeleteDirectoryTree(const char* folder);

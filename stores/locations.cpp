@@ -1,0 +1,161 @@
+#include "stores/locations.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "shell/records.h"
+#include "stores/storefile.h"
+
+namespace {
+
+constexpr int64_t kCountOffset = 0;
+constexpr int64_t kEntriesBase = 2;
+constexpr double kLongitudeTolerance = 7.27e-5;  // radians, about one second of time
+constexpr double kLatitudeTolerance = 4.85e-6;   // radians, about one arc-second
+
+int64_t EntryOffset(int16_t index) {
+    return kEntriesBase + static_cast<int64_t>(sizeof(LocationStoreEntry)) * index;
+}
+
+int ReadCount(FILE* file, int16_t* count) {
+    return StoreReadAt(file, kCountOffset, count, sizeof *count);
+}
+
+// The name of a site record, read within its field: a field without NUL gives
+// its first 32 characters.
+std::string_view NameOf(const LocationRecord& record) {
+    return std::string_view(record.name, strnlen(record.name, sizeof record.name - 1));
+}
+
+}  // namespace
+
+FILE* OpenLocationStore(uint16_t* count) {
+    if (!count) return nullptr;
+    *count = 0;
+    FILE* file = StoreOpen(kLocationStorePath, "r+b");
+    if (!file) {
+        // Only a store that is not there is created; one that exists but does
+        // not open is left alone.
+        const int16_t empty = 0;
+        if (StoreCreateIfMissing(kLocationStorePath, &empty, sizeof empty, &file) != 1) return nullptr;
+    }
+    int16_t stored = 0;
+    if (!ReadCount(file, &stored) || stored < 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    *count = static_cast<uint16_t>(stored);
+    return file;
+}
+
+int BackupLocationStore() {
+    return StoreCopyCountedRecords(kLocationStorePath, kLocationBackupPath, 2, 0, true,
+                                   sizeof(LocationStoreEntry));
+}
+
+int RestoreLocationStore() {
+    return StoreCopyCountedRecords(kLocationBackupPath, kLocationStorePath, 2, 0, true,
+                                   sizeof(LocationStoreEntry));
+}
+
+int ReadNextLocationName(FILE* file, char* name) {
+    if (!file || !name) return 0;
+    LocationStoreEntry entry;
+    if (!StoreReadHere(file, &entry, sizeof entry)) return 0;
+    ferrimo::CopyToField(name, sizeof entry.record.name, NameOf(entry.record));
+    return 1;
+}
+
+int AppendLocation(FILE* file, const LocationRecord* record, const LocationExtra* extra) {
+    if (!file || !record || !extra) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || count < 0 || count >= kMaxLocations) return 0;
+    LocationStoreEntry entry;
+    std::memcpy(&entry.record, record, sizeof entry.record);
+    std::memcpy(&entry.extra, extra, sizeof entry.extra);
+    const int16_t newCount = static_cast<int16_t>(count + 1);
+    StoreUndoLog log;
+    if (!StoreLoggedWrite(&log, file, EntryOffset(count), &entry, sizeof entry) ||
+        !StoreLoggedWrite(&log, file, kCountOffset, &newCount, sizeof newCount)) {
+        StoreUndoAll(&log, file);
+        return 0;
+    }
+    return 1;
+}
+
+int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtra* extra) {
+    if (!file || !record || index < 0) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+    LocationStoreEntry entry;
+    if (!StoreReadAt(file, EntryOffset(index), &entry, sizeof entry)) return 0;
+    std::memcpy(record, &entry.record, sizeof entry.record);
+    if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
+    return 1;
+}
+
+int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const LocationExtra* extra,
+                    const DstRule* rule) {
+    if (!file || !record || !extra || !rule || index < 0) return 0;
+    // The rule is copied first: the caller may pass the record's own rule,
+    // which the re-initialisation overwrites.
+    DstRule keptRule;
+    std::memcpy(&keptRule, rule, sizeof keptRule);
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+
+    LocationRecord original;
+    std::memcpy(&original, record, sizeof original);
+    // The name goes through a bounded copy of its own, so that the field is not
+    // both the source and the destination of the initialiser's copy.
+    char name[sizeof record->name];
+    ferrimo::CopyToField(name, sizeof name, NameOf(*record));
+    InitLocation(record, original.longitude, original.latitude, original.elevation,
+                 original.limitingMagnitude, original.zone, name);
+    SetDstRule(record, keptRule.startWeek, keptRule.startWeekday, keptRule.startMonth,
+               keptRule.startHour, keptRule.endWeek, keptRule.endWeekday, keptRule.endMonth,
+               keptRule.endHour, keptRule.shift, keptRule.mode);
+
+    LocationStoreEntry entry;
+    std::memcpy(&entry.record, record, sizeof entry.record);
+    std::memcpy(&entry.extra, extra, sizeof entry.extra);
+    if (!StoreOverwrite(file, EntryOffset(index), &entry, sizeof entry)) {
+        std::memcpy(record, &original, sizeof original);
+        return 0;
+    }
+    return 1;
+}
+
+int DeleteLocation(FILE* file, int16_t index) {
+    if (!file || index < 0) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+    const int16_t newCount = static_cast<int16_t>(count - 1);
+    return StoreDeleteRecord(file, kEntriesBase, sizeof(LocationStoreEntry),
+                             static_cast<uint32_t>(index), static_cast<uint32_t>(count), kCountOffset,
+                             &newCount, sizeof newCount);
+}
+
+int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, uint16_t* index) {
+    if (!query || !index) return 0;
+    *index = 0;
+    if (extra) std::memset(extra, 0, sizeof *extra);
+    const std::string_view name = NameOf(*query);
+    if (name.empty() || !file) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count)) return 0;
+    LocationStoreEntry entry;
+    while (static_cast<int>(*index) < count) {
+        if (!StoreReadHere(file, &entry, sizeof entry)) return 0;
+        if (NameOf(entry.record) == name) {
+            if (std::fabs(entry.record.longitude - query->longitude) > kLongitudeTolerance) return 2;
+            if (std::fabs(entry.record.latitude - query->latitude) > kLatitudeTolerance) return 2;
+            if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
+            std::memcpy(query, &entry.record, sizeof entry.record);
+            return 1;
+        }
+        ++*index;
+    }
+    return 0;
+}

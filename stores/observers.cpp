@@ -1,0 +1,132 @@
+#include "stores/observers.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "astro/strings.h"
+#include "shell/records.h"
+#include "stores/storefile.h"
+
+namespace {
+
+constexpr int64_t kCountOffset = 0;
+constexpr int64_t kRecordsBase = 2;
+constexpr double kTolerance = 0.01;  // experience, and pupil in mm
+
+int64_t RecordOffset(int16_t index) {
+    return kRecordsBase + static_cast<int64_t>(sizeof(ObserverRecord)) * index;
+}
+
+int ReadCount(FILE* file, int16_t* count) {
+    return StoreReadAt(file, kCountOffset, count, sizeof *count);
+}
+
+// The name of an observer record, read within its field: a field without NUL
+// gives its first 63 characters.
+std::string_view NameOf(const ObserverRecord& record) {
+    return std::string_view(record.name, strnlen(record.name, sizeof record.name - 1));
+}
+
+}  // namespace
+
+FILE* OpenObserverStore(uint16_t* count) {
+    if (!count) return nullptr;
+    *count = 0;
+    FILE* file = StoreOpen(kObserverStorePath, "r+b");
+    if (!file) {
+        // Only a store that is not there is created.
+        const int16_t empty = 0;
+        if (StoreCreateIfMissing(kObserverStorePath, &empty, sizeof empty, &file) != 1) return nullptr;
+    }
+    int16_t stored = 0;
+    if (!ReadCount(file, &stored) || stored < 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    *count = static_cast<uint16_t>(stored);
+    return file;
+}
+
+int BackupObserverStore() {
+    return StoreCopyCountedRecords(kObserverStorePath, kObserverBackupPath, 2, 0, true,
+                                   sizeof(ObserverRecord));
+}
+
+int RestoreObserverStore() {
+    return StoreCopyCountedRecords(kObserverBackupPath, kObserverStorePath, 2, 0, true,
+                                   sizeof(ObserverRecord));
+}
+
+int ReadNextObserverName(FILE* file, char* name) {
+    if (!file || !name) return 0;
+    ObserverRecord record;
+    if (!StoreReadHere(file, &record, sizeof record)) return 0;
+    ferrimo::CopyToField(name, sizeof record.name, NameOf(record));
+    return 1;
+}
+
+int AppendObserver(FILE* file, const ObserverRecord* record) {
+    if (!file || !record) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || count < 0 || count >= kMaxObservers) return 0;
+    const int16_t newCount = static_cast<int16_t>(count + 1);
+    StoreUndoLog log;
+    if (!StoreLoggedWrite(&log, file, RecordOffset(count), record, sizeof *record) ||
+        !StoreLoggedWrite(&log, file, kCountOffset, &newCount, sizeof newCount)) {
+        StoreUndoAll(&log, file);
+        return 0;
+    }
+    return 1;
+}
+
+int ReadObserver(FILE* file, int16_t index, ObserverRecord* record) {
+    if (!file || !record || index < 0) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+    ObserverRecord stored;
+    if (!StoreReadAt(file, RecordOffset(index), &stored, sizeof stored)) return 0;
+    std::memcpy(record, &stored, sizeof stored);
+    return 1;
+}
+
+int WriteObserver(FILE* file, int16_t index, const ObserverRecord* record) {
+    if (!file || !record || index < 0) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+    return StoreOverwrite(file, RecordOffset(index), record, sizeof *record);
+}
+
+int DeleteObserver(FILE* file, int16_t index) {
+    if (!file || index < 0) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || index >= count) return 0;
+    const int16_t newCount = static_cast<int16_t>(count - 1);
+    return StoreDeleteRecord(file, kRecordsBase, sizeof(ObserverRecord), static_cast<uint32_t>(index),
+                             static_cast<uint32_t>(count), kCountOffset, &newCount, sizeof newCount);
+}
+
+int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index) {
+    if (!query || !index) return 0;
+    *index = 0;
+    // Both names are compared as bounded copies: either may come from a file.
+    char queryName[sizeof query->name];
+    ferrimo::CopyToField(queryName, sizeof queryName, NameOf(*query));
+    if (queryName[0] == '\0' || !file) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count)) return 0;
+    ObserverRecord stored;
+    char storedName[sizeof stored.name];
+    while (static_cast<int>(*index) < count) {
+        if (!StoreReadHere(file, &stored, sizeof stored)) return 0;
+        ferrimo::CopyToField(storedName, sizeof storedName, NameOf(stored));
+        if (MatchPrefixNoCase(storedName, queryName)) {
+            if (std::fabs(stored.experience - query->experience) >= kTolerance) return 2;
+            if (std::fabs(stored.pupil - query->pupil) >= kTolerance) return 2;
+            std::memcpy(query, &stored, sizeof stored);
+            return 1;
+        }
+        ++*index;
+    }
+    return 0;
+}

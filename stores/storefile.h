@@ -1,0 +1,146 @@
+// The one layer through which every store of the user database writes its
+// files: positioned reads and checked writes, overwrites that undo themselves,
+// the shift-down delete, whole-file replacement by rename, create-if-missing and
+// the checked copy. It also holds the fault hook with which the tests make any
+// write-side call fail, as after an I/O error, a full disk or a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// ---- Fault hook (tests) -----------------------------------------------------
+// Write-side calls are: open for writing or update, write (with its flush),
+// sync, close, rename, remove and make folder. Each one is counted; an armed
+// fault makes the k-th call (1-based, counted from the last reset) fail. A
+// failing write puts only its first `partialBytes` bytes into the file.
+
+enum StoreFaultMode {
+    kStoreFaultSingle = 1,  // only the k-th call fails; later calls work
+    kStoreFaultCrash = 2,   // the k-th call and every later one fail and write nothing
+};
+
+// Clears the armed fault and the call counter.
+void StoreFaultReset();
+// Arms a fault at the k-th write-side call from now on the counter (k >= 1).
+void StoreFaultArm(long k, int mode, std::size_t partialBytes);
+// Number of write-side calls made since the last reset.
+long StoreFaultCalls();
+// 1 when the armed fault has fired.
+int StoreFaultFired();
+
+// ---- Streams ------------------------------------------------------------------
+
+// Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.
+// Streams are unbuffered, so that nothing of a failed write stays behind.
+FILE* StoreOpen(const char* path, const char* mode);
+// Closes a stream opened for writing: a checked write-side call (1 or 0).
+// The stream is gone afterwards in either case.
+int StoreClose(FILE* file);
+// Removes a file (1 or 0): a write-side call.
+int StoreRemove(const char* path);
+// Creates the folder (its last component only; 1 when it exists afterwards).
+int StoreMakeFolder(const char* path);
+
+// 1 when a file or folder of that name exists, else 0.
+int StoreFileExists(const char* path);
+
+// Reads exactly size bytes at offset (1), or 0 on a failed seek or short read.
+int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
+// Reads exactly size bytes at the current position (1 or 0).
+int StoreReadHere(FILE* file, void* buffer, std::size_t size);
+// Seeks, writes the whole buffer and flushes (1), or 0 when any step fails.
+int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+// Writes the whole buffer at the current position and flushes (1 or 0).
+int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
+// Size of an open file in bytes, or -1.
+int64_t StoreFileLength(FILE* file);
+
+// ---- Overwrite with undo ----------------------------------------------------
+
+// Writes size bytes at offset, first keeping the bytes it overwrites; when the
+// write or its flush fails, the kept bytes are written back and 0 is returned.
+int StoreOverwrite(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+
+// A short series of overwrites that succeed or are undone together: each
+// write keeps the bytes it covers; StoreUndoAll writes them back, newest first.
+struct StoreUndoLog {
+    struct Entry {
+        int64_t offset;
+        std::vector<unsigned char> before;
+    };
+    std::vector<Entry> entries;
+};
+// Overwrites like StoreOverwrite and records the old bytes in the log; on a
+// failure the bytes of this write are restored at once (the log's earlier
+// writes are left for StoreUndoAll) and 0 is returned.
+int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* buffer,
+                     std::size_t size);
+// Writes back every logged write, newest first, and empties the log (1 when
+// every write-back succeeded).
+int StoreUndoAll(StoreUndoLog* log, FILE* file);
+
+// Removes slot `index` of `count` records of recordSize bytes that begin at
+// recordsBase, by moving slots index + 1 .. count - 1 down one slot, one record
+// at a time; then overwrites the count field (countSize bytes at countOffset)
+// with newCount. The file is not shortened. On any failure the moved records
+// are moved back up, the removed one is restored, and 0 is returned.
+int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index,
+                      uint32_t count, int64_t countOffset, const void* newCount,
+                      std::size_t countSize);
+
+// ---- Whole-file replacement -----------------------------------------------------
+
+// A new version of a file, written into a temporary file beside it and put in
+// its place by one rename. Destroying an uncommitted replacement aborts it.
+struct StoreReplacement {
+    FILE* file = nullptr;
+    std::string destination;
+    std::string temporary;
+    StoreReplacement() = default;
+    StoreReplacement(const StoreReplacement&) = delete;
+    StoreReplacement& operator=(const StoreReplacement&) = delete;
+    ~StoreReplacement();
+};
+
+// Opens the temporary file ("<destination>.tmp", or tempPath when given) for
+// writing ("w+b"). Returns its stream, or null.
+FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
+                        const char* tempPath = nullptr);
+// Flushes, syncs and closes the temporary file, each checked, and renames it
+// over the destination. 1 when the destination now holds the new contents; 0
+// otherwise, with the temporary file removed and the destination as it was.
+int StoreCommitReplace(StoreReplacement* replacement);
+// Commits like StoreCommitReplace but keeps the new file open: it is synced and
+// renamed over the destination, and its stream (open for update) is returned
+// to the caller, who closes it. Null when a step fails, with the temporary file
+// removed and the destination as it was.
+FILE* StoreCommitReplaceOpen(StoreReplacement* replacement);
+// Closes and removes the temporary file; the destination is untouched.
+void StoreAbortReplace(StoreReplacement* replacement);
+
+// Creates path holding the given bytes when FileExists says there is none,
+// through a replacement. 1 created, -1 already there (nothing done), 0 failed
+// (no file is left behind). With `opened`, a created file is handed over open
+// for update in *opened (so no second open can fail after the creation).
+int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size,
+                         FILE** opened = nullptr);
+
+// Copies the source file into an open replacement in chunks of 4,096 bytes
+// (the last may be shorter; sizes are 64-bit). 2 when the source is missing,
+// unreadable, not a plain file or empty (nothing written), 1 copied, 0 failed.
+int StoreCopyInto(StoreReplacement* replacement, const char* source);
+// Copies the header and the counted records of a store file into a
+// replacement of destination: headerSize bytes, then as many records of
+// recordSize bytes as the 16-bit count at countOffset of the header names
+// (signed or unsigned). 1 when all were copied; 0 when the source is missing
+// or short, its count is negative, or a write fails, with the destination as
+// it was.
+int StoreCopyCountedRecords(const char* source, const char* destination, std::size_t headerSize,
+                            std::size_t countOffset, bool signedCount, std::size_t recordSize);
+// Copies source over destination through a replacement: 2 for a source with
+// nothing to copy (nothing is created or changed), 1 copied, 0 failed (the
+// destination stays as it was). CopyFileContents is built on it.
+int StoreCopyFile(const char* source, const char* destination);
