@@ -906,9 +906,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
         return 1;
     }
     DibFormat f;
-    BITMAPINFOHEADER saved = h;
     if (!ParseDib(info, DIB_RGB_COLORS, nullptr, f) || f.width != bm->width || f.compression != BI_RGB) return 0;
-    (void)saved;
     std::shared_ptr<Bitmap> out = BitmapFromDib(f, nullptr);
     if (!out) return 0;
     if (f.bpp <= 8) {

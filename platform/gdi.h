@@ -677,6 +677,9 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA out);
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE out);
 BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int count, LPSIZE out);
+// How many characters fit in maxExtent (fit, when not null) and the extent of
+// each prefix (dx, when not null); out gets the extent of the whole text.
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE out);
 BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths);
 int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR out);
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);

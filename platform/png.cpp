@@ -46,9 +46,16 @@ uint32_t PngCrc32(const uint8_t* data, size_t size, uint32_t crc) {
 
 uint32_t PngAdler32(const uint8_t* data, size_t size, uint32_t adler) {
     uint32_t a = adler & 0xFFFF, b = (adler >> 16) & 0xFFFF;
-    for (size_t i = 0; i < size; ++i) {
-        a = (a + data[i]) % 65521;
-        b = (b + a) % 65521;
+    // The sums cannot overflow within 5552 bytes, so the modulo waits.
+    while (size > 0) {
+        size_t n = size < 5552 ? size : 5552;
+        size -= n;
+        for (size_t i = 0; i < n; ++i) {
+            a += *data++;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
     }
     return (b << 16) | a;
 }
@@ -57,15 +64,15 @@ bool EncodePng(int width, int height, const std::vector<COLORREF>& pixels, std::
     if (!out || width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
     if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
     // Raw scan lines: filter byte 0, then red, green, blue.
-    std::string raw;
-    raw.reserve((static_cast<size_t>(width) * 3 + 1) * static_cast<size_t>(height));
+    const size_t rowBytes = static_cast<size_t>(width) * 3 + 1;
+    std::string raw(rowBytes * static_cast<size_t>(height), '\0');
     for (int y = 0; y < height; ++y) {
-        raw += '\0';
+        char* row = raw.data() + rowBytes * static_cast<size_t>(y);
+        const COLORREF* src = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
-            COLORREF c = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            raw += static_cast<char>(GetRValue(c));
-            raw += static_cast<char>(GetGValue(c));
-            raw += static_cast<char>(GetBValue(c));
+            row[1 + 3 * x] = static_cast<char>(GetRValue(src[x]));
+            row[2 + 3 * x] = static_cast<char>(GetGValue(src[x]));
+            row[3 + 3 * x] = static_cast<char>(GetBValue(src[x]));
         }
     }
     // zlib stream: header, stored blocks of at most 65535 bytes, Adler-32.

@@ -90,6 +90,24 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int count, LPSIZE out) {
     return GetTextExtentPoint32A(hdc, text, count, out);
 }
 
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE out) {
+    Dc* dc = FindDc(hdc);
+    if (!dc || !out || count < 0 || (!text && count > 0)) return FALSE;
+    FontMetrics m = MetricsOf(*dc);
+    int x = 0, n = 0;
+    bool stopped = false;
+    for (int i = 0; i < count; ++i) {
+        x += CharAdvance(m, static_cast<unsigned char>(text[i]));
+        if (dx) dx[i] = x;
+        if (!stopped && (maxExtent < 0 || x <= maxExtent)) ++n;
+        else stopped = true;
+    }
+    if (fit) *fit = n;
+    out->cx = x;
+    out->cy = m.height;
+    return TRUE;
+}
+
 BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
     Dc* dc = FindDc(hdc);
     if (!dc || !widths || first > last || last > 255) return FALSE;
