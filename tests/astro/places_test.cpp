@@ -7,8 +7,11 @@
 #include <string>
 
 #include "astro/constants.h"
+#include "astro/coords.h"
 #include "astro/ephemdata.h"
+#include "astro/numeric.h"
 #include "astro/places.h"
+#include "astro/precession.h"
 #include "astro/series.h"
 #include "astro/uranus.h"
 #include "tests/astro/context_fixtures.h"
@@ -149,6 +152,75 @@ TEST_F(CommittedFiles, ApparentPlacesOfVenusAndTheSun) {
                     c.ra * 3600.0 * std::cos(c.dec * kDegToRad), 0.5);
         EXPECT_NEAR(body.apparentDeclination * kRadToDeg * 3600.0, c.dec * 3600.0, 0.5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommittedFiles, LayoutOfTheCommittedSeries) {
+    // Record 0 (the J2000 Earth, 1,145 terms) first, then Mercury ... Neptune:
+    // 32,722 terms in all, each record starting where the one before ends.
+    std::size_t running = 0;
+    for (int record = 0; record < kSeriesRecords; ++record) {
+        SeriesIndexRecord index;
+        std::size_t count = 0;
+        ASSERT_NE(GetPlanetSeries(record, &index, &count), nullptr);
+        EXPECT_EQ(static_cast<std::size_t>(+index.pairs[0][0].first), running);
+        running += count;
+    }
+    EXPECT_EQ(running, 32722u);
+    EXPECT_EQ(ferrimo::test::ReadFileBytes(ferrimo::test::SourceDir() / "data" / "ephemeris" / "PLANETS.BIN").size(),
+              785328u);
+    // The misprinted frequency of the J2000 Earth's third L0 term is mended.
+    const SeriesTerm* earth = GetPlanetSeries(0, nullptr, nullptr);
+    EXPECT_EQ(earth[2].c, 12566.1517);
+}
+
+TEST_F(CommittedFiles, PlutoOfDateIsPrecessedFromJ2000WithFk4Output) {
+    const LocationRecord site = GeocentricSite();
+    const TimeContext context = ContextAt(2448908.5, site);
+    BodyPosition pluto = Body(kBodyPluto);
+    ASSERT_EQ(ComputeGeocentricPlace(&context, ComputeEarthPosition(&context), &pluto), 1);
+    EXPECT_NEAR(pluto.helioRadius, 29.711, 0.001);
+    // Its geocentric ecliptic place is referred to J2000; the place of date,
+    // precessed back to J2000 in FK5, differs from that place's direct
+    // conversion only by the FK4 output (equinox correction and E-terms, 1.4").
+    TimeContext j2000 = context;
+    j2000.meanObliquity = kObliquityJ2000;
+    double directRa = 0.0, directDec = 0.0;
+    ConvertEclipticToEquatorial(&j2000, &directRa, &directDec, pluto.geoLongitude, pluto.geoLatitude,
+                                kMeanPlace);
+    double ra = pluto.rightAscension, dec = pluto.declination;
+    PrecessionRecord back;
+    InitPrecession(&back, context.centuriesUt, 0.0, kFrameFk5, kFrameFk5);
+    ApplyPrecession(&back, &ra, &dec, 0.0, 0.0, 0);
+    const double separation = AngularDistance(ra, dec, directRa, directDec) / kArcsec;
+    EXPECT_GT(separation, 0.5);
+    EXPECT_LT(separation, 2.0);
+    // Without the FK4 output the two agree.
+    double fk5Ra = directRa, fk5Dec = directDec;
+    PrecessionRecord forth;
+    InitPrecession(&forth, 0.0, context.centuriesUt, kFrameFk5, kFrameFk5);
+    ApplyPrecession(&forth, &fk5Ra, &fk5Dec, 0.0, 0.0, 0);
+    ApplyPrecession(&back, &fk5Ra, &fk5Dec, 0.0, 0.0, 0);
+    EXPECT_LT(AngularDistance(fk5Ra, fk5Dec, directRa, directDec) / kArcsec, 1e-6);
+    // The apparent place goes through the ecliptic of date and back.
+    ComputeApparentPlace(&site, &context, &pluto);
+    EXPECT_LT(AngularDistance(pluto.apparentRightAscension, pluto.apparentDeclination, pluto.rightAscension,
+                              pluto.declination),
+              60.0 * kArcsec);
+}
+
+TEST(EphemerisFolder, SetEphemerisFolderReleasesTheBlocks) {
+    FreeEphemerisData();
+    LoadEphemerisData(DataFolder().c_str());
+    ASSERT_TRUE(IsPlanetSeriesLoaded());
+    SetEphemerisFolder(DataFolder().c_str());
+    EXPECT_FALSE(IsPlanetSeriesLoaded());
+    EXPECT_EQ(GetPlanetSeries(3, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LoadPlanetSeries(), 1);
+    FreeEphemerisData();
 }
 
 }  // namespace
