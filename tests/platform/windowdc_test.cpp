@@ -3,8 +3,6 @@
 // clipped by their parent, no leaks after a paint, and window snapshots.
 #include <gtest/gtest.h>
 
-#if __has_include("platform/window.cpp")
-
 #include <cstring>
 #include <string>
 
@@ -240,5 +238,3 @@ TEST_F(WindowDc, LoadBitmapReadsTheModulesBitmaps) {
 }
 
 }  // namespace
-
-#endif
