@@ -131,13 +131,16 @@ TEST_F(ScriptTest, PopupMenuPostsItsCommandAfterItReturns) {
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptChooseMenuText("first");  // ignoring '&' and case
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptChooseMenuPosition(0);
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptDismissMenu();
     ScriptMouse("Sample window", 30, 40);
     ScriptAnswerBox("Sample", IDYES);
     ScriptAnswerBox("Sample", IDOK);
     EXPECT_EQ(RunLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "clicked", "yes"}));
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "menu 901",
+                                                 "menu returned", "clicked", "yes"}));
 }
 
 TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
