@@ -276,7 +276,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     }
     if (name && !IS_INTRESOURCE(name) && std::strcmp(name, "GetDefaultPrinterA") == 0 && S().exported &&
         S().branch == OsBranch::Nt5)
-        return reinterpret_cast<FARPROC>(&GetDefaultPrinterA);
+        // Through the generic function type, as the platform hands it out.
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDefaultPrinterA));
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }
@@ -361,7 +362,7 @@ BOOL WINAPI OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA defau
         return FALSE;
     }
     uint32_t id = S().nextHandle++;
-    S().handles[id] = OpenPrinter{e->config.name, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE};
+    S().handles[id] = OpenPrinter{e->config.name, static_cast<ACCESS_MASK>(defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE)};
     *printer = HandleFromId<HANDLE>(id);
     return TRUE;
 }
