@@ -11,10 +11,7 @@
 #include "platform/gdiinternal.h"
 #include "platform/gdiobjects.h"
 
-#if __has_include("platform/resources.h") && __has_include("platform/modules.cpp")
 #include "platform/resources.h"
-#define FERRIMO_HAVE_RESOURCES 1
-#endif
 
 using namespace gdi;
 
@@ -1028,13 +1025,9 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (g_bitmapLookup) {
         if (!g_bitmapLookup(instance, name, &dib, &size)) return nullptr;
     } else {
-#ifdef FERRIMO_HAVE_RESOURCES
         const BYTE* bytes = nullptr;
         if (!FindBitmapResource(instance, name, &bytes, &size)) return nullptr;
         dib = bytes;
-#else
-        return nullptr;
-#endif
     }
     return CreateBitmapFromPackedDib(dib, size);
 }

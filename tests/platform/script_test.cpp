@@ -248,18 +248,22 @@ TEST_F(ScriptTest, SecondModalBoxInsideAHandlerTakesTheNextStep) {
     EXPECT_EQ(second, IDCANCEL);
 }
 
-TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotWithoutDrawingPartFails) {
-    ui.ExpectFailures();
+TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
+    ferrimo::test::TempWorkDir dir;
     Main();
     ScriptMouse("Sample window", 30, 40, MouseAction::Move);  // over the button
     ScriptSnapshot("Sample window", "shot.png");
+    ScriptMouse("Sample window", 30, 40);
+    ScriptAnswerBox("Sample", IDNO);
+    ui.ExpectFailures();  // the loop ends waiting for a step: that is how this test stops
     EXPECT_EQ(RunLoop(), 0);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
     ASSERT_FALSE(RecordedCursors().empty());
     EXPECT_EQ(CursorName(RecordedCursors().back()), "IDC_ARROW");
-    if (!GetPaintHooks().saveSnapshot) {
-        ASSERT_GE(ui.Failures().size(), 1u);
-        EXPECT_NE(ui.Failures()[0].find("snapshot"), std::string::npos);
-    }
+    std::string png = ferrimo::test::ReadFileBytes("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 }  // namespace
