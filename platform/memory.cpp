@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/clipboard.h"
+#include "platform/script.h"
 #include "platform/winrecord.h"
 #include "platform/winstate.h"
 
@@ -125,6 +127,12 @@ BOOL Unlock(HANDLE h, bool local) {
 
 HANDLE Free(HANDLE h, bool local) {
     if (!h) return nullptr;
+    if (!local && ClipboardHoldsBlock(h)) {
+        // The block was handed to the clipboard: it is not the program's to free.
+        SetLastError(ERROR_INVALID_HANDLE);
+        ScriptFail("GlobalFree of a block that belongs to the clipboard");
+        return h;
+    }
     auto it = g_blocks.find(reinterpret_cast<uintptr_t>(h));
     if (it == g_blocks.end() || it->second.local != local) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -137,7 +145,7 @@ HANDLE Free(HANDLE h, bool local) {
 int Count(bool local) {
     int n = 0;
     for (auto& [k, b] : g_blocks)
-        if (b.local == local) ++n;
+        if (b.local == local && (local || !ClipboardHoldsBlock(reinterpret_cast<HGLOBAL>(k)))) ++n;
     return n;
 }
 
