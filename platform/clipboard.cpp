@@ -28,7 +28,10 @@ void FreeHeld() {
     HANDLE h = C().data;
     C().data = nullptr;
     C().format = 0;
-    if (h) GlobalFree(h);
+    if (h) {
+        SetGlobalBlockHeldBySystem(h, false);
+        GlobalFree(h);
+    }
 }
 
 }  // namespace
@@ -75,6 +78,9 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
         return nullptr;
     }
     if (data != C().data) FreeHeld();
+    // From now on the block is the clipboard's: the program's GlobalFree of it
+    // fails, and it is no leak of the program's.
+    SetGlobalBlockHeldBySystem(data, true);
     C().data = data;
     C().format = format;
     return data;
@@ -112,5 +118,3 @@ void ResetClipboardForTest() {
     FreeHeld();
     C() = ClipboardState{};
 }
-
-bool ClipboardHoldsBlock(HGLOBAL mem) { return mem && mem == C().data; }

@@ -43,6 +43,3 @@ void FailSetClipboardData(bool fail);
 // Frees the held block and closes the clipboard (called by ResetForTest).
 void ResetClipboardForTest();
 
-// For the memory part: true when the clipboard holds this block (the program
-// must not free it, and it is not a leak of the program's).
-bool ClipboardHoldsBlock(HGLOBAL mem);

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/clipboard.h"
 #include "platform/script.h"
 #include "platform/winrecord.h"
+#include "platform/window_internal.h"
 #include "platform/winstate.h"
 
 namespace {
@@ -21,6 +21,7 @@ struct Block {
     bool moveable = false;
     int locks = 0;
     bool local = false;
+    bool heldBySystem = false;
 };
 
 std::map<uintptr_t, Block> g_blocks;  // by handle value
@@ -127,15 +128,14 @@ BOOL Unlock(HANDLE h, bool local) {
 
 HANDLE Free(HANDLE h, bool local) {
     if (!h) return nullptr;
-    if (!local && ClipboardHoldsBlock(h)) {
-        // The block was handed to the clipboard: it is not the program's to free.
-        SetLastError(ERROR_INVALID_HANDLE);
-        ScriptFail("GlobalFree of a block that belongs to the clipboard");
-        return h;
-    }
     auto it = g_blocks.find(reinterpret_cast<uintptr_t>(h));
     if (it == g_blocks.end() || it->second.local != local) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return h;
+    }
+    if (it->second.heldBySystem) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        ScriptFail("GlobalFree of a memory block that the clipboard holds");
         return h;
     }
     g_blocks.erase(it);
@@ -145,7 +145,7 @@ HANDLE Free(HANDLE h, bool local) {
 int Count(bool local) {
     int n = 0;
     for (auto& [k, b] : g_blocks)
-        if (b.local == local && (local || !ClipboardHoldsBlock(reinterpret_cast<HGLOBAL>(k)))) ++n;
+        if (b.local == local && !b.heldBySystem) ++n;
     return n;
 }
 
@@ -186,4 +186,16 @@ SIZE_T WINAPI LocalSize(HLOCAL mem) {
 
 int LiveGlobalBlocks() { return Count(false); }
 int LiveLocalBlocks() { return Count(true); }
+bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held) {
+    Block* b = FindBlock(mem, false);
+    if (!b) return false;
+    b->heldBySystem = held;
+    return true;
+}
+
+bool IsGlobalBlockHeldBySystem(HGLOBAL mem) {
+    Block* b = FindBlock(mem, false);
+    return b && b->heldBySystem;
+}
+
 void FailAllocationAfter(int n) { g_failCountdown = n > 0 ? n : 0; }
