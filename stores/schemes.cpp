@@ -144,7 +144,10 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     std::fclose(registry.file);
     registry.file = nullptr;
 
-    FileCloser store{OpenSchemeStore(entry.selector)};
+    // The scan only reads: an existing store is opened for reading, and only a
+    // missing one goes through OpenSchemeStore, which creates it empty.
+    const char* storePath = entry.selector ? kSchemeStorePrivatePath : kSchemeStorePath;
+    FileCloser store{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : OpenSchemeStore(entry.selector)};
     bool present = false;
     const int schemes = GetSchemeCount(store.file);
     for (int i = 0; store.file && i < schemes && !present; ++i) {
@@ -157,16 +160,23 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
 int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
     if (!stamp || !name) return 0;
     const int32_t index = FindRegisteredScheme(name, nullptr);
-    FILE* file = StoreOpen(kSchemeRegistryPath, "r+b");
-    if (!file) {
-        const uint32_t empty = 0;
-        if (StoreCreateIfMissing(kSchemeRegistryPath, &empty, sizeof empty, &file) != 1) return 0;
-    }
     SchemeRegistryEntry entry;
     ferrimo::CopyToField(entry.name, name);
     entry.selector = selector ? 1 : 0;
     entry.stampLow = stamp[0];
     entry.stampHigh = stamp[1];
+
+    FILE* file = StoreOpen(kSchemeRegistryPath, "r+b");
+    if (!file) {
+        // A missing registry is created holding this first entry, in one step,
+        // so that a failure leaves no registry rather than an empty one. One
+        // that exists but does not open is left alone.
+        unsigned char first[sizeof(uint32_t) + sizeof entry];
+        const uint32_t one = 1;
+        std::memcpy(first, &one, sizeof one);
+        std::memcpy(first + sizeof one, &entry, sizeof entry);
+        return StoreCreateIfMissing(kSchemeRegistryPath, first, sizeof first) == 1 ? 1 : 0;
+    }
 
     int ok = 0;
     if (index >= 0) {
