@@ -295,3 +295,9 @@ TEST_F(NutationTable, LongerFileGivesItsFirstRows) {
     const Arguments a = ArgumentsAt(ctx.centuriesTt);
     EXPECT_NEAR(ctx.nutationLongitude * kRadToArcsec, -17.1996 * std::sin(+a.om), 1e-6);
 }
+
+TEST_F(NutationTable, FileNameFoundWhateverItsCase) {
+    auto table = std::make_unique<int16_t[][9]>(kNutationRows);
+    ASSERT_TRUE(ferrimo::test::WriteNutationFile(dir.path() / "NUTCON.BIN", table.get(), kNutationRows));
+    EXPECT_EQ(LoadNutationTable((dir.path().string() + "/").c_str()), 1);
+}
