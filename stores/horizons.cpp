@@ -72,8 +72,8 @@ CrossingResult SearchCrossings(const LocationRecord& site, const HorizonPoint* p
     int crossings = 0;
     int rising = -1;
     int setting = -1;
-    double greatest = -HUGE_VAL;
-    double smallest = HUGE_VAL;
+    double greatest = profile[0].declination;
+    double smallest = profile[0].declination;
     for (int i = 0; i < kSegments; ++i) {
         const double a = profile[i].declination;
         const double b = profile[i + 1].declination;
