@@ -160,12 +160,21 @@ struct Dc : Object {
 };
 
 // Where a DC draws: a bitmap, the offset of device coordinates in it and the
-// clip rectangle in bitmap coordinates. bm is null when nothing can be drawn
-// (information contexts, printers, windows not shown).
+// clip rectangle in bitmap coordinates, less the holes (the children of a
+// window that clips them). bm is null when nothing can be drawn (information
+// contexts, printers, windows not shown).
 struct Target {
     Bitmap* bm = nullptr;
     int ox = 0, oy = 0;
     RECT clip{};
+    std::vector<RECT> holes;
+    // A bitmap pixel that drawing may change.
+    bool ok(int x, int y) const {
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return false;
+        for (const RECT& h : holes)
+            if (x >= h.left && x < h.right && y >= h.top && y < h.bottom) return false;
+        return true;
+    }
 };
 
 // Handle table.

@@ -440,6 +440,32 @@ TEST_F(Gdi, DibSectionBitsAreBottomUpInFileOrder) {
     DeleteDC(dc);
 }
 
+TEST_F(Gdi, GetDIBitsHandsOutRowsInTheCallersOrder) {
+    Canvas c(2, 2);
+    SetPixel(c.dc, 0, 0, RGB(1, 0, 0));  // top row
+    SetPixel(c.dc, 0, 1, RGB(2, 0, 0));  // bottom row
+    for (LONG height : {2, -2}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 2;
+        bi.bmiHeader.biHeight = height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        uint32_t px[4] = {};
+        SelectObject(c.dc, c.old);  // a bitmap is read while not selected
+        EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 2, px, &bi, DIB_RGB_COLORS), 2);
+        SelectObject(c.dc, c.bm);
+        uint32_t first = height > 0 ? 0x00020000u : 0x00010000u;  // bottom-up buffers start at the bottom
+        EXPECT_EQ(px[0], first) << height;
+        EXPECT_EQ(px[2], height > 0 ? 0x00010000u : 0x00020000u) << height;
+    }
+    BITMAPINFO ask{};
+    ask.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 0, nullptr, &ask, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(ask.bmiHeader.biBitCount, 32);
+    EXPECT_EQ(ask.bmiHeader.biSizeImage, 16u);
+}
+
 TEST_F(Gdi, StretchDIBitsReadsBottomUpSource) {
     // 2 x 2 32-bit bottom-up DIB: memory row 0 is the bottom row.
     BITMAPINFO bi{};

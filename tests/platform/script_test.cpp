@@ -131,13 +131,16 @@ TEST_F(ScriptTest, PopupMenuPostsItsCommandAfterItReturns) {
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptChooseMenuText("first");  // ignoring '&' and case
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptChooseMenuPosition(0);
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptDismissMenu();
     ScriptMouse("Sample window", 30, 40);
     ScriptAnswerBox("Sample", IDYES);
     ScriptAnswerBox("Sample", IDOK);
     EXPECT_EQ(RunLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "clicked", "yes"}));
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "menu 901",
+                                                 "menu returned", "clicked", "yes"}));
 }
 
 TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
@@ -248,18 +251,22 @@ TEST_F(ScriptTest, SecondModalBoxInsideAHandlerTakesTheNextStep) {
     EXPECT_EQ(second, IDCANCEL);
 }
 
-TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotWithoutDrawingPartFails) {
-    ui.ExpectFailures();
+TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
+    ferrimo::test::TempWorkDir dir;
     Main();
     ScriptMouse("Sample window", 30, 40, MouseAction::Move);  // over the button
     ScriptSnapshot("Sample window", "shot.png");
+    ScriptMouse("Sample window", 30, 40);
+    ScriptAnswerBox("Sample", IDNO);
+    ui.ExpectFailures();  // the loop ends waiting for a step: that is how this test stops
     EXPECT_EQ(RunLoop(), 0);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
     ASSERT_FALSE(RecordedCursors().empty());
     EXPECT_EQ(CursorName(RecordedCursors().back()), "IDC_ARROW");
-    if (!GetPaintHooks().saveSnapshot) {
-        ASSERT_GE(ui.Failures().size(), 1u);
-        EXPECT_NE(ui.Failures()[0].find("snapshot"), std::string::npos);
-    }
+    std::string png = ferrimo::test::ReadFileBytes("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 }  // namespace
