@@ -376,6 +376,7 @@ TEST_F(Gdi, BitmapSizesAndColourTablesAreChecked) {
         {10, 10, 24, 0, true},   {0, 10, 24, 0, false},    {-5, 10, 24, 0, false}, {10, 0, 24, 0, false},
         {16385, 1, 8, 0, false}, {1, -16385, 8, 0, false}, {16384, 1, 1, 0, true}, {4, 4, 1, 3, false},
         {4, 4, 4, 16, true},     {4, 4, 4, 17, false},     {4, 4, 2, 0, false},    {4, -4, 32, 0, true},
+        {16384, 16384, 32, 0, false},  // a gigabyte of pixels
     };
     for (auto& c : cases) {
         std::vector<uint8_t> mem(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
