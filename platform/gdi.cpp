@@ -11,10 +11,7 @@
 #include "platform/gdiinternal.h"
 #include "platform/gdiobjects.h"
 
-#if __has_include("platform/resources.h") && __has_include("platform/modules.cpp")
 #include "platform/resources.h"
-#define FERRIMO_HAVE_RESOURCES 1
-#endif
 
 using namespace gdi;
 
@@ -916,27 +913,20 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
         out->colors.resize(static_cast<size_t>(1) << f.bpp, RGBQUAD{0, 0, 0, 0});
         for (size_t i = 0; i < out->colors.size(); ++i) info->bmiColors[i] = out->colors[i];
     }
-    int copied = 0;
-    // Scan line k counts from the bottom of the bitmap, as in a DIB.
-    for (UINT k = start; k < start + lines && k < static_cast<UINT>(bm->height) && k < static_cast<UINT>(f.height); ++k) {
-        int srcY = bm->height - 1 - static_cast<int>(k);
-        int dstY = f.height - 1 - static_cast<int>(k);
-        if (f.bpp == bm->bpp && f.bpp <= 8) {
-            for (int x = 0; x < bm->width; ++x) out->setRaw(x, dstY, bm->raw(x, srcY));
-        } else {
-            for (int x = 0; x < bm->width; ++x) out->set(x, dstY, bm->get(x, srcY));
+    // Convert the whole picture, then hand out the scan lines asked for (in
+    // the buffer's own row order: from the bottom for a bottom-up DIB).
+    int rows = std::min(f.height, bm->height);
+    for (int y = 0; y < rows; ++y) {
+        int sy = f.topDown ? y : bm->height - rows + y;
+        for (int x = 0; x < bm->width; ++x) {
+            if (f.bpp == bm->bpp && f.bpp <= 8) out->setRaw(x, y, bm->raw(x, sy));
+            else out->set(x, y, bm->get(x, sy));
         }
-        ++copied;
     }
-    // The caller's buffer holds the lines from start on, in DIB order.
-    size_t rowBytes = f.stride;
+    int copied = 0;
     uint8_t* dst = static_cast<uint8_t*>(bits);
-    for (int i = 0; i < copied; ++i) {
-        int k = static_cast<int>(start) + i;
-        int memRow = f.topDown ? f.height - 1 - k : k;
-        std::memcpy(dst + rowBytes * static_cast<size_t>(i), out->storage.data() + rowBytes * static_cast<size_t>(memRow),
-                    rowBytes);
-    }
+    for (UINT k = start; k < start + lines && k < static_cast<UINT>(f.height); ++k, ++copied)
+        std::memcpy(dst + f.stride * static_cast<size_t>(copied), out->storage.data() + f.stride * k, f.stride);
     return copied;
 }
 
@@ -1028,13 +1018,9 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (g_bitmapLookup) {
         if (!g_bitmapLookup(instance, name, &dib, &size)) return nullptr;
     } else {
-#ifdef FERRIMO_HAVE_RESOURCES
         const BYTE* bytes = nullptr;
         if (!FindBitmapResource(instance, name, &bytes, &size)) return nullptr;
         dib = bytes;
-#else
-        return nullptr;
-#endif
     }
     return CreateBitmapFromPackedDib(dib, size);
 }

@@ -697,3 +697,20 @@ BOOL WINAPI PtInRect(const RECT* rect, POINT pt);
 BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
 BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b);
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
+
+// The undecorated names of the text functions.
+#define CreateFontIndirect CreateFontIndirectA
+#define CreateFont CreateFontA
+#define GetTextMetrics GetTextMetricsA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+#define GetTextExtentPoint GetTextExtentPointA
+#define GetTextExtentExPoint GetTextExtentExPointA
+#define GetCharWidth32 GetCharWidth32A
+#define GetTextFace GetTextFaceA
+#define TextOut TextOutA
+#define ExtTextOut ExtTextOutA
+#define DrawText DrawTextA
+#define GetObject GetObjectA
+#define CreateDC CreateDCA
+#define CreateIC CreateICA
+#define LoadBitmap LoadBitmapA

@@ -33,6 +33,7 @@ struct RegistrationFailure {
     unsigned calls;
 };
 std::vector<RegistrationFailure> g_registrationFailures;
+std::vector<std::string> g_creationFailures;
 
 PaintHooks g_paintHooks{};
 DialogHooks g_dialogHooks{};
@@ -433,6 +434,7 @@ void ResetWindows() {
     g_classes.clear();
     g_focus = g_active = g_capture = nullptr;
     g_registrationFailures.clear();
+    g_creationFailures.clear();
     g_paintHooks = PaintHooks{};
     g_dialogHooks = DialogHooks{};
 }
@@ -498,6 +500,10 @@ std::string DumpWindows() {
     for (HWND h : std::vector<HWND>(g_topLevel)) DumpWindow(out, h, 1);
     if (out.empty()) out = "  (no windows)\n";
     return out;
+}
+
+void FailWindowCreation(const char* classOrText) {
+    if (classOrText) g_creationFailures.push_back(classOrText);
 }
 
 void FailClassRegistration(const char* className, unsigned calls) {
@@ -671,6 +677,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
+    }
+    for (const std::string& f : g_creationFailures) {
+        if (EqualNoCase(cls->name, f.c_str()) || (windowName && !IS_INTRESOURCE(windowName) && f == windowName)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
     }
     if (parent && IsDesktop(parent)) parent = nullptr;
     if (parent && !Find(parent)) {

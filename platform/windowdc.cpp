@@ -11,10 +11,7 @@
 #include "platform/gdiobjects.h"
 #include "platform/png.h"
 
-#if (__has_include("platform/window_internal.h") && __has_include("platform/window.cpp")) || defined(FERRIMO_FORCE_WINDOW_DCS)
 #include "platform/window_internal.h"
-#define FERRIMO_HAVE_WINDOWS 1
-#endif
 
 using namespace gdi;
 
@@ -35,8 +32,6 @@ Bitmap& Desktop() {
 
 }  // namespace
 
-
-#ifdef FERRIMO_HAVE_WINDOWS
 
 namespace {
 
@@ -308,7 +303,7 @@ void WindowDestroyed(HWND hwnd) {
     g_surfaces.erase(hwnd);
 }
 
-[[maybe_unused]] LRESULT DefaultCtlColor(HWND hwnd, UINT message, HDC hdc) {
+LRESULT DefaultCtlColor(HWND hwnd, UINT message, HDC hdc) {
     (void)hwnd;
     bool white = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
     int bk = white ? COLOR_WINDOW : COLOR_BTNFACE;
@@ -336,6 +331,19 @@ bool WindowTarget(Dc& dc, Target& t) {
     RECT clip;
     if (!s || !PlaceInSurface(dc.hwnd, dc.wholeWindow, top, &o, &clip)) return false;
     IntersectInto(clip, RECT{0, 0, s->width, s->height});
+    if (GetWindowLongA(dc.hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
+        // A window that clips its children leaves their areas alone.
+        RECT topRect;
+        GetWindowRect(top, &topRect);
+        for (HWND ch = GetWindow(dc.hwnd, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+            if (!IsWindowShown(ch)) continue;
+            RECT cr;
+            if (!GetWindowRect(ch, &cr)) continue;
+            RECT hole{cr.left - topRect.left, cr.top - topRect.top, cr.right - topRect.left, cr.bottom - topRect.top};
+            IntersectInto(hole, clip);
+            if (hole.left < hole.right && hole.top < hole.bottom) t.holes.push_back(hole);
+        }
+    }
     t.bm = s;
     t.ox = o.x;
     t.oy = o.y;
@@ -352,7 +360,8 @@ void ResetWindowSurfaces() {
 }  // namespace gdi
 
 HDC WINAPI GetDC(HWND hwnd) {
-    if (!hwnd) return NewDc(DcKind::Screen);
+    // The desktop window's DC is the screen's.
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
     if (!IsWindow(hwnd)) return nullptr;
     if (HasOwnDc(hwnd)) {
         HDC h = OwnDcOf(hwnd);
@@ -364,7 +373,7 @@ HDC WINAPI GetDC(HWND hwnd) {
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
-    if (!hwnd) return NewDc(DcKind::Screen);
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
     if (!IsWindow(hwnd)) return nullptr;
     return NewWindowDc(hwnd, true);
 }
@@ -491,43 +500,6 @@ void InitGdiModule() {
     hooks.eraseBackground = DefaultErase;
     hooks.defaultPaint = DefaultPaint;
     hooks.saveSnapshot = SnapshotHook;
+    hooks.defaultCtlColor = DefaultCtlColor;
     SetPaintHooks(hooks);
 }
-
-#else  // no window manager in this build: the screen only
-
-namespace gdi {
-
-bool WindowTarget(Dc& dc, Target& t) {
-    if (dc.kind != DcKind::Screen) return false;
-    Bitmap& d = Desktop();
-    t.bm = &d;
-    t.ox = t.oy = 0;
-    t.clip = RECT{0, 0, d.width, d.height};
-    return true;
-}
-
-void ResetWindowSurfaces() { g_desktop.reset(); }
-
-}  // namespace gdi
-
-HDC WINAPI GetDC(HWND hwnd) { return hwnd ? nullptr : NewDc(DcKind::Screen); }
-
-int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
-    Dc* dc = FindDc(hdc);
-    if (!dc || hwnd || dc->kind != DcKind::Screen || !dc->deviceName.empty()) return 0;
-    ReleaseSelections(*dc);
-    Erase(hdc);
-    return 1;
-}
-
-int SaveBitmapPng(HBITMAP bitmap, const char* path) {
-    int w = 0, h = 0;
-    std::vector<COLORREF> px = BitmapPixels(bitmap, &w, &h);
-    if (px.empty()) return 0;
-    return WritePngFile(path, w, h, px) ? 1 : 0;
-}
-
-void InitGdiModule() {}
-
-#endif

@@ -88,6 +88,15 @@ TEST_F(WindowTest, RegistrationFailsOnRequestAndOnDuplicates) {
     EXPECT_EQ(CreateWindowExA(0, "Other", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST_F(WindowTest, CreationCanBeMadeToFail) {
+    FailWindowCreation("Path dialog");
+    EXPECT_EQ(Top("Path dialog"), nullptr);
+    EXPECT_TRUE(g_log.empty());  // no message reached the procedure
+    EXPECT_NE(Top("Main"), nullptr);
+    FailWindowCreation("logger");  // by class, ignoring case
+    EXPECT_EQ(Top("Main"), nullptr);
+}
+
 TEST_F(WindowTest, TextIsStoredBeforeCreateAndCreationParameterArrives) {
     char param[] = "param";
     HWND h = CreateWindowExA(0, "Logger", "Main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, param);

@@ -3,8 +3,6 @@
 // clipped by their parent, no leaks after a paint, and window snapshots.
 #include <gtest/gtest.h>
 
-#if __has_include("platform/window.cpp")
-
 #include <cstring>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/gdiinspect.h"
 #include "platform/png.h"
+#include "platform/resources.h"
 #include "platform/win.h"
 #include "tests/fixtures/testdir.h"
 
@@ -191,6 +190,73 @@ TEST_F(WindowDc, OwnDcKeepsItsStateAndChildrenAreClipped) {
     EXPECT_EQ(GdiLiveObjectCount(), 0);
 }
 
-}  // namespace
+TEST_F(WindowDc, ParentThatClipsChildrenLeavesTheirPixels) {
+    ASSERT_NE(Register("Plain", PlainProc, 0, nullptr), 0);
+    for (bool clips : {false, true}) {
+        HWND top = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE | (clips ? WS_CLIPCHILDREN : 0), 0, 0, 60, 40,
+                                   nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, top, nullptr, nullptr,
+                                     nullptr);
+        UpdateWindow(top);
+        HDC c = GetDC(child);
+        RECT cr{0, 0, 20, 10};
+        FillRect(c, &cr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(child, c);
+        HDC p = GetDC(top);
+        RECT pr{0, 0, 60, 40};
+        FillRect(p, &pr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(top, p);
+        EXPECT_EQ(WindowPixel(child, 5, 5), clips ? RGB(0, 0, 0) : RGB(255, 255, 255)) << clips;
+        EXPECT_EQ(WindowPixel(top, 5, 5), RGB(255, 255, 255));
+        DestroyWindow(top);
+    }
+}
 
-#endif
+// A 2 x 2 4-bit bitmap resource: bottom row red, blue; top row green, white.
+struct PackedDib {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[16];
+    BYTE rows[8];
+};
+
+TEST_F(WindowDc, LoadBitmapReadsTheModulesBitmaps) {
+    static PackedDib dib = [] {
+        PackedDib d{};
+        d.h.biSize = sizeof(BITMAPINFOHEADER);
+        d.h.biWidth = 2;
+        d.h.biHeight = 2;
+        d.h.biPlanes = 1;
+        d.h.biBitCount = 4;
+        d.colors[1] = RGBQUAD{0, 0, 255, 0};
+        d.colors[2] = RGBQUAD{255, 0, 0, 0};
+        d.colors[3] = RGBQUAD{0, 255, 0, 0};
+        d.colors[4] = RGBQUAD{255, 255, 255, 0};
+        d.rows[0] = 0x12;  // bottom row
+        d.rows[4] = 0x34;  // top row
+        return d;
+    }();
+    static const BitmapResource bitmaps[] = {
+        {7, nullptr, reinterpret_cast<const BYTE*>(&dib), sizeof(dib)},
+        {8, "CUT", reinterpret_cast<const BYTE*>(&dib), sizeof(dib) - 3},  // rows cut short
+    };
+    static ModuleResources res{};
+    res.moduleName = "gdi test";
+    res.bitmaps = bitmaps;
+    res.bitmapCount = 2;
+    HINSTANCE inst = RegisterModuleResources(&res);
+    HBITMAP bm = LoadBitmapA(inst, MAKEINTRESOURCEA(7));
+    ASSERT_NE(bm, nullptr);
+    int w = 0, h = 0;
+    std::vector<COLORREF> px = BitmapPixels(bm, &w, &h);
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], RGB(0, 255, 0));
+    EXPECT_EQ(px[1], RGB(255, 255, 255));
+    EXPECT_EQ(px[2], RGB(255, 0, 0));
+    EXPECT_EQ(px[3], RGB(0, 0, 255));
+    DeleteObject(bm);
+    EXPECT_EQ(LoadBitmapA(inst, "CUT"), nullptr);
+    EXPECT_EQ(LoadBitmapA(inst, MAKEINTRESOURCEA(9)), nullptr);
+    EXPECT_EQ(GdiLiveObjectCount(), 0);
+}
+
+}  // namespace
