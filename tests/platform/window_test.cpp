@@ -254,6 +254,13 @@ TEST_F(WindowTest, FocusMessagesAndDisabledWindows) {
     SetFocus(a);
     SetFocus(b);
     EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus top", "setfocus a", "killfocus a", "setfocus b"}));
+    HWND c = Child(h, "c", 3);
+    SetFocus(c);
+    g_log.clear();
+    DestroyWindow(c);  // the focus window hears that it loses the focus
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus c", "destroy c", "ncdestroy c"}));
+    EXPECT_EQ(GetFocus(), nullptr);
+    SetFocus(b);
     EXPECT_EQ(EnableWindow(b, FALSE), FALSE);  // was enabled
     EXPECT_EQ(GetFocus(), nullptr);            // a disabled window loses the focus
     EXPECT_FALSE(IsWindowEnabled(b));
