@@ -505,6 +505,11 @@ void SetWindowTemplateName(HWND hwnd, const char* name) {
     if (Window* w = Find(hwnd)) w->templateName = name ? name : "";
 }
 
+std::string GetStoredWindowText(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->text : std::string();
+}
+
 std::string GetWindowTemplateName(HWND hwnd) {
     Window* w = Find(hwnd);
     return w ? w->templateName : std::string();
@@ -911,6 +916,14 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_SETREDRAW:
+            // Redrawing off: the window counts as not visible (nothing is drawn
+            // or hidden); on again: visible, and the caller invalidates.
+            if (wParam)
+                w->style |= WS_VISIBLE;
+            else
+                w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+            return 0;
         case WM_PAINT:
             if (g_paintHooks.defaultPaint)
                 g_paintHooks.defaultPaint(hwnd);
