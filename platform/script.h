@@ -23,9 +23,10 @@
 //
 //   box "<title>" [contains "<part of text>"] <answer>
 //        answers the next message box; answer: ok cancel yes no abort retry ignore
-//   menu <id> | menu "<item text>" | menu dismiss
+//   menu <id> | menu "<item text>" | menu item <position> | menu dismiss
 //        chooses in the next popup menu by command id or by item text (searched
-//        through submenus), or closes it without a choice
+//        through submenus, ignoring '&' and case), or the item at a position of
+//        the menu (from 0, separators counted), or closes it without a choice
 //   mouse <window> <x> <y> [left|right|double|move]
 //        a mouse action at a point of the window's client area (default left:
 //        button down and up); double is a full double click
@@ -94,6 +95,7 @@ bool ScriptAborting();
 void ScriptAnswerBox(const std::string& title, int answer, const std::string& textPart = "");
 void ScriptChooseMenu(UINT id);
 void ScriptChooseMenuText(const std::string& itemText);
+void ScriptChooseMenuPosition(int position);
 void ScriptDismissMenu();
 enum class MouseAction { Left, Right, Double, Move };
 void ScriptMouse(const std::string& window, int x, int y, MouseAction action = MouseAction::Left);

@@ -47,6 +47,8 @@ struct PaintHooks {
     LRESULT (*eraseBackground)(HWND hwnd, HDC hdc);      // DefWindowProcA WM_ERASEBKGND
     void (*defaultPaint)(HWND hwnd);                     // DefWindowProcA WM_PAINT (BeginPaint/EndPaint)
     BOOL (*saveSnapshot)(HWND hwnd, const char* path);   // the script's snapshot step; hwnd null = screen
+    // DefWindowProcA WM_CTLCOLOR*: sets the DC's colours, returns the brush (as LRESULT).
+    LRESULT (*defaultCtlColor)(HWND hwnd, UINT message, HDC hdc);
 };
 void SetPaintHooks(const PaintHooks& hooks);
 const PaintHooks& GetPaintHooks();
@@ -63,6 +65,13 @@ void SetDialogHooks(const DialogHooks& hooks);
 void SetWindowTemplateName(HWND hwnd, const char* name);
 std::string GetWindowTemplateName(HWND hwnd);
 
+// Global memory held by the system (the clipboard): such a block is not
+// counted by LiveGlobalBlocks, and GlobalFree refuses it (returning the handle)
+// and fails the script run. held = false gives it back to the program. False
+// for a handle that is not a live global block.
+bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held);
+bool IsGlobalBlockHeldBySystem(HGLOBAL mem);
+
 // A dump of every window (top-level windows and their children, indented):
 // class, handle, id, text, template name, position, visible/enabled state and
 // what DialogHooks::describeWindow adds. Used in script failure messages.
@@ -75,3 +84,6 @@ std::string DumpWindows();
 // static library always links it.
 void InitPlatformModules();
 void EnsurePlatformInitialised();
+// Called by ResetForTest before the windows go: each part that keeps state of
+// its own (device contexts, GDI objects, dialog state) adds its reset there.
+void ResetPlatformModules();
