@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/controls.h"
-#include "platform/wintypes.h"
+#include "platform/win.h"
 
 struct DialogItemTemplate {
     const char* className;  // "Button", "Edit", "Static", "ListBox", "ComboBox", "ScrollBar", or a registered class
@@ -50,6 +50,10 @@ struct DialogTemplate {
     WORD id = 0;            // for MAKEINTRESOURCEA look-ups; 0 when known by name only
 };
 
+// Registers the dialog class, the standard controls and the dialog steps of
+// the scripted user (called by InitPlatformModules).
+void InitDialogModule();
+
 // Finds a template by name in a table (for a module's findDialog).
 const DialogTemplate* FindDialogTemplate(const DialogTemplate* const* table, std::size_t count, LPCSTR name);
 
@@ -70,7 +74,7 @@ const DialogTemplate* FindDialogTemplate(const DialogTemplate* const* table, std
 #define DS_CONTEXTHELP 0x2000L
 
 // The dialog class and the extra bytes a class that backs a template reserves.
-#define WC_DIALOG MAKEINTATOM(0x8002)
+#define WC_DIALOG "#32770"
 #define DLGWINDOWEXTRA 30
 
 // Dialog window longs. Each slot holds a full LONG_PTR (see win.h), so the

@@ -313,11 +313,20 @@ bool DialogStep::Perform(std::string* error) {
         }
         case Kind::Type:
             if (!Focus(control, what, error)) return false;
-            for (char c : value)
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                char c = value[i];
+                // A line end is the Enter key, a tab the Tab key.
+                if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+                if (c == '\n' || c == '\r' || c == '\t') {
+                    ScriptPostKey(c == '\t' ? VK_TAB : VK_RETURN, true);
+                    ScriptPostKey(c == '\t' ? VK_TAB : VK_RETURN, false);
+                    continue;
+                }
                 if (!ScriptPostCharacter(c)) {
                     *error = std::string("cannot type the character '") + c + "'";
                     return false;
                 }
+            }
             return true;
         case Kind::Clear:
             if (!Focus(control, what, error)) return false;
@@ -348,7 +357,8 @@ bool DialogStep::Perform(std::string* error) {
             std::string cls = ControlClassLower(control);
             RECT bar = r;
             if (cls == "listbox") {
-                bar.left = r.right - GetSystemMetrics(SM_CXVSCROLL);
+                bar.left = r.right;  // the bar is in the frame, right of the client area
+                bar.right = r.right + GetSystemMetrics(SM_CXVSCROLL);
                 if (!(GetWindowLongA(control, GWL_STYLE) & WS_VSCROLL)) {
                     *error = what + " has no scroll bar";
                     return false;

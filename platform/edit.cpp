@@ -374,7 +374,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_GETDLGCODE: {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
             const MSG* m = reinterpret_cast<const MSG*>(lParam);
-            if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (StyleOf(hwnd) & ES_MULTILINE) &&
+            bool enter = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) || (m->message == WM_CHAR && m->wParam == '\r'));
+            if (enter && (StyleOf(hwnd) & ES_MULTILINE) &&
                 (StyleOf(hwnd) & ES_WANTRETURN))
                 code |= DLGC_WANTALLKEYS;
             return code;

@@ -147,20 +147,19 @@ int VisibleRows(HWND hwnd, ListState* s) {
     return std::max(1, static_cast<int>(Client(hwnd).bottom) / h);
 }
 
-bool BarShown(HWND hwnd, ListState* s) {
-    DWORD style = StyleOf(hwnd);
-    if (!(style & WS_VSCROLL)) return false;
-    return RowsOf(s).Count() > VisibleRows(hwnd, s) || (style & LBS_DISABLENOSCROLL);
-}
+// The vertical bar of a list with WS_VSCROLL lies in the non-client strip on
+// the right of the client area; mouse input there arrives with x past the
+// client's width.
+bool HasBar(HWND hwnd) { return (StyleOf(hwnd) & WS_VSCROLL) != 0; }
 
 RECT BarRect(HWND hwnd) {
     RECT r = Client(hwnd);
-    return RECT{r.right - GetSystemMetrics(SM_CXVSCROLL), r.top, r.right, r.bottom};
+    return RECT{r.right, r.top, r.right + GetSystemMetrics(SM_CXVSCROLL), r.bottom};
 }
 
 int ItemsRight(HWND hwnd, ListState* s) {
-    RECT r = Client(hwnd);
-    return BarShown(hwnd, s) ? r.right - GetSystemMetrics(SM_CXVSCROLL) : r.right;
+    (void)s;
+    return Client(hwnd).right;
 }
 
 int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - VisibleRows(hwnd, s)); }
@@ -283,6 +282,7 @@ void PaintList(HWND hwnd, ListState* s) {
         bool selected = row == highlighted;
         bool focusRow = !s->combo && s->focused && row == s->caret;
         if (ownerDraw) {
+            HGDIOBJ oldFont = SelectObject(dc, s->font ? s->font : SystemFont());
             DRAWITEMSTRUCT di{};
             di.CtlType = s->combo ? ODT_COMBOBOX : ODT_LISTBOX;
             di.CtlID = static_cast<UINT>(GetDlgCtrlID(owner));
@@ -295,6 +295,7 @@ void PaintList(HWND hwnd, ListState* s) {
             di.rcItem = rc;
             di.itemData = rows.items[static_cast<std::size_t>(row)].data;
             SendMessageA(GetParent(owner), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+            SelectObject(dc, oldFont);
         } else {
             DrawRow(dc, rows, row, rc, selected, focusRow, s->font);
         }
@@ -303,9 +304,17 @@ void PaintList(HWND hwnd, ListState* s) {
         RECT rc{0, 0, right, h};
         DrawFocusRect(dc, &rc);
     }
-    if (BarShown(hwnd, s))
-        DrawVerticalBar(dc, BarRect(hwnd), s->top, VisibleRows(hwnd, s), rows.Count(), rows.Count() > VisibleRows(hwnd, s));
     EndPaint(hwnd, &ps);
+    if (HasBar(hwnd)) {
+        // The bar goes into the frame, through the window's own DC.
+        RECT in{};
+        if (HDC wdc = GetWindowFrameInsets(hwnd, &in) ? GetWindowDC(hwnd) : nullptr) {
+            RECT bar = BarRect(hwnd);
+            OffsetRect(&bar, in.left, in.top);
+            DrawVerticalBar(wdc, bar, s->top, VisibleRows(hwnd, s), rows.Count(), rows.Count() > VisibleRows(hwnd, s));
+            ReleaseDC(hwnd, wdc);
+        }
+    }
 }
 #endif
 
@@ -439,7 +448,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            if (BarShown(hwnd, s) && p.x >= BarRect(hwnd).left) {
+            if (HasBar(hwnd) && p.x >= BarRect(hwnd).left) {
                 int part = VerticalBarHit(BarRect(hwnd), p.y, s->top, VisibleRows(hwnd, s), RowsOf(s).Count());
                 if (part != SB_THUMBTRACK) Scroll(hwnd, s, part, 0);
                 return 0;
@@ -716,6 +725,7 @@ void PaintCombo(HWND hwnd, ComboState* c) {
     bool highlight = c->focused && !c->dropped;
     SetBkMode(dc, TRANSPARENT);
     if (StyleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        HGDIOBJ oldFont = SelectObject(dc, c->font ? c->font : SystemFont());
         DRAWITEMSTRUCT di{};
         di.CtlType = ODT_COMBOBOX;
         di.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
@@ -727,6 +737,7 @@ void PaintCombo(HWND hwnd, ComboState* c) {
         di.rcItem = field;
         di.itemData = c->rows.Valid(c->rows.sel) ? c->rows.items[static_cast<std::size_t>(c->rows.sel)].data : 0;
         SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+        SelectObject(dc, oldFont);
     } else if (c->rows.Valid(c->rows.sel)) {
         if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawRow(dc, c->rows, c->rows.sel, field, highlight, highlight, c->font);

@@ -3,6 +3,7 @@
 // ResetForTest) and their resets (run by ResetForTest). Listing them here
 // makes the static library link every part that the window manager relies on.
 #include "platform/gdiinspect.h"
+#include "platform/dialog.h"
 #include "platform/window_internal.h"
 #include "platform/windowdc.h"
 
@@ -15,6 +16,7 @@ void InitPlatformModules() {
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, script steps of the dialogs).
     InitGdiModule();
+    InitDialogModule();
 }
 
 void ResetPlatformModules() {
