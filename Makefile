@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev
 
-.PHONY: deps test run bench clean
+.PHONY: deps test run bench clean ephemeris
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -29,6 +29,14 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Regenerates data/ephemeris/ from the tables of Debian's python3-pymeeus
+# (installed when missing). Not part of run or test: the files are committed.
+ephemeris:
+	@dpkg -s python3-pymeeus >/dev/null 2>&1 || { \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-pymeeus; \
+	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-pymeeus; fi; }
+	/usr/bin/python3 tools/make_ephemeris.py data/ephemeris
 
 clean:
 	rm -rf build

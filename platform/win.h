@@ -13,6 +13,7 @@
 // does, keeps working; the A form reads the low 32 bits.
 #pragma once
 
+#include "platform/winbase.h"
 #include "platform/wintypes.h"
 
 #if __has_include("platform/gdi.h")
@@ -121,6 +122,11 @@ typedef struct tagWINDOWPOS {
     int cy;
     UINT flags;
 } WINDOWPOS, *LPWINDOWPOS;
+
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT, *LPSTYLESTRUCT;
 
 typedef struct tagMEASUREITEMSTRUCT {
     UINT CtlType;
@@ -290,6 +296,25 @@ typedef struct tagDRAWITEMSTRUCT {
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
+
+// WM_MOUSEACTIVATE results.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+// Error codes of the user-interface part (GetLastError, winbase.h).
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_MENU_ITEM_NOT_FOUND 1456L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // WM_ACTIVATE states.
 #define WA_INACTIVE 0

@@ -47,6 +47,8 @@ struct PaintHooks {
     LRESULT (*eraseBackground)(HWND hwnd, HDC hdc);      // DefWindowProcA WM_ERASEBKGND
     void (*defaultPaint)(HWND hwnd);                     // DefWindowProcA WM_PAINT (BeginPaint/EndPaint)
     BOOL (*saveSnapshot)(HWND hwnd, const char* path);   // the script's snapshot step; hwnd null = screen
+    // DefWindowProcA WM_CTLCOLOR*: sets the DC's colours, returns the brush (as LRESULT).
+    LRESULT (*defaultCtlColor)(HWND hwnd, UINT message, HDC hdc);
 };
 void SetPaintHooks(const PaintHooks& hooks);
 const PaintHooks& GetPaintHooks();
@@ -75,3 +77,6 @@ std::string DumpWindows();
 // static library always links it.
 void InitPlatformModules();
 void EnsurePlatformInitialised();
+// Called by ResetForTest before the windows go: each part that keeps state of
+// its own (device contexts, GDI objects, dialog state) adds its reset there.
+void ResetPlatformModules();

@@ -128,8 +128,9 @@ void StoreAbortReplace(StoreReplacement* replacement);
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size,
                          FILE** opened = nullptr);
 
-// Copies the source file into an open replacement in chunks of 4,096 bytes.
-// 2 when the source is missing or empty (nothing written), 1 copied, 0 failed.
+// Copies the source file into an open replacement in chunks of 4,096 bytes
+// (the last may be shorter; sizes are 64-bit). 2 when the source is missing,
+// unreadable, not a plain file or empty (nothing written), 1 copied, 0 failed.
 int StoreCopyInto(StoreReplacement* replacement, const char* source);
 // Copies the header and the counted records of a store file into a
 // replacement of destination: headerSize bytes, then as many records of
@@ -139,7 +140,7 @@ int StoreCopyInto(StoreReplacement* replacement, const char* source);
 // it was.
 int StoreCopyCountedRecords(const char* source, const char* destination, std::size_t headerSize,
                             std::size_t countOffset, bool signedCount, std::size_t recordSize);
-// Copies source over destination through a replacement: 2 for a missing or
-// empty source (nothing is created or changed), 1 copied, 0 failed (the
-// destination stays as it was).
+// Copies source over destination through a replacement: 2 for a source with
+// nothing to copy (nothing is created or changed), 1 copied, 0 failed (the
+// destination stays as it was). CopyFileContents is built on it.
 int StoreCopyFile(const char* source, const char* destination);

@@ -1,0 +1,63 @@
+// Geocentric and apparent places of the Sun, the planets, Pluto, the Moon and
+// the Earth's shadow: the Earth's heliocentric position, one light-time pass,
+// right ascension and declination of date, then nutation, annual aberration
+// and parallax for an observing site (Meeus, Astronomical Algorithms, ch. 32
+// and 39). Calling order for one instant: ComputeEarthPosition, then per body
+// ComputeGeocentricPlace and ComputeApparentPlace with the same context.
+#pragma once
+
+#include <cstddef>
+
+#include "astro/body.h"
+#include "astro/location.h"
+#include "astro/timecontext.h"
+
+#pragma pack(push, 1)
+
+// Ecliptic spherical position (24 bytes): heliocentric L, B, R or, from
+// RelativePosition, geocentric longitude, latitude and distance.
+struct EclipticPosition {
+    double longitude;  // rad
+    double latitude;   // rad
+    double radius;     // AU
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(EclipticPosition) == 24);
+static_assert(offsetof(EclipticPosition, longitude) == 0);
+static_assert(offsetof(EclipticPosition, latitude) == 8);
+static_assert(offsetof(EclipticPosition, radius) == 16);
+
+// Light time of one AU in Julian centuries (0.0057755183 day).
+constexpr double kLightTimeCenturiesPerAu = 1.5812507323750856e-07;
+
+// The Earth's heliocentric position of date (series record 3).
+// Given: context (T(TT)). Returned: L, B (rad), R (AU); zeros for a null
+// context or while the planet series are not loaded.
+EclipticPosition ComputeEarthPosition(const TimeContext* context);
+
+// The Sun (the heliocentric origin) seen from a point: its longitude, latitude
+// (rad) and distance (AU); zeros for a null point.
+EclipticPosition ComputeSunSeenFrom(const EclipticPosition* point);
+
+// Geocentric place of the record's body: heliocentric fields, geocentric
+// ecliptic longitude, latitude and distance with one light-time pass, right
+// ascension and declination of date (Pluto: FK5 precession from J2000 with
+// FK4 output). The Earth stops after its heliocentric step; the Moon is
+// ComputeMoonPosition; the Earth shadow is the anti-Sun point at the Moon's
+// distance with its umbra and penumbra diameters in fields 102 and 110.
+// Given: context (T(TT), T(UT), mean obliquity); earth from
+// ComputeEarthPosition; body with its body number set.
+// Returns 1; 0 with the record untouched for a null pointer, a body outside
+// 0 ... 11, or a body whose tables are not loaded (the planet series for all
+// but the Moon, also Pluto's table for Pluto, the Moon's for the Moon and the
+// Earth shadow).
+int ComputeGeocentricPlace(const TimeContext* context, EclipticPosition earth, BodyPosition* body);
+
+// Apparent topocentric right ascension and declination (fields 78, 86) from
+// the geocentric place: nutation in longitude, the true obliquity, then for
+// bodies 0 ... 9 annual aberration and parallax, for the Moon and the shadow
+// the topocentric place and distance (field 54).
+// Nothing when a pointer is null or the body is outside 0 ... 11.
+void ComputeApparentPlace(const LocationRecord* site, const TimeContext* context, BodyPosition* body);

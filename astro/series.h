@@ -1,0 +1,49 @@
+// Evaluation of the ephemeris theories held by ephemdata: VSOP87 with the
+// conversion to FK5, the 43-term Pluto series, the geometric Sun and its
+// rectangular coordinates, and the truncated ELP-2000/82 Moon (Meeus,
+// Astronomical Algorithms, ch. 31 - 33, 37 and 45). T is Julian centuries
+// from J2000 in terrestrial time.
+#pragma once
+
+#include "astro/body.h"
+#include "astro/places.h"
+#include "astro/timecontext.h"
+
+// Heliocentric position from VSOP87 series record 0 ... 8 (0 the Earth
+// referred to J2000, 1 ... 8 Mercury ... Neptune of date), with the FK5
+// correction: tau = T / 10; L reduced to [0, 2pi] before the correction
+// and not after it; the longitude correction skipped when cos B is exactly 0.
+// Given: record; T. Returned: out L, B (rad), R (AU).
+// Returns 1; 0 with out untouched for a null out, another record, or a
+// record whose term block is not loaded.
+int ComputeVsopPosition(int record, double t, EclipticPosition* out);
+
+// Heliocentric position of body 0 ... 9: Pluto (9) by ComputePlutoPosition,
+// the others by ComputeVsopPosition with record = body (body 0 thus gives the
+// Earth referred to J2000). Returns 1, or 0 with out untouched.
+int ComputeHeliocentricPosition(int body, double t, EclipticPosition* out);
+
+// Pluto's heliocentric position from its 43-term series (J2000 ecliptic;
+// valid about 1885 ... 2099). Given: T. Returned: out l, b (rad), r (AU).
+// Returns 1; 0 with out untouched for a null out or while the table is not
+// loaded.
+int ComputePlutoPosition(double t, EclipticPosition* out);
+
+// Geometric geocentric Sun from the Earth series of a record: longitude
+// L + pi in [0, 2pi), latitude -B, radius R. Returns 1, or 0 with out
+// untouched.
+int ComputeSunGeometric(double t, int record, EclipticPosition* out);
+
+// Geocentric rectangular equatorial coordinates of the Sun (AU): record 0
+// through the fixed matrix of the J2000 ecliptic to the FK5 equator, any other
+// record by a rotation about x by the given obliquity (rad).
+// Returns 1, or 0 with out untouched.
+int ComputeSunRectangular(double t, int record, double obliquity, double out[3]);
+
+// The Moon's record: body 10, its name, no satellites, geocentric ecliptic
+// longitude (raised by 2pi while negative, never reduced from above),
+// latitude, distance and topocentric distance (km), right ascension and
+// declination of date with the mean obliquity (no nutation).
+// Given: context (T(TT), mean obliquity). Returns 1; 0 with the record
+// untouched for a null pointer or while the Moon tables are not loaded.
+int ComputeMoonPosition(const TimeContext* context, BodyPosition* moon);

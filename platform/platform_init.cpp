@@ -1,0 +1,27 @@
+// The list of the platform layer's parts that keep registrations or state:
+// their initialisers (run before the first window call and after every
+// ResetForTest) and their resets (run by ResetForTest). Listing them here
+// makes the static library link every part that the window manager relies on.
+#include "platform/gdiinspect.h"
+#include "platform/window_internal.h"
+#include "platform/windowdc.h"
+
+namespace {
+bool g_initialised = false;
+}
+
+void InitPlatformModules() {
+    g_initialised = true;
+    // Each part adds the call of its initialiser here (drawing hooks, standard
+    // window classes, script steps of the dialogs).
+    InitGdiModule();
+}
+
+void ResetPlatformModules() {
+    // Each part adds the call of its reset here.
+    ResetGdiForTest();
+}
+
+void EnsurePlatformInitialised() {
+    if (!g_initialised) InitPlatformModules();
+}

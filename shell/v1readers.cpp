@@ -1,0 +1,444 @@
+// Readers of the 1.x files (see v1readers.h).
+#include "shell/v1readers.h"
+
+#include <sys/types.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/fileio.h"
+#include "shell/winmain.h"
+#include "stores/locations.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+constexpr int64_t kStarRecordsOffset = 6;
+constexpr int64_t kStarRecordSize = sizeof(SupplementalStarRecord);
+constexpr int64_t kCometRecordsOffset = 4;
+constexpr int64_t kMinorPlanetRecordsOffset = 8;
+constexpr int64_t kListEntriesOffset = 2;
+constexpr int64_t kListEntrySize = sizeof(V1ListIndexEntry);
+constexpr int64_t kInstrumentRecordsOffset = 4;
+
+// "<V1Folder>/<name>": the folder is read within its buffer, the path has no
+// length limit of its own (the open fails for a path the system refuses).
+std::string V1Path(const std::string& name) {
+    std::string path(V1Folder, strnlen(V1Folder, kV1FolderSize));
+    path += '/';
+    path += name;
+    return path;
+}
+
+FILE* OpenV1File(const std::string& name, const char* mode) {
+    return PlatformFopen(V1Path(name).c_str(), mode);
+}
+
+bool SeekTo(FILE* file, int64_t offset) {
+    return offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+template <class T>
+bool ReadValue(FILE* file, T* value) {
+    return std::fread(value, sizeof(T), 1, file) == 1;
+}
+
+// Opens a 1.x file, reads a count of type T at offset 0 and places the file at
+// firstRecord. Null on any failure (the file is then closed).
+template <class T>
+FILE* OpenWithCount(const char* name, int64_t firstRecord, T* count) {
+    FileHandle file(OpenV1File(name, "rb"));
+    if (!file) return nullptr;
+    if (!ReadValue(file.get(), count)) return nullptr;
+    if (!SeekTo(file.get(), firstRecord)) return nullptr;
+    return file.release();
+}
+
+// The 1.x i16 counts are handed out unsigned; a negative count holds nothing.
+uint16_t NonNegative(int16_t count) { return count < 0 ? 0 : static_cast<uint16_t>(count); }
+
+// The record position that the file's current offset stands at (records of
+// size from offset first), or -1 when the offset cannot be had.
+int64_t CurrentRecord(FILE* file, int64_t first, int64_t size) {
+    off_t offset = ftello(file);
+    if (offset < 0) return -1;
+    if (offset <= first) return 0;
+    return (static_cast<int64_t>(offset) - first) / size;
+}
+
+template <class Record>
+bool ReadRecordAt(FILE* file, int64_t first, int64_t position, Record* record) {
+    return SeekTo(file, first + position * static_cast<int64_t>(sizeof(Record))) && ReadValue(file, record);
+}
+
+// The cursor shared by the comet and minor-planet walks (see FindV1Comet).
+// GetId reads the record's id; index receives the position of the record in
+// the buffer. Records at or past count are never read.
+template <class Record, class Id, class GetId>
+int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_t count, int64_t first,
+                 GetId getId) {
+    *index = 0;
+    if (!file || !buffer) return 0;
+    int64_t next = CurrentRecord(file, first, sizeof(Record));
+    if (next < 0) return 0;
+    const Id bufferId = getId(*buffer);
+
+    if (wantedId != 0 && bufferId == 0) {
+        // The first element set of the wanted object.
+        while (getId(*buffer) != wantedId) {
+            if (next >= count) return 0;
+            if (!ReadRecordAt(file, first, next, buffer)) return 0;
+            *index = next++;
+        }
+        return 1;
+    }
+    if (wantedId != 0) {
+        // The next element set, while it is still the same object.
+        if (next >= count) return 0;
+        if (!ReadRecordAt(file, first, next, buffer)) return 0;
+        *index = next;
+        return getId(*buffer) == wantedId ? 1 : 0;
+    }
+    if (bufferId != 0) {
+        // Step to the first record of the next object.
+        Record scratch;
+        for (;; ++next) {
+            if (next >= count) return 0;
+            if (!ReadRecordAt(file, first, next, &scratch)) return 0;
+            if (getId(scratch) != bufferId) break;
+        }
+        *buffer = scratch;
+        *index = next;
+        return 1;
+    }
+    if (next >= count) return 0;
+    if (!ReadRecordAt(file, first, next, buffer)) return 0;
+    *index = next;
+    return 1;
+}
+
+// ---- PID index of the user stars ----
+
+// Highest PID for which an index is built: a larger PID in the star file is
+// taken as corrupt (it would make a file of gigabytes in the 1.x folder).
+int64_t PidLimit(uint16_t count) { return 16 * static_cast<int64_t>(count) + 65536; }
+
+// The contents of "us_pid.bin" built from the star file: slot 0 the highest
+// PID, slot p the index of the first record of the (last) run of PID p.
+// False when the star file cannot be read whole or holds a PID above the limit.
+bool BuildStarPidSlots(FILE* starFile, std::vector<uint32_t>* slots) {
+    uint16_t count = 0;
+    if (!SeekTo(starFile, 0) || !ReadValue(starFile, &count)) return false;
+    if (!SeekTo(starFile, kStarRecordsOffset)) return false;
+    const int64_t limit = PidLimit(count);
+    slots->assign(1, 0);
+    uint32_t previous = 0;  // record 0 has no record before it; PID 0 is never indexed
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        SupplementalStarRecord record;
+        if (!ReadValue(starFile, &record)) return false;
+        const uint32_t pid = record.id;
+        if (pid > limit) return false;
+        if (pid != 0 && pid != previous) {
+            if (slots->size() <= pid) slots->resize(static_cast<std::size_t>(pid) + 1, 0);
+            (*slots)[pid] = i;
+            if (pid > highest) highest = pid;
+        }
+        previous = pid;
+    }
+    (*slots)[0] = highest;
+    return true;
+}
+
+// Writes a new "us_pid.bin"; the file is left open at offset 0. Null (and no
+// file left) on failure.
+FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
+    FILE* file = PlatformFopen(path.c_str(), "w+b");
+    if (!file) return nullptr;
+    bool ok = std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file) == slots.size() &&
+              std::fflush(file) == 0 && SeekTo(file, 0);
+    if (!ok) {
+        std::fclose(file);
+        PlatformRemove(path.c_str());
+        return nullptr;
+    }
+    return file;
+}
+
+// The record the index would give for pid, found by reading the star file:
+// the first record of the last run of records bearing pid.
+int ScanStarsForPid(FILE* starFile, uint32_t pid, SupplementalStarRecord* record, uint32_t* position) {
+    uint16_t count = 0;
+    if (!SeekTo(starFile, 0) || !ReadValue(starFile, &count)) return 0;
+    if (!SeekTo(starFile, kStarRecordsOffset)) return 0;
+    bool found = false;
+    uint32_t foundIndex = 0;
+    SupplementalStarRecord foundRecord;
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        SupplementalStarRecord candidate;
+        if (!ReadValue(starFile, &candidate)) break;  // a cut file: what was read decides
+        const uint32_t id = candidate.id;
+        if (id == pid && previous != pid) {
+            found = true;
+            foundIndex = i;
+            foundRecord = candidate;
+        }
+        previous = id;
+    }
+    if (!found) return 0;
+    *record = foundRecord;
+    if (position) *position = foundIndex + 1;
+    return 1;
+}
+
+}  // namespace
+
+// ---- Observing sites ----
+
+FILE* OpenV1Locations(uint16_t* count) {
+    int16_t stored = 0;
+    FILE* file = OpenWithCount("loc.bin", 2, &stored);
+    if (file && count) *count = NonNegative(stored);
+    return file;
+}
+
+int ReadV1Location(FILE* file, char* name) {
+    if (!file) return 0;
+    LocationStoreEntry entry;
+    if (!ReadValue(file, &entry)) return 0;
+    CopyV1Field(name, entry.record.name, sizeof entry.record.name);
+    return 1;
+}
+
+// ---- Instruments ----
+
+FILE* OpenV1Instruments(uint32_t* count) {
+    FileHandle file(OpenV1File("instr.bin", "rb"));
+    if (!file) return nullptr;
+    uint16_t unused = 0, stored = 0;
+    if (!ReadValue(file.get(), &unused) || !ReadValue(file.get(), &stored)) return nullptr;
+    if (count) *count = stored;
+    return file.release();
+}
+
+int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index) {
+    if (!file || !record) return 0;
+    return ReadRecordAt(file, kInstrumentRecordsOffset, index, record) ? 1 : 0;
+}
+
+// ---- Observing lists ----
+
+FILE* OpenV1ListIndex(uint16_t* count) {
+    int16_t stored = 0;
+    FILE* file = OpenWithCount("obs.idx", kListEntriesOffset, &stored);
+    if (file && count) *count = NonNegative(stored);
+    return file;
+}
+
+int RewindV1ListIndex(FILE* file) {
+    return file && SeekTo(file, kListEntriesOffset) ? 1 : 0;
+}
+
+int NextV1ListEntry(FILE* file, int count, char* name) {
+    if (!file) return -1;
+    int64_t position = CurrentRecord(file, kListEntriesOffset, kListEntrySize);
+    if (position < 0) return -1;
+    for (;; ++position) {
+        if (position >= count) return 0;
+        V1ListIndexEntry entry;
+        if (!ReadRecordAt(file, kListEntriesOffset, position, &entry)) return -1;
+        if (entry.objectCount == kV1DeletedListEntry) continue;
+        CopyV1Field(name, entry.name, sizeof entry.name);
+        return static_cast<int>(position + 1);
+    }
+}
+
+std::string BuildV1ListFileName(int position) {
+    char name[32];
+    std::snprintf(name, sizeof name, "obs.%03d", position);
+    return V1Path(name);
+}
+
+FILE* OpenV1List(int position, uint16_t* objectCount) {
+    V1ListIndexEntry entry;
+    {
+        FileHandle index(OpenV1File("obs.idx", "rb"));
+        if (!index) return nullptr;
+        int16_t count = 0;
+        if (!ReadValue(index.get(), &count)) return nullptr;
+        if (position < 0 || position >= count) return nullptr;
+        if (!ReadRecordAt(index.get(), kListEntriesOffset, position, &entry)) return nullptr;
+    }
+    // The list files are only read: the 1.x files are never changed.
+    FILE* list = PlatformFopen(BuildV1ListFileName(position).c_str(), "rb");
+    if (list && objectCount) *objectCount = entry.objectCount;
+    return list;
+}
+
+int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
+    if (!file) return 0;
+    if (!SeekTo(file, kListEntriesOffset + static_cast<int64_t>(position) * kListEntrySize)) return 0;
+    V1ListIndexEntry entry;
+    if (!ReadValue(file, &entry)) return -1;
+    CopyV1Field(name, entry.name, sizeof entry.name);
+    return entry.objectCount;
+}
+
+int SkipV1ListHeader(FILE* file) {
+    return file && SeekTo(file, kV1ListHeaderSize) ? 1 : 0;
+}
+
+// ---- Comets and minor planets ----
+
+FILE* OpenV1Comets(uint32_t* count) {
+    uint16_t stored = 0;
+    FILE* file = OpenWithCount("comet.bin", kCometRecordsOffset, &stored);
+    if (file && count) *count = stored;
+    return file;
+}
+
+int RewindV1Comets(FILE* file, V1CometRecord* buffer) {
+    if (!file || !buffer) return 0;
+    if (!SeekTo(file, kCometRecordsOffset)) return 0;
+    std::memset(buffer, 0, sizeof *buffer);
+    return 1;
+}
+
+int FindV1Comet(FILE* file, V1CometRecord* buffer, uint16_t* index, uint16_t wantedId, uint16_t count) {
+    int64_t position = 0;
+    int result = FindV1Cursor(file, buffer, &position, wantedId, count, kCometRecordsOffset,
+                              [](const V1CometRecord& r) -> uint16_t { return r.id; });
+    if (index) *index = static_cast<uint16_t>(position);
+    return result;
+}
+
+FILE* OpenV1MinorPlanets(uint32_t* count) {
+    uint32_t stored = 0;
+    FILE* file = OpenWithCount("mp.bin", kMinorPlanetRecordsOffset, &stored);
+    if (file && count) *count = stored;
+    return file;
+}
+
+int RewindV1MinorPlanets(FILE* file, SupplementalMinorPlanetRecord* buffer) {
+    if (!file || !buffer) return 0;
+    if (!SeekTo(file, kMinorPlanetRecordsOffset)) return 0;
+    std::memset(buffer, 0, sizeof *buffer);
+    return 1;
+}
+
+int FindV1MinorPlanet(FILE* file, SupplementalMinorPlanetRecord* buffer, uint32_t* index, uint32_t wantedId,
+                      int32_t count) {
+    int64_t position = 0;
+    int result = FindV1Cursor(file, buffer, &position, wantedId, count, kMinorPlanetRecordsOffset,
+                              [](const SupplementalMinorPlanetRecord& r) -> uint32_t { return r.objectId; });
+    if (index) *index = static_cast<uint32_t>(position);
+    return result;
+}
+
+// ---- Stars ----
+
+FILE* OpenV1Stars(uint32_t* count) {
+    uint16_t stored = 0;
+    FILE* file = OpenWithCount("stellar.bin", kStarRecordsOffset, &stored);
+    if (file && count) *count = stored;
+    return file;
+}
+
+FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
+    const std::string path = V1Path("us_pid.bin");
+    FILE* file = PlatformFopen(path.c_str(), "rb");
+    if (!file) {
+        // Build the index beside the star file; without a star file nothing
+        // is created.
+        if (!starFile) return nullptr;
+        std::vector<uint32_t> slots;
+        try {
+            if (!BuildStarPidSlots(starFile, &slots)) return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        file = CreateStarPidIndex(path, slots);
+        if (!file) return nullptr;
+    }
+    uint32_t highest = 0;
+    if (!SeekTo(file, 0) || !ReadValue(file, &highest)) {
+        std::fclose(file);
+        PlatformRemove(path.c_str());
+        return nullptr;
+    }
+    if (highestPid) *highestPid = highest;
+    return file;
+}
+
+int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record, uint32_t* position) {
+    if (pid < 1 || !starFile || !record) return 0;
+    const uint32_t wanted = static_cast<uint32_t>(pid);
+    uint32_t highest = 0;
+    if (FileHandle index{OpenV1StarPidIndex(starFile, &highest)}) {
+        uint32_t slot = 0;
+        SupplementalStarRecord found;
+        if (wanted <= highest && SeekTo(index.get(), 4 * static_cast<int64_t>(wanted)) &&
+            ReadValue(index.get(), &slot) && ReadRecordAt(starFile, kStarRecordsOffset, slot, &found) &&
+            found.id == wanted) {
+            *record = found;
+            if (position) *position = slot + 1;
+            return 1;
+        }
+    }
+    // No index (read-only folder, refused build) or one that does not agree
+    // with the star file (a PID that does not occur, a stale index): the star
+    // file itself decides.
+    return ScanStarsForPid(starFile, wanted, record, position);
+}
+
+uint32_t GetV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record, uint32_t* position) {
+    if (!ReadV1StarByPid(starFile, pid, record, position)) return 0;
+    return record->id;
+}
+
+// ---- Observing log ----
+
+std::string BuildV1LogClassIndexName(int logClass) {
+    if (logClass < 0 || logClass >= kV1LogClasses) return std::string();
+    return V1Path("log/class." + std::to_string(logClass));
+}
+
+std::string BuildV1LogEntryFileName(int logClass, int32_t entryId) {
+    if (logClass < 0 || logClass >= kV1LogClasses) return std::string();
+    char name[40];
+    std::snprintf(name, sizeof name, "log/c%c/%.8ld.bin", static_cast<char>('A' + logClass),
+                  static_cast<long>(entryId));
+    return V1Path(name);
+}
+
+uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text) {
+    const std::string name = BuildV1LogEntryFileName(logClass, entryId);
+    if (name.empty()) return 0;
+    FileHandle file(PlatformFopen(name.c_str(), "rb"));
+    if (!file) return 0;
+    V1LogEntryHeader stored;
+    if (!ReadValue(file.get(), &stored)) return 0;
+    if (header) *header = stored.fields;
+    const int16_t storedLength = stored.descriptionLength;
+    const std::size_t length = storedLength < 0 ? 0 : static_cast<std::size_t>(storedLength);
+    if (text) {
+        try {
+            std::string description(length, '\0');
+            std::size_t got = length ? std::fread(description.data(), 1, length, file.get()) : 0;
+            description.resize(got);
+            *text = std::move(description);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    return stored.nextId;
+}

@@ -1,0 +1,121 @@
+// Readers of the files of a 1.x installation: openers that hand out the file
+// (the caller closes it), record walkers and cursors, and the builders of the
+// 1.x file names. All read from V1Folder and never change a 1.x file, except
+// that the user-star PID index "us_pid.bin" is built beside "stellar.bin" when
+// it is missing. Nothing here writes to the import log or shows a message.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "catalogs/smallbodies.h"
+#include "catalogs/supplemental.h"
+#include "shell/v1records.h"
+
+// ---- Observing sites: "loc.bin", i16 count, then 135-byte entries ----
+
+// Opens "%s/loc.bin" and reads the count (a negative count is handed out as
+// 0); the file is left at the first entry. Null when the file is missing or
+// its count cannot be read.
+FILE* OpenV1Locations(uint16_t* count);
+// Reads the next 132 + 3 bytes and copies the site's name into name (33
+// bytes, or null). 1, or 0 at the end or on a short read.
+int ReadV1Location(FILE* file, char* name);
+
+// ---- Instruments: "instr.bin", u16 not used, u16 count, 1,705-byte records ----
+
+// Opens "%s/instr.bin" and reads its two header words. Null when missing or
+// either read fails.
+FILE* OpenV1Instruments(uint32_t* count);
+// Reads the whole record at 4 + 1,705 x index into record (as read). 1, or 0
+// for a missing file or buffer, a failed seek or a short read.
+int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index);
+
+// ---- Observing lists: "obs.idx" and the list files "obs.%03d" ----
+
+// Opens "%s/obs.idx" and reads the count (negative: 0); the file is left at
+// the first entry. Null when missing or the count cannot be read.
+FILE* OpenV1ListIndex(uint16_t* count);
+// Places the index at its first entry (offset 2). 1 or 0.
+int RewindV1ListIndex(FILE* file);
+// From the index's current place, the position + 1 of the next live entry
+// (deleted entries are passed over), 0 at the end (position at or past count),
+// -1 on a read error. The live entry's name goes into name (33 bytes) when
+// name is not null.
+int NextV1ListEntry(FILE* file, int count, char* name);
+// "%s/obs.%03d" from V1Folder and the index position.
+std::string BuildV1ListFileName(int position);
+// Reads the index entry of position (which must be below the index's count),
+// hands out its object count and opens the list file of that position for
+// reading. Null on any failure. A deleted entry is not recognised here.
+FILE* OpenV1List(int position, uint16_t* objectCount);
+// The object count of the entry at position (65,535 for a deleted entry), 0
+// when the seek fails, -1 on a short read; the name goes into name (33 bytes)
+// when name is not null.
+int ReadV1ListIndexEntry(FILE* file, int position, char* name);
+// Places a list file at its first object (offset 44). 1 or 0.
+int SkipV1ListHeader(FILE* file);
+
+// ---- User comets "comet.bin" and minor planets "mp.bin" (cursors) ----
+// The buffer's id is the cursor's state: 0 means empty. The index handed out
+// is the position of the buffer's record in the file. Only the counted
+// records are ever read: positions at or past the count end a walk.
+
+// Opens "%s/comet.bin", reads the u16 count and places the file at the first
+// record (offset 4). Null on failure.
+FILE* OpenV1Comets(uint32_t* count);
+// Places the file at offset 4 and empties the buffer. 1, or 0 for a missing
+// file or buffer or a failed seek.
+int RewindV1Comets(FILE* file, V1CometRecord* buffer);
+// Wanted id nonzero: with an empty buffer, finds the first element set of
+// that comet; with a filled buffer, reads the next record and gives 1 while it
+// still bears the wanted id (so repeated calls walk the consecutive sets).
+// Wanted id 0: steps to the first record of the next comet (one whose id
+// differs from the buffer's), or with an empty buffer reads the next record.
+int FindV1Comet(FILE* file, V1CometRecord* buffer, uint16_t* index, uint16_t wantedId, uint16_t count);
+// Opens "%s/mp.bin", reads the u32 count and places the file at offset 8.
+FILE* OpenV1MinorPlanets(uint32_t* count);
+// Places the file at offset 8 and empties the buffer (id at 97 = 0). 1 or 0.
+int RewindV1MinorPlanets(FILE* file, SupplementalMinorPlanetRecord* buffer);
+// The same cursor over "mp.bin": u32 ids, 116-byte records from offset 8,
+// positions compared with the count as signed 32-bit numbers.
+int FindV1MinorPlanet(FILE* file, SupplementalMinorPlanetRecord* buffer, uint32_t* index, uint32_t wantedId,
+                      int32_t count);
+
+// ---- User stars: "stellar.bin" and its PID index "us_pid.bin" ----
+
+// Opens "%s/stellar.bin", reads the u16 count and places the file at the
+// first record (offset 6). Null on failure.
+FILE* OpenV1Stars(uint32_t* count);
+// Opens "%s/us_pid.bin", building it from starFile first when it is missing,
+// and reads the highest PID. The index holds, for every PID p >= 1 that
+// starts a run of records, the u32 index of that run's first record at 4 p;
+// other slots are 0. The build is refused (nothing written) when any PID is
+// above 16 x count + 65,536, and nothing is created without a star file.
+// Null on any failure; a file that was created and could not be completed is
+// deleted.
+FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid);
+// Finds the star bearing pid: through the PID index when it gives a record of
+// that PID, else by a scan of the star file (the first record of the last run
+// of that PID, the record the index would give). 1 with the record and, when
+// position is not null, the record index + 1; 0 when not found (a PID below 1
+// is never found).
+int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record, uint32_t* position);
+// The PID of the record found by ReadV1StarByPid, or 0 when it fails.
+uint32_t GetV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record, uint32_t* position);
+
+// ---- Observing log: "log/class.%d" and the entry files ----
+
+// "%s/log/class.%d" from V1Folder and the class (0 to 11; any other class
+// gives an empty name, which opens nothing).
+std::string BuildV1LogClassIndexName(int logClass);
+// "%s/log/c%c/%0.8ld.bin" with the letter 'A' + class (0 to 11, else empty).
+std::string BuildV1LogEntryFileName(int logClass, int32_t entryId);
+// Reads one log entry: bytes 4 to 437 of its header into header (when not
+// null) and its description into text (when not null; a negative length
+// counts as 0, a file cut inside the description gives the part present).
+// Returns the entry's next-entry id (a value negative as i32 ends its chain),
+// or 0 when the entry cannot be read; a next-entry field of 0 reads like a
+// failure.
+uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text);

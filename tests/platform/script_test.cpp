@@ -1,0 +1,269 @@
+// The scripted user: message boxes and popup menus answered by steps, failures
+// that never hang, the plain-text form, and a small program run end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/script.h"
+#include "platform/window_internal.h"
+#include "platform/winrecord.h"
+#include "tests/fixtures/scripted.h"
+#include "tests/fixtures/testdir.h"
+
+namespace {
+
+int RunLoop() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+// --- A small program: a main window with one push button; pressing it asks
+// whether to go on and then says it is done; the main window then closes. ---
+
+constexpr int kButtonId = 100;
+std::vector<std::string> g_trace;
+
+LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+        case WM_LBUTTONDOWN: SetCapture(h); SetWindowLongPtrA(h, GWLP_USERDATA, 1); return 0;
+        case WM_LBUTTONUP: {
+            bool pressed = GetWindowLongPtrA(h, GWLP_USERDATA) != 0;
+            SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+            ReleaseCapture();
+            RECT r;
+            GetClientRect(h, &r);
+            POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+            if (pressed && p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom)
+                SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), 0), reinterpret_cast<LPARAM>(h));
+            return 0;
+        }
+        default: return DefWindowProcA(h, m, w, l);
+    }
+}
+
+LRESULT CALLBACK MainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+        case WM_CREATE:
+            CreateWindowExA(0, "SampleButton", "Start", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, h,
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)),
+                            reinterpret_cast<CREATESTRUCTA*>(l)->hInstance, nullptr);
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(w) == kButtonId) {
+                g_trace.push_back("clicked");
+                if (MessageBoxA(h, "Start the import now?", "Sample", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                    g_trace.push_back("yes");
+                    MessageBoxA(h, "Imported 3 of 3, 0 skipped", "Sample", MB_OK);
+                    DestroyWindow(h);
+                } else {
+                    g_trace.push_back("no");
+                }
+            }
+            if (LOWORD(w) == 901) g_trace.push_back("menu 901");
+            return 0;
+        case WM_RBUTTONUP: {
+            HMENU menu = CreatePopupMenu();
+            AppendMenuA(menu, MF_STRING, 901, "&First");
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(menu, MF_STRING | MF_GRAYED, 902, "Second");
+            POINT p;
+            GetCursorPos(&p);
+            TrackPopupMenu(menu, TPM_LEFTALIGN, p.x, p.y, 0, h, nullptr);
+            // The command has not arrived yet: it is posted.
+            g_trace.push_back("menu returned");
+            DestroyMenu(menu);
+            return 0;
+        }
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: return DefWindowProcA(h, m, w, l);
+    }
+}
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_trace.clear();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ButtonProc;
+        wc.lpszClassName = "SampleButton";
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+        wc.lpfnWndProc = MainProc;
+        wc.lpszClassName = "SampleMain";
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+    }
+    HWND Main() {
+        return CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 60, 300,
+                               200, nullptr, nullptr, nullptr, nullptr);
+    }
+    ferrimo::test::ScriptedUi ui;
+};
+
+TEST_F(ScriptTest, SampleProgramRunsEndToEndFromAScriptFile) {
+    ferrimo::test::TempWorkDir dir;
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("sample.txt",
+                                              "# press the button, decline, press again and accept\n"
+                                              "mouse \"Sample window\" 30 40\n"
+                                              "box \"Sample\" contains \"import now\" no\n"
+                                              "mouse \"Sample window\" 30 40\r\n"
+                                              "box \"Sample\" yes\n"
+                                              "\n"
+                                              "box \"Sample\" contains \"Imported 3 of 3\" ok\n"));
+    ASSERT_TRUE(ScriptLoadFile("sample.txt"));
+    ASSERT_NE(Main(), nullptr);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no", "clicked", "yes"}));
+    ASSERT_EQ(RecordedMessageBoxes().size(), 3u);
+    EXPECT_EQ(RecordedMessageBoxes()[2].text, "Imported 3 of 3, 0 skipped");
+    EXPECT_EQ(RecordedMessageBoxes()[1].answer, IDYES);
+    EXPECT_EQ(ScriptStepsLeft(), 0u);
+    EXPECT_TRUE(ScriptFinish());
+}
+
+TEST_F(ScriptTest, PopupMenuPostsItsCommandAfterItReturns) {
+    HWND h = Main();
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptChooseMenuText("first");  // ignoring '&' and case
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptDismissMenu();
+    ScriptMouse("Sample window", 30, 40);
+    ScriptAnswerBox("Sample", IDYES);
+    ScriptAnswerBox("Sample", IDOK);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "clicked", "yes"}));
+}
+
+TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
+    ui.ExpectFailures();
+    Main();
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptChooseMenu(902);  // grayed
+    EXPECT_EQ(RunLoop(), 0);  // the failure aborts the script; the loop gets WM_QUIT
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("disabled"), std::string::npos);
+    EXPECT_NE(ui.Failures()[0].find("Sample window"), std::string::npos);  // the dump of the windows
+
+    ResetForTest();
+    SetUp();
+    ui.ExpectFailures();
+    Main();
+    ScriptMouse("Sample window", 30, 40);  // opens a box the script does not answer
+    ScriptMouse("Sample window", 30, 40);
+    EXPECT_EQ(RunLoop(), 0);
+    ASSERT_GE(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("unexpected message box \"Sample\""), std::string::npos);
+    // The box answered "no" (its cancel answer) and the handler went on.
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no"}));
+}
+
+TEST_F(ScriptTest, LoopWaitingWithNoStepLeftFails) {
+    ui.ExpectFailures();
+    Main();
+    EXPECT_EQ(RunLoop(), 0);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
+}
+
+TEST_F(ScriptTest, BoxAnswersAreCheckedAgainstTheBox) {
+    ui.ExpectFailures();
+    ScriptAnswerBox("Ferrimo Message", IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "Imported 1 of 1, 0 skipped", "Ferrimo Message", MB_OK), IDOK);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("has no button \"yes\""), std::string::npos);
+}
+
+TEST_F(ScriptTest, AutoOkAnswersOkOnlyBoxesWithoutSteps) {
+    ASSERT_TRUE(ScriptLoadText("option auto-ok on\nbox \"Question\" yes\n", "auto.txt"));
+    EXPECT_EQ(MessageBoxA(nullptr, "Done", "Error", MB_OK), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Question", MB_YESNO), IDYES);
+    EXPECT_EQ(RecordedMessageBoxes().size(), 2u);
+}
+
+TEST_F(ScriptTest, StepsLeftOverFailTheRun) {
+    ui.ExpectFailures();
+    ScriptAnswerBox("Never", IDOK);
+    EXPECT_FALSE(ScriptFinish());
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("1 script step(s) were not used"), std::string::npos);
+}
+
+TEST_F(ScriptTest, BadScriptLinesAndMissingWindowsNameTheLine) {
+    ui.ExpectFailures();
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"box \"T\" ok\nclik \"W\" 1 2\n", "bad.txt:2: \"clik \\\"W\\\" 1 2\": unknown step \"clik\""},
+        {"mouse \"W\" 1\n", "bad.txt:1:"},
+        {"box \"T\" perhaps\n", "unknown answer \"perhaps\""},
+        {"key \"W\" shift+nokey\n", "unknown key"},
+        {"text \"W\" \"unclosed\n", "not closed"},
+        {"option auto-ok maybe\n", "option auto-ok on|off"},
+    };
+    for (const Case& c : cases) {
+        ScriptClear();
+        EXPECT_FALSE(ScriptLoadText(c.text, "bad.txt")) << c.text;
+        ASSERT_EQ(ScriptFailures().size(), 1u) << c.text;
+        EXPECT_NE(ScriptFailures()[0].find(c.expected), std::string::npos) << ScriptFailures()[0];
+        EXPECT_EQ(ScriptStepsLeft(), 0u);  // nothing of a bad script is kept
+    }
+    ScriptClear();
+    ASSERT_TRUE(ScriptLoadText("\n\nmouse \"No such window\" 1 2\n", "run.txt"));
+    MSG msg;
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    ASSERT_EQ(ScriptFailures().size(), 1u);
+    EXPECT_NE(ScriptFailures()[0].find("run.txt:3:"), std::string::npos);
+    EXPECT_NE(ScriptFailures()[0].find("no open window \"No such window\""), std::string::npos);
+}
+
+TEST_F(ScriptTest, KeysNeedTheFocusInTheNamedWindow) {
+    ui.ExpectFailures();
+    HWND h = Main();
+    CreateWindowExA(0, "SampleMain", "Other", WS_CAPTION | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                    nullptr);  // now active, with the focus
+    (void)h;
+    ScriptKey("Sample window", "return");
+    EXPECT_EQ(RunLoop(), 0);
+    ASSERT_GE(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("keyboard focus is not in window \"Sample window\""), std::string::npos);
+}
+
+// Two boxes inside one handler, the second opened from the answer to the first,
+// take the next two steps in order; a modal loop inside a handler would do the
+// same with input steps, since steps are only taken when a loop waits.
+TEST_F(ScriptTest, SecondModalBoxInsideAHandlerTakesTheNextStep) {
+    ScriptAnswerBox("First", IDYES);
+    ScriptAnswerBox("Second", IDCANCEL, "nested");
+    int first = MessageBoxA(nullptr, "one", "First", MB_YESNO);
+    int second = first == IDYES ? MessageBoxA(nullptr, "a nested box", "Second", MB_OKCANCEL) : 0;
+    EXPECT_EQ(first, IDYES);
+    EXPECT_EQ(second, IDCANCEL);
+}
+
+TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
+    ferrimo::test::TempWorkDir dir;
+    Main();
+    ScriptMouse("Sample window", 30, 40, MouseAction::Move);  // over the button
+    ScriptSnapshot("Sample window", "shot.png");
+    ScriptMouse("Sample window", 30, 40);
+    ScriptAnswerBox("Sample", IDNO);
+    ui.ExpectFailures();  // the loop ends waiting for a step: that is how this test stops
+    EXPECT_EQ(RunLoop(), 0);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
+    ASSERT_FALSE(RecordedCursors().empty());
+    EXPECT_EQ(CursorName(RecordedCursors().back()), "IDC_ARROW");
+    std::string png = ferrimo::test::ReadFileBytes("shot.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace

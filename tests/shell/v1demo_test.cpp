@@ -1,0 +1,106 @@
+// The demo 1.x folder reads whole through the 1.x readers.
+#include "tests/fixtures/v1_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "shell/v1readers.h"
+#include "shell/winmain.h"
+#include "tests/fixtures/store_writer.h"
+#include "tests/fixtures/testdir.h"
+
+namespace {
+
+using namespace ferrimo::test;
+
+TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
+    TempWorkDir dir;
+    ASSERT_TRUE(WriteDemoV1Folder("v1"));
+    SetV1Folder("v1");
+
+    uint16_t count = 0;
+    FILE* f = OpenV1Locations(&count);
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> names;
+    char name[33];
+    while (ReadV1Location(f, name)) names.push_back(name);
+    std::fclose(f);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(names, (std::vector<std::string>{"Backyard", "Dark Sky Ranch", "Club Observatory", "Mountain Camp"}));
+
+    uint32_t instruments = 0;
+    f = OpenV1Instruments(&instruments);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(instruments, 3u);
+    V1InstrumentRecord r;
+    ASSERT_EQ(ReadV1Instrument(f, &r, 0), 1);
+    EXPECT_EQ(r.systemCount, 2);
+    EXPECT_EQ(r.main.eyepieceCount, 3);
+    ASSERT_EQ(ReadV1Instrument(f, &r, 2), 1);
+    EXPECT_NE(r.binoculars, 0);
+    std::fclose(f);
+
+    f = OpenV1ListIndex(&count);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(NextV1ListEntry(f, count, name), 1);
+    EXPECT_STREQ(name, "Autumn Showpieces");
+    EXPECT_EQ(NextV1ListEntry(f, count, name), 3);
+    EXPECT_STREQ(name, "My Objects");
+    EXPECT_EQ(NextV1ListEntry(f, count, name), 0);
+    std::fclose(f);
+    uint16_t objects = 0;
+    f = OpenV1List(2, &objects);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(objects, 3);
+    std::fclose(f);
+
+    uint32_t n = 0;
+    f = OpenV1Stars(&n);
+    SupplementalStarRecord star;
+    EXPECT_EQ(GetV1StarByPid(f, 1, &star, nullptr), 1u);
+    std::fclose(f);
+
+    f = OpenV1Comets(&n);
+    V1CometRecord comet;
+    uint16_t index = 0;
+    RewindV1Comets(f, &comet);
+    int sets = 0;
+    while (FindV1Comet(f, &comet, &index, 1, static_cast<uint16_t>(n))) ++sets;
+    EXPECT_EQ(sets, 2);
+    std::fclose(f);
+
+    f = OpenV1MinorPlanets(&n);
+    SupplementalMinorPlanetRecord planet;
+    uint32_t planetIndex = 0;
+    RewindV1MinorPlanets(f, &planet);
+    EXPECT_EQ(FindV1MinorPlanet(f, &planet, &planetIndex, 1, static_cast<int32_t>(n)), 1);
+    std::fclose(f);
+
+    // Log classes 4 and 5 hold entries; their objects have catalog types.
+    int entries = 0;
+    for (int c = 0; c < kV1LogClasses; ++c) {
+        const std::string index = ReadFileBytes(BuildV1LogClassIndexName(c));
+        ASSERT_GE(index.size(), 8u) << c;
+        uint32_t chains = static_cast<uint32_t>(GetU16(index, 4)) | (static_cast<uint32_t>(GetU16(index, 6)) << 16);
+        EXPECT_EQ(chains, (c == 4 || c == 5) ? 1u : 0u) << c;
+        for (uint32_t k = 0; k < chains; ++k) {
+            int32_t id = static_cast<int32_t>(GetU16(index, 12 + 8 * k));
+            while (id > 0) {
+                V1LogEntryFields h;
+                std::string text;
+                uint32_t next = ReadV1LogEntry(c, id, &h, &text);
+                ASSERT_NE(next, 0u);
+                EXPECT_EQ(h.object.objectType, c == 4 ? 5 : 6);
+                EXPECT_FALSE(text.empty());
+                ++entries;
+                id = static_cast<int32_t>(next);
+            }
+        }
+    }
+    EXPECT_EQ(entries, 3);
+    ResetShellState();
+}
+
+}  // namespace
