@@ -13,7 +13,7 @@ void InitCommonControlClasses() {
     RegisterTreeViewClass();
     RegisterListViewClass();
     RegisterTooltipClass();
-    ResetImageLists();
+    RegisterCommonControlSteps();
 }
 
 void WINAPI InitCommonControls() {}

@@ -18,6 +18,8 @@ void RegisterUpDownClass();
 void RegisterTreeViewClass();
 void RegisterListViewClass();
 void RegisterTooltipClass();
+// The scripted user's steps of these controls.
+void RegisterCommonControlSteps();
 // Image lists are not windows; they are freed here when the layer resets.
 void ResetImageLists();
 

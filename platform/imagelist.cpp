@@ -39,7 +39,7 @@ bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = -bm.bmHeight;  // top-down
+    info.bmiHeader.biHeight = bm.bmHeight;  // bottom-up: turned over below
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -50,9 +50,12 @@ bool ReadPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* 
     DeleteDC(hdc);
     if (lines != bm.bmHeight) return false;
     out->resize(bits.size());
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        DWORD v = bits[i];  // 0x00RRGGBB in memory order B, G, R
-        (*out)[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    std::size_t w = static_cast<std::size_t>(bm.bmWidth), h = static_cast<std::size_t>(bm.bmHeight);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            DWORD v = bits[(h - 1 - y) * w + x];  // 0x00RRGGBB in memory order B, G, R
+            (*out)[y * w + x] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        }
     }
     *width = bm.bmWidth;
     *height = bm.bmHeight;

@@ -2,6 +2,7 @@
 // their initialisers (run before the first window call and after every
 // ResetForTest) and their resets (run by ResetForTest). Listing them here
 // makes the static library link every part that the window manager relies on.
+#include "platform/commonctl_internal.h"
 #include "platform/gdiinspect.h"
 #include "platform/window_internal.h"
 #include "platform/windowdc.h"
@@ -15,11 +16,13 @@ void InitPlatformModules() {
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, script steps of the dialogs).
     InitGdiModule();
+    InitCommonControlClasses();
 }
 
 void ResetPlatformModules() {
     // Each part adds the call of its reset here.
     ResetGdiForTest();
+    ResetImageLists();
 }
 
 void EnsurePlatformInitialised() {

@@ -172,7 +172,7 @@ std::string TextOf(HWND hwnd, uint32_t id) {
     return std::string(nm.item.pszText);
 }
 
-bool HasButton(HWND hwnd, Tree* t, const Node& n) {
+bool HasButton(HWND hwnd, const Node& n) {
     LONG style = GetWindowLongA(hwnd, GWL_STYLE);
     if (!(style & TVS_HASBUTTONS) || !SaysHasChildren(n)) return false;
     return n.parent != 0 || (style & TVS_LINESATROOT);
@@ -199,7 +199,7 @@ RowGeometry Geometry(HWND hwnd, Tree* t, uint32_t id, int rowIndex) {
     g.row = RECT{0, y, c.right, y + height};
     int levels = Depth(t, *n) + ((style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS)) ? 1 : 0);
     int x = levels * t->indent;
-    g.hasButton = HasButton(hwnd, t, *n);
+    g.hasButton = HasButton(hwnd, *n);
     if (g.hasButton) {
         int bx = x - t->indent + (t->indent - kButtonSize) / 2;
         int by = y + (height - kButtonSize) / 2;
@@ -461,7 +461,7 @@ BOOL GetItem(HWND hwnd, TVITEMA* item) {
     return TRUE;
 }
 
-LRESULT NextItem(HWND hwnd, Tree* t, WPARAM relation, HTREEITEM from) {
+LRESULT NextItem(Tree* t, WPARAM relation, HTREEITEM from) {
     auto result = [](uint32_t id) { return reinterpret_cast<LRESULT>(id ? ToHandle(id) : nullptr); };
     switch (relation) {
         case TVGN_ROOT: return result(t->roots.empty() ? 0 : t->roots.front());
@@ -678,7 +678,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hwnd, nullptr, TRUE);
             return reinterpret_cast<LRESULT>(old);
         }
-        case TVM_GETNEXTITEM: return NextItem(hwnd, t, wParam, reinterpret_cast<HTREEITEM>(lParam));
+        case TVM_GETNEXTITEM: return NextItem(t, wParam, reinterpret_cast<HTREEITEM>(lParam));
         case TVM_SELECTITEM: {
             HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);
             if (h && !Find(t, h)) return FALSE;
