@@ -299,7 +299,7 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
     const int spacing = std::max(1, static_cast<int>(RoundHalfAway(s * m.widthScale)));
     auto plot = [&](int px, int py) {
         int sx = px + t.ox, sy = py + t.oy;
-        if (sx >= t.clip.left && sx < t.clip.right && sy >= t.clip.top && sy < t.clip.bottom) t.bm->set(sx, sy, color);
+        if (t.ok(sx, sy)) t.bm->set(sx, sy, color);
     };
     int pen = x;
     for (int i = 0; i < count; ++i) {

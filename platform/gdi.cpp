@@ -913,27 +913,20 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
         out->colors.resize(static_cast<size_t>(1) << f.bpp, RGBQUAD{0, 0, 0, 0});
         for (size_t i = 0; i < out->colors.size(); ++i) info->bmiColors[i] = out->colors[i];
     }
-    int copied = 0;
-    // Scan line k counts from the bottom of the bitmap, as in a DIB.
-    for (UINT k = start; k < start + lines && k < static_cast<UINT>(bm->height) && k < static_cast<UINT>(f.height); ++k) {
-        int srcY = bm->height - 1 - static_cast<int>(k);
-        int dstY = f.height - 1 - static_cast<int>(k);
-        if (f.bpp == bm->bpp && f.bpp <= 8) {
-            for (int x = 0; x < bm->width; ++x) out->setRaw(x, dstY, bm->raw(x, srcY));
-        } else {
-            for (int x = 0; x < bm->width; ++x) out->set(x, dstY, bm->get(x, srcY));
+    // Convert the whole picture, then hand out the scan lines asked for (in
+    // the buffer's own row order: from the bottom for a bottom-up DIB).
+    int rows = std::min(f.height, bm->height);
+    for (int y = 0; y < rows; ++y) {
+        int sy = f.topDown ? y : bm->height - rows + y;
+        for (int x = 0; x < bm->width; ++x) {
+            if (f.bpp == bm->bpp && f.bpp <= 8) out->setRaw(x, y, bm->raw(x, sy));
+            else out->set(x, y, bm->get(x, sy));
         }
-        ++copied;
     }
-    // The caller's buffer holds the lines from start on, in DIB order.
-    size_t rowBytes = f.stride;
+    int copied = 0;
     uint8_t* dst = static_cast<uint8_t*>(bits);
-    for (int i = 0; i < copied; ++i) {
-        int k = static_cast<int>(start) + i;
-        int memRow = f.topDown ? f.height - 1 - k : k;
-        std::memcpy(dst + rowBytes * static_cast<size_t>(i), out->storage.data() + rowBytes * static_cast<size_t>(memRow),
-                    rowBytes);
-    }
+    for (UINT k = start; k < start + lines && k < static_cast<UINT>(f.height); ++k, ++copied)
+        std::memcpy(dst + f.stride * static_cast<size_t>(copied), out->storage.data() + f.stride * k, f.stride);
     return copied;
 }
 

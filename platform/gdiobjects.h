@@ -104,6 +104,9 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
 int DdbStride(int width, int bpp);
 int DibStride(int width, int bpp);
 constexpr int kMaxBitmapSide = 16384;
+// Pixel storage of one bitmap is limited too (a 16384 x 16384 colour bitmap
+// would take a gigabyte): 256 MiB, e.g. 8192 x 8192 at 32 bits.
+constexpr size_t kMaxBitmapBytes = 256u << 20;
 
 enum class DcKind { Memory, Screen, Window, Info, Device };
 
@@ -160,12 +163,21 @@ struct Dc : Object {
 };
 
 // Where a DC draws: a bitmap, the offset of device coordinates in it and the
-// clip rectangle in bitmap coordinates. bm is null when nothing can be drawn
-// (information contexts, printers, windows not shown).
+// clip rectangle in bitmap coordinates, less the holes (the children of a
+// window that clips them). bm is null when nothing can be drawn (information
+// contexts, printers, windows not shown).
 struct Target {
     Bitmap* bm = nullptr;
     int ox = 0, oy = 0;
     RECT clip{};
+    std::vector<RECT> holes;
+    // A bitmap pixel that drawing may change.
+    bool ok(int x, int y) const {
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return false;
+        for (const RECT& h : holes)
+            if (x >= h.left && x < h.right && y >= h.top && y < h.bottom) return false;
+        return true;
+    }
 };
 
 // Handle table.

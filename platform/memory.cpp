@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "platform/script.h"
 #include "platform/winrecord.h"
+#include "platform/window_internal.h"
 #include "platform/winstate.h"
 
 namespace {
@@ -19,6 +21,7 @@ struct Block {
     bool moveable = false;
     int locks = 0;
     bool local = false;
+    bool heldBySystem = false;
 };
 
 std::map<uintptr_t, Block> g_blocks;  // by handle value
@@ -130,6 +133,11 @@ HANDLE Free(HANDLE h, bool local) {
         SetLastError(ERROR_INVALID_HANDLE);
         return h;
     }
+    if (it->second.heldBySystem) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        ScriptFail("GlobalFree of a memory block that the clipboard holds");
+        return h;
+    }
     g_blocks.erase(it);
     return nullptr;
 }
@@ -137,7 +145,7 @@ HANDLE Free(HANDLE h, bool local) {
 int Count(bool local) {
     int n = 0;
     for (auto& [k, b] : g_blocks)
-        if (b.local == local) ++n;
+        if (b.local == local && !b.heldBySystem) ++n;
     return n;
 }
 
@@ -178,4 +186,16 @@ SIZE_T WINAPI LocalSize(HLOCAL mem) {
 
 int LiveGlobalBlocks() { return Count(false); }
 int LiveLocalBlocks() { return Count(true); }
+bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held) {
+    Block* b = FindBlock(mem, false);
+    if (!b) return false;
+    b->heldBySystem = held;
+    return true;
+}
+
+bool IsGlobalBlockHeldBySystem(HGLOBAL mem) {
+    Block* b = FindBlock(mem, false);
+    return b && b->heldBySystem;
+}
+
 void FailAllocationAfter(int n) { g_failCountdown = n > 0 ? n : 0; }

@@ -299,7 +299,10 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*
     ScriptStep* step = ScriptTakeModalStep("menu", what);
     auto* choice = dynamic_cast<MenuStep*>(step);
     if (!choice || choice->dismiss || !FindMenu(menu)) return returnCommand ? 0 : TRUE;
-    MenuItem* item = choice->byText ? FindByText(menu, choice->itemText) : FindItem(menu, choice->id, MF_BYCOMMAND);
+    MenuItem* item = choice->position >= 0 ? FindItem(menu, static_cast<UINT>(choice->position), MF_BYPOSITION)
+                     : choice->byText      ? FindByText(menu, choice->itemText)
+                                           : FindItem(menu, choice->id, MF_BYCOMMAND);
+    if (item && (item->flags & (MF_SEPARATOR | MF_POPUP))) item = nullptr;
     if (!item) {
         ScriptFail("the menu has no such item; it holds " + items, step);
         return returnCommand ? 0 : TRUE;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/printdc.h"
 #include "platform/script.h"
 #include "platform/winstate.h"
 
@@ -407,6 +408,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
     MSG local{};
     if (!msg) msg = &local;
     int r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
+    // While a print job runs, its abort procedure pumps with PeekMessageA:
+    // a step marked whilePrinting may be due now.
+    if (r < 0 && PrintingIdleStep()) r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
     return r >= 0 ? TRUE : FALSE;
 }
 

@@ -47,7 +47,7 @@ uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
 namespace {
 
 bool InClip(const Target& t, int x, int y) {
-    return x >= t.clip.left && x < t.clip.right && y >= t.clip.top && y < t.clip.bottom;
+    return t.ok(x, y);
 }
 
 // Monochrome value of a colour in a 1-bit bitmap (nearest of its two colours).
@@ -135,7 +135,8 @@ void FillDeviceRect(Target& t, const RECT& devRect, COLORREF color) {
     int x0 = std::max<int>(r.left + t.ox, t.clip.left), x1 = std::min<int>(r.right + t.ox, t.clip.right);
     int y0 = std::max<int>(r.top + t.oy, t.clip.top), y1 = std::min<int>(r.bottom + t.oy, t.clip.bottom);
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) t.bm->set(x, y, color);
+        for (int x = x0; x < x1; ++x)
+            if (t.holes.empty() || t.ok(x, y)) t.bm->set(x, y, color);
 }
 
 void PlotRop2(Target& t, int devX, int devY, COLORREF color, int rop2) {
@@ -334,7 +335,7 @@ BOOL Blit(Dc& dst, int x, int y, int w, int h, const Source* src, int sx, int sy
         if (needSrc && (srcY < 0 || srcY >= src->bm->height)) continue;
         for (int i = 0; i < w; ++i) {
             int tx = x + i + t.ox;
-            if (tx < t.clip.left || tx >= t.clip.right) continue;
+            if (tx < t.clip.left || tx >= t.clip.right || (!t.holes.empty() && !t.ok(tx, ty))) continue;
             int si = static_cast<int>((static_cast<int64_t>(i) * sw) / w);
             if (flipX) si = sw - 1 - si;
             int srcX = sx + si + (needSrc ? src->ox : 0);

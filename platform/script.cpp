@@ -99,12 +99,16 @@ std::unique_ptr<ScriptStep> ParseBox(const std::vector<std::string>& w, std::str
 }
 
 std::unique_ptr<ScriptStep> ParseMenu(const std::vector<std::string>& w, std::string* error) {
-    if (w.size() != 1) {
-        *error = "expected: menu <id> | menu \"<item text>\" | menu dismiss";
-        return nullptr;
-    }
     auto s = std::make_unique<MenuStep>();
     long id = 0;
+    if (w.size() == 2 && w[0] == "item" && ParseInt(w[1], &id) && id >= 0) {
+        s->position = static_cast<int>(id);
+        return s;
+    }
+    if (w.size() != 1) {
+        *error = "expected: menu <id> | menu \"<item text>\" | menu item <position> | menu dismiss";
+        return nullptr;
+    }
     if (w[0] == "dismiss")
         s->dismiss = true;
     else if (ParseInt(w[0], &id) && id >= 0)
@@ -507,6 +511,15 @@ ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what) {
     return g_current.get();
 }
 
+const ScriptStep* ScriptPeekStep() { return g_aborting || g_steps.empty() ? nullptr : g_steps.front().get(); }
+
+ScriptStep* ScriptTakeNextStep() {
+    if (g_aborting || g_steps.empty()) return nullptr;
+    g_current = std::move(g_steps.front());
+    g_steps.pop_front();
+    return g_current.get();
+}
+
 namespace {
 HWND FindIn(HWND h, const std::string& ref) {
     winstate::Window* w = winstate::Find(h);
@@ -597,6 +610,12 @@ void ScriptChooseMenuText(const std::string& itemText) {
     s->byText = true;
     s->itemText = itemText;
     AddWithText(std::move(s), "menu " + Quote(itemText));
+}
+
+void ScriptChooseMenuPosition(int position) {
+    auto s = std::make_unique<MenuStep>();
+    s->position = position;
+    AddWithText(std::move(s), "menu item " + std::to_string(position));
 }
 
 void ScriptDismissMenu() {

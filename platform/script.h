@@ -23,9 +23,10 @@
 //
 //   box "<title>" [contains "<part of text>"] <answer>
 //        answers the next message box; answer: ok cancel yes no abort retry ignore
-//   menu <id> | menu "<item text>" | menu dismiss
+//   menu <id> | menu "<item text>" | menu item <position> | menu dismiss
 //        chooses in the next popup menu by command id or by item text (searched
-//        through submenus), or closes it without a choice
+//        through submenus, ignoring '&' and case), or the item at a position of
+//        the menu (from 0, separators counted), or closes it without a choice
 //   mouse <window> <x> <y> [left|right|double|move]
 //        a mouse action at a point of the window's client area (default left:
 //        button down and up); double is a full double click
@@ -94,6 +95,7 @@ bool ScriptAborting();
 void ScriptAnswerBox(const std::string& title, int answer, const std::string& textPart = "");
 void ScriptChooseMenu(UINT id);
 void ScriptChooseMenuText(const std::string& itemText);
+void ScriptChooseMenuPosition(int position);
 void ScriptDismissMenu();
 enum class MouseAction { Left, Right, Double, Move };
 void ScriptMouse(const std::string& window, int x, int y, MouseAction action = MouseAction::Left);
@@ -112,6 +114,11 @@ void ScriptFail(const std::string& message, const ScriptStep* step = nullptr);
 // consumer or no step is left; the caller then answers "cancel". The returned
 // step stays valid until the next step is taken.
 ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what);
+// The next step without taking it, and the next step whatever it is for
+// (nullptr when none is left). The printing part uses them for the steps
+// marked whilePrinting, which run inside a print job's abort procedure.
+const ScriptStep* ScriptPeekStep();
+ScriptStep* ScriptTakeNextStep();
 // Before taking a modal step: dispatch what is queued (posted messages, paints)
 // so the program has settled, as the real modal loop would.
 void ScriptPumpPending();

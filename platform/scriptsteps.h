@@ -20,6 +20,7 @@ public:
     const char* Consumer() const override { return "menu"; }
     bool dismiss = false;
     bool byText = false;
+    int position = -1;  // >= 0: the item at this position of the menu (separators count)
     UINT id = 0;
     std::string itemText;
 };

@@ -65,6 +65,16 @@ void SetDialogHooks(const DialogHooks& hooks);
 void SetWindowTemplateName(HWND hwnd, const char* name);
 std::string GetWindowTemplateName(HWND hwnd);
 
+// Global memory held by the system (the clipboard): such a block is not
+// counted by LiveGlobalBlocks, and GlobalFree refuses it (returning the handle)
+// and fails the script run. held = false gives it back to the program. False
+// for a handle that is not a live global block.
+bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held);
+bool IsGlobalBlockHeldBySystem(HGLOBAL mem);
+
+// The text DefWindowProcA keeps for the window (without sending WM_GETTEXT).
+std::string GetStoredWindowText(HWND hwnd);
+
 // A dump of every window (top-level windows and their children, indented):
 // class, handle, id, text, template name, position, visible/enabled state and
 // what DialogHooks::describeWindow adds. Used in script failure messages.

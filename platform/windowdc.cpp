@@ -331,6 +331,19 @@ bool WindowTarget(Dc& dc, Target& t) {
     RECT clip;
     if (!s || !PlaceInSurface(dc.hwnd, dc.wholeWindow, top, &o, &clip)) return false;
     IntersectInto(clip, RECT{0, 0, s->width, s->height});
+    if (GetWindowLongA(dc.hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
+        // A window that clips its children leaves their areas alone.
+        RECT topRect;
+        GetWindowRect(top, &topRect);
+        for (HWND ch = GetWindow(dc.hwnd, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+            if (!IsWindowShown(ch)) continue;
+            RECT cr;
+            if (!GetWindowRect(ch, &cr)) continue;
+            RECT hole{cr.left - topRect.left, cr.top - topRect.top, cr.right - topRect.left, cr.bottom - topRect.top};
+            IntersectInto(hole, clip);
+            if (hole.left < hole.right && hole.top < hole.bottom) t.holes.push_back(hole);
+        }
+    }
     t.bm = s;
     t.ox = o.x;
     t.oy = o.y;

@@ -376,6 +376,7 @@ TEST_F(Gdi, BitmapSizesAndColourTablesAreChecked) {
         {10, 10, 24, 0, true},   {0, 10, 24, 0, false},    {-5, 10, 24, 0, false}, {10, 0, 24, 0, false},
         {16385, 1, 8, 0, false}, {1, -16385, 8, 0, false}, {16384, 1, 1, 0, true}, {4, 4, 1, 3, false},
         {4, 4, 4, 16, true},     {4, 4, 4, 17, false},     {4, 4, 2, 0, false},    {4, -4, 32, 0, true},
+        {16384, 16384, 32, 0, false},  // a gigabyte of pixels
     };
     for (auto& c : cases) {
         std::vector<uint8_t> mem(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
@@ -438,6 +439,32 @@ TEST_F(Gdi, DibSectionBitsAreBottomUpInFileOrder) {
     DeleteObject(pb);
     DeleteObject(bm);
     DeleteDC(dc);
+}
+
+TEST_F(Gdi, GetDIBitsHandsOutRowsInTheCallersOrder) {
+    Canvas c(2, 2);
+    SetPixel(c.dc, 0, 0, RGB(1, 0, 0));  // top row
+    SetPixel(c.dc, 0, 1, RGB(2, 0, 0));  // bottom row
+    for (LONG height : {2, -2}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 2;
+        bi.bmiHeader.biHeight = height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        uint32_t px[4] = {};
+        SelectObject(c.dc, c.old);  // a bitmap is read while not selected
+        EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 2, px, &bi, DIB_RGB_COLORS), 2);
+        SelectObject(c.dc, c.bm);
+        uint32_t first = height > 0 ? 0x00020000u : 0x00010000u;  // bottom-up buffers start at the bottom
+        EXPECT_EQ(px[0], first) << height;
+        EXPECT_EQ(px[2], height > 0 ? 0x00010000u : 0x00020000u) << height;
+    }
+    BITMAPINFO ask{};
+    ask.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 0, nullptr, &ask, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(ask.bmiHeader.biBitCount, 32);
+    EXPECT_EQ(ask.bmiHeader.biSizeImage, 16u);
 }
 
 TEST_F(Gdi, StretchDIBitsReadsBottomUpSource) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/resources.h"
+#include "platform/window_internal.h"
 #include "platform/winrecord.h"
 #include "resources/program.h"
 #include "tests/fixtures/scripted.h"
@@ -143,6 +144,19 @@ TEST_F(ResourcesTest, MemoryBlocksAreCountedAndFailuresInjected) {
     EXPECT_EQ(LiveGlobalBlocks(), 1);
     ResetForTest();
     EXPECT_EQ(LiveGlobalBlocks(), 0);
+}
+
+TEST_F(ResourcesTest, BlocksHeldByTheSystemAreNotLeaksAndCannotBeFreed) {
+    ui.ExpectFailures();
+    HGLOBAL block = GlobalAlloc(GHND, 8);
+    ASSERT_TRUE(SetGlobalBlockHeldBySystem(block, true));
+    EXPECT_EQ(LiveGlobalBlocks(), 0);
+    EXPECT_EQ(GlobalFree(block), block);
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("clipboard"), std::string::npos);
+    SetGlobalBlockHeldBySystem(block, false);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_FALSE(SetGlobalBlockHeldBySystem(block, true));
 }
 
 }  // namespace

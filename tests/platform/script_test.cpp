@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry.h"
 #include "platform/script.h"
 #include "platform/window_internal.h"
 #include "platform/winrecord.h"
@@ -131,13 +132,16 @@ TEST_F(ScriptTest, PopupMenuPostsItsCommandAfterItReturns) {
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptChooseMenuText("first");  // ignoring '&' and case
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
+    ScriptChooseMenuPosition(0);
+    ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptDismissMenu();
     ScriptMouse("Sample window", 30, 40);
     ScriptAnswerBox("Sample", IDYES);
     ScriptAnswerBox("Sample", IDOK);
     EXPECT_EQ(RunLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "clicked", "yes"}));
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "menu 901",
+                                                 "menu returned", "clicked", "yes"}));
 }
 
 TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
@@ -264,6 +268,41 @@ TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
     std::string png = ferrimo::test::ReadFileBytes("shot.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
+
+namespace {
+
+int WINAPI SampleWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int /*show*/) {
+    EXPECT_EQ(previous, nullptr);
+    EXPECT_STREQ(commandLine, "");
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ButtonProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "SampleButton";
+    RegisterClassExA(&wc);
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = "SampleMain";
+    RegisterClassExA(&wc);
+    CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_VISIBLE, 50, 60, 300, 200, nullptr, nullptr,
+                    instance, nullptr);
+    return RunLoop() + 5;
+}
+
+TEST(ProgramEntry, RunsWinMainUnderTheScriptFile) {
+    ferrimo::test::ScriptedUi ui;
+    ferrimo::test::TempWorkDir dir;
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("run.txt", "mouse \"Sample window\" 30 40\nbox \"Sample\" yes\n"
+                                                         "box \"Sample\" ok\n"));
+    char name[] = "ferrimo", script[] = "run.txt";
+    char* argv[] = {name, script};
+    EXPECT_EQ(RunProgram(2, argv, SampleWinMain, HandleFromId<HINSTANCE>(0x400000)), 5);
+    ui.ExpectFailures();
+    char missing[] = "missing.txt";
+    char* argv2[] = {name, missing};
+    EXPECT_EQ(RunProgram(2, argv2, SampleWinMain, nullptr), 2);
 }
 
 }  // namespace

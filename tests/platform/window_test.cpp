@@ -88,6 +88,15 @@ TEST_F(WindowTest, RegistrationFailsOnRequestAndOnDuplicates) {
     EXPECT_EQ(CreateWindowExA(0, "Other", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST_F(WindowTest, CreationCanBeMadeToFail) {
+    FailWindowCreation("Path dialog");
+    EXPECT_EQ(Top("Path dialog"), nullptr);
+    EXPECT_TRUE(g_log.empty());  // no message reached the procedure
+    EXPECT_NE(Top("Main"), nullptr);
+    FailWindowCreation("logger");  // by class, ignoring case
+    EXPECT_EQ(Top("Main"), nullptr);
+}
+
 TEST_F(WindowTest, TextIsStoredBeforeCreateAndCreationParameterArrives) {
     char param[] = "param";
     HWND h = CreateWindowExA(0, "Logger", "Main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, param);
@@ -245,6 +254,13 @@ TEST_F(WindowTest, FocusMessagesAndDisabledWindows) {
     SetFocus(a);
     SetFocus(b);
     EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus top", "setfocus a", "killfocus a", "setfocus b"}));
+    HWND c = Child(h, "c", 3);
+    SetFocus(c);
+    g_log.clear();
+    DestroyWindow(c);  // the focus window hears that it loses the focus
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus c", "destroy c", "ncdestroy c"}));
+    EXPECT_EQ(GetFocus(), nullptr);
+    SetFocus(b);
     EXPECT_EQ(EnableWindow(b, FALSE), FALSE);  // was enabled
     EXPECT_EQ(GetFocus(), nullptr);            // a disabled window loses the focus
     EXPECT_FALSE(IsWindowEnabled(b));

@@ -190,6 +190,28 @@ TEST_F(WindowDc, OwnDcKeepsItsStateAndChildrenAreClipped) {
     EXPECT_EQ(GdiLiveObjectCount(), 0);
 }
 
+TEST_F(WindowDc, ParentThatClipsChildrenLeavesTheirPixels) {
+    ASSERT_NE(Register("Plain", PlainProc, 0, nullptr), 0);
+    for (bool clips : {false, true}) {
+        HWND top = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE | (clips ? WS_CLIPCHILDREN : 0), 0, 0, 60, 40,
+                                   nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, top, nullptr, nullptr,
+                                     nullptr);
+        UpdateWindow(top);
+        HDC c = GetDC(child);
+        RECT cr{0, 0, 20, 10};
+        FillRect(c, &cr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(child, c);
+        HDC p = GetDC(top);
+        RECT pr{0, 0, 60, 40};
+        FillRect(p, &pr, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(top, p);
+        EXPECT_EQ(WindowPixel(child, 5, 5), clips ? RGB(0, 0, 0) : RGB(255, 255, 255)) << clips;
+        EXPECT_EQ(WindowPixel(top, 5, 5), RGB(255, 255, 255));
+        DestroyWindow(top);
+    }
+}
+
 // A 2 x 2 4-bit bitmap resource: bottom row red, blue; top row green, white.
 struct PackedDib {
     BITMAPINFOHEADER h;
