@@ -372,6 +372,11 @@ WindowPtr FindShared(HWND hwnd) {
     return it == g_windows.end() ? nullptr : it->second;
 }
 
+std::vector<std::string>& OpenModals() {
+    static std::vector<std::string> modals;
+    return modals;
+}
+
 HWND Handle(const Window* w) { return w ? HandleFromId<HWND>(w->id) : nullptr; }
 HWND Desktop() { return HandleFromId<HWND>(kDesktopId); }
 bool IsDesktop(HWND hwnd) { return IdFromHandle(hwnd) == kDesktopId; }
@@ -519,6 +524,7 @@ std::string DumpWindows() {
     std::string out;
     for (HWND h : std::vector<HWND>(g_topLevel)) DumpWindow(out, h, 1);
     if (out.empty()) out = "  (no windows)\n";
+    for (const std::string& m : OpenModals()) out += "  open: " + m + "\n";
     return out;
 }
 
