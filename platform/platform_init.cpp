@@ -4,6 +4,7 @@
 // makes the static library link every part that the window manager relies on.
 #include "platform/clipboard.h"
 #include "platform/commdlg.h"
+#include "platform/commonctl_internal.h"
 #include "platform/gdiinspect.h"
 #include "platform/printdc.h"
 #include "platform/shellfolder.h"
@@ -23,6 +24,7 @@ void InitPlatformModules() {
     InitPrintingModule();
     InitCommonDialogsModule();
     InitShellFolderModule();
+    InitCommonControlClasses();
 }
 
 void ResetPlatformModules() {
@@ -33,6 +35,7 @@ void ResetPlatformModules() {
     ResetPrintJobsForTest();
     ResetCommonDialogsForTest();
     ResetShellForTest();
+    ResetImageLists();
 }
 
 void EnsurePlatformInitialised() {
