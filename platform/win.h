@@ -924,3 +924,6 @@ void ResetForTest();
 
 // The dialog manager and the standard controls.
 #include "platform/dialog.h"
+// The common controls (header, tab, up-down, tree and list views, tooltips,
+// image lists).
+#include "platform/commonctl.h"
