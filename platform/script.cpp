@@ -511,6 +511,15 @@ ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what) {
     return g_current.get();
 }
 
+const ScriptStep* ScriptPeekStep() { return g_aborting || g_steps.empty() ? nullptr : g_steps.front().get(); }
+
+ScriptStep* ScriptTakeNextStep() {
+    if (g_aborting || g_steps.empty()) return nullptr;
+    g_current = std::move(g_steps.front());
+    g_steps.pop_front();
+    return g_current.get();
+}
+
 namespace {
 HWND FindIn(HWND h, const std::string& ref) {
     winstate::Window* w = winstate::Find(h);

@@ -184,6 +184,16 @@ void InvalidateTree(Window* w, const RECT* rect, bool erase) {
     }
 }
 
+// Invalidates the whole window and every visible descendant (a window that is
+// shown, moved or resized is exposed entirely, whatever its clipping styles).
+void InvalidateAll(Window* w) {
+    if (!w || !ShownOnScreen(w)) return;
+    w->update = ClientRectOf(w);
+    w->updateErase = true;
+    if (RectEmpty(w->update)) w->update = EmptyRect();
+    for (HWND ch : w->children) InvalidateAll(Find(ch));
+}
+
 // Repaints where a window is or was: the parent's area (client coordinates of
 // the parent) for a child; nothing for a top-level window (each top-level
 // window has its own picture).
@@ -196,8 +206,13 @@ void InvalidateParentArea(Window* w, const RECT& area) {
 
 void ActivateNext(HWND leaving);
 
+// The focus leaves a window that goes away: the focus window hears of it
+// (WM_KILLFOCUS with no successor) and nothing has the focus afterwards.
 void DropFocusIn(HWND root) {
-    if (g_focus && IsInTree(root, g_focus)) g_focus = nullptr;
+    if (!g_focus || !IsInTree(root, g_focus)) return;
+    HWND old = g_focus;
+    g_focus = nullptr;
+    SendMessageA(old, WM_KILLFOCUS, 0, 0);
 }
 
 void SendDestroyTree(const WindowPtr& w) {
@@ -273,7 +288,7 @@ void DoShow(Window* w, bool show) {
     if (!w) return;
     if (show) {
         w->style |= WS_VISIBLE;
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         InvalidateParentArea(w, w->rect);
     } else {
         InvalidateParentArea(w, w->rect);
@@ -355,6 +370,11 @@ WindowPtr FindShared(HWND hwnd) {
     }
     auto it = g_windows.find(id);
     return it == g_windows.end() ? nullptr : it->second;
+}
+
+std::vector<std::string>& OpenModals() {
+    static std::vector<std::string> modals;
+    return modals;
 }
 
 HWND Handle(const Window* w) { return w ? HandleFromId<HWND>(w->id) : nullptr; }
@@ -490,6 +510,11 @@ void SetWindowTemplateName(HWND hwnd, const char* name) {
     if (Window* w = Find(hwnd)) w->templateName = name ? name : "";
 }
 
+std::string GetStoredWindowText(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->text : std::string();
+}
+
 std::string GetWindowTemplateName(HWND hwnd) {
     Window* w = Find(hwnd);
     return w ? w->templateName : std::string();
@@ -499,6 +524,7 @@ std::string DumpWindows() {
     std::string out;
     for (HWND h : std::vector<HWND>(g_topLevel)) DumpWindow(out, h, 1);
     if (out.empty()) out = "  (no windows)\n";
+    for (const std::string& m : OpenModals()) out += "  open: " + m + "\n";
     return out;
 }
 
@@ -896,6 +922,14 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_SETREDRAW:
+            // Redrawing off: the window counts as not visible (nothing is drawn
+            // or hidden); on again: visible, and the caller invalidates.
+            if (wParam)
+                w->style |= WS_VISIBLE;
+            else
+                w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+            return 0;
         case WM_PAINT:
             if (g_paintHooks.defaultPaint)
                 g_paintHooks.defaultPaint(hwnd);
@@ -1043,7 +1077,7 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
     } else {
         g_topLevel.insert(g_topLevel.begin(), child);
     }
-    if (w->style & WS_VISIBLE) InvalidateTree(w, nullptr, true);
+    if (w->style & WS_VISIBLE) InvalidateAll(w);
     return old;
 }
 
@@ -1264,7 +1298,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     w = Find(hwnd);
     if (!w) return wasVisible;
     if (sizeChanged) {
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         SendSizeAndMove(hwnd, true, false);
     }
     bool activate = topLevel && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
@@ -1327,7 +1361,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
         }
     }
     if (changed && redraw) {
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         InvalidateParentArea(w, w->rect);
     }
     if (flags & SWP_SHOWWINDOW) DoShow(w, true);

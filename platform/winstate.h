@@ -100,6 +100,9 @@ void ResetRecorders();
 void ResetScript();
 void ResetMessages();
 
+// Modal interactions open at the moment (message boxes, popup menus), for the dump.
+std::vector<std::string>& OpenModals();
+
 void SetAutoOk(bool on);
 void SetResetting(bool on);
 

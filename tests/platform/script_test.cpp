@@ -163,6 +163,7 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     EXPECT_EQ(RunLoop(), 0);
     ASSERT_GE(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("unexpected message box \"Sample\""), std::string::npos);
+    EXPECT_NE(ui.Failures()[0].find("open: message box \"Sample\": \"Start the import now?\""), std::string::npos);
     // The box answered "no" (its cancel answer) and the handler went on.
     EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no"}));
 }
