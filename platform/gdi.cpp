@@ -569,11 +569,13 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) {
     DC_OR(ERROR);
     if (!rgn) {
         dc->st.hasClip = false;
+        dc->st.excluded.clear();
         return SIMPLEREGION;
     }
     Region* r = FindRegion(rgn);
     if (!r) return ERROR;
     dc->st.hasClip = true;
+    dc->st.excluded.clear();
     dc->st.clip = r->box;  // regions are in device units
     return IsRectEmpty(&r->box) ? NULLREGION : SIMPLEREGION;
 }
@@ -590,6 +592,15 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
         dc->st.hasClip = true;
     }
     return IsRectEmpty(&dc->st.clip) ? NULLREGION : SIMPLEREGION;
+}
+
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    DC_OR(ERROR);
+    RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    if (r.left < r.right && r.top < r.bottom && dc->st.excluded.size() < 4096) dc->st.excluded.push_back(r);
+    return dc->st.excluded.empty() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT out) {

@@ -407,6 +407,8 @@ bool ResolveTarget(Dc& dc, Target& t) {
         c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;
         Intersect(t.clip, c);
     }
+    for (const RECT& e : dc.st.excluded)
+        t.holes.push_back(RECT{e.left + t.ox, e.top + t.oy, e.right + t.ox, e.bottom + t.oy});
     if (dc.paintClip) {
         RECT c = dc.paintRect;
         c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;

@@ -140,6 +140,7 @@ struct DcState {
     POINT brushOrg{0, 0};
     bool hasClip = false;
     RECT clip{};  // device coordinates
+    std::vector<RECT> excluded;  // ExcludeClipRect, device coordinates
     COLORREF dcBrushColor = RGB(255, 255, 255);
     COLORREF dcPenColor = RGB(0, 0, 0);
 };

@@ -569,6 +569,28 @@ TEST_F(Gdi, DeviceDcReportsItsPageAndSendsRecordsToItsSink) {
     EXPECT_TRUE(DeleteDC(ic));
 }
 
+TEST_F(Gdi, ClipRectanglesLimitDrawing) {
+    Canvas c(10, 10);
+    IntersectClipRect(c.dc, 2, 2, 8, 8);
+    ExcludeClipRect(c.dc, 4, 4, 6, 6);
+    RECT all{0, 0, 10, 10};
+    FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    // Pixels outside the clip are read from the bitmap (GetPixel refuses them).
+    auto at = [&](int x, int y) { return BitmapPixels(c.bm)[static_cast<size_t>(y) * 10 + x]; };
+    EXPECT_EQ(GetPixel(c.dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(at(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(at(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(at(4, 5), RGB(255, 255, 255));
+    EXPECT_EQ(at(7, 7), RGB(0, 0, 0));
+    RECT box;
+    EXPECT_NE(GetClipBox(c.dc, &box), ERROR);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.right, 8);
+    SelectClipRgn(c.dc, nullptr);
+    FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(at(4, 5), RGB(0, 0, 0));
+}
+
 TEST_F(Gdi, SaveAndRestoreDcState) {
     Canvas c(4, 4);
     int level = SaveDC(c.dc);
