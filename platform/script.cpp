@@ -180,16 +180,6 @@ std::unique_ptr<ScriptStep> ParseText(const std::vector<std::string>& w, std::st
     return s;
 }
 
-std::unique_ptr<ScriptStep> ParseClose(const std::vector<std::string>& w, std::string* error) {
-    if (w.size() != 1) {
-        *error = "expected: close <window>";
-        return nullptr;
-    }
-    auto s = std::make_unique<CloseStep>();
-    s->window = w[0];
-    return s;
-}
-
 std::unique_ptr<ScriptStep> ParseSnapshot(const std::vector<std::string>& w, std::string* error) {
     if (w.size() != 2 || w[1].empty()) {
         *error = "expected: snapshot <window> \"<file.png>\"";
@@ -210,7 +200,6 @@ void EnsureBuiltIns() {
     g_parsers["key"] = ParseKey;
     g_parsers["text"] = ParseText;
     g_parsers["snapshot"] = ParseSnapshot;
-    g_parsers["close"] = ParseClose;
 }
 
 template <class Step>
@@ -303,18 +292,6 @@ bool TextStep::Perform(std::string* error) {
             *error = std::string("cannot type the character '") + c + "'";
             return false;
         }
-    return true;
-}
-
-bool CloseStep::Perform(std::string* error) {
-    HWND hwnd = ScriptFindWindow(window, error);
-    if (!hwnd) return false;
-    HWND root = GetAncestor(hwnd, GA_ROOT);
-    if (!IsWindowEnabled(root)) {
-        *error = "the window " + Quote(window) + " is disabled";
-        return false;
-    }
-    PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
 }
 
@@ -670,12 +647,6 @@ void ScriptText(const std::string& window, const std::string& characters) {
     s->window = window;
     s->characters = characters;
     AddWithText(std::move(s), "text " + Quote(window) + " " + Quote(characters));
-}
-
-void ScriptClose(const std::string& window) {
-    auto s = std::make_unique<CloseStep>();
-    s->window = window;
-    AddWithText(std::move(s), "close " + Quote(window));
 }
 
 void ScriptSnapshot(const std::string& window, const std::string& path) {

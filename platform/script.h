@@ -34,7 +34,6 @@
 //                           delete, left, right, up, down, home, end, prior,
 //                           next, f1..f12; modifiers joined by '+': shift+tab, ctrl+c
 //   text <window> "<characters>"   types the characters, one key press each
-//   close <window>          the close box of the window's caption (WM_SYSCOMMAND SC_CLOSE)
 //   snapshot <window> "<file.png>" saves a picture of the window (or the screen)
 //   option auto-ok on|off   (a directive, not a step) answer OK-only boxes with
 //                           IDOK without a step; they are still recorded
@@ -102,7 +101,6 @@ enum class MouseAction { Left, Right, Double, Move };
 void ScriptMouse(const std::string& window, int x, int y, MouseAction action = MouseAction::Left);
 void ScriptKey(const std::string& window, const std::string& key);  // "shift+tab"
 void ScriptText(const std::string& window, const std::string& characters);
-void ScriptClose(const std::string& window);
 void ScriptSnapshot(const std::string& window, const std::string& path);
 
 // --- For the parts that add steps and modal interactions -------------------

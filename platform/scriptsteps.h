@@ -48,13 +48,6 @@ public:
     std::string characters;
 };
 
-// A click on the close box of a window's caption: WM_SYSCOMMAND SC_CLOSE.
-class CloseStep : public ScriptStep {
-public:
-    bool Perform(std::string* error) override;
-    std::string window;
-};
-
 class SnapshotStep : public ScriptStep {
 public:
     bool Perform(std::string* error) override;

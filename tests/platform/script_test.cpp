@@ -120,15 +120,10 @@ TEST_F(ScriptTest, SampleProgramRunsEndToEndFromAScriptFile) {
     ASSERT_NE(Main(), nullptr);
     EXPECT_EQ(RunLoop(), 0);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no", "clicked", "yes"}));
-    EXPECT_EQ(ScriptStepsLeft(), 0u);
-    // The close box ends it too.
-    ASSERT_TRUE(ScriptLoadText("close \"Sample window\"\n", "close.txt"));
-    HWND again = Main();
-    EXPECT_EQ(RunLoop(), 0);
-    EXPECT_FALSE(IsWindow(again));
     ASSERT_EQ(RecordedMessageBoxes().size(), 3u);
     EXPECT_EQ(RecordedMessageBoxes()[2].text, "Imported 3 of 3, 0 skipped");
     EXPECT_EQ(RecordedMessageBoxes()[1].answer, IDYES);
+    EXPECT_EQ(ScriptStepsLeft(), 0u);
     EXPECT_TRUE(ScriptFinish());
 }
 
