@@ -4,7 +4,9 @@
 // makes the static library link every part that the window manager relies on.
 #include "platform/clipboard.h"
 #include "platform/commdlg.h"
+#include "platform/commonctl_internal.h"
 #include "platform/gdiinspect.h"
+#include "platform/dialog.h"
 #include "platform/printdc.h"
 #include "platform/shellfolder.h"
 #include "platform/spooler.h"
@@ -20,9 +22,11 @@ void InitPlatformModules() {
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, script steps of the dialogs).
     InitGdiModule();
+    InitDialogModule();
     InitPrintingModule();
     InitCommonDialogsModule();
     InitShellFolderModule();
+    InitCommonControlClasses();
 }
 
 void ResetPlatformModules() {
@@ -33,6 +37,7 @@ void ResetPlatformModules() {
     ResetPrintJobsForTest();
     ResetCommonDialogsForTest();
     ResetShellForTest();
+    ResetImageLists();
 }
 
 void EnsurePlatformInitialised() {

@@ -271,7 +271,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     bool spooler = S().moduleLoaded && IdFromHandle(module) == kSpoolerModule;
     if (!spooler) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     if (name && !IS_INTRESOURCE(name) && std::strcmp(name, "GetDefaultPrinterA") == 0 && S().exported &&

@@ -372,6 +372,11 @@ WindowPtr FindShared(HWND hwnd) {
     return it == g_windows.end() ? nullptr : it->second;
 }
 
+std::vector<std::string>& OpenModals() {
+    static std::vector<std::string> modals;
+    return modals;
+}
+
 HWND Handle(const Window* w) { return w ? HandleFromId<HWND>(w->id) : nullptr; }
 HWND Desktop() { return HandleFromId<HWND>(kDesktopId); }
 bool IsDesktop(HWND hwnd) { return IdFromHandle(hwnd) == kDesktopId; }
@@ -519,6 +524,7 @@ std::string DumpWindows() {
     std::string out;
     for (HWND h : std::vector<HWND>(g_topLevel)) DumpWindow(out, h, 1);
     if (out.empty()) out = "  (no windows)\n";
+    for (const std::string& m : OpenModals()) out += "  open: " + m + "\n";
     return out;
 }
 
@@ -1186,7 +1192,11 @@ HWND DeepestChildAt(Window* w, POINT screen) {
     for (HWND ch : w->children) {
         Window* c = Find(ch);
         if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
-        if (Contains(c->rect, local)) return DeepestChildAt(c, screen);
+        if (!Contains(c->rect, local)) continue;
+        // A child that is transparent to the mouse (a group box, a plain
+        // static) lets the point through to the windows below it.
+        if (SendMessageA(ch, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) continue;
+        if (Window* hit = Find(ch)) return DeepestChildAt(hit, screen);
     }
     return Handle(w);
 }

@@ -133,6 +133,12 @@ TEST(PrintDlg, SetupRewritesBlocksOrLeavesThemOnCancel) {
     GlobalFree(pd.hDevMode);
     GlobalFree(pd.hDevNames);
 
+    // A held handle that is not a block (freed above) is refused.
+    PRINTDLGA stale = NewPrintDlg(PD_PRINTSETUP);
+    stale.hDevNames = pd.hDevNames;
+    EXPECT_FALSE(PrintDlgA(&stale));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_MEMLOCKFAILURE));
+
     // No printers: refused without a step.
     RemoveAllFakePrinters();
     PRINTDLGA none = NewPrintDlg(PD_PRINTSETUP);
@@ -287,6 +293,13 @@ TEST(FolderBrowser, ChooseCancelAndLongPaths) {
     BYTE foreign[16] = {6, 0, 'x', 'y', 'z', 'w', 0, 0};
     EXPECT_FALSE(SHGetPathFromIDListA(reinterpret_cast<PCIDLIST_ABSOLUTE>(foreign), path));
     EXPECT_FALSE(SHGetPathFromIDListA(list, path));  // freed
+    EXPECT_EQ(LiveShellBlocks(), 0);
+
+    // The shell allocator can fail: the browser then gives no list.
+    browseFolder("Again").answer(folder);
+    FailShellAllocAfter(1);
+    bi.lpszTitle = "Again";
+    EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
     EXPECT_EQ(LiveShellBlocks(), 0);
 
     FailShGetMalloc(true);
