@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/commonctl_inspect.h"
 #include "platform/ctlcommon.h"
 #include "platform/resources.h"
 #include "platform/window_internal.h"
@@ -850,6 +851,7 @@ std::string DescribeControl(HWND control) {
     std::string s = DescribeButtonStaticScroll(control);
     if (s.empty()) s = DescribeEdit(control);
     if (s.empty()) s = DescribeList(control);
+    if (s.empty()) s = DescribeCommonControl(control);
     return s;
 }
 
