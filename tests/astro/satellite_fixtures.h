@@ -73,6 +73,9 @@ inline void FillSatelliteBlock(BodyPosition* body, double value) {
     for (int k = 0; k < kMaxSatellites; ++k) body->satelliteNames[k] = 0;
 }
 
+// Element k of satellite array a, copied out of the packed record.
+inline double At(const BodyPosition& body, int a, int k) { return body.satellites[a][k]; }
+
 // The record's bytes, for "left untouched" checks.
 inline std::string RecordBytes(const BodyPosition& body) {
     return std::string(reinterpret_cast<const char*>(&body), sizeof body);
