@@ -83,6 +83,12 @@ double SatelliteMagnitude(double absoluteMagnitude, const BodyPosition* record) 
     return absoluteMagnitude + 5.0 * std::log10(record->helioRadius * record->geoDistance);
 }
 
+void EccentricityFromVector(double k, double h, double* eccentricity, double* pericentre) {
+    if (!eccentricity || !pericentre) return;
+    *eccentricity = std::sqrt(k * k + h * h);
+    *pericentre = SafeAtan2(h, k);
+}
+
 double ReduceToCircle(double angle) {
     const double a = NormalizeAngle(angle, kTwoPi);
     return a >= kTwoPi ? 0.0 : a;

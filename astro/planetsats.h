@@ -127,6 +127,11 @@ double SatelliteTheoryDay(const TimeContext* context, const BodyPosition* record
 // Magnitude V(1,0) + 5 log10(R Delta) with the record's distances.
 double SatelliteMagnitude(double absoluteMagnitude, const BodyPosition* record);
 
+// Eccentricity and longitude of the pericentre from the eccentricity vector
+// (k, h) = e (cos peri, sin peri): e = sqrt(k^2 + h^2), peri = SafeAtan2(h, k).
+// Nothing for a null output.
+void EccentricityFromVector(double k, double h, double* eccentricity, double* pericentre);
+
 // Angle reduced to [0, 2pi) (2pi itself gives 0).
 double ReduceToCircle(double angle);
 

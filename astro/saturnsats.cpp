@@ -217,10 +217,10 @@ void ComputeRheaPosition(const TimeContext* context, BodyPosition* saturn) {
         s.OmegaS + ((c * SinDeg(N) + 0.0201 * SinDeg(W3)) / std::sin(s.JS) - 0.0078) * kDegToRad;
     const double y = 0.00021 * SinDeg(pp) + 0.001 * SinDeg(W4);
     const double x = 0.00021 * CosDeg(pp) + 0.001 * CosDeg(W4);
-    const double peri = SafeAtan2(y, x);
-    // The length of (x, y): equal to y / sin(peri) wherever that is defined,
-    // and defined also where y is 0.
-    const double e = std::hypot(x, y);
+    // e is the length of (x, y): equal to y / sin(peri) wherever that is
+    // defined, and defined also where y is 0.
+    double e = 0.0, peri = 0.0;
+    EccentricityFromVector(x, y, &e, &peri);
     FinishSatellite(context, saturn, 4, 0.003524, e, lambda - peri, peri - node, inclination, node, 0.0);
 }
 

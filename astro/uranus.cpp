@@ -87,8 +87,7 @@ UranianElements UranianSeries(const double* v, int k, double t) {
     }
     kk *= 1e-6;
     h *= 1e-6;
-    el.e = std::sqrt(kk * kk + h * h);
-    el.peri = SafeAtan2(h, kk);
+    EccentricityFromVector(kk, h, &el.e, &el.peri);
 
     double q = 0.0, p = 0.0;
     for (int j = 0; j < 3; ++j) {
