@@ -569,11 +569,13 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) {
     DC_OR(ERROR);
     if (!rgn) {
         dc->st.hasClip = false;
+        dc->st.excluded.clear();
         return SIMPLEREGION;
     }
     Region* r = FindRegion(rgn);
     if (!r) return ERROR;
     dc->st.hasClip = true;
+    dc->st.excluded.clear();
     dc->st.clip = r->box;  // regions are in device units
     return IsRectEmpty(&r->box) ? NULLREGION : SIMPLEREGION;
 }
@@ -590,6 +592,15 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
         dc->st.hasClip = true;
     }
     return IsRectEmpty(&dc->st.clip) ? NULLREGION : SIMPLEREGION;
+}
+
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    DC_OR(ERROR);
+    RECT r = ToDevice(*dc, RECT{left, top, right, bottom});
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    if (r.left < r.right && r.top < r.bottom && dc->st.excluded.size() < 4096) dc->st.excluded.push_back(r);
+    return dc->st.excluded.empty() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT out) {
@@ -913,27 +924,20 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
         out->colors.resize(static_cast<size_t>(1) << f.bpp, RGBQUAD{0, 0, 0, 0});
         for (size_t i = 0; i < out->colors.size(); ++i) info->bmiColors[i] = out->colors[i];
     }
-    int copied = 0;
-    // Scan line k counts from the bottom of the bitmap, as in a DIB.
-    for (UINT k = start; k < start + lines && k < static_cast<UINT>(bm->height) && k < static_cast<UINT>(f.height); ++k) {
-        int srcY = bm->height - 1 - static_cast<int>(k);
-        int dstY = f.height - 1 - static_cast<int>(k);
-        if (f.bpp == bm->bpp && f.bpp <= 8) {
-            for (int x = 0; x < bm->width; ++x) out->setRaw(x, dstY, bm->raw(x, srcY));
-        } else {
-            for (int x = 0; x < bm->width; ++x) out->set(x, dstY, bm->get(x, srcY));
+    // Convert the whole picture, then hand out the scan lines asked for (in
+    // the buffer's own row order: from the bottom for a bottom-up DIB).
+    int rows = std::min(f.height, bm->height);
+    for (int y = 0; y < rows; ++y) {
+        int sy = f.topDown ? y : bm->height - rows + y;
+        for (int x = 0; x < bm->width; ++x) {
+            if (f.bpp == bm->bpp && f.bpp <= 8) out->setRaw(x, y, bm->raw(x, sy));
+            else out->set(x, y, bm->get(x, sy));
         }
-        ++copied;
     }
-    // The caller's buffer holds the lines from start on, in DIB order.
-    size_t rowBytes = f.stride;
+    int copied = 0;
     uint8_t* dst = static_cast<uint8_t*>(bits);
-    for (int i = 0; i < copied; ++i) {
-        int k = static_cast<int>(start) + i;
-        int memRow = f.topDown ? f.height - 1 - k : k;
-        std::memcpy(dst + rowBytes * static_cast<size_t>(i), out->storage.data() + rowBytes * static_cast<size_t>(memRow),
-                    rowBytes);
-    }
+    for (UINT k = start; k < start + lines && k < static_cast<UINT>(f.height); ++k, ++copied)
+        std::memcpy(dst + f.stride * static_cast<size_t>(copied), out->storage.data() + f.stride * k, f.stride);
     return copied;
 }
 

@@ -604,6 +604,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* rect);
 int WINAPI GetRgnBox(HRGN rgn, LPRECT out);
 int WINAPI SelectClipRgn(HDC hdc, HRGN rgn);
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 int WINAPI GetClipBox(HDC hdc, LPRECT out);
 
 // ---------------------------------------------------------------------------

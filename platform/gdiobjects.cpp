@@ -2,6 +2,7 @@
 #include "platform/gdiobjects.h"
 
 #include <map>
+#include <new>
 
 namespace gdi {
 
@@ -35,7 +36,13 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
     bm->topDown = topDown;
     bm->dib = dib;
     bm->stride = dib ? DibStride(width, bpp) : (bpp == 32 ? width * 4 : DdbStride(width, bpp));
-    bm->storage.assign(static_cast<size_t>(bm->stride) * static_cast<size_t>(height), 0);
+    size_t bytes = static_cast<size_t>(bm->stride) * static_cast<size_t>(height);
+    if (bytes > kMaxBitmapBytes) return nullptr;
+    try {
+        bm->storage.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (bpp == 1 && !dib) bm->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
     if (bpp == 16) {
         bm->masks[0] = 0x7C00;
@@ -400,6 +407,8 @@ bool ResolveTarget(Dc& dc, Target& t) {
         c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;
         Intersect(t.clip, c);
     }
+    for (const RECT& e : dc.st.excluded)
+        t.holes.push_back(RECT{e.left + t.ox, e.top + t.oy, e.right + t.ox, e.bottom + t.oy});
     if (dc.paintClip) {
         RECT c = dc.paintRect;
         c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;

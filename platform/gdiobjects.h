@@ -104,6 +104,9 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
 int DdbStride(int width, int bpp);
 int DibStride(int width, int bpp);
 constexpr int kMaxBitmapSide = 16384;
+// Pixel storage of one bitmap is limited too (a 16384 x 16384 colour bitmap
+// would take a gigabyte): 256 MiB, e.g. 8192 x 8192 at 32 bits.
+constexpr size_t kMaxBitmapBytes = 256u << 20;
 
 enum class DcKind { Memory, Screen, Window, Info, Device };
 
@@ -137,6 +140,7 @@ struct DcState {
     POINT brushOrg{0, 0};
     bool hasClip = false;
     RECT clip{};  // device coordinates
+    std::vector<RECT> excluded;  // ExcludeClipRect, device coordinates
     COLORREF dcBrushColor = RGB(255, 255, 255);
     COLORREF dcPenColor = RGB(0, 0, 0);
 };

@@ -292,11 +292,13 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*
     bool returnCommand = (flags & TPM_RETURNCMD) != 0;
     if (!(flags & TPM_NONOTIFY)) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     if (!FindMenu(menu)) return FALSE;
-    ScriptPumpPending();
     std::string items;
     DescribeMenu(menu, items);
     std::string what = "popup menu at (" + std::to_string(x) + "," + std::to_string(y) + ") with items " + items;
+    winstate::OpenModals().push_back(what);
+    ScriptPumpPending();
     ScriptStep* step = ScriptTakeModalStep("menu", what);
+    winstate::OpenModals().pop_back();
     auto* choice = dynamic_cast<MenuStep*>(step);
     if (!choice || choice->dismiss || !FindMenu(menu)) return returnCommand ? 0 : TRUE;
     MenuItem* item = choice->position >= 0 ? FindItem(menu, static_cast<UINT>(choice->position), MF_BYPOSITION)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/printdc.h"
 #include "platform/script.h"
 #include "platform/winstate.h"
 
@@ -63,7 +64,7 @@ UINT ScanCode(UINT vk) { return (vk * 7 + 3) & 0xFF; }  // a stable stand-in per
 
 // Turns an input event into a message for its target; false when it is dropped
 // (no window under the point, or the window is disabled).
-bool ResolveInput(const InputEvent& e, MSG* out) {
+bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
     if (IsMouseMessage(e.message)) {
         g_cursor = e.pt;
         UINT message = e.message;
@@ -79,20 +80,20 @@ bool ResolveInput(const InputEvent& e, MSG* out) {
         Window* w = Find(target);
         if (!w || IsDesktop(target)) return false;
         if (!capture && !EnabledForInput(w)) return false;
-        if (down && !capture) {
+        if (down && !capture && effects) {
             HWND root = GetAncestor(target, GA_ROOT);
             if (root && root != GetActiveWindow()) SetActiveWindow(root);
             w = Find(target);
             if (!w) return false;
         }
-        if (down) {
+        if (down && effects) {
             if (e.secondClick && target == g_lastClickWindow && buttonKey == g_lastClickButton &&
                 (WindowClassStyle(target) & CS_DBLCLKS))
                 message += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
             g_lastClickWindow = target;
             g_lastClickButton = buttonKey;
         }
-        if (!capture) {
+        if (!capture && effects) {
             SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message));
             w = Find(target);
             if (!w) return false;
@@ -166,7 +167,7 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
             bool savedKeys[256];
             std::copy(std::begin(g_keys), std::end(g_keys), savedKeys);
             POINT savedCursor = g_cursor;
-            bool ok = ResolveInput(e, &m);
+            bool ok = ResolveInput(e, &m, false);
             std::copy(std::begin(savedKeys), std::end(savedKeys), g_keys);
             g_cursor = savedCursor;
             if (!ok) {
@@ -407,6 +408,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
     MSG local{};
     if (!msg) msg = &local;
     int r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
+    // While a print job runs, its abort procedure pumps with PeekMessageA:
+    // a step marked whilePrinting may be due now.
+    if (r < 0 && PrintingIdleStep()) r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
     return r >= 0 ? TRUE : FALSE;
 }
 

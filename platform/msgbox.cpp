@@ -48,6 +48,7 @@ void ResetRecorders() {
 }
 void SetAutoOk(bool on) { g_autoOk = on; }
 void SetResetting(bool on) { g_resetting = on; }
+bool Resetting() { return g_resetting; }
 }  // namespace winstate
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {
@@ -64,9 +65,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {
         return IDOK;
     }
     // The box's own loop lets what is queued run before the user answers.
-    ScriptPumpPending();
     std::string what = "message box \"" + rec.title + "\": \"" + rec.text + "\"";
+    winstate::OpenModals().push_back(what);
+    ScriptPumpPending();
     ScriptStep* step = ScriptTakeModalStep("box", what);
+    winstate::OpenModals().pop_back();
     if (auto* box = dynamic_cast<BoxStep*>(step)) {
         if (box->title != rec.title || (!box->textPart.empty() && rec.text.find(box->textPart) == std::string::npos)) {
             ScriptFail("the script expects another message box than " + what, step);

@@ -5,6 +5,7 @@
 void ResetForTest() {
     winstate::SetResetting(true);
     winstate::ResetScript();
+    winstate::OpenModals().clear();
     winstate::ResetWindows();
     ResetPlatformModules();
     winstate::ResetMenus();

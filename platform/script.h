@@ -114,6 +114,11 @@ void ScriptFail(const std::string& message, const ScriptStep* step = nullptr);
 // consumer or no step is left; the caller then answers "cancel". The returned
 // step stays valid until the next step is taken.
 ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what);
+// The next step without taking it, and the next step whatever it is for
+// (nullptr when none is left). The printing part uses them for the steps
+// marked whilePrinting, which run inside a print job's abort procedure.
+const ScriptStep* ScriptPeekStep();
+ScriptStep* ScriptTakeNextStep();
 // Before taking a modal step: dispatch what is queued (posted messages, paints)
 // so the program has settled, as the real modal loop would.
 void ScriptPumpPending();

@@ -33,6 +33,7 @@ struct RegistrationFailure {
     unsigned calls;
 };
 std::vector<RegistrationFailure> g_registrationFailures;
+std::vector<std::string> g_creationFailures;
 
 PaintHooks g_paintHooks{};
 DialogHooks g_dialogHooks{};
@@ -183,6 +184,16 @@ void InvalidateTree(Window* w, const RECT* rect, bool erase) {
     }
 }
 
+// Invalidates the whole window and every visible descendant (a window that is
+// shown, moved or resized is exposed entirely, whatever its clipping styles).
+void InvalidateAll(Window* w) {
+    if (!w || !ShownOnScreen(w)) return;
+    w->update = ClientRectOf(w);
+    w->updateErase = true;
+    if (RectEmpty(w->update)) w->update = EmptyRect();
+    for (HWND ch : w->children) InvalidateAll(Find(ch));
+}
+
 // Repaints where a window is or was: the parent's area (client coordinates of
 // the parent) for a child; nothing for a top-level window (each top-level
 // window has its own picture).
@@ -195,8 +206,13 @@ void InvalidateParentArea(Window* w, const RECT& area) {
 
 void ActivateNext(HWND leaving);
 
+// The focus leaves a window that goes away: the focus window hears of it
+// (WM_KILLFOCUS with no successor) and nothing has the focus afterwards.
 void DropFocusIn(HWND root) {
-    if (g_focus && IsInTree(root, g_focus)) g_focus = nullptr;
+    if (!g_focus || !IsInTree(root, g_focus)) return;
+    HWND old = g_focus;
+    g_focus = nullptr;
+    SendMessageA(old, WM_KILLFOCUS, 0, 0);
 }
 
 void SendDestroyTree(const WindowPtr& w) {
@@ -272,7 +288,7 @@ void DoShow(Window* w, bool show) {
     if (!w) return;
     if (show) {
         w->style |= WS_VISIBLE;
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         InvalidateParentArea(w, w->rect);
     } else {
         InvalidateParentArea(w, w->rect);
@@ -356,6 +372,11 @@ WindowPtr FindShared(HWND hwnd) {
     return it == g_windows.end() ? nullptr : it->second;
 }
 
+std::vector<std::string>& OpenModals() {
+    static std::vector<std::string> modals;
+    return modals;
+}
+
 HWND Handle(const Window* w) { return w ? HandleFromId<HWND>(w->id) : nullptr; }
 HWND Desktop() { return HandleFromId<HWND>(kDesktopId); }
 bool IsDesktop(HWND hwnd) { return IdFromHandle(hwnd) == kDesktopId; }
@@ -433,6 +454,7 @@ void ResetWindows() {
     g_classes.clear();
     g_focus = g_active = g_capture = nullptr;
     g_registrationFailures.clear();
+    g_creationFailures.clear();
     g_paintHooks = PaintHooks{};
     g_dialogHooks = DialogHooks{};
 }
@@ -488,6 +510,11 @@ void SetWindowTemplateName(HWND hwnd, const char* name) {
     if (Window* w = Find(hwnd)) w->templateName = name ? name : "";
 }
 
+std::string GetStoredWindowText(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->text : std::string();
+}
+
 std::string GetWindowTemplateName(HWND hwnd) {
     Window* w = Find(hwnd);
     return w ? w->templateName : std::string();
@@ -497,7 +524,12 @@ std::string DumpWindows() {
     std::string out;
     for (HWND h : std::vector<HWND>(g_topLevel)) DumpWindow(out, h, 1);
     if (out.empty()) out = "  (no windows)\n";
+    for (const std::string& m : OpenModals()) out += "  open: " + m + "\n";
     return out;
+}
+
+void FailWindowCreation(const char* classOrText) {
+    if (classOrText) g_creationFailures.push_back(classOrText);
 }
 
 void FailClassRegistration(const char* className, unsigned calls) {
@@ -671,6 +703,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
+    }
+    for (const std::string& f : g_creationFailures) {
+        if (EqualNoCase(cls->name, f.c_str()) || (windowName && !IS_INTRESOURCE(windowName) && f == windowName)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
     }
     if (parent && IsDesktop(parent)) parent = nullptr;
     if (parent && !Find(parent)) {
@@ -884,6 +922,14 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_SETREDRAW:
+            // Redrawing off: the window counts as not visible (nothing is drawn
+            // or hidden); on again: visible, and the caller invalidates.
+            if (wParam)
+                w->style |= WS_VISIBLE;
+            else
+                w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+            return 0;
         case WM_PAINT:
             if (g_paintHooks.defaultPaint)
                 g_paintHooks.defaultPaint(hwnd);
@@ -1031,7 +1077,7 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
     } else {
         g_topLevel.insert(g_topLevel.begin(), child);
     }
-    if (w->style & WS_VISIBLE) InvalidateTree(w, nullptr, true);
+    if (w->style & WS_VISIBLE) InvalidateAll(w);
     return old;
 }
 
@@ -1146,7 +1192,11 @@ HWND DeepestChildAt(Window* w, POINT screen) {
     for (HWND ch : w->children) {
         Window* c = Find(ch);
         if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
-        if (Contains(c->rect, local)) return DeepestChildAt(c, screen);
+        if (!Contains(c->rect, local)) continue;
+        // A child that is transparent to the mouse (a group box, a plain
+        // static) lets the point through to the windows below it.
+        if (SendMessageA(ch, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) continue;
+        if (Window* hit = Find(ch)) return DeepestChildAt(hit, screen);
     }
     return Handle(w);
 }
@@ -1252,7 +1302,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     w = Find(hwnd);
     if (!w) return wasVisible;
     if (sizeChanged) {
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         SendSizeAndMove(hwnd, true, false);
     }
     bool activate = topLevel && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
@@ -1315,7 +1365,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
         }
     }
     if (changed && redraw) {
-        InvalidateTree(w, nullptr, true);
+        InvalidateAll(w);
         InvalidateParentArea(w, w->rect);
     }
     if (flags & SWP_SHOWWINDOW) DoShow(w, true);

@@ -72,6 +72,9 @@ std::string GetWindowTemplateName(HWND hwnd);
 bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held);
 bool IsGlobalBlockHeldBySystem(HGLOBAL mem);
 
+// The text DefWindowProcA keeps for the window (without sending WM_GETTEXT).
+std::string GetStoredWindowText(HWND hwnd);
+
 // A dump of every window (top-level windows and their children, indented):
 // class, handle, id, text, template name, position, visible/enabled state and
 // what DialogHooks::describeWindow adds. Used in script failure messages.

@@ -43,3 +43,8 @@ void FailAllocationAfter(int n);
 // Which registration calls fail for a class name (compared ignoring case).
 enum : unsigned { kFailRegisterClassEx = 1, kFailRegisterClass = 2 };
 void FailClassRegistration(const char* className, unsigned calls);
+
+// Makes CreateWindowExA fail (null, ERROR_NOT_ENOUGH_MEMORY) for windows whose
+// class name (ignoring case) or initial text equals the given name, before any
+// message is sent. Cleared by ResetForTest.
+void FailWindowCreation(const char* classOrText);

@@ -77,26 +77,31 @@ int CopyFileContents(const char* source, const char* destination) {
     return StoreCopyFile(source, destination);
 }
 
-int CopyDirectoryFiles(const char* source, const char* destination) {
-    if (!source || !destination) return 0;
-    std::string pattern = Join(source, "*");
+std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern) {
+    std::vector<std::string> names;
+    if (!folder || !pattern) return names;
+    std::string search = Join(folder, pattern);
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 1;
+    HANDLE find = FindFirstFileA(search.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
     const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_REPARSE_POINT;
-    int result = 1;
     do {
         if (data.dwFileAttributes & notPlain) continue;
-        std::string from = Join(source, data.cFileName);
-        std::string to = Join(destination, data.cFileName);
-        if (CopyFileContents(from.c_str(), to.c_str()) == 0) {
-            result = 0;
-            break;
-        }
+        names.emplace_back(data.cFileName);
     } while (FindNextFileA(find, &data));
     FindClose(find);
-    return result;
+    return names;
+}
+
+int CopyDirectoryFiles(const char* source, const char* destination) {
+    if (!source || !destination) return 0;
+    for (const std::string& name : ListPlainFiles(source, "*")) {
+        std::string from = Join(source, name.c_str());
+        std::string to = Join(destination, name.c_str());
+        if (CopyFileContents(from.c_str(), to.c_str()) == 0) return 0;
+    }
+    return 1;
 }
 
 int DeleteDirectoryTree(const char* folder) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // 1 when a file or folder of that name exists, else 0.
 int FileExists(const char* path);
@@ -23,6 +25,11 @@ uint32_t GetFileSizeByName(const char* path);
 // destination that replaces it only when every byte was written and closed,
 // so a failure leaves no partial destination and an existing one unchanged.
 int CopyFileContents(const char* source, const char* destination);
+
+// The names of the plain files of folder (not sub-folders, hidden or system
+// files, or symbolic links) that match pattern ("*", "*.dat"), in the order of
+// the folder search. Empty when the folder is missing or nothing matches.
+std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern);
 
 // Copies every plain file of the source folder (not its sub-folders, hidden
 // or system files, or symbolic links) into the existing destination folder:

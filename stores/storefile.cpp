@@ -114,6 +114,11 @@ int StoreRemove(const char* path) {
     return PlatformRemove(path) == 0 ? 1 : 0;
 }
 
+int StoreRename(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    return RenameFile(from, to);
+}
+
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;

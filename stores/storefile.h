@@ -41,6 +41,9 @@ FILE* StoreOpen(const char* path, const char* mode);
 int StoreClose(FILE* file);
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
+// Renames a file or folder (1 or 0): a write-side call. An existing file of
+// the new name is replaced in one step.
+int StoreRename(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
 

@@ -376,6 +376,7 @@ TEST_F(Gdi, BitmapSizesAndColourTablesAreChecked) {
         {10, 10, 24, 0, true},   {0, 10, 24, 0, false},    {-5, 10, 24, 0, false}, {10, 0, 24, 0, false},
         {16385, 1, 8, 0, false}, {1, -16385, 8, 0, false}, {16384, 1, 1, 0, true}, {4, 4, 1, 3, false},
         {4, 4, 4, 16, true},     {4, 4, 4, 17, false},     {4, 4, 2, 0, false},    {4, -4, 32, 0, true},
+        {16384, 16384, 32, 0, false},  // a gigabyte of pixels
     };
     for (auto& c : cases) {
         std::vector<uint8_t> mem(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
@@ -438,6 +439,32 @@ TEST_F(Gdi, DibSectionBitsAreBottomUpInFileOrder) {
     DeleteObject(pb);
     DeleteObject(bm);
     DeleteDC(dc);
+}
+
+TEST_F(Gdi, GetDIBitsHandsOutRowsInTheCallersOrder) {
+    Canvas c(2, 2);
+    SetPixel(c.dc, 0, 0, RGB(1, 0, 0));  // top row
+    SetPixel(c.dc, 0, 1, RGB(2, 0, 0));  // bottom row
+    for (LONG height : {2, -2}) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 2;
+        bi.bmiHeader.biHeight = height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        uint32_t px[4] = {};
+        SelectObject(c.dc, c.old);  // a bitmap is read while not selected
+        EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 2, px, &bi, DIB_RGB_COLORS), 2);
+        SelectObject(c.dc, c.bm);
+        uint32_t first = height > 0 ? 0x00020000u : 0x00010000u;  // bottom-up buffers start at the bottom
+        EXPECT_EQ(px[0], first) << height;
+        EXPECT_EQ(px[2], height > 0 ? 0x00010000u : 0x00020000u) << height;
+    }
+    BITMAPINFO ask{};
+    ask.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_EQ(GetDIBits(c.dc, c.bm, 0, 0, nullptr, &ask, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(ask.bmiHeader.biBitCount, 32);
+    EXPECT_EQ(ask.bmiHeader.biSizeImage, 16u);
 }
 
 TEST_F(Gdi, StretchDIBitsReadsBottomUpSource) {
@@ -540,6 +567,28 @@ TEST_F(Gdi, DeviceDcReportsItsPageAndSendsRecordsToItsSink) {
     ASSERT_NE(ic, nullptr);
     EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 96);
     EXPECT_TRUE(DeleteDC(ic));
+}
+
+TEST_F(Gdi, ClipRectanglesLimitDrawing) {
+    Canvas c(10, 10);
+    IntersectClipRect(c.dc, 2, 2, 8, 8);
+    ExcludeClipRect(c.dc, 4, 4, 6, 6);
+    RECT all{0, 0, 10, 10};
+    FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    // Pixels outside the clip are read from the bitmap (GetPixel refuses them).
+    auto at = [&](int x, int y) { return BitmapPixels(c.bm)[static_cast<size_t>(y) * 10 + x]; };
+    EXPECT_EQ(GetPixel(c.dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(at(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(at(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(at(4, 5), RGB(255, 255, 255));
+    EXPECT_EQ(at(7, 7), RGB(0, 0, 0));
+    RECT box;
+    EXPECT_NE(GetClipBox(c.dc, &box), ERROR);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.right, 8);
+    SelectClipRgn(c.dc, nullptr);
+    FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(at(4, 5), RGB(0, 0, 0));
 }
 
 TEST_F(Gdi, SaveAndRestoreDcState) {

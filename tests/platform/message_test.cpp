@@ -95,6 +95,21 @@ TEST_F(MessageTest, PaintArrivesWhenTheQueueIsEmpty) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // hidden windows are not painted
 }
 
+TEST_F(MessageTest, ShowingAWindowPaintsItsChildrenWhateverItsClipping) {
+    HWND dlg = CreateWindowExA(0, "Events", "dlg", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    CreateWindowExA(0, "Events", "ctl", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, dlg, nullptr, nullptr, nullptr);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // hidden: nothing to paint
+    ShowWindow(dlg, SW_SHOW);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"dlg paint", "ctl paint"}));  // parent first
+    g_events.clear();
+    InvalidateRect(dlg, nullptr, TRUE);  // clips its children: they keep their pixels
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"dlg paint"}));
+}
+
 TEST_F(MessageTest, TypedTextArrivesAsCharactersWithShift) {
     HWND h = Main();
     ASSERT_EQ(GetFocus(), h);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry.h"
 #include "platform/script.h"
 #include "platform/window_internal.h"
 #include "platform/winrecord.h"
@@ -162,8 +163,49 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     EXPECT_EQ(RunLoop(), 0);
     ASSERT_GE(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("unexpected message box \"Sample\""), std::string::npos);
+    EXPECT_NE(ui.Failures()[0].find("open: message box \"Sample\": \"Start the import now?\""), std::string::npos);
     // The box answered "no" (its cancel answer) and the handler went on.
     EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no"}));
+}
+
+// A handler that runs a modal loop of its own, as a modal dialog does; inside
+// it an unexpected box fails the run, and both loops unwind.
+LRESULT CALLBACK ModalOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER) {
+        g_trace.push_back("modal loop");
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        PostQuitMessage(static_cast<int>(msg.wParam));  // the quit goes on to the outer loop
+        g_trace.push_back("modal loop ended");
+        return 0;
+    }
+    if (m == WM_USER + 1) {
+        MessageBoxA(h, "Not in the script", "Surprise", MB_OK);
+        return 0;
+    }
+    return MainProc(h, m, w, l);
+}
+
+TEST_F(ScriptTest, FailureInsideANestedLoopUnwindsEveryLoop) {
+    ui.ExpectFailures();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ModalOwnerProc;
+    wc.lpszClassName = "ModalOwner";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND h = CreateWindowExA(0, "ModalOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    PostMessageA(h, WM_USER, 0, 0);
+    PostMessageA(h, WM_USER + 1, 0, 0);  // taken by the inner loop
+    ScriptAnswerBox("Other", IDOK);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"modal loop", "modal loop ended"}));
+    ASSERT_GE(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("the script expects another message box"), std::string::npos);
+    EXPECT_TRUE(ScriptAborting());
 }
 
 TEST_F(ScriptTest, LoopWaitingWithNoStepLeftFails) {
@@ -267,6 +309,41 @@ TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
     std::string png = ferrimo::test::ReadFileBytes("shot.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
+
+namespace {
+
+int WINAPI SampleWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int /*show*/) {
+    EXPECT_EQ(previous, nullptr);
+    EXPECT_STREQ(commandLine, "");
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ButtonProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "SampleButton";
+    RegisterClassExA(&wc);
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = "SampleMain";
+    RegisterClassExA(&wc);
+    CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_VISIBLE, 50, 60, 300, 200, nullptr, nullptr,
+                    instance, nullptr);
+    return RunLoop() + 5;
+}
+
+TEST(ProgramEntry, RunsWinMainUnderTheScriptFile) {
+    ferrimo::test::ScriptedUi ui;
+    ferrimo::test::TempWorkDir dir;
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("run.txt", "mouse \"Sample window\" 30 40\nbox \"Sample\" yes\n"
+                                                         "box \"Sample\" ok\n"));
+    char name[] = "ferrimo", script[] = "run.txt";
+    char* argv[] = {name, script};
+    EXPECT_EQ(RunProgram(2, argv, SampleWinMain, HandleFromId<HINSTANCE>(0x400000)), 5);
+    ui.ExpectFailures();
+    char missing[] = "missing.txt";
+    char* argv2[] = {name, missing};
+    EXPECT_EQ(RunProgram(2, argv2, SampleWinMain, nullptr), 2);
 }
 
 }  // namespace

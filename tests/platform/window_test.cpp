@@ -88,6 +88,15 @@ TEST_F(WindowTest, RegistrationFailsOnRequestAndOnDuplicates) {
     EXPECT_EQ(CreateWindowExA(0, "Other", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST_F(WindowTest, CreationCanBeMadeToFail) {
+    FailWindowCreation("Path dialog");
+    EXPECT_EQ(Top("Path dialog"), nullptr);
+    EXPECT_TRUE(g_log.empty());  // no message reached the procedure
+    EXPECT_NE(Top("Main"), nullptr);
+    FailWindowCreation("logger");  // by class, ignoring case
+    EXPECT_EQ(Top("Main"), nullptr);
+}
+
 TEST_F(WindowTest, TextIsStoredBeforeCreateAndCreationParameterArrives) {
     char param[] = "param";
     HWND h = CreateWindowExA(0, "Logger", "Main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, param);
@@ -245,6 +254,13 @@ TEST_F(WindowTest, FocusMessagesAndDisabledWindows) {
     SetFocus(a);
     SetFocus(b);
     EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus top", "setfocus a", "killfocus a", "setfocus b"}));
+    HWND c = Child(h, "c", 3);
+    SetFocus(c);
+    g_log.clear();
+    DestroyWindow(c);  // the focus window hears that it loses the focus
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus c", "destroy c", "ncdestroy c"}));
+    EXPECT_EQ(GetFocus(), nullptr);
+    SetFocus(b);
     EXPECT_EQ(EnableWindow(b, FALSE), FALSE);  // was enabled
     EXPECT_EQ(GetFocus(), nullptr);            // a disabled window loses the focus
     EXPECT_FALSE(IsWindowEnabled(b));
@@ -263,6 +279,40 @@ TEST_F(WindowTest, HelpGoesToTheParentAndThenTheOwner) {
     g_log.clear();
     SendMessageA(control, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(g_log, (std::vector<std::string>{"help control", "help dialog", "help owner"}));
+}
+
+BOOL CALLBACK CollectNames(HWND h, LPARAM l) {
+    reinterpret_cast<std::vector<std::string>*>(l)->push_back(Name(h));
+    return TRUE;
+}
+
+TEST_F(WindowTest, RelationsAndZOrder) {
+    HWND top = Top("top");
+    HWND a = Child(top, "a", 1);
+    HWND b = Child(top, "b", 2);
+    HWND c = Child(b, "c", 3);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);  // creation order is the tab order
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetAncestor(c, GA_ROOT), top);
+    EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
+    EXPECT_TRUE(IsChild(top, c));
+    std::vector<std::string> names;
+    EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+    SetWindowPos(b, a, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // after a
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    // The topmost window under a point; the point in the overlap hits the first in z-order.
+    MoveWindow(a, 0, 0, 100, 100, TRUE);
+    MoveWindow(b, 50, 50, 100, 100, TRUE);
+    ShowWindow(top, SW_SHOWNA);
+    POINT p{60, 60};
+    ClientToScreen(top, &p);
+    EXPECT_EQ(WindowFromPoint(p), a);
+    EXPECT_EQ(FindWindowA("logger", "top"), top);
+    EXPECT_EQ(FindWindowA(nullptr, "a"), nullptr);  // children are not top-level windows
 }
 
 TEST_F(WindowTest, CloseDestroysThroughTheDefaultProcedure) {

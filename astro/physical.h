@@ -1,0 +1,93 @@
+// Physical ephemerides of the Sun, Moon and planets: the position angle of the
+// axis, central meridians, planetocentric latitudes of the Earth and the Sun,
+// the bright limb, illuminated fraction, magnitude and diameters (bytes 94 to
+// 181 of a BodyPosition); the Sun's heliographic orientation and Carrington
+// rotations; the Moon's librations; Saturn's ring. Methods of Meeus,
+// Astronomical Algorithms (1991), and the IAU rotation elements.
+#pragma once
+
+#include <cstdint>
+
+#include "astro/body.h"
+#include "astro/places.h"
+#include "astro/timecontext.h"
+
+// The physical ephemeris of the record's body, after ComputeGeocentricPlace
+// and ComputeApparentPlace with the same context and Earth position: the
+// body's own routine, then (Sun and planets but the Earth) the magnitude and
+// the diameters. The Moon gets ComputeMoonPhysical with the Sun seen from the
+// Earth; the Earth shadow 0.0 in 126, 134, 142, 150 and -10.0 in 94; the
+// Earth nothing. Nothing for a null pointer or a body outside 0 ... 11.
+void ComputePhysicalEphemeris(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// Magnitude into field 94 (Sun -26.8, Earth 0.0, Moon -12.74, Earth shadow
+// -10.0); for the planets and Pluto also the illuminated fraction (142) and
+// the phase angle (150), Saturn after its ring fields (ComputeSaturnRing).
+// Nothing for a null pointer or a body outside 0 ... 11.
+void ComputeBodyMagnitude(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// The Sun's position angle of the axis P (118), heliographic latitude B0
+// (134) and longitude L0 (126) of the disk's centre (Meeus ch. 28).
+// Given: context (Julian day, delta T, mean obliquity, nutation); the Sun's
+// record (field 30); earth. Nothing for a null pointer.
+void ComputeSunPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// Julian Ephemeris Day at which Carrington rotation c begins (Meeus ch. 28).
+double CarringtonRotationStart(int32_t c);
+
+// Number of the Carrington rotation in progress at a Julian day.
+int32_t CarringtonRotationNumber(double julianDay);
+
+// Physical librations of the Moon (Meeus ch. 51).
+// Given: T, Julian centuries (TT); the lunar arguments omega, D, M', M, F
+// (rad) and E. Returned: rho, sigma, tau, rad. Nothing when a pointer is null.
+void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrime, double m, double f,
+                                  double e, double* rho, double* sigma, double* tau);
+
+// The Moon's diameters, librations in longitude (126) and latitude (134),
+// position angle of the axis (118), phase angle (150), illuminated fraction
+// (142), bright limb (158), elongation in longitude from the Sun (first
+// satellite slot, 216) and magnitude (94).
+// Given: context; the Moon's record; sun, the Sun seen from the Earth.
+// Nothing for a null pointer.
+void ComputeMoonPhysical(const TimeContext* context, BodyPosition* moon, EclipticPosition sun);
+
+// The general method of the IAU rotation elements: the pole (alpha0, delta0,
+// J2000, rad) precessed to the date, the prime meridian W (rad, not reduced);
+// writes the sub-solar meridian (166), the latitude of the Sun (174), the
+// central meridian (126), the latitude of the Earth (134), the axis position
+// angle (118) and the bright limb (158). Nothing for a null pointer.
+void ComputeRotationGeometry(const TimeContext* context, BodyPosition* body, EclipticPosition earth,
+                             double alpha0, double delta0, double w);
+
+// W - K, K the planetocentric longitude of the direction (alpha, delta) on a
+// body whose pole is (alpha0, delta0). All rad; not reduced.
+double ComputeCentralMeridian(double w, double alpha, double delta, double alpha0, double delta0);
+
+// Planetocentric latitude of the point from which a body with pole
+// (alpha0, delta0) is seen along (alpha, delta). Rad.
+double ComputePlanetocentricDeclination(double alpha, double delta, double alpha0, double delta0);
+
+// The bodies of the general method: their rotation elements, then
+// ComputeRotationGeometry. Nothing for a null pointer.
+void ComputeMercuryPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+void ComputeVenusPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+void ComputeUranusPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+void ComputeNeptunePhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+void ComputePlutoPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// Mars (Meeus ch. 41): the latitudes of the Earth and the Sun, the central and
+// sub-solar meridians, the axis and the bright limb. Nothing for a null pointer.
+void ComputeMarsPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// Jupiter (Meeus ch. 42): the latitudes of the Earth and the Sun, the System II
+// sub-solar and central meridians (the latter with light time and the phase
+// correction), the illuminated fraction, the axis and the bright limb.
+// Nothing for a null pointer.
+void ComputeJupiterPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
+
+// Saturn's ring (Meeus ch. 44): -1.0 in 126 and 166, the ring tilt B seen from
+// the Earth (134) and B' seen from the Sun (174), the ring's delta U (94, rad;
+// ComputePlanetMagnitude turns it into the magnitude), the position angle of
+// the ring axis (118) and the bright limb (158). Nothing for a null pointer.
+void ComputeSaturnRing(const TimeContext* context, BodyPosition* body, EclipticPosition earth);

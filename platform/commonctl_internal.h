@@ -1,0 +1,78 @@
+// What the common-control modules share: class registration, the WM_NOTIFY
+// sender, per-window state, bounded text copies, font and text measuring, and
+// the plain drawing they all use. Not for the program's code.
+#pragma once
+
+#include <string>
+
+#include "platform/commonctl.h"
+
+// Registers every common-control class (global classes); part of the layer's
+// module initialisation, so it runs at start and again after ResetForTest.
+void InitCommonControlClasses();
+
+// One registration per module.
+void RegisterHeaderClass();
+void RegisterTabControlClass();
+void RegisterUpDownClass();
+void RegisterTreeViewClass();
+void RegisterListViewClass();
+void RegisterTooltipClass();
+// The scripted user's steps of these controls.
+void RegisterCommonControlSteps();
+// Image lists are not windows; they are freed here when the layer resets.
+void ResetImageLists();
+
+namespace commonctl {
+
+// Fills the header (sender, its id, the code) and sends WM_NOTIFY to the
+// control's parent (for a top-level control: its owner). The parent's answer
+// is the result; 0 when there is no parent.
+LRESULT Notify(HWND control, NMHDR* header, UINT code);
+
+// The per-window state block of a control class: created at WM_NCCREATE,
+// kept in the first window slot, deleted at WM_NCDESTROY.
+template <typename T>
+T* State(HWND hwnd) {
+    return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+
+// Copies `text` into out[size], always ending with a NUL (nothing when size < 1).
+void CopyBounded(char* out, int size, const std::string& text);
+
+// A text given by a caller: empty for a null pointer or the callback marker.
+std::string TextArgument(const char* text);
+
+// The font a control draws with: the one set with WM_SETFONT, or the layer's
+// default interface font.
+HFONT EffectiveFont(HFONT font);
+
+// Text measurement in a control's font (through a DC of the control's window).
+SIZE MeasureText(HWND hwnd, HFONT font, const std::string& text);
+int FontHeight(HWND hwnd, HFONT font);
+
+// Client coordinates of the pointer in a window (the scripted user's pointer).
+POINT CursorInClient(HWND hwnd);
+
+bool PointIn(const RECT& r, POINT p);
+
+// Plain drawing: a raised box with the button face, a text in a rectangle.
+void DrawRaisedBox(HDC hdc, RECT r);
+void DrawSunkenBox(HDC hdc, RECT r);
+void FillSysColor(HDC hdc, const RECT& r, int colorIndex);
+void DrawTextIn(HDC hdc, const std::string& text, RECT r, UINT format, COLORREF color);
+
+// Tree view: the point (client coordinates) of an item's label or button,
+// after scrolling the item into view; false with *error when the item does
+// not exist, is hidden in a collapsed parent, or has no button.
+bool TreeItemPoint(HWND tree, HTREEITEM item, bool button, POINT* client, std::string* error);
+
+// One-line descriptions for the window dump.
+std::string DescribeHeader(HWND hwnd);
+std::string DescribeTabControl(HWND hwnd);
+std::string DescribeUpDown(HWND hwnd);
+std::string DescribeTree(HWND hwnd);
+std::string DescribeListView(HWND hwnd);
+std::string DescribeTooltip(HWND hwnd);
+
+}  // namespace commonctl

@@ -1,0 +1,316 @@
+#include "stores/schemes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "shell/records.h"
+#include "stores/storefile.h"
+
+namespace {
+
+constexpr int64_t kSchemesBase = 2;
+constexpr int64_t kRegistryBase = 4;
+constexpr uint8_t kEntryFollows = 1;
+constexpr uint8_t kEndOfEntries = 0;
+constexpr uint8_t kNoEntryYet = 255;
+
+int64_t SchemeOffset(uint32_t index) {
+    return kSchemesBase + static_cast<int64_t>(sizeof(SchemeRecord)) * index;
+}
+
+int64_t RegistryOffset(uint32_t index) {
+    return kRegistryBase + static_cast<int64_t>(sizeof(SchemeRegistryEntry)) * index;
+}
+
+// A name field read within its bounds: at most 45 characters, even when the
+// field has no NUL.
+std::string_view NameOfField(const char (&field)[kSchemeNameSize]) {
+    return std::string_view(field, strnlen(field, kSchemeNameSize - 1));
+}
+
+int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, 0, count, sizeof *count); }
+
+struct FileCloser {
+    FILE* file;
+    ~FileCloser() {
+        if (file) std::fclose(file);
+    }
+};
+
+}  // namespace
+
+// ---- Scheme stores ----
+
+FILE* OpenSchemeStore(uint32_t selector) {
+    const char* path = selector ? kSchemeStorePrivatePath : kSchemeStorePath;
+    FILE* file = StoreOpen(path, "r+b");
+    if (file) return file;
+    // Only a store that is not there is created; one that exists but does not
+    // open is left alone.
+    const uint16_t empty = 0;
+    if (StoreCreateIfMissing(path, &empty, sizeof empty, &file) != 1) return nullptr;
+    return file;
+}
+
+int GetSchemeCount(FILE* file) {
+    if (!file) return 0;
+    uint16_t count = 0;
+    return ReadCount(file, &count) ? count : 0;
+}
+
+int ReadSchemeName(FILE* file, int32_t index, char* name) {
+    if (!file || !name || index < 0) return 0;
+    SchemeRecord record;
+    if (!StoreReadAt(file, SchemeOffset(static_cast<uint32_t>(index)), &record, sizeof record)) return 0;
+    ferrimo::CopyToField(name, kSchemeNameSize, NameOfField(record.name));
+    return 1;
+}
+
+int ReadSchemeSettings(FILE* file, void* settings, int32_t index) {
+    if (!file || !settings || index < 0) return 0;
+    SchemeRecord record;
+    if (!StoreReadAt(file, SchemeOffset(static_cast<uint32_t>(index)), &record, sizeof record)) return 0;
+    std::memcpy(settings, record.settings, sizeof record.settings);
+    return 1;
+}
+
+int AppendScheme(FILE* file, const void* settings, const char* name) {
+    if (!file || !settings || !name) return 0;
+    uint16_t count = 0;
+    if (!ReadCount(file, &count) || count >= kMaxSchemes) return 0;
+    SchemeRecord record;
+    ferrimo::CopyToField(record.name, name);
+    std::memcpy(record.settings, settings, sizeof record.settings);
+    const uint16_t newCount = static_cast<uint16_t>(count + 1);
+    // The record first, then the count that makes it part of the store.
+    StoreUndoLog log;
+    if (!StoreLoggedWrite(&log, file, SchemeOffset(count), &record, sizeof record) ||
+        !StoreLoggedWrite(&log, file, 0, &newCount, sizeof newCount)) {
+        StoreUndoAll(&log, file);
+        return 0;
+    }
+    return 1;
+}
+
+int PutScheme(FILE* file, const void* settings, const char* name) {
+    if (!file || !settings || !name) return 0;
+    const int count = GetSchemeCount(file);
+    for (int i = 0; i < count; ++i) {
+        char stored[kSchemeNameSize];
+        if (!ReadSchemeName(file, i, stored)) continue;
+        if (std::strcmp(stored, name) != 0) continue;
+        SchemeRecord record;
+        const int64_t offset = SchemeOffset(static_cast<uint32_t>(i));
+        if (!StoreReadAt(file, offset, &record, sizeof record)) return 0;
+        std::memcpy(record.settings, settings, sizeof record.settings);
+        return StoreOverwrite(file, offset, &record, sizeof record);
+    }
+    return AppendScheme(file, settings, name);
+}
+
+int DeleteScheme(FILE* file, int32_t index) {
+    if (!file || index < 0) return 0;
+    uint16_t count = 0;
+    if (!ReadCount(file, &count) || static_cast<uint32_t>(index) >= count) return 0;
+    const uint16_t newCount = static_cast<uint16_t>(count - 1);
+    return StoreDeleteRecord(file, kSchemesBase, sizeof(SchemeRecord), static_cast<uint32_t>(index), count, 0,
+                             &newCount, sizeof newCount);
+}
+
+// ---- Registry ----
+
+int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
+    if (!name) return -1;
+    FileCloser registry{StoreOpen(kSchemeRegistryPath, "rb")};
+    if (!registry.file) return -1;
+    uint32_t count = 0;
+    if (!StoreReadAt(registry.file, 0, &count, sizeof count)) return -1;
+    int64_t found = -1;
+    SchemeRegistryEntry entry;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!StoreReadAt(registry.file, RegistryOffset(i), &entry, sizeof entry)) return -1;
+        if (NameOfField(entry.name) == name) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0 || found > INT32_MAX) return -1;
+    if (stamp) {
+        stamp[0] = entry.stampLow;
+        stamp[1] = entry.stampHigh;
+    }
+    std::fclose(registry.file);
+    registry.file = nullptr;
+
+    // The scan only reads: an existing store is opened for reading, and only a
+    // missing one goes through OpenSchemeStore, which creates it empty.
+    const char* storePath = entry.selector ? kSchemeStorePrivatePath : kSchemeStorePath;
+    FileCloser store{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : OpenSchemeStore(entry.selector)};
+    bool present = false;
+    const int schemes = GetSchemeCount(store.file);
+    for (int i = 0; store.file && i < schemes && !present; ++i) {
+        char stored[kSchemeNameSize];
+        if (ReadSchemeName(store.file, i, stored) && std::strcmp(stored, name) == 0) present = true;
+    }
+    return present ? static_cast<int32_t>(found) : -1;
+}
+
+int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
+    if (!stamp || !name) return 0;
+    const int32_t index = FindRegisteredScheme(name, nullptr);
+    SchemeRegistryEntry entry;
+    ferrimo::CopyToField(entry.name, name);
+    entry.selector = selector ? 1 : 0;
+    entry.stampLow = stamp[0];
+    entry.stampHigh = stamp[1];
+
+    FILE* file = StoreOpen(kSchemeRegistryPath, "r+b");
+    if (!file) {
+        // A missing registry is created holding this first entry, in one step,
+        // so that a failure leaves no registry rather than an empty one. One
+        // that exists but does not open is left alone.
+        unsigned char first[sizeof(uint32_t) + sizeof entry];
+        const uint32_t one = 1;
+        std::memcpy(first, &one, sizeof one);
+        std::memcpy(first + sizeof one, &entry, sizeof entry);
+        return StoreCreateIfMissing(kSchemeRegistryPath, first, sizeof first) == 1 ? 1 : 0;
+    }
+
+    int ok = 0;
+    if (index >= 0) {
+        ok = StoreOverwrite(file, RegistryOffset(static_cast<uint32_t>(index)), &entry, sizeof entry);
+    } else {
+        uint32_t count = 0;
+        if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries) {
+            const uint32_t newCount = count + 1;
+            StoreUndoLog log;
+            ok = StoreLoggedWrite(&log, file, RegistryOffset(count), &entry, sizeof entry) &&
+                 StoreLoggedWrite(&log, file, 0, &newCount, sizeof newCount);
+            if (!ok) StoreUndoAll(&log, file);
+        }
+    }
+    // Every write was flushed as it was made; the close decides nothing more.
+    StoreClose(file);
+    return ok;
+}
+
+// ---- Exchange files ----
+
+namespace {
+
+int WriteEndByte(FILE* file) {
+    if (!file) return 0;
+    if (fseeko(file, 0, SEEK_END) != 0) return 0;
+    return StoreWriteHere(file, &kEndOfEntries, sizeof kEndOfEntries);
+}
+
+// The title of a header, within its 64 bytes (byte 70 is not relied on).
+std::string TitleOf(const StoreFileHeader& header) {
+    return std::string(header.title, strnlen(header.title, kStoreTitleLength));
+}
+
+void StampOf(const StoreFileHeader& header, uint32_t stamp[2]) {
+    const FILETIME created = header.created;
+    stamp[0] = created.dwLowDateTime;
+    stamp[1] = created.dwHighDateTime;
+}
+
+}  // namespace
+
+FILE* CreateSchemeExchangeFile(const char* path, const char* title, const char* description) {
+    if (!path) return nullptr;
+    if (!title) title = "";
+    if (!description) description = "";
+    FILE* file = StoreOpen(path, "w+b");
+    if (!file) return nullptr;
+    StoreFileHeader header;
+    FillStoreHeader(&header, kExchangeSettingsSchemes, title, description);
+    if (!WriteStoreHeader(file, &header, description) || std::fflush(file) != 0) {
+        StoreClose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+int WriteSchemeExchangeEntry(FILE* file, const SchemeRecord* record, uint32_t selector) {
+    if (!file || !record) return -1;
+    unsigned char entry[2 + sizeof(SchemeRecord)];
+    entry[0] = kEntryFollows;
+    entry[1] = selector ? 1 : 0;
+    std::memcpy(entry + 2, record, sizeof *record);
+    return StoreWriteHere(file, entry, sizeof entry) ? 1 : -1;
+}
+
+void EndSchemeExchangeFile(FILE* file) { WriteEndByte(file); }
+
+int CloseSchemeExchangeFile(FILE* file, int32_t selector) {
+    if (!file) return EOF;
+    int ok = WriteEndByte(file);
+    StoreFileHeader header;
+    if (!UpdateStoreHeaderCounts(file, &header, 0, 0, 0, 0, 0)) ok = 0;
+    if (!StoreClose(file)) ok = 0;
+    if (!ok) return EOF;
+    // Only a file that was written whole is registered.
+    uint32_t stamp[2];
+    StampOf(header, stamp);
+    return RegisterScheme(TitleOf(header).c_str(), stamp, selector) ? 0 : EOF;
+}
+
+int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector) {
+    if (!file) return -1;
+    int32_t count = 0;
+    uint8_t last = kNoEntryYet;
+    for (;;) {
+        uint8_t marker = 0;
+        if (!StoreReadHere(file, &marker, sizeof marker)) return -1;
+        if (marker == kEndOfEntries) {
+            if (last == kNoEntryYet) return -1;
+            if (selector) *selector = last ? 1 : 0;
+            return count;
+        }
+        uint8_t storeSelector = 0;
+        SchemeRecord record;
+        if (!StoreReadHere(file, &storeSelector, sizeof storeSelector) ||
+            !StoreReadHere(file, &record, sizeof record))
+            return -1;
+        FILE* store = OpenSchemeStore(storeSelector);
+        if (!store) return -1;
+        const std::string name(NameOfField(record.name));
+        const int put = PutScheme(store, record.settings, name.c_str());
+        std::fclose(store);
+        if (!put) return -1;
+        last = storeSelector;
+        if (count == INT32_MAX) return -1;
+        ++count;
+    }
+}
+
+int32_t ImportSchemeExchangeFile(const char* path, StoreFileHeader* header, char** description) {
+    int32_t result = -1;
+    if (description) *description = nullptr;
+    if (!path || !header) return -1;
+    FileCloser file{StoreOpen(path, "rb")};
+    if (!file.file) return -1;
+    // The description is always read (its length checked against the file), so
+    // that the entries are found behind it; it is handed out only when asked for.
+    char* text = nullptr;
+    if (ReadStoreHeader(file.file, header, &text) && IsStoreHeaderAccepted(header, kExchangeSettingsSchemes)) {
+        int32_t selector = 0;
+        result = ReadSchemeExchangeEntries(file.file, &selector);
+        if (result >= 0) {
+            uint32_t stamp[2];
+            StampOf(*header, stamp);
+            RegisterScheme(TitleOf(*header).c_str(), stamp, selector);
+        }
+    }
+    std::fclose(file.file);
+    file.file = nullptr;
+    if (result < 0 || !description) {
+        std::free(text);
+        text = nullptr;
+    }
+    if (description) *description = text;
+    return result;
+}
