@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/listview.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 

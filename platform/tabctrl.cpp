@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/tabctrl.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 

@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/treeview.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 
