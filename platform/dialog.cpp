@@ -508,7 +508,7 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* out) {
 // Initialisation (from InitPlatformModules).
 
 void InitDialogModule() {
-    for (auto& [h, st] : g_dialogs) FreeState(st);
+    // After a reset the windows and the drawing objects are gone already.
     g_dialogs.clear();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -583,7 +583,6 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     if (!proc)
         if (DialogState* st = StateOf(dialog)) proc = st->proc;
     if (proc) {
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         INT_PTR r = proc(dialog, message, wParam, lParam);
         if (message == WM_INITDIALOG) return r;
         if (r) {

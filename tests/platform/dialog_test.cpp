@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/dlgscript.h"
 #include "platform/script.h"
 #include "platform/win.h"
@@ -287,6 +288,20 @@ TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) 
     DestroyWindow(dlg);
 }
 
+TEST_F(DialogTest, EditCutsCopiesAndPastesThroughTheClipboard) {
+    ScriptType("SAMPLEDLG", kSampleName, "hello");
+    ScriptPress("SAMPLEDLG", kSampleName, "ctrl+a");
+    ScriptPress("SAMPLEDLG", kSampleName, "ctrl+x");
+    ScriptExpect("SAMPLEDLG", kSampleName, "text", "");
+    ScriptPress("SAMPLEDLG", kSampleNotes, "ctrl+v");
+    ScriptPress("SAMPLEDLG", kSampleValue, "ctrl+v");  // read-only: refused
+    ScriptExpect("SAMPLEDLG", kSampleNotes, "text", "hello");
+    ScriptExpect("SAMPLEDLG", kSampleValue, "text", "42");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(ClipboardText(), "hello");
+}
+
 TEST_F(DialogTest, SortedListReturnsSortedIndexesAndOnlyUserSelectionNotifies) {
     ScriptExpect("SAMPLEDLG", kSampleSorted, "row", "apple", 1);
     ScriptExpect("SAMPLEDLG", kSampleSorted, "selection", "", 1);
@@ -366,6 +381,7 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         {"select SAMPLEDLG 131 9", "has no row 9 (4 rows)"},
         {"select SAMPLEDLG 141 text \"Guru\"", "has no row \"Guru\""},
         {"check SAMPLEDLG 112 off", "a click cannot clear it"},
+        {"click SAMPLEDLG 161\nclick SAMPLECHILD 999", "has no control 999"},  // unwinds both dialogs
         {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"", "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
     };
     for (const Case& c : cases) {
@@ -379,6 +395,7 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         ASSERT_FALSE(ScriptFailures().empty()) << c.line;
         EXPECT_NE(ScriptFailures()[0].find(c.expected), std::string::npos) << ScriptFailures()[0];
         EXPECT_EQ(FindScriptDialog("SAMPLEDLG"), nullptr);
+        EXPECT_EQ(FindScriptDialog("SAMPLECHILD"), nullptr);
     }
     const char* malformed[] = {"click SAMPLEDLG", "click SAMPLEDLG one", "select SAMPLEDLG 131 -2", "scroll SAMPLEDLG 151 sideways",
                                "expect SAMPLEDLG 1 shiny", "press SAMPLEDLG 1 nokey"};

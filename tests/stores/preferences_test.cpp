@@ -223,6 +223,9 @@ TEST_F(PreferencesTest, AFailedRestoreLeavesEveryFileWholeAndTheSavedCopies) {
                                                     (a != after.end() && a->second == n->second)));
                     EXPECT_TRUE(same) << name;
                 }
+                // Nothing half-made lies among the profiles.
+                for (const auto& entry : fs::directory_iterator("user/horizons"))
+                    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
                 if (now != before) {
                     for (const auto& [name, bytes] : before) {
                         if (bytes.empty() || name == "user/msp.bin") continue;  // msp.bin is no preference
