@@ -4,10 +4,14 @@
 
 #include <iterator>
 
+#include "resources/list_dialog.h"
+
 namespace {
 
 // Every template of the program; each area adds its dialogs here.
-const DialogTemplate* const kProgramDialogs[] = {nullptr};
+const DialogTemplate* const kProgramDialogs[] = {
+    &kListDialogTemplate,
+};
 
 }  // namespace
 
