@@ -64,7 +64,7 @@ UINT ScanCode(UINT vk) { return (vk * 7 + 3) & 0xFF; }  // a stable stand-in per
 
 // Turns an input event into a message for its target; false when it is dropped
 // (no window under the point, or the window is disabled).
-bool ResolveInput(const InputEvent& e, MSG* out) {
+bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
     if (IsMouseMessage(e.message)) {
         g_cursor = e.pt;
         UINT message = e.message;
@@ -80,20 +80,20 @@ bool ResolveInput(const InputEvent& e, MSG* out) {
         Window* w = Find(target);
         if (!w || IsDesktop(target)) return false;
         if (!capture && !EnabledForInput(w)) return false;
-        if (down && !capture) {
+        if (down && !capture && effects) {
             HWND root = GetAncestor(target, GA_ROOT);
             if (root && root != GetActiveWindow()) SetActiveWindow(root);
             w = Find(target);
             if (!w) return false;
         }
-        if (down) {
+        if (down && effects) {
             if (e.secondClick && target == g_lastClickWindow && buttonKey == g_lastClickButton &&
                 (WindowClassStyle(target) & CS_DBLCLKS))
                 message += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
             g_lastClickWindow = target;
             g_lastClickButton = buttonKey;
         }
-        if (!capture) {
+        if (!capture && effects) {
             SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message));
             w = Find(target);
             if (!w) return false;
@@ -167,7 +167,7 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
             bool savedKeys[256];
             std::copy(std::begin(g_keys), std::end(g_keys), savedKeys);
             POINT savedCursor = g_cursor;
-            bool ok = ResolveInput(e, &m);
+            bool ok = ResolveInput(e, &m, false);
             std::copy(std::begin(savedKeys), std::end(savedKeys), g_keys);
             g_cursor = savedCursor;
             if (!ok) {

@@ -48,6 +48,7 @@ void ResetRecorders() {
 }
 void SetAutoOk(bool on) { g_autoOk = on; }
 void SetResetting(bool on) { g_resetting = on; }
+bool Resetting() { return g_resetting; }
 }  // namespace winstate
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {

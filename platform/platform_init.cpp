@@ -6,6 +6,7 @@
 #include "platform/commdlg.h"
 #include "platform/commonctl_internal.h"
 #include "platform/gdiinspect.h"
+#include "platform/dialog.h"
 #include "platform/printdc.h"
 #include "platform/shellfolder.h"
 #include "platform/spooler.h"
@@ -21,6 +22,7 @@ void InitPlatformModules() {
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, script steps of the dialogs).
     InitGdiModule();
+    InitDialogModule();
     InitPrintingModule();
     InitCommonDialogsModule();
     InitShellFolderModule();

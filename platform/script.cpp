@@ -326,7 +326,7 @@ void ResetScript() {
 }
 
 bool ScriptIdle() {
-    if (g_aborting) return false;
+    if (g_aborting || Resetting()) return false;
     if (g_steps.empty()) {
         ScriptFail("the program waits for input and the script has no step left");
         return false;
@@ -496,7 +496,7 @@ void ScriptFail(const std::string& message, const ScriptStep* step) {
 }
 
 ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what) {
-    if (g_aborting) return nullptr;
+    if (g_aborting || winstate::Resetting()) return nullptr;  // windows torn down by ResetForTest ask nobody
     if (g_steps.empty()) {
         ScriptFail("unexpected " + what + ": the script has no step left");
         return nullptr;

@@ -93,6 +93,11 @@ void Paint(HWND hwnd, Tab* t) {
         }
         FillSysColor(hdc, r, COLOR_BTNFACE);
         DrawEdge(hdc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+        if (selected) {
+            // The selected tab opens into the display frame below it.
+            RECT join{r.left + 2, frame.top, r.right - 2, frame.top + 2};
+            FillSysColor(hdc, join, COLOR_BTNFACE);
+        }
         DrawTextIn(hdc, t->items[static_cast<std::size_t>(i)].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                    GetSysColor(COLOR_BTNTEXT));
     }

@@ -927,6 +927,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 // as at the start of the process.
 void ResetForTest();
 
+// The dialog manager and the standard controls.
+#include "platform/dialog.h"
 // The common controls (header, tab, up-down, tree and list views, tooltips,
 // image lists).
 #include "platform/commonctl.h"

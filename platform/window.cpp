@@ -1227,7 +1227,11 @@ HWND DeepestChildAt(Window* w, POINT screen) {
     for (HWND ch : w->children) {
         Window* c = Find(ch);
         if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
-        if (Contains(c->rect, local)) return DeepestChildAt(c, screen);
+        if (!Contains(c->rect, local)) continue;
+        // A child that is transparent to the mouse (a group box, a plain
+        // static) lets the point through to the windows below it.
+        if (SendMessageA(ch, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) continue;
+        if (Window* hit = Find(ch)) return DeepestChildAt(hit, screen);
     }
     return Handle(w);
 }

@@ -105,6 +105,7 @@ std::vector<std::string>& OpenModals();
 
 void SetAutoOk(bool on);
 void SetResetting(bool on);
+bool Resetting();
 
 // The idle hook of GetMessageA: takes the next script step. Returns true when
 // it queued input; false when the loop should end (abort, WM_QUIT returned).

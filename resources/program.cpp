@@ -9,6 +9,7 @@
 
 #include "platform/resources.h"
 #include "platform/win.h"
+#include "resources/dialogs.h"
 #include "resources/strings.h"
 
 namespace {
@@ -100,7 +101,7 @@ HINSTANCE ProgramInstance() {
     };
     static const ModuleResources module = {
         "ferrimo.exe",     FindStringResource, bitmaps, std::size(bitmaps), kIcons, std::size(kIcons), kCursors,
-        std::size(kCursors), kMenus,           std::size(kMenus),           nullptr,
+        std::size(kCursors), kMenus,           std::size(kMenus),           FindProgramDialog,
     };
     return RegisterModuleResources(&module);
 }

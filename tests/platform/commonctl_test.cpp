@@ -770,3 +770,71 @@ TEST_F(CommonControlsTest, ClassesAreRegisteredAgainAfterAReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handlers that change the control inside its own notices leave it consistent.
+TEST_F(CommonControlsTest, HandlersMayChangeTheControlInsideItsNotices) {
+    HWND tree = Make(WC_TREEVIEWA, kTreeStyle, 2556, 10, 10, 220, 300);
+    HTREEITEM a = AddItem(tree, nullptr, "A", 1, 1);
+    AddItem(tree, nullptr, "B", 2, 1);
+    g_onNotify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == TVN_ITEMEXPANDINGA || nm->code == TVN_SELCHANGINGA)
+            SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        return 0;
+    };
+    EXPECT_FALSE(SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a)));
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+    AddItem(tree, nullptr, "C", 3, 1);
+    ScriptTreeSelect(kParent, 2556, "C");
+    RunSteps();
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+
+    HWND list = Make(WC_LISTVIEWA, LVS_LIST, 2552, 240, 10, 240, 200);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.pszText = const_cast<char*>("Only");
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    int clicks = 0;
+    g_onNotify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == LVN_ITEMCHANGING) SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+        if (nm->code == NM_CLICK) ++clicks;
+        return 0;
+    };
+    ScriptListViewClick(kParent, 2552, 0);
+    RunSteps();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+
+    // A header whose parent destroys it at the end of a drag.
+    HWND header = Make(WC_HEADERA, 0, 101, 10, 320, 300, 23);
+    InsertColumn(header, 0, "One", 100);
+    g_onNotify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == HDN_ENDTRACKA) DestroyWindow(header);
+        return 0;
+    };
+    ScriptHeaderDrag(kParent, 101, 0, 50);
+    RunSteps();
+    EXPECT_FALSE(IsWindow(header));
+}
+
+TEST_F(CommonControlsTest, EveryControlKeepsItsFont) {
+    HFONT font = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    for (const char* cls : {WC_HEADERA, WC_TABCONTROLA, WC_TREEVIEWA, WC_LISTVIEWA, TOOLTIPS_CLASSA}) {
+        HWND c = Make(cls, 0, 5, 0, 0, 100, 100);
+        EXPECT_EQ(SendMessageA(c, WM_GETFONT, 0, 0), 0) << cls;
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)), font) << cls;
+        DestroyWindow(c);
+    }
+    // The tree's rows follow the font.
+    HWND tree = Make(WC_TREEVIEWA, kTreeStyle, 6, 0, 0, 100, 100);
+    LRESULT plain = SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0);
+    SendMessageA(tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    EXPECT_GT(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0), plain);
+    DestroyWindow(tree);
+    DeleteObject(font);
+}
+
+}  // namespace

@@ -168,6 +168,46 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no"}));
 }
 
+// A handler that runs a modal loop of its own, as a modal dialog does; inside
+// it an unexpected box fails the run, and both loops unwind.
+LRESULT CALLBACK ModalOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER) {
+        g_trace.push_back("modal loop");
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        PostQuitMessage(static_cast<int>(msg.wParam));  // the quit goes on to the outer loop
+        g_trace.push_back("modal loop ended");
+        return 0;
+    }
+    if (m == WM_USER + 1) {
+        MessageBoxA(h, "Not in the script", "Surprise", MB_OK);
+        return 0;
+    }
+    return MainProc(h, m, w, l);
+}
+
+TEST_F(ScriptTest, FailureInsideANestedLoopUnwindsEveryLoop) {
+    ui.ExpectFailures();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ModalOwnerProc;
+    wc.lpszClassName = "ModalOwner";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND h = CreateWindowExA(0, "ModalOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    PostMessageA(h, WM_USER, 0, 0);
+    PostMessageA(h, WM_USER + 1, 0, 0);  // taken by the inner loop
+    ScriptAnswerBox("Other", IDOK);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"modal loop", "modal loop ended"}));
+    ASSERT_GE(ui.Failures().size(), 1u);
+    EXPECT_NE(ui.Failures()[0].find("the script expects another message box"), std::string::npos);
+    EXPECT_TRUE(ScriptAborting());
+}
+
 TEST_F(ScriptTest, LoopWaitingWithNoStepLeftFails) {
     ui.ExpectFailures();
     Main();

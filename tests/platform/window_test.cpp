@@ -281,6 +281,40 @@ TEST_F(WindowTest, HelpGoesToTheParentAndThenTheOwner) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"help control", "help dialog", "help owner"}));
 }
 
+BOOL CALLBACK CollectNames(HWND h, LPARAM l) {
+    reinterpret_cast<std::vector<std::string>*>(l)->push_back(Name(h));
+    return TRUE;
+}
+
+TEST_F(WindowTest, RelationsAndZOrder) {
+    HWND top = Top("top");
+    HWND a = Child(top, "a", 1);
+    HWND b = Child(top, "b", 2);
+    HWND c = Child(b, "c", 3);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), a);  // creation order is the tab order
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetAncestor(c, GA_ROOT), top);
+    EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
+    EXPECT_TRUE(IsChild(top, c));
+    std::vector<std::string> names;
+    EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+    SetWindowPos(b, a, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // after a
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    // The topmost window under a point; the point in the overlap hits the first in z-order.
+    MoveWindow(a, 0, 0, 100, 100, TRUE);
+    MoveWindow(b, 50, 50, 100, 100, TRUE);
+    ShowWindow(top, SW_SHOWNA);
+    POINT p{60, 60};
+    ClientToScreen(top, &p);
+    EXPECT_EQ(WindowFromPoint(p), a);
+    EXPECT_EQ(FindWindowA("logger", "top"), top);
+    EXPECT_EQ(FindWindowA(nullptr, "a"), nullptr);  // children are not top-level windows
+}
+
 TEST_F(WindowTest, CloseDestroysThroughTheDefaultProcedure) {
     HWND h = Top("closing");
     SendMessageA(h, WM_CLOSE, 0, 0);

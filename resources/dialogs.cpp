@@ -1,0 +1,16 @@
+// The program's dialog templates as C++ data: one DialogTemplate per dialog,
+// listed in kProgramDialogs.
+#include "resources/dialogs.h"
+
+#include <iterator>
+
+namespace {
+
+// Every template of the program; each area adds its dialogs here.
+const DialogTemplate* const kProgramDialogs[] = {nullptr};
+
+}  // namespace
+
+const void* FindProgramDialog(LPCSTR name) {
+    return FindDialogTemplate(kProgramDialogs, std::size(kProgramDialogs), name);
+}

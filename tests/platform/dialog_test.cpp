@@ -1,0 +1,446 @@
+// The dialog manager, the standard controls and the dialog steps of the
+// scripted user, on the sample dialogs of resources/sample_dialogs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dlgscript.h"
+#include "platform/script.h"
+#include "platform/win.h"
+#include "platform/winrecord.h"
+#include "resources/sample_dialogs.h"
+#include "tests/fixtures/scripted.h"
+#include "tests/fixtures/testdir.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+HWND g_owner = nullptr;
+int g_counter = 0;
+
+void Log(const std::string& s) { g_log.push_back(s); }
+
+int Count(const std::string& entry) {
+    int n = 0;
+    for (const std::string& s : g_log) n += s == entry;
+    return n;
+}
+
+int IndexOf(const std::string& entry) {
+    for (std::size_t i = 0; i < g_log.size(); ++i)
+        if (g_log[i] == entry) return static_cast<int>(i);
+    return -1;
+}
+
+INT_PTR CALLBACK ChildProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: Log("child init"); return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case kChildAgain: {
+                    INT_PTR r = DialogBoxParamA(SampleInstance(), "SAMPLECHILD", dlg, ChildProc, 0);
+                    Log("inner child " + std::to_string(r));
+                    return TRUE;
+                }
+                case IDOK: {
+                    char text[32];
+                    GetDlgItemTextA(dlg, kChildLabel, text, sizeof text);
+                    Log(std::string("child ok ") + text);
+                    EndDialog(dlg, 7);
+                    return TRUE;
+                }
+                case IDCANCEL: EndDialog(dlg, 8); return TRUE;
+                default: return FALSE;
+            }
+        default: (void)lParam; return FALSE;
+    }
+}
+
+INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SETFONT: Log("setfont"); return FALSE;
+        case WM_MEASUREITEM: {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            Log("measure " + std::to_string(mi->CtlID));
+            mi->itemHeight = 16;
+            return TRUE;
+        }
+        case WM_INITDIALOG: {
+            Log("init");
+            for (const char* s : {"pear", "Apple", "banana", "apple"})
+                Log("add " + std::to_string(SendDlgItemMessageA(dlg, kSampleSorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))));
+            for (const char* s : {"one", "two", "three"})
+                SendDlgItemMessageA(dlg, kSampleDrawn, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+            for (const char* s : {"Novice", "Some experience", "Intermediate", "Very experienced", "Expert"})
+                SendDlgItemMessageA(dlg, kSampleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+            SendDlgItemMessageA(dlg, kSampleCombo, CB_SETCURSEL, 2, 0);
+            SendDlgItemMessageA(dlg, kSampleSorted, LB_SETCURSEL, 1, 0);
+            CheckRadioButton(dlg, kSampleSmall, kSampleLarge, kSampleMedium);
+            g_counter = 0;
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (di->CtlID == kSampleOwnerButton) {
+                FillRect(di->hDC, &di->rcItem, GetSysColorBrush(COLOR_BTNSHADOW));
+                DrawTextA(di->hDC, "Drawn", -1, &di->rcItem, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            } else if (di->itemID != static_cast<UINT>(-1)) {
+                char text[64] = "";
+                SendMessageA(di->hwndItem, LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
+                FillRect(di->hDC, &di->rcItem, GetSysColorBrush((di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+                SetBkMode(di->hDC, TRANSPARENT);
+                RECT r = di->rcItem;
+                r.left += 12;
+                DrawTextA(di->hDC, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            }
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kSampleColoured) {
+                SetTextColor(reinterpret_cast<HDC>(wParam), RGB(200, 0, 0));
+                SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+            return FALSE;
+        case WM_VSCROLL:
+            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dlg, kSampleSpinner)) {
+                if (LOWORD(wParam) == SB_LINEUP) ++g_counter;
+                if (LOWORD(wParam) == SB_LINEDOWN) --g_counter;
+                SetDlgItemInt(dlg, kSampleCounter, static_cast<UINT>(g_counter), TRUE);
+            }
+            return TRUE;
+        case WM_HELP: {
+            auto* hi = reinterpret_cast<HELPINFO*>(lParam);
+            Log("help " + std::to_string(hi->iCtrlId));
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            int id = LOWORD(wParam), code = HIWORD(wParam);
+            if (id == kSampleName && code == EN_CHANGE) {
+                char text[64];
+                GetDlgItemTextA(dlg, kSampleName, text, sizeof text);
+                Log(std::string("change ") + text);
+            } else if (code == EN_CHANGE) {
+                Log("change " + std::to_string(id));
+            } else if ((id == kSampleSorted || id == kSampleDrawn) && code == LBN_SELCHANGE) {
+                Log("selchange " + std::to_string(id) + " " + std::to_string(SendDlgItemMessageA(dlg, id, LB_GETCURSEL, 0, 0)));
+            } else if (id == kSampleSorted && code == LBN_DBLCLK) {
+                Log("dblclk");
+            } else if (id == kSampleCombo && code == CBN_SELCHANGE) {
+                Log("combo " + std::to_string(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)));
+            } else if (code == BN_CLICKED) {
+                if (id >= kSampleSmall && id <= kSampleRemember) Log("clicked " + std::to_string(id));
+                if (id == kSampleMore) Log("child " + std::to_string(DialogBoxParamA(SampleInstance(), "SAMPLECHILD", dlg, ChildProc, 0)));
+                if (id == IDOK || id == IDCANCEL) {
+                    Log(std::string(id == IDOK ? "ok" : "cancel") + (g_owner && !IsWindowEnabled(g_owner) ? " owner disabled" : ""));
+                    EndDialog(dlg, id);
+                }
+                if (id == IDHELP) Log("help button");
+            }
+            return TRUE;
+        }
+        default: return FALSE;
+    }
+}
+
+LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        g_owner = nullptr;
+    }
+    INT_PTR RunSample(HWND owner = nullptr) {
+        return DialogBoxParamA(SampleInstance(), "SAMPLEDLG", owner, SampleProc, 0);
+    }
+    HWND MakeOwner() {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = "DialogOwner";
+        RegisterClassExA(&wc);
+        g_owner = CreateWindowExA(0, "DialogOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+        return g_owner;
+    }
+    ferrimo::test::ScriptedUi ui;
+};
+
+TEST_F(DialogTest, CreationSendsFontMeasureThenInitAndUsesTheFontsBaseUnits) {
+    HWND dlg = CreateDialogParamA(SampleInstance(), "SAMPLEDLG", nullptr, SampleProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    int font = IndexOf("setfont"), measure = IndexOf("measure 132"), init = IndexOf("init");
+    ASSERT_GE(font, 0);
+    ASSERT_GE(measure, 0);
+    EXPECT_LT(font, measure);
+    EXPECT_LT(measure, init);
+    EXPECT_FALSE(IsWindowVisible(dlg));  // the template has no WS_VISIBLE
+    // Every control carries the dialog's font; dialog units follow its base units.
+    HFONT f = reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessageA(dlg, kSampleName, WM_GETFONT, 0, 0)), f);
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(dlg, &units);
+    EXPECT_GE(units.right, 5);
+    EXPECT_LE(units.right, 7);
+    EXPECT_GE(units.bottom, 12);
+    EXPECT_LE(units.bottom, 14);
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, IDOK), &r);
+    EXPECT_EQ(r.right - r.left, MulDiv(40, units.right, 4));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(14, units.bottom, 8));
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kSampleDrawn, LB_GETITEMHEIGHT, 0, 0), 16);
+    // Static controls without an id carry 65535, as in a classic template.
+    EXPECT_NE(GetDlgItem(dlg, 65535), nullptr);
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsWindow(dlg));
+}
+
+TEST_F(DialogTest, EnterEscapeAndCloseEndTheModalDialog) {
+    struct Case {
+        const char* name;
+        void (*steps)();
+        INT_PTR result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"enter in an edit presses the default button", [] { ScriptPress("SAMPLEDLG", kSampleName, "return"); }, IDOK,
+         "ok owner disabled"},
+        {"enter on a push button presses that button", [] { ScriptPress("SAMPLEDLG", IDCANCEL, "return"); }, IDCANCEL,
+         "cancel owner disabled"},
+        {"escape is cancel", [] { ScriptPress("SAMPLEDLG", kSampleSorted, "escape"); }, IDCANCEL, "cancel owner disabled"},
+        {"the close command is cancel", [] { ScriptClose("Sample Controls"); }, IDCANCEL, "cancel owner disabled"},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        HWND owner = MakeOwner();
+        c.steps();
+        EXPECT_EQ(RunSample(owner), c.result) << c.name;
+        EXPECT_EQ(Count(c.logged), 1) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(owner)) << c.name;  // enabled again afterwards
+        EXPECT_EQ(FindScriptDialog("SAMPLEDLG"), nullptr) << c.name;
+        DestroyWindow(owner);
+    }
+}
+
+TEST_F(DialogTest, AutoRadioGroupKeepsOneCheckedByClickAndArrows) {
+    ScriptExpect("SAMPLEDLG", kSampleMedium, "checked");
+    ScriptClick("SAMPLEDLG", kSampleLarge);
+    ScriptExpect("SAMPLEDLG", kSampleLarge, "checked");
+    ScriptExpect("SAMPLEDLG", kSampleMedium, "unchecked");
+    ScriptPress("SAMPLEDLG", kSampleLarge, "down");  // wraps within the group to Small
+    ScriptExpect("SAMPLEDLG", kSampleSmall, "focus");
+    ScriptCheck("SAMPLEDLG", kSampleRemember);
+    ScriptCheck("SAMPLEDLG", kSampleRemember);  // already checked: no click
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(g_log.back(), "ok");
+    EXPECT_EQ(Count("clicked 113"), 1);
+    EXPECT_EQ(Count("clicked 111"), 1);
+    EXPECT_EQ(Count("clicked 121"), 1);
+}
+
+TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) {
+    ScriptType("SAMPLEDLG", kSampleName, "abc");
+    ScriptPress("SAMPLEDLG", kSampleName, "back");
+    ScriptType("SAMPLEDLG", kSampleValue, "9");  // read-only: nothing changes
+    ScriptExpect("SAMPLEDLG", kSampleValue, "text", "42");
+    ScriptType("SAMPLEDLG", kSampleNotes, "x\ny");  // want-return: the line end stays in the edit
+    ScriptExpect("SAMPLEDLG", kSampleNotes, "text", "x\r\ny");
+    ScriptType("SAMPLEDLG", kSampleName, "zz");  // typing replaces the whole text
+    ScriptExpect("SAMPLEDLG", kSampleName, "text", "zz");
+    ScriptClick("SAMPLEDLG", IDCANCEL);
+    EXPECT_EQ(RunSample(), IDCANCEL);
+    EXPECT_EQ(Count("change a"), 1);
+    EXPECT_EQ(Count("change ab"), 2);  // typed, and again after the backspace
+    EXPECT_EQ(Count("change abc"), 1);
+    EXPECT_EQ(Count("change z"), 1);
+    EXPECT_EQ(Count("change 103"), 0);
+    EXPECT_EQ(Count("change 102"), 3);
+
+    HWND dlg = CreateDialogParamA(SampleInstance(), "SAMPLEDLG", nullptr, SampleProc, 0);
+    g_log.clear();
+    SetDlgItemTextA(dlg, kSampleName, "set");
+    SendDlgItemMessageA(dlg, kSampleName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("set"));
+    EXPECT_EQ(Count("change set"), 2);
+    SendDlgItemMessageA(dlg, kSampleName, EM_SETSEL, 1, 2);
+    SendDlgItemMessageA(dlg, kSampleName, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("EE"));
+    EXPECT_EQ(Count("change sEEt"), 1);
+    DWORD a = 0, b = 0;
+    SendDlgItemMessageA(dlg, kSampleName, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 3u);
+    // A limit refuses typed text beyond it, not text set by the program.
+    SendDlgItemMessageA(dlg, kSampleName, EM_LIMITTEXT, 4, 0);
+    SendDlgItemMessageA(dlg, kSampleName, WM_CHAR, 'x', 0);
+    char text[8];
+    GetDlgItemTextA(dlg, kSampleName, text, sizeof text);
+    EXPECT_STREQ(text, "sEEt");
+    SetDlgItemTextA(dlg, kSampleName, "longer than four");
+    GetDlgItemTextA(dlg, kSampleName, text, sizeof text);  // cut to the buffer
+    EXPECT_STREQ(text, "longer ");
+    DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, SortedListReturnsSortedIndexesAndOnlyUserSelectionNotifies) {
+    ScriptExpect("SAMPLEDLG", kSampleSorted, "row", "apple", 1);
+    ScriptExpect("SAMPLEDLG", kSampleSorted, "selection", "", 1);
+    ScriptSelectRowText("SAMPLEDLG", kSampleSorted, "pear");
+    ScriptSelectRow("SAMPLEDLG", kSampleDrawn, 2);
+    ScriptDoubleClickRow("SAMPLEDLG", kSampleSorted, 0);
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    // pear; Apple before it; banana between; apple after the equal Apple.
+    EXPECT_EQ(std::vector<std::string>(g_log.begin() + IndexOf("init") + 1, g_log.begin() + IndexOf("init") + 5),
+              (std::vector<std::string>{"add 0", "add 0", "add 1", "add 1"}));
+    EXPECT_EQ(Count("selchange 131 3"), 1);
+    EXPECT_EQ(Count("selchange 132 2"), 1);
+    EXPECT_EQ(Count("selchange 131 0"), 1);
+    EXPECT_EQ(Count("dblclk"), 1);
+    int selchanges = 0;
+    for (const std::string& s : g_log) selchanges += s.rfind("selchange", 0) == 0;
+    EXPECT_EQ(selchanges, 3);  // none for LB_SETCURSEL in WM_INITDIALOG
+}
+
+TEST_F(DialogTest, ComboSelectionByTheScriptNotifiesAndProgrammaticDoesNot) {
+    ScriptExpect("SAMPLEDLG", kSampleCombo, "selected", "Intermediate");
+    ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "Expert");
+    ScriptExpect("SAMPLEDLG", kSampleCombo, "text", "Expert");
+    ScriptSelectRow("SAMPLEDLG", kSampleCombo, 0);
+    ScriptPress("SAMPLEDLG", kSampleCombo, "down");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(Count("combo 4"), 1);
+    EXPECT_EQ(Count("combo 0"), 1);
+    EXPECT_EQ(Count("combo 1"), 1);
+    EXPECT_EQ(Count("combo 2"), 0);
+}
+
+TEST_F(DialogTest, ModalDialogOpenedFromAModalDialogIsDrivenByOneScript) {
+    ScriptClick("SAMPLEDLG", kSampleMore);
+    ScriptType("SAMPLECHILD", kChildLabel, "first");
+    ScriptClick("SAMPLECHILD", kChildAgain);
+    ScriptType("More Options", kChildLabel, "second");
+    ScriptPress("More Options", kChildLabel, "escape");
+    ScriptExpect("SAMPLECHILD", kChildLabel, "text", "first");
+    ScriptClick("SAMPLECHILD", IDOK);
+    ScriptExpect("SAMPLECHILD", kNoControl, "closed");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(g_log[static_cast<std::size_t>(IndexOf("child ok first")) + 1], "child 7");
+    EXPECT_EQ(Count("inner child 8"), 1);
+    EXPECT_EQ(Count("child init"), 2);
+}
+
+TEST_F(DialogTest, SpinnerHelpAndTabOrder) {
+    ScriptScroll("SAMPLEDLG", kSampleSpinner, true, 3);
+    ScriptScroll("SAMPLEDLG", kSampleSpinner, false);
+    ScriptExpect("SAMPLEDLG", kSampleCounter, "text", "2");
+    ScriptHelp("SAMPLEDLG", kSampleRemember);   // takes the focus: F1
+    ScriptHelp("SAMPLEDLG", kSampleColoured);   // a static: context help
+    ScriptPress("SAMPLEDLG", kSampleName, "tab");
+    ScriptExpect("SAMPLEDLG", kSampleNotes, "focus");
+    ScriptPress("SAMPLEDLG", kSampleNotes, "tab");  // the read-only edit is no tab stop
+    ScriptExpect("SAMPLEDLG", kSampleSmall, "focus");
+    ScriptPress("SAMPLEDLG", kSampleSmall, "shift+tab");
+    ScriptExpect("SAMPLEDLG", kSampleNotes, "focus");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(Count("help 121"), 1);
+    EXPECT_EQ(Count("help 153"), 1);
+}
+
+TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"click SAMPLEDLG 4242", "has no control 4242"},
+        {"click NOSUCHDLG 1", "NOSUCHDLG"},
+        {"select SAMPLEDLG 131 9", "has no row 9 (4 rows)"},
+        {"select SAMPLEDLG 141 text \"Guru\"", "has no row \"Guru\""},
+        {"check SAMPLEDLG 112 off", "a click cannot clear it"},
+        {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"", "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
+    };
+    for (const Case& c : cases) {
+        ScriptClear();
+        ui.ExpectFailures();
+        ASSERT_TRUE(ScriptLoadText(c.line, "bad.txt")) << c.line;
+        RunSample();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }  // the quit message the failure left
+        ASSERT_FALSE(ScriptFailures().empty()) << c.line;
+        EXPECT_NE(ScriptFailures()[0].find(c.expected), std::string::npos) << ScriptFailures()[0];
+        EXPECT_EQ(FindScriptDialog("SAMPLEDLG"), nullptr);
+    }
+    const char* malformed[] = {"click SAMPLEDLG", "click SAMPLEDLG one", "select SAMPLEDLG 131 -2", "scroll SAMPLEDLG 151 sideways",
+                               "expect SAMPLEDLG 1 shiny", "press SAMPLEDLG 1 nokey"};
+    for (const char* line : malformed) {
+        ScriptClear();
+        ui.ExpectFailures();
+        EXPECT_FALSE(ScriptLoadText(line, "bad.txt")) << line;
+        ASSERT_FALSE(ScriptFailures().empty()) << line;
+        EXPECT_NE(ScriptFailures()[0].find("bad.txt:1"), std::string::npos) << ScriptFailures()[0];
+    }
+    ScriptClear();
+}
+
+TEST_F(DialogTest, DialogItemNumbersAndButtons) {
+    HWND dlg = CreateDialogParamA(SampleInstance(), "SAMPLEDLG", nullptr, SampleProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        BOOL translated;
+        UINT value;
+    };
+    const Case cases[] = {
+        {"42", FALSE, TRUE, 42},  {" -7 ", TRUE, TRUE, static_cast<UINT>(-7)}, {"-7", FALSE, FALSE, 0},
+        {"12a", TRUE, FALSE, 0},  {"", TRUE, FALSE, 0},  {"4294967295", FALSE, TRUE, 4294967295u},
+        {"2147483648", TRUE, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        SetDlgItemTextA(dlg, kSampleName, c.text);
+        BOOL ok = -1;
+        EXPECT_EQ(GetDlgItemInt(dlg, kSampleName, &ok, c.isSigned), c.value) << c.text;
+        EXPECT_EQ(ok, c.translated) << c.text;
+    }
+    SetDlgItemInt(dlg, kSampleName, static_cast<UINT>(-12), TRUE);
+    EXPECT_EQ(GetDlgItemInt(dlg, kSampleName, nullptr, TRUE), static_cast<UINT>(-12));
+    CheckDlgButton(dlg, kSampleRemember, BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kSampleRemember), static_cast<UINT>(BST_CHECKED));
+    CheckRadioButton(dlg, kSampleSmall, kSampleLarge, kSampleSmall);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kSampleSmall), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kSampleMedium), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 4242), 0u);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    std::string dump = DumpDialog(dlg);
+    EXPECT_NE(dump.find("dialog SAMPLEDLG"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("ListBox 131 \"\" rows=4 sel=1"), std::string::npos) << dump;
+    DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, SampleDialogRunsEndToEndUnderAScriptFileWithASnapshot) {
+    ferrimo::test::TempWorkDir dir;
+    std::string script = std::string(FERRIMO_SOURCE_DIR) + "/tests/platform/data/sample_dialog.txt";
+    ASSERT_TRUE(ScriptLoadFile(script));
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(ScriptStepsLeft(), 0u);
+    EXPECT_TRUE(ScriptFinish());
+    EXPECT_EQ(Count("child ok From the script"), 1);
+    std::ifstream png("sample.png", std::ios::binary);
+    ASSERT_TRUE(png.good());
+    std::string head(8, '\0');
+    png.read(head.data(), 8);
+    EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+}  // namespace
