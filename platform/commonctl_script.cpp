@@ -1,8 +1,6 @@
-// The scripted user's steps for the common controls. Each names a window
-// (a dialog by template name or caption, as the other steps do) and a control
-// id within it (searched among all its descendants, so a control inside a
-// child dialog is found too), and turns into the mouse input a person would
-// give:
+// The scripted user's steps for the common controls. Each names a dialog and
+// a control id within it, as the dialog steps do (platform/dlgscript.h), and
+// turns into the mouse input a person would give:
 //   headerClick <window> <id> <item>           press and release in the item's middle
 //   headerDrag <window> <id> <item> <width>    drag the item's right divider to left + width
 //   selectTab <window> <id> <index or "label"> click in the middle of the tab
@@ -17,6 +15,7 @@
 
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
+#include "platform/dlgscript.h"
 #include "platform/script.h"
 #include "platform/winstate.h"
 
@@ -64,14 +63,6 @@ bool ParseNumber(const std::string& s, long* out) {
     return true;
 }
 
-HWND FindDescendant(HWND parent, int id) {
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(c) == id) return c;
-        if (HWND deeper = FindDescendant(c, id)) return deeper;
-    }
-    return nullptr;
-}
-
 class ControlStep : public ScriptStep {
 public:
     Kind kind = Kind::HeaderClick;
@@ -83,13 +74,8 @@ public:
     long width = 0;
 
     bool Perform(std::string* error) override {
-        HWND top = ScriptFindWindow(window, error);
-        if (!top) return false;
-        HWND control = FindDescendant(top, id);
-        if (!control) {
-            *error = "window \"" + window + "\" has no control " + std::to_string(id);
-            return false;
-        }
+        HWND control = FindScriptControl(window, id, error);
+        if (!control) return false;
         char name[32] = "";
         GetClassNameA(control, name, sizeof name);
         if (std::string(name) != ClassOf(kind)) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/commonctl_inspect.h"
 #include "platform/ctlcommon.h"
 #include "platform/resources.h"
 #include "platform/window_internal.h"
@@ -507,7 +508,7 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* out) {
 // Initialisation (from InitPlatformModules).
 
 void InitDialogModule() {
-    for (auto& [h, st] : g_dialogs) FreeState(st);
+    // After a reset the windows and the drawing objects are gone already.
     g_dialogs.clear();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -582,7 +583,6 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     if (!proc)
         if (DialogState* st = StateOf(dialog)) proc = st->proc;
     if (proc) {
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         INT_PTR r = proc(dialog, message, wParam, lParam);
         if (message == WM_INITDIALOG) return r;
         if (r) {
@@ -850,6 +850,7 @@ std::string DescribeControl(HWND control) {
     std::string s = DescribeButtonStaticScroll(control);
     if (s.empty()) s = DescribeEdit(control);
     if (s.empty()) s = DescribeList(control);
+    if (s.empty()) s = DescribeCommonControl(control);
     return s;
 }
 

@@ -150,7 +150,14 @@ bool Focus(HWND control, const std::string& what, std::string* error) {
         *error = what + " is not in a dialog";
         return false;
     }
-    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (IsDialogWindow(dialog) && ControlClassLower(dialog) == "#32770") {
+        PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+        return true;
+    }
+    // A window of the program's own class that holds controls need not know
+    // WM_NEXTDLGCTL: the focus moves as the dialog manager moves it.
+    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+    SetFocus(control);
     return true;
 }
 

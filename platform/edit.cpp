@@ -1,6 +1,8 @@
 // The "Edit" control (see edit.h).
 #include "platform/edit.h"
 
+#include "platform/clipboard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -186,6 +188,44 @@ void MoveCaret(HWND hwnd, EditState* s, int to, bool extend) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// Copies the selection to the clipboard as text; false when there is none or
+// the clipboard refuses.
+bool CopySelection(HWND hwnd, EditState* s) {
+    int from = SelMin(s), to = SelMax(s);
+    if (from == to || !OpenClipboard(hwnd)) return false;
+    bool done = false;
+    EmptyClipboard();
+    if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(to - from) + 1)) {
+        if (char* p = static_cast<char*>(GlobalLock(mem))) {
+            s->text.copy(p, static_cast<std::size_t>(to - from), static_cast<std::size_t>(from));
+            p[to - from] = 0;
+            GlobalUnlock(mem);
+            done = SetClipboardData(CF_TEXT, mem) != nullptr;
+        }
+        if (!done) GlobalFree(mem);
+    }
+    CloseClipboard();
+    return done;
+}
+
+void Paste(HWND hwnd, EditState* s) {
+    if ((StyleOf(hwnd) & ES_READONLY) || !OpenClipboard(hwnd)) return;
+    std::string text;
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+            text.assign(p, strnlen(p, GlobalSize(mem)));
+            GlobalUnlock(mem);
+        }
+    }
+    CloseClipboard();
+    if (!Multi(hwnd)) {
+        // A single-line edit takes the first line only.
+        std::size_t end = text.find_first_of("\r\n");
+        if (end != std::string::npos) text.resize(end);
+    }
+    if (!text.empty()) ReplaceSelection(hwnd, s, text, true);
+}
+
 void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -242,11 +282,23 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
 
 void Char(HWND hwnd, EditState* s, char c) {
     DWORD style = StyleOf(hwnd);
-    if (style & ES_READONLY) return;
     bool multi = (style & ES_MULTILINE) != 0;
     if (c == 1) {  // ctrl+A: select everything
         s->anchor = 0;
         MoveCaret(hwnd, s, Len(s), true);
+        return;
+    }
+    if (c == 3) {  // ctrl+C
+        CopySelection(hwnd, s);
+        return;
+    }
+    if (style & ES_READONLY) return;
+    if (c == 22) {  // ctrl+V
+        Paste(hwnd, s);
+        return;
+    }
+    if (c == 24) {  // ctrl+X
+        if (CopySelection(hwnd, s)) ReplaceSelection(hwnd, s, std::string(), true);
         return;
     }
     if (c == '\b') {
@@ -453,6 +505,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CLEAR:
             if (!(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, std::string(), false);
             return 0;
+        case WM_COPY: CopySelection(hwnd, s); return 0;
+        case WM_CUT:
+            if (!(StyleOf(hwnd) & ES_READONLY) && CopySelection(hwnd, s)) ReplaceSelection(hwnd, s, std::string(), false);
+            return 0;
+        case WM_PASTE: Paste(hwnd, s); return 0;
         case EM_GETSEL: {
             DWORD a = static_cast<DWORD>(SelMin(s)), b = static_cast<DWORD>(SelMax(s));
             if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;

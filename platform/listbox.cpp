@@ -305,16 +305,6 @@ void PaintList(HWND hwnd, ListState* s) {
         DrawFocusRect(dc, &rc);
     }
     EndPaint(hwnd, &ps);
-    if (HasBar(hwnd)) {
-        // The bar goes into the frame, through the window's own DC.
-        RECT in{};
-        if (HDC wdc = GetWindowFrameInsets(hwnd, &in) ? GetWindowDC(hwnd) : nullptr) {
-            RECT bar = BarRect(hwnd);
-            OffsetRect(&bar, in.left, in.top);
-            DrawVerticalBar(wdc, bar, s->top, VisibleRows(hwnd, s), rows.Count(), rows.Count() > VisibleRows(hwnd, s));
-            ReleaseDC(hwnd, wdc);
-        }
-    }
 }
 #endif
 

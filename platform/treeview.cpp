@@ -503,6 +503,37 @@ LRESULT NextItem(Tree* t, WPARAM relation, HTREEITEM from) {
     }
 }
 
+bool HasNextSibling(Tree* t, uint32_t id) {
+    Node* n = Find(t, id);
+    if (!n) return false;
+    const std::vector<uint32_t>& sib = Siblings(t, *n);
+    auto it = std::find(sib.begin(), sib.end(), id);
+    return it != sib.end() && it + 1 != sib.end();
+}
+
+// The dotted lines of TVS_HASLINES for one row: the item's own branch, and a
+// line through the row for every ancestor that has a later sibling.
+void DrawRowLines(HDC hdc, HWND hwnd, Tree* t, uint32_t id, const RowGeometry& g) {
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    bool atRoot = (style & TVS_LINESATROOT) != 0;
+    Node* n = Find(t, id);
+    if (!n || (!atRoot && !n->parent)) return;
+    int mid = (g.row.top + g.row.bottom) / 2;
+    int x = g.icon.left - t->indent / 2 - 1;
+    MoveToEx(hdc, x, mid, nullptr);
+    LineTo(hdc, g.icon.left - 1, mid);
+    bool firstRoot = !n->parent && !t->roots.empty() && t->roots.front() == id;
+    MoveToEx(hdc, x, firstRoot ? mid : g.row.top, nullptr);
+    LineTo(hdc, x, HasNextSibling(t, id) ? g.row.bottom : mid + 1);
+    int ax = x;
+    for (uint32_t pid = n->parent; Node* p = Find(t, pid); pid = p->parent) {
+        ax -= t->indent;
+        if ((!atRoot && !p->parent) || !HasNextSibling(t, pid)) continue;
+        MoveToEx(hdc, ax, g.row.top, nullptr);
+        LineTo(hdc, ax, g.row.bottom);
+    }
+}
+
 void Paint(HWND hwnd, Tree* t) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -521,6 +552,13 @@ void Paint(HWND hwnd, Tree* t) {
         t = GetTree(hwnd);
         Node* n = Find(t, id);
         if (!n) continue;
+        if (style & TVS_HASLINES) {
+            HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_BTNSHADOW));
+            HGDIOBJ oldPen = SelectObject(hdc, pen);
+            DrawRowLines(hdc, hwnd, t, id, g);
+            SelectObject(hdc, oldPen);
+            DeleteObject(pen);
+        }
         if (g.hasButton) {
             FillSysColor(hdc, g.button, COLOR_WINDOW);
             FrameRect(hdc, &g.button, GetSysColorBrush(COLOR_BTNSHADOW));

@@ -29,6 +29,7 @@ struct UpDown {
     int pos = 0;
     HWND buddy = nullptr;
     int base = 10;
+    HFONT font = nullptr;
     int pressed = 0;  // +1 upper arrow held, -1 lower arrow held
     bool scrolled = false;
 };
@@ -158,6 +159,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             SetWindowLongPtrA(hwnd, 0, 0);
             delete u;
             return 0;
+        case WM_SETFONT: u->font = reinterpret_cast<HFONT>(wParam); return 0;
+        case WM_GETFONT: return reinterpret_cast<LRESULT>(u->font);
         case WM_ERASEBKGND: return 1;
         case WM_PAINT: Paint(hwnd, u); return 0;
         case WM_LBUTTONDOWN:

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char kUserFolder[] = "user";
 constexpr const char kProfileFolder[] = "user/horizons";
+constexpr const char kProfileTemp[] = "user/horizon.tmp";
 constexpr const char kTmpFolder[] = "tmp";
 constexpr const char kSafetyProfiles[] = "tmp/prefs/horizons";
 constexpr const char kDataPattern[] = "*.dat";
@@ -38,6 +39,21 @@ int PutFileInPlace(const std::string& source, const std::string& live) {
     return FileExists(live.c_str()) ? StoreRemove(live.c_str()) : 1;
 }
 
+// Copies a profile into "user/horizons" through "user/horizon.tmp", outside
+// that folder (whose plain files all count as profiles), so that nothing
+// half-made ever lies among them. 2 for a missing or empty source (nothing
+// changed), 1 copied, 0 failed.
+int CopyProfile(const std::string& source, const std::string& live) {
+    StoreReplacement replacement;
+    if (!StoreBeginReplace(&replacement, live.c_str(), kProfileTemp)) return 0;
+    const int copied = StoreCopyInto(&replacement, source.c_str());
+    if (copied != 1) {
+        StoreAbortReplace(&replacement);
+        return copied == 2 ? 2 : 0;
+    }
+    return StoreCommitReplace(&replacement);
+}
+
 // Replaces path by an empty file. 1 or 0.
 int WriteEmptyFile(const std::string& path) {
     StoreReplacement replacement;
@@ -51,12 +67,14 @@ struct TouchedFile {
     std::string live;
     std::string saved;
     bool liveExisted;
+    bool profile;
 };
 
 // Puts one touched file back as it was. 1 or 0.
 int PutBack(const TouchedFile& file) {
     if (FileExists(file.saved.c_str())) {
-        const int copied = CopyFileContents(file.saved.c_str(), file.live.c_str());
+        const int copied = file.profile ? CopyProfile(file.saved, file.live)
+                                        : CopyFileContents(file.saved.c_str(), file.live.c_str());
         if (copied != 2) return copied;
     }
     if (file.liveExisted) return WriteEmptyFile(file.live);  // it was there, but empty
@@ -161,20 +179,20 @@ int RestorePreferences(const char* root, const char* name) {
     auto putAll = [&]() -> bool {
         for (const char* file : kPreferenceFileNames) {
             const std::string live = Join(kUserFolder, file);
-            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0});
+            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0, false});
             if (!PutFileInPlace(Join(prefs, file), live)) return false;
         }
         for (const std::string& file : ListPlainFiles(prefs.c_str(), kDataPattern)) {
             const std::string live = Join(kUserFolder, file);
-            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0});
+            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0, false});
             if (!PutFileInPlace(Join(prefs, file), live)) return false;
         }
         const std::string profiles = Join(prefs, "horizons");
         for (const std::string& file : ListPlainFiles(profiles.c_str(), "*")) {
             const std::string live = Join(kProfileFolder, file);
-            touched.push_back({live, Join(kSafetyProfiles, file), FileExists(live.c_str()) != 0});
+            touched.push_back({live, Join(kSafetyProfiles, file), FileExists(live.c_str()) != 0, true});
             // As in a folder copy, an empty profile of the backup leaves the live one.
-            if (!CopyFileContents(Join(profiles, file).c_str(), live.c_str())) return false;
+            if (!CopyProfile(Join(profiles, file), live)) return false;
         }
         return true;
     };

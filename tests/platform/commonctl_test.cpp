@@ -821,7 +821,7 @@ TEST_F(CommonControlsTest, HandlersMayChangeTheControlInsideItsNotices) {
 
 TEST_F(CommonControlsTest, EveryControlKeepsItsFont) {
     HFONT font = CreateFontA(-20, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    for (const char* cls : {WC_HEADERA, WC_TABCONTROLA, WC_TREEVIEWA, WC_LISTVIEWA, TOOLTIPS_CLASSA}) {
+    for (const char* cls : {WC_HEADERA, WC_TABCONTROLA, UPDOWN_CLASSA, WC_TREEVIEWA, WC_LISTVIEWA, TOOLTIPS_CLASSA}) {
         HWND c = Make(cls, 0, 5, 0, 0, 100, 100);
         EXPECT_EQ(SendMessageA(c, WM_GETFONT, 0, 0), 0) << cls;
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/dlgscript.h"
 #include "platform/script.h"
 #include "platform/win.h"
@@ -286,6 +288,20 @@ TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) 
     DestroyWindow(dlg);
 }
 
+TEST_F(DialogTest, EditCutsCopiesAndPastesThroughTheClipboard) {
+    ScriptType("SAMPLEDLG", kSampleName, "hello");
+    ScriptPress("SAMPLEDLG", kSampleName, "ctrl+a");
+    ScriptPress("SAMPLEDLG", kSampleName, "ctrl+x");
+    ScriptExpect("SAMPLEDLG", kSampleName, "text", "");
+    ScriptPress("SAMPLEDLG", kSampleNotes, "ctrl+v");
+    ScriptPress("SAMPLEDLG", kSampleValue, "ctrl+v");  // read-only: refused
+    ScriptExpect("SAMPLEDLG", kSampleNotes, "text", "hello");
+    ScriptExpect("SAMPLEDLG", kSampleValue, "text", "42");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(ClipboardText(), "hello");
+}
+
 TEST_F(DialogTest, SortedListReturnsSortedIndexesAndOnlyUserSelectionNotifies) {
     ScriptExpect("SAMPLEDLG", kSampleSorted, "row", "apple", 1);
     ScriptExpect("SAMPLEDLG", kSampleSorted, "selection", "", 1);
@@ -365,6 +381,7 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         {"select SAMPLEDLG 131 9", "has no row 9 (4 rows)"},
         {"select SAMPLEDLG 141 text \"Guru\"", "has no row \"Guru\""},
         {"check SAMPLEDLG 112 off", "a click cannot clear it"},
+        {"click SAMPLEDLG 161\nclick SAMPLECHILD 999", "has no control 999"},  // unwinds both dialogs
         {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"", "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
     };
     for (const Case& c : cases) {
@@ -378,6 +395,7 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         ASSERT_FALSE(ScriptFailures().empty()) << c.line;
         EXPECT_NE(ScriptFailures()[0].find(c.expected), std::string::npos) << ScriptFailures()[0];
         EXPECT_EQ(FindScriptDialog("SAMPLEDLG"), nullptr);
+        EXPECT_EQ(FindScriptDialog("SAMPLECHILD"), nullptr);
     }
     const char* malformed[] = {"click SAMPLEDLG", "click SAMPLEDLG one", "select SAMPLEDLG 131 -2", "scroll SAMPLEDLG 151 sideways",
                                "expect SAMPLEDLG 1 shiny", "press SAMPLEDLG 1 nokey"};
@@ -426,6 +444,70 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ListBox 131 \"\" rows=4 sel=1"), std::string::npos) << dump;
     DestroyWindow(dlg);
+}
+
+// A template backed by a class of the program, without a dialog procedure
+// (as the importer's main window is), and the result of WM_NOTIFY.
+LRESULT CALLBACK BackedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITDIALOG) Log("backed init");
+    if (m == WM_COMMAND) Log("backed command " + std::to_string(LOWORD(w)));
+    return DefWindowProcA(h, m, w, l);
+}
+
+INT_PTR CALLBACK NotifyProc(HWND dlg, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == 77u) {
+        SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 1234);
+        return TRUE;
+    }
+    if (message == WM_INITDIALOG && lParam == 5) {
+        EndDialog(dlg, 55);  // ends before the dialog is ever shown
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = BackedProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "Backed";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    static const DialogItemTemplate items[] = {
+        {"Button", IDOK, "Close", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 40, 14},
+    };
+    static const DialogTemplate backed = {"BACKED", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 40, "Backed window",
+                                          "Tahoma", 9, items, std::size(items), "Backed"};
+    HWND h = CreateDialogIndirectParamA(nullptr, &backed, nullptr, nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_EQ(Count("backed init"), 1);
+    EXPECT_NE(GetDlgItem(h, IDOK), nullptr);
+    ScriptClick("Backed window", IDOK);
+    ScriptPress("BACKED", IDOK, "escape");
+    MSG m;
+    while (ScriptStepsLeft() > 0 && GetMessageA(&m, nullptr, 0, 0))
+        if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
+    EXPECT_EQ(Count("backed command 1"), 1);
+    EXPECT_EQ(Count("backed command 2"), 1);
+    DestroyWindow(h);
+
+    static const DialogTemplate plain = {"PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 30, "Plain", "MS Sans Serif", 8, items,
+                                         std::size(items)};
+    HWND d = CreateDialogIndirectParamA(nullptr, &plain, nullptr, NotifyProc, 0);
+    NMHDR nm{GetDlgItem(d, IDOK), IDOK, 77u};
+    EXPECT_EQ(SendMessageA(d, WM_NOTIFY, IDOK, reinterpret_cast<LPARAM>(&nm)), 1234);
+    nm.code = 78u;
+    EXPECT_EQ(SendMessageA(d, WM_NOTIFY, IDOK, reinterpret_cast<LPARAM>(&nm)), 0);
+    DestroyWindow(d);
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &plain, nullptr, NotifyProc, 5), 55);
+    EXPECT_EQ(DialogBoxParamA(SampleInstance(), "NOSUCHTEMPLATE", nullptr, NotifyProc, 0), -1);
+    EXPECT_EQ(CreateDialogParamA(SampleInstance(), "NOSUCHTEMPLATE", nullptr, NotifyProc, 0), nullptr);
+    static const DialogItemTemplate badItems[] = {{"NoSuchClass", 5, "", 0, 0, 0, 10, 10}};
+    static const DialogTemplate bad = {"BAD", WS_POPUP, 0, 0, 80, 30, "Bad", nullptr, 0, badItems, std::size(badItems)};
+    EXPECT_EQ(CreateDialogIndirectParamA(nullptr, &bad, nullptr, NotifyProc, 0), nullptr);
 }
 
 TEST_F(DialogTest, SampleDialogRunsEndToEndUnderAScriptFileWithASnapshot) {

@@ -66,6 +66,21 @@ TEST_F(ResourcesTest, CursorsIconsAndBitmapsByNameOrNumber) {
     EXPECT_EQ(dib[40 + 4 * topLeft + 2], 0x00);
     EXPECT_TRUE(FindBitmapResource(inst, MAKEINTRESOURCEA(kHyperTextBitmapId), &dib, &size));
     EXPECT_FALSE(FindBitmapResource(inst, MAKEINTRESOURCEA(1), &dib, &size));
+
+    // The drawing part loads them as bitmaps: the check mark's corner is the key colour.
+    HBITMAP check = LoadBitmapA(inst, MAKEINTRESOURCEA(kCheckBitmapId));
+    ASSERT_NE(check, nullptr);
+    BITMAP bm{};
+    ASSERT_NE(GetObjectA(check, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 10);
+    EXPECT_EQ(bm.bmHeight, 15);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, check);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 0, 6), RGB(0, 0, 0));  // the left end of the tick
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(check);
 }
 
 TEST_F(ResourcesTest, MonthMenuFromResourcesAndMenusBuiltInCode) {

@@ -269,6 +269,30 @@ TEST_F(ScriptTest, BadScriptLinesAndMissingWindowsNameTheLine) {
     EXPECT_NE(ScriptFailures()[0].find("no open window \"No such window\""), std::string::npos);
 }
 
+TEST_F(ScriptTest, ArbitraryBytesNeverCrashTheScriptReader) {
+    ui.ExpectFailures();
+    uint32_t seed = 12345;
+    const char alphabet[] = "box menu mouse key text snapshot option \"\\#\r\n\t 0123456789-+abc\x01\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        seed = seed * 1103515245u + 12345u;
+        int length = static_cast<int>(seed % 120);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        ScriptClear();
+        bool ok = ScriptLoadText(text, "random.txt");
+        // Either every line was read or nothing was kept, with one failure naming the line.
+        if (!ok) {
+            EXPECT_EQ(ScriptStepsLeft(), 0u);
+            ASSERT_EQ(ScriptFailures().size(), 1u);
+            EXPECT_EQ(ScriptFailures()[0].rfind("random.txt:", 0), 0u) << ScriptFailures()[0];
+        }
+    }
+    ScriptClear();
+}
+
 TEST_F(ScriptTest, KeysNeedTheFocusInTheNamedWindow) {
     ui.ExpectFailures();
     HWND h = Main();
