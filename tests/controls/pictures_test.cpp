@@ -11,6 +11,7 @@
 #include "resources/program.h"
 #include "tests/controls/harness.h"
 #include "tests/fixtures/control_pictures.h"
+#include "tests/fixtures/program_data.h"
 #include "tests/fixtures/scripted.h"
 #include "tests/fixtures/testdir.h"
 
@@ -23,7 +24,7 @@ class ControlPictures : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetAnimDibForTest();
-        ASSERT_TRUE(WriteControlPictures("."));
+        ASSERT_TRUE(WriteProgramData("."));  // the generator of the working folder
     }
     void TearDown() override { ResetAnimDibForTest(); }
     ScriptedUi ui;
