@@ -1,6 +1,10 @@
 // The satellites of Uranus: the table of their series ("usats.bin", 253 f64)
-// that the ephemeris loader reads at start-up and releases at exit.
+// that the ephemeris loader reads at start-up and releases at exit, and the
+// positions of Ariel, Umbriel, Titania and Oberon computed from it.
 #pragma once
+
+#include "astro/body.h"
+#include "astro/timecontext.h"
 
 constexpr int kUranianTableValues = 253;
 constexpr int kUranianTableBytes = kUranianTableValues * 8;  // 2,024
@@ -18,3 +22,18 @@ int IsUranianSatelliteTableLoaded();
 
 // The 253 values, or null while the table is absent.
 const double* GetUranianSatelliteTable();
+
+// Uranus' satellites from the loaded table: per satellite the mean motion,
+// mean longitude, eccentricity vector (k, h) and inclination vector (q, p) on
+// Uranus' equator, carried to the Earth's equator through Uranus' pole of
+// date (J2000 pole precessed, nutation added), then the shared satellite
+// geometry; array 0 holds 2pi minus the orbital angle.
+// Given: context (Julian day, delta T, T(TT), obliquity, nutation); Uranus'
+// record from ComputeGeocentricPlace; selector 0 all four (count 4), 1 ... 4
+// that satellite alone (count 1).
+// Nothing is written (the count stays as it was) while the table is absent,
+// for a null pointer, a record without a computed place, a selector outside
+// 0 ... 4, or when a requested satellite's table values give a mean motion
+// that is not above 0, a semi-major axis that is not finite or an
+// eccentricity of 1 or more.
+void ComputeUranusSatellites(const TimeContext* context, BodyPosition* uranus, int selector);

@@ -104,6 +104,7 @@ struct ListState {
     bool tracking = false;
     HFONT font = nullptr;
     HWND combo = nullptr;  // for the drop-down list of a combo box
+    int extent = 0;        // LB_SETHORIZONTALEXTENT, kept for the caller
 };
 std::map<HWND, std::unique_ptr<ListState>> g_lists;
 
@@ -552,6 +553,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             SetTop(hwnd, s, row);
             return LB_OKAY;
         }
+        case LB_SETTABSTOPS: return TRUE;
+        case LB_SETHORIZONTALEXTENT: s->extent = static_cast<int>(wParam); return 0;
+        case LB_GETHORIZONTALEXTENT: return s->extent;
         case LB_GETCARETINDEX: return s->caret;
         case LB_SETCARETINDEX:
             if (!RowsOf(s).Valid(static_cast<int>(wParam))) return LB_ERR;
@@ -599,6 +603,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         default: {
             LRESULT result = 0;
             bool changed = false;
+            // The sort style is read at every addition, so a style set after
+            // creation takes effect for the rows added from then on.
+            if (!s->combo) s->rows.sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
             if (RowMessage(RowsOf(s), message, wParam, lParam, &result, &changed)) {
                 if (changed) {
                     SetTop(hwnd, s, s->top);

@@ -285,6 +285,16 @@ TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) 
     SetDlgItemTextA(dlg, kSampleName, "longer than four");
     GetDlgItemTextA(dlg, kSampleName, text, sizeof text);  // cut to the buffer
     EXPECT_STREQ(text, "longer ");
+    // A multi-line edit without horizontal scrolling wraps at blanks.
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    SetDlgItemTextA(dlg, kSampleNotes, ("first\r\n" + words).c_str());
+    LRESULT lines = SendDlgItemMessageA(dlg, kSampleNotes, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 2);
+    for (LRESULT i = 2; i < lines; ++i) {
+        LRESULT at = SendDlgItemMessageA(dlg, kSampleNotes, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+        EXPECT_EQ((at - 7) % 5, 0) << "line " << i << " starts inside a word";
+    }
     DestroyWindow(dlg);
 }
 
