@@ -461,6 +461,7 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
 LRESULT CALLBACK BackedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) Log("backed init");
     if (m == WM_COMMAND) Log("backed command " + std::to_string(LOWORD(w)));
+    if (m == WM_HELP) Log("backed help " + std::to_string(reinterpret_cast<HELPINFO*>(l)->iCtrlId));
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -485,6 +486,7 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
     ASSERT_NE(RegisterClassExA(&wc), 0);
     static const DialogItemTemplate items[] = {
         {"Button", IDOK, "Close", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 40, 14},
+        {"Static", 5, "Note", SS_LEFT, 60, 10, 30, 8},
     };
     static const DialogTemplate backed = {"BACKED", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 40, "Backed window",
                                           "Tahoma", 9, items, std::size(items), "Backed"};
@@ -495,6 +497,7 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
     EXPECT_NE(GetDlgItem(h, IDOK), nullptr);
     ScriptClick("Backed window", IDOK);
     ScriptPress("BACKED", IDOK, "escape");
+    ScriptHelp("BACKED", 5);
     MSG m;
     while (ScriptStepsLeft() > 0 && GetMessageA(&m, nullptr, 0, 0))
         if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
@@ -502,6 +505,8 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
         if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
     EXPECT_EQ(Count("backed command 1"), 1);
     EXPECT_EQ(Count("backed command 2"), 1);
+    EXPECT_EQ(Count("backed help 5"), 1);
+    EXPECT_EQ(Count("backed command 1"), 1);  // the help click pressed nothing
     DestroyWindow(h);
 
     static const DialogTemplate plain = {"PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 30, "Plain", "MS Sans Serif", 8, items,
