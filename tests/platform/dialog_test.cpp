@@ -79,6 +79,13 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             for (const char* s : {"Novice", "Some experience", "Intermediate", "Very experienced", "Expert"})
                 SendDlgItemMessageA(dlg, kSampleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
             SendDlgItemMessageA(dlg, kSampleCombo, CB_SETCURSEL, 2, 0);
+            if (lParam == 1) {  // long lists, for scrolling
+                for (int i = 10; i < 30; ++i) {
+                    std::string row = "zz " + std::to_string(i);
+                    SendDlgItemMessageA(dlg, kSampleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+                    SendDlgItemMessageA(dlg, kSampleSorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+                }
+            }
             SendDlgItemMessageA(dlg, kSampleSorted, LB_SETCURSEL, 1, 0);
             CheckRadioButton(dlg, kSampleSmall, kSampleLarge, kSampleMedium);
             g_counter = 0;
@@ -156,8 +163,8 @@ protected:
         g_log.clear();
         g_owner = nullptr;
     }
-    INT_PTR RunSample(HWND owner = nullptr) {
-        return DialogBoxParamA(SampleInstance(), "SAMPLEDLG", owner, SampleProc, 0);
+    INT_PTR RunSample(HWND owner = nullptr, LPARAM param = 0) {
+        return DialogBoxParamA(SampleInstance(), "SAMPLEDLG", owner, SampleProc, param);
     }
     HWND MakeOwner() {
         WNDCLASSEXA wc{};
@@ -344,6 +351,20 @@ TEST_F(DialogTest, ComboSelectionByTheScriptNotifiesAndProgrammaticDoesNot) {
     EXPECT_EQ(Count("combo 0"), 1);
     EXPECT_EQ(Count("combo 1"), 1);
     EXPECT_EQ(Count("combo 2"), 0);
+}
+
+TEST_F(DialogTest, RowsOutOfViewAreScrolledToBeforeTheClick) {
+    ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "zz 27");  // the open list scrolls by its arrows
+    ScriptExpect("SAMPLEDLG", kSampleCombo, "selected", "zz 27");
+    ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "Expert");  // and back up
+    ScriptSelectRowText("SAMPLEDLG", kSampleSorted, "zz 29");   // the list box scrolls first
+    ScriptExpect("SAMPLEDLG", kSampleSorted, "selected", "zz 29");
+    ScriptScroll("SAMPLEDLG", kSampleSorted, true, 2);
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(nullptr, 1), IDOK);
+    EXPECT_EQ(Count("combo 22"), 1);
+    EXPECT_EQ(Count("combo 4"), 1);
+    EXPECT_EQ(Count("selchange 131 23"), 1);
 }
 
 TEST_F(DialogTest, ModalDialogOpenedFromAModalDialogIsDrivenByOneScript) {
