@@ -703,6 +703,13 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN: KeyDown(hwnd, static_cast<UINT>(wParam)); return 0;
+        case WM_RBUTTONDOWN: SetFocus(hwnd); return 0;
+        case WM_RBUTTONUP: {
+            // NM_RCLICK; when the parent does not take it, the context menu request.
+            NMHDR nm{};
+            if (Notify(hwnd, &nm, NM_RCLICK) || !IsWindow(hwnd)) return 0;
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case TVM_INSERTITEMA: return InsertItem(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
         case TVM_DELETEITEM: {
             HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);

@@ -895,3 +895,20 @@ TEST_F(CommonControlsTest, ListAndTabKeysMoveTheirSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommonControlsTest, DoubleAndRightClicksAreAnnounced) {
+    HWND h = Make(WC_HEADERA, 0, 101, 10, 10, 300, 23);
+    InsertColumn(h, 0, "Eyepiece", 100);
+    Make(WC_LISTVIEWA, LVS_LIST, 2552, 10, 60, 200, 100);
+    ScriptMouse(kParent, 60, 21, MouseAction::Double);  // the middle of header item 0
+    ScriptMouse(kParent, 150, 140, MouseAction::Right);  // empty space of the list view
+    RunSteps();
+    EXPECT_EQ(Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                    static_cast<int>(NM_RCLICK)}),
+              (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                                static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(NM_RCLICK)}));
+}
+
+}  // namespace
