@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dialog.h"
+
 namespace {
 
 char g_fontStyle[32];
@@ -21,13 +23,6 @@ void FillLogFont(LOGFONTA* lf, int32_t height, uint8_t pitchAndFamily, int32_t w
         lf->lfCharSet = SYMBOL_CHARSET;
         std::snprintf(lf->lfFaceName, sizeof(lf->lfFaceName), "%s", "Symbol");
     }
-}
-
-// The dialog's direct child with this id.
-HWND FindControl(HWND dialog, int controlId) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgCtrlID(child) == controlId) return child;
-    return nullptr;
 }
 
 // A double rounded half away from zero, kept inside the i32 range.
@@ -61,7 +56,7 @@ LOGFONTA* MakeLogFont(LOGFONTA* out, HWND window, const char* face, int32_t heig
 int GetControlRectInDialog(HWND dialog, int controlId, RECT* out) {
     if (!out) return 0;
     *out = RECT{0, 0, 0, 0};
-    HWND control = FindControl(dialog, controlId);
+    HWND control = GetDlgItem(dialog, controlId);
     RECT window, client, r;
     if (!control || !GetWindowRect(dialog, &window) || !GetClientRect(dialog, &client) ||
         !GetWindowRect(control, &r))

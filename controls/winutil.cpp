@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/commonctl.h"
+#include "platform/dialog.h"
 #include "platform/fileio.h"
 #include "platform/shellfolder.h"
 #include "shell/defaults.h"
@@ -81,6 +83,20 @@ int BrowseForFolder(HWND owner, const char* title, char* out) {
     shell->Free(displayName);
     shell->Release();
     return chosen;
+}
+
+BOOL AddControlTooltip(HWND dialog, HINSTANCE toolValue, int controlId) {
+    HWND tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, toolValue, nullptr);
+    if (!tooltip) return FALSE;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, controlId));
+    tool.hinst = toolValue;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    return static_cast<BOOL>(SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
 }
 
 int IsWindowMaximised(HWND window) { return ShowState(window) == SW_SHOWMAXIMIZED ? 1 : 0; }

@@ -78,6 +78,13 @@ static_assert(offsetof(OpenFileNameRecord, fileTitleCapacity) == 40);
 // or more). The shell's blocks are freed before returning.
 int BrowseForFolder(HWND owner, const char* title, char* out);
 
+// Adds the dialog's control as a tool of a new tooltip window (always tipping,
+// owned by the dialog): identified by its handle and subclassed by the
+// tooltip, its text asked from the dialog when needed, the tool value kept as
+// the tool's module. The result of adding the tool (FALSE also when the
+// tooltip window cannot be made).
+BOOL AddControlTooltip(HWND dialog, HINSTANCE toolValue, int controlId);
+
 // 1 when the window's placement shows it maximised (3), else 0.
 int IsWindowMaximised(HWND window);
 // 1 when the window's placement shows it minimised (2), else 0.

@@ -1,7 +1,17 @@
 // Shared part of the common controls: registration of the classes, the
 // notification sender, text and font helpers and the plain drawing.
+#include "platform/commonctl.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
+#include "platform/commonctl_script.h"
+#include "platform/header.h"
+#include "platform/imagelist.h"
+#include "platform/listview.h"
+#include "platform/tabctrl.h"
+#include "platform/tooltip.h"
+#include "platform/treeview.h"
+#include "platform/updown.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,13 +85,6 @@ int FontHeight(HWND hwnd, HFONT font) {
     SelectObject(hdc, old);
     ReleaseDC(hwnd, hdc);
     return height;
-}
-
-POINT CursorInClient(HWND hwnd) {
-    POINT p{0, 0};
-    GetCursorPos(&p);
-    ScreenToClient(hwnd, &p);
-    return p;
 }
 
 bool PointIn(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }

@@ -417,6 +417,14 @@ typedef struct tagTVHITTESTINFO {
 #define TVN_BEGINDRAGA (TVN_FIRST - 7)
 #define TVN_DELETEITEMA (TVN_FIRST - 9)
 #define TVN_KEYDOWN (TVN_FIRST - 12)
+
+#pragma pack(push, 1)
+typedef struct tagTVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+} NMTVKEYDOWN, *LPNMTVKEYDOWN, TV_KEYDOWN;
+#pragma pack(pop)
 #define TVN_SELCHANGING TVN_SELCHANGINGA
 #define TVN_SELCHANGED TVN_SELCHANGEDA
 #define TVN_ITEMEXPANDING TVN_ITEMEXPANDINGA
@@ -548,6 +556,20 @@ typedef struct tagNMITEMACTIVATE {
 #define LVN_INSERTITEM (LVN_FIRST - 2)
 #define LVN_DELETEITEM (LVN_FIRST - 3)
 #define LVN_DELETEALLITEMS (LVN_FIRST - 4)
+#define LVN_KEYDOWN (LVN_FIRST - 55)
+
+#pragma pack(push, 1)
+typedef struct tagLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+} NMLVKEYDOWN, *LPNMLVKEYDOWN, LV_KEYDOWN;
+typedef struct tagTCKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+} NMTCKEYDOWN;
+#pragma pack(pop)
 
 // ---------------------------------------------------------------------------
 // Tooltip window.

@@ -2,13 +2,14 @@
 // header, tab control, tree view or list view with their rectangles (client
 // coordinates of the control), the pictures of an image list, the tools of a
 // tooltip window, a one- or two-line description of any common control, and
-// the scripted-user steps that click them.
+// the scripted-user steps that click them (platform/commonctl_script.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/commonctl.h"
+#include "platform/commonctl_script.h"
 
 struct HeaderItemInfo {
     std::string text;
@@ -96,18 +97,3 @@ std::vector<ToolInfo> InspectTooltip(HWND tooltip);
 // A description of a common control for window dumps ("" for other windows).
 std::string DescribeCommonControl(HWND hwnd);
 
-// The scripted user's steps for these controls (the same steps as the plain
-// text form; see platform/commonctl_script.cpp). The window is a dialog's
-// template name or a caption; the id that of a control anywhere inside it. A
-// tab label that reads as a number is taken as an index.
-void ScriptHeaderClick(const std::string& window, int id, int item);
-void ScriptHeaderDrag(const std::string& window, int id, int item, int width);
-void ScriptSelectTab(const std::string& window, int id, int index);
-void ScriptSelectTab(const std::string& window, int id, const std::string& label);
-void ScriptUpDown(const std::string& window, int id, int arrow);  // -1 upper, +1 lower
-void ScriptTreeExpand(const std::string& window, int id, const std::string& path);
-void ScriptTreeCollapse(const std::string& window, int id, const std::string& path);
-void ScriptTreeSelect(const std::string& window, int id, const std::string& path);
-void ScriptTreeDoubleClick(const std::string& window, int id, const std::string& path);
-void ScriptListViewClick(const std::string& window, int id, int row);  // -1: a point on no row
-void ScriptListViewDoubleClick(const std::string& window, int id, int row);

@@ -11,17 +11,6 @@
 // module initialisation, so it runs at start and again after ResetForTest.
 void InitCommonControlClasses();
 
-// One registration per module.
-void RegisterHeaderClass();
-void RegisterTabControlClass();
-void RegisterUpDownClass();
-void RegisterTreeViewClass();
-void RegisterListViewClass();
-void RegisterTooltipClass();
-// The scripted user's steps of these controls.
-void RegisterCommonControlSteps();
-// Image lists are not windows; they are freed here when the layer resets.
-void ResetImageLists();
 
 namespace commonctl {
 
@@ -51,9 +40,6 @@ HFONT EffectiveFont(HFONT font);
 SIZE MeasureText(HWND hwnd, HFONT font, const std::string& text);
 int FontHeight(HWND hwnd, HFONT font);
 
-// Client coordinates of the pointer in a window (the scripted user's pointer).
-POINT CursorInClient(HWND hwnd);
-
 bool PointIn(const RECT& r, POINT p);
 
 // Plain drawing: a raised box with the button face, a text in a rectangle.
@@ -61,18 +47,5 @@ void DrawRaisedBox(HDC hdc, RECT r);
 void DrawSunkenBox(HDC hdc, RECT r);
 void FillSysColor(HDC hdc, const RECT& r, int colorIndex);
 void DrawTextIn(HDC hdc, const std::string& text, RECT r, UINT format, COLORREF color);
-
-// Tree view: the point (client coordinates) of an item's label or button,
-// after scrolling the item into view; false with *error when the item does
-// not exist, is hidden in a collapsed parent, or has no button.
-bool TreeItemPoint(HWND tree, HTREEITEM item, bool button, POINT* client, std::string* error);
-
-// One-line descriptions for the window dump.
-std::string DescribeHeader(HWND hwnd);
-std::string DescribeTabControl(HWND hwnd);
-std::string DescribeUpDown(HWND hwnd);
-std::string DescribeTree(HWND hwnd);
-std::string DescribeListView(HWND hwnd);
-std::string DescribeTooltip(HWND hwnd);
 
 }  // namespace commonctl

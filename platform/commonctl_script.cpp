@@ -11,10 +11,13 @@
 //   listViewClick / listViewDoubleClick <window> <id> <row>   row -1: a point on no row
 // A step whose control, item, tab or row does not exist fails with the
 // control's description.
+#include "platform/commonctl_script.h"
+
 #include <cstdlib>
 
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
+#include "platform/treeview.h"
 #include "platform/dlgscript.h"
 #include "platform/script.h"
 #include "platform/winstate.h"

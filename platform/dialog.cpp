@@ -611,6 +611,14 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (!Within(dialog, target)) return FALSE;
     DialogState* st = StateOf(dialog);
     switch (msg->message) {
+        case WM_SYSCOMMAND:
+            // The context-help button: the next click names the control. Taken
+            // here so that a window of the program's own class gets it too.
+            if (st && target == dialog && (msg->wParam & 0xFFF0) == SC_CONTEXTHELP) {
+                st->contextHelp = true;
+                return TRUE;
+            }
+            break;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (st && st->contextHelp) {

@@ -420,7 +420,7 @@ bool DialogStep::PerformExpect(std::string* error) {
     if (!dlg) return false;
     if (what == "open") return true;
     if (what == "caption") {
-        std::string caption = TextOf(GetAncestor(dlg, GA_ROOT) == dlg ? dlg : dlg);
+        std::string caption = TextOf(dlg);
         if (caption != value) {
             *error = "expected the caption of " + Quote(dialog) + " to be " + Quote(value) + ", found " + Quote(caption);
             return false;

@@ -67,6 +67,53 @@ int LineOf(const std::vector<Line>& lines, int index) {
     return 0;
 }
 
+int ClientWidth(HWND hwnd);
+
+// The lines as shown: a multi-line edit without ES_AUTOHSCROLL wraps its lines
+// at the last blank that fits the width (a word wider than the edit is cut);
+// the blanks after a break stay at the end of the line.
+std::vector<Line> DisplayLines(HWND hwnd, const EditState* s) {
+    std::vector<Line> hard = Lines(s->text);
+    DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    if (!(style & ES_MULTILINE) || (style & ES_AUTOHSCROLL)) return hard;
+#if FERRIMO_HAVE_GDI
+    int avail = ClientWidth(hwnd) - 2 * kMargin;
+    if (avail <= 0) return hard;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, s->font ? s->font : SystemFont());
+    std::vector<Line> out;
+    for (const Line& l : hard) {
+        int pos = l.start, end = l.start + l.length;
+        if (pos == end) {
+            out.push_back(l);
+            continue;
+        }
+        while (pos < end) {
+            int fit = 0;
+            SIZE size{};
+            GetTextExtentExPointA(dc, s->text.c_str() + pos, end - pos, avail, &fit, nullptr, &size);
+            if (fit >= end - pos) {
+                out.push_back(Line{pos, end - pos});
+                break;
+            }
+            int cut = fit;
+            int k = cut;
+            while (k > 0 && s->text[static_cast<std::size_t>(pos + k - 1)] != ' ') --k;
+            if (k > 0) cut = k;
+            else if (cut <= 0) cut = 1;
+            while (pos + cut < end && s->text[static_cast<std::size_t>(pos + cut)] == ' ') ++cut;
+            out.push_back(Line{pos, cut});
+            pos += cut;
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return out;
+#else
+    return hard;
+#endif
+}
+
 void SyncWindowText(HWND hwnd, const EditState* s) {
     DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
 }
@@ -91,7 +138,7 @@ int Width(const EditState* s, int from, int count) {
 // Keeps the caret in view.
 void ScrollToCaret(HWND hwnd, EditState* s) {
     if (Multi(hwnd)) {
-        auto lines = Lines(s->text);
+        auto lines = DisplayLines(hwnd, s);
         int line = LineOf(lines, s->caret);
         int rows = std::max(1, ClientHeight(hwnd) / std::max(1, FontHeight(s->font)));
         if (line < s->firstVisible) s->firstVisible = line;
@@ -151,7 +198,7 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 int CharFromPoint(HWND hwnd, EditState* s, POINT p) {
     int lineStart = 0, lineLength = Len(s), x0 = kMargin;
     if (Multi(hwnd)) {
-        auto lines = Lines(s->text);
+        auto lines = DisplayLines(hwnd, s);
         int h = std::max(1, FontHeight(s->font));
         int line = std::clamp(s->firstVisible + static_cast<int>(p.y) / h, 0, static_cast<int>(lines.size()) - 1);
         lineStart = lines[static_cast<std::size_t>(line)].start;
@@ -230,7 +277,7 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     bool multi = Multi(hwnd);
-    auto lines = Lines(s->text);
+    auto lines = DisplayLines(hwnd, s);
     int line = LineOf(lines, s->caret);
     const Line& here = lines[static_cast<std::size_t>(line)];
     switch (vk) {
@@ -374,7 +421,12 @@ void Paint(HWND hwnd, EditState* s) {
     bool showSel = s->focused || (style & ES_NOHIDESEL);
     int caretX = -1, caretY = 0;
     if (style & ES_MULTILINE) {
-        auto lines = Lines(s->text);
+        auto lines = DisplayLines(hwnd, s);
+        if (style & WS_VSCROLL) {
+            SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, static_cast<int>(lines.size()) - 1),
+                          static_cast<UINT>(std::max(1, static_cast<int>(r.bottom) / std::max(1, h))), s->firstVisible, 0};
+            SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+        }
         int y = 1;
         for (int i = s->firstVisible; i < static_cast<int>(lines.size()) && y < r.bottom; ++i, y += h) {
             const Line& l = lines[static_cast<std::size_t>(i)];
@@ -554,26 +606,26 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case EM_EMPTYUNDOBUFFER: return 0;
         case EM_SCROLLCARET: ScrollToCaret(hwnd, s); InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
         case EM_GETFIRSTVISIBLELINE: return s->firstVisible;
-        case EM_GETLINECOUNT: return Multi(hwnd) ? static_cast<LRESULT>(Lines(s->text).size()) : 1;
+        case EM_GETLINECOUNT: return Multi(hwnd) ? static_cast<LRESULT>(DisplayLines(hwnd, s).size()) : 1;
         case EM_LINEINDEX: {
-            auto lines = Lines(s->text);
+            auto lines = DisplayLines(hwnd, s);
             int line = static_cast<int>(static_cast<INT_PTR>(wParam));
             if (line < 0) line = LineOf(lines, s->caret);
             if (line >= static_cast<int>(lines.size())) return -1;
             return lines[static_cast<std::size_t>(line)].start;
         }
         case EM_LINEFROMCHAR: {
-            auto lines = Lines(s->text);
+            auto lines = DisplayLines(hwnd, s);
             int index = static_cast<int>(static_cast<INT_PTR>(wParam));
             return LineOf(lines, index < 0 ? s->caret : index);
         }
         case EM_LINELENGTH: {
-            auto lines = Lines(s->text);
+            auto lines = DisplayLines(hwnd, s);
             int index = static_cast<int>(static_cast<INT_PTR>(wParam));
             return lines[static_cast<std::size_t>(LineOf(lines, index < 0 ? s->caret : index))].length;
         }
         case EM_GETLINE: {
-            auto lines = Lines(s->text);
+            auto lines = DisplayLines(hwnd, s);
             char* out = reinterpret_cast<char*>(lParam);
             int line = static_cast<int>(wParam);
             if (!out || line < 0 || line >= static_cast<int>(lines.size())) return 0;

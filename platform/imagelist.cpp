@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/imagelist.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 #include "platform/window_internal.h"

@@ -104,6 +104,7 @@ struct ListState {
     bool tracking = false;
     HFONT font = nullptr;
     HWND combo = nullptr;  // for the drop-down list of a combo box
+    int extent = 0;        // LB_SETHORIZONTALEXTENT, kept for the caller
 };
 std::map<HWND, std::unique_ptr<ListState>> g_lists;
 
@@ -164,12 +165,21 @@ int ItemsRight(HWND hwnd, ListState* s) {
 
 int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - VisibleRows(hwnd, s)); }
 
+// Keeps the window's own scroll values (what the frame's bar shows and what
+// GetScrollInfo reads) in step with the rows.
+void UpdateBar(HWND hwnd, ListState* s) {
+    if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, RowsOf(s).Count() - 1), static_cast<UINT>(VisibleRows(hwnd, s)), s->top, 0};
+    SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+}
+
 void SetTop(HWND hwnd, ListState* s, int top) {
     top = std::clamp(top, 0, MaxTop(hwnd, s));
     if (top != s->top) {
         s->top = top;
         InvalidateRect(hwnd, nullptr, TRUE);
     }
+    UpdateBar(hwnd, s);
 }
 
 void EnsureVisible(HWND hwnd, ListState* s, int row) {
@@ -260,6 +270,7 @@ void DrawRow(HDC dc, const Rows& rows, int row, RECT rc, bool selected, bool foc
 }
 
 void PaintList(HWND hwnd, ListState* s) {
+    UpdateBar(hwnd, s);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT r = Client(hwnd);
@@ -552,6 +563,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             SetTop(hwnd, s, row);
             return LB_OKAY;
         }
+        case LB_SETTABSTOPS: return TRUE;
+        case LB_SETHORIZONTALEXTENT: s->extent = static_cast<int>(wParam); return 0;
+        case LB_GETHORIZONTALEXTENT: return s->extent;
         case LB_GETCARETINDEX: return s->caret;
         case LB_SETCARETINDEX:
             if (!RowsOf(s).Valid(static_cast<int>(wParam))) return LB_ERR;
@@ -599,6 +613,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         default: {
             LRESULT result = 0;
             bool changed = false;
+            // The sort style is read at every addition, so a style set after
+            // creation takes effect for the rows added from then on.
+            if (!s->combo) s->rows.sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
             if (RowMessage(RowsOf(s), message, wParam, lParam, &result, &changed)) {
                 if (changed) {
                     SetTop(hwnd, s, s->top);
@@ -749,6 +766,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             st->rows.sorted = (style & CBS_SORT) != 0;
             st->rows.hasStrings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
             g_combos[hwnd] = std::move(st);
+            // The scroll styles belong to the open list, not to the field.
+            if (style & (WS_VSCROLL | WS_HSCROLL))
+                SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
         case WM_CREATE: {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/listview.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 
@@ -251,6 +253,36 @@ void DeleteAt(HWND hwnd, int index) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// The keyboard: up and down move to the row above or below, left and right
+// to the next column, home and end to the first and last row; the row moved
+// to becomes the only selected one.
+void KeyDown(HWND hwnd, UINT vk) {
+    NMLVKEYDOWN nm{};
+    nm.wVKey = static_cast<WORD>(vk);
+    Notify(hwnd, &nm.hdr, LVN_KEYDOWN);
+    List* l = GetList(hwnd);
+    if (!l || l->items.empty()) return;
+    int count = static_cast<int>(l->items.size());
+    int current = -1;
+    for (int i = 0; i < count; ++i)
+        if (l->items[static_cast<std::size_t>(i)].state & LVIS_FOCUSED) current = i;
+    int perColumn = RowsPerColumn(hwnd, l);
+    int next = current;
+    switch (vk) {
+        case VK_UP: next = current - 1; break;
+        case VK_DOWN: next = current + 1; break;
+        case VK_LEFT: next = current - perColumn; break;
+        case VK_RIGHT: next = current + perColumn; break;
+        case VK_HOME: next = 0; break;
+        case VK_END: next = count - 1; break;
+        default: return;
+    }
+    if (current < 0) next = 0;
+    next = std::clamp(next, 0, count - 1);
+    SelectOnly(hwnd, next);
+    if ((l = GetList(hwnd)) && ValidIndex(l, next)) SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(next), FALSE);
+}
+
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     List* l = GetList(hwnd);
     if (message == WM_NCCREATE) {
@@ -280,6 +312,24 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != hwnd) l->pendingClick = false;
             return 0;
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KEYDOWN: KeyDown(hwnd, static_cast<UINT>(wParam)); return 0;
+        case WM_RBUTTONDOWN: {
+            // A right press selects the row under it, as a left one does; the
+            // release sends NM_RCLICK and, unless the parent takes it, the
+            // context menu request.
+            SetFocus(hwnd);
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            UINT flags = 0;
+            if ((l = GetList(hwnd))) SelectOnly(hwnd, HitTest(hwnd, l, p, &flags));
+            return 0;
+        }
+        case WM_RBUTTONUP: {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            UINT flags = 0;
+            if (SendActivate(hwnd, NM_RCLICK, HitTest(hwnd, l, p, &flags), p) || !IsWindow(hwnd)) return 0;
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case LVM_GETITEMCOUNT: return static_cast<LRESULT>(l->items.size());
         case LVM_INSERTITEMA: {
             const LVITEMA* src = reinterpret_cast<const LVITEMA*>(lParam);

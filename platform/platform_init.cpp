@@ -6,6 +6,7 @@
 #include "platform/commdlg.h"
 #include "platform/commonctl_internal.h"
 #include "platform/gdiinspect.h"
+#include "platform/imagelist.h"
 #include "platform/dialog.h"
 #include "platform/printdc.h"
 #include "platform/shellfolder.h"

@@ -398,6 +398,9 @@ bool ScriptSplitLine(std::string_view line, std::vector<std::string>* words, std
 }
 
 bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
+    // The other parts register their steps when the layer initialises; a
+    // script may be read before the first window call.
+    EnsurePlatformInitialised();
     EnsureBuiltIns();
     std::vector<std::unique_ptr<ScriptStep>> parsed;
     bool autoOk = false, autoOkSet = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/tabctrl.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 
@@ -105,9 +107,10 @@ void Paint(HWND hwnd, Tab* t) {
     EndPaint(hwnd, &ps);
 }
 
-LRESULT OnButtonDown(HWND hwnd, Tab* t, POINT p) {
-    int index = HitTest(hwnd, t, p);
-    if (index < 0 || index == t->selected) return 0;
+// Selects a tab as the user does: TCN_SELCHANGING (nonzero keeps the old
+// tab), the change, TCN_SELCHANGE.
+LRESULT UserSelect(HWND hwnd, Tab* t, int index) {
+    if (index < 0 || index >= static_cast<int>(t->items.size()) || index == t->selected) return 0;
     NMHDR nm{};
     if (Notify(hwnd, &nm, TCN_SELCHANGING)) return 0;
     t = State<Tab>(hwnd);
@@ -117,6 +120,26 @@ LRESULT OnButtonDown(HWND hwnd, Tab* t, POINT p) {
     InvalidateRect(hwnd, nullptr, TRUE);
     NMHDR done{};
     Notify(hwnd, &done, TCN_SELCHANGE);
+    return 0;
+}
+
+LRESULT OnButtonDown(HWND hwnd, Tab* t, POINT p) {
+    if (GetWindowLongA(hwnd, GWL_STYLE) & TCS_FOCUSONBUTTONDOWN) SetFocus(hwnd);
+    t = State<Tab>(hwnd);
+    if (!t) return 0;
+    return UserSelect(hwnd, t, HitTest(hwnd, t, p));
+}
+
+// Left and right move to the neighbouring tab (the control has the focus when
+// it was clicked with TCS_FOCUSONBUTTONDOWN, or was given it).
+LRESULT OnKeyDown(HWND hwnd, Tab* t, UINT vk) {
+    NMTCKEYDOWN nm{};
+    nm.wVKey = static_cast<WORD>(vk);
+    Notify(hwnd, &nm.hdr, TCN_KEYDOWN);
+    t = State<Tab>(hwnd);
+    if (!t || t->selected < 0) return 0;
+    if (vk == VK_LEFT) return UserSelect(hwnd, t, t->selected - 1);
+    if (vk == VK_RIGHT) return UserSelect(hwnd, t, t->selected + 1);
     return 0;
 }
 
@@ -143,6 +166,10 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_PAINT: Paint(hwnd, t); return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KEYDOWN: return OnKeyDown(hwnd, t, static_cast<UINT>(wParam));
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case TCM_GETITEMCOUNT: return static_cast<LRESULT>(t->items.size());
         case TCM_INSERTITEMA: {
             const TCITEMA* src = reinterpret_cast<const TCITEMA*>(lParam);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/tooltip.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 

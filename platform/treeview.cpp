@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/treeview.h"
+
 #include "platform/commonctl_inspect.h"
 #include "platform/commonctl_internal.h"
 
@@ -629,6 +631,46 @@ void ButtonUp(HWND hwnd) {
     }
 }
 
+// The keyboard: up and down move the selection through the shown items, left
+// collapses or goes to the parent, right expands or goes to the first child,
+// home and end go to the first and last shown item, + and - expand and
+// collapse. Selections by key notify with TVC_BYKEYBOARD; expansions are the
+// user's (both notices).
+void KeyDown(HWND hwnd, UINT vk) {
+    NMTVKEYDOWN nm{};
+    nm.wVKey = static_cast<WORD>(vk);
+    Notify(hwnd, &nm.hdr, TVN_KEYDOWN);
+    Tree* t = GetTree(hwnd);
+    if (!t) return;
+    std::vector<uint32_t> rows = VisibleRows(t);
+    if (rows.empty()) return;
+    auto it = std::find(rows.begin(), rows.end(), t->caret);
+    int row = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    int last = static_cast<int>(rows.size()) - 1;
+    Node* n = Find(t, t->caret);
+    switch (vk) {
+        case VK_UP: Select(hwnd, rows[static_cast<std::size_t>(std::max(0, row - 1))], TVC_BYKEYBOARD); break;
+        case VK_DOWN: Select(hwnd, rows[static_cast<std::size_t>(std::min(last, row + 1))], TVC_BYKEYBOARD); break;
+        case VK_HOME: Select(hwnd, rows.front(), TVC_BYKEYBOARD); break;
+        case VK_END: Select(hwnd, rows.back(), TVC_BYKEYBOARD); break;
+        case VK_LEFT:
+            if (n && (n->state & TVIS_EXPANDED)) Expand(hwnd, t->caret, TVE_COLLAPSE, true);
+            else if (n && n->parent) Select(hwnd, n->parent, TVC_BYKEYBOARD);
+            break;
+        case VK_RIGHT:
+            if (n && !(n->state & TVIS_EXPANDED) && SaysHasChildren(*n)) Expand(hwnd, t->caret, TVE_EXPAND, true);
+            else if (n && (n->state & TVIS_EXPANDED) && !n->kids.empty()) Select(hwnd, n->kids.front(), TVC_BYKEYBOARD);
+            break;
+        case VK_ADD:
+            if (n && !(n->state & TVIS_EXPANDED) && SaysHasChildren(*n)) Expand(hwnd, t->caret, TVE_EXPAND, true);
+            break;
+        case VK_SUBTRACT:
+            if (n && (n->state & TVIS_EXPANDED)) Expand(hwnd, t->caret, TVE_COLLAPSE, true);
+            break;
+        default: break;
+    }
+}
+
 LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Tree* t = GetTree(hwnd);
     if (message == WM_NCCREATE) {
@@ -659,6 +701,15 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lParam) != hwnd) t->pendingClick = false;
             return 0;
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KEYDOWN: KeyDown(hwnd, static_cast<UINT>(wParam)); return 0;
+        case WM_RBUTTONDOWN: SetFocus(hwnd); return 0;
+        case WM_RBUTTONUP: {
+            // NM_RCLICK; when the parent does not take it, the context menu request.
+            NMHDR nm{};
+            if (Notify(hwnd, &nm, NM_RCLICK) || !IsWindow(hwnd)) return 0;
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case TVM_INSERTITEMA: return InsertItem(hwnd, t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
         case TVM_DELETEITEM: {
             HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);

@@ -10,7 +10,8 @@
 // as 4-byte slots that each hold a full LONG_PTR: Get/SetWindowLongA and
 // Get/SetWindowLongPtrA at index 4k (index + 4 <= the byte count) read and
 // write slot k, so a class that reserves 4 bytes for a pointer, as 32-bit code
-// does, keeps working; the A form reads the low 32 bits.
+// does, keeps working; the A form reads the low 32 bits. Get/SetWindowWord at
+// an even index i reach the low or high half of the low 32 bits of slot i / 4.
 #pragma once
 
 #include "platform/winbase.h"
@@ -776,6 +777,10 @@ LONG WINAPI GetWindowLongA(HWND hwnd, int index);
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+
+// Words of the extra bytes (index + 2 <= the byte count, even index).
+WORD WINAPI GetWindowWord(HWND hwnd, int index);
+WORD WINAPI SetWindowWord(HWND hwnd, int index, WORD value);
 
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -746,7 +746,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     w->normalRect = w->rect;
     if (windowName && !IS_INTRESOURCE(windowName)) w->text = windowName;  // stored before WM_CREATE
-    w->extra.assign(static_cast<std::size_t>(cls->wndExtraBytes / 4), 0);
+    // Rounded up, so that the words of a class with 2 or 6 extra bytes have a slot.
+    w->extra.assign(static_cast<std::size_t>((cls->wndExtraBytes + 3) / 4), 0);
     HWND h = Handle(w.get());
     g_windows[w->id] = w;
     if (child)
@@ -893,6 +894,40 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 LONG WINAPI GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
+}
+
+// Words of the extra bytes: the word at index i is bits 16 * (i % 4 / 2) of
+// slot i / 4, so that a long written at 4k reads back as its two words.
+WORD WINAPI GetWindowWord(HWND hwnd, int index) {
+    Window* w = Find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index < 0 || index % 2 != 0 || index + 2 > w->cls->wndExtraBytes) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    int shift = (index % 4) * 8;
+    return static_cast<WORD>((static_cast<ULONG_PTR>(w->extra[index / 4]) >> shift) & 0xffff);
+}
+
+WORD WINAPI SetWindowWord(HWND hwnd, int index, WORD value) {
+    Window* w = Find(hwnd);
+    if (!w || IsDesktop(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index < 0 || index % 2 != 0 || index + 2 > w->cls->wndExtraBytes) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    WORD old = GetWindowWord(hwnd, index);
+    int shift = (index % 4) * 8;
+    ULONG_PTR slot = static_cast<ULONG_PTR>(w->extra[index / 4]);
+    slot = (slot & ~(static_cast<ULONG_PTR>(0xffff) << shift)) | (static_cast<ULONG_PTR>(value) << shift);
+    w->extra[index / 4] = static_cast<LONG_PTR>(slot);
+    return old;
 }
 
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,12 @@
 #include <cstring>
 
 #include "astro/ephemdata.h"
+#include "controls/caldate.h"
+#include "controls/cshade.h"
+#include "controls/dibcontrol.h"
+#include "controls/hypertext.h"
+#include "controls/symboltext.h"
+#include "controls/table.h"
 #include "events/satellites.h"
 #include "platform/winbase.h"
 #include "resources/shell_dialogs.h"
@@ -124,6 +130,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // 6. The custom window classes (their results are not needed).
+    RegisterHyperTextClass(instance);
+    RegisterDibClass(instance);
+    RegisterCalDateClass(instance);
+    RegisterTableClass(instance);
+    RegisterSymbolTextClass(instance);
+    RegisterCShadeClass(instance);
 
     // 7. The hidden main window.
     MainWindow = CreateDialogParamA(instance, "FERRIMO", nullptr, nullptr, 0);

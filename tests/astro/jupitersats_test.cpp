@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "astro/constants.h"
 #include "astro/jupitersats.h"
 #include "astro/numeric.h"
+#include "astro/physical.h"
 #include "astro/planetsats.h"
 #include "tests/astro/satellite_fixtures.h"
 
@@ -46,7 +46,9 @@ void SkyPositions(const TimeContext& context, const BodyPosition& jupiter, doubl
 
 TEST_F(CommittedEphemeris, GalileanSatellitesOfTheTextbookExample) {
     // 1992 December 16, 0 h UT, delta T 59 s. The textbook's values come from
-    // its later theory; the leading terms here stay within 0.1 Jupiter radius.
+    // its later theory; the leading terms here stay within 0.1 Jupiter radius
+    // (measured: X -0.0033, +0.0016, +0.0112, +0.0047; Y -0.0003, +0.0005,
+    // 0.0000, 0.0000).
     const TimeContext context = SatelliteContext(2448972.5, 59.0);
     const BodyPosition jupiter = PlacedBody(kBodyJupiter, context);
     double xy[4][3];
@@ -56,8 +58,6 @@ TEST_F(CommittedEphemeris, GalileanSatellitesOfTheTextbookExample) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(xy[i][0], expected[i][0], 0.1);
         EXPECT_NEAR(xy[i][1], expected[i][1], 0.1);
-        std::printf("satellite %d: X %+.4f (%+.4f)  Y %+.4f (%+.4f)\n", i, xy[i][0],
-                    xy[i][0] - expected[i][0], xy[i][1], xy[i][1] - expected[i][1]);
     }
 }
 
@@ -281,6 +281,51 @@ TEST(GalileanSeries, PositionKeepsThePerturbationAndRestoresTheMeanLongitude) {
     ComputeSatelliteJovicentric(kJupiterPolePoint, &args, pole);
     EXPECT_NEAR(std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]), 1.0, 1e-15);
     EXPECT_GT(pole[2], std::cos(4.0 * kDegToRad));
+}
+
+// End to end: Jupiter's place, its apparent place and physical ephemeris,
+// then the satellites by the entry. The disk and the axis come from the
+// physical ephemeris (position angle of the axis 24.80 degrees in the
+// textbook's example of the same date).
+TEST_F(CommittedEphemeris, GalileanSatellitesAfterThePhysicalEphemeris) {
+    const LocationRecord site = ferrimo::test::CentreOfTheEarth();
+    const TimeContext context = SatelliteContext(2448972.5, 59.0);
+    const EclipticPosition earth = ComputeEarthPosition(&context);
+    BodyPosition jupiter = EmptyBody(kBodyJupiter);
+    ASSERT_EQ(ComputeGeocentricPlace(&context, earth, &jupiter), 1);
+    ComputeApparentPlace(&site, &context, &jupiter);
+    ComputePhysicalEphemeris(&context, &jupiter, earth);
+    EXPECT_NEAR(jupiter.axisPositionAngle * kRadToDeg, 24.80, 0.05);
+    EXPECT_NEAR(jupiter.equatorialDiameter / kArcsecToRad, 2.0 * 98.44 / jupiter.geoDistance, 0.2);
+    ComputePlanetSatellites(&context, &jupiter, 0);
+    ASSERT_EQ(+jupiter.satelliteCount, 4);
+
+    // Separation and position angle of the textbook's (X, Y), with the disk
+    // and axis of the record: Io, Europa, Ganymede, Callisto.
+    const double xy[4][2] = {{-3.450, 0.214}, {7.442, 0.275}, {1.201, 0.590}, {7.072, 1.029}};
+    const double s = 0.5 * jupiter.equatorialDiameter;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const double x = xy[i][0], y = xy[i][1];
+        const double pa = NormalizeAngle(jupiter.axisPositionAngle + kHalfPi - std::atan2(y, -x), kTwoPi);
+        EXPECT_NEAR(At(jupiter, kSatEarthSeparation, i) / s, std::hypot(x, y), 0.1);
+        EXPECT_LT(std::fabs(AngleDifference(At(jupiter, kSatEarthPositionAngle, i), pa)), 0.1 / std::hypot(x, y));
+        EXPECT_LT(At(jupiter, kSatUmbra, i), 1.0);
+        EXPECT_GT(At(jupiter, kSatPenumbra, i), 1.0);
+    }
+    // Over one period (the planet's place held), the greatest separation over
+    // the disk's half-diameter is the satellite's semi-major axis in Jupiter radii.
+    const double periods[4] = {1.769, 3.551, 7.155, 16.689};
+    for (int i = 0; i < 4; ++i) {
+        double largest = 0.0;
+        for (int step = 0; step <= 360; ++step) {
+            const TimeContext at = Later(context, periods[i] * step / 360.0);
+            BodyPosition body = jupiter;
+            ComputePlanetSatellites(&at, &body, i + 1);
+            largest = std::fmax(largest, At(body, kSatEarthSeparation, i) / s);
+        }
+        EXPECT_NEAR(largest, kGalileanSemiMajorAxes[i], 0.01 * kGalileanSemiMajorAxes[i]) << i;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "astro/constants.h"
 #include "astro/coords.h"
@@ -13,6 +15,8 @@
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/precession.h"
+#include "astro/saturnsats.h"
+#include "astro/uranus.h"
 #include "tests/astro/satellite_fixtures.h"
 
 namespace {
@@ -403,6 +407,75 @@ TEST_F(PlanetsAt2026, OrbitsOverOnePeriod) {
             EXPECT_NEAR(AngleGap(At(start, kSatEarthAngle, c.k), At(quarter, kSatEarthAngle, c.k)), kHalfPi, 0.2);
         }
     }
+}
+
+TEST_F(PlanetsAt2026, NullPointersWriteNothing) {
+    BodyPosition body = PlacedBody(kBodySaturn, context);
+    const std::string before = RecordBytes(body);
+    JovianArguments args;
+    ComputeJovianArguments(&args, 0.1);
+    double out[3] = {7.0, 7.0, 7.0};
+    const double in[3] = {1.0, 2.0, 3.0};
+    const EclipticPosition view{1.0, 0.0, 5.0};
+    const TimeContext* none = nullptr;
+    BodyPosition* noBody = nullptr;
+    const std::vector<std::function<void()>> calls = {
+        [&] { ComputePlanetSatellites(none, &body, 0); },
+        [&] { ComputePlanetSatellites(&context, noBody, 0); },
+        [&] { ComputeSatelliteGeometry(none, &body, 0, 100.0, 0.001, 0.1, 0.2, 0.3); },
+        [&] { ComputeSatelliteGeometry(&context, noBody, 0, 100.0, 0.001, 0.1, 0.2, 0.3); },
+        [&] { ComputeMarsSatellites(none, &body, 0); },
+        [&] { ComputeTritonPosition(none, &body); },
+        [&] { ComputeCharonPosition(none, &body); },
+        [&] { ComputeSaturnSatellites(none, &body, 0); },
+        [&] { ComputeSaturnInnerSatellites(none, &body, 0); },
+        [&] { ComputeRheaPosition(none, &body); },
+        [&] { ComputeTitanPosition(none, &body); },
+        [&] { ComputeHyperionPosition(none, &body); },
+        [&] { ComputeIapetusPosition(none, &body); },
+        [&] { ComputeUranusSatellites(none, &body, 0); },
+        [&] { ComputeJupiterSatellites(none, &body, 0); },
+        [&] { ComputeMarsSatellites(&context, noBody, 0); },
+        [&] { ComputeTritonPosition(&context, noBody); },
+        [&] { ComputeCharonPosition(&context, noBody); },
+        [&] { ComputeSaturnSatellites(&context, noBody, 0); },
+        [&] { ComputeUranusSatellites(&context, noBody, 0); },
+        [&] { ComputeJupiterSatellites(&context, noBody, 0); },
+        [&] { ComputeIoPosition(nullptr, out); },
+        [&] { ComputeCallistoPosition(&args, nullptr); },
+        [&] { ComputeSatelliteJovicentric(0, nullptr, out); },
+        [&] { ComputeSatelliteJovicentric(0, &args, nullptr); },
+        [&] { ProjectSatelliteToSky(0, nullptr, &view, in, 0, out); },
+        [&] { ProjectSatelliteToSky(0, in, nullptr, in, 0, out); },
+        [&] { ProjectSatelliteToSky(0, in, &view, nullptr, 0, out); },
+        [&] { ProjectSatelliteToSky(kJupiterPolePoint, in, &view, nullptr, 0, nullptr); },
+        [&] { EccentricityFromVector(1.0, 1.0, nullptr, out); },
+    };
+    for (std::size_t n = 0; n < calls.size(); ++n) {
+        calls[n]();
+        EXPECT_EQ(RecordBytes(body), before) << n;
+        EXPECT_EQ(out[0], 7.0) << n;
+    }
+    EXPECT_EQ(IoLongitudeSeries(nullptr), 0.0);
+    EXPECT_EQ(EuropaLatitudeSeries(nullptr), 0.0);
+    EXPECT_EQ(CallistoRadiusSeries(nullptr), 0.0);
+}
+
+TEST(JovianProjection, FlatteningStretchesYOnly) {
+    JovianArguments args;
+    ComputeJovianArguments(&args, -0.07);
+    const EclipticPosition view{1.2, 0.02, 4.5};
+    double pole[3], v[3], plain[3], flat[3];
+    ComputeSatelliteJovicentric(kJupiterPolePoint, &args, pole);
+    ProjectSatelliteToSky(kJupiterPolePoint, pole, &view, nullptr, 0, pole);
+    ComputeSatelliteJovicentric(2, &args, v);
+    ProjectSatelliteToSky(2, v, &view, pole, 0, plain);
+    ProjectSatelliteToSky(2, v, &view, pole, 1, flat);
+    EXPECT_EQ(flat[0], plain[0]);
+    EXPECT_NEAR(flat[1], plain[1] * 1.071374, 1e-15);
+    EXPECT_EQ(flat[2], plain[2]);
+    // The pole point is only turned to the line of sight: its length stays 1.
+    EXPECT_NEAR(std::sqrt(pole[0] * pole[0] + pole[1] * pole[1] + pole[2] * pole[2]), 1.0, 1e-15);
 }
 
 }  // namespace

@@ -370,6 +370,22 @@ TEST_F(DibTest, RoundTripOfEveryDepth) {
     EXPECT_FALSE(std::filesystem::exists("out.bmp~save"));
 }
 
+TEST_F(DibTest, TableOfMoreThan256ColoursEnlargesTheHeaderMemory) {
+    // A 24-bit picture may carry a table (an optimal palette) of any length.
+    BmpSpec spec = MakeBmp(3, 2, 24, Gradient(300), {kRed, kGreen, kBlue, kWhite, kBlack, kRed});
+    ASSERT_TRUE(WriteBmp("many.bmp", spec));
+    PictureBlock block{};
+    HBITMAP bm = LoadBitmapFile(nullptr, "many.bmp", &block);
+    ASSERT_NE(bm, nullptr);
+    EXPECT_EQ(GlobalSize(block.header), 40u + 300 * 4);
+    ASSERT_NE(block.palette, nullptr);
+    EXPECT_EQ(GetPaletteEntries(block.palette, 0, 0, nullptr), 300u);
+    EXPECT_EQ(BitmapPixels(bm), (std::vector<COLORREF>{kRed, kGreen, kBlue, kWhite, kBlack, kRed}));
+    ASSERT_EQ(SaveBitmapFile(&block, "again.bmp"), 1);
+    EXPECT_EQ(ReadFileBytes("again.bmp"), BmpBytes(spec));
+    FreeLoadedDib(&bm, &block);
+}
+
 TEST_F(DibTest, SaveRefusals) {
     ASSERT_TRUE(WriteBmp("in.bmp", EightBitPicture()));
     PictureBlock block{};

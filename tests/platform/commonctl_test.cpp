@@ -838,3 +838,77 @@ TEST_F(CommonControlsTest, EveryControlKeepsItsFont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeTest, KeysMoveTheSelectionAndExpandAsTheUserDoes) {
+    SetFocus(tree);
+    std::vector<UINT> actions;
+    g_onNotify = [&](NMHDR* nm) -> LRESULT {
+        RecordTree(nm);
+        if (nm->code == TVN_SELCHANGEDA) actions.push_back(reinterpret_cast<NMTREEVIEWA*>(nm)->action);
+        return 0;
+    };
+    for (const char* key : {"down", "down", "right", "right"}) ScriptKey(kParent, key);
+    RunSteps();
+    // down: Africa (nothing was selected), down: Europe, right: expands, right: France.
+    EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged, kSelChanging, kSelChanged, kExpanding, kExpanded,
+                                         kSelChanging, kSelChanged}));
+    EXPECT_EQ(actions, (std::vector<UINT>{TVC_BYKEYBOARD, TVC_BYKEYBOARD, TVC_BYKEYBOARD}));
+    EXPECT_TRUE(Info(tree, b1).selected);
+    ScriptKey(kParent, "left");  // to the parent
+    RunSteps();
+    EXPECT_TRUE(Info(tree, b).selected);
+    EXPECT_TRUE(Info(tree, b).expanded);
+    ScriptKey(kParent, "left");  // collapses it
+    RunSteps();
+    EXPECT_FALSE(Info(tree, b).expanded);
+    EXPECT_EQ(SendMessageA(tree, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+}
+
+TEST_F(CommonControlsTest, ListAndTabKeysMoveTheirSelection) {
+    HWND l = Make(WC_LISTVIEWA, LVS_LIST, 2552, 240, 10, 240, 200);
+    for (const char* name : {"One", "Two", "Three"}) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = 99;
+        item.pszText = const_cast<char*>(name);
+        SendMessageA(l, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    SetFocus(l);
+    for (const char* key : {"down", "down", "down", "down", "up"}) ScriptKey(kParent, key);
+    RunSteps();
+    EXPECT_EQ(SendMessageA(l, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(SendMessageA(l, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+
+    HWND t = Make(WC_TABCONTROLA, 0, 1001, 6, 220, 300, 100);
+    InsertTab(t, 0, "Locations");
+    InsertTab(t, 1, "Logs");
+    SetFocus(t);
+    g_codes.clear();
+    ScriptKey(kParent, "right");
+    ScriptKey(kParent, "right");
+    RunSteps();
+    EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(Only({static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}),
+              (std::vector<int>{static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommonControlsTest, DoubleAndRightClicksAreAnnounced) {
+    HWND h = Make(WC_HEADERA, 0, 101, 10, 10, 300, 23);
+    InsertColumn(h, 0, "Eyepiece", 100);
+    Make(WC_LISTVIEWA, LVS_LIST, 2552, 10, 60, 200, 100);
+    ScriptMouse(kParent, 60, 21, MouseAction::Double);  // the middle of header item 0
+    ScriptMouse(kParent, 150, 140, MouseAction::Right);  // empty space of the list view
+    RunSteps();
+    EXPECT_EQ(Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                    static_cast<int>(NM_RCLICK)}),
+              (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                                static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(NM_RCLICK)}));
+}
+
+}  // namespace

@@ -79,6 +79,13 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             for (const char* s : {"Novice", "Some experience", "Intermediate", "Very experienced", "Expert"})
                 SendDlgItemMessageA(dlg, kSampleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
             SendDlgItemMessageA(dlg, kSampleCombo, CB_SETCURSEL, 2, 0);
+            if (lParam == 1) {  // long lists, for scrolling
+                for (int i = 10; i < 30; ++i) {
+                    std::string row = "zz " + std::to_string(i);
+                    SendDlgItemMessageA(dlg, kSampleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+                    SendDlgItemMessageA(dlg, kSampleSorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+                }
+            }
             SendDlgItemMessageA(dlg, kSampleSorted, LB_SETCURSEL, 1, 0);
             CheckRadioButton(dlg, kSampleSmall, kSampleLarge, kSampleMedium);
             g_counter = 0;
@@ -156,8 +163,8 @@ protected:
         g_log.clear();
         g_owner = nullptr;
     }
-    INT_PTR RunSample(HWND owner = nullptr) {
-        return DialogBoxParamA(SampleInstance(), "SAMPLEDLG", owner, SampleProc, 0);
+    INT_PTR RunSample(HWND owner = nullptr, LPARAM param = 0) {
+        return DialogBoxParamA(SampleInstance(), "SAMPLEDLG", owner, SampleProc, param);
     }
     HWND MakeOwner() {
         WNDCLASSEXA wc{};
@@ -285,6 +292,16 @@ TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) 
     SetDlgItemTextA(dlg, kSampleName, "longer than four");
     GetDlgItemTextA(dlg, kSampleName, text, sizeof text);  // cut to the buffer
     EXPECT_STREQ(text, "longer ");
+    // A multi-line edit without horizontal scrolling wraps at blanks.
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    SetDlgItemTextA(dlg, kSampleNotes, ("first\r\n" + words).c_str());
+    LRESULT lines = SendDlgItemMessageA(dlg, kSampleNotes, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 2);
+    for (LRESULT i = 2; i < lines; ++i) {
+        LRESULT at = SendDlgItemMessageA(dlg, kSampleNotes, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+        EXPECT_EQ((at - 7) % 5, 0) << "line " << i << " starts inside a word";
+    }
     DestroyWindow(dlg);
 }
 
@@ -334,6 +351,20 @@ TEST_F(DialogTest, ComboSelectionByTheScriptNotifiesAndProgrammaticDoesNot) {
     EXPECT_EQ(Count("combo 0"), 1);
     EXPECT_EQ(Count("combo 1"), 1);
     EXPECT_EQ(Count("combo 2"), 0);
+}
+
+TEST_F(DialogTest, RowsOutOfViewAreScrolledToBeforeTheClick) {
+    ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "zz 27");  // the open list scrolls by its arrows
+    ScriptExpect("SAMPLEDLG", kSampleCombo, "selected", "zz 27");
+    ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "Expert");  // and back up
+    ScriptSelectRowText("SAMPLEDLG", kSampleSorted, "zz 29");   // the list box scrolls first
+    ScriptExpect("SAMPLEDLG", kSampleSorted, "selected", "zz 29");
+    ScriptScroll("SAMPLEDLG", kSampleSorted, true, 2);
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(nullptr, 1), IDOK);
+    EXPECT_EQ(Count("combo 22"), 1);
+    EXPECT_EQ(Count("combo 4"), 1);
+    EXPECT_EQ(Count("selchange 131 23"), 1);
 }
 
 TEST_F(DialogTest, ModalDialogOpenedFromAModalDialogIsDrivenByOneScript) {
@@ -439,6 +470,12 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 4242), 0u);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    // A list keeps its own scroll values up to date, as the frame's bar shows them.
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(GetDlgItem(dlg, kSampleSorted), SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 3);
+    EXPECT_GE(si.nPage, 4u);
+    EXPECT_EQ(si.nPos, 0);
     std::string dump = DumpDialog(dlg);
     EXPECT_NE(dump.find("dialog SAMPLEDLG"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
@@ -451,6 +488,7 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
 LRESULT CALLBACK BackedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) Log("backed init");
     if (m == WM_COMMAND) Log("backed command " + std::to_string(LOWORD(w)));
+    if (m == WM_HELP) Log("backed help " + std::to_string(reinterpret_cast<HELPINFO*>(l)->iCtrlId));
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -475,6 +513,7 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
     ASSERT_NE(RegisterClassExA(&wc), 0);
     static const DialogItemTemplate items[] = {
         {"Button", IDOK, "Close", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 40, 14},
+        {"Static", 5, "Note", SS_LEFT, 60, 10, 30, 8},
     };
     static const DialogTemplate backed = {"BACKED", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 40, "Backed window",
                                           "Tahoma", 9, items, std::size(items), "Backed"};
@@ -485,6 +524,7 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
     EXPECT_NE(GetDlgItem(h, IDOK), nullptr);
     ScriptClick("Backed window", IDOK);
     ScriptPress("BACKED", IDOK, "escape");
+    ScriptHelp("BACKED", 5);
     MSG m;
     while (ScriptStepsLeft() > 0 && GetMessageA(&m, nullptr, 0, 0))
         if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
@@ -492,6 +532,8 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
         if (!IsDialogMessageA(h, &m)) DispatchMessageA(&m);
     EXPECT_EQ(Count("backed command 1"), 1);
     EXPECT_EQ(Count("backed command 2"), 1);
+    EXPECT_EQ(Count("backed help 5"), 1);
+    EXPECT_EQ(Count("backed command 1"), 1);  // the help click pressed nothing
     DestroyWindow(h);
 
     static const DialogTemplate plain = {"PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 30, "Plain", "MS Sans Serif", 8, items,
