@@ -2,6 +2,8 @@
 // A click on an item sends HDN_ITEMCLICKA; dragging a divider sends
 // HDN_BEGINTRACKA, HDN_TRACKA while moving and HDN_ENDTRACKA with the new
 // width, after which the item takes the width (HDN_ITEMCHANGINGA/CHANGEDA).
+// The second press of a double click first sends HDN_ITEMDBLCLICKA (or
+// HDN_DIVIDERDBLCLICKA on a divider).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -147,10 +149,18 @@ void Paint(HWND hwnd, Header* h) {
     EndPaint(hwnd, &ps);
 }
 
-LRESULT OnButtonDown(HWND hwnd, Header* h, POINT p) {
+LRESULT OnButtonDown(HWND hwnd, Header* h, POINT p, bool doubleClick) {
     bool onDivider = false;
     int index = HitTest(hwnd, h, p, &onDivider);
     if (index < 0) return 0;
+    if (doubleClick) {
+        // The second press of a double click is announced, then acts as a press.
+        NMHEADERA nm{};
+        nm.iItem = index;
+        Notify(hwnd, &nm.hdr, onDivider ? HDN_DIVIDERDBLCLICKA : HDN_ITEMDBLCLICKA);
+        h = State<Header>(hwnd);
+        if (!h || !ValidIndex(h, static_cast<WPARAM>(index))) return 0;
+    }
     if (onDivider) {
         NMHEADERA nm{};
         HDITEMA item{};
@@ -209,8 +219,9 @@ LRESULT OnButtonUp(HWND hwnd, Header* h, POINT p) {
         item.cxy = width;
         nm.iItem = index;
         nm.pitem = &item;
-        // The item keeps its old width while the parent reads the notice.
-        if (Notify(hwnd, &nm.hdr, HDN_ENDTRACKA)) return 0;
+        // The item keeps its old width while the parent reads the notice; the
+        // answer is not used (HDN_ITEMCHANGINGA is the one that can refuse).
+        Notify(hwnd, &nm.hdr, HDN_ENDTRACKA);
         h = State<Header>(hwnd);
         if (!h || !ValidIndex(h, static_cast<WPARAM>(index))) return 0;
         HDITEMA change{};
@@ -253,7 +264,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_PAINT: Paint(hwnd, h); return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            return OnButtonDown(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return OnButtonDown(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, message == WM_LBUTTONDBLCLK);
         case WM_MOUSEMOVE: return OnMouseMove(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_LBUTTONUP: return OnButtonUp(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_CAPTURECHANGED:

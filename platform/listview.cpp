@@ -314,6 +314,22 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN: KeyDown(hwnd, static_cast<UINT>(wParam)); return 0;
+        case WM_RBUTTONDOWN: {
+            // A right press selects the row under it, as a left one does; the
+            // release sends NM_RCLICK and, unless the parent takes it, the
+            // context menu request.
+            SetFocus(hwnd);
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            UINT flags = 0;
+            if ((l = GetList(hwnd))) SelectOnly(hwnd, HitTest(hwnd, l, p, &flags));
+            return 0;
+        }
+        case WM_RBUTTONUP: {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            UINT flags = 0;
+            if (SendActivate(hwnd, NM_RCLICK, HitTest(hwnd, l, p, &flags), p) || !IsWindow(hwnd)) return 0;
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
         case LVM_GETITEMCOUNT: return static_cast<LRESULT>(l->items.size());
         case LVM_INSERTITEMA: {
             const LVITEMA* src = reinterpret_cast<const LVITEMA*>(lParam);

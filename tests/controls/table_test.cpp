@@ -175,6 +175,7 @@ TEST_F(TableTest, ListBoxAlwaysGetsTheTabStopAndTheTableStyle) {
     EXPECT_TRUE(style & LBS_OWNERDRAWFIXED);
     EXPECT_TRUE(style & LBS_HASSTRINGS);
     EXPECT_TRUE(GetWindowLongA(ListOf(table), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_TRUE(GetWindowLongA(HeaderOf(table), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     RECT header{}, list{};
     GetWindowRect(HeaderOf(table), &header);
     GetWindowRect(ListOf(table), &list);
@@ -286,6 +287,10 @@ TEST_F(TableTest, MakeChecksTwiceKeepsTheFirstLayout) {
     EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 5);
     const uint8_t* checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(checks[i], 0);
+    // A count no array can hold leaves the Table without one.
+    EXPECT_EQ(SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(1) << 40, 1), 0);
+    EXPECT_EQ(SendMessageA(table, TableGetChecks, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 0);
     // A value's low byte fills the array.
     SendMessageA(table, TableMakeChecks, 2, 0x1207);
     checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));

@@ -190,11 +190,16 @@ TEST_F(CommonControlsTest, HeaderClickAndDividerDragNotifyWithTheItem) {
     EXPECT_EQ(endWidths.back(), 0);
     EXPECT_EQ(InspectHeader(h)[2].width, 0);
 
-    // A nonzero answer to the end of the drag keeps the old width.
+    // The answer to the end of the drag is not used; a nonzero answer to the
+    // change notice keeps the old width.
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ENDTRACKA ? 1 : 0; };
+    ScriptHeaderDrag(kParent, 101, 0, 90);
+    RunSteps();
+    EXPECT_EQ(InspectHeader(h)[0].width, 90);
+    g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ITEMCHANGINGA ? 1 : 0; };
     ScriptHeaderDrag(kParent, 101, 0, 10);
     RunSteps();
-    EXPECT_EQ(InspectHeader(h)[0].width, 100);
+    EXPECT_EQ(InspectHeader(h)[0].width, 90);
 }
 
 // --- Tab control -------------------------------------------------------------
@@ -493,6 +498,16 @@ TEST_F(TreeTest, SelectionNoticesAndCollapsingTheSelectedItemsParent) {
     EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), b);
     EXPECT_FALSE(Info(tree, b).expanded);
     EXPECT_FALSE(Info(tree, b11).selected);
+
+    // Selecting a hidden item expands its ancestors, silently when they were expanded before.
+    g_treeNotices.clear();
+    EXPECT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b11)));
+    EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged}));
+    EXPECT_TRUE(Info(tree, b).expanded);
+    EXPECT_TRUE(Info(tree, b11).visible);
+    g_treeNotices.clear();
+    EXPECT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a1)));
+    EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged, kExpanding, kExpanded}));
 }
 
 TEST_F(TreeTest, DoubleClickTogglesUnlessTheParentStopsIt) {
@@ -892,6 +907,23 @@ TEST_F(CommonControlsTest, ListAndTabKeysMoveTheirSelection) {
     EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(Only({static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}),
               (std::vector<int>{static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommonControlsTest, DoubleAndRightClicksAreAnnounced) {
+    HWND h = Make(WC_HEADERA, 0, 101, 10, 10, 300, 23);
+    InsertColumn(h, 0, "Eyepiece", 100);
+    Make(WC_LISTVIEWA, LVS_LIST, 2552, 10, 60, 200, 100);
+    ScriptMouse(kParent, 60, 21, MouseAction::Double);  // the middle of header item 0
+    ScriptMouse(kParent, 150, 140, MouseAction::Right);  // empty space of the list view
+    RunSteps();
+    EXPECT_EQ(Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                    static_cast<int>(NM_RCLICK)}),
+              (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                                static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(NM_RCLICK)}));
 }
 
 }  // namespace
