@@ -470,6 +470,12 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 4242), 0u);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    // A list keeps its own scroll values up to date, as the frame's bar shows them.
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(GetDlgItem(dlg, kSampleSorted), SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 3);
+    EXPECT_GE(si.nPage, 4u);
+    EXPECT_EQ(si.nPos, 0);
     std::string dump = DumpDialog(dlg);
     EXPECT_NE(dump.find("dialog SAMPLEDLG"), std::string::npos) << dump;
     EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
