@@ -422,6 +422,11 @@ void Paint(HWND hwnd, EditState* s) {
     int caretX = -1, caretY = 0;
     if (style & ES_MULTILINE) {
         auto lines = DisplayLines(hwnd, s);
+        if (style & WS_VSCROLL) {
+            SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, static_cast<int>(lines.size()) - 1),
+                          static_cast<UINT>(std::max(1, static_cast<int>(r.bottom) / std::max(1, h))), s->firstVisible, 0};
+            SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+        }
         int y = 1;
         for (int i = s->firstVisible; i < static_cast<int>(lines.size()) && y < r.bottom; ++i, y += h) {
             const Line& l = lines[static_cast<std::size_t>(i)];

@@ -219,8 +219,9 @@ LRESULT OnButtonUp(HWND hwnd, Header* h, POINT p) {
         item.cxy = width;
         nm.iItem = index;
         nm.pitem = &item;
-        // The item keeps its old width while the parent reads the notice.
-        if (Notify(hwnd, &nm.hdr, HDN_ENDTRACKA)) return 0;
+        // The item keeps its old width while the parent reads the notice; the
+        // answer is not used (HDN_ITEMCHANGINGA is the one that can refuse).
+        Notify(hwnd, &nm.hdr, HDN_ENDTRACKA);
         h = State<Header>(hwnd);
         if (!h || !ValidIndex(h, static_cast<WPARAM>(index))) return 0;
         HDITEMA change{};

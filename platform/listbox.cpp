@@ -165,12 +165,21 @@ int ItemsRight(HWND hwnd, ListState* s) {
 
 int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - VisibleRows(hwnd, s)); }
 
+// Keeps the window's own scroll values (what the frame's bar shows and what
+// GetScrollInfo reads) in step with the rows.
+void UpdateBar(HWND hwnd, ListState* s) {
+    if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, RowsOf(s).Count() - 1), static_cast<UINT>(VisibleRows(hwnd, s)), s->top, 0};
+    SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+}
+
 void SetTop(HWND hwnd, ListState* s, int top) {
     top = std::clamp(top, 0, MaxTop(hwnd, s));
     if (top != s->top) {
         s->top = top;
         InvalidateRect(hwnd, nullptr, TRUE);
     }
+    UpdateBar(hwnd, s);
 }
 
 void EnsureVisible(HWND hwnd, ListState* s, int row) {
@@ -261,6 +270,7 @@ void DrawRow(HDC dc, const Rows& rows, int row, RECT rc, bool selected, bool foc
 }
 
 void PaintList(HWND hwnd, ListState* s) {
+    UpdateBar(hwnd, s);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT r = Client(hwnd);
@@ -756,6 +766,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             st->rows.sorted = (style & CBS_SORT) != 0;
             st->rows.hasStrings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
             g_combos[hwnd] = std::move(st);
+            // The scroll styles belong to the open list, not to the field.
+            if (style & (WS_VSCROLL | WS_HSCROLL))
+                SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
         case WM_CREATE: {

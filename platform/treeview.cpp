@@ -2,8 +2,9 @@
 // item value, pictures from an image list and a button when it has (or says
 // it has) children. The selection and expansion notices follow the
 // platform's rules:
-// - TVM_SELECTITEM notifies (TVC_UNKNOWN); a click on an item selects it with
-//   TVC_BYMOUSE; selecting the selected item sends nothing.
+// - TVM_SELECTITEM notifies (TVC_UNKNOWN) and then makes the item visible;
+//   a click on an item selects it with TVC_BYMOUSE, a key with
+//   TVC_BYKEYBOARD; selecting the selected item sends nothing.
 // - A user expand or collapse (the button, or a double click on the label that
 //   NM_DBLCLK did not stop) always sends TVN_ITEMEXPANDINGA and ...EXPANDEDA.
 //   TVM_EXPAND notifies only the first expansion of an item (no
@@ -773,7 +774,12 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (h && !Find(t, h)) return FALSE;
             uint32_t id = ToId(h);
             switch (wParam) {
-                case TVGN_CARET: return Select(hwnd, id, TVC_UNKNOWN);
+                case TVGN_CARET:
+                    // The new selection is then made visible: collapsed
+                    // ancestors expand (by the programmatic rules) and it is scrolled to.
+                    if (!Select(hwnd, id, TVC_UNKNOWN)) return FALSE;
+                    if (id && IsWindow(hwnd)) SendMessageA(hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(ToHandle(id)));
+                    return TRUE;
                 case TVGN_DROPHILITE:
                     if (Node* o = Find(t, t->dropHilite)) o->state &= ~TVIS_DROPHILITED;
                     t->dropHilite = id;

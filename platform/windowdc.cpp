@@ -119,6 +119,43 @@ void FillSurfaceRect(Bitmap& s, RECT r, const RECT& clip, COLORREF c) {
         for (int x = r.left; x < r.right; ++x) s.set(x, y, c);
 }
 
+// The vertical scroll bar in the frame: a track, an arrow box at each end and
+// the thumb where the window's SB_VERT values (GetScrollInfo) put it.
+template <class Band>
+void DrawVerticalScrollBar(HWND hwnd, RECT bar, Band band) {
+    if (bar.right <= bar.left || bar.bottom <= bar.top) return;
+    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), text = GetSysColor(COLOR_BTNTEXT);
+    band(bar, GetSysColor(COLOR_SCROLLBAR));
+    int width = bar.right - bar.left;
+    int arrow = std::min<int>(width, (bar.bottom - bar.top) / 2);
+    auto box = [&](RECT b) {
+        band(b, face);
+        band(RECT{b.left, b.top, b.right, b.top + 1}, light);
+        band(RECT{b.left, b.top, b.left + 1, b.bottom}, light);
+        band(RECT{b.left, b.bottom - 1, b.right, b.bottom}, shadow);
+        band(RECT{b.right - 1, b.top, b.right, b.bottom}, shadow);
+    };
+    for (int k = 0; k < 2; ++k) {
+        RECT b = k == 0 ? RECT{bar.left, bar.top, bar.right, bar.top + arrow} : RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+        box(b);
+        int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            int y = k == 0 ? cy - 2 + i : cy + 1 - i;
+            band(RECT{cx - i, y, cx + i + 1, y + 1}, text);
+        }
+    }
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hwnd, SB_VERT, &si)) return;
+    int range = si.nMax - si.nMin + 1;
+    int track = (bar.bottom - bar.top) - 2 * arrow;
+    if (range <= 0 || si.nPage == 0 || static_cast<int>(si.nPage) >= range || track < 8) return;
+    int thumb = std::max(8, MulDiv(track, static_cast<int>(si.nPage), range));
+    int span = range - static_cast<int>(si.nPage);
+    int at = MulDiv(track - thumb, std::clamp(si.nPos - si.nMin, 0, span), span);
+    box(RECT{bar.left, bar.top + arrow + at, bar.right, bar.top + arrow + at + thumb});
+}
+
 // The simple non-client frame: a border in the button face with a dark outer
 // line, and for captioned windows a caption bar with the window's text.
 void DrawFrame(HWND hwnd, Bitmap& surface) {
@@ -155,6 +192,7 @@ void DrawFrame(HWND hwnd, Bitmap& surface) {
     band(RECT{outer.left, outer.bottom - 1, outer.right, outer.bottom}, dark);
     band(RECT{outer.left, outer.top, outer.left + 1, outer.bottom}, dark);
     band(RECT{outer.right - 1, outer.top, outer.right, outer.bottom}, dark);
+    if (style & WS_VSCROLL) DrawVerticalScrollBar(hwnd, RECT{inner.right, inner.top, outer.right - in.left, inner.bottom}, band);
     if (ex & WS_EX_CLIENTEDGE) {
         RECT e{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2};
         COLORREF sh = GetSysColor(COLOR_BTNSHADOW), hi = GetSysColor(COLOR_BTNHIGHLIGHT);

@@ -5,11 +5,14 @@
 #include <iterator>
 
 #include "resources/list_dialog.h"
+#include "resources/shell_dialogs.h"
 
 namespace {
 
 // Every template of the program; each area adds its dialogs here.
 const DialogTemplate* const kProgramDialogs[] = {
+    &kMainWindowTemplate,
+    &kPathDialogTemplate,
     &kListDialogTemplate,
 };
 

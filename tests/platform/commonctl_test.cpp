@@ -190,11 +190,16 @@ TEST_F(CommonControlsTest, HeaderClickAndDividerDragNotifyWithTheItem) {
     EXPECT_EQ(endWidths.back(), 0);
     EXPECT_EQ(InspectHeader(h)[2].width, 0);
 
-    // A nonzero answer to the end of the drag keeps the old width.
+    // The answer to the end of the drag is not used; a nonzero answer to the
+    // change notice keeps the old width.
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ENDTRACKA ? 1 : 0; };
+    ScriptHeaderDrag(kParent, 101, 0, 90);
+    RunSteps();
+    EXPECT_EQ(InspectHeader(h)[0].width, 90);
+    g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ITEMCHANGINGA ? 1 : 0; };
     ScriptHeaderDrag(kParent, 101, 0, 10);
     RunSteps();
-    EXPECT_EQ(InspectHeader(h)[0].width, 100);
+    EXPECT_EQ(InspectHeader(h)[0].width, 90);
 }
 
 // --- Tab control -------------------------------------------------------------
@@ -493,6 +498,16 @@ TEST_F(TreeTest, SelectionNoticesAndCollapsingTheSelectedItemsParent) {
     EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), b);
     EXPECT_FALSE(Info(tree, b).expanded);
     EXPECT_FALSE(Info(tree, b11).selected);
+
+    // Selecting a hidden item expands its ancestors, silently when they were expanded before.
+    g_treeNotices.clear();
+    EXPECT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b11)));
+    EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged}));
+    EXPECT_TRUE(Info(tree, b).expanded);
+    EXPECT_TRUE(Info(tree, b11).visible);
+    g_treeNotices.clear();
+    EXPECT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a1)));
+    EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged, kExpanding, kExpanded}));
 }
 
 TEST_F(TreeTest, DoubleClickTogglesUnlessTheParentStopsIt) {
