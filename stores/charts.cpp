@@ -42,14 +42,7 @@ FILE* SeedChartStore() {
 
 int CreateChartStore() {
     const uint16_t count = 0;
-    StoreReplacement replacement;
-    FILE* file = StoreBeginReplace(&replacement, kChartStorePath);
-    if (!file) return 0;
-    if (!StoreWriteHere(file, &count, sizeof count)) {
-        StoreAbortReplace(&replacement);
-        return 0;
-    }
-    return StoreCommitReplace(&replacement);
+    return StoreReplaceWith(kChartStorePath, &count, sizeof count);
 }
 
 FILE* OpenChartStore(uint32_t* count) {
@@ -85,28 +78,11 @@ int WriteChart(FILE* file, const ChartRecord* record, int32_t index) {
 }
 
 int AppendChart(FILE* file, const ChartRecord* record) {
-    if (!file || !record) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || count >= kMaxCharts) return 0;
-    // The record goes in first and is counted afterwards, so that a failure
-    // never leaves a counted slot of stale bytes.
-    StoreUndoLog log;
-    const uint16_t newCount = static_cast<uint16_t>(count + 1);
-    if (!StoreLoggedWrite(&log, file, ChartOffset(count), record, sizeof *record) ||
-        !StoreLoggedWrite(&log, file, kCountOffset, &newCount, sizeof newCount)) {
-        StoreUndoAll(&log, file);
-        return 0;
-    }
-    return 1;
+    return StoreAppendCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, kMaxCharts, record);
 }
 
 int DeleteChart(FILE* file, int32_t index) {
-    if (!file || index < 0) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    const uint16_t newCount = static_cast<uint16_t>(count - 1);
-    return StoreDeleteRecord(file, kRecordsBase, sizeof(ChartRecord), static_cast<uint32_t>(index),
-                             count, kCountOffset, &newCount, sizeof newCount);
+    return StoreDeleteCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, index);
 }
 
 void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount,

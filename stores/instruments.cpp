@@ -33,14 +33,7 @@ std::string_view NameOf(const InstrumentRecord& record) {
 
 int CreateInstrumentStore() {
     const InstrumentStoreHeader header = {0, 0};
-    StoreReplacement replacement;
-    FILE* file = StoreBeginReplace(&replacement, kInstrumentStorePath);
-    if (!file) return 0;
-    if (!StoreWriteHere(file, &header, sizeof header)) {
-        StoreAbortReplace(&replacement);
-        return 0;
-    }
-    return StoreCommitReplace(&replacement);
+    return StoreReplaceWith(kInstrumentStorePath, &header, sizeof header);
 }
 
 FILE* OpenInstrumentStore(uint32_t* count) {
@@ -107,10 +100,8 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
     // counted slot and spends no identifier.
     const uint16_t oldId = record->id;
     record->id = next.lastId;
-    StoreUndoLog log;
-    if (!StoreLoggedWrite(&log, file, RecordOffset(header.count), record, sizeof *record) ||
-        !StoreLoggedWrite(&log, file, kHeaderOffset, &next, sizeof next)) {
-        StoreUndoAll(&log, file);
+    if (!StoreOverwritePair(file, RecordOffset(header.count), record, sizeof *record, kHeaderOffset, &next,
+                            sizeof next)) {
         record->id = oldId;
         return 0;
     }
@@ -118,12 +109,7 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
 }
 
 int DeleteInstrument(FILE* file, int32_t index) {
-    if (!file || index < 0) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    const uint16_t newCount = static_cast<uint16_t>(count - 1);
-    return StoreDeleteRecord(file, kRecordsBase, sizeof(InstrumentRecord), static_cast<uint32_t>(index),
-                             count, kCountOffset, &newCount, sizeof newCount);
+    return StoreDeleteCounted(file, kRecordsBase, sizeof(InstrumentRecord), kCountOffset, false, index);
 }
 
 int MoveInstrument(FILE* file, uint32_t index, int32_t count, int32_t direction) {
@@ -159,13 +145,8 @@ int MoveInstrument(FILE* file, uint32_t index, int32_t count, int32_t direction)
     if (!ReadCount(file, &stored) || j >= stored || static_cast<int64_t>(index) >= stored) return 0;
     // A goes to slot j and B to slot index; when either write fails, both
     // records are put back from memory.
-    StoreUndoLog log;
-    if (!StoreLoggedWrite(&log, file, RecordOffset(static_cast<uint32_t>(j)), a.get(), sizeof *a) ||
-        !StoreLoggedWrite(&log, file, RecordOffset(index), b.get(), sizeof *b)) {
-        StoreUndoAll(&log, file);
-        return 0;
-    }
-    return 1;
+    return StoreOverwritePair(file, RecordOffset(static_cast<uint32_t>(j)), a.get(), sizeof *a, RecordOffset(index),
+                              b.get(), sizeof *b);
 }
 
 int FindInstrumentByName(FILE* file, InstrumentRecord* record, int32_t count, uint32_t* index) {

@@ -33,13 +33,9 @@ std::string_view NameOf(const LocationRecord& record) {
 FILE* OpenLocationStore(uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    FILE* file = StoreOpen(kLocationStorePath, "r+b");
-    if (!file) {
-        // Only a store that is not there is created; one that exists but does
-        // not open is left alone.
-        const int16_t empty = 0;
-        if (StoreCreateIfMissing(kLocationStorePath, &empty, sizeof empty, &file) != 1) return nullptr;
-    }
+    const int16_t empty = 0;
+    FILE* file = StoreOpenOrCreate(kLocationStorePath, &empty, sizeof empty);
+    if (!file) return nullptr;
     int16_t stored = 0;
     if (!ReadCount(file, &stored) || stored < 0) {
         std::fclose(file);
@@ -69,19 +65,10 @@ int ReadNextLocationName(FILE* file, char* name) {
 
 int AppendLocation(FILE* file, const LocationRecord* record, const LocationExtra* extra) {
     if (!file || !record || !extra) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || count < 0 || count >= kMaxLocations) return 0;
     LocationStoreEntry entry;
     std::memcpy(&entry.record, record, sizeof entry.record);
     std::memcpy(&entry.extra, extra, sizeof entry.extra);
-    const int16_t newCount = static_cast<int16_t>(count + 1);
-    StoreUndoLog log;
-    if (!StoreLoggedWrite(&log, file, EntryOffset(count), &entry, sizeof entry) ||
-        !StoreLoggedWrite(&log, file, kCountOffset, &newCount, sizeof newCount)) {
-        StoreUndoAll(&log, file);
-        return 0;
-    }
-    return 1;
+    return StoreAppendCounted(file, kEntriesBase, sizeof entry, kCountOffset, true, kMaxLocations, &entry);
 }
 
 int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtra* extra) {
@@ -128,13 +115,7 @@ int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const Loc
 }
 
 int DeleteLocation(FILE* file, int16_t index) {
-    if (!file || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    const int16_t newCount = static_cast<int16_t>(count - 1);
-    return StoreDeleteRecord(file, kEntriesBase, sizeof(LocationStoreEntry),
-                             static_cast<uint32_t>(index), static_cast<uint32_t>(count), kCountOffset,
-                             &newCount, sizeof newCount);
+    return StoreDeleteCounted(file, kEntriesBase, sizeof(LocationStoreEntry), kCountOffset, true, index);
 }
 
 int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, uint16_t* index) {

@@ -33,12 +33,9 @@ std::string_view NameOf(const ObserverRecord& record) {
 FILE* OpenObserverStore(uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    FILE* file = StoreOpen(kObserverStorePath, "r+b");
-    if (!file) {
-        // Only a store that is not there is created.
-        const int16_t empty = 0;
-        if (StoreCreateIfMissing(kObserverStorePath, &empty, sizeof empty, &file) != 1) return nullptr;
-    }
+    const int16_t empty = 0;
+    FILE* file = StoreOpenOrCreate(kObserverStorePath, &empty, sizeof empty);
+    if (!file) return nullptr;
     int16_t stored = 0;
     if (!ReadCount(file, &stored) || stored < 0) {
         std::fclose(file);
@@ -67,17 +64,8 @@ int ReadNextObserverName(FILE* file, char* name) {
 }
 
 int AppendObserver(FILE* file, const ObserverRecord* record) {
-    if (!file || !record) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || count < 0 || count >= kMaxObservers) return 0;
-    const int16_t newCount = static_cast<int16_t>(count + 1);
-    StoreUndoLog log;
-    if (!StoreLoggedWrite(&log, file, RecordOffset(count), record, sizeof *record) ||
-        !StoreLoggedWrite(&log, file, kCountOffset, &newCount, sizeof newCount)) {
-        StoreUndoAll(&log, file);
-        return 0;
-    }
-    return 1;
+    return StoreAppendCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, kMaxObservers,
+                              record);
 }
 
 int ReadObserver(FILE* file, int16_t index, ObserverRecord* record) {
@@ -98,12 +86,7 @@ int WriteObserver(FILE* file, int16_t index, const ObserverRecord* record) {
 }
 
 int DeleteObserver(FILE* file, int16_t index) {
-    if (!file || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    const int16_t newCount = static_cast<int16_t>(count - 1);
-    return StoreDeleteRecord(file, kRecordsBase, sizeof(ObserverRecord), static_cast<uint32_t>(index),
-                             static_cast<uint32_t>(count), kCountOffset, &newCount, sizeof newCount);
+    return StoreDeleteCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index);
 }
 
 int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index) {

@@ -44,14 +44,8 @@ struct FileCloser {
 // ---- Scheme stores ----
 
 FILE* OpenSchemeStore(uint32_t selector) {
-    const char* path = selector ? kSchemeStorePrivatePath : kSchemeStorePath;
-    FILE* file = StoreOpen(path, "r+b");
-    if (file) return file;
-    // Only a store that is not there is created; one that exists but does not
-    // open is left alone.
     const uint16_t empty = 0;
-    if (StoreCreateIfMissing(path, &empty, sizeof empty, &file) != 1) return nullptr;
-    return file;
+    return StoreOpenOrCreate(selector ? kSchemeStorePrivatePath : kSchemeStorePath, &empty, sizeof empty);
 }
 
 int GetSchemeCount(FILE* file) {
@@ -78,20 +72,10 @@ int ReadSchemeSettings(FILE* file, void* settings, int32_t index) {
 
 int AppendScheme(FILE* file, const void* settings, const char* name) {
     if (!file || !settings || !name) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || count >= kMaxSchemes) return 0;
     SchemeRecord record;
     ferrimo::CopyToField(record.name, name);
     std::memcpy(record.settings, settings, sizeof record.settings);
-    const uint16_t newCount = static_cast<uint16_t>(count + 1);
-    // The record first, then the count that makes it part of the store.
-    StoreUndoLog log;
-    if (!StoreLoggedWrite(&log, file, SchemeOffset(count), &record, sizeof record) ||
-        !StoreLoggedWrite(&log, file, 0, &newCount, sizeof newCount)) {
-        StoreUndoAll(&log, file);
-        return 0;
-    }
-    return 1;
+    return StoreAppendCounted(file, kSchemesBase, sizeof record, 0, false, kMaxSchemes, &record);
 }
 
 int PutScheme(FILE* file, const void* settings, const char* name) {
@@ -111,12 +95,7 @@ int PutScheme(FILE* file, const void* settings, const char* name) {
 }
 
 int DeleteScheme(FILE* file, int32_t index) {
-    if (!file || index < 0) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || static_cast<uint32_t>(index) >= count) return 0;
-    const uint16_t newCount = static_cast<uint16_t>(count - 1);
-    return StoreDeleteRecord(file, kSchemesBase, sizeof(SchemeRecord), static_cast<uint32_t>(index), count, 0,
-                             &newCount, sizeof newCount);
+    return StoreDeleteCounted(file, kSchemesBase, sizeof(SchemeRecord), 0, false, index);
 }
 
 // ---- Registry ----
@@ -185,10 +164,7 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
         uint32_t count = 0;
         if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries) {
             const uint32_t newCount = count + 1;
-            StoreUndoLog log;
-            ok = StoreLoggedWrite(&log, file, RegistryOffset(count), &entry, sizeof entry) &&
-                 StoreLoggedWrite(&log, file, 0, &newCount, sizeof newCount);
-            if (!ok) StoreUndoAll(&log, file);
+            ok = StoreOverwritePair(file, RegistryOffset(count), &entry, sizeof entry, 0, &newCount, sizeof newCount);
         }
     }
     // Every write was flushed as it was made; the close decides nothing more.

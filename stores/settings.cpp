@@ -75,14 +75,7 @@ int CheckSettingsBlockFile() {
 }
 
 int ResetSettingsBlockFile() {
-    StoreReplacement replacement;
-    FILE* file = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);
-    if (!file) return 0;
-    if (!StoreWriteHere(file, &kEndHeader, sizeof kEndHeader)) {
-        StoreAbortReplace(&replacement);
-        return 0;
-    }
-    return StoreCommitReplace(&replacement);
+    return StoreReplaceWith(kSettingsBlockPath, &kEndHeader, sizeof kEndHeader, kSettingsTempPath);
 }
 
 int FindSettingsBlock(FILE* file, uint16_t key, SettingsBlockHeader* header) {

@@ -223,6 +223,17 @@ int StoreUndoAll(StoreUndoLog* log, FILE* file) {
     return ok;
 }
 
+int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize,
+                       int64_t secondOffset, const void* second, std::size_t secondSize) {
+    StoreUndoLog log;
+    if (!StoreLoggedWrite(&log, file, firstOffset, first, firstSize) ||
+        !StoreLoggedWrite(&log, file, secondOffset, second, secondSize)) {
+        StoreUndoAll(&log, file);
+        return 0;
+    }
+    return 1;
+}
+
 int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index,
                       uint32_t count, int64_t countOffset, const void* newCount,
                       std::size_t countSize) {
@@ -259,6 +270,41 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
         return 0;
     }
     return 1;
+}
+
+// ---- Counted stores ----
+
+namespace {
+
+// Reads the 16-bit count at countOffset, widened with its sign when it is signed.
+int ReadCount16(FILE* file, int64_t countOffset, bool signedCount, long* count) {
+    uint16_t raw = 0;
+    if (!StoreReadAt(file, countOffset, &raw, sizeof raw)) return 0;
+    *count = signedCount ? static_cast<int16_t>(raw) : raw;
+    return 1;
+}
+
+}  // namespace
+
+int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                       bool signedCount, long maxCount, const void* record) {
+    if (!file || !record) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || count < 0 || count >= maxCount) return 0;
+    // Written in the count's own 16 bits: the same bytes for either signedness.
+    const uint16_t newCount = static_cast<uint16_t>(count + 1);
+    return StoreOverwritePair(file, recordsBase + static_cast<int64_t>(recordSize) * count, record, recordSize,
+                              countOffset, &newCount, sizeof newCount);
+}
+
+int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                       bool signedCount, int64_t index) {
+    if (!file || index < 0) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
+    const uint16_t newCount = static_cast<uint16_t>(count - 1);
+    return StoreDeleteRecord(file, recordsBase, recordSize, static_cast<uint32_t>(index),
+                             static_cast<uint32_t>(count), countOffset, &newCount, sizeof newCount);
 }
 
 // ---- Whole-file replacement ----
@@ -303,6 +349,25 @@ void StoreAbortReplace(StoreReplacement* replacement) {
     StoreClose(replacement->file);
     replacement->file = nullptr;
     StoreRemove(replacement->temporary.c_str());
+}
+
+FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {
+    FILE* file = StoreOpen(path, "r+b");
+    if (file) return file;
+    if (StoreCreateIfMissing(path, bytes, size, &file) != 1) return nullptr;
+    return file;
+}
+
+int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size, const char* tempPath) {
+    if (!bytes && size) return 0;
+    StoreReplacement replacement;
+    FILE* file = StoreBeginReplace(&replacement, destination, tempPath);
+    if (!file) return 0;
+    if (!StoreWriteHere(file, bytes, size)) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
 }
 
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {

@@ -85,6 +85,26 @@ int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* 
 // every write-back succeeded).
 int StoreUndoAll(StoreUndoLog* log, FILE* file);
 
+// Two overwrites that succeed or are undone together (the first is made
+// first): 1, or 0 with the bytes of both as they were.
+int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize,
+                       int64_t secondOffset, const void* second, std::size_t secondSize);
+
+// ---- Counted stores ---------------------------------------------------------
+// A counted store holds a 16-bit count (signed or unsigned) at countOffset and
+// records of recordSize bytes in slots that begin at recordsBase.
+
+// Adds the record at slot count and then the count that makes it part of the
+// store, so that a failure never leaves a counted slot of stale bytes. 0 for a
+// count that cannot be read, is negative or has reached maxCount, and for a
+// failed write (both writes undone); else 1.
+int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                       bool signedCount, long maxCount, const void* record);
+// Removes slot index (0 <= index < count) through StoreDeleteRecord with the
+// count lowered by one. 1, or 0 with the store as it was.
+int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                       bool signedCount, int64_t index);
+
 // Removes slot `index` of `count` records of recordSize bytes that begin at
 // recordsBase, by moving slots index + 1 .. count - 1 down one slot, one record
 // at a time; then overwrites the count field (countSize bytes at countOffset)
@@ -123,6 +143,16 @@ int StoreCommitReplace(StoreReplacement* replacement);
 FILE* StoreCommitReplaceOpen(StoreReplacement* replacement);
 // Closes and removes the temporary file; the destination is untouched.
 void StoreAbortReplace(StoreReplacement* replacement);
+
+// Opens path for update ("r+b"). Only a file that is not there is created,
+// holding the given bytes, through StoreCreateIfMissing; one that exists but
+// does not open is left alone. The stream, or null.
+FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
+// Replaces destination (or creates it) by a file holding exactly the given
+// bytes, through a replacement ("<destination>.tmp", or tempPath when given).
+// 1, or 0 with the destination as it was.
+int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size,
+                     const char* tempPath = nullptr);
 
 // Creates path holding the given bytes when FileExists says there is none,
 // through a replacement. 1 created, -1 already there (nothing done), 0 failed

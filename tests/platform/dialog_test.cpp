@@ -339,6 +339,65 @@ TEST_F(DialogTest, SortedListReturnsSortedIndexesAndOnlyUserSelectionNotifies) {
     EXPECT_EQ(selchanges, 3);  // none for LB_SETCURSEL in WM_INITDIALOG
 }
 
+TEST_F(DialogTest, ListAndComboMessages) {
+    HWND dlg = CreateDialogParamA(SampleInstance(), "SAMPLEDLG", nullptr, SampleProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND list = GetDlgItem(dlg, kSampleSorted);  // Apple apple banana pear, "apple" selected
+    auto send = [](HWND h, UINT m, WPARAM w, const char* text) {
+        return SendMessageA(h, m, w, reinterpret_cast<LPARAM>(text));
+    };
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), "APPLE"), 0);
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 0, "APPLE"), 1);   // searches after the start row
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 1, "APPLE"), 0);   // and wraps
+    EXPECT_EQ(send(list, LB_FINDSTRING, static_cast<WPARAM>(-1), "ba"), 2);
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), "kiwi"), LB_ERR);
+    EXPECT_EQ(send(list, LB_INSERTSTRING, 0, "zebra"), 0);  // inserting does not sort
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);    // the selection moved with its row
+    EXPECT_EQ(SendMessageA(list, LB_DELETESTRING, 2, 0), 4);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendMessageA(list, LB_SETITEMDATA, 1, 99), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 1, 0), 99);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, 0, 0), 5);
+    EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 7, 0), LB_ERR);
+    LRESULT h = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    EXPECT_EQ(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, h + 1)), MAKELONG(1, 0));
+    EXPECT_EQ(HIWORD(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 4 * h + 2))), 1);  // below the rows
+    for (int i = 0; i < 20; ++i) send(list, LB_ADDSTRING, 0, "row");
+    EXPECT_EQ(SendMessageA(list, LB_SETTOPINDEX, 23, 0), LB_OKAY);
+    LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    EXPECT_LT(top, 23);  // the last page stays full
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(SendMessageA(list, LB_RESETCONTENT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
+
+    HWND combo = GetDlgItem(dlg, kSampleCombo);
+    char text[32] = "";
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text)), 16);
+    EXPECT_STREQ(text, "Very experienced");
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "Intermediate");
+    EXPECT_EQ(send(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), "expert"), 4);
+    EXPECT_EQ(SendMessageA(combo, CB_SETITEMDATA, 4, 7), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 4, 0), 7);
+    EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 9, 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(combo, CB_DELETESTRING, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+
+    HWND value = GetDlgItem(dlg, kSampleValue);
+    SendMessageA(value, EM_SETREADONLY, FALSE, 0);
+    SendMessageA(value, EM_SETSEL, 0, -1);
+    SendMessageA(value, WM_CHAR, '7', 0);
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "7");
+    SendMessageA(value, EM_SETREADONLY, TRUE, 0);
+    SendMessageA(value, WM_CHAR, '8', 0);
+    GetWindowTextA(value, text, sizeof text);
+    EXPECT_STREQ(text, "7");
+    DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, ComboSelectionByTheScriptNotifiesAndProgrammaticDoesNot) {
     ScriptExpect("SAMPLEDLG", kSampleCombo, "selected", "Intermediate");
     ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "Expert");

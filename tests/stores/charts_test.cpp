@@ -17,15 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ChartStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class ChartStoreTest : public UserStoreTest {};
 
 ChartFixture Chart(int i) {
     return ChartFixture{"Chart " + std::to_string(i), static_cast<uint8_t>(i), 255, 2,

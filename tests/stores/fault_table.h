@@ -5,12 +5,38 @@
 // new state after a reported failure is accepted as well.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "stores/storefile.h"
+#include "tests/fixtures/testdir.h"
+
 namespace ferrimo::test {
+
+// Each test of a store runs in a fresh working folder with the fault hook
+// cleared before and after it.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { StoreFaultReset(); }
+    void TearDown() override { StoreFaultReset(); }
+    TempWorkDir dir_;
+};
+
+// A StoreTest whose working folder also holds the "user" folder of the stores.
+class UserStoreTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        std::filesystem::create_directory("user");
+    }
+};
 
 struct StoreOpCase {
     std::string name;
@@ -19,6 +45,17 @@ struct StoreOpCase {
     std::function<std::string()> state;  // what must stay byte-identical on failure
     bool crashSafe = false;              // the same must hold in crash mode
 };
+
+// Opens a store with its opener (which reads the count), runs op on the stream
+// and closes it: op's result, or 0 when the open fails.
+inline int WithOpenStore(FILE* (*open)(uint16_t* count), const std::function<int(FILE*)>& op) {
+    uint16_t count = 0;
+    FILE* file = open(&count);
+    if (!file) return 0;
+    const int result = op(file);
+    std::fclose(file);
+    return result;
+}
 
 void RunFaultTable(const std::vector<StoreOpCase>& cases);
 

@@ -34,15 +34,7 @@ LocationRecord Site(double latitudeDeg, double elevation = 0.0, const char* name
     return site;
 }
 
-class HorizonTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class HorizonTest : public UserStoreTest {};
 
 std::vector<HorizonPoint> Points(const std::vector<HorizonPointFixture>& fixture) {
     std::string bytes = HorizonProfileBytes(fixture);

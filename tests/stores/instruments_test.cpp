@@ -20,15 +20,7 @@ namespace {
 
 constexpr std::size_t kRecord = sizeof(InstrumentRecord);
 
-class InstrumentStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class InstrumentStoreTest : public UserStoreTest {};
 
 // The bytes a fixture does not name follow from the name, so that a record
 // keeps them whatever identifier it is given.

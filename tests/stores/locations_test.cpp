@@ -20,15 +20,7 @@ namespace {
 
 constexpr double kArcSecond = 4.84813681109536e-06;
 
-class LocationStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class LocationStoreTest : public UserStoreTest {};
 
 LocationFixture Site(const std::string& name, double longitude, double latitude, uint8_t code = 0) {
     LocationFixture f;
@@ -62,14 +54,7 @@ std::string FixtureFile(int16_t count, const std::vector<LocationFixture>& entri
 }
 
 // Runs op on the open store and closes it; 0 when the open fails.
-int WithStore(const std::function<int(FILE*)>& op) {
-    uint16_t count = 0;
-    FILE* f = OpenLocationStore(&count);
-    if (!f) return 0;
-    int r = op(f);
-    std::fclose(f);
-    return r;
-}
+int WithStore(const std::function<int(FILE*)>& op) { return WithOpenStore(OpenLocationStore, op); }
 
 }  // namespace
 

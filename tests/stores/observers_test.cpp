@@ -17,15 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ObserverStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class ObserverStoreTest : public UserStoreTest {};
 
 const ObserverFixture kMaria{"MaRia", 35, 6.5, 0.5};
 const ObserverFixture kTom{"Tom", 60, 5.2, 1.0};
@@ -42,14 +34,8 @@ std::string FixtureFile(int16_t count, const std::vector<ObserverFixture>& recor
     return ReadFileBytes("expected.bin");
 }
 
-int WithStore(const std::function<int(FILE*)>& op) {
-    uint16_t count = 0;
-    FILE* f = OpenObserverStore(&count);
-    if (!f) return 0;
-    int r = op(f);
-    std::fclose(f);
-    return r;
-}
+// Runs op on the open store and closes it; 0 when the open fails.
+int WithStore(const std::function<int(FILE*)>& op) { return WithOpenStore(OpenObserverStore, op); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "stores/storefile.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tests/fixtures/testdir.h"
+#include "tests/stores/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -18,12 +19,7 @@ namespace {
 
 const char* const kBackup = "backups/noctivue backup Spring/prefs";
 
-class PreferencesTest : public ::testing::Test {
-protected:
-    void SetUp() override { StoreFaultReset(); }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class PreferencesTest : public StoreTest {};
 
 void ClearWorkFolder() {
     std::error_code ec;

@@ -19,15 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SchemeStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class SchemeStoreTest : public UserStoreTest {};
 
 const std::string kLong50 = std::string(25, 'a') + std::string(25, 'b');
 

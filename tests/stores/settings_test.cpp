@@ -18,15 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        StoreFaultReset();
-        fs::create_directory("user");
-    }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class SettingsStoreTest : public UserStoreTest {};
 
 const char* const kPath = "user/dds.bin";
 

@@ -6,20 +6,16 @@
 #include <string>
 
 #include "tests/fixtures/testdir.h"
+#include "tests/stores/fault_table.h"
 
 using ferrimo::test::ReadFileBytes;
-using ferrimo::test::TempWorkDir;
+using ferrimo::test::StoreTest;
 using ferrimo::test::WriteFileBytes;
 namespace fs = std::filesystem;
 
 namespace {
 
-class StoreFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { StoreFaultReset(); }
-    void TearDown() override { StoreFaultReset(); }
-    TempWorkDir dir_;
-};
+class StoreFileTest : public StoreTest {};
 
 std::string Records(int n, std::size_t size) {
     std::string bytes = "HD";
