@@ -138,8 +138,11 @@ TEST_F(LocationImport, UnnamedSitesAndNamesWithoutTheirNul) {
     for (int run = 0; run < 2; ++run) {
         ImportCounters counters;
         ASSERT_EQ(Run({1, 1, 1}, &counters), kImportCompleted);
-        if (run == 0) ExpectCounters(counters, 2, 3, 1);
-        else ExpectCounters(counters, 0, 3, 3);
+        if (run == 0) {
+            ExpectCounters(counters, 2, 3, 1);
+        } else {
+            ExpectCounters(counters, 0, 3, 3);
+        }
     }
     std::string fullBytes = V1LocationEntryBytes(full, true);
     fullBytes[131] = '\0';
