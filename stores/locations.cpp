@@ -73,10 +73,8 @@ int AppendLocation(FILE* file, const LocationRecord* record, const LocationExtra
 
 int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtra* extra) {
     if (!file || !record || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
     LocationStoreEntry entry;
-    if (!StoreReadAt(file, EntryOffset(index), &entry, sizeof entry)) return 0;
+    if (!StoreReadCounted(file, kEntriesBase, sizeof entry, kCountOffset, true, index, &entry)) return 0;
     std::memcpy(record, &entry.record, sizeof entry.record);
     if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
     return 1;

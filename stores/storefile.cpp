@@ -297,6 +297,26 @@ int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, 
                               countOffset, &newCount, sizeof newCount);
 }
 
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                     bool signedCount, int64_t index, void* out) {
+    if (!file || !out || index < 0) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
+    std::vector<unsigned char> stored(recordSize);
+    if (!StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * index, stored.data(), recordSize))
+        return 0;
+    if (recordSize) std::memcpy(out, stored.data(), recordSize);
+    return 1;
+}
+
+int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                          bool signedCount, int64_t index, const void* record) {
+    if (!file || !record || index < 0) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
+    return StoreOverwrite(file, recordsBase + static_cast<int64_t>(recordSize) * index, record, recordSize);
+}
+
 int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                        bool signedCount, int64_t index) {
     if (!file || index < 0) return 0;

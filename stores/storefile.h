@@ -100,6 +100,14 @@ int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::
 // failed write (both writes undone); else 1.
 int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                        bool signedCount, long maxCount, const void* record);
+// Reads slot index (0 <= index < count) into out, which is left as it was
+// unless the whole record was read. 1 or 0.
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                     bool signedCount, int64_t index, void* out);
+// Overwrites slot index (0 <= index < count) with the record through
+// StoreOverwrite. 1, or 0 with the slot as it was.
+int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                          bool signedCount, int64_t index, const void* record);
 // Removes slot index (0 <= index < count) through StoreDeleteRecord with the
 // count lowered by one. 1, or 0 with the store as it was.
 int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
