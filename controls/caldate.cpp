@@ -177,12 +177,14 @@ LRESULT OnCreate(HWND hwnd, const CREATESTRUCTA* cs) {
 }
 
 void OnDestroy(HWND hwnd, CalDateState* s) {
+    // The children go first: the header labels keep the header font selected
+    // in their own device contexts, and a selected font cannot be deleted.
+    for (int id = kCalDatePrevious; id <= kCalDateYear; ++id)
+        if (HWND child = GetDlgItem(hwnd, id)) DestroyWindow(child);
     if (s->gridFont) DeleteObject(FontOf(s->gridFont));
     if (s->headerFont) DeleteObject(FontOf(s->headerFont));
     SetWindowLongPtrA(hwnd, 0, 0);
     std::free(s);
-    for (int id = kCalDatePrevious; id <= kCalDateYear; ++id)
-        if (HWND child = GetDlgItem(hwnd, id)) DestroyWindow(child);
 }
 
 LRESULT OnSetTime(HWND hwnd, CalDateState* s, LPARAM lParam) {
