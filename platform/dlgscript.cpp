@@ -254,17 +254,20 @@ bool DialogStep::SelectRow(HWND control, bool twice, std::string* error) {
             *error = what + " is a drop-down list: its rows take a single click";
             return false;
         }
-        if (ComboDropDown(control)) {
-            *error = what + " is already open";
-            return false;
-        }
         RECT drop;
         int top = 0, h = 13, rows = 1;
         if (!ComboDropGeometry(control, &drop, &top, &h, &rows)) {
             *error = what + " has no list";
             return false;
         }
-        if (!Mouse(control, Centre(control), MouseAction::Left, what, error)) return false;
+        if (HWND open = ComboDropDown(control)) {
+            // Already open: the rows are clicked where the list shows them.
+            GetWindowRect(open, &drop);
+            top = static_cast<int>(SendMessageA(open, LB_GETTOPINDEX, 0, 0));
+            rows = std::max(1, static_cast<int>(drop.bottom - drop.top - 2) / std::max(1, h));
+        } else if (!Mouse(control, Centre(control), MouseAction::Left, what, error)) {
+            return false;
+        }
         // The list opens below the field with a one-pixel border; its arrows
         // scroll one row per click.
         int arrow = std::min(ScrollArrowSize(), (drop.bottom - drop.top - 2) / 2);

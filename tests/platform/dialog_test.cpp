@@ -404,11 +404,14 @@ TEST_F(DialogTest, ComboSelectionByTheScriptNotifiesAndProgrammaticDoesNot) {
     ScriptExpect("SAMPLEDLG", kSampleCombo, "text", "Expert");
     ScriptSelectRow("SAMPLEDLG", kSampleCombo, 0);
     ScriptPress("SAMPLEDLG", kSampleCombo, "down");
+    ScriptPress("SAMPLEDLG", kSampleCombo, "f4");  // opens the list; a row is then clicked in it
+    ScriptSelectRow("SAMPLEDLG", kSampleCombo, 3);
     ScriptClick("SAMPLEDLG", IDOK);
     EXPECT_EQ(RunSample(), IDOK);
     EXPECT_EQ(Count("combo 4"), 1);
     EXPECT_EQ(Count("combo 0"), 1);
     EXPECT_EQ(Count("combo 1"), 1);
+    EXPECT_EQ(Count("combo 3"), 1);
     EXPECT_EQ(Count("combo 2"), 0);
 }
 
