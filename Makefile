@@ -20,6 +20,15 @@ build/debug/build.ninja: CMakeLists.txt | deps
 build/release/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
 
+# The demo: make_demo writes a Noctivue 2 working folder, its data disc and a
+# 1.x folder into build/demo; run_demo runs the program on them under the
+# scripted user and saves a picture of every screen there.
+run: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target ferrimo make_demo run_demo
+	build/release/make_demo build/demo
+	build/release/run_demo build/demo
+	@echo "pictures of the demo: build/demo/*.png"
+
 test: deps build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -15,6 +15,13 @@ std::vector<HelpRecord> g_help;
 std::vector<UINT> g_beeps;
 bool g_autoOk = false;
 bool g_resetting = false;
+void (*g_boxObserver)(const MessageBoxRecord& box) = nullptr;
+
+// Keeps the answered box and shows it to the observer.
+void RecordBox(const MessageBoxRecord& rec) {
+    g_boxes.push_back(rec);
+    if (g_boxObserver) g_boxObserver(rec);
+}
 
 // The answer a box gives when it is closed without a choice.
 int CancelAnswer(UINT type) {
@@ -56,12 +63,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {
     int answer = CancelAnswer(flags);
     if (g_resetting || ScriptAborting()) {
         rec.answer = answer;
-        g_boxes.push_back(rec);
+        RecordBox(rec);
         return answer;
     }
     if (g_autoOk && (flags & MB_TYPEMASK) == MB_OK) {
         rec.answer = IDOK;
-        g_boxes.push_back(rec);
+        RecordBox(rec);
         return IDOK;
     }
     // The box's own loop lets what is queued run before the user answers.
@@ -80,7 +87,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {
         }
     }
     rec.answer = answer;
-    g_boxes.push_back(rec);
+    RecordBox(rec);
     return answer;
 }
 
@@ -105,6 +112,7 @@ BOOL WINAPI WinHelpA(HWND owner, LPCSTR helpFile, UINT command, ULONG_PTR data) 
 }
 
 const std::vector<MessageBoxRecord>& RecordedMessageBoxes() { return g_boxes; }
+void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box)) { g_boxObserver = observer; }
 const std::vector<HelpRecord>& RecordedHelpCalls() { return g_help; }
 const std::vector<UINT>& RecordedBeeps() { return g_beeps; }
 

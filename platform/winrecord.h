@@ -16,6 +16,9 @@ struct MessageBoxRecord {
     int answer;
 };
 const std::vector<MessageBoxRecord>& RecordedMessageBoxes();
+// A function that sees every box as it is answered (the demo runner prints
+// them); null removes it. Not touched by ResetForTest.
+void SetMessageBoxObserver(void (*observer)(const MessageBoxRecord& box));
 
 struct HelpRecord {
     HWND owner;

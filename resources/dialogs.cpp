@@ -4,10 +4,15 @@
 
 #include <iterator>
 
+#include "resources/shell_dialogs.h"
+
 namespace {
 
 // Every template of the program; each area adds its dialogs here.
-const DialogTemplate* const kProgramDialogs[] = {nullptr};
+const DialogTemplate* const kProgramDialogs[] = {
+    &kMainWindowTemplate,
+    &kPathDialogTemplate,
+};
 
 }  // namespace
 

@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "controls/dib.h"
+#include "dialogs/location.h"
 
 namespace {
 
 HPALETTE g_appPalette = nullptr;
+LocationRecord g_defaultLocation;
+ObserverRecord g_defaultObserver;
 
 // Folder parts this long leave no room for a file name of 13 characters.
 constexpr size_t kModuleFileNameRoom = 13;
@@ -21,6 +24,16 @@ void AppendBounded(char* out, const char* text) {
 }
 
 }  // namespace
+
+LocationRecord* LoadDefaultLocation() {
+    GetDefaultLocation(&g_defaultLocation);
+    return &g_defaultLocation;
+}
+
+ObserverRecord* LoadDefaultObserver() {
+    InitObserver(&g_defaultObserver, "Default Observer", 40, 0.0, 0.5);
+    return &g_defaultObserver;
+}
 
 void BuildModulePath(HINSTANCE instance, char* out, const char* fileName) {
     if (!out) return;

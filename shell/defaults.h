@@ -1,9 +1,18 @@
 // Process-wide providers of the shell used by the controls and dialogs: the
-// path of a file beside the program, and the application palette of the
-// window controls.
+// default site and observer, the path of a file beside the program, and the
+// application palette of the window controls.
 #pragma once
 
+#include "astro/location.h"
+#include "astro/optics.h"
 #include "platform/win.h"
+
+// Fills the one static default location with GetDefaultLocation (the first
+// favourite, or the built-in site) and returns it; the next call overwrites it.
+LocationRecord* LoadDefaultLocation();
+// Fills the one static default observer ("Default Observer", age 40, pupil
+// computed from the age, experience 0.5) and returns it.
+ObserverRecord* LoadDefaultObserver();
 
 // Characters a module path holds (the output has room for them and the NUL).
 constexpr int kModulePathChars = 128;

@@ -1,9 +1,34 @@
-// Process-wide values of the shell (see winmain.h).
+// The program's start-up, loop and end, and the process-wide values of the
+// shell (see winmain.h).
 #include "shell/winmain.h"
 
 #include <cstring>
 
+#include "astro/ephemdata.h"
+#include "controls/caldate.h"
+#include "controls/cshade.h"
+#include "controls/dibcontrol.h"
+#include "controls/hypertext.h"
+#include "controls/symboltext.h"
+#include "controls/table.h"
+#include "events/satellites.h"
+#include "platform/winbase.h"
+#include "resources/shell_dialogs.h"
+#include "shell/datafolders.h"
+#include "shell/defaults.h"
+#include "shell/importlog.h"
+#include "shell/mainwnd.h"
+#include "shell/pathdlg.h"
+#include "shell/resstrings.h"
+
+HINSTANCE AppInstance = nullptr;
+HWND MainWindow = nullptr;
+HWND PathDialog = nullptr;
+char ProductHelpPath[kHelpPathSize] = "";
+char ImporterHelpPath[kHelpPathSize] = "";
 char V1Folder[kV1FolderSize] = "";
+int CurrentTab = 0;
+HWND TabChild = nullptr;
 
 void SetV1Folder(const char* folder) {
     std::memset(V1Folder, 0, sizeof V1Folder);
@@ -12,4 +37,136 @@ void SetV1Folder(const char* folder) {
     std::memcpy(V1Folder, folder, n);
 }
 
-void ResetShellState() { std::memset(V1Folder, 0, sizeof V1Folder); }
+void ResetShellState() {
+    AppInstance = nullptr;
+    MainWindow = nullptr;
+    PathDialog = nullptr;
+    std::memset(ProductHelpPath, 0, sizeof ProductHelpPath);
+    std::memset(ImporterHelpPath, 0, sizeof ImporterHelpPath);
+    std::memset(V1Folder, 0, sizeof V1Folder);
+    CurrentTab = 0;
+    TabChild = nullptr;
+    ResetImportLog();
+}
+
+namespace {
+
+// The error boxes of start-up: no owner, OK only.
+void StartupError(const char* text, const char* title, UINT icon = 0) {
+    MessageBoxA(nullptr, text, title, MB_OK | icon);
+}
+
+ATOM RegisterMainClass(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MainWndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kMainWindowClass;
+    if (RegisterClassExA(&wc)) return 1;
+    StartupError("RegisterClassEx Failed", "Error");
+    WNDCLASSA old{};
+    old.style = wc.style;
+    old.lpfnWndProc = wc.lpfnWndProc;
+    old.cbClsExtra = wc.cbClsExtra;
+    old.cbWndExtra = wc.cbWndExtra;
+    old.hInstance = wc.hInstance;
+    old.hIcon = wc.hIcon;
+    old.hCursor = wc.hCursor;
+    old.hbrBackground = wc.hbrBackground;
+    old.lpszMenuName = nullptr;
+    old.lpszClassName = kMainWindowClass;
+    if (RegisterClassA(&old)) return 1;
+    StartupError("RegisterClass Failed Too", "Error");
+    return 0;
+}
+
+// The tables loaded at start-up, freed in this order.
+void FreeStartupTables() {
+    FreeEphemerisData();
+    FreeSatelliteTables();
+}
+
+}  // namespace
+
+int RunMessageLoop() {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (MainWindow) {
+            if (IsWindow(MainWindow) && IsDialogMessageA(MainWindow, &msg)) continue;
+            if (PathDialog && IsWindow(PathDialog) && IsDialogMessageA(PathDialog, &msg)) continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // 1. One instance at a time; the mutex is held until the process ends.
+    CreateMutexA(nullptr, TRUE, kAppMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+    // 2. The main window class.
+    AppInstance = instance;
+    if (!RegisterMainClass(instance)) return 0;
+
+    // 3-4. Tables of the whole run and the string table.
+    LoadSatelliteTables();
+    InitResources(instance);
+
+    // 5. The reference data folders.
+    if (!LoadDataFolders("noctivue")) {
+        StartupError("Noctivue cannot find the database files.\r\nInsert the Noctivue 2 CDROM and try again.",
+                     "Noctivue 2 Error", MB_ICONSTOP);
+        return 0;
+    }
+
+    // 6. The custom window classes (their results are not needed).
+    RegisterHyperTextClass(instance);
+    RegisterDibClass(instance);
+    RegisterCalDateClass(instance);
+    RegisterTableClass(instance);
+    RegisterSymbolTextClass(instance);
+    RegisterCShadeClass(instance);
+
+    // 7. The hidden main window.
+    MainWindow = CreateDialogParamA(instance, "FERRIMO", nullptr, nullptr, 0);
+    if (!MainWindow) {
+        StartupError("CreateDlg failed", "Error");
+        FreeStartupTables();
+        return 0;
+    }
+
+    // 8. Help files beside the program.
+    BuildModulePath(AppInstance, ProductHelpPath, "noctivue2.hlp");
+    BuildModulePath(AppInstance, ImporterHelpPath, "ferrimo.hlp");
+
+    // 9. The path dialog, shown at once. Without it no window could ever end
+    // the run, so its failure ends start-up as the main window's does.
+    PathDialog = CreateDialogParamA(instance, "PathDlg", nullptr, PathDlgProc, 0);
+    if (!PathDialog) {
+        StartupError("CreateDlg failed", "Error");
+        HWND main = MainWindow;
+        MainWindow = nullptr;
+        DestroyWindow(main);
+        // The main window's end posted the quit message; take it off the queue.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        FreeStartupTables();
+        return 0;
+    }
+
+    // 10-11. The loop, then the tables.
+    int code = RunMessageLoop();
+    FreeStartupTables();
+    return code;
+}

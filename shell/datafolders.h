@@ -1,0 +1,16 @@
+// The data folders of "noctivue.ini": eight folder lines, a leading '#'
+// standing for the drive of the data disc, checked and handed to the modules
+// that read reference data (catalogs, minor planets, ephemeris series).
+#pragma once
+
+// Reads "<baseName>.ini" from the current folder: 1 when all eight lines were
+// read, resolved, found and handed out; 0 otherwise (folders of the groups
+// read before the failure stay handed out).
+int LoadDataFolders(const char* baseName);
+// Returns 0 for a line shorter than 2 characters; otherwise removes its last
+// character (the line end the reader keeps) and returns 1 when what is left
+// names an existing file or folder, else 0.
+int CheckFolderLine(char* line);
+// The first drive letter from 'D' to 'Z' whose root holds "noctivue2.id"; 0
+// when none has it.
+char FindDataDrive();

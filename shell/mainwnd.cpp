@@ -1,0 +1,98 @@
+#include "shell/mainwnd.h"
+
+#include "platform/commonctl.h"
+#include "platform/dialog.h"
+#include "resources/shell_dialogs.h"
+#include "shell/importlog.h"
+#include "shell/winmain.h"
+
+namespace {
+
+// The program's tabs, in the order of their index. A row is filled in by the
+// import of its kind; until then the tab opens no child.
+const TabRow kProgramTabRows[kTabCount] = {
+    {nullptr, nullptr, nullptr},  // "Locations": "ListDlg"
+    {nullptr, nullptr, nullptr},  // "Instruments": "ListDlg"
+    {nullptr, nullptr, nullptr},  // "Observing Lists": "ListDlg"
+    {nullptr, nullptr, nullptr},  // "Logs": "LogDlg"
+};
+
+TabRow g_tabRows[kTabCount] = {kProgramTabRows[0], kProgramTabRows[1], kProgramTabRows[2], kProgramTabRows[3]};
+
+const char* const kTabLabels[kTabCount] = {"Locations", "Instruments", "Observing Lists", "Logs"};
+constexpr int kTabLabelCapacity = 64;
+
+}  // namespace
+
+void SetTabRowForTest(int tab, const TabRow& row) {
+    if (tab >= 0 && tab < kTabCount) g_tabRows[tab] = row;
+}
+
+void ResetTabRows() {
+    for (int i = 0; i < kTabCount; ++i) g_tabRows[i] = kProgramTabRows[i];
+}
+
+void SetUpTabs(HWND mainWindow) {
+    OpenImportLog();
+    HWND tabs = GetDlgItem(mainWindow, kMainTabControlId);
+    for (int i = 0; i < kTabCount; ++i) {
+        char label[kTabLabelCapacity];
+        std::snprintf(label, sizeof label, "%s", kTabLabels[i]);
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = label;
+        item.cchTextMax = kTabLabelCapacity;
+        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    TabChild = nullptr;
+    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    SelectTab(mainWindow, 0, 1);
+}
+
+void SelectTab(HWND mainWindow, int tab, int force) {
+    bool changed = tab != CurrentTab || force != 0;
+    CurrentTab = tab;
+    if (TabChild && changed) {
+        DestroyWindow(TabChild);
+        TabChild = nullptr;
+    }
+    if (TabChild || tab < 0 || tab >= kTabCount) return;
+    const TabRow& row = g_tabRows[tab];
+    if (!row.templateName) return;
+    HWND tabs = GetDlgItem(mainWindow, kMainTabControlId);
+    TabChild = CreateDialogParamA(AppInstance, row.templateName, tabs, row.procedure, 0);
+    if (TabChild && row.fill) row.fill(TabChild);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_GETFONT: return SendMessageA(GetDlgItem(window, IDOK), WM_GETFONT, 0, 0);
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_DESTROY:
+            // The help engine lets go of both files; the log is closed; the
+            // loop ends on the quit message.
+            WinHelpA(window, ProductHelpPath, HELP_QUIT, 0);
+            WinHelpA(window, ImporterHelpPath, HELP_QUIT, 0);
+            CloseImportLog();
+            PostQuitMessage(0);
+            return 0;
+        case WM_NOTIFY: {
+            const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header && header->idFrom == static_cast<UINT_PTR>(kMainTabControlId) &&
+                header->code == static_cast<UINT>(TCN_SELCHANGE)) {
+                int selected = static_cast<int>(SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0));
+                SelectTab(window, selected, 0);
+            }
+            break;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                DestroyWindow(window);
+                return 0;
+            }
+            if (LOWORD(wParam) == IDHELP) WinHelpA(window, ImporterHelpPath, HELP_CONTENTS, 0);
+            break;
+        default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

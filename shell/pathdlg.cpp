@@ -1,0 +1,84 @@
+#include "shell/pathdlg.h"
+
+#include <cstdio>
+#include <string>
+
+#include "controls/winutil.h"
+#include "platform/dialog.h"
+#include "platform/fileio.h"
+#include "resources/shell_dialogs.h"
+#include "shell/fileutil.h"
+#include "shell/mainwnd.h"
+#include "shell/winmain.h"
+
+namespace {
+
+// Puts the remembered folder into the edit; the template's default stays
+// when "ferrimo.ini" is missing or empty. The line is taken as read, its line
+// end included.
+void LoadRememberedFolder(HWND dialog) {
+    FILE* ini = PlatformFopen(kPathIniFile, "r");
+    if (!ini) return;
+    char line[kV1FolderSize];
+    if (std::fgets(line, sizeof line, ini)) SetDlgItemTextA(dialog, kPathEditId, line);
+    std::fclose(ini);
+}
+
+// Rewrites "ferrimo.ini" with the accepted folder, without a line end. A file
+// that cannot be written only means the folder is not remembered.
+void RememberFolder() {
+    FILE* ini = PlatformFopen(kPathIniFile, "w");
+    if (!ini) return;
+    std::fputs(V1Folder, ini);
+    std::fclose(ini);
+}
+
+void AcceptFolder(HWND dialog) {
+    if (!CheckV1Folder(dialog)) {
+        MessageBoxA(dialog, "Noctivue 1.x files not found. Check your path and try again.", "Ferrimo Message", MB_OK);
+        return;
+    }
+    RememberFolder();
+    DestroyWindow(dialog);
+    if (PathDialog == dialog) PathDialog = nullptr;
+    SetUpTabs(MainWindow);
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
+}
+
+// Cancel and close: the path dialog goes, then the main window, which ends the run.
+void CancelPathDialog(HWND dialog) {
+    DestroyWindow(dialog);
+    if (PathDialog == dialog) PathDialog = nullptr;
+    if (MainWindow) DestroyWindow(MainWindow);
+}
+
+}  // namespace
+
+int CheckV1Folder(HWND dialog) {
+    GetDlgItemTextA(dialog, kPathEditId, V1Folder, static_cast<int>(kV1FolderSize));
+    std::string charts = std::string(V1Folder) + "/charts.bin";
+    return FileExists(charts.c_str());
+}
+
+INT_PTR CALLBACK PathDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: LoadRememberedFolder(dialog); break;
+        case WM_CLOSE: CancelPathDialog(dialog); break;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: AcceptFolder(dialog); break;
+                case IDCANCEL: CancelPathDialog(dialog); break;
+                case IDHELP: WinHelpA(dialog, ImporterHelpPath, HELP_CONTEXT, 100); break;
+                case kPathBrowseId: {
+                    char folder[MAX_PATH] = "";
+                    if (BrowseForFolder(dialog, "Select Noctivue 1.x Path", folder))
+                        SetDlgItemTextA(dialog, kPathEditId, folder);
+                    break;
+                }
+                default: break;
+            }
+            break;
+        default: break;
+    }
+    return FALSE;
+}

@@ -1,0 +1,15 @@
+// The path dialog "PathDlg": asks for the folder of the 1.x installation,
+// accepts only a folder holding "charts.bin", and remembers it in
+// "ferrimo.ini" for the next run.
+#pragma once
+
+#include "platform/win.h"
+
+inline constexpr const char kPathIniFile[] = "ferrimo.ini";
+
+// The dialog procedure of "PathDlg"; FALSE for every message.
+INT_PTR CALLBACK PathDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Copies the text of edit 1101 (at most 1023 characters) into V1Folder and
+// returns 1 when "<V1Folder>/charts.bin" exists, else 0. V1Folder keeps the
+// text in both cases.
+int CheckV1Folder(HWND dialog);

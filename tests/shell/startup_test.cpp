@@ -1,0 +1,431 @@
+// The program from start to end under the scripted user: start-up failures,
+// the path dialog, the main window with its tabs, and the shut-down.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "events/satellites.h"
+#include "platform/commonctl.h"
+#include "platform/commonctl_inspect.h"
+#include "platform/dlgscript.h"
+#include "platform/fileio.h"
+#include "platform/resources.h"
+#include "platform/script.h"
+#include "platform/shellfolder.h"
+#include "platform/winbase.h"
+#include "platform/winrecord.h"
+#include "resources/dialogs.h"
+#include "resources/program.h"
+#include "resources/shell_dialogs.h"
+#include "resources/strings.h"
+#include "shell/importlog.h"
+#include "shell/mainwnd.h"
+#include "shell/pathdlg.h"
+#include "shell/winmain.h"
+#include "catalogs/access.h"
+#include "tests/fixtures/nv2_seed.h"
+#include "tests/fixtures/program_data.h"
+#include "tests/fixtures/scripted.h"
+#include "tests/fixtures/testdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ferrimo::test::ReadFileBytes;
+using ferrimo::test::ScriptedUi;
+using ferrimo::test::TempWorkDir;
+using ferrimo::test::WriteFileBytes;
+
+const char kNoDataText[] = "Noctivue cannot find the database files.\r\nInsert the Noctivue 2 CDROM and try again.";
+const char kNotFoundText[] = "Noctivue 1.x files not found. Check your path and try again.";
+
+// A step that runs checks of the test when the loop reaches it.
+class CallStep : public ScriptStep {
+public:
+    std::function<void()> call;
+    bool Perform(std::string*) override {
+        call();
+        return true;
+    }
+};
+void ScriptCall(std::function<void()> call) {
+    auto step = std::make_unique<CallStep>();
+    step->text = "call";
+    step->call = std::move(call);
+    ScriptAdd(std::move(step));
+}
+
+int CountTopLevelWindows() {
+    int count = 0;
+    EnumWindows([](HWND, LPARAM p) -> BOOL { ++*reinterpret_cast<int*>(p); return TRUE; },
+                reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+std::vector<std::string> TabLabels(HWND mainWindow) {
+    HWND tabs = GetDlgItem(mainWindow, kMainTabControlId);
+    std::vector<std::string> labels;
+    int n = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[64] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        labels.push_back(text);
+    }
+    return labels;
+}
+
+// A working folder with its data disc (mapped to E) and a 1.x folder "v1".
+class Startup : public ::testing::Test {
+protected:
+    Startup() {
+        ferrimo::test::Nv2SeedOptions seed;
+        seed.satelliteValues = ferrimo::test::SatelliteTableValues();
+        EXPECT_TRUE(ferrimo::test::WriteNv2WorkFolder(".", seed));
+        EXPECT_TRUE(ferrimo::test::WriteDataFolders(".", "disc"));
+        EXPECT_TRUE(WriteFileBytes("v1/charts.bin", std::string(2, '\0')));
+    }
+    ~Startup() override {
+        ResetShellState();
+        ResetTabRows();
+        ResetCatalogFolders();
+        SetMessageBoxObserver(nullptr);
+    }
+    // After the platform was reset (each ScriptedUi does that): the drive,
+    // the program file and the shell's values.
+    static void Prepare() {
+        ResetShellState();
+        ResetTabRows();
+        ASSERT_TRUE(SetDriveFolder('E', fs::absolute("disc").string().c_str()));
+        SetModuleFileNameForTest("C:\\nv\\ferrimo.exe");
+    }
+    static int Run(HINSTANCE instance = ProgramInstance()) {
+        char commandLine[] = "";
+        return WinMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
+    }
+    // Types the 1.x folder and presses OK.
+    static void ScriptAccept(const std::string& folder = "v1") {
+        ScriptType("PathDlg", kPathEditId, folder);
+        ScriptClick("PathDlg", IDOK);
+    }
+    TempWorkDir dir_;
+};
+
+TEST_F(Startup, FailuresEndTheProgramWithZero) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::pair<std::string, std::string>> boxes;  // title, text
+        UINT icon = 0;
+        bool tablesLeftLoaded = false;  // the data-folder failures leave them to the process end
+    };
+    const std::string goodIni = ReadFileBytes("noctivue.ini");
+    auto ini = [](const std::string& text) { return [text] { WriteFileBytes("noctivue.ini", text); }; };
+    const Case cases[] = {
+        {"another instance runs", [] { CreateMutexA(nullptr, TRUE, "Ferrimo"); }, {}},
+        {"class registered beforehand",
+         [] {
+             WNDCLASSEXA wc{};
+             wc.cbSize = sizeof wc;
+             wc.lpfnWndProc = DefWindowProcA;
+             wc.hInstance = ProgramInstance();
+             wc.lpszClassName = "Ferrimo";
+             RegisterClassExA(&wc);
+         },
+         {{"Error", "RegisterClassEx Failed"}, {"Error", "RegisterClass Failed Too"}}},
+        {"noctivue.ini missing", [] { fs::remove("noctivue.ini"); }, {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
+        {"noctivue.ini short", ini("#:/nv2/cat0/\n#:/nv2/cat1/\n"), {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
+        {"an empty line", ini("#:/nv2/cat0/\n\n#:/nv2/cat2/\n#:/nv2/sec0/\n#:/nv2/sec1/\n#:/nv2/sec2/\n#:/nv2/mp/\n#:/nv2/mpel/\n"),
+         {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
+        {"'#' and no disc", [] { SetDriveFolder('E', nullptr); }, {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
+        {"main window not created", [] { FailWindowCreation("Ferrimo"); }, {{"Error", "CreateDlg failed"}}},
+        {"path dialog not created", [] { FailWindowCreation("Ferrimo (version 1.1)"); },
+         {{"Error", "CreateDlg failed"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes("noctivue.ini", goodIni);
+        ScriptedUi ui;
+        Prepare();
+        ScriptSetAutoOk(true);
+        c.arrange();
+        EXPECT_EQ(Run(), 0);
+        const auto& boxes = RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), c.boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].title, c.boxes[i].first);
+            EXPECT_EQ(boxes[i].text, c.boxes[i].second);
+            EXPECT_EQ(boxes[i].owner, nullptr);
+            EXPECT_EQ(boxes[i].flags & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+            EXPECT_EQ(boxes[i].flags & MB_ICONMASK, c.icon);
+        }
+        EXPECT_EQ(CountTopLevelWindows(), 0);  // no window is left behind
+        EXPECT_EQ(GetSatellitePeriod(1, 0), c.tablesLeftLoaded ? 1.76914 : kSatelliteNoValue);
+        EXPECT_FALSE(fs::exists("ferrimo.log"));
+        FreeSatelliteTables();
+    }
+}
+
+TEST_F(Startup, OlderClassRegistrationCarriesOn) {
+    ScriptedUi ui;
+    Prepare();
+    FailClassRegistration("Ferrimo", kFailRegisterClassEx);
+    ScriptAnswerBox("Error", IDOK, "RegisterClassEx Failed");
+    ScriptClick("PathDlg", IDCANCEL);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(RecordedMessageBoxes().size(), 1u);
+}
+
+TEST_F(Startup, AWrongFolderKeepsTheDialogOpen) {
+    ScriptedUi ui;
+    Prepare();
+    static HWND pathDialog;
+    pathDialog = nullptr;
+    ScriptCall([] { pathDialog = PathDialog; });
+    ScriptAccept("nowhere");
+    ScriptAnswerBox("Ferrimo Message", IDOK, kNotFoundText);
+    ScriptCall([] {
+        EXPECT_STREQ(V1Folder, "nowhere");
+        EXPECT_EQ(PathDialog, pathDialog);
+        EXPECT_TRUE(IsWindowVisible(pathDialog));
+        EXPECT_EQ(ControlText("PathDlg", kPathEditId), "nowhere");
+        EXPECT_FALSE(IsWindowVisible(MainWindow));
+    });
+    ScriptAccept("v1");
+    ScriptCall([] {
+        EXPECT_STREQ(V1Folder, "v1");
+        EXPECT_EQ(PathDialog, nullptr);
+        EXPECT_FALSE(IsWindow(pathDialog));
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+    });
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].owner, pathDialog);
+    EXPECT_EQ(ReadFileBytes("ferrimo.ini"), "v1");
+}
+
+TEST_F(Startup, TheIniFileGivesTheEditText) {
+    struct Case {
+        const char* what;
+        const char* ini;  // nullptr: no file
+        std::string text;
+    };
+    const std::string longLine(1500, 'a');
+    const Case cases[] = {
+        {"missing", nullptr, kDefaultV1FolderText},
+        {"empty", "", kDefaultV1FolderText},
+        {"remembered", "v1", "v1"},
+        {"a line end typed in", "v1\r\n", "v1\n"},
+        {"longer than 1023", longLine.c_str(), longLine.substr(0, 1023)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("ferrimo.ini");
+        if (c.ini) WriteFileBytes("ferrimo.ini", c.ini);
+        ScriptedUi ui;
+        Prepare();
+        std::string expected = c.text;
+        ScriptCall([expected] { EXPECT_EQ(ControlText("PathDlg", kPathEditId), expected); });
+        ScriptClick("PathDlg", IDOK);
+        bool accepted = std::string(c.what) == "remembered";
+        if (accepted) {
+            ScriptClick("FERRIMO", IDOK);
+        } else {
+            ScriptAnswerBox("Ferrimo Message", IDOK, kNotFoundText);
+            ScriptClick("PathDlg", IDCANCEL);
+        }
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(std::string(V1Folder), expected);
+    }
+}
+
+TEST_F(Startup, ATrailingSeparatorIsAcceptedAndStoredAsTyped) {
+    for (const char* folder : {"v1/", "v1\\"}) {
+        SCOPED_TRACE(folder);
+        ScriptedUi ui;
+        Prepare();
+        ScriptAccept(folder);
+        ScriptClick("FERRIMO", IDOK);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(RecordedMessageBoxes().size(), 0u);
+        EXPECT_EQ(ReadFileBytes("ferrimo.ini"), folder);
+    }
+}
+
+TEST_F(Startup, AFileOrALongTextIsNotA1xFolder) {
+    WriteFileBytes("afile", "x");
+    for (const std::string& folder : {std::string("afile"), std::string("v1/charts.bin"), std::string(1023, 'v'),
+                                      std::string(1500, 'w')}) {
+        SCOPED_TRACE(folder.substr(0, 20));
+        ScriptedUi ui;
+        Prepare();
+        ScriptAccept(folder);
+        ScriptAnswerBox("Ferrimo Message", IDOK, kNotFoundText);
+        ScriptClick("PathDlg", IDCANCEL);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_LE(std::string(V1Folder).size(), 1023u);
+    }
+}
+
+TEST_F(Startup, BrowseHelpAndEnterInThePathDialog) {
+    ScriptedUi ui;
+    Prepare();
+    const std::string chosen = fs::absolute("v1").string();
+    ScriptClick("PathDlg", kPathBrowseId);
+    browseFolder("Select Noctivue 1.x Path").answer(chosen);
+    ScriptCall([chosen] { EXPECT_EQ(ControlText("PathDlg", kPathEditId), chosen); });
+    ScriptClick("PathDlg", kPathBrowseId);
+    browseFolder("Select Noctivue 1.x Path").cancel();
+    ScriptCall([chosen] { EXPECT_EQ(ControlText("PathDlg", kPathEditId), chosen); });
+    ScriptClick("PathDlg", IDHELP);
+    static HWND pathDialog;
+    ScriptCall([] {
+        pathDialog = PathDialog;
+        const auto& help = RecordedHelpCalls();
+        ASSERT_EQ(help.size(), 1u);
+        EXPECT_EQ(help[0].file, "C:\\nv\\ferrimo.hlp");
+        EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXT));
+        EXPECT_EQ(help[0].data, 100u);
+        EXPECT_EQ(help[0].owner, PathDialog);
+    });
+    ScriptPress("PathDlg", kPathEditId, "return");  // Enter presses OK
+    ScriptCall([] {
+        EXPECT_FALSE(IsWindow(pathDialog));
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+    });
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.ini"), chosen);
+}
+
+TEST_F(Startup, CancelEndsTheProgramWithoutTheLog) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close" : "Cancel");
+        ScriptedUi ui;
+        Prepare();
+        if (closeBox)
+            ScriptClose("PathDlg");
+        else
+            ScriptClick("PathDlg", IDCANCEL);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_FALSE(fs::exists("ferrimo.log"));
+        EXPECT_FALSE(fs::exists("ferrimo.ini"));
+        EXPECT_EQ(CountTopLevelWindows(), 0);
+        EXPECT_EQ(GetSatellitePeriod(1, 0), kSatelliteNoValue);
+    }
+}
+
+TEST_F(Startup, MainWindowTabsLogHelpAndClose) {
+    WriteFileBytes("ferrimo.log", "earlier line\n");
+    ScriptedUi ui;
+    Prepare();
+    static HWND mainWindow;
+    ScriptAccept();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+        EXPECT_EQ(TabLabels(MainWindow),
+                  (std::vector<std::string>{"Locations", "Instruments", "Observing Lists", "Logs"}));
+        EXPECT_EQ(SendDlgItemMessageA(MainWindow, kMainTabControlId, TCM_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(CurrentTab, 0);
+        EXPECT_NE(ImportLog, nullptr);
+        WriteImportLog("new line %d\n", 2);
+        // The main window's font is its Close button's, the template's.
+        LRESULT font = SendMessageA(MainWindow, WM_GETFONT, 0, 0);
+        EXPECT_NE(font, 0);
+        EXPECT_EQ(font, SendDlgItemMessageA(MainWindow, IDOK, WM_GETFONT, 0, 0));
+        EXPECT_EQ(GetSatellitePeriod(1, 0), 1.76914);  // loaded for the run
+        EXPECT_STREQ(GetCatalogFolder(0), "E:/nv2/cat0/");
+        EXPECT_STREQ(ProductHelpPath, "C:\\nv\\noctivue2.hlp");
+    });
+    ScriptClick("FERRIMO", IDHELP);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(Run(), 0);
+
+    const auto& help = RecordedHelpCalls();
+    ASSERT_EQ(help.size(), 3u);
+    EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTENTS));
+    EXPECT_EQ(help[0].file, "C:\\nv\\ferrimo.hlp");
+    EXPECT_EQ(help[1].command, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(help[1].file, "C:\\nv\\noctivue2.hlp");
+    EXPECT_EQ(help[2].command, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(help[2].file, "C:\\nv\\ferrimo.hlp");
+    for (const auto& h : help) EXPECT_EQ(h.owner, mainWindow);
+    EXPECT_EQ(ImportLog, nullptr);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "earlier line\nnew line 2\n");
+    EXPECT_EQ(GetSatellitePeriod(1, 0), kSatelliteNoValue);
+    EXPECT_EQ(CountTopLevelWindows(), 0);
+    EXPECT_EQ(RecordedMessageBoxes().size(), 0u);
+}
+
+// A module with the program's templates and strings and one child of a test.
+const DialogItemTemplate kChildItems[] = {{"Static", 5, "child", SS_LEFT, 4, 4, 40, 8}};
+const DialogTemplate kChildTemplate = {"TESTCHILD", WS_CHILD | WS_VISIBLE, 2, 14, 240, 130, "", nullptr, 0,
+                                       kChildItems, 1};
+const DialogTemplate* const kChildTemplates[] = {&kChildTemplate};
+const void* FindTestDialog(LPCSTR name) {
+    const void* found = FindDialogTemplate(kChildTemplates, 1, name);
+    return found ? found : FindProgramDialog(name);
+}
+const IconResource kTestIcons[] = {{1, nullptr, 32, 32}};
+HINSTANCE TestInstance() {
+    static const ModuleResources module = {"shelltest", FindStringResource, nullptr, 0, kTestIcons, 1, nullptr, 0,
+                                           nullptr, 0, FindTestDialog};
+    return RegisterModuleResources(&module);
+}
+
+int g_fills = 0;
+INT_PTR CALLBACK TestChildProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+void FillTestChild(HWND) { ++g_fills; }
+
+TEST_F(Startup, TabSwitchesRebuildTheChild) {
+    ScriptedUi ui;
+    Prepare();
+    g_fills = 0;
+    SetTabRowForTest(0, {"TESTCHILD", TestChildProc, FillTestChild});
+    SetTabRowForTest(1, {"TESTCHILD", TestChildProc, FillTestChild});
+    static HWND first, second;
+    ScriptAccept();
+    ScriptCall([] {
+        first = TabChild;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(GetParent(first), GetDlgItem(MainWindow, kMainTabControlId));
+        EXPECT_EQ(g_fills, 1);
+        SelectTab(MainWindow, 0, 0);  // the open tab again: the same child
+        EXPECT_EQ(TabChild, first);
+        EXPECT_EQ(g_fills, 1);
+    });
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptCall([] {
+        second = TabChild;
+        EXPECT_EQ(CurrentTab, 1);
+        EXPECT_NE(second, nullptr);
+        EXPECT_FALSE(IsWindow(first));
+        EXPECT_EQ(g_fills, 2);
+    });
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 0);
+    ScriptCall([] {
+        EXPECT_NE(TabChild, nullptr);
+        EXPECT_FALSE(IsWindow(second));
+        EXPECT_EQ(g_fills, 3);
+    });
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 2);  // a row with no child
+    ScriptCall([] {
+        EXPECT_EQ(TabChild, nullptr);
+        EXPECT_EQ(CurrentTab, 2);
+        SelectTab(MainWindow, 7, 0);  // outside the tabs: nothing opens
+        EXPECT_EQ(TabChild, nullptr);
+    });
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(Run(TestInstance()), 0);
+}
+
+}  // namespace

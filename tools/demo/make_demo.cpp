@@ -1,0 +1,49 @@
+// Writes the demo folders into <dir>, fresh on every run: <dir>/work (a
+// Noctivue 2 working folder with its "noctivue.ini" of '#' lines), <dir>/disc
+// (the data disc, mapped to drive E by run_demo) and <dir>/v1 (a 1.x folder).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tests/fixtures/nv2_seed.h"
+#include "tests/fixtures/program_data.h"
+#include "tests/fixtures/v1_demo.h"
+
+namespace fs = std::filesystem;
+using namespace ferrimo::test;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_demo <dir>\n");
+        return 1;
+    }
+    std::error_code ec;
+    const fs::path dir = fs::absolute(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "make_demo: bad folder %s\n", argv[1]);
+        return 1;
+    }
+    // The previous run's folders and pictures go first.
+    for (const char* sub : {"work", "disc", "v1"}) fs::remove_all(dir / sub, ec);
+    if (fs::is_directory(dir, ec)) {
+        for (const auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.path().extension() == ".png") fs::remove(entry.path(), ec);
+    }
+    fs::create_directories(dir, ec);
+
+    const std::string work = (dir / "work").string();
+    const std::string disc = (dir / "disc").string();
+    const std::string v1 = (dir / "v1").string();
+
+    Nv2SeedOptions seed;
+    seed.satelliteValues = SatelliteTableValues();
+    const bool ok = WriteNv2WorkFolder(work, seed) && WriteProgramData(work) && WriteDataFolders(work, disc) &&
+                    WriteDemoV1Folder(v1);
+    if (!ok) {
+        std::fprintf(stderr, "make_demo: cannot write the demo folders into %s\n", dir.string().c_str());
+        return 1;
+    }
+    std::printf("demo folders written into %s\n", dir.string().c_str());
+    return 0;
+}
