@@ -1,6 +1,7 @@
 // Writes the demo folders into <dir>, fresh on every run: <dir>/work (a
 // Noctivue 2 working folder with its "noctivue.ini" of '#' lines), <dir>/disc
-// (the data disc, mapped to drive E by run_demo) and <dir>/v1 (a 1.x folder).
+// (the data disc, mapped to drive E by run_demo, with the project's ephemeris
+// files of data/ephemeris in the folder of line 7) and <dir>/v1 (a 1.x folder).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
     seed.satelliteValues = SatelliteTableValues();
     const bool ok = WriteNv2WorkFolder(work, seed) && WriteProgramData(work) && WriteDataFolders(work, disc) &&
                     WriteDemoV1Folder(v1);
+    // The ephemeris series go into the minor-planet folder (line 7), where
+    // start-up loads them from.
+    const fs::path ephemeris = fs::path(FERRIMO_SOURCE_DIR) / "data" / "ephemeris";
+    const fs::path line7 = fs::path(disc) / DefaultDataFolders()[6];
+    if (ok && fs::is_directory(ephemeris, ec)) {
+        for (const auto& entry : fs::directory_iterator(ephemeris, ec))
+            if (entry.is_regular_file() && entry.path().extension() != ".md")
+                fs::copy_file(entry.path(), line7 / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    }
     if (!ok) {
         std::fprintf(stderr, "make_demo: cannot write the demo folders into %s\n", dir.string().c_str());
         return 1;
