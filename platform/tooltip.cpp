@@ -1,7 +1,8 @@
 // The tooltip window ("tooltips_class32"). The layer has no timers, so no tip
 // is ever shown: the window keeps the tools it is given (TTM_ADDTOOLA) for
 // tests and dumps to read, answers TTM_GETTOOLCOUNT, TTM_ENUMTOOLSA,
-// TTM_GETTOOLINFOA and TTM_DELTOOLA, and stays hidden.
+// TTM_GETTOOLINFOA and TTM_DELTOOLA, and stays hidden. It is always a popup
+// window (owned by the window given as its parent), as on the platform.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -81,6 +82,12 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         t = new (std::nothrow) Tooltip();
         if (!t) return FALSE;
         SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(t));
+        // A tip window is a bordered popup without a caption, whatever style it was given.
+        LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+        if (!(style & WS_CHILD)) {
+            style &= ~static_cast<LONG>(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+            SetWindowLongA(hwnd, GWL_STYLE, style | static_cast<LONG>(WS_POPUP | WS_BORDER));
+        }
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     if (!t) return DefWindowProcA(hwnd, message, wParam, lParam);

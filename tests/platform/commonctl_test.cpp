@@ -745,9 +745,13 @@ TEST_F(CommonControlsTest, ImageListCutsTheBitmapAndDrawsWhiteAsTransparent) {
 
 TEST_F(CommonControlsTest, TooltipRecordsToolsAndRefusesUnknownSizes) {
     HWND button = Make("CcParent", 0, 7, 10, 10, 50, 20);
-    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+    // Created as the window utilities do: the style bit alone, the dialog as owner.
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), parent);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tip, GWL_STYLE)) & (WS_POPUP | WS_CAPTION),
+              static_cast<DWORD>(WS_POPUP | WS_BORDER));
     HINSTANCE value = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(4242));
     TOOLINFOA info{};
     info.cbSize = sizeof info;
