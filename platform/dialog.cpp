@@ -43,7 +43,7 @@ struct DialogState {
     bool ended = false;
     INT_PTR result = 0;
     HWND savedFocus = nullptr;
-    int defId = 0;  // 0: the template's default push button decides
+    int defId = 0;  // the default button: the template's, or DM_SETDEFID's; 0 none
     bool contextHelp = false;
     bool eatButtonUp = false;
 };
@@ -147,7 +147,7 @@ void RestoreFocus(HWND dialog, DialogState* st) {
 }
 
 LRESULT DefaultId(HWND dialog, DialogState* st) {
-    if (st && st->defId) return MAKELONG(st->defId, DC_HASDEFID);
+    if (st) return st->defId ? MAKELONG(st->defId, DC_HASDEFID) : 0;
     std::vector<HWND> controls;
     CollectControls(dialog, &controls);
     for (HWND h : controls)
@@ -360,6 +360,16 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
         if (font) SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     if (!IsWindow(dlg)) return nullptr;
+    // The dialog's default button is the template's default push button.
+    if (DialogState* s0 = StateOf(dlg)) {
+        std::vector<HWND> controls;
+        CollectControls(dlg, &controls);
+        for (HWND h : controls)
+            if (ControlClassLower(h) == "button" && (StyleOf(h) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+                s0->defId = GetDlgCtrlID(h);
+                break;
+            }
+    }
 
     HWND first = FirstTabStop(dlg);
     LRESULT wantsFocus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
@@ -503,6 +513,21 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* out) {
 }
 
 }  // namespace
+
+void PushButtonFocusChanged(HWND button, bool gained) {
+    HWND dialog = GetParent(button);
+    DialogState* st = dialog ? StateOf(dialog) : nullptr;
+    if (!st) return;
+    HWND def = st->defId ? GetDlgItem(dialog, st->defId) : nullptr;
+    auto type = [](HWND h) { return StyleOf(h) & BS_TYPEMASK; };
+    if (gained) {
+        if (def && def != button && type(def) == BS_DEFPUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (IsWindow(button) && type(button) == BS_PUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    } else if (button != def) {
+        if (type(button) == BS_DEFPUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (def && IsWindow(def) && type(def) == BS_PUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Initialisation (from InitPlatformModules).

@@ -532,6 +532,18 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 4242), 0u);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    // The default look follows the focus among push buttons and comes back to OK.
+    auto type = [&](int id) { return static_cast<DWORD>(GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; };
+    SetFocus(GetDlgItem(dlg, IDCANCEL));
+    EXPECT_EQ(type(IDCANCEL), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(type(IDOK), static_cast<DWORD>(BS_PUSHBUTTON));
+    SetFocus(GetDlgItem(dlg, kSampleMore));
+    EXPECT_EQ(type(IDCANCEL), static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_EQ(type(kSampleMore), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    SetFocus(GetDlgItem(dlg, kSampleName));
+    EXPECT_EQ(type(kSampleMore), static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_EQ(type(IDOK), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
     // A list keeps its own scroll values up to date, as the frame's bar shows them.
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(GetDlgItem(dlg, kSampleSorted), SB_VERT, &si));
