@@ -188,6 +188,59 @@ void SendHelp(HWND dialog, HWND control, POINT mouse) {
     SendMessageA(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
 }
 
+// The mnemonic of a control's text: the character after a single '&'; 0 when none.
+char Mnemonic(HWND h) {
+    char text[256] = {};
+    GetWindowTextA(h, text, sizeof text);
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+    }
+    return 0;
+}
+
+// A mnemonic typed in a dialog: a push button is clicked, a check box or
+// radio button gets the focus and is clicked, a static text or group box
+// passes the focus to the next tab stop after it. False when no control of
+// the dialog carries that mnemonic.
+bool HandleMnemonic(HWND dialog, char c) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!c) return false;
+    std::vector<HWND> all;
+    CollectControls(dialog, &all);
+    int n = static_cast<int>(all.size());
+    HWND focus = GetFocus();
+    int start = static_cast<int>(std::find(all.begin(), all.end(), focus) - all.begin());
+    if (start >= n) start = -1;
+    for (int k = 1; k <= n; ++k) {
+        HWND h = all[static_cast<std::size_t>(((start + k) % n + n) % n)];
+        if (!IsWindowVisible(h) || Mnemonic(h) != c) continue;
+        std::string cls = ControlClassLower(h);
+        DWORD type = StyleOf(h) & BS_TYPEMASK;
+        if (cls == "static" && (StyleOf(h) & SS_NOPREFIX)) continue;
+        if (cls == "button" && type != BS_GROUPBOX) {
+            if (!IsWindowEnabled(h)) return true;
+            if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) {
+                SendMessageA(h, BM_CLICK, 0, 0);
+            } else {
+                DlgSetFocus(h);
+                if (IsWindow(h)) SendMessageA(h, BM_CLICK, 0, 0);
+            }
+            return true;
+        }
+        if (cls == "static" || cls == "button") {
+            HWND next = GetNextDlgTabItem(dialog, h, FALSE);
+            if (next) DlgSetFocus(next);
+            return true;
+        }
+    }
+    return false;
+}
+
 LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState* st = StateOf(hwnd);
     switch (message) {
@@ -726,8 +779,13 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
             if (code & DLGC_WANTMESSAGE) break;
             if (msg->wParam == '\t' && !(code & DLGC_WANTTAB)) return TRUE;
             if ((msg->wParam == '\r' || msg->wParam == 27) && !(code & DLGC_WANTALLKEYS)) return TRUE;
+            if (!(code & DLGC_WANTCHARS) && msg->wParam > ' ' && HandleMnemonic(dialog, static_cast<char>(msg->wParam)))
+                return TRUE;
             break;
         }
+        case WM_SYSCHAR:
+            if (HandleMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
+            break;
         default: break;
     }
     TranslateMessage(msg);

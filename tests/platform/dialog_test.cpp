@@ -253,6 +253,20 @@ TEST_F(DialogTest, AutoRadioGroupKeepsOneCheckedByClickAndArrows) {
     EXPECT_EQ(Count("clicked 121"), 1);
 }
 
+TEST_F(DialogTest, MnemonicsClickButtonsAndMoveTheFocusPastLabels) {
+    ScriptPress("SAMPLEDLG", IDCANCEL, "alt+r");  // the check box is clicked
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "checked");
+    ScriptPress("SAMPLEDLG", IDCANCEL, "r");  // a button takes no characters: the plain letter works too
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "unchecked");
+    ScriptPress("SAMPLEDLG", kSampleRemember, "alt+n");  // the label passes the focus to its edit
+    ScriptExpect("SAMPLEDLG", kSampleName, "focus");
+    ScriptType("SAMPLEDLG", kSampleName, "nr");  // an edit takes the letters as text
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "unchecked");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(Count("clicked 121"), 2);
+}
+
 TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) {
     ScriptType("SAMPLEDLG", kSampleName, "abc");
     ScriptPress("SAMPLEDLG", kSampleName, "back");
@@ -552,7 +566,7 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(si.nPos, 0);
     std::string dump = DumpDialog(dlg);
     EXPECT_NE(dump.find("dialog SAMPLEDLG"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Button 121 \"&Remember\" check checked"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ListBox 131 \"\" rows=4 sel=1"), std::string::npos) << dump;
     DestroyWindow(dlg);
 }
