@@ -31,18 +31,7 @@ std::string_view NameOf(const LocationRecord& record) {
 }  // namespace
 
 FILE* OpenLocationStore(uint16_t* count) {
-    if (!count) return nullptr;
-    *count = 0;
-    const int16_t empty = 0;
-    FILE* file = StoreOpenOrCreate(kLocationStorePath, &empty, sizeof empty);
-    if (!file) return nullptr;
-    int16_t stored = 0;
-    if (!ReadCount(file, &stored) || stored < 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    *count = static_cast<uint16_t>(stored);
-    return file;
+    return StoreOpenCounted(kLocationStorePath, count);
 }
 
 int BackupLocationStore() {
