@@ -25,7 +25,6 @@ const char* const kWeekdayInitials[7] = {"Su", "M", "T", "W", "Th", "F", "Sa"};
 HMENU g_menu = nullptr;          // the loaded month menu while it is tracked
 HINSTANCE g_module = nullptr;    // the module of the CalDate created last (the menu)
 WNDPROC g_editClassProc = nullptr;  // the edit class's procedure behind the year edits
-bool g_eatReturnChar = false;    // the Enter key was handled: its character is not typed
 
 CalDateState* StateOf(HWND hwnd) { return reinterpret_cast<CalDateState*>(GetWindowLongPtrA(hwnd, 0)); }
 DateRecord* DateOf(CalDateState* s) { return &s->time.date; }
@@ -229,7 +228,6 @@ void ResetCalDateForTest() {
     g_menu = nullptr;
     g_module = nullptr;
     g_editClassProc = nullptr;
-    g_eatReturnChar = false;
 }
 
 void DrawCalendarMonth(HWND hwnd, HDC hdc) {
@@ -268,7 +266,9 @@ void DrawCalendarMonth(HWND hwnd, HDC hdc) {
     HWND previous = GetDlgItem(hwnd, kCalDatePrevious);
     PlaceHeaderChild(previous, header, "<<", 4);
     if (previous) UpdateWindow(previous);
-    PlaceHeaderChild(GetDlgItem(hwnd, kCalDateNext), header, ">>", rc.right - columnWidth);
+    HWND next = GetDlgItem(hwnd, kCalDateNext);
+    PlaceHeaderChild(next, header, ">>", rc.right - columnWidth);
+    if (next) UpdateWindow(next);
 
     const char* name = GetMonthName(month);
     char sample[32];
@@ -343,11 +343,6 @@ LRESULT CALLBACK CalDateEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam,
         return g_editClassProc ? CallWindowProcA(g_editClassProc, hwnd, message, wParam, lParam)
                                : DefWindowProcA(hwnd, message, wParam, lParam);
     };
-    if ((message == WM_CHAR || message == WM_SYSCHAR) && wParam == '\r' && g_eatReturnChar) {
-        // The character of an Enter key that set the year.
-        g_eatReturnChar = false;
-        return 0;
-    }
     if ((message != WM_KEYDOWN && message != WM_SYSKEYDOWN) || wParam != VK_RETURN) return own();
     char text[kYearChars + 1] = "";
     GetWindowTextA(hwnd, text, sizeof text);
@@ -356,7 +351,6 @@ LRESULT CALLBACK CalDateEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam,
     HWND control = GetParent(hwnd);
     CalDateState* s = control ? StateOf(control) : nullptr;
     if (!s) return own();
-    g_eatReturnChar = true;
     DateRecord* d = DateOf(s);
     double value = ParseAngleText(text);
     double year = std::trunc(value);

@@ -190,9 +190,10 @@ void ShowValueChooser(HWND dialog, int fieldId, const char (*presets)[kPresetTex
     g_closing = false;
     g_destroying = false;
     g_variable = variable;
+    DestroyChooserMenu();
+    g_presetCount = 0;
 
     if (presetCount > 0 && presets) {
-        DestroyChooserMenu();
         // Menu ids are 16 bits: at most this many presets fit behind 5000.
         int32_t n = presetCount;
         if (n > static_cast<int32_t>(kLastMenuId - kValueChooserFirstPreset)) n = kLastMenuId - kValueChooserFirstPreset;

@@ -25,6 +25,11 @@ std::string DescribeButtonStaticScroll(HWND hwnd);
 std::string DescribeEdit(HWND hwnd);
 std::string DescribeList(HWND hwnd);
 
+// A push button of a dialog took or lost the focus: while a push button has the
+// focus it looks like the default button, and the dialog's default button
+// looks like it again when the focus leaves the push buttons.
+void PushButtonFocusChanged(HWND button, bool gained);
+
 // The class name of a window, lower case ("button", "edit", ...).
 std::string ControlClassLower(HWND hwnd);
 

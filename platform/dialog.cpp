@@ -43,7 +43,7 @@ struct DialogState {
     bool ended = false;
     INT_PTR result = 0;
     HWND savedFocus = nullptr;
-    int defId = 0;  // 0: the template's default push button decides
+    int defId = 0;  // the default button: the template's, or DM_SETDEFID's; 0 none
     bool contextHelp = false;
     bool eatButtonUp = false;
 };
@@ -147,7 +147,7 @@ void RestoreFocus(HWND dialog, DialogState* st) {
 }
 
 LRESULT DefaultId(HWND dialog, DialogState* st) {
-    if (st && st->defId) return MAKELONG(st->defId, DC_HASDEFID);
+    if (st) return st->defId ? MAKELONG(st->defId, DC_HASDEFID) : 0;
     std::vector<HWND> controls;
     CollectControls(dialog, &controls);
     for (HWND h : controls)
@@ -186,6 +186,59 @@ void SendHelp(HWND dialog, HWND control, POINT mouse) {
     hi.dwContextId = 0;
     hi.MousePos = mouse;
     SendMessageA(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+}
+
+// The mnemonic of a control's text: the character after a single '&'; 0 when none.
+char Mnemonic(HWND h) {
+    char text[256] = {};
+    GetWindowTextA(h, text, sizeof text);
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+    }
+    return 0;
+}
+
+// A mnemonic typed in a dialog: a push button is clicked, a check box or
+// radio button gets the focus and is clicked, a static text or group box
+// passes the focus to the next tab stop after it. False when no control of
+// the dialog carries that mnemonic.
+bool HandleMnemonic(HWND dialog, char c) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!c) return false;
+    std::vector<HWND> all;
+    CollectControls(dialog, &all);
+    int n = static_cast<int>(all.size());
+    HWND focus = GetFocus();
+    int start = static_cast<int>(std::find(all.begin(), all.end(), focus) - all.begin());
+    if (start >= n) start = -1;
+    for (int k = 1; k <= n; ++k) {
+        HWND h = all[static_cast<std::size_t>(((start + k) % n + n) % n)];
+        if (!IsWindowVisible(h) || Mnemonic(h) != c) continue;
+        std::string cls = ControlClassLower(h);
+        DWORD type = StyleOf(h) & BS_TYPEMASK;
+        if (cls == "static" && (StyleOf(h) & SS_NOPREFIX)) continue;
+        if (cls == "button" && type != BS_GROUPBOX) {
+            if (!IsWindowEnabled(h)) return true;
+            if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) {
+                SendMessageA(h, BM_CLICK, 0, 0);
+            } else {
+                DlgSetFocus(h);
+                if (IsWindow(h)) SendMessageA(h, BM_CLICK, 0, 0);
+            }
+            return true;
+        }
+        if (cls == "static" || cls == "button") {
+            HWND next = GetNextDlgTabItem(dialog, h, FALSE);
+            if (next) DlgSetFocus(next);
+            return true;
+        }
+    }
+    return false;
 }
 
 LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -360,6 +413,16 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
         if (font) SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     if (!IsWindow(dlg)) return nullptr;
+    // The dialog's default button is the template's default push button.
+    if (DialogState* s0 = StateOf(dlg)) {
+        std::vector<HWND> controls;
+        CollectControls(dlg, &controls);
+        for (HWND h : controls)
+            if (ControlClassLower(h) == "button" && (StyleOf(h) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+                s0->defId = GetDlgCtrlID(h);
+                break;
+            }
+    }
 
     HWND first = FirstTabStop(dlg);
     LRESULT wantsFocus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
@@ -503,6 +566,21 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* out) {
 }
 
 }  // namespace
+
+void PushButtonFocusChanged(HWND button, bool gained) {
+    HWND dialog = GetParent(button);
+    DialogState* st = dialog ? StateOf(dialog) : nullptr;
+    if (!st) return;
+    HWND def = st->defId ? GetDlgItem(dialog, st->defId) : nullptr;
+    auto type = [](HWND h) { return StyleOf(h) & BS_TYPEMASK; };
+    if (gained) {
+        if (def && def != button && type(def) == BS_DEFPUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (IsWindow(button) && type(button) == BS_PUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    } else if (button != def) {
+        if (type(button) == BS_DEFPUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (def && IsWindow(def) && type(def) == BS_PUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Initialisation (from InitPlatformModules).
@@ -701,8 +779,13 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
             if (code & DLGC_WANTMESSAGE) break;
             if (msg->wParam == '\t' && !(code & DLGC_WANTTAB)) return TRUE;
             if ((msg->wParam == '\r' || msg->wParam == 27) && !(code & DLGC_WANTALLKEYS)) return TRUE;
+            if (!(code & DLGC_WANTCHARS) && msg->wParam > ' ' && HandleMnemonic(dialog, static_cast<char>(msg->wParam)))
+                return TRUE;
             break;
         }
+        case WM_SYSCHAR:
+            if (HandleMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
+            break;
         default: break;
     }
     TranslateMessage(msg);

@@ -12,7 +12,7 @@ constexpr DWORD kChildStyle = WS_TABSTOP;
 constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
 
 const DialogItemTemplate kSampleItems[] = {
-    {"Static", -1, "Name:", SS_LEFT, 7, 9, 30, 8},
+    {"Static", -1, "&Name:", SS_LEFT, 7, 9, 30, 8},
     {"Edit", kSampleName, "", ES_AUTOHSCROLL | WS_BORDER | kChildStyle, 40, 7, 100, 12},
     {"Static", -1, "Value:", SS_LEFT, 150, 9, 25, 8},
     {"Edit", kSampleValue, "42", ES_RIGHT | ES_READONLY | WS_BORDER, 178, 7, 75, 12},
@@ -23,7 +23,7 @@ const DialogItemTemplate kSampleItems[] = {
     {"Button", kSampleSmall, "Small", BS_AUTORADIOBUTTON | WS_GROUP | kChildStyle, 14, 70, 60, 10},
     {"Button", kSampleMedium, "Medium", BS_AUTORADIOBUTTON, 14, 84, 60, 10},
     {"Button", kSampleLarge, "Large", BS_AUTORADIOBUTTON, 14, 98, 60, 10},
-    {"Button", kSampleRemember, "Remember", BS_AUTOCHECKBOX | WS_GROUP | kChildStyle, 14, 120, 70, 10},
+    {"Button", kSampleRemember, "&Remember", BS_AUTOCHECKBOX | WS_GROUP | kChildStyle, 14, 120, 70, 10},
     {"ListBox", kSampleSorted, "", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_GROUP | kChildStyle, 95, 60, 75, 60},
     {"ListBox", kSampleDrawn, "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | kChildStyle,
      178, 60, 75, 60},

@@ -220,7 +220,7 @@ TEST_F(CalDateTest, YearEntrySetsTheYearOrBeepsAndKeepsTheDate) {
             EXPECT_EQ(GetFocus(), nullptr);
             char text[16];
             GetWindowTextA(GetDlgItem(cal, kCalDateYear), text, sizeof text);
-            EXPECT_STREQ(text, "1987");  // no line break from the Enter key
+            EXPECT_STREQ(text, "1987");
             SetDate(cal, 2, 29, 2000);
         });
         // 29 February into a common year: the 1st.

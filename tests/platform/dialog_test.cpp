@@ -253,6 +253,20 @@ TEST_F(DialogTest, AutoRadioGroupKeepsOneCheckedByClickAndArrows) {
     EXPECT_EQ(Count("clicked 121"), 1);
 }
 
+TEST_F(DialogTest, MnemonicsClickButtonsAndMoveTheFocusPastLabels) {
+    ScriptPress("SAMPLEDLG", IDCANCEL, "alt+r");  // the check box is clicked
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "checked");
+    ScriptPress("SAMPLEDLG", IDCANCEL, "r");  // a button takes no characters: the plain letter works too
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "unchecked");
+    ScriptPress("SAMPLEDLG", kSampleRemember, "alt+n");  // the label passes the focus to its edit
+    ScriptExpect("SAMPLEDLG", kSampleName, "focus");
+    ScriptType("SAMPLEDLG", kSampleName, "nr");  // an edit takes the letters as text
+    ScriptExpect("SAMPLEDLG", kSampleRemember, "unchecked");
+    ScriptClick("SAMPLEDLG", IDOK);
+    EXPECT_EQ(RunSample(), IDOK);
+    EXPECT_EQ(Count("clicked 121"), 2);
+}
+
 TEST_F(DialogTest, EditSendsChangeForEveryTypedCharacterAndForProgrammaticText) {
     ScriptType("SAMPLEDLG", kSampleName, "abc");
     ScriptPress("SAMPLEDLG", kSampleName, "back");
@@ -532,6 +546,18 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 4242), 0u);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    // The default look follows the focus among push buttons and comes back to OK.
+    auto type = [&](int id) { return static_cast<DWORD>(GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; };
+    SetFocus(GetDlgItem(dlg, IDCANCEL));
+    EXPECT_EQ(type(IDCANCEL), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(type(IDOK), static_cast<DWORD>(BS_PUSHBUTTON));
+    SetFocus(GetDlgItem(dlg, kSampleMore));
+    EXPECT_EQ(type(IDCANCEL), static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_EQ(type(kSampleMore), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    SetFocus(GetDlgItem(dlg, kSampleName));
+    EXPECT_EQ(type(kSampleMore), static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_EQ(type(IDOK), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
     // A list keeps its own scroll values up to date, as the frame's bar shows them.
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(GetDlgItem(dlg, kSampleSorted), SB_VERT, &si));
@@ -540,7 +566,7 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(si.nPos, 0);
     std::string dump = DumpDialog(dlg);
     EXPECT_NE(dump.find("dialog SAMPLEDLG"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("Button 121 \"Remember\" check checked"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Button 121 \"&Remember\" check checked"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ListBox 131 \"\" rows=4 sel=1"), std::string::npos) << dump;
     DestroyWindow(dlg);
 }
