@@ -242,7 +242,7 @@ TEST(Photometry, MoonPhaseWorkedExamples) {
 
 TEST(Photometry, MoonPhasesAgreeWithTheEphemeris) {
     FreeEphemerisData();
-    LoadEphemerisData(((ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/").c_str());
+    LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
     ASSERT_TRUE(IsPlanetSeriesLoaded());
     ASSERT_TRUE(IsMoonTableLoaded());
     std::set<long long> seen;
