@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "controls/table.h"
+#include "platform/dlgscript.h"
+#include "platform/script.h"
+#include "platform/winrecord.h"
 #include "shell/importlog.h"
+#include "shell/listdlg.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/scripted.h"
 #include "tests/fixtures/store_writer.h"
 #include "tests/fixtures/testdir.h"
 #include "tests/fixtures/v1_writer.h"
@@ -22,6 +29,14 @@ namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
 constexpr double kArcSecond = 3.14159265358979323846 / 180.0 / 3600.0;
+
+// The store as the import must leave it: the count, then the entries.
+std::string Store(const std::vector<std::string>& entries) {
+    std::string b;
+    PutU16(b, 0, static_cast<uint16_t>(entries.size()));
+    for (const auto& e : entries) b += e;
+    return b;
+}
 
 class LocationImport : public ::testing::Test {
 protected:
@@ -38,13 +53,6 @@ protected:
     static std::string Log() {
         if (ImportLog) std::fflush(ImportLog);
         return ReadFileBytes("ferrimo.log");
-    }
-    // The store as the import must leave it: the count, then the entries.
-    static std::string Store(const std::vector<std::string>& entries) {
-        std::string b;
-        PutU16(b, 0, static_cast<uint16_t>(entries.size()));
-        for (const auto& e : entries) b += e;
-        return b;
     }
     int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
         return ImportV1LocationsCore(checks.data(), static_cast<int>(checks.size()), counters);
@@ -201,6 +209,126 @@ TEST_F(LocationImport, AFailedAppendCountsAsSkippedOnly) {
     ExpectCounters(counters, 0, 0, 1);
     EXPECT_EQ(Log(), "Location: error adding new location\n");
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), full);
+}
+
+// ---- The Locations tab, end to end: the program's windows under the scripted user ----
+
+class LocationTab : public ::testing::Test {
+protected:
+    LocationTab() { EXPECT_TRUE(WriteProgramFolders()); }
+    ~LocationTab() override { EndProgramRun(); }
+    // The rows of the open tab's Table, as shown.
+    static std::vector<std::string> Rows() {
+        HWND table = GetDlgItem(TabChild, kListTableId);
+        std::vector<std::string> rows;
+        // The Table does not pass the row count on: its list box gives it.
+        const int n = static_cast<int>(SendDlgItemMessageA(table, kTableListId, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[128] = "";
+            SendMessageA(table, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            rows.emplace_back(text);
+        }
+        return rows;
+    }
+    static void ExpectBoxes(HWND owner, const std::vector<std::string>& texts) {
+        const auto& boxes = RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(boxes[i].owner, owner);
+            EXPECT_EQ(boxes[i].title, "Ferrimo Message");
+            EXPECT_EQ(boxes[i].text, texts[i]);
+            EXPECT_EQ(boxes[i].flags, static_cast<UINT>(MB_OK));
+        }
+    }
+    TempWorkDir dir_;
+};
+
+TEST_F(LocationTab, ImportCheckedTwice) {
+    LocationFixture camp = SiteFixture("Mountain Camp", 111.65, 35.20, 2100.0, 6.5, -7.0);
+    LocationFixture yard = SiteFixture("Backyard", 97.74, 30.27, 150.0, 5.0, -6.0);
+    yard.extra[0] = 3;
+    yard.extra[1] = 1;
+    LocationFixture club = SiteFixture("Club", 118.06, 34.22, 1740.0, 6.0, -8.0);
+    ASSERT_TRUE(WriteV1Locations("v1", {camp, yard, club}, Poisoned()));
+    ScriptedUi ui;
+    PrepareProgramRun();
+    static HWND mainWindow;
+    ScriptAcceptV1Folder();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Backyard", "Club", "Mountain Camp"}));
+    });
+    ScriptClickTableCheck(2);  // "Mountain Camp" is not wanted
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"),
+              Store({V1LocationEntryBytes(yard, true), V1LocationEntryBytes(club, true)}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Location: Warning Backyard already exists (not added)\n"
+                                            "Location: Warning Club already exists (not added)\n");
+    ExpectBoxes(mainWindow, {"Imported 2 of 2, 0 skipped", "Imported 0 of 2, 2 skipped"});
+}
+
+TEST_F(LocationTab, OnlyTheCountedSitesAreListedAndAllChecksCanBeCleared) {
+    std::vector<LocationFixture> sites;
+    for (const char* name : {"C", "A", "B", "Stale 1", "Stale 2"}) sites.push_back(SiteFixture(name, 1, 1, 0, 6, 0));
+    V1FileOptions options;
+    options.count = 3;
+    ASSERT_TRUE(WriteV1Locations("v1", sites, options));
+    ScriptedUi ui;
+    PrepareProgramRun();
+    static HWND mainWindow;
+    ScriptAcceptV1Folder();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"A", "B", "C"}));
+        HWND table = GetDlgItem(TabChild, kListTableId);
+        EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 3);
+    });
+    for (int row = 0; row < 3; ++row) ScriptClickTableCheck(row);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClickTableCheck(1);  // "B" again
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), Store({V1LocationEntryBytes(sites[2])}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "");
+    ExpectBoxes(mainWindow, {"Imported 0 of 0, 0 skipped", "Imported 1 of 1, 0 skipped"});
+}
+
+TEST_F(LocationTab, ErrorsShowTheErrorBox) {
+    // No rows (an empty 1.x file), hence no check array; then no store.
+    ASSERT_TRUE(WriteV1Locations("v1", {}));
+    ScriptedUi ui;
+    PrepareProgramRun();
+    static HWND mainWindow;
+    ScriptAcceptV1Folder();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_TRUE(Rows().empty());
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] {
+        ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("Site", 1, 1, 0, 6, 0)}));
+        fs::remove_all("user");
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Location: Internal error\nLocation: error opening location database\n");
+    const std::string error = "An error occurred during import. See the ferrimo.log file for details.\r\n"
+                              "Imported 0 of 0, 0 skipped";
+    ExpectBoxes(mainWindow, {error, error});
+    EXPECT_FALSE(fs::exists("user"));
 }
 
 }  // namespace
