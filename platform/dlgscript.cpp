@@ -41,14 +41,6 @@ bool ParseNumber(const std::string& s, long* out) {
     return true;
 }
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string s(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
-    int got = GetWindowTextA(hwnd, s.data(), static_cast<int>(s.size()));
-    s.resize(static_cast<std::size_t>(std::max(0, got)));
-    return s;
-}
-
 bool IsList(HWND h) { return ControlClassLower(h) == "listbox"; }
 bool IsCombo(HWND h) { return ControlClassLower(h) == "combobox"; }
 
@@ -91,7 +83,7 @@ bool EnabledChain(HWND h) {
 std::string Describe(HWND h) {
     char cls[64] = {};
     GetClassNameA(h, cls, sizeof cls);
-    return std::string(cls) + " " + std::to_string(GetDlgCtrlID(h)) + " " + Quote(TextOf(h));
+    return std::string(cls) + " " + std::to_string(GetDlgCtrlID(h)) + " " + Quote(WindowTextOf(h));
 }
 
 // Posts a mouse action at a point of a window's client area after checking
@@ -423,7 +415,7 @@ bool DialogStep::PerformExpect(std::string* error) {
     if (!dlg) return false;
     if (what == "open") return true;
     if (what == "caption") {
-        std::string caption = TextOf(dlg);
+        std::string caption = WindowTextOf(dlg);
         if (caption != value) {
             *error = "expected the caption of " + Quote(dialog) + " to be " + Quote(value) + ", found " + Quote(caption);
             return false;
@@ -438,7 +430,7 @@ bool DialogStep::PerformExpect(std::string* error) {
         return false;
     };
     if (what == "text") {
-        std::string t = TextOf(control);
+        std::string t = WindowTextOf(control);
         return t == value ? true : fail("to read " + Quote(value), Quote(t));
     }
     if (what == "enabled" || what == "disabled") {
@@ -880,7 +872,7 @@ HWND FindScriptControl(const std::string& dialog, int id, std::string* error) {
 
 std::string ControlText(const std::string& dialog, int id) {
     HWND h = FindScriptControl(dialog, id);
-    return h ? TextOf(h) : std::string();
+    return h ? WindowTextOf(h) : std::string();
 }
 
 bool ControlEnabled(const std::string& dialog, int id) {
@@ -920,5 +912,5 @@ int ListSelection(const std::string& dialog, int id) {
 
 std::string DialogCaption(const std::string& dialog) {
     HWND h = FindScriptDialog(dialog);
-    return h ? TextOf(h) : std::string();
+    return h ? WindowTextOf(h) : std::string();
 }
