@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/table.h"
 #include "platform/commonctl_script.h"
 #include "platform/dlgscript.h"
 #include "platform/script.h"
 #include "platform/winrecord.h"
+#include "resources/list_dialog.h"
+#include "resources/program.h"
 #include "resources/shell_dialogs.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
@@ -583,6 +586,56 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     for (const auto& box : boxes)
         EXPECT_EQ(box.text, "An error occurred during import. See the ferrimo.log file for details.\r\n"
                             "Imported 0 of 0, 0 skipped");
+}
+
+TEST(ListTables, OnlyRecordsThatReadAreListed) {
+    TempWorkDir dir;
+    ScriptedUi ui;
+    fs::create_directories("v1");
+    SetV1Folder("v1");
+    RegisterTableClass(ProgramInstance());
+    static const DialogTemplate kHost = {"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 180, "", nullptr, 0, nullptr, 0};
+    HWND host = CreateDialogIndirectParamA(ProgramInstance(), &kHost, nullptr, nullptr, 0);
+    ASSERT_NE(host, nullptr);
+    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &kListDialogTemplate, host, ListDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND table = GetDlgItem(dialog, kListTableId);
+    auto rows = [&] { return static_cast<int>(SendDlgItemMessageA(table, kTableListId, LB_GETCOUNT, 0, 0)); };
+
+    // Count 3, the file cut inside the third record.
+    V1InstrumentFixture a, b, c;
+    a.name = "A";
+    b.name = "B";
+    c.name = "C";
+    V1FileOptions cut;
+    cut.cutAt = 4 + 1705 * 2 + 100;
+    ASSERT_TRUE(WriteV1Instruments("v1", {a, b, c}, cut));
+    FillInstrumentTable(dialog);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(table, LB_GETITEMDATA, 1, 0), 1);
+
+    // Count 5 of 3 sites: the three that read.
+    V1FileOptions more;
+    more.count = 5;
+    ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("X", 1, 1, 0, 6, 0), SiteFixture("Y", 1, 1, 0, 6, 0),
+                                        SiteFixture("Z", 1, 1, 0, 6, 0)}, more));
+    FillLocationTable(dialog);
+    EXPECT_EQ(rows(), 3);
+    const uint8_t* checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    ASSERT_NE(checks, nullptr);
+    EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 3);
+    EXPECT_EQ(checks[0] + checks[1] + checks[2], 3);
+
+    // No 1.x file: an empty table with its titles.
+    fs::remove("v1/instr.bin");
+    FillInstrumentTable(dialog);
+    EXPECT_EQ(rows(), 0);
+    char titles[64] = "";
+    GetWindowTextA(table, titles, sizeof titles);
+    EXPECT_STREQ(titles, "Instrument\tType");
+    DestroyWindow(host);
+    ResetShellState();
 }
 
 }  // namespace
