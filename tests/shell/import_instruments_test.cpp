@@ -13,8 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "controls/table.h"
+#include "platform/commonctl_script.h"
+#include "platform/dlgscript.h"
+#include "platform/script.h"
+#include "platform/winrecord.h"
+#include "resources/list_dialog.h"
+#include "resources/program.h"
+#include "resources/shell_dialogs.h"
 #include "shell/importlog.h"
+#include "shell/listdlg.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/scripted.h"
 #include "tests/fixtures/nv2_seed.h"
 #include "tests/fixtures/store_writer.h"
 #include "tests/fixtures/testdir.h"
@@ -108,6 +119,8 @@ std::string StoreBytes(uint16_t lastId, const std::vector<std::string>& records)
     return b;
 }
 
+std::string Store() { return ReadFileBytes("user/instr.bin"); }
+
 // A pool with a name entry, a value entry and stale bytes after the count.
 const std::vector<EyepiecePoolFixture> kPool = {
     {"PLOSSL 25", 25.0f, 52.0f, 11}, {"Wide", 20.0f, 68.0f, 12}, {"Ortho 6", 6.0f, 45.0f, 13}};
@@ -130,7 +143,6 @@ protected:
         if (ImportLog) std::fflush(ImportLog);
         return ReadFileBytes("ferrimo.log");
     }
-    static std::string Store() { return ReadFileBytes("user/instr.bin"); }
     int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
         return ImportV1InstrumentsCore(checks.data(), static_cast<int>(checks.size()), counters);
     }
@@ -480,6 +492,150 @@ TEST_F(DefaultInstruments, TelescopeAndBinocularsAreStoredWithTheNextIds) {
     EXPECT_EQ(binoculars.substr(31 + 35, 11), std::string("Binoculars\0", 11));
     EXPECT_EQ(binoculars.substr(4374, kOptics), std::string(kOptics, '\0'));
     EXPECT_EQ(binoculars.substr(8717, 15), std::string("\0My Binoculars\0", 15));
+}
+
+// ---- The Instruments tab, end to end ----
+
+class InstrumentTab : public ::testing::Test {
+protected:
+    InstrumentTab() {
+        Nv2SeedOptions seed;
+        seed.userInstruments = true;
+        seed.eyepieces = kPool;
+        EXPECT_TRUE(WriteProgramFolders(seed));
+    }
+    ~InstrumentTab() override { EndProgramRun(); }
+    static std::string Row(int row) {
+        char text[128] = "";
+        SendDlgItemMessageA(TabChild, kListTableId, LB_GETTEXT, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    TempWorkDir dir_;
+};
+
+TEST_F(InstrumentTab, ImportCheckedTwice) {
+    V1InstrumentFixture binoculars;
+    binoculars.name = "Binoculars 7x35";
+    binoculars.binoculars = 1;
+    binoculars.main.name = "7x35";
+    V1InstrumentFixture unwanted;
+    unwanted.name = "Old Refractor";
+    const std::vector<V1InstrumentFixture> v1 = {Reflector(), unwanted, binoculars};
+    ASSERT_TRUE(WriteV1Instruments("v1", v1));
+    ScriptedUi ui;
+    PrepareProgramRun();
+    static HWND mainWindow;
+    ScriptAcceptV1Folder();
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_EQ(CurrentTab, 1);
+        EXPECT_EQ(Row(0), "Binoculars 7x35\tBinoculars");
+        EXPECT_EQ(Row(1), "Old Refractor\tTelescope");
+        EXPECT_EQ(Row(2), "Reflector 200\tTelescope");
+    });
+    ScriptClickTableCheck(1);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+
+    EXPECT_EQ(Store(), StoreBytes(2, {ExpectedRecord(v1[0], V1InstrumentRecordBytes(v1[0]), 1,
+                                                     {{{0, 11}, {2, 12}}, {}}, 0, {1, 0}, "Reflector 200"),
+                                      ExpectedRecord(v1[2], V1InstrumentRecordBytes(v1[2]), 2, {{}}, 0, {0},
+                                                     "Binoculars 7x35")}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
+                                            "Instrument: Warning Reflector 200 already exists (not added)\n"
+                                            "Instrument: Warning Binoculars 7x35 already exists (not added)\n");
+    const auto& boxes = RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Imported 2 of 2, 0 skipped");
+    EXPECT_EQ(boxes[1].text, "Imported 0 of 2, 2 skipped");
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.owner, mainWindow);
+        EXPECT_EQ(box.title, "Ferrimo Message");
+    }
+}
+
+TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
+    V1InstrumentFixture scope = Reflector();
+    ASSERT_TRUE(WriteV1Instruments("v1", {scope}));
+    fs::remove("user/instr.bin");
+    ScriptedUi ui;
+    PrepareProgramRun();
+    ScriptAcceptV1Folder();
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] {
+        ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 0, 0, {}));
+        fs::remove("eyep.bin");
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Instrument: error opening instrument database\nInstrument: error opening eyepiece pool\n");
+    EXPECT_EQ(Store(), StoreBytes(0, {}));
+    const auto& boxes = RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text, "An error occurred during import. See the ferrimo.log file for details.\r\n"
+                            "Imported 0 of 0, 0 skipped");
+}
+
+TEST(ListTables, OnlyRecordsThatReadAreListed) {
+    TempWorkDir dir;
+    ScriptedUi ui;
+    fs::create_directories("v1");
+    SetV1Folder("v1");
+    RegisterTableClass(ProgramInstance());
+    static const DialogTemplate kHost = {"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 180, "", nullptr, 0, nullptr, 0};
+    HWND host = CreateDialogIndirectParamA(ProgramInstance(), &kHost, nullptr, nullptr, 0);
+    ASSERT_NE(host, nullptr);
+    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &kListDialogTemplate, host, ListDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND table = GetDlgItem(dialog, kListTableId);
+    auto rows = [&] { return static_cast<int>(SendDlgItemMessageA(table, kTableListId, LB_GETCOUNT, 0, 0)); };
+
+    // Count 3, the file cut inside the third record.
+    V1InstrumentFixture a, b, c;
+    a.name = "A";
+    b.name = "B";
+    c.name = "C";
+    V1FileOptions cut;
+    cut.cutAt = 4 + 1705 * 2 + 100;
+    ASSERT_TRUE(WriteV1Instruments("v1", {a, b, c}, cut));
+    FillInstrumentTable(dialog);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(table, LB_GETITEMDATA, 1, 0), 1);
+
+    // Count 5 of 3 sites: the three that read.
+    V1FileOptions more;
+    more.count = 5;
+    ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("X", 1, 1, 0, 6, 0), SiteFixture("Y", 1, 1, 0, 6, 0),
+                                        SiteFixture("Z", 1, 1, 0, 6, 0)}, more));
+    FillLocationTable(dialog);
+    EXPECT_EQ(rows(), 3);
+    const uint8_t* checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    ASSERT_NE(checks, nullptr);
+    EXPECT_EQ(SendMessageA(table, TableGetCheckCount, 0, 0), 3);
+    EXPECT_EQ(checks[0] + checks[1] + checks[2], 3);
+
+    // No 1.x file: an empty table with its titles.
+    fs::remove("v1/instr.bin");
+    FillInstrumentTable(dialog);
+    EXPECT_EQ(rows(), 0);
+    char titles[64] = "";
+    GetWindowTextA(table, titles, sizeof titles);
+    EXPECT_STREQ(titles, "Instrument\tType");
+    DestroyWindow(host);
+    ResetShellState();
 }
 
 }  // namespace
