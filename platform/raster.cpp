@@ -389,6 +389,26 @@ bool SourceOf(HDC hdc, Source& s) {
     return true;
 }
 
+// What FillRect and FrameRect do first: the DC, the brush's paint (a system
+// colour index + 1 or a live brush; anything else fails), the rectangle in
+// device units, and the drawing record of `kind`.
+bool StartBrushRect(HDC hdc, const RECT* rect, HBRUSH brush, DrawKind kind, Dc** dcOut, RECT* r, BrushPaint* bp) {
+    Dc* dc = FindDc(hdc);
+    if (!dc || !rect) return false;
+    *bp = ResolveBrush(*dc, brush);
+    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+    if (!(v >= 1 && v <= COLOR_MENUBAR + 1) && !FindBrush(brush)) return false;
+    *r = ToDevice(*dc, *rect);
+    DrawRecord rec;
+    rec.kind = kind;
+    rec.rect = *r;
+    rec.color = bp->color;
+    rec.nullBrush = bp->null;
+    Record(*dc, rec);
+    *dcOut = dc;
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -505,36 +525,20 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 // Fills and shapes.
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    Dc* dc = FindDc(hdc);
-    if (!dc || !rect) return 0;
-    BrushPaint bp = ResolveBrush(*dc, brush);
-    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-    if (!(v >= 1 && v <= COLOR_MENUBAR + 1) && !FindBrush(brush)) return 0;
-    RECT r = ToDevice(*dc, *rect);
-    DrawRecord rec;
-    rec.kind = DrawKind::Fill;
-    rec.rect = r;
-    rec.color = bp.color;
-    rec.nullBrush = bp.null;
-    Record(*dc, rec);
+    Dc* dc = nullptr;
+    RECT r{};
+    BrushPaint bp;
+    if (!StartBrushRect(hdc, rect, brush, DrawKind::Fill, &dc, &r, &bp)) return 0;
     Target t;
     if (ResolveTarget(*dc, t)) FillWithBrush(t, r, bp, R2_COPYPEN);
     return 1;
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    Dc* dc = FindDc(hdc);
-    if (!dc || !rect) return 0;
-    BrushPaint bp = ResolveBrush(*dc, brush);
-    uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-    if (!(v >= 1 && v <= COLOR_MENUBAR + 1) && !FindBrush(brush)) return 0;
-    RECT r = ToDevice(*dc, *rect);
-    DrawRecord rec;
-    rec.kind = DrawKind::Frame;
-    rec.rect = r;
-    rec.color = bp.color;
-    rec.nullBrush = bp.null;
-    Record(*dc, rec);
+    Dc* dc = nullptr;
+    RECT r{};
+    BrushPaint bp;
+    if (!StartBrushRect(hdc, rect, brush, DrawKind::Frame, &dc, &r, &bp)) return 0;
     if (r.right <= r.left || r.bottom <= r.top) return 1;
     Target t;
     if (ResolveTarget(*dc, t)) {

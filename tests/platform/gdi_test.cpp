@@ -231,6 +231,30 @@ TEST_F(Gdi, InvertRectAndFillWithSystemColourBrush) {
     EXPECT_EQ(GdiLiveObjectCount(), 2);                            // the canvas' DC and bitmap
 }
 
+TEST_F(Gdi, FillRectAndFrameRectRefuseWhatTheyCannotPaintWith) {
+    Canvas c(6, 6, RGB(0, 0, 0));
+    RECT all{0, 0, 6, 6};
+    HBRUSH bogus = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(0x7FFF0));
+    EXPECT_EQ(FillRect(c.dc, &all, bogus), 0);
+    EXPECT_EQ(FrameRect(c.dc, &all, bogus), 0);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    EXPECT_EQ(FillRect(c.dc, nullptr, white), 0);
+    EXPECT_EQ(FrameRect(c.dc, nullptr, white), 0);
+    EXPECT_EQ(FillRect(nullptr, &all, white), 0);
+    EXPECT_EQ(FrameRect(nullptr, &all, white), 0);
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 0));  // nothing was painted
+    // A frame paints the one-pixel border only; a fill the whole rectangle.
+    EXPECT_EQ(FrameRect(c.dc, &all, white), 1);
+    EXPECT_EQ(c.at(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(c.at(5, 5), RGB(255, 255, 255));
+    EXPECT_EQ(c.at(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(FrameRect(c.dc, &all, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1))), 1);
+    EXPECT_EQ(c.at(0, 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(FillRect(c.dc, &all, white), 1);
+    EXPECT_EQ(c.at(2, 2), RGB(255, 255, 255));
+    DeleteObject(white);
+}
+
 TEST_F(Gdi, TextExtentsMatchWhatTextOutDraws) {
     Canvas c(300, 40);
     HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
