@@ -51,6 +51,19 @@ double Wrapped(double hours) {
     return hours;
 }
 
+// The semi-diurnal arc (hours) of a single rise or set: 1 with *arc, 0 for a
+// body that stays above the crossing altitude, -1 for one that never reaches it.
+int CrossingArcHours(const LocationRecord* site, double declination, double h0, int body, double* arc) {
+    const double h = CrossingAltitude(site, h0, body);
+    switch (ClassifyCrossing(site->latitude, declination, h)) {
+        case Crossing::kAlwaysAbove: return 0;
+        case Crossing::kNeverReaches: return -1;
+        default: break;
+    }
+    *arc = SemiDiurnalArcHours(site, declination, h);
+    return 1;
+}
+
 }  // namespace
 
 void WrapHours(double* hours) {
@@ -101,13 +114,9 @@ int ComputeTransitTime(const LocationRecord* site, double hourAngle, double /*de
 int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base,
                     double h0, int body, double* rise) {
     if (!site || !rise) return 0;
-    const double h = CrossingAltitude(site, h0, body);
-    switch (ClassifyCrossing(site->latitude, declination, h)) {
-        case Crossing::kAlwaysAbove: return 0;
-        case Crossing::kNeverReaches: return -1;
-        default: break;
-    }
-    const double arc = SemiDiurnalArcHours(site, declination, h);
+    double arc = 0.0;
+    const int crosses = CrossingArcHours(site, declination, h0, body, &arc);
+    if (crosses != 1) return crosses;
     *rise = Wrapped(base - (hourAngle * kRadToHour + arc) * kSiderealToSolar);
     return 1;
 }
@@ -115,13 +124,9 @@ int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declina
 int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base,
                    double h0, int body, double* set) {
     if (!site || !set) return 0;
-    const double h = CrossingAltitude(site, h0, body);
-    switch (ClassifyCrossing(site->latitude, declination, h)) {
-        case Crossing::kAlwaysAbove: return 0;
-        case Crossing::kNeverReaches: return -1;
-        default: break;
-    }
-    const double arc = SemiDiurnalArcHours(site, declination, h);
+    double arc = 0.0;
+    const int crosses = CrossingArcHours(site, declination, h0, body, &arc);
+    if (crosses != 1) return crosses;
     *set = Wrapped(base + (arc - hourAngle * kRadToHour) * kSiderealToSolar);
     return 1;
 }

@@ -84,11 +84,6 @@ uint32_t GetU32(const unsigned char* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool SeekTo(FILE* file, uint64_t offset) {
-    if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
-}
-
 }  // namespace
 
 const CatalogTableInfo* GetCatalogTableInfo(int t) {
@@ -152,13 +147,18 @@ FILE* OpenCatalogTable(int t) { return OpenTable(t, true); }
 
 FILE* OpenCatalogTableUnchecked(int t) { return OpenTable(t, false); }
 
+int SeekCatalogOffset(FILE* file, uint64_t offset) {
+    if (!file || offset > static_cast<uint64_t>(LONG_MAX)) return 0;
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 ? 1 : 0;
+}
+
 int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize,
                       uint64_t headerBytes) {
     if (!file) return 0;
     if (number == kNextRecord) return 1;
     if (number < firstNumber) return 0;
     uint64_t offset = headerBytes + static_cast<uint64_t>(number - firstNumber) * recordSize;
-    return SeekTo(file, offset) ? 1 : 0;
+    return SeekCatalogOffset(file, offset);
 }
 
 int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* out,
@@ -266,12 +266,12 @@ int ReadCatalogNote(FILE* file, uint32_t n, char* text, std::size_t capacity) {
     text[0] = '\0';
     if (!file || n == 0) return 0;
     unsigned char entry[6];
-    if (!SeekTo(file, static_cast<uint64_t>(n - 1) * 6)) return 0;
+    if (!SeekCatalogOffset(file, static_cast<uint64_t>(n - 1) * 6)) return 0;
     if (std::fread(entry, 1, sizeof entry, file) != sizeof entry) return 0;
     uint32_t offset = GetU32(entry);
     std::size_t length = GetU16(entry + 4);
     if (offset == 0) return 0;
-    if (!SeekTo(file, offset)) return 0;
+    if (!SeekCatalogOffset(file, offset)) return 0;
     std::size_t want = length < capacity - 1 ? length : capacity - 1;
     std::size_t got = std::fread(text, 1, want, file);
     text[got] = '\0';

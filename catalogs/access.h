@@ -89,6 +89,10 @@ FILE* OpenCatalogTable(int t);
 // path is the bare name in the working folder).
 FILE* OpenCatalogTableUnchecked(int t);
 
+// Seeks to a byte offset of a catalog file: 1, or 0 for a null file, an offset
+// beyond what fseek takes or a failed seek.
+int SeekCatalogOffset(FILE* file, uint64_t offset);
+
 // Positions the file at record `number` of a table of fixed-size records
 // that starts `headerBytes` into the file; `firstNumber` is 0 or 1, the number
 // of the first record. kNextRecord leaves the position as it is. 1 ok, 0 for

@@ -1,7 +1,6 @@
 #include "catalogs/constellations.h"
 
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -27,11 +26,6 @@ constexpr char kAbbrevs[kConstellationCount][kConstellationAbbrevSize] = {
     "Sco", "Scl", "Sct", "Ser", "Sex", "Tau", "Tel", "Tri", "TrA", "Tuc", "UMa", "UMi",
     "Vel", "Vir", "Vol", "Vul",
 };
-
-bool SeekTo(FILE* file, uint64_t offset) {
-    if (offset > static_cast<uint64_t>(LONG_MAX)) return false;
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
-}
 
 int32_t GetI32(const unsigned char* p) {
     uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -65,7 +59,7 @@ FILE* OpenConstellationRectTable() { return OpenCatalogTableUnchecked(kTableConR
 int ReadConstellationName(FILE* file, uint32_t p, char* name, double* labelRa, double* labelDec) {
     if (!file) return 0;
     // The seek is not checked: a failed seek reads on at the current position.
-    if (p != kNextRecord) SeekTo(file, static_cast<uint64_t>(p) * sizeof(ConstellationNameRecord));
+    if (p != kNextRecord) SeekCatalogOffset(file, static_cast<uint64_t>(p) * sizeof(ConstellationNameRecord));
     ConstellationNameRecord record;
     if (std::fread(&record, 1, sizeof record, file) != sizeof record) return 0;
     if (name) {
@@ -101,7 +95,7 @@ int ReadConstellationBounds(FILE* file, uint32_t p, double out[4]) {
     if (!file || !out) return 0;
     if (p != kNextRecord) {
         if (p >= static_cast<uint32_t>(kConstellationPartCount)) return 0;
-        if (!SeekTo(file, static_cast<uint64_t>(p) * kConstellationBoundsRecordSize)) return 0;
+        if (!SeekCatalogOffset(file, static_cast<uint64_t>(p) * kConstellationBoundsRecordSize)) return 0;
     }
     unsigned char record[kConstellationBoundsRecordSize];
     if (std::fread(record, 1, sizeof record, file) != sizeof record) return 0;
@@ -118,14 +112,14 @@ int ReadConstellationBounds(FILE* file, uint32_t p, double out[4]) {
 
 int ReadConstellationRects(FILE* file, uint32_t p, ConstellationRect* out, int capacity) {
     if (!file || !out || p >= static_cast<uint32_t>(kConstellationPartCount)) return 0;
-    if (!SeekTo(file, static_cast<uint64_t>(p) * sizeof(ConstellationRectIndexEntry))) return 0;
+    if (!SeekCatalogOffset(file, static_cast<uint64_t>(p) * sizeof(ConstellationRectIndexEntry))) return 0;
     ConstellationRectIndexEntry entry;
     if (std::fread(&entry, 1, sizeof entry, file) != sizeof entry) return 0;
     const uint32_t offset = entry.offset;
     const int count = entry.count;
     if (count > capacity) return 0;
     if (count == 0) return 0;
-    if (!SeekTo(file, offset)) return 0;
+    if (!SeekCatalogOffset(file, offset)) return 0;
     ConstellationRectRecord records[kMaxRectsPerPart];
     if (std::fread(records, sizeof(ConstellationRectRecord), static_cast<std::size_t>(count),
                    file) != static_cast<std::size_t>(count))

@@ -57,15 +57,6 @@ const char* ClassOf(Kind k) {
     }
 }
 
-bool ParseNumber(const std::string& s, long* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (!end || *end) return false;
-    *out = v;
-    return true;
-}
-
 class ControlStep : public ScriptStep {
 public:
     Kind kind = Kind::HeaderClick;
@@ -255,7 +246,7 @@ std::unique_ptr<ScriptStep> Parse(const std::vector<std::string>& words, std::st
         return nullptr;
     }
     long id = 0;
-    if (!ParseNumber(words[1], &id)) {
+    if (!ScriptParseNumber(words[1], &id)) {
         *error = "\"" + words[1] + "\" is not a control id";
         return nullptr;
     }
@@ -264,8 +255,8 @@ std::unique_ptr<ScriptStep> Parse(const std::vector<std::string>& words, std::st
     step->window = words[0];
     step->id = static_cast<int>(id);
     step->target = words[2];
-    step->isNumber = ParseNumber(words[2].size() > 1 && words[2][0] == '+' ? words[2].substr(1) : words[2], &step->number);
-    if (K == Kind::HeaderDrag && !ParseNumber(words[3], &step->width)) {
+    step->isNumber = ScriptParseNumber(words[2].size() > 1 && words[2][0] == '+' ? words[2].substr(1) : words[2], &step->number);
+    if (K == Kind::HeaderDrag && !ScriptParseNumber(words[3], &step->width)) {
         *error = "\"" + words[3] + "\" is not a width";
         return nullptr;
     }

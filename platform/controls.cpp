@@ -61,14 +61,6 @@ bool IsCheck(UINT type) {
 }
 bool IsPush(UINT type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX; }
 
-std::string WindowText(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string s(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
-    int got = GetWindowTextA(hwnd, s.data(), static_cast<int>(s.size()));
-    s.resize(static_cast<std::size_t>(std::max(0, got)));
-    return s;
-}
-
 POINT PointFrom(LPARAM lParam) {
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
@@ -131,7 +123,7 @@ void PaintButton(HWND hwnd, ButtonState* s) {
     UINT type = ButtonType(hwnd);
     DWORD style = StyleOf(hwnd);
     bool enabled = IsWindowEnabled(hwnd) != FALSE;
-    std::string text = WindowText(hwnd);
+    std::string text = WindowTextOf(hwnd);
     HGDIOBJ oldFont = SelectObject(dc, s->font ? s->font : SystemFont());
     if (type == BS_OWNERDRAW) {
         DRAWITEMSTRUCT di{};
@@ -404,7 +396,7 @@ void PaintStatic(HWND hwnd, StaticState* s) {
             break;
         default: {
             if (bg) FillRect(dc, &r, bg);
-            std::string text = WindowText(hwnd);
+            std::string text = WindowTextOf(hwnd);
             UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
             if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
             else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
@@ -657,6 +649,14 @@ SCROLLINFO* WindowBar(HWND hwnd, int bar) {
 
 // ---------------------------------------------------------------------------
 // Shared helpers.
+
+std::string WindowTextOf(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    std::string s(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
+    int got = GetWindowTextA(hwnd, s.data(), static_cast<int>(s.size()));
+    s.resize(static_cast<std::size_t>(std::max(0, got)));
+    return s;
+}
 
 std::string ControlClassLower(HWND hwnd) {
     char name[64] = {};

@@ -33,6 +33,9 @@ void PushButtonFocusChanged(HWND button, bool gained);
 // The class name of a window, lower case ("button", "edit", ...).
 std::string ControlClassLower(HWND hwnd);
 
+// The whole text of a window (GetWindowTextA at its full length).
+std::string WindowTextOf(HWND hwnd);
+
 // WM_COMMAND with (id, code) and the control to its parent.
 void NotifyParent(HWND control, WORD code);
 

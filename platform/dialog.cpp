@@ -511,14 +511,6 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string s(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
-    int got = GetWindowTextA(hwnd, s.data(), static_cast<int>(s.size()));
-    s.resize(static_cast<std::size_t>(std::max(0, got)));
-    return s;
-}
-
 void DumpTree(std::string& out, HWND parent, int depth) {
     for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
         char cls[64] = {};
@@ -526,7 +518,7 @@ void DumpTree(std::string& out, HWND parent, int depth) {
         char head[160];
         std::snprintf(head, sizeof head, "%*s%s %d ", depth * 2, "", cls, GetDlgCtrlID(h));
         out += head;
-        out += Quote(TextOf(h));
+        out += Quote(WindowTextOf(h));
         std::string state = DescribeControl(h);
         if (!state.empty()) out += " " + state;
         out += IsWindowVisible(h) ? " visible" : " hidden";
@@ -952,7 +944,7 @@ std::string DumpDialog(HWND dialog) {
     if (!name.empty()) out += " " + name;
     char cls[64] = {};
     GetClassNameA(dialog, cls, sizeof cls);
-    out += " class=" + std::string(cls) + " caption " + Quote(TextOf(dialog));
+    out += " class=" + std::string(cls) + " caption " + Quote(WindowTextOf(dialog));
     out += IsWindowVisible(dialog) ? " visible" : " hidden";
     out += IsWindowEnabled(dialog) ? " enabled" : " disabled";
     HWND focus = GetFocus();

@@ -18,42 +18,11 @@ enum class Kind {
     Click, DoubleClick, RightClick, Type, Clear, Press, Check, Select, DoubleSelect, Scroll, Close, Help, Expect, Dump
 };
 
-std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool ParseNumber(const std::string& s, long* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (!end || *end) return false;
-    *out = v;
-    return true;
-}
-
-std::string TextOf(HWND hwnd) {
-    int n = GetWindowTextLengthA(hwnd);
-    std::string s(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
-    int got = GetWindowTextA(hwnd, s.data(), static_cast<int>(s.size()));
-    s.resize(static_cast<std::size_t>(std::max(0, got)));
-    return s;
-}
-
 bool IsList(HWND h) { return ControlClassLower(h) == "listbox"; }
 bool IsCombo(HWND h) { return ControlClassLower(h) == "combobox"; }
 
 std::string Name(const std::string& dialog, int id) {
-    return "control " + std::to_string(id) + " of " + Quote(dialog);
+    return "control " + std::to_string(id) + " of " + ScriptQuote(dialog);
 }
 
 // Searches the visible windows for a dialog by template name (child dialogs too).
@@ -91,7 +60,7 @@ bool EnabledChain(HWND h) {
 std::string Describe(HWND h) {
     char cls[64] = {};
     GetClassNameA(h, cls, sizeof cls);
-    return std::string(cls) + " " + std::to_string(GetDlgCtrlID(h)) + " " + Quote(TextOf(h));
+    return std::string(cls) + " " + std::to_string(GetDlgCtrlID(h)) + " " + ScriptQuote(WindowTextOf(h));
 }
 
 // Posts a mouse action at a point of a window's client area after checking
@@ -165,7 +134,7 @@ bool PostKeyName(const std::string& key, std::string* error) {
     UINT vk;
     bool shift, ctrl, alt;
     if (!ScriptParseKey(key, &vk, &shift, &ctrl, &alt)) {
-        *error = "unknown key " + Quote(key);
+        *error = "unknown key " + ScriptQuote(key);
         return false;
     }
     if (ctrl) ScriptPostKey(VK_CONTROL, true);
@@ -226,7 +195,7 @@ bool DialogStep::SelectRow(HWND control, bool twice, std::string* error) {
     int count = RowCount(control);
     int target = byText ? FindRow(control, value) : row;
     if (target < 0 || target >= count) {
-        *error = byText ? what + " has no row " + Quote(value)
+        *error = byText ? what + " has no row " + ScriptQuote(value)
                         : what + " has no row " + std::to_string(row) + " (" + std::to_string(count) + " rows)";
         return false;
     }
@@ -305,7 +274,7 @@ bool DialogStep::Perform(std::string* error) {
     if (kind == Kind::Help && id == kNoControl) {
         HWND focus = GetFocus();
         if (!focus || (focus != dlg && !IsChild(dlg, focus))) {
-            *error = "the keyboard focus is not in " + Quote(dialog);
+            *error = "the keyboard focus is not in " + ScriptQuote(dialog);
             return false;
         }
         return PostKeyName("f1", error);
@@ -414,7 +383,7 @@ bool DialogStep::PerformExpect(std::string* error) {
     if (what == "closed") {
         std::string ignored;
         if (FindScriptDialog(dialog, &ignored)) {
-            *error = "expected " + Quote(dialog) + " to be closed, but it is open";
+            *error = "expected " + ScriptQuote(dialog) + " to be closed, but it is open";
             return false;
         }
         return true;
@@ -423,9 +392,9 @@ bool DialogStep::PerformExpect(std::string* error) {
     if (!dlg) return false;
     if (what == "open") return true;
     if (what == "caption") {
-        std::string caption = TextOf(dlg);
+        std::string caption = WindowTextOf(dlg);
         if (caption != value) {
-            *error = "expected the caption of " + Quote(dialog) + " to be " + Quote(value) + ", found " + Quote(caption);
+            *error = "expected the caption of " + ScriptQuote(dialog) + " to be " + ScriptQuote(value) + ", found " + ScriptQuote(caption);
             return false;
         }
         return true;
@@ -438,8 +407,8 @@ bool DialogStep::PerformExpect(std::string* error) {
         return false;
     };
     if (what == "text") {
-        std::string t = TextOf(control);
-        return t == value ? true : fail("to read " + Quote(value), Quote(t));
+        std::string t = WindowTextOf(control);
+        return t == value ? true : fail("to read " + ScriptQuote(value), ScriptQuote(t));
     }
     if (what == "enabled" || what == "disabled") {
         bool enabled = IsWindowEnabled(control) != FALSE;
@@ -464,15 +433,15 @@ bool DialogStep::PerformExpect(std::string* error) {
     }
     if (what == "row") {
         std::string t = RowText(control, row);
-        return t == value ? true : fail("row " + std::to_string(row) + " to read " + Quote(value), Quote(t));
+        return t == value ? true : fail("row " + std::to_string(row) + " to read " + ScriptQuote(value), ScriptQuote(t));
     }
     if (what == "selection" || what == "selected") {
         int sel = static_cast<int>(SendMessageA(control, IsCombo(control) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
         if (what == "selection") return sel == row ? true : fail("to select row " + std::to_string(row), "row " + std::to_string(sel));
         std::string t = sel >= 0 ? RowText(control, sel) : std::string();
-        return sel >= 0 && t == value ? true : fail("to select " + Quote(value), sel >= 0 ? Quote(t) : std::string("no row"));
+        return sel >= 0 && t == value ? true : fail("to select " + ScriptQuote(value), sel >= 0 ? ScriptQuote(t) : std::string("no row"));
     }
-    *error = "unknown expectation " + Quote(what);
+    *error = "unknown expectation " + ScriptQuote(what);
     return false;
 }
 
@@ -480,8 +449,8 @@ bool DialogStep::PerformExpect(std::string* error) {
 
 bool ParseId(const std::string& word, int* id, std::string* error) {
     long v = 0;
-    if (!ParseNumber(word, &v)) {
-        *error = "a control id must be a number, not " + Quote(word);
+    if (!ScriptParseNumber(word, &v)) {
+        *error = "a control id must be a number, not " + ScriptQuote(word);
         return false;
     }
     *id = static_cast<int>(v);
@@ -510,7 +479,7 @@ std::unique_ptr<ScriptStep> ParseClickKind(Kind kind, const char* usage, const s
     if (!s) return nullptr;
     if (w.size() == 4) {
         long x = 0, y = 0;
-        if (!ParseNumber(w[2], &x) || !ParseNumber(w[3], &y)) {
+        if (!ScriptParseNumber(w[2], &x) || !ScriptParseNumber(w[3], &y)) {
             *error = std::string("expected: ") + usage;
             return nullptr;
         }
@@ -560,7 +529,7 @@ std::unique_ptr<ScriptStep> ParsePress(const std::vector<std::string>& w, std::s
     UINT vk;
     bool shift, ctrl, alt;
     if (!ScriptParseKey(w[2], &vk, &shift, &ctrl, &alt)) {
-        *error = "unknown key " + Quote(w[2]);
+        *error = "unknown key " + ScriptQuote(w[2]);
         return nullptr;
     }
     auto s = Make(Kind::Press, w, 2, usage, error);
@@ -578,7 +547,7 @@ std::unique_ptr<ScriptStep> ParseCheck(const std::vector<std::string>& w, std::s
     auto s = Make(Kind::Check, w, 2, usage, error);
     if (!s) return nullptr;
     if (w.size() == 3) {
-        std::string v = Lower(w[2]);
+        std::string v = ScriptLower(w[2]);
         if (v != "on" && v != "off") {
             *error = std::string("expected: ") + usage;
             return nullptr;
@@ -599,7 +568,7 @@ std::unique_ptr<ScriptStep> ParseUncheck(const std::vector<std::string>& w, std:
 }
 
 std::unique_ptr<ScriptStep> ParseSelectKind(Kind kind, const char* usage, const std::vector<std::string>& w, std::string* error) {
-    auto s = (w.size() == 3 || (w.size() == 4 && Lower(w[2]) == "text")) ? Make(kind, w, 2, usage, error) : nullptr;
+    auto s = (w.size() == 3 || (w.size() == 4 && ScriptLower(w[2]) == "text")) ? Make(kind, w, 2, usage, error) : nullptr;
     if (!s) {
         if (error->empty()) *error = std::string("expected: ") + usage;
         return nullptr;
@@ -610,8 +579,8 @@ std::unique_ptr<ScriptStep> ParseSelectKind(Kind kind, const char* usage, const 
         return s;
     }
     long row = 0;
-    if (!ParseNumber(w[2], &row) || row < 0) {
-        *error = "a row is a number from 0 (or text \"<row text>\"), not " + Quote(w[2]);
+    if (!ScriptParseNumber(w[2], &row) || row < 0) {
+        *error = "a row is a number from 0 (or text \"<row text>\"), not " + ScriptQuote(w[2]);
         return nullptr;
     }
     s->row = static_cast<int>(row);
@@ -633,7 +602,7 @@ std::unique_ptr<ScriptStep> ParseScroll(const std::vector<std::string>& w, std::
     }
     auto s = Make(Kind::Scroll, w, 2, usage, error);
     if (!s) return nullptr;
-    std::string dir = Lower(w[2]);
+    std::string dir = ScriptLower(w[2]);
     if (dir != "up" && dir != "down" && dir != "left" && dir != "right") {
         *error = std::string("expected: ") + usage;
         return nullptr;
@@ -641,8 +610,8 @@ std::unique_ptr<ScriptStep> ParseScroll(const std::vector<std::string>& w, std::
     s->on = dir == "up" || dir == "left";
     if (w.size() == 4) {
         long n = 0;
-        if (!ParseNumber(w[3], &n) || n < 1 || n > 1000) {
-            *error = "the times of a scroll step are 1 to 1000, not " + Quote(w[3]);
+        if (!ScriptParseNumber(w[3], &n) || n < 1 || n > 1000) {
+            *error = "the times of a scroll step are 1 to 1000, not " + ScriptQuote(w[3]);
             return nullptr;
         }
         s->times = static_cast<int>(n);
@@ -681,7 +650,7 @@ std::unique_ptr<ScriptStep> ParseExpect(const std::vector<std::string>& w, std::
     s->kind = Kind::Expect;
     if (w.size() >= 2) {
         s->dialog = w[0];
-        std::string what = Lower(w[1]);
+        std::string what = ScriptLower(w[1]);
         if ((what == "open" || what == "closed") && w.size() == 2) {
             s->what = what;
             return s;
@@ -696,14 +665,14 @@ std::unique_ptr<ScriptStep> ParseExpect(const std::vector<std::string>& w, std::
         if (error->empty() || w.size() < 3) *error = std::string("expected: ") + usage;
         return nullptr;
     }
-    s->what = Lower(w[2]);
+    s->what = ScriptLower(w[2]);
     const std::string& what = s->what;
     long n = 0;
     if ((what == "text" || what == "selected") && w.size() == 4) {
         s->value = w[3];
-    } else if ((what == "rows" || what == "selection") && w.size() == 4 && ParseNumber(w[3], &n)) {
+    } else if ((what == "rows" || what == "selection") && w.size() == 4 && ScriptParseNumber(w[3], &n)) {
         s->row = static_cast<int>(n);
-    } else if (what == "row" && w.size() == 5 && ParseNumber(w[3], &n) && n >= 0) {
+    } else if (what == "row" && w.size() == 5 && ScriptParseNumber(w[3], &n) && n >= 0) {
         s->row = static_cast<int>(n);
         s->value = w[4];
     } else if ((what == "enabled" || what == "disabled" || what == "checked" || what == "unchecked" ||
@@ -723,7 +692,7 @@ std::string Words(std::initializer_list<std::string> words) {
         bool plain = !w.empty();
         for (char c : w)
             if (c == ' ' || c == '"' || c == '\\' || c == '\t') plain = false;
-        out += plain ? w : Quote(w);
+        out += plain ? w : ScriptQuote(w);
     }
     return out;
 }
@@ -847,7 +816,7 @@ void ScriptHelp(const std::string& dialog, int id) {
 
 void ScriptExpect(const std::string& dialog, int id, const std::string& what, const std::string& value, int row) {
     auto s = New(Kind::Expect, dialog, id);
-    s->what = Lower(what);
+    s->what = ScriptLower(what);
     s->value = value;
     s->row = row;
     if (s->what == "rows" || s->what == "selection") s->value.clear();
@@ -866,7 +835,7 @@ HWND FindScriptDialog(const std::string& dialog, std::string* error) {
         if (!IsWindowVisible(top)) continue;
         if (HWND h = FindByTemplate(top, dialog)) return h;
     }
-    if (error) *error = first.empty() ? "no window " + Quote(dialog) + " is open" : first;
+    if (error) *error = first.empty() ? "no window " + ScriptQuote(dialog) + " is open" : first;
     return nullptr;
 }
 
@@ -874,13 +843,13 @@ HWND FindScriptControl(const std::string& dialog, int id, std::string* error) {
     HWND dlg = FindScriptDialog(dialog, error);
     if (!dlg) return nullptr;
     HWND h = FindById(dlg, id);
-    if (!h && error) *error = Quote(dialog) + " has no control " + std::to_string(id);
+    if (!h && error) *error = ScriptQuote(dialog) + " has no control " + std::to_string(id);
     return h;
 }
 
 std::string ControlText(const std::string& dialog, int id) {
     HWND h = FindScriptControl(dialog, id);
-    return h ? TextOf(h) : std::string();
+    return h ? WindowTextOf(h) : std::string();
 }
 
 bool ControlEnabled(const std::string& dialog, int id) {
@@ -920,5 +889,5 @@ int ListSelection(const std::string& dialog, int id) {
 
 std::string DialogCaption(const std::string& dialog) {
     HWND h = FindScriptDialog(dialog);
-    return h ? TextOf(h) : std::string();
+    return h ? WindowTextOf(h) : std::string();
 }

@@ -4,6 +4,7 @@
 // this part (boxes, menus, mouse, keys, text, snapshots).
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -23,29 +24,6 @@ bool g_aborting = false;
 void (*g_handler)(const std::string&) = nullptr;
 std::map<std::string, ScriptStepParser> g_parsers;
 bool g_builtInsRegistered = false;
-
-std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool ParseInt(const std::string& s, long* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (!end || *end != 0) return false;
-    *out = v;
-    return true;
-}
 
 void Report(const std::string& message) {
     g_failures.push_back(message);
@@ -69,7 +47,7 @@ bool FocusInWindow(const std::string& window, std::string* error) {
     HWND target = focus ? focus : GetActiveWindow();
     if (!target || (target != hwnd && !IsChild(hwnd, target))) {
         char text[96];
-        std::snprintf(text, sizeof text, "the keyboard focus is not in window %s (it is in 0x%08x)", Quote(window).c_str(),
+        std::snprintf(text, sizeof text, "the keyboard focus is not in window %s (it is in 0x%08x)", ScriptQuote(window).c_str(),
                       IdFromHandle(target));
         *error = text;
         return false;
@@ -101,7 +79,7 @@ std::unique_ptr<ScriptStep> ParseBox(const std::vector<std::string>& w, std::str
 std::unique_ptr<ScriptStep> ParseMenu(const std::vector<std::string>& w, std::string* error) {
     auto s = std::make_unique<MenuStep>();
     long id = 0;
-    if (w.size() == 2 && w[0] == "item" && ParseInt(w[1], &id) && id >= 0) {
+    if (w.size() == 2 && w[0] == "item" && ScriptParseNumber(w[1], &id) && id >= 0) {
         s->position = static_cast<int>(id);
         return s;
     }
@@ -111,7 +89,7 @@ std::unique_ptr<ScriptStep> ParseMenu(const std::vector<std::string>& w, std::st
     }
     if (w[0] == "dismiss")
         s->dismiss = true;
-    else if (ParseInt(w[0], &id) && id >= 0)
+    else if (ScriptParseNumber(w[0], &id) && id >= 0)
         s->id = static_cast<UINT>(id);
     else {
         s->byText = true;
@@ -122,7 +100,7 @@ std::unique_ptr<ScriptStep> ParseMenu(const std::vector<std::string>& w, std::st
 
 std::unique_ptr<ScriptStep> ParseMouse(const std::vector<std::string>& w, std::string* error) {
     long x = 0, y = 0;
-    if ((w.size() != 3 && w.size() != 4) || !ParseInt(w[1], &x) || !ParseInt(w[2], &y)) {
+    if ((w.size() != 3 && w.size() != 4) || !ScriptParseNumber(w[1], &x) || !ScriptParseNumber(w[2], &y)) {
         *error = "expected: mouse <window> <x> <y> [left|right|double|move]";
         return nullptr;
     }
@@ -131,7 +109,7 @@ std::unique_ptr<ScriptStep> ParseMouse(const std::vector<std::string>& w, std::s
     s->x = static_cast<int>(x);
     s->y = static_cast<int>(y);
     if (w.size() == 4) {
-        std::string a = Lower(w[3]);
+        std::string a = ScriptLower(w[3]);
         if (a == "left") s->action = MouseAction::Left;
         else if (a == "right") s->action = MouseAction::Right;
         else if (a == "double") s->action = MouseAction::Double;
@@ -213,7 +191,7 @@ void AddWithText(std::unique_ptr<Step> step, const std::string& text) {
 // --- Step behaviour ----------------------------------------------------------
 
 int BoxAnswerFromName(const std::string& name) {
-    std::string n = Lower(name);
+    std::string n = ScriptLower(name);
     if (n == "ok") return IDOK;
     if (n == "cancel") return IDCANCEL;
     if (n == "yes") return IDYES;
@@ -307,7 +285,7 @@ bool SnapshotStep::Perform(std::string* error) {
         return false;
     }
     if (!hooks.saveSnapshot(hwnd, path.c_str())) {
-        *error = "the snapshot could not be written to " + Quote(path);
+        *error = "the snapshot could not be written to " + ScriptQuote(path);
         return false;
     }
     return true;
@@ -351,13 +329,36 @@ bool ScriptIdle() {
 
 void RegisterScriptStep(const char* keyword, ScriptStepParser parser) {
     EnsureBuiltIns();
-    if (keyword && parser) g_parsers[Lower(keyword)] = parser;
+    if (keyword && parser) g_parsers[ScriptLower(keyword)] = parser;
 }
 
 void ScriptClear() { winstate::ResetScript(); }
 
 void ScriptAdd(std::unique_ptr<ScriptStep> step) {
     if (step) g_steps.push_back(std::move(step));
+}
+
+std::string ScriptQuote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string ScriptLower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ScriptParseNumber(const std::string& s, long* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (!end || *end) return false;
+    *out = v;
+    return true;
 }
 
 bool ScriptSplitLine(std::string_view line, std::vector<std::string>* words, std::string* error) {
@@ -423,28 +424,28 @@ bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
         std::string lineText(line.substr(first));
         while (!lineText.empty() && (lineText.back() == '\r' || lineText.back() == ' ')) lineText.pop_back();
         if (!ScriptSplitLine(line, &words, &error)) {
-            ScriptFail(origin + ": " + Quote(lineText) + ": " + error);
+            ScriptFail(origin + ": " + ScriptQuote(lineText) + ": " + error);
             return false;
         }
-        std::string keyword = Lower(words[0]);
+        std::string keyword = ScriptLower(words[0]);
         std::vector<std::string> rest(words.begin() + 1, words.end());
         if (keyword == "option") {
-            if (rest.size() == 2 && Lower(rest[0]) == "auto-ok" && (rest[1] == "on" || rest[1] == "off")) {
+            if (rest.size() == 2 && ScriptLower(rest[0]) == "auto-ok" && (rest[1] == "on" || rest[1] == "off")) {
                 autoOk = rest[1] == "on";
                 autoOkSet = true;
             } else {
-                ScriptFail(origin + ": " + Quote(lineText) + ": expected: option auto-ok on|off");
+                ScriptFail(origin + ": " + ScriptQuote(lineText) + ": expected: option auto-ok on|off");
                 return false;
             }
         } else {
             auto it = g_parsers.find(keyword);
             if (it == g_parsers.end()) {
-                ScriptFail(origin + ": " + Quote(lineText) + ": unknown step \"" + words[0] + "\"");
+                ScriptFail(origin + ": " + ScriptQuote(lineText) + ": unknown step \"" + words[0] + "\"");
                 return false;
             }
             std::unique_ptr<ScriptStep> step = it->second(rest, &error);
             if (!step) {
-                ScriptFail(origin + ": " + Quote(lineText) + ": " + error);
+                ScriptFail(origin + ": " + ScriptQuote(lineText) + ": " + error);
                 return false;
             }
             step->text = lineText;
@@ -461,7 +462,7 @@ bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
 bool ScriptLoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ScriptFail("cannot read the script file " + Quote(path));
+        ScriptFail("cannot read the script file " + ScriptQuote(path));
         return false;
     }
     std::stringstream ss;
@@ -490,7 +491,7 @@ void ScriptFail(const std::string& message, const ScriptStep* step) {
     std::string full;
     if (step) {
         if (!step->origin.empty()) full += step->origin + ": ";
-        full += "step " + Quote(step->text) + ": ";
+        full += "step " + ScriptQuote(step->text) + ": ";
     }
     full += message;
     full += "\nOpen windows:\n" + DumpWindows();
@@ -538,13 +539,13 @@ HWND FindIn(HWND h, const std::string& ref) {
 HWND ScriptFindWindow(const std::string& ref, std::string* error) {
     for (HWND h : winstate::TopLevel())
         if (HWND found = FindIn(h, ref)) return found;
-    if (error) *error = "no open window " + Quote(ref);
+    if (error) *error = "no open window " + ScriptQuote(ref);
     return nullptr;
 }
 
 bool ScriptParseKey(const std::string& name, UINT* vk, bool* shift, bool* ctrl, bool* alt) {
     *shift = *ctrl = *alt = false;
-    std::string n = Lower(name);
+    std::string n = ScriptLower(name);
     std::size_t plus;
     while ((plus = n.find('+')) != std::string::npos && plus + 1 < n.size()) {
         std::string mod = n.substr(0, plus);
@@ -569,7 +570,7 @@ bool ScriptParseKey(const std::string& name, UINT* vk, bool* shift, bool* ctrl, 
     }
     if (n.size() >= 2 && n[0] == 'f' && std::isdigit(static_cast<unsigned char>(n[1]))) {
         long f = 0;
-        if (ParseInt(n.substr(1), &f) && f >= 1 && f <= 12) {
+        if (ScriptParseNumber(n.substr(1), &f) && f >= 1 && f <= 12) {
             *vk = static_cast<UINT>(VK_F1 + f - 1);
             return true;
         }
@@ -597,7 +598,7 @@ void ScriptAnswerBox(const std::string& title, int answer, const std::string& te
     s->title = title;
     s->textPart = textPart;
     s->answer = answer;
-    std::string text = "box " + Quote(title) + (textPart.empty() ? "" : " contains " + Quote(textPart)) + " " +
+    std::string text = "box " + ScriptQuote(title) + (textPart.empty() ? "" : " contains " + ScriptQuote(textPart)) + " " +
                        BoxAnswerName(answer);
     AddWithText(std::move(s), text);
 }
@@ -612,7 +613,7 @@ void ScriptChooseMenuText(const std::string& itemText) {
     auto s = std::make_unique<MenuStep>();
     s->byText = true;
     s->itemText = itemText;
-    AddWithText(std::move(s), "menu " + Quote(itemText));
+    AddWithText(std::move(s), "menu " + ScriptQuote(itemText));
 }
 
 void ScriptChooseMenuPosition(int position) {
@@ -634,7 +635,7 @@ void ScriptMouse(const std::string& window, int x, int y, MouseAction action) {
     s->y = y;
     s->action = action;
     static const char* kNames[] = {"left", "right", "double", "move"};
-    AddWithText(std::move(s), "mouse " + Quote(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+    AddWithText(std::move(s), "mouse " + ScriptQuote(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                                   kNames[static_cast<int>(action)]);
 }
 
@@ -642,19 +643,19 @@ void ScriptKey(const std::string& window, const std::string& key) {
     auto s = std::make_unique<KeyStep>();
     s->window = window;
     s->key = key;
-    AddWithText(std::move(s), "key " + Quote(window) + " " + key);
+    AddWithText(std::move(s), "key " + ScriptQuote(window) + " " + key);
 }
 
 void ScriptText(const std::string& window, const std::string& characters) {
     auto s = std::make_unique<TextStep>();
     s->window = window;
     s->characters = characters;
-    AddWithText(std::move(s), "text " + Quote(window) + " " + Quote(characters));
+    AddWithText(std::move(s), "text " + ScriptQuote(window) + " " + ScriptQuote(characters));
 }
 
 void ScriptSnapshot(const std::string& window, const std::string& path) {
     auto s = std::make_unique<SnapshotStep>();
     s->window = window;
     s->path = path;
-    AddWithText(std::move(s), "snapshot " + Quote(window) + " " + Quote(path));
+    AddWithText(std::move(s), "snapshot " + ScriptQuote(window) + " " + ScriptQuote(path));
 }

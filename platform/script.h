@@ -136,3 +136,9 @@ bool ScriptParseKey(const std::string& name, UINT* vk, bool* shift, bool* ctrl, 
 bool ScriptPostCharacter(char c);
 // Splits a plain-text line into words (quotes and escapes as described above).
 bool ScriptSplitLine(std::string_view line, std::vector<std::string>* words, std::string* error);
+// Helpers for step parsers and dumps: the whole word as a decimal number (false
+// and *out untouched when it is not one), a word in lower case, and text in
+// double quotes with " and \ escaped by a backslash.
+bool ScriptParseNumber(const std::string& word, long* out);
+std::string ScriptLower(std::string s);
+std::string ScriptQuote(const std::string& s);

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "resources/list_dialog.h"
 #include "resources/shell_dialogs.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 const DialogTemplate* const kProgramDialogs[] = {
     &kMainWindowTemplate,
     &kPathDialogTemplate,
+    &kListDialogTemplate,
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "resources/shell_dialogs.h"
 #include "shell/importlog.h"
+#include "shell/listdlg.h"
 #include "shell/winmain.h"
 
 namespace {
@@ -11,8 +12,8 @@ namespace {
 // The program's tabs, in the order of their index. A row is filled in by the
 // import of its kind; until then the tab opens no child.
 const TabRow kProgramTabRows[kTabCount] = {
-    {nullptr, nullptr, nullptr},  // "Locations": "ListDlg"
-    {nullptr, nullptr, nullptr},  // "Instruments": "ListDlg"
+    {"ListDlg", ListDlgProc, FillLocationTable},    // "Locations"
+    {"ListDlg", ListDlgProc, FillInstrumentTable},  // "Instruments"
     {nullptr, nullptr, nullptr},  // "Observing Lists": "ListDlg"
     {nullptr, nullptr, nullptr},  // "Logs": "LogDlg"
 };

@@ -71,10 +71,7 @@ int ReadChart(FILE* file, ChartRecord* record, uint32_t index) {
 }
 
 int WriteChart(FILE* file, const ChartRecord* record, int32_t index) {
-    if (!file || !record || index < 0) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    return StoreOverwrite(file, ChartOffset(static_cast<uint32_t>(index)), record, sizeof *record);
+    return StoreOverwriteCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, index, record);
 }
 
 int AppendChart(FILE* file, const ChartRecord* record) {

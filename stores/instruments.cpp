@@ -81,10 +81,7 @@ int FindInstrumentById(FILE* file, InstrumentRecord* record, uint32_t id) {
 }
 
 int WriteInstrument(FILE* file, const InstrumentRecord* record, int32_t index) {
-    if (!file || !record || index < 0) return 0;
-    uint16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    return StoreOverwrite(file, RecordOffset(static_cast<uint32_t>(index)), record, sizeof *record);
+    return StoreOverwriteCounted(file, kRecordsBase, sizeof(InstrumentRecord), kCountOffset, false, index, record);
 }
 
 int AppendInstrument(FILE* file, InstrumentRecord* record) {

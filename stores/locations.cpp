@@ -31,18 +31,7 @@ std::string_view NameOf(const LocationRecord& record) {
 }  // namespace
 
 FILE* OpenLocationStore(uint16_t* count) {
-    if (!count) return nullptr;
-    *count = 0;
-    const int16_t empty = 0;
-    FILE* file = StoreOpenOrCreate(kLocationStorePath, &empty, sizeof empty);
-    if (!file) return nullptr;
-    int16_t stored = 0;
-    if (!ReadCount(file, &stored) || stored < 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    *count = static_cast<uint16_t>(stored);
-    return file;
+    return StoreOpenCounted(kLocationStorePath, count);
 }
 
 int BackupLocationStore() {
@@ -73,10 +62,8 @@ int AppendLocation(FILE* file, const LocationRecord* record, const LocationExtra
 
 int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtra* extra) {
     if (!file || !record || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
     LocationStoreEntry entry;
-    if (!StoreReadAt(file, EntryOffset(index), &entry, sizeof entry)) return 0;
+    if (!StoreReadCounted(file, kEntriesBase, sizeof entry, kCountOffset, true, index, &entry)) return 0;
     std::memcpy(record, &entry.record, sizeof entry.record);
     if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
     return 1;

@@ -14,10 +14,6 @@ constexpr int64_t kCountOffset = 0;
 constexpr int64_t kRecordsBase = 2;
 constexpr double kTolerance = 0.01;  // experience, and pupil in mm
 
-int64_t RecordOffset(int16_t index) {
-    return kRecordsBase + static_cast<int64_t>(sizeof(ObserverRecord)) * index;
-}
-
 int ReadCount(FILE* file, int16_t* count) {
     return StoreReadAt(file, kCountOffset, count, sizeof *count);
 }
@@ -31,18 +27,7 @@ std::string_view NameOf(const ObserverRecord& record) {
 }  // namespace
 
 FILE* OpenObserverStore(uint16_t* count) {
-    if (!count) return nullptr;
-    *count = 0;
-    const int16_t empty = 0;
-    FILE* file = StoreOpenOrCreate(kObserverStorePath, &empty, sizeof empty);
-    if (!file) return nullptr;
-    int16_t stored = 0;
-    if (!ReadCount(file, &stored) || stored < 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    *count = static_cast<uint16_t>(stored);
-    return file;
+    return StoreOpenCounted(kObserverStorePath, count);
 }
 
 int BackupObserverStore() {
@@ -69,20 +54,11 @@ int AppendObserver(FILE* file, const ObserverRecord* record) {
 }
 
 int ReadObserver(FILE* file, int16_t index, ObserverRecord* record) {
-    if (!file || !record || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    ObserverRecord stored;
-    if (!StoreReadAt(file, RecordOffset(index), &stored, sizeof stored)) return 0;
-    std::memcpy(record, &stored, sizeof stored);
-    return 1;
+    return StoreReadCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index, record);
 }
 
 int WriteObserver(FILE* file, int16_t index, const ObserverRecord* record) {
-    if (!file || !record || index < 0) return 0;
-    int16_t count = 0;
-    if (!ReadCount(file, &count) || index >= count) return 0;
-    return StoreOverwrite(file, RecordOffset(index), record, sizeof *record);
+    return StoreOverwriteCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index, record);
 }
 
 int DeleteObserver(FILE* file, int16_t index) {

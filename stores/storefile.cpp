@@ -297,6 +297,26 @@ int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, 
                               countOffset, &newCount, sizeof newCount);
 }
 
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                     bool signedCount, int64_t index, void* out) {
+    if (!file || !out || index < 0) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
+    std::vector<unsigned char> stored(recordSize);
+    if (!StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * index, stored.data(), recordSize))
+        return 0;
+    if (recordSize) std::memcpy(out, stored.data(), recordSize);
+    return 1;
+}
+
+int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                          bool signedCount, int64_t index, const void* record) {
+    if (!file || !record || index < 0) return 0;
+    long count = 0;
+    if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
+    return StoreOverwrite(file, recordsBase + static_cast<int64_t>(recordSize) * index, record, recordSize);
+}
+
 int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                        bool signedCount, int64_t index) {
     if (!file || index < 0) return 0;
@@ -355,6 +375,21 @@ FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {
     FILE* file = StoreOpen(path, "r+b");
     if (file) return file;
     if (StoreCreateIfMissing(path, bytes, size, &file) != 1) return nullptr;
+    return file;
+}
+
+FILE* StoreOpenCounted(const char* path, uint16_t* count) {
+    if (!count) return nullptr;
+    *count = 0;
+    const int16_t empty = 0;
+    FILE* file = StoreOpenOrCreate(path, &empty, sizeof empty);
+    if (!file) return nullptr;
+    int16_t stored = 0;
+    if (!StoreReadAt(file, 0, &stored, sizeof stored) || stored < 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    *count = static_cast<uint16_t>(stored);
     return file;
 }
 

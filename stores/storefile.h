@@ -100,6 +100,14 @@ int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::
 // failed write (both writes undone); else 1.
 int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                        bool signedCount, long maxCount, const void* record);
+// Reads slot index (0 <= index < count) into out, which is left as it was
+// unless the whole record was read. 1 or 0.
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                     bool signedCount, int64_t index, void* out);
+// Overwrites slot index (0 <= index < count) with the record through
+// StoreOverwrite. 1, or 0 with the slot as it was.
+int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
+                          bool signedCount, int64_t index, const void* record);
 // Removes slot index (0 <= index < count) through StoreDeleteRecord with the
 // count lowered by one. 1, or 0 with the store as it was.
 int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
@@ -148,6 +156,12 @@ void StoreAbortReplace(StoreReplacement* replacement);
 // holding the given bytes, through StoreCreateIfMissing; one that exists but
 // does not open is left alone. The stream, or null.
 FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
+// Opens a store that begins with a signed 16-bit count, for update, through
+// StoreOpenOrCreate (a missing store is created holding the count 0), and
+// reads the count into *count (0 on failure). Null when the store neither
+// opens nor can be created, is shorter than its count or holds a negative
+// count. The stream is left just after the count; the caller closes it.
+FILE* StoreOpenCounted(const char* path, uint16_t* count);
 // Replaces destination (or creates it) by a file holding exactly the given
 // bytes, through a replacement ("<destination>.tmp", or tempPath when given).
 // 1, or 0 with the destination as it was.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -15,15 +16,28 @@ int32_t ChartB(double hours, double degrees) {
     return chart;
 }
 
+// A place (hours, degrees) and the volume and page an atlas finder must give.
+struct PageCase {
+    double hours;
+    double degrees;
+    int32_t volume;
+    int32_t page;
+};
+
+void ExpectPages(int (*find)(double, double, int32_t*, int32_t*), std::initializer_list<PageCase> cases) {
+    for (const PageCase& c : cases) {
+        int32_t volume = -1;
+        int32_t page = -1;
+        ASSERT_EQ(find(c.hours * kHour, c.degrees * kDeg, &volume, &page), 1);
+        EXPECT_EQ(volume, c.volume) << c.hours << "h " << c.degrees;
+        EXPECT_EQ(page, c.page) << c.hours << "h " << c.degrees;
+    }
+}
+
 }  // namespace
 
 TEST(AtlasA, WorkedPages) {
-    struct Case {
-        double hours;
-        double degrees;
-        int32_t volume;
-        int32_t page;
-    } cases[] = {
+    ExpectPages(FindAtlasPageA, {
         {10.0, 89.0, 0, 1},
         {2.0, 89.0, 0, 2},
         {10.0 / 60, 1.0, 0, 270},
@@ -35,14 +49,7 @@ TEST(AtlasA, WorkedPages) {
         {23.9, -88.0, 2, 1548 - 2 + 2 - 1},  // south polar cap, second chart
         {0.5, -88.0, 0, 516 - 2 + 2 - 0},
         {12.0, 45.0, 1, 516 + 86 - 10},      // zone 45-51: c = 86, w = 24 min, 4 h in
-    };
-    for (const Case& c : cases) {
-        int32_t volume = -1;
-        int32_t page = -1;
-        ASSERT_EQ(FindAtlasPageA(c.hours * kHour, c.degrees * kDeg, &volume, &page), 1);
-        EXPECT_EQ(volume, c.volume) << c.hours << "h " << c.degrees;
-        EXPECT_EQ(page, c.page) << c.hours << "h " << c.degrees;
-    }
+    });
 }
 
 TEST(AtlasA, EveryPlaceGivesAPageOfItsVolume) {
@@ -68,18 +75,11 @@ TEST(AtlasB, WorkedCharts) {
     EXPECT_EQ(ChartB(20.0, -60.0), 26);
     EXPECT_EQ(ChartB(20.0, 60.0), 3);
     EXPECT_EQ(ChartB(23.9, 40.0), 9);
-    int32_t chart;
     EXPECT_EQ(FindAtlasPageB(0, 0, nullptr), 0);
-    (void)chart;
 }
 
 TEST(AtlasC, ZonesAndWrap) {
-    struct Case {
-        double hours;
-        double degrees;
-        int32_t volume;
-        int32_t page;
-    } cases[] = {
+    ExpectPages(FindAtlasPageC, {
         {1.0, 5.5, 1, 170 + 2},
         {1.0, 5.4, 3, 215 + 2},
         {1.0, -5.4, 3, 215 + 2},
@@ -92,14 +92,7 @@ TEST(AtlasC, ZonesAndWrap) {
         {1.0, -88.0, 2, 473},
         {12.0, 80.0, 1, 3 + 6},
         {0.0, 0.0, 3, 215},
-    };
-    for (const Case& c : cases) {
-        int32_t volume = -1;
-        int32_t page = -1;
-        ASSERT_EQ(FindAtlasPageC(c.hours * kHour, c.degrees * kDeg, &volume, &page), 1);
-        EXPECT_EQ(volume, c.volume) << c.hours << "h " << c.degrees;
-        EXPECT_EQ(page, c.page) << c.hours << "h " << c.degrees;
-    }
+    });
     // A zone limit stays on its zone whichever way the degrees became radians.
     for (double dec : {5.5 * M_PI / 180.0, 5.5 * (M_PI / 180.0), 5.5 / (180.0 / M_PI)}) {
         int32_t volume = -1;

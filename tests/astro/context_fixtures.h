@@ -1,14 +1,19 @@
-// Sites and time contexts shared by the tests of the time, coordinate,
-// precession and rise/set routines.
+// Sites, time contexts and body positions shared by the tests of the time,
+// coordinate, precession, rise/set, place and physical-ephemeris routines.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "astro/body.h"
 #include "astro/calendar.h"
 #include "astro/constants.h"
+#include "astro/ephemdata.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
+#include "tests/fixtures/testdir.h"
 
 namespace ferrimo::test {
 
@@ -38,5 +43,44 @@ inline TimeContext MakeContext(double julianDay, double decimalYear, double delt
 
 // Decimal year of a Julian day, close enough for choosing delta T rules.
 inline double ApproximateYear(double julianDay) { return 2000.0 + (julianDay - 2451545.0) / 365.25; }
+
+// The committed ephemeris files of the source tree ("<source>/data/ephemeris/").
+inline std::string CommittedEphemerisFolder() { return (SourceDir() / "data" / "ephemeris").string() + "/"; }
+
+// A site at the Earth's centre (both parallax terms 0).
+inline LocationRecord GeocentricSite() {
+    LocationRecord site = MakeSite(0.0, 0.0);
+    site.rhoSinPhi = 0.0;
+    site.rhoCosPhi = 0.0;
+    return site;
+}
+
+// A context at the Julian day whose T(TT) is that instant (delta T 0.0001 s).
+inline TimeContext ContextAtTT(double julianDay, const LocationRecord& site) {
+    return MakeContext(julianDay, ApproximateYear(julianDay), 0.0001, site);
+}
+
+// A body position of the given number with every other byte set to fill.
+inline BodyPosition FilledBody(int number, unsigned char fill) {
+    BodyPosition body;
+    std::memset(&body, fill, sizeof body);
+    body.body = static_cast<int16_t>(number);
+    return body;
+}
+
+// A body position of the given number with every other byte 0.
+inline BodyPosition EmptyBody(int number) { return FilledBody(number, 0); }
+
+// The committed ephemeris files, loaded for each test.
+class CommittedEphemeris : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeEphemerisData();
+        LoadEphemerisData(CommittedEphemerisFolder().c_str());
+        ASSERT_TRUE(IsPlanetSeriesLoaded());
+        ASSERT_TRUE(IsNutationTableLoaded());
+    }
+    void TearDown() override { FreeEphemerisData(); }
+};
 
 }  // namespace ferrimo::test

@@ -288,7 +288,7 @@ TEST(GalileanSeries, PositionKeepsThePerturbationAndRestoresTheMeanLongitude) {
 // physical ephemeris (position angle of the axis 24.80 degrees in the
 // textbook's example of the same date).
 TEST_F(CommittedEphemeris, GalileanSatellitesAfterThePhysicalEphemeris) {
-    const LocationRecord site = ferrimo::test::CentreOfTheEarth();
+    const LocationRecord site = ferrimo::test::GeocentricSite();
     const TimeContext context = SatelliteContext(2448972.5, 59.0);
     const EclipticPosition earth = ComputeEarthPosition(&context);
     BodyPosition jupiter = EmptyBody(kBodyJupiter);

@@ -316,7 +316,7 @@ class MinorBodyPlace : public ::testing::Test {
 protected:
     void SetUp() override {
         FreeEphemerisData();
-        LoadEphemerisData(((ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/").c_str());
+        LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
         ASSERT_TRUE(IsPlanetSeriesLoaded());
     }
     void TearDown() override { FreeEphemerisData(); }

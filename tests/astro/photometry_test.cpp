@@ -21,12 +21,7 @@ namespace {
 using ferrimo::test::MakeContext;
 using ferrimo::test::MakeSite;
 
-BodyPosition Body(int number) {
-    BodyPosition body;
-    std::memset(&body, 0x5a, sizeof body);
-    body.body = static_cast<int16_t>(number);
-    return body;
-}
+BodyPosition Body(int number) { return ferrimo::test::FilledBody(number, 0x5a); }
 
 TimeContext AnyContext() {
     const LocationRecord site = MakeSite(0.0, 45.0);
@@ -247,7 +242,7 @@ TEST(Photometry, MoonPhaseWorkedExamples) {
 
 TEST(Photometry, MoonPhasesAgreeWithTheEphemeris) {
     FreeEphemerisData();
-    LoadEphemerisData(((ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/").c_str());
+    LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
     ASSERT_TRUE(IsPlanetSeriesLoaded());
     ASSERT_TRUE(IsMoonTableLoaded());
     std::set<long long> seen;

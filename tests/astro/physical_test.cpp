@@ -22,47 +22,29 @@ namespace {
 using ferrimo::test::MakeContext;
 using ferrimo::test::MakeSite;
 
-std::string DataFolder() { return (ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/"; }
-
-LocationRecord GeocentricSite() {
-    LocationRecord site = MakeSite(0.0, 0.0);
-    site.rhoSinPhi = 0.0;
-    site.rhoCosPhi = 0.0;
-    return site;
-}
-
-// A context whose T(TT) is the given Julian day (delta T 0.0001 s).
-TimeContext ContextAt(double jd, const LocationRecord& site) {
-    return MakeContext(jd, ferrimo::test::ApproximateYear(jd), 0.0001, site);
-}
-
-BodyPosition Body(int number) {
-    BodyPosition body;
-    std::memset(&body, 0, sizeof body);
-    body.body = static_cast<int16_t>(number);
-    return body;
-}
+using ferrimo::test::CommittedEphemeris;
+using ferrimo::test::CommittedEphemerisFolder;
+using ferrimo::test::ContextAtTT;
+using ferrimo::test::EmptyBody;
+using ferrimo::test::GeocentricSite;
 
 double Deg(double rad) { return rad * kRadToDeg; }
 
-class Physical : public ::testing::Test {
+class Physical : public CommittedEphemeris {
 protected:
     void SetUp() override {
-        FreeEphemerisData();
-        LoadEphemerisData(DataFolder().c_str());
-        ASSERT_TRUE(IsPlanetSeriesLoaded());
+        CommittedEphemeris::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(IsMoonTableLoaded());
-        ASSERT_TRUE(IsNutationTableLoaded());
     }
-    void TearDown() override { FreeEphemerisData(); }
 
     // The body's place at the Julian day, as the callers compute it before
     // the physical ephemeris.
     BodyPosition Place(int number, double jd) {
         site_ = GeocentricSite();
-        context_ = ContextAt(jd, site_);
+        context_ = ContextAtTT(jd, site_);
         earth_ = ComputeEarthPosition(&context_);
-        BodyPosition body = Body(number);
+        BodyPosition body = EmptyBody(number);
         EXPECT_EQ(ComputeGeocentricPlace(&context_, earth_, &body), 1);
         ComputeApparentPlace(&site_, &context_, &body);
         return body;

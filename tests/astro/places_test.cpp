@@ -25,48 +25,29 @@ using ferrimo::test::MakeSite;
 
 constexpr double kArcsec = kArcsecToRad;
 
-std::string DataFolder() { return (ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/"; }
-
-// A site at the Earth's centre (both parallax terms 0).
-LocationRecord GeocentricSite() {
-    LocationRecord site = MakeSite(0.0, 0.0);
-    site.rhoSinPhi = 0.0;
-    site.rhoCosPhi = 0.0;
-    return site;
-}
-
-// A context at the Julian day whose T(TT) is that instant (delta T 0.0001 s).
-TimeContext ContextAt(double jd, const LocationRecord& site) {
-    return MakeContext(jd, ferrimo::test::ApproximateYear(jd), 0.0001, site);
-}
-
-BodyPosition Body(int number) {
-    BodyPosition body;
-    std::memset(&body, 0, sizeof body);
-    body.body = static_cast<int16_t>(number);
-    return body;
-}
+using ferrimo::test::CommittedEphemeris;
+using ferrimo::test::CommittedEphemerisFolder;
+using ferrimo::test::ContextAtTT;
+using ferrimo::test::EmptyBody;
+using ferrimo::test::GeocentricSite;
 
 double Centuries(double jd) { return (jd - 2451545.0) / 36525.0; }
 
 // The committed tables, loaded once per test (the Uranian table is not among
 // them, so the result is 0).
-class CommittedFiles : public ::testing::Test {
+class CommittedFiles : public CommittedEphemeris {
 protected:
     void SetUp() override {
-        FreeEphemerisData();
-        LoadEphemerisData(DataFolder().c_str());
-        ASSERT_TRUE(IsPlanetSeriesLoaded());
+        CommittedEphemeris::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(IsMoonTableLoaded());
         ASSERT_TRUE(IsPlutoTableLoaded());
-        ASSERT_TRUE(IsNutationTableLoaded());
     }
-    void TearDown() override { FreeEphemerisData(); }
 };
 
 TEST_F(CommittedFiles, NutationOfTheWorkedExample) {
     const LocationRecord site = GeocentricSite();
-    const TimeContext context = ContextAt(2451545.0 + -0.127296372348 * 36525.0, site);
+    const TimeContext context = ContextAtTT(2451545.0 + -0.127296372348 * 36525.0, site);
     EXPECT_NEAR(context.centuriesTt, -0.127296372348, 1e-11);
     EXPECT_NEAR(context.nutationLongitude / kArcsec, -3.788, 0.0005);
     EXPECT_NEAR(context.nutationObliquity / kArcsec, 9.443, 0.0005);
@@ -74,8 +55,8 @@ TEST_F(CommittedFiles, NutationOfTheWorkedExample) {
 
 TEST_F(CommittedFiles, MoonOfTheWorkedExample) {
     const LocationRecord site = GeocentricSite();
-    const TimeContext context = ContextAt(2448724.5, site);
-    BodyPosition moon = Body(kBodyMoon);
+    const TimeContext context = ContextAtTT(2448724.5, site);
+    BodyPosition moon = EmptyBody(kBodyMoon);
     ASSERT_EQ(ComputeMoonPosition(&context, &moon), 1);
     EXPECT_NEAR(moon.geoLongitude * kRadToDeg, 133.162660, 2e-6);
     EXPECT_NEAR(moon.geoLatitude * kRadToDeg, -3.229127, 2e-6);
@@ -85,7 +66,7 @@ TEST_F(CommittedFiles, MoonOfTheWorkedExample) {
     EXPECT_GE(+moon.rightAscension, 0.0);
     EXPECT_LT(+moon.rightAscension, kTwoPi);
     // ComputeGeocentricPlace hands the Moon to the same routine.
-    BodyPosition again = Body(kBodyMoon);
+    BodyPosition again = EmptyBody(kBodyMoon);
     ASSERT_EQ(ComputeGeocentricPlace(&context, ComputeEarthPosition(&context), &again), 1);
     EXPECT_EQ(+again.geoLongitude, +moon.geoLongitude);
 }
@@ -144,8 +125,8 @@ TEST_F(CommittedFiles, ApparentPlacesOfVenusAndTheSun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const TimeContext context = ContextAt(c.jd, site);
-        BodyPosition body = Body(c.body);
+        const TimeContext context = ContextAtTT(c.jd, site);
+        BodyPosition body = EmptyBody(c.body);
         ASSERT_EQ(ComputeGeocentricPlace(&context, ComputeEarthPosition(&context), &body), 1);
         ComputeApparentPlace(&site, &context, &body);
         EXPECT_NEAR(body.apparentRightAscension * kRadToDeg * 3600.0 * std::cos(c.dec * kDegToRad),
@@ -179,8 +160,8 @@ TEST_F(CommittedFiles, LayoutOfTheCommittedSeries) {
 
 TEST_F(CommittedFiles, PlutoOfDateIsPrecessedFromJ2000WithFk4Output) {
     const LocationRecord site = GeocentricSite();
-    const TimeContext context = ContextAt(2448908.5, site);
-    BodyPosition pluto = Body(kBodyPluto);
+    const TimeContext context = ContextAtTT(2448908.5, site);
+    BodyPosition pluto = EmptyBody(kBodyPluto);
     ASSERT_EQ(ComputeGeocentricPlace(&context, ComputeEarthPosition(&context), &pluto), 1);
     EXPECT_NEAR(pluto.helioRadius, 29.711, 0.001);
     // Its geocentric ecliptic place is referred to J2000; the place of date,
@@ -214,9 +195,9 @@ TEST_F(CommittedFiles, PlutoOfDateIsPrecessedFromJ2000WithFk4Output) {
 
 TEST(EphemerisFolder, SetEphemerisFolderReleasesTheBlocks) {
     FreeEphemerisData();
-    LoadEphemerisData(DataFolder().c_str());
+    LoadEphemerisData(CommittedEphemerisFolder().c_str());
     ASSERT_TRUE(IsPlanetSeriesLoaded());
-    SetEphemerisFolder(DataFolder().c_str());
+    SetEphemerisFolder(CommittedEphemerisFolder().c_str());
     EXPECT_FALSE(IsPlanetSeriesLoaded());
     EXPECT_EQ(GetPlanetSeries(3, nullptr, nullptr), nullptr);
     EXPECT_EQ(LoadPlanetSeries(), 1);

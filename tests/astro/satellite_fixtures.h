@@ -1,5 +1,6 @@
-// Shared set-up of the satellite tests: the committed ephemeris files, a planet
-// placed by ComputeGeocentricPlace at an instant, and the sampling of orbits.
+// Shared set-up of the satellite tests: a planet placed by
+// ComputeGeocentricPlace at an instant, and the sampling of orbits (the
+// committed ephemeris files and the geocentric site come from context_fixtures).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,26 +20,9 @@
 
 namespace ferrimo::test {
 
-inline std::string EphemerisFolder() { return (SourceDir() / "data" / "ephemeris").string() + "/"; }
-
-// A site at the Earth's centre.
-inline LocationRecord CentreOfTheEarth() {
-    LocationRecord site = MakeSite(0.0, 0.0);
-    site.rhoSinPhi = 0.0;
-    site.rhoCosPhi = 0.0;
-    return site;
-}
-
-// A context at a Julian day (UT) with delta T in seconds.
+// A context at a Julian day (UT) with delta T in seconds, at the Earth's centre.
 inline TimeContext SatelliteContext(double jd, double deltaTSeconds = 0.0001) {
-    return MakeContext(jd, ApproximateYear(jd), deltaTSeconds, CentreOfTheEarth());
-}
-
-inline BodyPosition EmptyBody(int number) {
-    BodyPosition body;
-    std::memset(&body, 0, sizeof body);
-    body.body = static_cast<int16_t>(number);
-    return body;
+    return MakeContext(jd, ApproximateYear(jd), deltaTSeconds, GeocentricSite());
 }
 
 // The planet's geocentric place at the context.
@@ -52,18 +36,6 @@ inline BodyPosition PlacedBody(int number, const TimeContext& context) {
 inline TimeContext Later(const TimeContext& context, double days) {
     return SatelliteContext(context.date.julianDay + days, context.deltaT * 86400.0);
 }
-
-// The committed ephemeris files, loaded for each test.
-class CommittedEphemeris : public ::testing::Test {
-protected:
-    void SetUp() override {
-        FreeEphemerisData();
-        LoadEphemerisData(EphemerisFolder().c_str());
-        ASSERT_TRUE(IsPlanetSeriesLoaded());
-        ASSERT_TRUE(IsNutationTableLoaded());
-    }
-    void TearDown() override { FreeEphemerisData(); }
-};
 
 // Fills a record with a sentinel so that untouched elements can be seen.
 inline void FillSatelliteBlock(BodyPosition* body, double value) {

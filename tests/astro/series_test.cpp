@@ -25,12 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
-BodyPosition Body(int number) {
-    BodyPosition body;
-    std::memset(&body, 0x5A, sizeof body);  // recognisable garbage
-    body.body = static_cast<int16_t>(number);
-    return body;
-}
+BodyPosition Body(int number) { return FilledBody(number, 0x5A); }  // recognisable garbage
 
 bool SameBytes(const BodyPosition& a, const BodyPosition& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -24,27 +24,23 @@
 
 namespace {
 
-using ferrimo::test::MakeContext;
 using ferrimo::test::MakeSite;
 
 constexpr double kArcsec = kArcsecToRad;
 
-class CommittedEphemeris : public ::testing::Test {
+// The shared fixture (planet series and nutation) with the Moon and Pluto
+// tables asserted as well.
+class CommittedEphemeris : public ferrimo::test::CommittedEphemeris {
 protected:
     void SetUp() override {
-        FreeEphemerisData();
-        const std::string folder = (ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/";
-        LoadEphemerisData(folder.c_str());
-        ASSERT_TRUE(IsPlanetSeriesLoaded() && IsMoonTableLoaded() && IsPlutoTableLoaded() &&
-                    IsNutationTableLoaded());
+        ferrimo::test::CommittedEphemeris::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(IsMoonTableLoaded() && IsPlutoTableLoaded());
         site_ = MakeSite(0.0, 0.0);
     }
-    void TearDown() override { FreeEphemerisData(); }
 
     // A context at the Julian day with T(TT) at that instant.
-    TimeContext At(double jd) const {
-        return MakeContext(jd, ferrimo::test::ApproximateYear(jd), 0.0001, site_);
-    }
+    TimeContext At(double jd) const { return ferrimo::test::ContextAtTT(jd, site_); }
 
     // A place on the J2000 ecliptic (radians) turned to the mean ecliptic and
     // equinox of the context's date, through equatorial coordinates.

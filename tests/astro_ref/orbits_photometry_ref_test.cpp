@@ -31,16 +31,7 @@ using ferrimo::test::MakeSite;
 
 constexpr double kJ2000 = 2451545.0;
 
-class OrbitsRef : public ::testing::Test {
-protected:
-    void SetUp() override {
-        FreeEphemerisData();
-        const std::string folder = (ferrimo::test::SourceDir() / "data" / "ephemeris").string() + "/";
-        LoadEphemerisData(folder.c_str());
-        ASSERT_TRUE(IsPlanetSeriesLoaded() && IsNutationTableLoaded());
-    }
-    void TearDown() override { FreeEphemerisData(); }
-};
+class OrbitsRef : public ferrimo::test::CommittedEphemeris {};
 
 double Wrap180(double deg) {
     while (deg > 180.0) deg -= 360.0;

@@ -22,7 +22,7 @@
 namespace {
 
 using ferrimo::test::BmpBytes;
-using ferrimo::test::BmpSpec;
+using ferrimo::test::BmpPicture;
 using ferrimo::test::MakeBmp;
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::WriteBmp;
@@ -60,7 +60,7 @@ std::vector<uint32_t> Gradient(int n) {
 }
 
 // A complete 8-bit 4 x 3 picture with a 256-entry table.
-BmpSpec EightBitPicture() {
+BmpPicture EightBitPicture() {
     std::vector<uint32_t> pixels;
     for (int i = 0; i < 12; ++i) pixels.push_back(static_cast<uint32_t>(i * 20));
     return MakeBmp(4, 3, 8, Gradient(256), pixels);
@@ -198,11 +198,11 @@ TEST_F(DibTest, PaletteFromInfoAndCoreTables) {
 TEST_F(DibTest, EightBitFileWithZeroCountsGetsTheFullTableAndComputedSize) {
     std::vector<uint32_t> pixels;
     for (int i = 0; i < 130; ++i) pixels.push_back(static_cast<uint32_t>(i));
-    BmpSpec spec = MakeBmp(13, 10, 8, Gradient(256), pixels);
-    spec.colorsUsed = 0;
-    spec.imageSize = 0;
-    ASSERT_EQ(spec.bits.size(), 160u);  // 16 bytes per row
-    ASSERT_TRUE(WriteBmp("pic.bmp", spec));
+    BmpPicture bmp = MakeBmp(13, 10, 8, Gradient(256), pixels);
+    bmp.colorsUsed = 0;
+    bmp.imageSize = 0;
+    ASSERT_EQ(bmp.bits.size(), 160u);  // 16 bytes per row
+    ASSERT_TRUE(WriteBmp("pic.bmp", bmp));
 
     PictureBlock block{};
     HBITMAP bm = LoadBitmapFile(nullptr, "pic.bmp", &block);
@@ -214,7 +214,7 @@ TEST_F(DibTest, EightBitFileWithZeroCountsGetsTheFullTableAndComputedSize) {
     EXPECT_EQ(header->biClrUsed, 256u);
     EXPECT_EQ(header->biSizeImage, 160u);
     GlobalUnlock(block.header);
-    EXPECT_EQ(std::memcmp(block.bits, spec.bits.data(), 160), 0);
+    EXPECT_EQ(std::memcmp(block.bits, bmp.bits.data(), 160), 0);
     ASSERT_NE(block.palette, nullptr);
     EXPECT_EQ(GetPaletteEntries(block.palette, 0, 0, nullptr), 256u);
     EXPECT_EQ(GetBitmapWidth(bm), 13);
@@ -245,51 +245,51 @@ TEST_F(DibTest, EightBitFileWithZeroCountsGetsTheFullTableAndComputedSize) {
 TEST_F(DibTest, RefusalsLeaveNothingBehind) {
     struct Case {
         const char* name;
-        void (*change)(BmpSpec&);
+        void (*change)(BmpPicture&);
     };
     const Case cases[] = {
-        {"not BM", [](BmpSpec& s) { s.magic = 0x4142; }},
-        {"core header size 12", [](BmpSpec& s) { s.headerSize = 12; }},
-        {"header size 108", [](BmpSpec& s) { s.headerSize = 108; }},
-        {"2 bits per pixel", [](BmpSpec& s) { s.bitCount = 2; }},
-        {"0 bits per pixel", [](BmpSpec& s) { s.bitCount = 0; }},
-        {"width 0", [](BmpSpec& s) { s.width = 0; }},
-        {"negative width", [](BmpSpec& s) { s.width = -4; }},
-        {"height 0", [](BmpSpec& s) { s.height = 0; }},
-        {"top-down (negative height)", [](BmpSpec& s) { s.height = -3; }},
-        {"width above 16384", [](BmpSpec& s) { s.width = 16385; }},
-        {"height above 16384", [](BmpSpec& s) { s.height = 16385; }},
-        {"257 colours at 8 bits", [](BmpSpec& s) { s.colorsUsed = 257; }},
+        {"not BM", [](BmpPicture& s) { s.magic = 0x4142; }},
+        {"core header size 12", [](BmpPicture& s) { s.headerSize = 12; }},
+        {"header size 108", [](BmpPicture& s) { s.headerSize = 108; }},
+        {"2 bits per pixel", [](BmpPicture& s) { s.bitCount = 2; }},
+        {"0 bits per pixel", [](BmpPicture& s) { s.bitCount = 0; }},
+        {"width 0", [](BmpPicture& s) { s.width = 0; }},
+        {"negative width", [](BmpPicture& s) { s.width = -4; }},
+        {"height 0", [](BmpPicture& s) { s.height = 0; }},
+        {"top-down (negative height)", [](BmpPicture& s) { s.height = -3; }},
+        {"width above 16384", [](BmpPicture& s) { s.width = 16385; }},
+        {"height above 16384", [](BmpPicture& s) { s.height = 16385; }},
+        {"257 colours at 8 bits", [](BmpPicture& s) { s.colorsUsed = 257; }},
         {"17 colours at 4 bits",
-         [](BmpSpec& s) {
+         [](BmpPicture& s) {
              s.bitCount = 4;
              s.colorsUsed = 17;
          }},
         {"colour table longer than the file",
-         [](BmpSpec& s) {
+         [](BmpPicture& s) {
              s.colors.resize(16);
              s.colorsUsed = 256;
              s.bits.resize(8);
          }},
         {"huge colour table at 24 bits",
-         [](BmpSpec& s) {
+         [](BmpPicture& s) {
              s.bitCount = 24;
              s.colors.clear();
              s.colorsUsed = 0x40000000u;
          }},
-        {"bits offset past the end", [](BmpSpec& s) { s.bitsOffset = 0x7FFFFF00u; }},
+        {"bits offset past the end", [](BmpPicture& s) { s.bitsOffset = 0x7FFFFF00u; }},
         {"bits offset leaving a short read",
-         [](BmpSpec& s) {
+         [](BmpPicture& s) {
              s.bitsOffset = 14 + 40 + 1024 + 4;  // a gap of 4 bytes before the 12 bytes of bits
              s.cutAt = 14 + 40 + 1024 + 4 + 8;
          }},
-        {"RLE compression", [](BmpSpec& s) { s.compression = BI_RLE8; }},
+        {"RLE compression", [](BmpPicture& s) { s.compression = BI_RLE8; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec = EightBitPicture();
-        c.change(spec);
-        ASSERT_TRUE(WriteBmp("bad.bmp", spec));
+        BmpPicture bmp = EightBitPicture();
+        c.change(bmp);
+        ASSERT_TRUE(WriteBmp("bad.bmp", bmp));
         PictureBlock block{};
         block.bitsOwned = 7;
         EXPECT_EQ(LoadBitmapFile(nullptr, "bad.bmp", &block), nullptr);
@@ -307,18 +307,18 @@ TEST_F(DibTest, RefusalsLeaveNothingBehind) {
 }
 
 TEST_F(DibTest, FileCutAtAnyByteIsRefused) {
-    BmpSpec spec = EightBitPicture();
-    const size_t size = BmpBytes(spec).size();
+    BmpPicture bmp = EightBitPicture();
+    const size_t size = BmpBytes(bmp).size();
     for (size_t cut = 0; cut < size; ++cut) {
-        spec.cutAt = static_cast<int64_t>(cut);
-        ASSERT_TRUE(WriteBmp("cut.bmp", spec));
+        bmp.cutAt = static_cast<int64_t>(cut);
+        ASSERT_TRUE(WriteBmp("cut.bmp", bmp));
         PictureBlock block{};
         ASSERT_EQ(LoadBitmapFile(nullptr, "cut.bmp", &block), nullptr) << cut;
         EXPECT_EQ(block.header, nullptr) << cut;
     }
     ExpectNothingLeft();
-    spec.cutAt = -1;
-    ASSERT_TRUE(WriteBmp("whole.bmp", spec));
+    bmp.cutAt = -1;
+    ASSERT_TRUE(WriteBmp("whole.bmp", bmp));
     PictureBlock block{};
     HBITMAP bm = LoadBitmapFile(nullptr, "whole.bmp", &block);
     EXPECT_NE(bm, nullptr);
@@ -327,14 +327,14 @@ TEST_F(DibTest, FileCutAtAnyByteIsRefused) {
 }
 
 TEST_F(DibTest, ImageSizeBeyondTheSectionReadsOnlyTheSection) {
-    BmpSpec spec = EightBitPicture();
-    spec.imageSize = 1u << 20;  // far more than the 12 bytes of the section
-    spec.bits += std::string(64, '\x55');
-    ASSERT_TRUE(WriteBmp("big.bmp", spec));
+    BmpPicture bmp = EightBitPicture();
+    bmp.imageSize = 1u << 20;  // far more than the 12 bytes of the section
+    bmp.bits += std::string(64, '\x55');
+    ASSERT_TRUE(WriteBmp("big.bmp", bmp));
     PictureBlock block{};
     HBITMAP bm = LoadBitmapFile(nullptr, "big.bmp", &block);
     ASSERT_NE(bm, nullptr);
-    EXPECT_EQ(std::memcmp(block.bits, spec.bits.data(), 12), 0);
+    EXPECT_EQ(std::memcmp(block.bits, bmp.bits.data(), 12), 0);
     FreeLoadedDib(&bm, &block);
     ExpectNothingLeft();
 }
@@ -348,11 +348,11 @@ TEST_F(DibTest, RoundTripOfEveryDepth) {
         std::vector<uint32_t> pixels;
         for (int i = 0; i < w * h; ++i)
             pixels.push_back(depth <= 8 ? static_cast<uint32_t>(i % colors.size()) : RGB(i * 7, 255 - i * 5, i * 3));
-        BmpSpec spec = MakeBmp(w, h, depth, colors, pixels);
-        spec.xPixelsPerMeter = 3780;
-        spec.colorsImportant = depth <= 8 ? 2 : 0;
-        std::string original = BmpBytes(spec);
-        ASSERT_TRUE(WriteBmp("in.bmp", spec));
+        BmpPicture bmp = MakeBmp(w, h, depth, colors, pixels);
+        bmp.xPixelsPerMeter = 3780;
+        bmp.colorsImportant = depth <= 8 ? 2 : 0;
+        std::string original = BmpBytes(bmp);
+        ASSERT_TRUE(WriteBmp("in.bmp", bmp));
 
         PictureBlock block{};
         HBITMAP bm = LoadBitmapFile(nullptr, "in.bmp", &block);
@@ -372,8 +372,8 @@ TEST_F(DibTest, RoundTripOfEveryDepth) {
 
 TEST_F(DibTest, TableOfMoreThan256ColoursEnlargesTheHeaderMemory) {
     // A 24-bit picture may carry a table (an optimal palette) of any length.
-    BmpSpec spec = MakeBmp(3, 2, 24, Gradient(300), {kRed, kGreen, kBlue, kWhite, kBlack, kRed});
-    ASSERT_TRUE(WriteBmp("many.bmp", spec));
+    BmpPicture bmp = MakeBmp(3, 2, 24, Gradient(300), {kRed, kGreen, kBlue, kWhite, kBlack, kRed});
+    ASSERT_TRUE(WriteBmp("many.bmp", bmp));
     PictureBlock block{};
     HBITMAP bm = LoadBitmapFile(nullptr, "many.bmp", &block);
     ASSERT_NE(bm, nullptr);
@@ -382,7 +382,7 @@ TEST_F(DibTest, TableOfMoreThan256ColoursEnlargesTheHeaderMemory) {
     EXPECT_EQ(GetPaletteEntries(block.palette, 0, 0, nullptr), 300u);
     EXPECT_EQ(BitmapPixels(bm), (std::vector<COLORREF>{kRed, kGreen, kBlue, kWhite, kBlack, kRed}));
     ASSERT_EQ(SaveBitmapFile(&block, "again.bmp"), 1);
-    EXPECT_EQ(ReadFileBytes("again.bmp"), BmpBytes(spec));
+    EXPECT_EQ(ReadFileBytes("again.bmp"), BmpBytes(bmp));
     FreeLoadedDib(&bm, &block);
 }
 

@@ -18,11 +18,12 @@ export FERRIMO_RUNTIME_DIR
 "$run_demo" "$dir" >"$dir/out.txt" || { echo "run_demo failed"; cat "$dir/out.txt"; exit 1; }
 cat "$dir/out.txt"
 
-for png in 01-path-dialog 02-locations 03-instruments 04-observing-lists 05-logs; do
+for png in 01-path-dialog 02-locations 03-locations-imported 04-instruments 05-instruments-imported \
+    06-observing-lists 07-logs; do
   [ -s "$dir/$png.png" ] || { echo "missing $png.png"; exit 1; }
 done
 count=$(ls "$dir"/*.png | wc -l)
-[ "$count" -eq 5 ] || { echo "expected 5 pictures, found $count"; exit 1; }
+[ "$count" -eq 7 ] || { echo "expected 7 pictures, found $count"; exit 1; }
 
 grep '^\[box\]' "$dir/out.txt" >"$dir/boxes.txt" || true
 if ! diff -u "$here/expected_boxes.txt" "$dir/boxes.txt"; then

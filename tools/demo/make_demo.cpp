@@ -7,12 +7,30 @@
 #include <string>
 #include <system_error>
 
+#include "stores/instruments.h"
 #include "tests/fixtures/nv2_seed.h"
 #include "tests/fixtures/program_data.h"
 #include "tests/fixtures/v1_demo.h"
 
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
+
+namespace {
+
+// The empty instrument store, as the instrument dialogs of Noctivue 2 leave
+// it: the instrument import needs it and does not create it.
+bool SeedInstrumentStore(const std::string& work) {
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    if (ec) return false;
+    fs::current_path(work, ec);
+    if (ec) return false;
+    const bool made = CreateInstrumentStore() != 0;
+    fs::current_path(previous, ec);
+    return made && !ec;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -39,8 +57,9 @@ int main(int argc, char** argv) {
 
     Nv2SeedOptions seed;
     seed.satelliteValues = SatelliteTableValues();
-    const bool ok = WriteNv2WorkFolder(work, seed) && WriteProgramData(work) && WriteDataFolders(work, disc) &&
-                    WriteDemoV1Folder(v1);
+    seed.telescopeCatalog = true;
+    bool ok = WriteNv2WorkFolder(work, seed) && WriteProgramData(work) && WriteDataFolders(work, disc) &&
+              WriteDemoV1Folder(v1) && SeedInstrumentStore(work);
     // The ephemeris series go into the minor-planet folder (line 7), where
     // start-up loads them from.
     const fs::path ephemeris = fs::path(FERRIMO_SOURCE_DIR) / "data" / "ephemeris";

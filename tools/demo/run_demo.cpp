@@ -18,6 +18,7 @@
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
 #include "shell/importlog.h"
+#include "shell/listdlg.h"
 
 namespace fs = std::filesystem;
 
@@ -39,19 +40,26 @@ void PrintLogLine(const char* line) {
 }
 
 // The default script: the path dialog, the 1.x folder typed and accepted,
-// each tab in turn, Close.
+// each tab in turn (the sites and the instruments imported, each box
+// answered and the tab pictured again), Close.
 void AddDefaultScript(const fs::path& dir) {
     auto picture = [&](const char* name) { return (dir / name).string(); };
     ScriptSnapshot("PathDlg", picture("01-path-dialog.png"));
     ScriptType("PathDlg", kPathEditId, "../v1");
     ScriptClick("PathDlg", IDOK);
     ScriptSnapshot("FERRIMO", picture("02-locations.png"));
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptSnapshot("FERRIMO", picture("03-locations-imported.png"));
     ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
-    ScriptSnapshot("FERRIMO", picture("03-instruments.png"));
+    ScriptSnapshot("FERRIMO", picture("04-instruments.png"));
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptSnapshot("FERRIMO", picture("05-instruments-imported.png"));
     ScriptSelectTab("FERRIMO", kMainTabControlId, 2);
-    ScriptSnapshot("FERRIMO", picture("04-observing-lists.png"));
+    ScriptSnapshot("FERRIMO", picture("06-observing-lists.png"));
     ScriptSelectTab("FERRIMO", kMainTabControlId, 3);
-    ScriptSnapshot("FERRIMO", picture("05-logs.png"));
+    ScriptSnapshot("FERRIMO", picture("07-logs.png"));
     ScriptClick("FERRIMO", IDOK);
 }
 

@@ -1,0 +1,101 @@
+#include "shell/import_locations.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "controls/table.h"
+#include "shell/importlog.h"
+#include "shell/listdlg.h"
+#include "shell/v1readers.h"
+#include "stores/locations.h"
+#include "stores/storefile.h"
+
+namespace {
+
+struct StdioCloser {
+    void operator()(FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+struct StoreCloser {
+    void operator()(FILE* file) const {
+        if (file) StoreClose(file);
+    }
+};
+
+constexpr std::size_t kNameSize = sizeof(LocationRecord::name);
+
+}  // namespace
+
+int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    ImportCounters local;
+    ImportCounters& count = counters ? *counters : local;
+    count = ImportCounters{};
+
+    uint16_t v1Count = 0;
+    std::unique_ptr<FILE, StdioCloser> v1(OpenV1Locations(&v1Count));
+    if (!v1) return kImportNoV1File;
+
+    uint16_t storeCount = 0;
+    std::unique_ptr<FILE, StoreCloser> store(OpenLocationStore(&storeCount));
+    if (!store) {
+        WriteImportLog("Location: error opening location database\n");
+        return kImportIncomplete;
+    }
+    if (!checks) {
+        WriteImportLog("Location: Internal error\n");
+        return kImportIncomplete;
+    }
+
+    for (int i = 0; i < v1Count; ++i) {
+        LocationStoreEntry entry;
+        if (std::fread(&entry.record, sizeof entry.record, 1, v1.get()) != 1 ||
+            std::fread(&entry.extra, sizeof entry.extra, 1, v1.get()) != 1) {
+            WriteImportLog("Location: error reading V1.x location database\n");
+            return kImportIncomplete;
+        }
+        if (i >= checkCount || checks[i] == 0) continue;
+
+        // A name that fills its field gets its NUL in the last byte.
+        if (strnlen(entry.record.name, kNameSize) == kNameSize) entry.record.name[kNameSize - 1] = '\0';
+        if (entry.record.name[0] == '\0') {
+            // An unnamed site would never be found again: every run would add it anew.
+            WriteImportLog("Location: Warning site %d has no name (not added)\n", i);
+            ++count.skipped;
+            ++count.total;
+            continue;
+        }
+
+        // The look-up clears (and may overwrite) what it is given: it works
+        // on copies, and the site goes into the store as it came.
+        LocationRecord query = entry.record;
+        LocationExtra scratch = entry.extra;
+        uint16_t index = 0;
+        if (FindLocationByName(store.get(), &query, &scratch, &index) != 0) {
+            WriteImportLog("Location: Warning %s already exists (not added)\n", entry.record.name);
+            ++count.skipped;
+            ++count.total;
+            continue;
+        }
+        if (AppendLocation(store.get(), &entry.record, &entry.extra)) {
+            ++count.imported;
+            ++count.total;
+        } else {
+            WriteImportLog("Location: error adding new location\n");
+            ++count.skipped;
+        }
+    }
+    return kImportCompleted;
+}
+
+int ImportV1Locations(HWND listDialog) {
+    const uint8_t* checks = nullptr;
+    int checkCount = 0;
+    GetListChecks(listDialog, &checks, &checkCount);
+    ImportCounters counters;
+    const int outcome = ImportV1LocationsCore(checks, checkCount, &counters);
+    if (outcome == kImportNoV1File) return 0;
+    ShowImportResult(outcome, counters);
+    return outcome;
+}

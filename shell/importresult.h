@@ -1,0 +1,27 @@
+// What every import worker counts and the one box that ends each import run:
+// "Imported %d of %d, %d skipped", after an incomplete walk with the pointer
+// to the log in front, owned by the main window and titled "Ferrimo Message".
+#pragma once
+
+#include <string>
+
+struct ImportCounters {
+    int imported = 0;
+    int total = 0;
+    int skipped = 0;
+};
+
+// How a worker's core ended: without its 1.x file (no box is shown), with the
+// walk not completed, or completed.
+enum ImportOutcome {
+    kImportNoV1File = -1,
+    kImportIncomplete = 0,
+    kImportCompleted = 1,
+};
+
+inline constexpr const char kImportResultTitle[] = "Ferrimo Message";
+
+// The text of the result box.
+std::string FormatImportResult(int completed, const ImportCounters& counters);
+// Shows the result box (owner MainWindow, OK button).
+void ShowImportResult(int completed, const ImportCounters& counters);

@@ -1,0 +1,95 @@
+#include "shell/listdlg.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "controls/table.h"
+#include "shell/import_instruments.h"
+#include "shell/import_locations.h"
+#include "shell/v1readers.h"
+#include "shell/winmain.h"
+
+namespace {
+
+struct StdioCloser {
+    void operator()(FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+
+// Adds a row carrying the record index as its item data; false when the
+// list refused it.
+bool AddRow(HWND table, const char* text, uint32_t recordIndex) {
+    const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (row < 0) return false;
+    SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(recordIndex));
+    return true;
+}
+
+// Every listed entry starts checked.
+void CheckAll(HWND table, int rows) {
+    if (rows > 0) SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(rows), 1);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case WM_CLOSE: DestroyWindow(dialog); break;
+        case WM_COMMAND:
+            if (LOWORD(wParam) != kImportCheckedId) break;
+            switch (CurrentTab) {
+                case 0: ImportV1Locations(TabChild); break;
+                case 1: ImportV1Instruments(TabChild); break;
+                default: break;  // the observing lists bring their own worker
+            }
+            break;
+        default: break;
+    }
+    return FALSE;
+}
+
+void FillLocationTable(HWND dialog) {
+    HWND table = GetDlgItem(dialog, kListTableId);
+    SetWindowTextA(table, "Observing Location");
+    SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    uint16_t count = 0;
+    std::unique_ptr<FILE, StdioCloser> file(OpenV1Locations(&count));
+    if (!file) return;
+    // Entries after the count are stale records of deleted sites.
+    int rows = 0;
+    char name[33];
+    for (int n = 0; n < count && ReadV1Location(file.get(), name); ++n)
+        if (AddRow(table, name, static_cast<uint32_t>(n))) ++rows;
+    file.reset();
+    CheckAll(table, rows);
+}
+
+void FillInstrumentTable(HWND dialog) {
+    HWND table = GetDlgItem(dialog, kListTableId);
+    SetWindowTextA(table, "Instrument\tType");
+    SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    uint32_t count = 0;
+    std::unique_ptr<FILE, StdioCloser> file(OpenV1Instruments(&count));
+    if (!file) return;
+    auto record = std::make_unique<V1InstrumentRecord>();
+    int rows = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadV1Instrument(file.get(), record.get(), i)) continue;
+        char name[sizeof record->name + 1];
+        CopyV1Field(name, record->name, sizeof name);
+        char text[sizeof name + 16];
+        std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
+        if (AddRow(table, text, i)) ++rows;
+    }
+    file.reset();
+    CheckAll(table, rows);
+}
+
+void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {
+    HWND table = GetDlgItem(dialog, kListTableId);
+    const uint8_t* array = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    int n = array ? static_cast<int>(SendMessageA(table, TableGetCheckCount, 0, 0)) : 0;
+    if (checks) *checks = array;
+    if (count) *count = n;
+}

@@ -1,0 +1,24 @@
+// The child dialog "ListDlg" of the Locations, Instruments and Observing
+// Lists tabs: a Table (1003) of the 1.x entries, every one checked at first,
+// and "Import Checked" (101), which runs the import of the open tab.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+constexpr int kListTableId = 1003;
+constexpr int kImportCheckedId = 101;
+
+// The procedure of "ListDlg"; FALSE for every message.
+INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Lists the 1.x sites ("Observing Location"): one row per counted entry of
+// "loc.bin", item data its record index; all checked.
+void FillLocationTable(HWND dialog);
+// Lists the 1.x instruments ("Instrument\tType"): one row per readable
+// counted record, "<name>\tTelescope" or "<name>\tBinoculars"; all checked.
+void FillInstrumentTable(HWND dialog);
+
+// The check array of the dialog's Table and its length (null and 0 without one).
+void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
