@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/controls_internal.h"
 #include "platform/dialog.h"
 
 namespace {
@@ -23,15 +24,6 @@ void FillLogFont(LOGFONTA* lf, int32_t height, uint8_t pitchAndFamily, int32_t w
         lf->lfCharSet = SYMBOL_CHARSET;
         std::snprintf(lf->lfFaceName, sizeof(lf->lfFaceName), "%s", "Symbol");
     }
-}
-
-// A double rounded half away from zero, kept inside the i32 range.
-int32_t RoundToInt32(double v) {
-    double r = std::round(v);
-    if (!(r == r)) return 0;
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
 }
 
 }  // namespace

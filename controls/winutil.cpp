@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/controls_internal.h"
 #include "platform/commonctl.h"
 #include "platform/dialog.h"
 #include "platform/fileio.h"
@@ -13,15 +14,6 @@
 #include "shell/defaults.h"
 
 namespace {
-
-// A double rounded half away from zero, kept inside the i32 range.
-int32_t RoundToInt32(double v) {
-    double r = std::round(v);
-    if (!(r == r)) return 0;
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
 
 // The control's window rectangle in its parent's client coordinates, by the
 // dialog border arithmetic (side border = half the width difference, top part
