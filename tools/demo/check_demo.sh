@@ -8,6 +8,11 @@ run_demo=$2
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The program holds a single-instance lock file while it runs; a private
+# runtime folder keeps a program or demo running elsewhere on the machine (for
+# instance another checkout's tests) from making this run quit at once.
+FERRIMO_RUNTIME_DIR="$dir/runtime"
+export FERRIMO_RUNTIME_DIR
 
 "$make_demo" "$dir" || { echo "make_demo failed"; exit 1; }
 "$run_demo" "$dir" >"$dir/out.txt" || { echo "run_demo failed"; cat "$dir/out.txt"; exit 1; }
