@@ -53,6 +53,25 @@ T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
     return it == map.end() ? nullptr : it->second.get();
 }
 
+// The life of a control's state in its window procedure: WM_NCCREATE makes a
+// fresh state, WM_NCDESTROY drops it, and a window without a state leaves every
+// other message to DefWindowProcA. Returns true with `result` set when the
+// message has been answered here; otherwise `s` is the window's state.
+template <class T>
+bool StateLifecycle(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd, UINT message, WPARAM wParam,
+                    LPARAM lParam, T*& s, LRESULT& result) {
+    s = StateOf(map, hwnd);
+    if (message == WM_NCCREATE) {
+        map[hwnd] = std::make_unique<T>();
+    } else if (message == WM_NCDESTROY) {
+        map.erase(hwnd);
+    } else if (s) {
+        return false;
+    }
+    result = DefWindowProcA(hwnd, message, wParam, lParam);
+    return true;
+}
+
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 UINT ButtonType(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 bool IsRadio(UINT type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
@@ -219,15 +238,10 @@ void PaintButton(HWND hwnd, ButtonState* s) {
 #endif
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ButtonState* s = StateOf(g_buttons, hwnd);
-    if (!s && message != WM_NCCREATE) return DefWindowProcA(hwnd, message, wParam, lParam);
+    ButtonState* s = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(g_buttons, hwnd, message, wParam, lParam, s, result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            g_buttons[hwnd] = std::make_unique<ButtonState>();
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-        case WM_NCDESTROY:
-            g_buttons.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_NCHITTEST:
             if (ButtonType(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
             return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -416,15 +430,10 @@ void PaintStatic(HWND hwnd, StaticState* s) {
 #endif
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    StaticState* s = StateOf(g_statics, hwnd);
-    if (!s && message != WM_NCCREATE) return DefWindowProcA(hwnd, message, wParam, lParam);
+    StaticState* s = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(g_statics, hwnd, message, wParam, lParam, s, result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            g_statics[hwnd] = std::make_unique<StaticState>();
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-        case WM_NCDESTROY:
-            g_statics.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_NCHITTEST:
             return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
         case WM_GETDLGCODE: return DLGC_STATIC;
@@ -523,15 +532,10 @@ void PaintBar(HWND hwnd, BarState* s) {
 #endif
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    BarState* s = StateOf(g_bars, hwnd);
-    if (!s && message != WM_NCCREATE) return DefWindowProcA(hwnd, message, wParam, lParam);
+    BarState* s = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(g_bars, hwnd, message, wParam, lParam, s, result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            g_bars[hwnd] = std::make_unique<BarState>();
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-        case WM_NCDESTROY:
-            g_bars.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

@@ -128,6 +128,17 @@ T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
+// The style a list box or combo box is being created with (WM_NCCREATE's
+// CREATESTRUCTA), and what it says about the rows: sorted, and whether the
+// rows keep strings (always unless owner drawn without the has-strings style).
+DWORD CreationStyle(LPARAM lParam, Rows& rows, DWORD sortStyle, DWORD ownerDrawStyles, DWORD hasStringsStyle) {
+    const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    DWORD style = cs ? static_cast<DWORD>(cs->style) : 0;
+    rows.sorted = (style & sortStyle) != 0;
+    rows.hasStrings = !(style & ownerDrawStyles) || (style & hasStringsStyle);
+    return style;
+}
+
 RECT Client(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
@@ -418,10 +429,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
         case WM_NCCREATE: {
             auto st = std::make_unique<ListState>();
-            const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            DWORD style = cs ? static_cast<DWORD>(cs->style) : 0;
-            st->rows.sorted = (style & LBS_SORT) != 0;
-            st->rows.hasStrings = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+            CreationStyle(lParam, st->rows, LBS_SORT, LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE, LBS_HASSTRINGS);
             g_lists[hwnd] = std::move(st);
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
@@ -761,10 +769,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_NCCREATE: {
             auto st = std::make_unique<ComboState>();
-            const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            DWORD style = cs ? static_cast<DWORD>(cs->style) : 0;
-            st->rows.sorted = (style & CBS_SORT) != 0;
-            st->rows.hasStrings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
+            DWORD style = CreationStyle(lParam, st->rows, CBS_SORT, CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE, CBS_HASSTRINGS);
             g_combos[hwnd] = std::move(st);
             // The scroll styles belong to the open list, not to the field.
             if (style & (WS_VSCROLL | WS_HSCROLL))
