@@ -3,6 +3,7 @@
 // the plain drawing they all use. Not for the program's code.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "platform/commonctl.h"
@@ -24,6 +25,38 @@ LRESULT Notify(HWND control, NMHDR* header, UINT code);
 template <typename T>
 T* State(HWND hwnd) {
     return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+
+// The life of that block in the control's window procedure: WM_NCCREATE makes
+// it (FALSE when it cannot be had), WM_NCDESTROY deletes it, and a window
+// without one leaves every other message to DefWindowProcA. Returns true with
+// `result` set when the message has been answered here; otherwise `state` is
+// the window's block.
+template <typename T>
+bool StateLifecycle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, T*& state, LRESULT& result) {
+    state = State<T>(hwnd);
+    if (message == WM_NCCREATE) {
+        state = new (std::nothrow) T();
+        if (!state) {
+            result = FALSE;
+            return true;
+        }
+        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+        result = DefWindowProcA(hwnd, message, wParam, lParam);
+        return true;
+    }
+    if (!state) {
+        result = DefWindowProcA(hwnd, message, wParam, lParam);
+        return true;
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, 0, 0);
+        delete state;
+        state = nullptr;
+        result = 0;
+        return true;
+    }
+    return false;
 }
 
 // Copies `text` into out[size], always ending with a NUL (nothing when size < 1).

@@ -242,19 +242,10 @@ LRESULT OnButtonUp(HWND hwnd, Header* h, POINT p) {
 }
 
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Header* h = State<Header>(hwnd);
-    if (message == WM_NCCREATE) {
-        h = new (std::nothrow) Header();
-        if (!h) return FALSE;
-        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(h));
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-    if (!h) return DefWindowProcA(hwnd, message, wParam, lParam);
+    Header* h = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(hwnd, message, wParam, lParam, h, result)) return result;
     switch (message) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(hwnd, 0, 0);
-            delete h;
-            return 0;
         case WM_SETFONT:
             h->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

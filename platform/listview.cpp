@@ -284,19 +284,10 @@ void KeyDown(HWND hwnd, UINT vk) {
 }
 
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    List* l = GetList(hwnd);
-    if (message == WM_NCCREATE) {
-        l = new (std::nothrow) List();
-        if (!l) return FALSE;
-        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(l));
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-    if (!l) return DefWindowProcA(hwnd, message, wParam, lParam);
+    List* l = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(hwnd, message, wParam, lParam, l, result)) return result;
     switch (message) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(hwnd, 0, 0);
-            delete l;
-            return 0;
         case WM_SETFONT:
             l->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

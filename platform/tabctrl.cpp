@@ -144,19 +144,10 @@ LRESULT OnKeyDown(HWND hwnd, Tab* t, UINT vk) {
 }
 
 LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Tab* t = State<Tab>(hwnd);
-    if (message == WM_NCCREATE) {
-        t = new (std::nothrow) Tab();
-        if (!t) return FALSE;
-        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(t));
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-    if (!t) return DefWindowProcA(hwnd, message, wParam, lParam);
+    Tab* t = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(hwnd, message, wParam, lParam, t, result)) return result;
     switch (message) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(hwnd, 0, 0);
-            delete t;
-            return 0;
         case WM_SETFONT:
             t->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

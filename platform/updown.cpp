@@ -148,19 +148,10 @@ void Paint(HWND hwnd, UpDown* u) {
 }
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    UpDown* u = State<UpDown>(hwnd);
-    if (message == WM_NCCREATE) {
-        u = new (std::nothrow) UpDown();
-        if (!u) return FALSE;
-        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(u));
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-    if (!u) return DefWindowProcA(hwnd, message, wParam, lParam);
+    UpDown* u = nullptr;
+    LRESULT result = 0;
+    if (StateLifecycle(hwnd, message, wParam, lParam, u, result)) return result;
     switch (message) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(hwnd, 0, 0);
-            delete u;
-            return 0;
         case WM_SETFONT: u->font = reinterpret_cast<HFONT>(wParam); return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(u->font);
         case WM_ERASEBKGND: return 1;
