@@ -68,12 +68,25 @@ std::vector<V1StarFixture> Stars(const std::vector<uint32_t>& pids) {
 
 // ---- Call sequences ----
 
+// Opens a 1.x file that reports its record count and starts the transcript
+// with "count=N"; nullptr when there is no file, the transcript then being
+// just "none".
+template <typename Count>
+FILE* OpenCounted(FILE* (*open)(Count*), Count& count, Transcript& t) {
+    FILE* f = open(&count);
+    if (!f) {
+        t = {"none"};
+        return nullptr;
+    }
+    t.push_back(Str("count=", count));
+    return f;
+}
+
 Transcript ReadLocations() {
     Transcript t;
     uint16_t count = 999;
-    FILE* f = OpenV1Locations(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1Locations, count, t);
+    if (!f) return t;
     char name[33];
     for (int i = 0; i < 5; ++i) {
         std::memset(name, 'x', sizeof name);
@@ -88,9 +101,8 @@ Transcript ReadLocations() {
 Transcript ReadInstruments() {
     Transcript t;
     uint32_t count = 999;
-    FILE* f = OpenV1Instruments(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1Instruments, count, t);
+    if (!f) return t;
     for (uint32_t i = 0; i <= count; ++i) {
         V1InstrumentRecord r;
         if (!ReadV1Instrument(f, &r, i)) {
@@ -112,9 +124,8 @@ Transcript ReadInstruments() {
 Transcript WalkListIndex() {
     Transcript t;
     uint16_t count = 999;
-    FILE* f = OpenV1ListIndex(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1ListIndex, count, t);
+    if (!f) return t;
     char name[33];
     for (int i = 0; i < 8; ++i) {
         int r = NextV1ListEntry(f, count, name);
@@ -162,9 +173,8 @@ Transcript OpenLists() {
 Transcript WalkComets(std::vector<uint16_t> ids) {
     Transcript t;
     uint32_t count = 0;
-    FILE* f = OpenV1Comets(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1Comets, count, t);
+    if (!f) return t;
     V1CometRecord buffer;
     std::memset(&buffer, 0x5c, sizeof buffer);
     t.push_back(Str("rewind=", RewindV1Comets(f, &buffer)));
@@ -186,9 +196,8 @@ Transcript WalkComets(std::vector<uint16_t> ids) {
 Transcript WalkMinorPlanets(std::vector<uint32_t> ids) {
     Transcript t;
     uint32_t count = 0;
-    FILE* f = OpenV1MinorPlanets(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1MinorPlanets, count, t);
+    if (!f) return t;
     SupplementalMinorPlanetRecord buffer;
     std::memset(&buffer, 0x5c, sizeof buffer);
     for (uint32_t id : ids) {
@@ -210,9 +219,8 @@ Transcript WalkMinorPlanets(std::vector<uint32_t> ids) {
 Transcript LookUpStars(std::vector<int32_t> pids) {
     Transcript t;
     uint32_t count = 0;
-    FILE* f = OpenV1Stars(&count);
-    if (!f) return {"none"};
-    t.push_back(Str("count=", count));
+    FILE* f = OpenCounted(OpenV1Stars, count, t);
+    if (!f) return t;
     for (int32_t pid : pids) {
         SupplementalStarRecord r;
         uint32_t position = 999;
