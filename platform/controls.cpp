@@ -73,6 +73,29 @@ bool StateLifecycle(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd, UINT mes
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+
+// What buttons and statics answer alike: their font, and a repaint when the
+// text or the enabled state changes. Returns true with `result` set when the
+// message is one of those.
+bool TextControlMessage(HWND hwnd, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+        case WM_SETFONT:
+            font = reinterpret_cast<HFONT>(wParam);
+            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            result = 0;
+            return true;
+        case WM_GETFONT: result = reinterpret_cast<LRESULT>(font); return true;
+        case WM_SETTEXT:
+            result = DefWindowProcA(hwnd, message, wParam, lParam);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return true;
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            result = 0;
+            return true;
+        default: return false;
+    }
+}
 UINT ButtonType(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 bool IsRadio(UINT type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
 bool IsCheck(UINT type) {
@@ -241,6 +264,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     ButtonState* s = nullptr;
     LRESULT result = 0;
     if (StateLifecycle(g_buttons, hwnd, message, wParam, lParam, s, result)) return result;
+    if (TextControlMessage(hwnd, s->font, message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_NCHITTEST:
             if (ButtonType(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
@@ -253,17 +277,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
             return DLGC_BUTTON;
         }
-        case WM_SETFONT:
-            s->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
-        case WM_SETTEXT: {
-            LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return r;
-        }
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case WM_LBUTTONDBLCLK:
             if (IsRadio(ButtonType(hwnd)) || ButtonType(hwnd) == BS_OWNERDRAW || (StyleOf(hwnd) & BS_NOTIFY))
                 NotifyParent(hwnd, BN_DOUBLECLICKED);
@@ -433,21 +446,11 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     StaticState* s = nullptr;
     LRESULT result = 0;
     if (StateLifecycle(g_statics, hwnd, message, wParam, lParam, s, result)) return result;
+    if (TextControlMessage(hwnd, s->font, message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_NCHITTEST:
             return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
         case WM_GETDLGCODE: return DLGC_STATIC;
-        case WM_SETFONT:
-            s->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
-        case WM_SETTEXT: {
-            LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return r;
-        }
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case WM_LBUTTONDOWN:
             if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
             return 0;
