@@ -59,6 +59,24 @@ bool StateLifecycle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, T*& s
     return false;
 }
 
+// The font and background messages most controls answer alike: WM_SETFONT
+// keeps the font (repainting when asked), WM_GETFONT returns it, and
+// WM_ERASEBKGND is left to the control's own painting. Returns true with
+// `result` set when the message is one of those.
+inline bool FontAndBackgroundMessage(HWND hwnd, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam,
+                                     LRESULT& result) {
+    switch (message) {
+        case WM_SETFONT:
+            font = reinterpret_cast<HFONT>(wParam);
+            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            result = 0;
+            return true;
+        case WM_GETFONT: result = reinterpret_cast<LRESULT>(font); return true;
+        case WM_ERASEBKGND: result = 1; return true;
+        default: return false;
+    }
+}
+
 // Copies `text` into out[size], always ending with a NUL (nothing when size < 1).
 void CopyBounded(char* out, int size, const std::string& text);
 

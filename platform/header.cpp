@@ -245,13 +245,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     Header* h = nullptr;
     LRESULT result = 0;
     if (StateLifecycle(hwnd, message, wParam, lParam, h, result)) return result;
+    if (FontAndBackgroundMessage(hwnd, h->font, message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_SETFONT:
-            h->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(h->font);
-        case WM_ERASEBKGND: return 1;
         case WM_PAINT: Paint(hwnd, h); return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

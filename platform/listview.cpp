@@ -287,13 +287,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     List* l = nullptr;
     LRESULT result = 0;
     if (StateLifecycle(hwnd, message, wParam, lParam, l, result)) return result;
+    if (FontAndBackgroundMessage(hwnd, l->font, message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_SETFONT:
-            l->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
-        case WM_ERASEBKGND: return 1;
         case WM_PAINT: Paint(hwnd, l); return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;

@@ -147,13 +147,8 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     Tab* t = nullptr;
     LRESULT result = 0;
     if (StateLifecycle(hwnd, message, wParam, lParam, t, result)) return result;
+    if (FontAndBackgroundMessage(hwnd, t->font, message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_SETFONT:
-            t->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
-        case WM_ERASEBKGND: return 1;
         case WM_PAINT: Paint(hwnd, t); return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
