@@ -44,6 +44,17 @@ LRESULT Notify(HWND control, NMHDR* header, UINT code) {
     return SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(header->idFrom), reinterpret_cast<LPARAM>(header));
 }
 
+void RegisterControlClass(const char* className, WNDPROC proc, UINT style) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+}
+
 void CopyBounded(char* out, int size, const std::string& text) {
     if (!out || size < 1) return;
     std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));

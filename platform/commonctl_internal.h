@@ -77,6 +77,10 @@ inline bool FontAndBackgroundMessage(HWND hwnd, HFONT& font, UINT message, WPARA
     }
 }
 
+// Registers a control class of the layer: the given class styles, the
+// procedure, one window slot for the state block and the arrow cursor.
+void RegisterControlClass(const char* className, WNDPROC proc, UINT style);
+
 // Copies `text` into out[size], always ending with a NUL (nothing when size < 1).
 void CopyBounded(char* out, int size, const std::string& text);
 

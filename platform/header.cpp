@@ -319,14 +319,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 void RegisterHeaderClass() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = HeaderProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_HEADERA;
-    RegisterClassExA(&wc);
+    RegisterControlClass(WC_HEADERA, HeaderProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 
 std::vector<HeaderItemInfo> InspectHeader(HWND hwnd) {

@@ -471,14 +471,7 @@ bool IsList(HWND hwnd) {
 }  // namespace
 
 void RegisterListViewClass() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = ListProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_LISTVIEWA;
-    RegisterClassExA(&wc);
+    RegisterControlClass(WC_LISTVIEWA, ListProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 
 std::vector<ListViewRowInfo> InspectListView(HWND hwnd) {

@@ -151,14 +151,7 @@ bool IsTooltip(HWND hwnd) {
 }  // namespace
 
 void RegisterTooltipClass() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
-    wc.lpfnWndProc = TooltipProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLTIPS_CLASSA;
-    RegisterClassExA(&wc);
+    RegisterControlClass(TOOLTIPS_CLASSA, TooltipProc, CS_GLOBALCLASS | CS_SAVEBITS);
 }
 
 std::vector<ToolInfo> InspectTooltip(HWND hwnd) {

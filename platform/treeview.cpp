@@ -866,14 +866,7 @@ bool IsTree(HWND hwnd) {
 }  // namespace
 
 void RegisterTreeViewClass() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-    wc.lpfnWndProc = TreeProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_TREEVIEWA;
-    RegisterClassExA(&wc);
+    RegisterControlClass(WC_TREEVIEWA, TreeProc, CS_GLOBALCLASS | CS_DBLCLKS);
 }
 
 std::vector<TreeItemInfo> InspectTree(HWND hwnd) {

@@ -223,14 +223,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 void RegisterUpDownClass() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = UpDownProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = UPDOWN_CLASSA;
-    RegisterClassExA(&wc);
+    RegisterControlClass(UPDOWN_CLASSA, UpDownProc, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW);
 }
 
 UpDownInfo InspectUpDown(HWND hwnd) {
