@@ -27,6 +27,15 @@ T* State(HWND hwnd) {
     return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
 }
 
+// The state block of a window of the class `className`; nullptr for a window
+// of another class or without one.
+template <typename T>
+T* StateOfClass(HWND hwnd, const char* className) {
+    char name[32] = "";
+    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != className) return nullptr;
+    return State<T>(hwnd);
+}
+
 // The life of that block in the control's window procedure: WM_NCCREATE makes
 // it (FALSE when it cannot be had), WM_NCDESTROY deletes it, and a window
 // without one leaves every other message to DefWindowProcA. Returns true with

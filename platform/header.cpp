@@ -324,9 +324,7 @@ void RegisterHeaderClass() {
 
 std::vector<HeaderItemInfo> InspectHeader(HWND hwnd) {
     std::vector<HeaderItemInfo> out;
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != WC_HEADERA) return out;
-    Header* h = State<Header>(hwnd);
+    Header* h = StateOfClass<Header>(hwnd, WC_HEADERA);
     if (!h) return out;
     for (int i = 0; i < static_cast<int>(h->items.size()); ++i) {
         const Item& item = h->items[static_cast<std::size_t>(i)];
@@ -338,10 +336,8 @@ std::vector<HeaderItemInfo> InspectHeader(HWND hwnd) {
 namespace commonctl {
 
 std::string DescribeHeader(HWND hwnd) {
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != WC_HEADERA || !State<Header>(hwnd))
-        return std::string();
-    Header* h = State<Header>(hwnd);
+    Header* h = StateOfClass<Header>(hwnd, WC_HEADERA);
+    if (!h) return std::string();
     std::string out = "header: " + std::to_string(h->items.size()) + " items";
     for (const Item& item : h->items) {
         const char* align = (item.format & HDF_JUSTIFYMASK) == HDF_CENTER  ? "centre"

@@ -463,10 +463,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-bool IsList(HWND hwnd) {
-    char name[32] = "";
-    return GetClassNameA(hwnd, name, sizeof name) && std::string(name) == WC_LISTVIEWA && GetList(hwnd);
-}
+bool IsList(HWND hwnd) { return StateOfClass<List>(hwnd, WC_LISTVIEWA) != nullptr; }
 
 }  // namespace
 

@@ -273,9 +273,7 @@ void RegisterTabControlClass() {
 
 TabControlInfo InspectTabControl(HWND hwnd) {
     TabControlInfo out;
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != WC_TABCONTROLA) return out;
-    Tab* t = State<Tab>(hwnd);
+    Tab* t = StateOfClass<Tab>(hwnd, WC_TABCONTROLA);
     if (!t) return out;
     for (int i = 0; i < static_cast<int>(t->items.size()); ++i) {
         const Item& item = t->items[static_cast<std::size_t>(i)];
@@ -289,10 +287,8 @@ TabControlInfo InspectTabControl(HWND hwnd) {
 namespace commonctl {
 
 std::string DescribeTabControl(HWND hwnd) {
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != WC_TABCONTROLA || !State<Tab>(hwnd))
-        return std::string();
-    Tab* t = State<Tab>(hwnd);
+    Tab* t = StateOfClass<Tab>(hwnd, WC_TABCONTROLA);
+    if (!t) return std::string();
     std::string out = "tabs:";
     for (int i = 0; i < static_cast<int>(t->items.size()); ++i) {
         out += " \"" + t->items[static_cast<std::size_t>(i)].text + "\"";

@@ -143,10 +143,7 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-bool IsTooltip(HWND hwnd) {
-    char name[32] = "";
-    return GetClassNameA(hwnd, name, sizeof name) && std::string(name) == TOOLTIPS_CLASSA && State<Tooltip>(hwnd);
-}
+bool IsTooltip(HWND hwnd) { return StateOfClass<Tooltip>(hwnd, TOOLTIPS_CLASSA) != nullptr; }
 
 }  // namespace
 

@@ -858,10 +858,7 @@ void InspectNodes(HWND hwnd, Tree* t, const std::vector<uint32_t>& ids, const st
     }
 }
 
-bool IsTree(HWND hwnd) {
-    char name[32] = "";
-    return GetClassNameA(hwnd, name, sizeof name) && std::string(name) == WC_TREEVIEWA && GetTree(hwnd);
-}
+bool IsTree(HWND hwnd) { return StateOfClass<Tree>(hwnd, WC_TREEVIEWA) != nullptr; }
 
 }  // namespace
 

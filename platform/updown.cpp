@@ -228,9 +228,7 @@ void RegisterUpDownClass() {
 
 UpDownInfo InspectUpDown(HWND hwnd) {
     UpDownInfo out;
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != UPDOWN_CLASSA) return out;
-    UpDown* u = State<UpDown>(hwnd);
+    UpDown* u = StateOfClass<UpDown>(hwnd, UPDOWN_CLASSA);
     if (!u) return out;
     out.lower = u->lower;
     out.upper = u->upper;
@@ -245,10 +243,8 @@ UpDownInfo InspectUpDown(HWND hwnd) {
 namespace commonctl {
 
 std::string DescribeUpDown(HWND hwnd) {
-    char name[32] = "";
-    if (!GetClassNameA(hwnd, name, sizeof name) || std::string(name) != UPDOWN_CLASSA || !State<UpDown>(hwnd))
-        return std::string();
-    UpDown* u = State<UpDown>(hwnd);
+    UpDown* u = StateOfClass<UpDown>(hwnd, UPDOWN_CLASSA);
+    if (!u) return std::string();
     return "up-down: position " + std::to_string(u->pos) + ", range " + std::to_string(u->lower) + " to " +
            std::to_string(u->upper);
 }
