@@ -47,12 +47,6 @@ struct WindowBars {
 };
 std::map<HWND, WindowBars> g_windowBars;
 
-template <class T>
-T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
-    auto it = map.find(hwnd);
-    return it == map.end() ? nullptr : it->second.get();
-}
-
 // The life of a control's state in its window procedure: WM_NCCREATE makes a
 // fresh state, WM_NCDESTROY drops it, and a window without a state leaves every
 // other message to DefWindowProcA. Returns true with `result` set when the

@@ -4,6 +4,8 @@
 // descriptions used in dumps. Not for the program's code.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/dialog.h"
@@ -14,6 +16,13 @@
 #else
 #define FERRIMO_HAVE_GDI 0
 #endif
+
+// The state a control keeps for a window in its map; nullptr when it has none.
+template <class T>
+T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
+    auto it = map.find(hwnd);
+    return it == map.end() ? nullptr : it->second.get();
+}
 
 // Registration of the classes (called from the dialog part's initialiser).
 void RegisterButtonStaticScrollClasses();

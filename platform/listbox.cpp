@@ -120,12 +120,6 @@ struct ComboState {
 };
 std::map<HWND, std::unique_ptr<ComboState>> g_combos;
 
-template <class T>
-T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
-    auto it = map.find(hwnd);
-    return it == map.end() ? nullptr : it->second.get();
-}
-
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
 // The style a list box or combo box is being created with (WM_NCCREATE's
