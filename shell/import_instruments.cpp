@@ -251,16 +251,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
     return kImportCompleted;
 }
 
-int ImportV1Instruments(HWND listDialog) {
-    const uint8_t* checks = nullptr;
-    int checkCount = 0;
-    GetListChecks(listDialog, &checks, &checkCount);
-    ImportCounters counters;
-    const int outcome = ImportV1InstrumentsCore(checks, checkCount, &counters);
-    if (outcome == kImportNoV1File) return 0;
-    ShowImportResult(outcome, counters);
-    return outcome;
-}
+int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }
 
 namespace {
 

@@ -89,13 +89,4 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
     return kImportCompleted;
 }
 
-int ImportV1Locations(HWND listDialog) {
-    const uint8_t* checks = nullptr;
-    int checkCount = 0;
-    GetListChecks(listDialog, &checks, &checkCount);
-    ImportCounters counters;
-    const int outcome = ImportV1LocationsCore(checks, checkCount, &counters);
-    if (outcome == kImportNoV1File) return 0;
-    ShowImportResult(outcome, counters);
-    return outcome;
-}
+int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

@@ -93,3 +93,14 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {
     if (checks) *checks = array;
     if (count) *count = n;
 }
+
+int RunListImport(HWND dialog, ListImportCore core) {
+    const uint8_t* checks = nullptr;
+    int checkCount = 0;
+    GetListChecks(dialog, &checks, &checkCount);
+    ImportCounters counters;
+    const int outcome = core(checks, checkCount, &counters);
+    if (outcome == kImportNoV1File) return 0;
+    ShowImportResult(outcome, counters);
+    return outcome;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win.h"
+#include "shell/importresult.h"
 
 constexpr int kListTableId = 1003;
 constexpr int kImportCheckedId = 101;
@@ -22,3 +23,11 @@ void FillInstrumentTable(HWND dialog);
 
 // The check array of the dialog's Table and its length (null and 0 without one).
 void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
+
+// One worker's core: walks the 1.x file with the check bytes and their count
+// and fills the counters; an ImportOutcome.
+using ListImportCore = int (*)(const uint8_t* checks, int checkCount, ImportCounters* counters);
+// Runs an import from the dialog's Table: takes its checks, runs the core and
+// shows the result box (none when the 1.x file is missing). The core's
+// outcome, 0 without the 1.x file.
+int RunListImport(HWND dialog, ListImportCore core);
