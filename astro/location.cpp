@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/records.h"
+#include "astro/stringutil.h"
 
 namespace {
 
@@ -53,12 +53,11 @@ int InitLocation(LocationRecord* location, double longitude, double latitude,
     // Below sea level there is no dip of the sea horizon.
     r.horizonDip = elevation > 0.0 ? -kDipPerRootMetre * std::sqrt(elevation) : 0.0;
 
-    if (name) {
-        if (std::strlen(name) > 32) name[32] = '\0';
-        ferrimo::CopyToField(r.name, name);
-    } else {
-        ferrimo::CopyToField(r.name, "");
-    }
+    if (name && std::strlen(name) > 32) name[32] = '\0';
+    // The whole field is zeroed first, so the bytes behind the NUL are
+    // deterministic in stored records.
+    std::memset(r.name, 0, sizeof r.name);
+    CopyBounded(r.name, name ? name : "", sizeof r.name);
 
     std::memcpy(location, &r, sizeof r);
     return 1;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "astro/localclock.h"
-#include "astro/strings.h"
+#include "astro/stringutil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "platform/fileio.h"
-#include "shell/resstrings.h"
+#include "resources/resstrings.h"
 
 namespace {
 

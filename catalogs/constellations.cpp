@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "astro/precession.h"
-#include "astro/strings.h"
+#include "astro/stringutil.h"
 #include "catalogs/access.h"
 
 namespace {

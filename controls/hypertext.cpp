@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "controls/dib.h"
-#include "shell/defaults.h"
+#include "controls/apppalette.h"
 
 namespace {
 

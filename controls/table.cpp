@@ -13,7 +13,7 @@
 #include "platform/commonctl.h"
 #include "platform/controls.h"
 #include "resources/program.h"
-#include "shell/defaults.h"
+#include "controls/apppalette.h"
 
 namespace {
 

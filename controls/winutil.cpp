@@ -11,7 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/fileio.h"
 #include "platform/shellfolder.h"
-#include "shell/defaults.h"
+#include "files/modulepath.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/fileio.h"
-#include "shell/fileutil.h"
-#include "shell/records.h"
-#include "stores/storefile.h"
+#include "files/fileutil.h"
+#include "files/fields.h"
+#include "files/storefile.h"
 
 InstrumentDialogContext* TelescopeDialogContext = nullptr;
 InstrumentDialogContext* BinocularDialogContext = nullptr;

@@ -1,6 +1,6 @@
 #include "finder/identity.h"
 
-#include "shell/resstrings.h"
+#include "resources/resstrings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/resources.h"
 #include "platform/win.h"
 #include "resources/dialogs.h"
-#include "resources/strings.h"
+#include "resources/stringtable.h"
 
 namespace {
 

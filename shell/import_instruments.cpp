@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "astro/optics.h"
-#include "astro/strings.h"
+#include "astro/stringutil.h"
 #include "dialogs/instruments.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
-#include "shell/records.h"
+#include "files/fields.h"
 #include "shell/v1readers.h"
-#include "stores/storefile.h"
+#include "files/storefile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"
 #include "stores/locations.h"
-#include "stores/storefile.h"
+#include "files/storefile.h"
 
 namespace {
 

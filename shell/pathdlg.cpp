@@ -7,7 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/fileio.h"
 #include "resources/shell_dialogs.h"
-#include "shell/fileutil.h"
+#include "files/fileutil.h"
 #include "shell/mainwnd.h"
 #include "shell/winmain.h"
 

@@ -15,11 +15,11 @@
 #include "platform/winbase.h"
 #include "resources/shell_dialogs.h"
 #include "shell/datafolders.h"
-#include "shell/defaults.h"
+#include "files/modulepath.h"
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
-#include "shell/resstrings.h"
+#include "resources/resstrings.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "astro/strings.h"
-#include "stores/storefile.h"
+#include "astro/stringutil.h"
+#include "files/storefile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "astro/coords.h"
 #include "astro/numeric.h"
 #include "astro/riseset.h"
-#include "astro/strings.h"
-#include "shell/fileutil.h"
-#include "stores/storefile.h"
+#include "astro/stringutil.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "astro/strings.h"
-#include "stores/storefile.h"
+#include "astro/stringutil.h"
+#include "files/storefile.h"
 
 namespace {
 

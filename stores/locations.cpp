@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "shell/records.h"
-#include "stores/storefile.h"
+#include "files/fields.h"
+#include "files/storefile.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "astro/strings.h"
-#include "shell/records.h"
-#include "stores/storefile.h"
+#include "astro/stringutil.h"
+#include "files/fields.h"
+#include "files/storefile.h"
 
 namespace {
 

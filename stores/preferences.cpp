@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/winbase.h"
-#include "shell/fileutil.h"
-#include "stores/storefile.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
 
 namespace {
 

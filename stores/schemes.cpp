@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/records.h"
-#include "stores/storefile.h"
+#include "files/fields.h"
+#include "files/storefile.h"
 
 namespace {
 

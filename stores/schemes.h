@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/storeheader.h"
+#include "files/storeheader.h"
 
 inline constexpr std::size_t kSchemeNameSize = 46;  // 45 characters and the NUL
 inline constexpr std::size_t kSchemeSettingsSize = 1849;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "stores/storefile.h"
+#include "files/storefile.h"
 
 namespace {
 

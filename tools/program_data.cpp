@@ -2,7 +2,7 @@
 // into the folder given as the argument (default: the current folder).
 #include <cstdio>
 
-#include "tests/fixtures/program_data.h"
+#include "tools/writers/program_data.h"
 
 int main(int argc, char** argv) {
     const char* folder = argc > 1 ? argv[1] : ".";

@@ -13,7 +13,7 @@
 #include "astro/ephemdata.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace ferrimo::test {
 

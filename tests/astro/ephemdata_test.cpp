@@ -14,7 +14,7 @@
 #include "astro/uranus.h"
 #include "platform/fileio.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "astro/orbits.h"
 #include "astro/photometry.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

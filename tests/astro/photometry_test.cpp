@@ -14,7 +14,7 @@
 #include "astro/photometry.h"
 #include "astro/places.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

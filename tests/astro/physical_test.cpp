@@ -15,7 +15,7 @@
 #include "astro/physical.h"
 #include "astro/places.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "astro/uranus.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "astro/places.h"
 #include "astro/timecontext.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace ferrimo::test {
 

@@ -18,7 +18,7 @@
 #include "astro/series.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

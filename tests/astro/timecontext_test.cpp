@@ -11,7 +11,7 @@
 #include "astro/constants.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 using ferrimo::test::MakeContext;
 using ferrimo::test::MakeSite;

@@ -15,7 +15,7 @@
 #include "astro/uranus.h"
 #include "tests/astro/satellite_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "astro/series.h"
 #include "astro/timecontext.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

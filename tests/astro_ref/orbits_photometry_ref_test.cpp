@@ -22,7 +22,7 @@
 #include "astro/places.h"
 #include "astro/series.h"
 #include "tests/astro/context_fixtures.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

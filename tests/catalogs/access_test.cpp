@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/fixtures/catalog_tables.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

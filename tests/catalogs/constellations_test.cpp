@@ -10,7 +10,7 @@
 
 #include "catalogs/access.h"
 #include "tests/fixtures/catalog_tables.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

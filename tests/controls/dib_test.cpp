@@ -13,11 +13,11 @@
 #include "controls/fonts.h"
 #include "platform/gdiinspect.h"
 #include "platform/winrecord.h"
-#include "tests/fixtures/bmp_writer.h"
+#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/hsv_reference.h"
-#include "tests/fixtures/program_data.h"
+#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/gdiinspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
-#include "tests/fixtures/control_pictures.h"
-#include "tests/fixtures/program_data.h"
+#include "tools/writers/control_pictures.h"
+#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 using namespace ctltest;
 using namespace ferrimo::test;

@@ -20,9 +20,9 @@
 #include "platform/winrecord.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
-#include "tests/fixtures/bmp_writer.h"
+#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 using namespace ctltest;
 using ferrimo::test::MakeBmp;

@@ -10,7 +10,7 @@
 
 #include "platform/shellfolder.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "platform/dialog.h"
 #include "platform/win.h"
-#include "tests/fixtures/nv2_seed.h"
+#include "tools/writers/nv2_seed.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 namespace fs = std::filesystem;
 using namespace ferrimo::test;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/fixtures/nv2_seed.h"
-#include "tests/fixtures/program_data.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/program_data.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/shellfolder.h"
 #include "platform/winrecord.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/resources.h"
 #include "platform/script.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The dialog manager, the standard controls and the dialog steps of the
-// scripted user, on the sample dialogs of resources/sample_dialogs.
+// scripted user, on the sample dialogs of tests/fixtures/sample_dialogs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include "platform/script.h"
 #include "platform/win.h"
 #include "platform/winrecord.h"
-#include "resources/sample_dialogs.h"
+#include "tests/fixtures/sample_dialogs.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

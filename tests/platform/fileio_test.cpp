@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

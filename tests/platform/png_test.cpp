@@ -9,7 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/gdiinspect.h"
 #include "platform/png.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/window_internal.h"
 #include "platform/winrecord.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

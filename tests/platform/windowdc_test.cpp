@@ -12,7 +12,7 @@
 #include "platform/png.h"
 #include "platform/resources.h"
 #include "platform/win.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
 #include "platform/fileio.h"
-#include "tests/fixtures/nv2_seed.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
-#include "tests/fixtures/v1_writer.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The seed writer of a Noctivue 2 working folder: the files it writes, byte
 // for byte, and a "noctivue.ini" whose '#' lines resolve through the drive table.
-#include "tests/fixtures/nv2_seed.h"
+#include "tools/writers/nv2_seed.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/fileio.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

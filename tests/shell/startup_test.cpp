@@ -21,16 +21,16 @@
 #include "resources/dialogs.h"
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
-#include "resources/strings.h"
+#include "resources/stringtable.h"
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
 #include "shell/winmain.h"
 #include "catalogs/access.h"
-#include "tests/fixtures/nv2_seed.h"
-#include "tests/fixtures/program_data.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

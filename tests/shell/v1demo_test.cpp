@@ -1,5 +1,5 @@
 // The demo 1.x folder reads whole through the 1.x readers.
-#include "tests/fixtures/v1_demo.h"
+#include "tools/writers/v1_demo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 

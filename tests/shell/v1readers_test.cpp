@@ -16,8 +16,8 @@
 
 #include "platform/fileio.h"
 #include "shell/winmain.h"
-#include "tests/fixtures/testdir.h"
-#include "tests/fixtures/v1_writer.h"
+#include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
 
 namespace {
 

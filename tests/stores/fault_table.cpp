@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "stores/storefile.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "files/storefile.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 namespace ferrimo::test {
 

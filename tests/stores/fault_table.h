@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "stores/storefile.h"
-#include "tests/fixtures/testdir.h"
+#include "files/storefile.h"
+#include "tools/writers/testdir.h"
 
 namespace ferrimo::test {
 

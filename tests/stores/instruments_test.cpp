@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "stores/storefile.h"
-#include "tests/fixtures/store_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "files/storefile.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 #include "tests/stores/fault_table.h"
 
 using namespace ferrimo::test;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "stores/storefile.h"
+#include "files/storefile.h"
 #include "tests/fixtures/prefs_writer.h"
-#include "tests/fixtures/testdir.h"
+#include "tools/writers/testdir.h"
 #include "tests/stores/fault_table.h"
 
 using namespace ferrimo::test;

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "stores/instruments.h"
-#include "tests/fixtures/nv2_seed.h"
-#include "tests/fixtures/program_data.h"
-#include "tests/fixtures/v1_demo.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/program_data.h"
+#include "tools/writers/v1_demo.h"
 
 namespace fs = std::filesystem;
 using namespace ferrimo::test;

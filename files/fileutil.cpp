@@ -1,0 +1,134 @@
+// File and folder utilities (see fileutil.h).
+#include "files/fileutil.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fileio.h"
+#include "platform/winbase.h"
+#include "files/storefile.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The size of a regular file that can be opened for reading, in 64 bits;
+// false when it cannot be opened or is not a regular file.
+bool FileSize64(const char* path, uint64_t* size) {
+    if (!path) return false;
+    File f(PlatformFopen(path, "rb"));
+    if (!f) return false;
+    struct stat st;
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+std::string Join(const char* folder, const char* name) {
+    std::string path = folder;
+    path += '/';
+    path += name;
+    return path;
+}
+
+bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+}  // namespace
+
+int FileExists(const char* path) {
+    if (!path) return 0;
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
+int EnsureDirectory(const char* path) {
+    if (!path) return 0;
+    if (FileExists(path)) return 1;
+    return CreateDirectoryA(path, nullptr) ? 1 : 0;
+}
+
+uint32_t GetFileSizeByName(const char* path) {
+    uint64_t size = 0;
+    if (!FileSize64(path, &size)) return 0;
+    return static_cast<uint32_t>(size & 0xFFFFFFFFu);
+}
+
+int CopyFileContents(const char* source, const char* destination) {
+    if (!source || !destination) return 0;
+    // Nothing to copy: 2, before the destination is looked at.
+    uint64_t size = 0;
+    if (!FileSize64(source, &size) || size == 0) return 2;
+    // A read-only or folder destination is refused as opening it for writing would be.
+    DWORD attributes = GetFileAttributesA(destination);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return 0;
+    // The copy itself goes through the store-file layer: 4,096-byte chunks into
+    // a temporary file that replaces the destination only when it is whole.
+    return StoreCopyFile(source, destination);
+}
+
+std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern) {
+    std::vector<std::string> names;
+    if (!folder || !pattern) return names;
+    std::string search = Join(folder, pattern);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(search.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_REPARSE_POINT;
+    do {
+        if (data.dwFileAttributes & notPlain) continue;
+        names.emplace_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+int CopyDirectoryFiles(const char* source, const char* destination) {
+    if (!source || !destination) return 0;
+    for (const std::string& name : ListPlainFiles(source, "*")) {
+        std::string from = Join(source, name.c_str());
+        std::string to = Join(destination, name.c_str());
+        if (CopyFileContents(from.c_str(), to.c_str()) == 0) return 0;
+    }
+    return 1;
+}
+
+int DeleteDirectoryTree(const char* folder) {
+    if (!folder) return 0;
+    std::string pattern = Join(folder, "*");
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (IsDotEntry(data.cFileName)) continue;
+            std::string path = Join(folder, data.cFileName);
+            bool deleted;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link (to a file or a folder) goes as a link, never followed.
+                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str())
+                                                                             : DeleteFileA(path.c_str());
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                deleted = DeleteDirectoryTree(path.c_str()) != 0;
+            } else {
+                deleted = DeleteFileA(path.c_str());
+            }
+            if (!deleted) {
+                FindClose(find);
+                return 0;
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return RemoveDirectoryA(folder) ? 1 : 0;
+}

@@ -1,0 +1,237 @@
+#include "files/storefile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/writers/testdir.h"
+#include "tests/stores/fault_table.h"
+
+using ferrimo::test::ReadFileBytes;
+using ferrimo::test::StoreTest;
+using ferrimo::test::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreFileTest : public StoreTest {};
+
+std::string Records(int n, std::size_t size) {
+    std::string bytes = "HD";
+    for (int i = 0; i < n; ++i) bytes += std::string(size, static_cast<char>('a' + i));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(StoreFileTest, ReplacementCommitsByRenameAndAbortKeepsTheOldFile) {
+    ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
+
+    {
+        StoreReplacement r;
+        FILE* f = StoreBeginReplace(&r, "store.bin");
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(fs::exists("store.bin.tmp"));
+        ASSERT_EQ(StoreWriteHere(f, "new", 3), 1);
+        EXPECT_EQ(ReadFileBytes("store.bin"), "old contents");
+        EXPECT_EQ(StoreCommitReplace(&r), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("store.bin"), "new");
+    EXPECT_FALSE(fs::exists("store.bin.tmp"));
+
+    {
+        StoreReplacement r;
+        ASSERT_NE(StoreBeginReplace(&r, "store.bin", "other.tmp"), nullptr);
+        StoreWriteHere(r.file, "discarded", 9);
+        StoreAbortReplace(&r);
+    }
+    {
+        // Leaving the scope without a commit aborts as well.
+        StoreReplacement r;
+        ASSERT_NE(StoreBeginReplace(&r, "store.bin"), nullptr);
+        StoreWriteHere(r.file, "discarded", 9);
+    }
+    EXPECT_EQ(ReadFileBytes("store.bin"), "new");
+    EXPECT_FALSE(fs::exists("other.tmp"));
+    EXPECT_FALSE(fs::exists("store.bin.tmp"));
+}
+
+TEST_F(StoreFileTest, EveryFailingStepOfACommitKeepsTheOldFile) {
+    // Calls: open, write, sync, close, rename.
+    for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
+        for (long k = 1; k <= 5; ++k) {
+            ASSERT_TRUE(WriteFileBytes("store.bin", "old"));
+            StoreFaultReset();
+            StoreFaultArm(k, mode, 2);
+            StoreReplacement r;
+            int committed = 0;
+            if (StoreBeginReplace(&r, "store.bin") && StoreWriteHere(r.file, "newer", 5))
+                committed = StoreCommitReplace(&r);
+            else
+                StoreAbortReplace(&r);
+            EXPECT_EQ(committed, 0) << k;
+            EXPECT_EQ(ReadFileBytes("store.bin"), "old") << "k=" << k << " mode=" << mode;
+            if (mode == kStoreFaultSingle) EXPECT_FALSE(fs::exists("store.bin.tmp")) << k;
+        }
+    }
+}
+
+TEST_F(StoreFileTest, FailedOverwriteIsUndone) {
+    ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
+    FILE* f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    StoreFaultArm(1, kStoreFaultSingle, 3);
+    EXPECT_EQ(StoreOverwrite(f, 2, "abcdef", 6), 0);
+    EXPECT_EQ(StoreFaultFired(), 1);
+    EXPECT_EQ(StoreOverwrite(f, 8, "XYZ", 3), 1);  // later calls work again
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes("f.bin"), "01234567XYZ");
+
+    // In crash mode the undo cannot run either: the first bytes of the failed
+    // write stay, and nothing later reaches the file.
+    ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
+    f = StoreOpen("f.bin", "r+b");
+    StoreFaultReset();
+    StoreFaultArm(1, kStoreFaultCrash, 3);
+    EXPECT_EQ(StoreOverwrite(f, 2, "abcdef", 6), 0);
+    EXPECT_EQ(StoreWriteAt(f, 0, "Q", 1), 0);
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes("f.bin"), "01abc56789");
+}
+
+TEST_F(StoreFileTest, UndoLogPutsBackEveryLoggedWrite) {
+    ASSERT_TRUE(WriteFileBytes("f.bin", "aaaa"));
+    FILE* f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    StoreUndoLog log;
+    ASSERT_EQ(StoreLoggedWrite(&log, f, 4, "tail", 4), 1);  // beyond the old end
+    ASSERT_EQ(StoreLoggedWrite(&log, f, 0, "HH", 2), 1);
+    StoreFaultArm(1, kStoreFaultSingle, 1);
+    EXPECT_EQ(StoreLoggedWrite(&log, f, 1, "zzz", 3), 0);
+    StoreFaultReset();
+    EXPECT_EQ(StoreUndoAll(&log, f), 1);
+    std::fclose(f);
+    // The bytes that existed are back; the grown tail lies beyond them.
+    EXPECT_EQ(ReadFileBytes("f.bin"), "aaaatail");
+}
+
+TEST_F(StoreFileTest, DeleteRecordShiftsDownAndIsUndoneAtEveryFailure) {
+    const std::size_t size = 7;
+    const std::string original = Records(5, size);
+    std::string expected = "hd" + original.substr(2, size) + original.substr(2 + 2 * size, 3 * size);
+    expected += original.substr(2 + 4 * size, size);  // the stale last slot
+
+    auto runDelete = [&]() {
+        FILE* f = StoreOpen("f.bin", "r+b");
+        if (!f) return 0;
+        int r = StoreDeleteRecord(f, 2, size, 1, 5, 0, "hd", 2);
+        std::fclose(f);
+        return r;
+    };
+
+    ASSERT_TRUE(WriteFileBytes("f.bin", original));
+    StoreFaultReset();
+    ASSERT_EQ(runDelete(), 1);
+    EXPECT_EQ(ReadFileBytes("f.bin"), expected);
+    const long calls = StoreFaultCalls();
+    EXPECT_EQ(calls, 1 + 3 + 1);  // open, three moves, the count
+
+    for (std::size_t partial : {std::size_t{1}, std::size_t{4}}) {
+        for (long k = 1; k <= calls; ++k) {
+            ASSERT_TRUE(WriteFileBytes("f.bin", original));
+            StoreFaultReset();
+            StoreFaultArm(k, kStoreFaultSingle, partial);
+            EXPECT_EQ(runDelete(), 0) << k;
+            EXPECT_EQ(ReadFileBytes("f.bin"), original) << "k=" << k << " partial=" << partial;
+        }
+    }
+
+    // The last record: only the count changes.
+    ASSERT_TRUE(WriteFileBytes("f.bin", original));
+    FILE* f = StoreOpen("f.bin", "r+b");
+    EXPECT_EQ(StoreDeleteRecord(f, 2, size, 4, 5, 0, "hd", 2), 1);
+    EXPECT_EQ(StoreDeleteRecord(f, 2, size, 5, 5, 0, "hd", 2), 0);
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes("f.bin"), "hd" + original.substr(2));
+}
+
+TEST_F(StoreFileTest, CreateIfMissingCreatesOnlyAMissingFile) {
+    EXPECT_EQ(StoreCreateIfMissing("new.bin", "\0\0", 2), 1);
+    EXPECT_EQ(ReadFileBytes("new.bin"), std::string(2, '\0'));
+
+    ASSERT_TRUE(WriteFileBytes("new.bin", "kept"));
+    EXPECT_EQ(StoreCreateIfMissing("new.bin", "\0\0", 2), -1);
+    EXPECT_EQ(ReadFileBytes("new.bin"), "kept");
+
+    fs::remove("new.bin");
+    for (long k = 1; k <= 5; ++k) {
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultSingle, 1);
+        EXPECT_EQ(StoreCreateIfMissing("new.bin", "\0\0", 2), 0) << k;
+        EXPECT_FALSE(fs::exists("new.bin")) << k;
+        EXPECT_FALSE(fs::exists("new.bin.tmp")) << k;
+    }
+}
+
+TEST_F(StoreFileTest, CopyFileResults) {
+    // 2: a missing or an empty source creates and changes nothing.
+    EXPECT_EQ(StoreCopyFile("missing.bin", "dest.bin"), 2);
+    EXPECT_FALSE(fs::exists("dest.bin"));
+    ASSERT_TRUE(WriteFileBytes("empty.bin", ""));
+    ASSERT_TRUE(WriteFileBytes("dest.bin", "old"));
+    EXPECT_EQ(StoreCopyFile("empty.bin", "dest.bin"), 2);
+    EXPECT_EQ(ReadFileBytes("dest.bin"), "old");
+
+    // 1: 10,000 bytes in chunks of 4,096, 4,096 and 1,808.
+    std::string source(10000, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(WriteFileBytes("src.bin", source));
+    StoreFaultReset();
+    EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 1);
+    EXPECT_EQ(ReadFileBytes("dest.bin"), source);
+    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 3);  // open, three chunks, sync, close, rename
+
+    // 0: any failing step leaves the old destination.
+    for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
+        for (long k = 1; k <= 7; ++k) {
+            ASSERT_TRUE(WriteFileBytes("dest.bin", "old"));
+            StoreFaultReset();
+            StoreFaultArm(k, mode, 100);
+            EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 0) << k;
+            EXPECT_EQ(ReadFileBytes("dest.bin"), "old") << k;
+        }
+    }
+}
+
+TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
+    ASSERT_TRUE(WriteFileBytes("f.bin", "...................."));
+    FILE* f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    StoreFaultReset();
+    StoreFaultArm(2, kStoreFaultSingle, 2);
+    EXPECT_EQ(StoreWriteAt(f, 0, "AAAA", 4), 1);
+    EXPECT_EQ(StoreWriteAt(f, 4, "BBBB", 4), 0);  // the second call: 2 bytes reach the file
+    EXPECT_EQ(StoreWriteAt(f, 8, "CCCC", 4), 1);
+    EXPECT_EQ(StoreFaultCalls(), 3);
+
+    StoreFaultReset();
+    StoreFaultArm(1, kStoreFaultCrash, 1);
+    EXPECT_EQ(StoreWriteAt(f, 12, "DDDD", 4), 0);
+    EXPECT_EQ(StoreWriteAt(f, 16, "EEEE", 4), 0);
+    EXPECT_EQ(StoreRemove("f.bin"), 0);
+    EXPECT_EQ(StoreOpen("g.bin", "wb"), nullptr);
+    EXPECT_EQ(StoreMakeFolder("folder"), 0);
+    // Reads still work after a crash.
+    char buf[4];
+    EXPECT_EQ(StoreReadAt(f, 0, buf, 4), 1);
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes("f.bin"), "AAAABB..CCCCD.......");
+    EXPECT_FALSE(fs::exists("g.bin"));
+    EXPECT_FALSE(fs::exists("folder"));
+
+    StoreFaultReset();
+    EXPECT_EQ(StoreMakeFolder("folder"), 1);
+    EXPECT_TRUE(fs::is_directory("folder"));
+    EXPECT_EQ(StoreFaultCalls(), 1);
+}

@@ -1,0 +1,162 @@
+#include "tools/writers/v1_demo.h"
+
+#include <filesystem>
+
+#include "tools/writers/v1_writer.h"
+
+namespace ferrimo::test {
+
+namespace {
+
+constexpr double kRadian = 0.017453292519943295;
+
+V1EyepieceFixture Eyepiece(const std::string& name, double focalLength, double fieldDegrees) {
+    V1EyepieceFixture e;
+    e.name = name;
+    e.focalLength = focalLength;
+    e.apparentField = fieldDegrees * kRadian;
+    return e;
+}
+
+V1OpticsFixture Optics(const std::string& name, double aperture, double focalLength,
+                       std::vector<V1EyepieceFixture> eyepieces) {
+    V1OpticsFixture o;
+    o.name = name;
+    o.aperture = aperture;
+    o.focalLength = focalLength;
+    o.focalRatio = focalLength / aperture;
+    o.eyepieces = std::move(eyepieces);
+    return o;
+}
+
+std::vector<V1InstrumentFixture> DemoInstruments() {
+    V1InstrumentFixture reflector;
+    reflector.name = "Reflector 200mm";
+    reflector.systemCount = 2;
+    reflector.rings[0] = static_cast<float>(0.5 * kRadian);
+    reflector.rings[1] = static_cast<float>(2.0 * kRadian);
+    reflector.rings[2] = static_cast<float>(4.0 * kRadian);
+    reflector.defaultEyepiece = 0;
+    reflector.main = Optics("Newtonian", 200.0, 1200.0,
+                            {Eyepiece("PLOSSL 25MM   ", 25.0, 52.0),   // the pool's name, other case and blanks
+                             Eyepiece("Generic 20", 20.0, 68.0),       // the pool's values, another name
+                             Eyepiece("Zoom 8-24", 12.0, 40.0)});      // nothing like it in the pool
+    reflector.finder = Optics("Finder 8x50", 50.0, 200.0, {});
+    reflector.finder.magnification = 8.0;
+
+    V1InstrumentFixture refractor;
+    refractor.name = "Refractor 80mm";
+    refractor.main = Optics("Apochromat", 80.0, 480.0, {Eyepiece("Plossl 10mm", 10.0, 52.0)});
+    refractor.main.upDown = 0;
+
+    V1InstrumentFixture binoculars;
+    binoculars.name = "Binoculars 10x50";
+    binoculars.binoculars = 1;
+    binoculars.main = Optics("10x50", 50.0, 0.0, {});
+    binoculars.main.focalRatio = 0.0;
+    binoculars.main.magnification = 10.0;
+    binoculars.main.trueField = 6.5 * kRadian;
+    return {reflector, refractor, binoculars};
+}
+
+std::vector<V1ListFixture> DemoLists() {
+    V1ListFixture showpieces;
+    showpieces.name = "Autumn Showpieces";
+    showpieces.objects = {
+        {0.18648f, 0.72028f, 0, 3.4f, 224, 6},   // a galaxy
+        {0.99170f, 0.42080f, 0, 1.6f, 45, 10},   // an open cluster
+        {5.41862f, 0.15880f, 0, 2.4f, 1001, 5},  // a star
+    };
+    V1ListFixture deleted;
+    deleted.name = "Spring Galaxies";
+    deleted.deleted = true;
+    V1ListFixture mine;
+    mine.name = "My Objects";
+    mine.objects = {
+        {1.20000f, 0.30000f, 1, 9.5f, 1, 12},   // the user star of PID 1
+        {2.10000f, -0.20000f, 0, 8.0f, 1, 13},  // the user comet of id 1
+        {3.30000f, 0.10000f, 0, 11.0f, 1, 14},  // the user minor planet of id 1
+    };
+    return {showpieces, deleted, mine};
+}
+
+V1LogEntryFixture DemoLogEntry(const LocationFixture& site, uint32_t next, double julianDay,
+                               V1ObjectFixture object, const std::string& instrument,
+                               const std::string& description) {
+    V1LogEntryFixture e;
+    e.nextId = next;
+    e.julianDay = julianDay;
+    e.site = site;
+    e.object = object;
+    e.observer = "Ann Observer";
+    e.instrument = instrument;
+    e.conditions = "Clear, steady, transparency 4 of 5";
+    e.description = description;
+    return e;
+}
+
+}  // namespace
+
+bool WriteDemoV1Folder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return false;
+
+    std::vector<LocationFixture> sites = {
+        SiteFixture("Backyard", 97.74, 30.27, 150.0, 5.0, -6.0),
+        SiteFixture("Dark Sky Ranch", 105.53, 32.90, 2225.0, 7.0, -7.0),
+        SiteFixture("Club Observatory", 118.06, 34.22, 1740.0, 6.0, -8.0),
+        SiteFixture("Mountain Camp", 111.65, 35.20, 2100.0, 6.5, -7.0),
+    };
+    sites[0].mode = 2;      // daylight saving by the rule
+    sites[0].extra[0] = 2;  // CST
+    sites[1].extra[1] = 1;  // elevation shown in feet
+
+    V1StarFixture star;
+    star.pid = 1;
+    star.rightAscension = 409044504;  // 1.2 rad as a fraction of a circle
+    star.declination = 102261126;     // 0.3 rad
+    star.magnitude = 950;
+    star.name = "My Variable";
+
+    V1CometFixture early, late;
+    early.id = late.id = 1;
+    early.name = late.name = "Demo Comet";
+    early.designation = late.designation = "C/2000 D1";
+    early.typeLetter = late.typeLetter = 'C';
+    early.perihelionTime = 0.0012;
+    early.epoch = 0.0010;
+    late.perihelionTime = 0.0012;
+    late.epoch = 0.0015;
+    early.reference = late.reference = "MPEC 00-D1";
+
+    V1MinorPlanetFixture planet;
+    planet.id = 1;
+    planet.name = "Demo Planet";
+    planet.epoch = 0.001;
+    planet.source = "MPC";
+
+    const LocationFixture& home = sites[0];
+    const V1ObjectFixture vega = {4.87356f, 0.67690f, 0, 0.0f, 1002, 5};
+    const V1ObjectFixture albireo = {5.10873f, 0.48757f, 0, 3.1f, 1003, 5};
+    const V1ObjectFixture andromeda = {0.18648f, 0.72028f, 0, 3.4f, 224, 6};
+
+    std::vector<V1LogClassFixture> classes(12);
+    classes[4] = {2, {{0, 1}}};
+    classes[5] = {1, {{0, 1}}};
+
+    return WriteV1Charts(folder) && WriteV1Locations(folder, sites) &&
+           WriteV1Instruments(folder, DemoInstruments()) && WriteV1ObservingLists(folder, DemoLists()) &&
+           WriteV1Stars(folder, {star}) && WriteV1Comets(folder, {early, late}) &&
+           WriteV1MinorPlanets(folder, {planet}) && WriteV1LogClassIndexes(folder, classes) &&
+           WriteV1LogEntry(folder, 4, 1,
+                           DemoLogEntry(home, 2, 2451790.65, vega, "Reflector 200mm", "Bright and white.")) &&
+           WriteV1LogEntry(folder, 4, 2,
+                           DemoLogEntry(home, 0xFFFFFFFF, 2451790.68, albireo, "Refractor 80mm",
+                                        "Gold and blue pair, split at 40x.")) &&
+           WriteV1LogEntry(folder, 5, 1,
+                           DemoLogEntry(sites[1], 0xFFFFFFFF, 2451820.75, andromeda, "Binoculars 10x50",
+                                        "Core and dust lane visible."));
+}
+
+}  // namespace ferrimo::test
