@@ -35,12 +35,8 @@ std::vector<PlutoTermCoefficients> gPlutoCoefficients;
 bool gPlutoLoaded = false;
 
 // Closes a stdio stream at the end of its scope.
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
-File OpenForReading(const std::string& path) { return File(PlatformFopen(path.c_str(), "rb")); }
+UniqueFile OpenForReading(const std::string& path) { return UniqueFile(PlatformFopen(path.c_str(), "rb")); }
 
 // Size of an open file in bytes, or -1.
 long long FileSize(FILE* file) {
@@ -137,9 +133,9 @@ void SetEphemerisFolder(const char* folder) {
 
 int LoadPlanetSeries() {
     ReleasePlanetBlocks();
-    File ndx = OpenForReading(gEphemerisFolder + "PLANETS.NDX");
+    UniqueFile ndx = OpenForReading(gEphemerisFolder + "PLANETS.NDX");
     if (!ndx) return 0;
-    File bin = OpenForReading(gEphemerisFolder + "PLANETS.BIN");
+    UniqueFile bin = OpenForReading(gEphemerisFolder + "PLANETS.BIN");
     if (!bin) return 0;
     const long long binSize = FileSize(bin.get());
     if (binSize < 0) return 0;
@@ -155,7 +151,7 @@ int LoadPlanetSeries() {
 
 int LoadMoonTable(const char* folder) {
     ReleaseMoonTable();
-    File file = OpenForReading(std::string(folder ? folder : "") + "moontab.bin");
+    UniqueFile file = OpenForReading(std::string(folder ? folder : "") + "moontab.bin");
     if (!file) return 0;
     if (!ReadItems(file.get(), &gMoonLongitude, kMoonTermRows) ||
         !ReadItems(file.get(), &gMoonLatitude, kMoonTermRows)) {
@@ -178,7 +174,7 @@ int LoadMoonTable(const char* folder) {
 
 int LoadPlutoTable(const char* folder) {
     ReleasePlutoTable();
-    File file = OpenForReading(std::string(folder ? folder : "") + "plutotab.bin");
+    UniqueFile file = OpenForReading(std::string(folder ? folder : "") + "plutotab.bin");
     if (!file) return 0;
     if (!ReadItems(file.get(), &gPlutoMultipliers, kPlutoTerms) ||
         !ReadItems(file.get(), &gPlutoCoefficients, kPlutoTerms)) {

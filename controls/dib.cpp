@@ -22,13 +22,6 @@ constexpr SIZE_T kDefaultHeaderMemory = kInfoHeaderSize + 256 * sizeof(RGBQUAD);
 constexpr long kPaletteFileEntriesOffset = 24;
 constexpr int kAppPaletteEntries = 256;
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // Bytes of one row of a DIB: bits rounded up to a multiple of 32.
 uint64_t DibRowBytes(uint64_t bitsPerPixel, uint64_t width) { return ((bitsPerPixel * width + 31) & ~uint64_t{31}) / 8; }
 
@@ -195,7 +188,7 @@ HBITMAP LoadBitmapFile(HDC hdc, const char* path, PictureBlock* block) {
     if (!block) return nullptr;
     block->bitsOwned = 0;
     if (!path) return nullptr;
-    File file(PlatformFopen(path, "rb"));
+    UniqueFile file(PlatformFopen(path, "rb"));
     if (!file) return nullptr;
     int64_t fileSize = FileSize(file.get());
     if (fileSize < 0) return nullptr;
@@ -491,7 +484,7 @@ HPALETTE LoadAppPalette() {
     head.palVersion = 0x300;
     head.palNumEntries = kAppPaletteEntries;
     std::memcpy(description.data(), &head, offsetof(LOGPALETTE, palPalEntry));
-    File file(PlatformFopen("bin/nv.pal", "rb"));
+    UniqueFile file(PlatformFopen("bin/nv.pal", "rb"));
     if (!file) return nullptr;
     size_t entryBytes = kAppPaletteEntries * sizeof(PALETTEENTRY);
     if (std::fseek(file.get(), kPaletteFileEntriesOffset, SEEK_SET) != 0 ||

@@ -39,12 +39,6 @@ int ShowState(HWND window) {
     return static_cast<int>(placement.showCmd);
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
 int BrowseForFolder(HWND owner, const char* title, char* out) {
@@ -157,7 +151,7 @@ int BackupBinFile(const char* baseName) {
     std::string source = std::string(baseName) + ".bin";
     std::string backup = std::string(baseName) + ".bak";
     std::string temporary = backup + "~copy";
-    std::unique_ptr<FILE, FileCloser> in(PlatformFopen(source.c_str(), "rb"));
+    UniqueFile in(PlatformFopen(source.c_str(), "rb"));
     if (!in) return 0;
     FILE* out = PlatformFopen(temporary.c_str(), "wb");
     if (!out) return 0;

@@ -21,13 +21,6 @@ constexpr int64_t kCatalogRecordSize = sizeof(TelescopeCatalogRecord);
 // Ids and counts are u16: at this value nothing more can be added.
 constexpr uint16_t kPoolLimit = 0xFFFF;
 
-struct FileCloser {
-    void operator()(FILE* file) const {
-        if (file) StoreClose(file);
-    }
-};
-using PoolFile = std::unique_ptr<FILE, FileCloser>;
-
 int64_t EntryOffset(int64_t index) { return kPoolHeaderSize + kPoolEntrySize * index; }
 
 int ReadHeader(FILE* file, EyepiecePoolHeader* header) {
@@ -61,7 +54,7 @@ FILE* OpenEyepiecePool() {
 }
 
 void FillEyepiecePoolList(HWND dialog, uint16_t* count) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return;
     EyepiecePoolHeader header;
     if (!ReadHeader(pool.get(), &header)) return;
@@ -79,7 +72,7 @@ void FillEyepiecePoolList(HWND dialog, uint16_t* count) {
 }
 
 uint16_t ReadEyepieceByIndex(int32_t index, char* name, double* focalLength, double* apparentField) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return 0;
     EyepiecePoolEntry entry;
     if (!ReadEntry(pool.get(), index, &entry)) return 0;
@@ -88,7 +81,7 @@ uint16_t ReadEyepieceByIndex(int32_t index, char* name, double* focalLength, dou
 }
 
 int FindEyepieceById(uint16_t id, char* name, double* focalLength, double* apparentField) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadHeader(pool.get(), &header)) return 0;
@@ -105,7 +98,7 @@ int FindEyepieceById(uint16_t id, char* name, double* focalLength, double* appar
 }
 
 int WriteEyepieceByIndex(int32_t index, const char* name, double focalLength, double apparentField) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadHeader(pool.get(), &header)) return 0;
@@ -120,7 +113,7 @@ int WriteEyepieceByIndex(int32_t index, const char* name, double focalLength, do
 }
 
 uint16_t AppendEyepiece(const char* name, double focalLength, double apparentField) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadHeader(pool.get(), &header)) return 0;
@@ -141,7 +134,7 @@ uint16_t AppendEyepiece(const char* name, double focalLength, double apparentFie
 }
 
 int DeleteEyepiece(int32_t index) {
-    PoolFile pool(OpenEyepiecePool());
+    UniqueStoreFile pool(OpenEyepiecePool());
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadHeader(pool.get(), &header)) return 0;

@@ -15,18 +15,11 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // The size of a regular file that can be opened for reading, in 64 bits;
 // false when it cannot be opened or is not a regular file.
 bool FileSize64(const char* path, uint64_t* size) {
     if (!path) return false;
-    File f(PlatformFopen(path, "rb"));
+    UniqueFile f(PlatformFopen(path, "rb"));
     if (!f) return false;
     struct stat st;
     if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;

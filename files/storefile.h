@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ FILE* StoreOpen(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
+// The owner of a store stream: closes it with StoreClose when it goes out of
+// scope (callers that must know whether the close worked release it and call
+// StoreClose themselves).
+struct StoreCloser {
+    void operator()(FILE* file) const {
+        if (file) StoreClose(file);
+    }
+};
+using UniqueStoreFile = std::unique_ptr<FILE, StoreCloser>;
+
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of

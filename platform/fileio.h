@@ -6,7 +6,17 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+// The one owner of a stream opened for reading (or written without a check of
+// its close): closes it with fclose when it goes out of scope.
+struct StdioCloser {
+    void operator()(FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+using UniqueFile = std::unique_ptr<FILE, StdioCloser>;
 
 // Opens path with the C stdio mode ("rb", "r+b", "wb", "w+b", "r", "a", ...).
 // nullptr (errno set) when the file cannot be opened or its drive is not mapped.

@@ -18,13 +18,6 @@ constexpr int kLineBytes = 64;
 // what they keep.
 char g_lines[3][kLineBytes];
 
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) std::fclose(file);
-    }
-};
-
 }  // namespace
 
 int CheckFolderLine(char* line) {
@@ -47,8 +40,8 @@ char FindDataDrive() {
 int LoadDataFolders(const char* baseName) {
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s.ini", baseName ? baseName : "");
-    FileCloser ini{PlatformFopen(name, "r")};
-    if (!ini.file) return 0;
+    UniqueFile ini{PlatformFopen(name, "r")};
+    if (!ini.get()) return 0;
     char drive = 0;
     // Groups of lines 1-3, 4-6 and 7-8.
     const int groupSizes[3] = {3, 3, 2};
@@ -56,7 +49,7 @@ int LoadDataFolders(const char* baseName) {
         for (int i = 0; i < groupSizes[group]; ++i) {
             char* line = g_lines[i];
             std::memset(line, 0, kLineBytes);
-            if (!std::fgets(line, kLineBytes, ini.file)) return 0;
+            if (!std::fgets(line, kLineBytes, ini.get())) return 0;
             if (line[0] == '#') {
                 if (!drive) {
                     drive = FindDataDrive();

@@ -8,6 +8,7 @@
 #include "astro/optics.h"
 #include "astro/stringutil.h"
 #include "dialogs/instruments.h"
+#include "platform/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "files/fields.h"
@@ -25,24 +26,12 @@ constexpr int kMaxSystems = 2;
 constexpr std::size_t kInstrumentNameSize = sizeof(InstrumentRecord::name);
 constexpr std::size_t kEyepieceNameSize = sizeof(EyepieceEntry::name);
 
-struct StdioCloser {
-    void operator()(FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
-struct StoreCloser {
-    void operator()(FILE* file) const {
-        if (file) StoreClose(file);
-    }
-};
-using StoreFile = std::unique_ptr<FILE, StoreCloser>;
-
 enum class PoolMatch { kFound, kNotFound, kError };
 
 // Looks the 1.x eyepiece up in a freshly opened pool: by its key (the name
 // trimmed and upper-cased) or by its values. Writes the pool error lines.
 PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
-    StoreFile pool(OpenImportEyepiecePool());
+    UniqueStoreFile pool(OpenImportEyepiecePool());
     if (!pool) {
         WriteImportLog("Instrument: error opening eyepiece pool\n");
         return PoolMatch::kError;
@@ -209,12 +198,12 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
     count = ImportCounters{};
 
     uint32_t v1Count = 0;
-    std::unique_ptr<FILE, StdioCloser> v1(OpenV1Instruments(&v1Count));
+    UniqueFile v1(OpenV1Instruments(&v1Count));
     if (!v1) return kImportNoV1File;
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
-    StoreFile store(OpenInstrumentStore(&storeCount));
+    UniqueStoreFile store(OpenInstrumentStore(&storeCount));
     if (!store) {
         WriteImportLog("Instrument: error opening instrument database\n");
         return kImportIncomplete;
@@ -259,7 +248,7 @@ constexpr double kRadiansPerDegree = kPi / 180.0;
 
 int StoreNewInstrument(InstrumentRecord* record) {
     uint32_t count = 0;
-    StoreFile store(OpenInstrumentStore(&count));
+    UniqueStoreFile store(OpenInstrumentStore(&count));
     if (!store) return 0;
     return AppendInstrument(store.get(), record);
 }

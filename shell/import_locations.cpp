@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "controls/table.h"
+#include "platform/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"
@@ -12,17 +13,6 @@
 #include "files/storefile.h"
 
 namespace {
-
-struct StdioCloser {
-    void operator()(FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
-struct StoreCloser {
-    void operator()(FILE* file) const {
-        if (file) StoreClose(file);
-    }
-};
 
 constexpr std::size_t kNameSize = sizeof(LocationRecord::name);
 
@@ -34,11 +24,11 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
     count = ImportCounters{};
 
     uint16_t v1Count = 0;
-    std::unique_ptr<FILE, StdioCloser> v1(OpenV1Locations(&v1Count));
+    UniqueFile v1(OpenV1Locations(&v1Count));
     if (!v1) return kImportNoV1File;
 
     uint16_t storeCount = 0;
-    std::unique_ptr<FILE, StoreCloser> store(OpenLocationStore(&storeCount));
+    UniqueStoreFile store(OpenLocationStore(&storeCount));
     if (!store) {
         WriteImportLog("Location: error opening location database\n");
         return kImportIncomplete;

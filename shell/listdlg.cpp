@@ -4,18 +4,13 @@
 #include <memory>
 
 #include "controls/table.h"
+#include "platform/fileio.h"
 #include "shell/import_instruments.h"
 #include "shell/import_locations.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
 
 namespace {
-
-struct StdioCloser {
-    void operator()(FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
 
 // Adds a row carrying the record index as its item data; false when the
 // list refused it.
@@ -54,7 +49,7 @@ void FillLocationTable(HWND dialog) {
     SetWindowTextA(table, "Observing Location");
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
     uint16_t count = 0;
-    std::unique_ptr<FILE, StdioCloser> file(OpenV1Locations(&count));
+    UniqueFile file(OpenV1Locations(&count));
     if (!file) return;
     // Entries after the count are stale records of deleted sites.
     int rows = 0;
@@ -70,7 +65,7 @@ void FillInstrumentTable(HWND dialog) {
     SetWindowTextA(table, "Instrument\tType");
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
     uint32_t count = 0;
-    std::unique_ptr<FILE, StdioCloser> file(OpenV1Instruments(&count));
+    UniqueFile file(OpenV1Instruments(&count));
     if (!file) return;
     auto record = std::make_unique<V1InstrumentRecord>();
     int rows = 0;

@@ -14,13 +14,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
 constexpr int64_t kStarRecordsOffset = 6;
 constexpr int64_t kStarRecordSize = sizeof(SupplementalStarRecord);
 constexpr int64_t kCometRecordsOffset = 4;
@@ -55,7 +48,7 @@ bool ReadValue(FILE* file, T* value) {
 // firstRecord. Null on any failure (the file is then closed).
 template <class T>
 FILE* OpenWithCount(const char* name, int64_t firstRecord, T* count) {
-    FileHandle file(OpenV1File(name, "rb"));
+    UniqueFile file(OpenV1File(name, "rb"));
     if (!file) return nullptr;
     if (!ReadValue(file.get(), count)) return nullptr;
     if (!SeekTo(file.get(), firstRecord)) return nullptr;
@@ -222,7 +215,7 @@ int ReadV1Location(FILE* file, char* name) {
 // ---- Instruments ----
 
 FILE* OpenV1Instruments(uint32_t* count) {
-    FileHandle file(OpenV1File("instr.bin", "rb"));
+    UniqueFile file(OpenV1File("instr.bin", "rb"));
     if (!file) return nullptr;
     uint16_t unused = 0, stored = 0;
     if (!ReadValue(file.get(), &unused) || !ReadValue(file.get(), &stored)) return nullptr;
@@ -271,7 +264,7 @@ std::string BuildV1ListFileName(int position) {
 FILE* OpenV1List(int position, uint16_t* objectCount) {
     V1ListIndexEntry entry;
     {
-        FileHandle index(OpenV1File("obs.idx", "rb"));
+        UniqueFile index(OpenV1File("obs.idx", "rb"));
         if (!index) return nullptr;
         int16_t count = 0;
         if (!ReadValue(index.get(), &count)) return nullptr;
@@ -383,7 +376,7 @@ int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record,
     if (pid < 1 || !starFile || !record) return 0;
     const uint32_t wanted = static_cast<uint32_t>(pid);
     uint32_t highest = 0;
-    if (FileHandle index{OpenV1StarPidIndex(starFile, &highest)}) {
+    if (UniqueFile index{OpenV1StarPidIndex(starFile, &highest)}) {
         uint32_t slot = 0;
         SupplementalStarRecord found;
         if (wanted <= highest && SeekTo(index.get(), 4 * static_cast<int64_t>(wanted)) &&
@@ -423,7 +416,7 @@ std::string BuildV1LogEntryFileName(int logClass, int32_t entryId) {
 uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text) {
     const std::string name = BuildV1LogEntryFileName(logClass, entryId);
     if (name.empty()) return 0;
-    FileHandle file(PlatformFopen(name.c_str(), "rb"));
+    UniqueFile file(PlatformFopen(name.c_str(), "rb"));
     if (!file) return 0;
     V1LogEntryHeader stored;
     if (!ReadValue(file.get(), &stored)) return 0;

@@ -7,6 +7,7 @@
 
 #include "files/fields.h"
 #include "files/storefile.h"
+#include "platform/fileio.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ std::string_view NameOfField(const char (&field)[kSchemeNameSize]) {
 }
 
 int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, 0, count, sizeof *count); }
-
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) std::fclose(file);
-    }
-};
 
 }  // namespace
 
@@ -102,14 +96,14 @@ int DeleteScheme(FILE* file, int32_t index) {
 
 int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     if (!name) return -1;
-    FileCloser registry{StoreOpen(kSchemeRegistryPath, "rb")};
-    if (!registry.file) return -1;
+    UniqueFile registry{StoreOpen(kSchemeRegistryPath, "rb")};
+    if (!registry.get()) return -1;
     uint32_t count = 0;
-    if (!StoreReadAt(registry.file, 0, &count, sizeof count)) return -1;
+    if (!StoreReadAt(registry.get(), 0, &count, sizeof count)) return -1;
     int64_t found = -1;
     SchemeRegistryEntry entry;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!StoreReadAt(registry.file, RegistryOffset(i), &entry, sizeof entry)) return -1;
+        if (!StoreReadAt(registry.get(), RegistryOffset(i), &entry, sizeof entry)) return -1;
         if (NameOfField(entry.name) == name) {
             found = i;
             break;
@@ -120,18 +114,17 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
         stamp[0] = entry.stampLow;
         stamp[1] = entry.stampHigh;
     }
-    std::fclose(registry.file);
-    registry.file = nullptr;
+    registry.reset();
 
     // The scan only reads: an existing store is opened for reading, and only a
     // missing one goes through OpenSchemeStore, which creates it empty.
     const char* storePath = entry.selector ? kSchemeStorePrivatePath : kSchemeStorePath;
-    FileCloser store{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : OpenSchemeStore(entry.selector)};
+    UniqueFile store{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : OpenSchemeStore(entry.selector)};
     bool present = false;
-    const int schemes = GetSchemeCount(store.file);
-    for (int i = 0; store.file && i < schemes && !present; ++i) {
+    const int schemes = GetSchemeCount(store.get());
+    for (int i = 0; store.get() && i < schemes && !present; ++i) {
         char stored[kSchemeNameSize];
-        if (ReadSchemeName(store.file, i, stored) && std::strcmp(stored, name) == 0) present = true;
+        if (ReadSchemeName(store.get(), i, stored) && std::strcmp(stored, name) == 0) present = true;
     }
     return present ? static_cast<int32_t>(found) : -1;
 }
@@ -267,22 +260,21 @@ int32_t ImportSchemeExchangeFile(const char* path, StoreFileHeader* header, char
     int32_t result = -1;
     if (description) *description = nullptr;
     if (!path || !header) return -1;
-    FileCloser file{StoreOpen(path, "rb")};
-    if (!file.file) return -1;
+    UniqueFile file{StoreOpen(path, "rb")};
+    if (!file.get()) return -1;
     // The description is always read (its length checked against the file), so
     // that the entries are found behind it; it is handed out only when asked for.
     char* text = nullptr;
-    if (ReadStoreHeader(file.file, header, &text) && IsStoreHeaderAccepted(header, kExchangeSettingsSchemes)) {
+    if (ReadStoreHeader(file.get(), header, &text) && IsStoreHeaderAccepted(header, kExchangeSettingsSchemes)) {
         int32_t selector = 0;
-        result = ReadSchemeExchangeEntries(file.file, &selector);
+        result = ReadSchemeExchangeEntries(file.get(), &selector);
         if (result >= 0) {
             uint32_t stamp[2];
             StampOf(*header, stamp);
             RegisterScheme(TitleOf(*header).c_str(), stamp, selector);
         }
     }
-    std::fclose(file.file);
-    file.file = nullptr;
+    file.reset();
     if (result < 0 || !description) {
         std::free(text);
         text = nullptr;

@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "files/storefile.h"
+#include "platform/fileio.h"
 
 namespace {
 
 constexpr SettingsBlockHeader kEndHeader = {0, 0};
-
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) std::fclose(file);
-    }
-};
 
 // The current position and the length of the file, in 64 bits; the position
 // is kept. false when either cannot be found.
@@ -108,21 +102,20 @@ int FindSettingsBlock(FILE* file, uint16_t key, SettingsBlockHeader* header) {
 
 int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
     if (key == 0 || (!data && size)) return 0;
-    FileCloser in{OpenSettingsBlockFile()};
-    if (!in.file) return 0;
+    UniqueFile in{OpenSettingsBlockFile()};
+    if (!in.get()) return 0;
     SettingsBlockHeader found;
-    const int where = FindSettingsBlock(in.file, key, &found);
+    const int where = FindSettingsBlock(in.get(), key, &found);
     if (where == 0) return 0;
-    off_t here = ftello(in.file);
+    off_t here = ftello(in.get());
     if (here < 0) return 0;
     const int64_t p = here;
     const SettingsBlockHeader block = {size, key};
 
     if (where == 1 && found.size == size) {
         // Same size: the data is overwritten in place (undone on a failure).
-        if (!StoreOverwrite(in.file, p, data, size)) return 0;
-        StoreClose(in.file);
-        in.file = nullptr;
+        if (!StoreOverwrite(in.get(), p, data, size)) return 0;
+        StoreClose(in.release());
         return 1;
     }
 
@@ -132,14 +125,13 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
         // header becomes the block's header, so the chain stays whole at every
         // step. A failure writes the old bytes back.
         StoreUndoLog log;
-        if (!StoreLoggedWrite(&log, in.file, p, data, size) ||
-            !StoreLoggedWrite(&log, in.file, p + static_cast<int64_t>(size), &kEndHeader, sizeof kEndHeader) ||
-            !StoreLoggedWrite(&log, in.file, p - static_cast<int64_t>(sizeof block), &block, sizeof block)) {
-            StoreUndoAll(&log, in.file);
+        if (!StoreLoggedWrite(&log, in.get(), p, data, size) ||
+            !StoreLoggedWrite(&log, in.get(), p + static_cast<int64_t>(size), &kEndHeader, sizeof kEndHeader) ||
+            !StoreLoggedWrite(&log, in.get(), p - static_cast<int64_t>(sizeof block), &block, sizeof block)) {
+            StoreUndoAll(&log, in.get());
             return 0;
         }
-        StoreClose(in.file);
-        in.file = nullptr;
+        StoreClose(in.release());
         return 1;
     }
 
@@ -149,37 +141,36 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
     FILE* out = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);
     if (!out) return 0;
     bool met = false;
-    if (!CopyChain(in.file, out, key, &met) || !StoreWriteHere(out, &block, sizeof block) ||
+    if (!CopyChain(in.get(), out, key, &met) || !StoreWriteHere(out, &block, sizeof block) ||
         !StoreWriteHere(out, data, size) || !StoreWriteHere(out, &kEndHeader, sizeof kEndHeader)) {
         StoreAbortReplace(&replacement);
         return 0;
     }
-    std::fclose(in.file);
-    in.file = nullptr;
+    in.reset();
     return StoreCommitReplace(&replacement);
 }
 
 int GetSettingsBlock(void* buffer, uint32_t size, uint16_t key) {
     if (!buffer && size) return 0;
-    FileCloser in{OpenSettingsBlockFile()};
-    if (!in.file) return 0;
+    UniqueFile in{OpenSettingsBlockFile()};
+    if (!in.get()) return 0;
     SettingsBlockHeader found;
-    if (FindSettingsBlock(in.file, key, &found) != 1 || found.size != size) return 0;
+    if (FindSettingsBlock(in.get(), key, &found) != 1 || found.size != size) return 0;
     // Read aside first, so that a short read leaves the caller's buffer alone.
     std::vector<unsigned char> data(size);
-    if (!StoreReadHere(in.file, data.data(), size)) return 0;
+    if (!StoreReadHere(in.get(), data.data(), size)) return 0;
     if (size) std::memcpy(buffer, data.data(), size);
     return 1;
 }
 
 int DeleteSettingsBlock(uint16_t key) {
-    FileCloser in{OpenSettingsBlockFile()};
-    if (!in.file) return 0;
+    UniqueFile in{OpenSettingsBlockFile()};
+    if (!in.get()) return 0;
     StoreReplacement replacement;
     FILE* out = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);
     if (!out) return 0;
     bool met = false;
-    if (!CopyChain(in.file, out, key, &met) || !met ||
+    if (!CopyChain(in.get(), out, key, &met) || !met ||
         !StoreWriteHere(out, &kEndHeader, sizeof kEndHeader)) {
         // The temporary file is closed and left as it is; "user/dds.bin" is
         // unchanged and the next rewrite empties "dds.tmp" again.
@@ -187,8 +178,7 @@ int DeleteSettingsBlock(uint16_t key) {
         replacement.file = nullptr;
         return 0;
     }
-    std::fclose(in.file);
-    in.file = nullptr;
+    in.reset();
     // Committed as a replacement: "dds.tmp" is renamed over "user/dds.bin"
     // only after it was flushed, synced and closed.
     return StoreCommitReplace(&replacement);
