@@ -40,8 +40,8 @@ TEST(SupplementalStarPacking, Angles) {
     };
     for (const Case& c : cases) {
         SupplementalStarRecord r = Packed(c.radians, c.radians, 0.0);
-        EXPECT_EQ(r.rightAscension, c.packed) << c.what;
-        EXPECT_EQ(r.declination, c.packed) << c.what;
+        EXPECT_EQ(int32_t{r.rightAscension}, c.packed) << c.what;
+        EXPECT_EQ(int32_t{r.declination}, c.packed) << c.what;
     }
 }
 
@@ -55,7 +55,7 @@ TEST(SupplementalStarPacking, Magnitudes) {
     };
     for (const Case& c : cases) {
         SupplementalStarRecord r = Packed(0.0, 0.0, c.magnitude);
-        EXPECT_EQ(r.magnitude, c.packed) << c.magnitude;
+        EXPECT_EQ(int16_t{r.magnitude}, c.packed) << c.magnitude;
     }
 }
 
@@ -78,7 +78,7 @@ TEST(SupplementalStarPacking, NameIsBoundedAndIdentifierKept) {
     r.id = 77;
     const std::string longName(40, 'N');
     PackSupplementalStar(&r, longName.c_str(), 0.0, 0.0, 0.0);
-    EXPECT_EQ(r.id, 77u);
+    EXPECT_EQ(uint32_t{r.id}, 77u);
     EXPECT_EQ(std::string(r.name, strnlen(r.name, sizeof r.name)), std::string(32, 'N'));
     EXPECT_EQ(r.name[32], '\0');
 
