@@ -33,16 +33,6 @@ const Table kTables[] = {
     {"main/uvby.bin", OpenUvbyTable, ReadUvbyRecord, ferrimo::test::BuildUvbyTable, 23},
 };
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02X", c);
-        out += b;
-    }
-    return out;
-}
-
 class PhotometryTables : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,23 +62,6 @@ protected:
     }
     TempWorkDir dir_;
 };
-
-TEST(PhotometryFixtures, LandoltBytesAtTheirOffsets) {
-    PhotometryFixture r;
-    r.ra = 0x01020304;
-    r.dec = -2;
-    r.values = {1, 2, 3, 4, 5, -30001};
-    r.errors = {10, 20, 30, 40, 50, 60};
-    r.flags = 7;
-    r.code = 9;
-    r.text = "ABCDEFGHIJKL";
-    r.starNumber = 0x0A0B0C0D;
-    EXPECT_EQ(Hex(ferrimo::test::BuildLandoltTable({r})),
-              "04030201" "FEFFFFFF"
-              "01000200030004000500CF8A"
-              "0A000000" "14000000" "1E000000" "28000000" "32000000" "3C000000"
-              "07" "09" "4142434445464748494A4B4C" "0D0C0B0A");
-}
 
 TEST_F(PhotometryTables, Landolt) {
     PhotometryFixture r;

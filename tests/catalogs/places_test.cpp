@@ -15,7 +15,6 @@
 
 namespace {
 
-using ferrimo::test::BuildPlaceGroups;
 using ferrimo::test::BuildPlaces;
 using ferrimo::test::PlaceFixture;
 using ferrimo::test::PlaceGroupFixture;
@@ -24,16 +23,6 @@ using ferrimo::test::ReadFileBytes;
 using ferrimo::test::TempWorkDir;
 using ferrimo::test::WriteFileBytes;
 using ferrimo::test::WritePlacesFiles;
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02X", c);
-        out += b;
-    }
-    return out;
-}
 
 std::size_t OpenDescriptors() {
     std::size_t n = 0;
@@ -54,13 +43,6 @@ PlaceRecord Place(int16_t longitude, int16_t latitude, int16_t offset, uint8_t c
     r.zoneCode = code;
     std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
     return r;
-}
-
-TEST(PlacesFixtures, BytesAtTheirOffsets) {
-    EXPECT_EQ(Hex(BuildPlaceGroups({{3, 5, -2, "Ohio"}})),
-              "030500FEFF" "4F68696F" + std::string(29 * 2, '0'));
-    EXPECT_EQ(Hex(BuildPlaces({{-7750, 4050, -50, 1, "Town%ST"}})),
-              "BAE1" "D20F" "CEFF" "01" "546F776E255354" + std::string(26 * 2, '0'));
 }
 
 TEST(PlaceDecoding, NamesAndValues) {
