@@ -1,0 +1,126 @@
+#include "dialogs/instcontext.h"
+
+#include "dialogs/dlgcommon.h"
+#include "files/fileutil.h"
+
+namespace {
+
+InstrumentDialogContext** FamilyPointer(InstrumentFamily family) {
+    switch (family) {
+    case kTelescopeFamily: return &TelescopeDialogContext;
+    case kBinocularFamily: return &BinocularDialogContext;
+    case kPickerFamily: return &InstrumentPickerContext;
+    }
+    return nullptr;
+}
+
+// One label of a two-valued flag; flags other than 0 and 1 change nothing.
+void ShowFlagLabel(HWND dialog, int id, uint8_t flag, const char* const (&labels)[2]) {
+    if (flag <= 1) SetDlgItemTextA(dialog, id, labels[flag]);
+}
+
+constexpr DWORD kScopeListPopup = 4090;
+constexpr DWORD kBinocsListPopup = 6050;
+
+}  // namespace
+
+const DWORD InstrumentHelpTable[82] = {
+    6028, 4090,
+    6015, 5020, 6037, 5020,
+    6016, 5030, 6036, 5030,
+    6017, 5040,
+    6035, 5050, 6034, 5060,
+    6032, 5070, 6033, 5090,
+    6007, 6020, 6009, 6023,
+    6010, 6024, 6011, 6024, 6012, 6024,
+    6002, 5050, 6001, 5060,
+    6005, 6030, 6006, 6030,
+    6003, 6040,
+    6057, 6050, 6052, 6060, 6051, 6070, 6056, 6080,
+    6061, 6090, 6058, 6090, 6060, 7000,
+    6092, 10300, 6080, 10305, 6091, 10310, 6085, 10315,
+    6022, 10320, 6097, 10325, 6096, 10330, 6084, 10335,
+    6090, 10340, 6088, 10345, 6089, 10350, 6087, 10355,
+    6093, 10398,
+    0, 0,
+};
+
+InstrumentDialogContext* CreateInstrumentContext(InstrumentFamily family, HINSTANCE instance) {
+    InstrumentDialogContext** slot = FamilyPointer(family);
+    if (!slot || *slot) return nullptr;
+    auto* context = static_cast<InstrumentDialogContext*>(AllocDialogContext(sizeof(InstrumentDialogContext)));
+    if (!context) return nullptr;
+    // The block is zero-filled: count, offerEnterString, rowMap and busy are 0.
+    context->selected = -1;
+    context->instance = instance;
+    *slot = context;
+    return context;
+}
+
+void FreeInstrumentContext(InstrumentFamily family) {
+    InstrumentDialogContext** slot = FamilyPointer(family);
+    if (!slot || !*slot) return;
+    FreeDialogContext((*slot)->rowMap);
+    FreeDialogContext(*slot);
+    *slot = nullptr;
+}
+
+FILE* OpenOrCreateInstrumentStore(uint32_t* count) {
+    if (!count) return nullptr;
+    // Creating replaces whatever is there: only a missing store is created,
+    // never one that merely failed to open.
+    if (FileExists(kInstrumentStorePath)) return OpenInstrumentStore(count);
+    if (!CreateInstrumentStore()) {
+        *count = 0;
+        return nullptr;
+    }
+    return OpenInstrumentStore(count);
+}
+
+int MainEyepieceCount(const InstrumentRecord* record) {
+    if (!record) return 0;
+    int count = record->mainOptics.eyepieceCount;
+    return count < kEyepieceSlots ? count : kEyepieceSlots;
+}
+
+void SetDlgItemNumber(HWND dialog, int id, double value) { SetDlgItemFormat(dialog, id, "%.1lf", value); }
+
+void SetDlgItemAngle(HWND dialog, int id, double value, int unit) {
+    const char* mark = unit == 0 ? "\xB0" : unit == 1 ? "'" : unit == 2 ? "\"" : "";
+    SetDlgItemFormat(dialog, id, "%.1lf%s", value, mark);
+}
+
+void SetDlgItemLength(HWND dialog, int id, double millimetres, uint8_t unit) {
+    double shown = unit == 0 ? millimetres * 0.03937 : unit == 1 ? millimetres * 0.001
+                 : unit == 2 ? millimetres * 0.1 : millimetres;
+    SetDlgItemFormat(dialog, id, "%.1lf", shown);
+}
+
+double LengthToMillimetres(double value, uint8_t unit) {
+    switch (unit) {
+    case 0: return value * 25.4;
+    case 1: return value * 1000.0;
+    case 2: return value * 10.0;
+    default: return value;
+    }
+}
+
+void ShowLengthUnitLabel(HWND dialog, int id, uint8_t unit) {
+    SetDlgItemTextA(dialog, id, kLengthUnitLabels[unit < 3 ? unit : 3]);
+}
+
+void ShowMountLabel(HWND dialog, int id, uint8_t flag) { ShowFlagLabel(dialog, id, flag, kMountLabels); }
+void ShowLeftRightLabel(HWND dialog, int id, uint8_t flag) { ShowFlagLabel(dialog, id, flag, kLeftRightLabels); }
+void ShowUpDownLabel(HWND dialog, int id, uint8_t flag) { ShowFlagLabel(dialog, id, flag, kUpDownLabels); }
+
+int ReadPositiveNumber(HWND edit, double* out) {
+    double value = 0.0;
+    int parsed = ReadWindowNumber(edit, &value);
+    if (out) *out = value;
+    return parsed && value > 0.0 ? 1 : 0;
+}
+
+void AnswerInstrumentHelpRequest(HWND dialog, const HELPINFO* info, int listId) {
+    DWORD popup = listId == kScopeListId ? kScopeListPopup : listId == kBinocsListId ? kBinocsListPopup : 0;
+    AnswerHelpRequest(dialog, info, InstrumentHelpTable, popup ? listId : 0, popup);
+}

@@ -1,0 +1,78 @@
+// What the instrument dialogs share: the life of each family's context (one
+// at a time), the opening of the instrument store, the operations that show
+// numbers, lengths, angles and orientation labels in dialog controls and read
+// typed numbers back, and the context-help table of the instrument controls.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dialogs/instruments.h"
+#include "platform/win.h"
+
+// The dialog families, each with its context pointer of dialogs/instruments.h.
+enum InstrumentFamily {
+    kTelescopeFamily = 0,   // TelescopeDialogContext (also the eyepiece dialogs and the report)
+    kBinocularFamily = 1,   // BinocularDialogContext
+    kPickerFamily = 2,      // InstrumentPickerContext
+};
+
+// Allocates the family's context with AllocDialogContext (every field 0),
+// sets selected to -1 and instance, and makes it the family's context. Null
+// when the family already has a context or the allocation fails (the family
+// pointer then stays as it was).
+InstrumentDialogContext* CreateInstrumentContext(InstrumentFamily family, HINSTANCE instance);
+// Frees the family's rowMap and context and nulls the family pointer (the
+// store is the dialog's to close). rowMap is a block of AllocDialogContext.
+void FreeInstrumentContext(InstrumentFamily family);
+
+// Opens "user/instr.bin" (OpenInstrumentStore). Only when no file of that
+// name exists is the store created empty and opened again; a file that
+// exists but does not open gives null and is left as it is.
+FILE* OpenOrCreateInstrumentStore(uint32_t* count);
+
+// The main optics' eyepiece count, bounded to the 70 slots that exist.
+int MainEyepieceCount(const InstrumentRecord* record);
+
+// ---- Field operations ----
+
+// "%.1lf" of the value.
+void SetDlgItemNumber(HWND dialog, int id, double value);
+// "%.1lf" and a mark: 0xB0 (degrees) for unit 0, ' for unit 1, " for unit 2;
+// no mark for any other unit.
+void SetDlgItemAngle(HWND dialog, int id, double value, int unit);
+// Millimetres in the display unit (0 inches, 1 meters, 2 cm, any other mm)
+// with "%.1lf".
+void SetDlgItemLength(HWND dialog, int id, double millimetres, uint8_t unit);
+// A length typed in the display unit, in millimetres.
+double LengthToMillimetres(double value, uint8_t unit);
+// "(inches)", "(meters)", "(cm)", "(mm)" (3 and any other unit: mm).
+void ShowLengthUnitLabel(HWND dialog, int id, uint8_t unit);
+// The labels of flags 0 and 1; any other flag leaves the control as it is.
+void ShowMountLabel(HWND dialog, int id, uint8_t flag);      // "Alt/Azimuth", "Equatorial"
+void ShowLeftRightLabel(HWND dialog, int id, uint8_t flag);  // "Mirrored", "Normal"
+void ShowUpDownLabel(HWND dialog, int id, uint8_t flag);     // "Flipped", "Normal"
+// Reads at most 63 characters of the edit into *out (written in every case);
+// 1 when the text parsed to a value above 0, else 0.
+int ReadPositiveNumber(HWND edit, double* out);
+
+// The label table of the instrument editors.
+inline constexpr const char* kLengthUnitLabels[4] = {"(inches)", "(meters)", "(cm)", "(mm)"};
+inline constexpr const char* kLeftRightLabels[2] = {"Mirrored", "Normal"};
+inline constexpr const char* kUpDownLabels[2] = {"Flipped", "Normal"};
+inline constexpr const char* kMountLabels[2] = {"Alt/Azimuth", "Equatorial"};
+
+// ---- Help ----
+
+// The list boxes that get a popup instead of the what's-this help.
+constexpr int kScopeListId = 6028;
+constexpr int kBinocsListId = 6057;
+
+// {control id, help context} pairs of the instrument controls, ended by 0, 0.
+extern const DWORD InstrumentHelpTable[82];
+
+// WM_HELP of ScopeDlg, ScopeEditDlg, EyepDlg, BinocsDlg and BinocsEditDlg:
+// listId is the dialog's list (kScopeListId: popup 4090, kBinocsListId:
+// popup 6050; 0 for EyepDlg, which has none); every other control gets
+// InstrumentHelpTable (AnswerHelpRequest).
+void AnswerInstrumentHelpRequest(HWND dialog, const HELPINFO* info, int listId);
