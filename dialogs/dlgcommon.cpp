@@ -5,7 +5,7 @@
 
 #include "astro/constants.h"
 #include "astro/textparse.h"
-#include "shell/winmain.h"
+#include "files/modulepath.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+char ProductHelpPath[kHelpPathSize] = "";
+char ImporterHelpPath[kHelpPathSize] = "";
+
 namespace {
 
 // Folder parts this long leave no room for a file name of 13 characters.

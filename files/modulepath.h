@@ -13,3 +13,10 @@ constexpr int kModulePathChars = 128;
 // alone. A folder of 116 characters or more gets "?" in place of the file
 // name, so the path names no file.
 void BuildModulePath(HINSTANCE instance, char* out, const char* fileName);
+
+// Bytes of a help-file path: a module path and its NUL.
+constexpr int kHelpPathSize = kModulePathChars + 1;
+// "noctivue2.hlp" and "ferrimo.hlp" beside the program file, set at start-up
+// (empty until then); every help call of the dialogs and the importer names one.
+extern char ProductHelpPath[kHelpPathSize];
+extern char ImporterHelpPath[kHelpPathSize];

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
+#include "files/modulepath.h"
 #include "platform/win.h"
 
 // Longest 1.x folder text kept (the path dialog reads its edit with this bound).
 constexpr std::size_t kV1FolderSize = 1024;
 // Help paths: at most 128 characters and the NUL.
-constexpr std::size_t kHelpPathSize = 129;
 
 // The instance given to WinMain: dialog templates, window classes, help paths.
 extern HINSTANCE AppInstance;
@@ -17,9 +17,6 @@ extern HINSTANCE AppInstance;
 extern HWND MainWindow;
 // The modeless path dialog "PathDlg"; null once it is destroyed.
 extern HWND PathDialog;
-// "noctivue2.hlp" and "ferrimo.hlp" beside the program file.
-extern char ProductHelpPath[kHelpPathSize];
-extern char ImporterHelpPath[kHelpPathSize];
 // The 1.x folder accepted in the path dialog; every 1.x path is built from it.
 extern char V1Folder[kV1FolderSize];
 // The open tab (0 to 3) and its child dialog.
