@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/fileio.h"
 #include "files/fileutil.h"
@@ -290,10 +291,12 @@ int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
     }
 
     // The slots that move, slot .. count - 1, as they are now.
+    // (Not zero-filled first: the read fills it, and it can be megabytes.)
     const std::size_t moving = static_cast<std::size_t>(count - slot);
-    std::vector<unsigned char> block(moving * recordSize);
-    if (!StoreReadAt(file, offsetOf(slot), block.data(), block.size())) return 0;
-    const unsigned char* last = block.data() + (moving - 1) * recordSize;
+    const std::size_t blockSize = moving * recordSize;
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+    if (!StoreReadAt(file, offsetOf(slot), block.get(), blockSize)) return 0;
+    const unsigned char* last = block.get() + (moving - 1) * recordSize;
 
     // 1: the last record into the new last slot, beyond the old count.
     if (!StoreWriteAt(file, offsetOf(count), last, recordSize)) return 0;
@@ -305,13 +308,13 @@ int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
     // Puts the moved slots back first (so that every record stays counted
     // while the count is still the new one), then the old count.
     auto undo = [&] {
-        StoreWriteAt(file, offsetOf(slot), block.data(), block.size());
+        StoreWriteAt(file, offsetOf(slot), block.get(), blockSize);
         StoreWriteAt(file, countOffset, oldCount.data(), countSize);
         return 0;
     };
     // 3: slots slot .. count - 2 one place up; the record at slot is then
     // counted twice.
-    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.data(), block.size() - recordSize))
+    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.get(), blockSize - recordSize))
         return undo();
     // 4: the new record at its slot.
     if (!StoreWriteAt(file, offsetOf(slot), record, recordSize)) return undo();
