@@ -133,6 +133,21 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
                       uint32_t count, int64_t countOffset, const void* newCount,
                       std::size_t countSize);
 
+// Inserts record at slot `slot` (0 <= slot <= count) of `count` records of
+// recordSize bytes that begin at recordsBase, moving slots slot .. count - 1
+// one place up, and makes newCount (countSize bytes at countOffset, outside
+// the records) the count. The slots that move are read in one block. Writes,
+// each flushed and checked: the last record into slot count (the only write
+// that grows the file), then the count, then slots slot .. count - 2 one place
+// up in one write, then the record at slot; an append (slot == count) writes
+// the record and then the count. Stopped between any two writes, the file
+// still counts every old record, at worst one of them twice beside itself.
+// A failed write puts back, from memory, the moved slots and the old count:
+// 0, with the counted records as they were. 1 on success.
+int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot,
+                      uint32_t count, int64_t countOffset, const void* newCount, std::size_t countSize,
+                      const void* record);
+
 // ---- Whole-file replacement -----------------------------------------------------
 
 // A new version of a file, written into a temporary file beside it and put in

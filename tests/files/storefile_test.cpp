@@ -72,7 +72,9 @@ TEST_F(StoreFileTest, EveryFailingStepOfACommitKeepsTheOldFile) {
                 StoreAbortReplace(&r);
             EXPECT_EQ(committed, 0) << k;
             EXPECT_EQ(ReadFileBytes("store.bin"), "old") << "k=" << k << " mode=" << mode;
-            if (mode == kStoreFaultSingle) EXPECT_FALSE(fs::exists("store.bin.tmp")) << k;
+            if (mode == kStoreFaultSingle) {
+                EXPECT_FALSE(fs::exists("store.bin.tmp")) << k;
+            }
         }
     }
 }
@@ -154,6 +156,80 @@ TEST_F(StoreFileTest, DeleteRecordShiftsDownAndIsUndoneAtEveryFailure) {
     EXPECT_EQ(StoreDeleteRecord(f, 2, size, 5, 5, 0, "hd", 2), 0);
     std::fclose(f);
     EXPECT_EQ(ReadFileBytes("f.bin"), "hd" + original.substr(2));
+}
+
+TEST_F(StoreFileTest, InsertRecordShiftsUpAndKeepsEveryRecordCounted) {
+    // Five records of 7 bytes after a 2-byte count: "HD" counts five, "hd" six.
+    const std::size_t size = 7;
+    const std::string original = Records(5, size);
+    const std::string added(size, 'N');
+    auto slotOf = [&](const std::string& bytes, int i) { return bytes.substr(2 + size * i, size); };
+    auto runInsert = [&](uint32_t slot) {
+        FILE* f = StoreOpen("f.bin", "r+b");
+        if (!f) return 0;
+        int r = StoreInsertRecord(f, 2, size, slot, 5, 0, "hd", 2, added.data());
+        std::fclose(f);
+        return r;
+    };
+    for (uint32_t slot : {0u, 2u, 4u, 5u}) {
+        SCOPED_TRACE(slot);
+        std::string expected = "hd";
+        for (int i = 0; i < 5; ++i) {
+            if (i == static_cast<int>(slot)) expected += added;
+            expected += slotOf(original, i);
+        }
+        if (slot == 5) expected += added;
+
+        ASSERT_TRUE(WriteFileBytes("f.bin", original));
+        StoreFaultReset();
+        ASSERT_EQ(runInsert(slot), 1);
+        EXPECT_EQ(ReadFileBytes("f.bin"), expected);
+        const long calls = StoreFaultCalls();
+        // open, then four writes (three before the last record, two for an append)
+        EXPECT_EQ(calls, 1 + (slot == 5 ? 2 : slot == 4 ? 3 : 4));
+
+        // A failed write puts back the moved records and the count; the slot
+        // beyond the old count may keep what was written there.
+        for (std::size_t partial : {std::size_t{0}, std::size_t{1}, std::size_t{10}}) {
+            for (long k = 1; k <= calls; ++k) {
+                ASSERT_TRUE(WriteFileBytes("f.bin", original));
+                StoreFaultReset();
+                StoreFaultArm(k, kStoreFaultSingle, partial);
+                EXPECT_EQ(runInsert(slot), 0);
+                EXPECT_EQ(ReadFileBytes("f.bin").substr(0, original.size()), original)
+                    << "k=" << k << " partial=" << partial;
+            }
+        }
+        // Stopped at any write, the counted records are the old ones, at worst
+        // one of them twice beside itself.
+        for (long k = 1; k <= calls; ++k) {
+            ASSERT_TRUE(WriteFileBytes("f.bin", original));
+            StoreFaultReset();
+            StoreFaultArm(k, kStoreFaultCrash, 0);
+            runInsert(slot);
+            const std::string now = ReadFileBytes("f.bin");
+            if (now.substr(0, 2) == "HD") {
+                EXPECT_EQ(now.substr(0, original.size()), original) << k;
+                continue;
+            }
+            ASSERT_EQ(now.substr(0, 2), "hd") << k;
+            std::vector<std::string> slots;
+            for (int i = 0; i < 6; ++i) slots.push_back(slotOf(now, i));
+            bool whole = false;
+            for (int j = 0; j < 5 && !whole; ++j) {
+                if (slots[j] != slots[j + 1]) continue;
+                std::vector<std::string> rest = slots;
+                rest.erase(rest.begin() + j);
+                whole = true;
+                for (int i = 0; i < 5; ++i) whole = whole && rest[i] == slotOf(original, i);
+            }
+            EXPECT_TRUE(whole) << "k=" << k << " " << now;
+        }
+        StoreFaultReset();
+    }
+    ASSERT_TRUE(WriteFileBytes("f.bin", original));
+    EXPECT_EQ(runInsert(6), 0);  // beyond the count
+    EXPECT_EQ(ReadFileBytes("f.bin"), original);
 }
 
 TEST_F(StoreFileTest, CreateIfMissingCreatesOnlyAMissingFile) {

@@ -1,0 +1,454 @@
+#include "events/eventfile.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/storefile.h"
+#include "stores/locations.h"
+
+namespace {
+
+constexpr int64_t kCountOffset = offsetof(EventFileHead, count);
+// Two records closer in time than this (45 seconds, in days) may be the same
+// event computed twice.
+constexpr double kSameEventWindow = 0.0005208333333300001;
+
+int64_t RecordOffset(int64_t index) { return kEventHeadSize + kEventRecordSize * index; }
+
+int32_t BoundedSubEventCount(int32_t count) { return std::clamp(count, 0, kMaxSubEvents); }
+
+// A stored record count bounded to the whole records that a file of length
+// bytes holds.
+int32_t BoundedRecordCount(int32_t stored, int64_t length) {
+    const int64_t whole = std::max<int64_t>(0, (length - kEventHeadSize) / kEventRecordSize);
+    const int64_t limit = std::min<int64_t>(whole, std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::clamp<int64_t>(stored, 0, limit));
+}
+
+// The file-safe name of a site's event file: the name (at most 32 characters,
+// read within its field), "CE" for a custom set, encoded. Empty without name.
+std::string EncodedSiteName(const LocationRecord* site, int kind) {
+    char name[sizeof site->name + 2] = {};
+    const std::size_t length = strnlen(site->name, sizeof site->name - 1);
+    if (length == 0) return {};
+    std::memcpy(name, site->name, length);
+    if (kind == kEventSetCustom) std::memcpy(name + length, "CE", 2);
+    EncodeFileName(name);
+    return name;
+}
+
+int EnsureEventFolder() {
+    if (StoreFileExists(kEventFolder)) return 1;
+    return StoreMakeFolder(kEventFolder);
+}
+
+// Removes the file when it is there: 1 when it is gone afterwards.
+int RemoveIfPresent(const std::string& path) {
+    if (!StoreFileExists(path.c_str())) return 1;
+    StoreRemove(path.c_str());
+    return StoreFileExists(path.c_str()) ? 0 : 1;
+}
+
+// Replaces the head's site by the stored site of the same name and place.
+void AdoptStoredSite(EventFileHead* head) {
+    uint16_t count = 0;
+    UniqueStoreFile store(OpenLocationStore(&count));
+    if (!store) return;
+    LocationRecord query;
+    std::memcpy(&query, &head->site, sizeof query);
+    LocationExtra extra;
+    uint16_t index = 0;
+    if (FindLocationByName(store.get(), &query, &extra, &index) == 1)
+        std::memcpy(&head->site, &query, sizeof query);
+}
+
+// The same event computed again: same type and kind of instant (for Galilean
+// phenomena the same family, for eclipses, occultations and transits any
+// contact) of the same bodies. Almanac events name one body; the events of
+// planetary moons name the planet and the moon's number.
+bool SameEvent(const EventRecord& a, const EventRecord& b) {
+    if (a.type != b.type) return false;
+    const int32_t kindA = a.subEvents[0].kind;
+    const int32_t kindB = b.subEvents[0].kind;
+    switch (a.type) {
+        case kEventGalilean:
+            if (GalileanPhenomenonFamily(kindA) != GalileanPhenomenonFamily(kindB)) return false;
+            break;
+        case kEventSolarEclipse:
+        case kEventLunarEclipse:
+        case kEventOccultation:
+        case kEventTransit:
+            break;
+        default:
+            if (kindA != kindB) return false;
+            break;
+    }
+    const bool firstSame = a.body1Type == b.body1Type && a.body1Id == b.body1Id;
+    switch (a.type) {
+        case kEventAlmanac:
+            return firstSame;
+        case kEventMoonElongation:
+        case kEventGalilean:
+            return firstSame && a.body2Id == b.body2Id;
+        default: {
+            const bool secondSame = a.body2Type == b.body2Type && a.body2Id == b.body2Id;
+            const bool swapped = a.body1Type == b.body2Type && a.body1Id == b.body2Id &&
+                                 a.body2Type == b.body1Type && a.body2Id == b.body1Id;
+            return (firstSame && secondSame) || swapped;
+        }
+    }
+}
+
+bool TimesAreFinite(const EventRecord& record) {
+    if (!std::isfinite(record.time)) return false;
+    const int32_t count = BoundedSubEventCount(record.subEventCount);
+    for (int32_t k = 0; k < count; ++k) {
+        const double time = record.subEvents[k].time;
+        if (!std::isfinite(time)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int EventCriteriaIndex(int kind) {
+    switch (kind) {
+        case kEventSetPair:
+            return 1;
+        case kEventSetElongations:
+        case kEventSetGalilean:
+            return kind - 4;
+        default:
+            return 0;
+    }
+}
+
+int GalileanPhenomenonFamily(int32_t kind) {
+    if (kind < 1 || kind > 12) return 0;
+    return (kind - 1) / 3;
+}
+
+std::string EventFilePath(const LocationRecord* site, int kind) {
+    if (!site) return {};
+    const std::string name = EncodedSiteName(site, kind);
+    if (name.empty()) return {};
+    return std::string(kEventFolder) + "/" + name + ".bin";
+}
+
+int LocationHasEvents(const LocationRecord* site) {
+    const std::string standing = EventFilePath(site, kEventSetAlmanac);
+    if (standing.empty()) return 0;
+    const std::string custom = EventFilePath(site, kEventSetCustom);
+    return StoreFileExists(standing.c_str()) || StoreFileExists(custom.c_str()) ? 1 : 0;
+}
+
+int DeleteLocationEvents(const LocationRecord* site) {
+    const std::string standing = EventFilePath(site, kEventSetAlmanac);
+    if (standing.empty()) return 0;
+    const int standingGone = RemoveIfPresent(standing);
+    const int customGone = RemoveIfPresent(EventFilePath(site, kEventSetCustom));
+    return standingGone && customGone ? 1 : 0;
+}
+
+int AttachEventLocation(EventFileHead* head, const LocationRecord* site) {
+    if (!head || !site) return 0;
+    std::memcpy(&head->site, site, sizeof head->site);
+    head->count = 0;
+    const std::string path = EventFilePath(&head->site, head->kind);
+    if (path.empty()) return 0;
+    EnsureEventFolder();
+    UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+    int32_t stored = 0;
+    if (file && StoreReadAt(file.get(), kCountOffset, &stored, sizeof stored))
+        head->count = BoundedRecordCount(stored, StoreFileLength(file.get()));
+    return 1;
+}
+
+FILE* OpenEventFile(EventFileHead* head) {
+    if (!head) return nullptr;
+    const std::string path = EventFilePath(&head->site, head->kind);
+    if (path.empty() || !EnsureEventFolder()) return nullptr;
+
+    // Only a file that is not there is created; one that exists but does not
+    // open now is left alone.
+    EventFileHead fresh;
+    std::memcpy(&fresh, head, sizeof fresh);
+    fresh.count = 0;
+    fresh.majorVersion = 2;
+    fresh.minorVersion = 0;
+    fresh.revision = 'f';
+    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &fresh, sizeof fresh));
+    if (!file) return nullptr;
+
+    EventFileHead stored;
+    if (!StoreReadAt(file.get(), 0, &stored, sizeof stored)) return nullptr;
+    const int64_t length = StoreFileLength(file.get());
+    if (length < 0) return nullptr;
+    AdoptStoredSite(&stored);
+    // The file is outside input: its counts are bounded and the site name ends
+    // within its field.
+    stored.count = BoundedRecordCount(stored.count, length);
+    const int32_t bodies = stored.bodyCount;
+    stored.bodyCount = std::clamp(bodies, 0, kMaxListedBodies);
+    stored.site.name[sizeof stored.site.name - 1] = '\0';
+    if (fseeko(file.get(), static_cast<off_t>(kEventHeadSize), SEEK_SET) != 0) return nullptr;
+    std::memcpy(head, &stored, sizeof stored);
+    return file.release();
+}
+
+FILE* RewriteEventHead(EventFileHead* head) {
+    if (!head) return nullptr;
+    EventFileHead opened;
+    std::memcpy(&opened, head, sizeof opened);
+    UniqueStoreFile file(OpenEventFile(&opened));
+    if (!file) return nullptr;
+    // The count stays the file's own: only inserts and deletions change it.
+    EventFileHead written;
+    std::memcpy(&written, head, sizeof written);
+    written.count = opened.count;
+    if (!StoreOverwrite(file.get(), 0, &written, sizeof written)) return nullptr;
+    head->count = opened.count;
+    return file.release();
+}
+
+int WriteEventHead(EventFileHead* head) {
+    UniqueStoreFile file(RewriteEventHead(head));
+    return file ? 1 : 0;
+}
+
+FILE* OpenEventRecords(const EventFileHead* head) {
+    if (!head) return nullptr;
+    EventFileHead opened;
+    std::memcpy(&opened, head, sizeof opened);
+    return OpenEventFile(&opened);
+}
+
+int ReadEventRecord(FILE* file, int32_t index, EventRecord* record) {
+    if (!file || !record || index < 0) return 0;
+    EventRecord stored;
+    if (!StoreReadAt(file, RecordOffset(index), &stored, sizeof stored)) return 0;
+    stored.subEventCount = BoundedSubEventCount(stored.subEventCount);
+    std::memcpy(record, &stored, sizeof stored);
+    return 1;
+}
+
+int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t* slot) {
+    if (!slot) return -1;
+    *slot = 0;
+    if (!file || !record || count < 0) return -1;
+    if (count == 0) return 0;
+
+    const double time = record->time;
+    EventRecord stored;
+
+    // Bisection for the slot; it stops at the first stored record within the
+    // window.
+    double h = (count + 1) / 2.0;
+    int64_t index = std::llround(h) - 1;
+    if (count % 2 == 0) h += 1;
+    if (index >= count) index = count - 1;
+    const int passes = static_cast<int>(std::lround(3.0 * std::log10(static_cast<double>(count)))) + 1;
+    int settle = 2;
+    int64_t at = 0;
+    double lastTime = 0;
+    bool met = false;
+    for (int pass = 0; pass < passes || settle != 0; ++pass) {
+        at = index;
+        if (!ReadEventRecord(file, static_cast<int32_t>(at), &stored)) return -1;
+        lastTime = stored.time;
+        h /= 2;
+        if (std::fabs(time - lastTime) < kSameEventWindow) {
+            met = true;
+            break;
+        }
+        h = std::round(h);
+        const int64_t step = static_cast<int64_t>(h);
+        if (time >= lastTime)
+            index = std::min<int64_t>(index + step, count - 1);
+        else
+            index = std::max<int64_t>(index - step, 0);
+        if (h == 1 && settle > 0) --settle;
+    }
+    if (!met && time > lastTime) ++at;
+
+    // Every stored record within the window, on both sides of that slot, is
+    // compared: distinct events can lie a few seconds apart, and the stored
+    // copy of this one may be any of them. Without a match the record goes
+    // after every neighbour that is not later than it.
+    int64_t lo = at;
+    int64_t after = -1;
+    for (int64_t i = at - 1; i >= 0; --i) {
+        if (!ReadEventRecord(file, static_cast<int32_t>(i), &stored)) return -1;
+        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
+        if (SameEvent(*record, stored)) {
+            *slot = static_cast<int32_t>(i);
+            return 0;
+        }
+        lo = i;
+        if (stored.time <= time) after = std::max(after, i + 1);
+    }
+    for (int64_t i = at; i < count; ++i) {
+        if (!ReadEventRecord(file, static_cast<int32_t>(i), &stored)) return -1;
+        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
+        if (SameEvent(*record, stored)) {
+            *slot = static_cast<int32_t>(i);
+            return 0;
+        }
+        if (stored.time <= time) after = std::max(after, i + 1);
+    }
+    int64_t place = at;
+    if (after >= 0)
+        place = after;
+    else if (lo < at)
+        place = lo;
+
+    if (place >= count) {
+        *slot = count;
+        return 2;
+    }
+    *slot = static_cast<int32_t>(place);
+    return 1;
+}
+
+int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record) {
+    if (!file || !head || !record) return 0;
+    // A time that is not a number would break the order for every later insert.
+    if (!TimesAreFinite(*record)) return 0;
+    const int32_t count = head->count;
+    if (count < 0 || count == std::numeric_limits<int32_t>::max()) return 0;
+
+    int32_t slot = 0;
+    const int found = FindEventSlot(file, record, count, &slot);
+    if (found < 0) return 0;
+    if (found == 0 && count > 0) {
+        // The same event computed again: its stored copy is replaced.
+        StoreOverwrite(file, RecordOffset(slot), record, sizeof *record);
+        return 0;
+    }
+    const int32_t newCount = count + 1;
+    if (!StoreInsertRecord(file, kEventHeadSize, sizeof *record, static_cast<uint32_t>(slot),
+                           static_cast<uint32_t>(count), kCountOffset, &newCount, sizeof newCount, record))
+        return 0;
+    head->count = newCount;
+    return 1;
+}
+
+int DeleteEventRecord(FILE* file, EventFileHead* head, int32_t index) {
+    if (!file || !head) return 0;
+    const int32_t count = head->count;
+    if (index < 0 || index >= count) return 0;
+    // The later records move down, then the head is written with the new count.
+    EventFileHead written;
+    std::memcpy(&written, head, sizeof written);
+    written.count = count - 1;
+    if (!StoreDeleteRecord(file, kEventHeadSize, sizeof(EventRecord), static_cast<uint32_t>(index),
+                           static_cast<uint32_t>(count), 0, &written, sizeof written))
+        return 0;
+    head->count = count - 1;
+    return 1;
+}
+
+int GetEventCategory(const EventRecord* record) {
+    if (!record) return kCategoryNone;
+    switch (record->type) {
+        case kEventConjunction:
+            return kCategoryConjunction;
+        case kEventOccultation:
+            return kCategoryOccultation;
+        case kEventTransit:
+            return kCategoryTransit;
+        case kEventMoonElongation:
+            return kCategoryMoonElongation;
+        case kEventSolarEclipse:
+            return kCategorySolarEclipse;
+        case kEventLunarEclipse:
+            return kCategoryLunarEclipse;
+        case kEventGalilean:
+            return kCategoryGalilean;
+        case kEventAlmanac: {
+            const int32_t kind = record->subEvents[0].kind;
+            if (kind < 6) return kCategoryPlanetaryEvent;
+            if (kind < 100) return kCategoryMoonPhase;
+            return kCategoryMeteorShower;
+        }
+        default:
+            return kCategoryNone;
+    }
+}
+
+int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample) {
+    if (!head || !sample) return 0;
+    const int category = GetEventCategory(sample);
+    if (category == kCategoryNone) return 0;
+    const std::string path = EventFilePath(&head->site, head->kind);
+
+    EventFileHead opened;
+    std::memcpy(&opened, head, sizeof opened);
+    UniqueStoreFile file(OpenEventFile(&opened));
+    if (!file) return 0;
+    EventFileHead stored;
+    std::vector<EventRecord> records(static_cast<std::size_t>(opened.count));
+    if (!StoreReadAt(file.get(), 0, &stored, sizeof stored) ||
+        !StoreReadAt(file.get(), kEventHeadSize, records.data(), records.size() * sizeof(EventRecord)))
+        return 0;
+    file.reset();
+
+    // The new file: the stored head with the new count, then the kept records
+    // in their order, put in place of the old one by a rename.
+    std::vector<EventRecord> kept;
+    for (const EventRecord& record : records)
+        if (GetEventCategory(&record) != category) kept.push_back(record);
+    stored.count = static_cast<int32_t>(kept.size());
+    StoreReplacement replacement;
+    FILE* out = StoreBeginReplace(&replacement, path.c_str());
+    if (!out) return 0;
+    if (!StoreWriteHere(out, &stored, sizeof stored) ||
+        !StoreWriteHere(out, kept.data(), kept.size() * sizeof(EventRecord))) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    if (!StoreCommitReplace(&replacement)) return 0;
+    head->count = static_cast<int32_t>(kept.size());
+    return 1;
+}
+
+int DeleteEventFile(EventFileHead* head) {
+    if (!head) return 0;
+    const std::string path = EventFilePath(&head->site, head->kind);
+    if (path.empty() || !RemoveIfPresent(path)) return 0;
+    head->count = 0;
+    return 1;
+}
+
+int FindNextMarkedEvent(FILE* file, const EventFileHead* head, EventRecord* buffer) {
+    if (!file || !head || !buffer) return 0;
+    const off_t position = ftello(file);
+    if (position < 0) return 0;
+    // The next whole record at or after the position.
+    int64_t index = 0;
+    if (position > kEventHeadSize) index = (position - kEventHeadSize + kEventRecordSize - 1) / kEventRecordSize;
+    for (const int32_t count = head->count; index < count; ++index) {
+        if (!ReadEventRecord(file, static_cast<int32_t>(index), buffer)) return 0;
+        for (int32_t k = 0; k < buffer->subEventCount; ++k)
+            if (buffer->subEvents[k].marked) return static_cast<int>(index + 1);
+    }
+    return 0;
+}
+
+void AppendListValue(uint32_t** array, uint32_t value, uint32_t* count) {
+    if (!array || !count || *count == std::numeric_limits<uint32_t>::max()) return;
+    const uint32_t n = *count;
+    void* grown = n == 0 ? std::malloc(sizeof(uint32_t))
+                         : std::realloc(*array, sizeof(uint32_t) * (static_cast<std::size_t>(n) + 1));
+    if (!grown) return;
+    *array = static_cast<uint32_t*>(grown);
+    (*array)[n] = value;
+    *count = n + 1;
+}
