@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "astro/photometry.h"
 #include "finder/identity.h"
 
-// Value of an unknown magnitude.
-inline constexpr float kUnknownMagnitude = 99.9f;
+// Value of an unknown magnitude in the record's f32 fields.
+inline constexpr float kUnknownMagnitude = static_cast<float>(kNoMagnitudeValue);
 
 // ObjectClassFlag bits (a mask at offset 201).
 enum : uint32_t {
