@@ -1,0 +1,148 @@
+#include "finder/place.h"
+
+#include "astro/atlas.h"
+#include "astro/body.h"
+#include "astro/constants.h"
+#include "astro/coords.h"
+#include "astro/parallax.h"
+#include "astro/places.h"
+#include "astro/precession.h"
+#include "astro/riseset.h"
+#include "astro/series.h"
+#include "finder/common.h"
+
+namespace {
+
+// Eccentricity terms of the annual aberration: always included.
+constexpr int kWithEccentricityTerms = 1;
+// ApplyPrecession adds the proper motion before the rotation, in J2000.
+constexpr int kMotionBeforeRotation = 0;
+
+// The record's catalog place carried from J2000 to T(UT) of the context in
+// the FK5 frame, with its proper motion over the interval.
+void CarryCatalogPlaceToDate(const TimeContext* time, const ObjectRecord* record, double* ra, double* dec) {
+    *ra = record->catalogRa;
+    *dec = record->catalogDec;
+    PrecessionRecord precession;
+    InitPrecession(&precession, kEpochJ2000, time->centuriesUt, kFrameFk5, kFrameFk5);
+    ApplyPrecession(&precession, ra, dec, record->properMotionRa, record->properMotionDec, kMotionBeforeRotation);
+}
+
+// Parallax for a near object seen from a site: nothing without a site or at
+// distance 0 (objects outside the solar system).
+void ApplyParallaxIfNear(const LocationRecord* location, const TimeContext* time, double distance, double* ra,
+                         double* dec) {
+    if (location && distance != 0.0) ApplyParallax(location, time, distance, ra, dec);
+}
+
+// Type 2: the body's apparent topocentric place, or its place of date without
+// a site. The Earth has no geocentric place; a body whose ephemeris is not
+// loaded is not placed.
+int32_t PlaceSolarSystemBody(const LocationRecord* location, const TimeContext* time, uint32_t id, double* ra,
+                             double* dec) {
+    if (id == kBodyEarth) return 0;
+    BodyPosition body{};
+    body.body = static_cast<int16_t>(id);
+    if (id == kBodyMoon) {
+        if (!ComputeMoonPosition(time, &body)) return 0;
+    } else {
+        if (!ComputeGeocentricPlace(time, ComputeEarthPosition(time), &body)) return 0;
+    }
+    if (!location) {
+        *ra = body.rightAscension;
+        *dec = body.declination;
+        return 1;
+    }
+    ComputeApparentPlace(location, time, &body);
+    *ra = body.apparentRightAscension;
+    *dec = body.apparentDeclination;
+    return 1;
+}
+
+}  // namespace
+
+void ComputeApparentObjectPlace(const LocationRecord* location, const TimeContext* time, double distance,
+                                ObjectRecord* record) {
+    if (!location || !time || !record) return;
+    double ra, dec;
+    CarryCatalogPlaceToDate(time, record, &ra, &dec);
+    ConvertMeanToApparent(time, &ra, &dec, kWithEccentricityTerms);
+    ApplyParallaxIfNear(location, time, distance, &ra, &dec);
+    record->rightAscension = ra;
+    record->declination = dec;
+    ComputePlaceDerivedValues(location, time, record);
+}
+
+void ComputePlaceDerivedValues(const LocationRecord* location, const TimeContext* time, ObjectRecord* record) {
+    if (!location || !time || !record) return;
+    // Horizontal place of the place of date, below the horizon too.
+    double azimuth = record->rightAscension;
+    double altitude = record->declination;
+    ComputeHorizontalPlace(location, time, &azimuth, &altitude, nullptr, 1);
+    record->altitude = altitude;
+    record->azimuth = kTwoPi - azimuth;
+
+    // The rest from the catalog place.
+    const double catalogRa = record->catalogRa;
+    const double catalogDec = record->catalogDec;
+    record->hourAngle = ComputeHourAngle(time, catalogRa, kMeanPlace);
+    record->airmass = altitude >= 0.0 ? ComputeAirmass(altitude) : 0.0;
+    double longitude = 0.0, latitude = 0.0;
+    ConvertEquatorialToEcliptic(time, catalogRa, catalogDec, &longitude, &latitude, kMeanPlace);
+    record->eclipticLongitude = longitude;
+    record->eclipticLatitude = latitude;
+    ConvertEquatorialToGalactic(catalogRa, catalogDec, &longitude, &latitude);
+    record->galacticLongitude = longitude;
+    record->galacticLatitude = latitude;
+}
+
+void PrecessCatalogPlace(const LocationRecord* location, const TimeContext* time, double distance,
+                         ObjectRecord* record) {
+    if (!time || !record) return;
+    double ra, dec;
+    CarryCatalogPlaceToDate(time, record, &ra, &dec);
+    ApplyParallaxIfNear(location, time, distance, &ra, &dec);
+    PrecessionRecord back;
+    InitPrecession(&back, time->centuriesUt, kEpochJ2000, kFrameFk5, kFrameFk5);
+    ApplyPrecession(&back, &ra, &dec, 0.0, 0.0, kMotionBeforeRotation);
+    record->j2000Ra = ra;
+    record->j2000Dec = dec;
+}
+
+int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,
+                                 uint32_t id, double* rightAscension, double* declination) {
+    if (!time || !rightAscension || !declination) return 0;
+    if (!ObjectIdInRange(type, id)) return 0;
+    switch (type) {
+        case kObjectSolarSystem:
+            return PlaceSolarSystemBody(location, time, id, rightAscension, declination);
+        default:
+            // The comets, minor planets and user objects are placed once
+            // their position routines and stores are in.
+            return 0;
+    }
+}
+
+uint32_t ComputeChartReferences(ObjectRecord* record) {
+    if (!record) return 0;
+    const double ra = record->catalogRa;
+    const double dec = record->catalogDec;
+    int32_t volume = 0, page = 0, chart = 0;
+    FindAtlasPageA(ra, dec, &volume, &page);
+    record->chartA = PackChartReference(static_cast<uint32_t>(volume), static_cast<uint32_t>(page));
+    FindAtlasPageB(ra, dec, &chart);
+    record->chartB = static_cast<uint16_t>(chart);
+    volume = page = 0;
+    FindAtlasPageC(ra, dec, &volume, &page);
+    record->chartC = PackChartReference(static_cast<uint32_t>(volume), static_cast<uint32_t>(page));
+    record->chartDE = PackChartReference(static_cast<uint32_t>(FindAtlasPageD(ra, dec)),
+                                         static_cast<uint32_t>(FindAtlasPageE(ra, dec)));
+    return record->chartDE;
+}
+
+uint32_t PackChartReference(uint32_t low, uint32_t high) { return high << 16 | low; }
+
+void UnpackChartReference(uint32_t value, uint32_t* low, uint32_t* high) {
+    if (low) *low = value & 0xffffu;
+    if (high) *high = value >> 16;
+}

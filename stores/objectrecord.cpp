@@ -1,0 +1,120 @@
+#include "stores/objectrecord.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "astro/constants.h"
+#include "catalogs/access.h"
+
+namespace {
+
+// The binary angle of an angle of any size: reduced by whole turns when it
+// lies beyond a full turn either way, 0 when it is not finite.
+int32_t PackAnyAngle(double angle) {
+    if (!std::isfinite(angle)) return 0;
+    if (std::fabs(angle) > kTwoPi) angle = std::fmod(angle, kTwoPi);
+    return RadiansToBinaryAngle(angle);
+}
+
+}  // namespace
+
+void ClearObjectRecord(ObjectRecord* record) {
+    if (!record) return;
+    // The display size (129..132) is the one field left as it was: its bytes
+    // are kept as they stand, whatever they hold.
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(record);
+    unsigned char displaySize[sizeof(float)];
+    std::memcpy(displaySize, bytes + offsetof(ObjectRecord, displaySize), sizeof displaySize);
+    std::memset(record, 0, sizeof *record);
+    std::memcpy(bytes + offsetof(ObjectRecord, displaySize), displaySize, sizeof displaySize);
+
+    record->catalogRa = -1.0;
+    record->catalogDec = -1.0;
+    record->j2000Ra = -1.0;
+    record->j2000Dec = -1.0;
+    record->eclipticLongitude = -1.0;
+    record->eclipticLatitude = -1.0;
+    record->galacticLongitude = -1.0;
+    record->galacticLatitude = -1.0;
+    record->altitude = -1.0;
+    record->azimuth = -1.0;
+    record->listFlags = 2;
+    record->magnitude = kUnknownMagnitude;
+    record->secondMagnitude = kUnknownMagnitude;
+    record->riseTime = -1.0f;
+    record->transitTime = -1.0f;
+    record->setTime = -1.0f;
+    record->horizonRise = -1.0f;
+    record->horizonSet = -1.0f;
+    record->rise30 = -1.0f;
+    record->set30 = -1.0f;
+    record->windowStart = -1.0f;
+    record->bestTime = -1.0f;
+    record->windowEnd = -1.0f;
+    record->constellation = 255;
+}
+
+int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination,
+                            double properMotionRa, double properMotionDec) {
+    if (!record) return 0;
+    ClearObjectRecord(record);
+    record->rightAscension = rightAscension;
+    record->declination = declination;
+    record->binaryRa = PackAnyAngle(rightAscension);
+    record->binaryDec = PackAnyAngle(declination);
+    record->properMotionRa = static_cast<float>(properMotionRa);
+    record->properMotionDec = static_cast<float>(properMotionDec);
+    record->magnitude = kUnknownMagnitude;
+    record->displaySize = 0.0f;
+    record->objectType = kObjectFixedPosition;
+    record->classFlags = kClassFixedPositionRecord;
+    return 1;
+}
+
+int IsUserObjectType(uint32_t type) {
+    return type == kObjectUserStar || type == kObjectUserComet || type == kObjectUserMinorPlanet ||
+                   type == kObjectUserDeepSky
+               ? 1
+               : 0;
+}
+
+uint32_t ClassFlagsFromType(uint32_t type, int32_t multiple, int32_t binaryWithOrbit, int32_t variable) {
+    switch (type) {
+        case kObjectConstellation: return kClassConstellation;
+        case kObjectSolarSystem: return kClassSolarSystem;
+        case kObjectComet:
+        case kObjectUserComet: return kClassComet;
+        case kObjectMinorPlanet:
+        case kObjectUserMinorPlanet: return kClassMinorPlanet;
+        case kObjectStar: {
+            uint32_t mask = 0;
+            if (multiple) mask = kClassMultipleStar;
+            if (binaryWithOrbit) mask = kClassBinaryWithOrbit;
+            if (variable) mask |= kClassVariableStar;
+            return mask ? mask : kClassStar;
+        }
+        case kObjectGalaxy: return kClassGalaxy;
+        case kObjectQuasar: return kClassQuasar;
+        case kObjectPlanetaryNebula: return kClassPlanetaryNebula;
+        case kObjectDiffuseNebula: return kClassDiffuseNebula;
+        case kObjectOpenCluster: return kClassOpenCluster;
+        case kObjectGlobularCluster: return kClassGlobularCluster;
+        case kObjectUserStar: return kClassStar;
+        case kObjectFixedPosition: return kClassFixedPositionType;
+        case kObjectGalaxyGroup: return kClassGalaxyGroup;
+        case kObjectDarkNebula: return kClassDarkNebula;
+        case kObjectUserDeepSky: return kClassAllDeepSky;
+        default: return 0;
+    }
+}
+
+int32_t GetComponentIndex(const ObjectRecord* record) {
+    if (!record) return -1;
+    return static_cast<int32_t>(record->component & 127) - 1;
+}
+
+void SetComponentIndex(ObjectRecord* record, uint8_t index) {
+    if (!record) return;
+    const uint8_t low = static_cast<uint8_t>((index + 1) & 127);
+    record->component = static_cast<uint8_t>((record->component & 0x80) | low);
+}

@@ -1,0 +1,178 @@
+// The object record: the packed 224-byte form in which every sky object
+// travels through the system and is stored whole in observing lists and log
+// entries, with its defaults, the fixed-position record and the object-class
+// and component helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "astro/photometry.h"
+#include "finder/identity.h"
+
+// Value of an unknown magnitude in the record's f32 fields.
+inline constexpr float kUnknownMagnitude = static_cast<float>(kNoMagnitudeValue);
+
+// ObjectClassFlag bits (a mask at offset 201).
+enum : uint32_t {
+    kClassConstellation = 1,
+    kClassSolarSystem = 2,
+    kClassComet = 4,
+    kClassMinorPlanet = 8,
+    kClassStar = 16,
+    kClassMultipleStar = 32,
+    kClassBinaryWithOrbit = 64,
+    kClassVariableStar = 128,
+    kClassGalaxy = 256,
+    kClassQuasar = 512,
+    kClassPlanetaryNebula = 1024,
+    kClassDiffuseNebula = 2048,
+    kClassOpenCluster = 4096,
+    kClassGlobularCluster = 8192,
+    kClassFixedPositionRecord = 16384,  // what fixed-position records carry
+    kClassFixedPositionType = 32768,    // what ClassFlagsFromType gives for type 15
+    kClassGalaxyGroup = 0x10000,
+    kClassDarkNebula = 0x20000,
+    kClassAllDeepSky = 0x33f00,  // every deep-sky bit: the user deep-sky type
+};
+
+#pragma pack(push, 1)
+
+// One sky object (224 bytes). Angles are radians; hours are local clock
+// hours. Fields stand at odd offsets: copy a field to a local before taking
+// its address.
+struct ObjectRecord {
+    double rightAscension;       // 0: apparent RA of date
+    double declination;          // 8: apparent Dec of date
+    double catalogRa;            // 16: J2000; -1 unknown
+    double catalogDec;           // 24: J2000; -1 unknown
+    double j2000Ra;              // 32: J2000 place of the object at the date
+    double j2000Dec;             // 40
+    double eclipticLongitude;    // 48: of the catalog place
+    double eclipticLatitude;     // 56
+    double galacticLongitude;    // 64: of the catalog place
+    double galacticLatitude;     // 72
+    double altitude;             // 80: refraction included
+    double azimuth;              // 88
+    double hourAngle;            // 96
+    double airmass;              // 104: 0 below the horizon
+    float properMotionRa;        // 112: radians per year
+    float properMotionDec;       // 116: radians per year
+    uint8_t listFlags;           // 120: bit 0 selected, bit 1 needs re-evaluation
+    float majorAxis;             // 121
+    float minorAxis;             // 125
+    float displaySize;           // 129: apparent size used by the evaluation; 0 point
+    float magnitude;             // 133: 99.9 unknown
+    float secondMagnitude;       // 137: 99.9 unknown
+    uint32_t objectId;           // 141: ObjectId
+    uint8_t objectType;          // 145: ObjectType
+    uint8_t designationKind;     // 146: DesignationKind
+    uint32_t designationQualifier;  // 147: constellation of a Bayer, Flamsteed or variable designation
+    float riseTime;              // 151: -1 not computed
+    float transitTime;           // 155
+    float setTime;               // 159
+    float horizonRise;           // 163: against the horizon profile
+    float horizonSet;            // 167
+    int32_t binaryRa;            // 171: binary angle of the right ascension
+    int32_t binaryDec;           // 175: binary angle of the declination
+    float rise30;                // 179: rise at 30 degrees altitude
+    float set30;                 // 183: set at 30 degrees altitude
+    float windowStart;           // 187: start of the observing window
+    float bestTime;              // 191: best observing time; -2 asks for a new evaluation
+    float windowEnd;             // 195: end of the observing window
+    uint16_t skyRating;          // 199: SkyRating at the best time
+    uint32_t classFlags;         // 201: ObjectClassFlag mask
+    uint8_t constellation;       // 205: constellation index; 255 unknown
+    uint8_t visibility;          // 206: 0 not visible, 1..254 visible, 255 not evaluated
+    uint8_t component;           // 207: bits 0-6 component index + 1; bit 7 has log entries
+    uint16_t reserved208;        // 208: cleared, no meaning
+    uint16_t chartB;             // 210: atlas B chart
+    uint32_t chartA;             // 212: atlas A page << 16 | volume
+    uint32_t chartC;             // 216: atlas C page << 16 | volume
+    uint32_t chartDE;            // 220: atlas E chart << 16 | atlas D chart
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(ObjectRecord) == 224);
+static_assert(offsetof(ObjectRecord, rightAscension) == 0);
+static_assert(offsetof(ObjectRecord, declination) == 8);
+static_assert(offsetof(ObjectRecord, catalogRa) == 16);
+static_assert(offsetof(ObjectRecord, catalogDec) == 24);
+static_assert(offsetof(ObjectRecord, j2000Ra) == 32);
+static_assert(offsetof(ObjectRecord, j2000Dec) == 40);
+static_assert(offsetof(ObjectRecord, eclipticLongitude) == 48);
+static_assert(offsetof(ObjectRecord, eclipticLatitude) == 56);
+static_assert(offsetof(ObjectRecord, galacticLongitude) == 64);
+static_assert(offsetof(ObjectRecord, galacticLatitude) == 72);
+static_assert(offsetof(ObjectRecord, altitude) == 80);
+static_assert(offsetof(ObjectRecord, azimuth) == 88);
+static_assert(offsetof(ObjectRecord, hourAngle) == 96);
+static_assert(offsetof(ObjectRecord, airmass) == 104);
+static_assert(offsetof(ObjectRecord, properMotionRa) == 112);
+static_assert(offsetof(ObjectRecord, properMotionDec) == 116);
+static_assert(offsetof(ObjectRecord, listFlags) == 120);
+static_assert(offsetof(ObjectRecord, majorAxis) == 121);
+static_assert(offsetof(ObjectRecord, minorAxis) == 125);
+static_assert(offsetof(ObjectRecord, displaySize) == 129);
+static_assert(offsetof(ObjectRecord, magnitude) == 133);
+static_assert(offsetof(ObjectRecord, secondMagnitude) == 137);
+static_assert(offsetof(ObjectRecord, objectId) == 141);
+static_assert(offsetof(ObjectRecord, objectType) == 145);
+static_assert(offsetof(ObjectRecord, designationKind) == 146);
+static_assert(offsetof(ObjectRecord, designationQualifier) == 147);
+static_assert(offsetof(ObjectRecord, riseTime) == 151);
+static_assert(offsetof(ObjectRecord, transitTime) == 155);
+static_assert(offsetof(ObjectRecord, setTime) == 159);
+static_assert(offsetof(ObjectRecord, horizonRise) == 163);
+static_assert(offsetof(ObjectRecord, horizonSet) == 167);
+static_assert(offsetof(ObjectRecord, binaryRa) == 171);
+static_assert(offsetof(ObjectRecord, binaryDec) == 175);
+static_assert(offsetof(ObjectRecord, rise30) == 179);
+static_assert(offsetof(ObjectRecord, set30) == 183);
+static_assert(offsetof(ObjectRecord, windowStart) == 187);
+static_assert(offsetof(ObjectRecord, bestTime) == 191);
+static_assert(offsetof(ObjectRecord, windowEnd) == 195);
+static_assert(offsetof(ObjectRecord, skyRating) == 199);
+static_assert(offsetof(ObjectRecord, classFlags) == 201);
+static_assert(offsetof(ObjectRecord, constellation) == 205);
+static_assert(offsetof(ObjectRecord, visibility) == 206);
+static_assert(offsetof(ObjectRecord, component) == 207);
+static_assert(offsetof(ObjectRecord, reserved208) == 208);
+static_assert(offsetof(ObjectRecord, chartB) == 210);
+static_assert(offsetof(ObjectRecord, chartA) == 212);
+static_assert(offsetof(ObjectRecord, chartC) == 216);
+static_assert(offsetof(ObjectRecord, chartDE) == 220);
+
+// Stores the defaults: places of date, hour angle and airmass 0; catalog,
+// J2000-at-date, ecliptic, galactic and horizontal values -1; magnitudes
+// 99.9; times -1.0; list flags 2; constellation 255; everything else 0.
+// Bytes 129..132 (the display size) are left as they were. A null record is
+// ignored.
+void ClearObjectRecord(ObjectRecord* record);
+
+// Clears the record and makes it a fixed J2000 position (type 15, class flag
+// 16384): the angles as given at 0 and 8, their binary angles at 171 and 175,
+// the proper motions (radians per year) as f32 at 112 and 116, magnitude
+// 99.9 and display size 0. An angle beyond a full turn either way is first
+// reduced by whole turns, and an angle that is not finite gets binary angle
+// 0, so that no angle packs to a saturated, wrong place. Returns 1, or 0 for
+// a null record.
+int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination,
+                            double properMotionRa, double properMotionDec);
+
+// 1 for the user-database types 12, 13, 14 and 18, else 0.
+int IsUserObjectType(uint32_t type);
+
+// The ObjectClassFlag mask of a type. The three flags matter for stars (type
+// 5) only: multiple gives 32, with an orbit 64 instead, variable adds 128,
+// and a star without any of them is 16. Types without a class give 0.
+uint32_t ClassFlagsFromType(uint32_t type, int32_t multiple, int32_t binaryWithOrbit, int32_t variable);
+
+// Component index of a multiple star: (byte 207 & 127) - 1, so -1 for none.
+// A null record gives -1.
+int32_t GetComponentIndex(const ObjectRecord* record);
+
+// Stores (index + 1) & 127 in bits 0-6 of byte 207, keeping bit 7. A null
+// record is ignored.
+void SetComponentIndex(ObjectRecord* record, uint8_t index);

@@ -1,0 +1,437 @@
+#include "finder/place.h"
+
+#include <gtest/gtest.h>
+
+#include <erfa.h>
+#include <erfam.h>
+#include <libnova/libnova.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "astro/atlas.h"
+#include "astro/coords.h"
+#include "astro/ephemdata.h"
+#include "astro/places.h"
+#include "astro/series.h"
+#include "tests/astro/context_fixtures.h"
+
+namespace {
+
+using ferrimo::test::CommittedEphemeris;
+using ferrimo::test::ContextAtTT;
+using ferrimo::test::GeocentricSite;
+using ferrimo::test::MakeSite;
+
+constexpr double kArcsec = kArcsecToRad;
+
+double Wrap(double a) { return std::remainder(a, kTwoPi); }
+
+double Hours(double h, double m, double s) { return (h + m / 60.0 + s / 3600.0) * kHourToRad; }
+double Degrees(double d, double m, double s) {
+    const double magnitude = std::fabs(d) + m / 60.0 + s / 3600.0;
+    return (d < 0.0 ? -magnitude : magnitude) * kDegToRad;
+}
+
+ObjectRecord CatalogRecord(double ra, double dec, float pmRa = 0.0f, float pmDec = 0.0f) {
+    ObjectRecord record;
+    ClearObjectRecord(&record);
+    record.catalogRa = ra;
+    record.catalogDec = dec;
+    record.properMotionRa = pmRa;
+    record.properMotionDec = pmDec;
+    return record;
+}
+
+// The apparent place of date by ERFA: the proper motion added linearly over
+// the years from J2000, aberration by the Earth's barycentric velocity, then
+// the IAU 1976 precession and IAU 1980 nutation matrices.
+void ErfaApparentPlace(double ra, double dec, double pmRa, double pmDec, double centuries, double* raOut,
+                       double* decOut) {
+    const double years = centuries * 100.0;
+    const double days = centuries * 36525.0;
+    double p[3];
+    eraS2c(ra + pmRa * years, dec + pmDec * years, p);
+    double pvh[2][3], pvb[2][3];
+    eraEpv00(2451545.0, days, pvh, pvb);
+    double v[3];
+    for (int k = 0; k < 3; ++k) v[k] = pvb[1][k] / ERFA_DC;
+    const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double aberrated[3];
+    eraAb(p, v, eraPm(pvh[0]), std::sqrt(1.0 - v2), aberrated);
+    double rp[3][3], rn[3][3], rnp[3][3], q[3];
+    eraPmat76(2451545.0, days, rp);
+    eraNutm80(2451545.0, days, rn);
+    eraRxr(rn, rp, rnp);
+    eraRxp(rnp, aberrated, q);
+    eraC2s(q, raOut, decOut);
+    *raOut = eraAnp(*raOut);
+}
+
+// Theta Persei, the textbook's worked example of an apparent place.
+class ThetaPersei : public CommittedEphemeris {
+protected:
+    const double ra_ = Hours(2, 44, 11.986);
+    const double dec_ = Degrees(49, 13, 42.48);
+    const float pmRa_ = static_cast<float>(0.03425 * 15.0 * kArcsec);
+    const float pmDec_ = static_cast<float>(-0.0895 * kArcsec);
+};
+
+TEST_F(ThetaPersei, ApparentPlaceOfDate) {
+    const LocationRecord site = MakeSite(-10.0, 45.0, 300.0);
+    const TimeContext context = ContextAtTT(2462088.69, site);
+    ObjectRecord record = CatalogRecord(ra_, dec_, pmRa_, pmDec_);
+    ComputeApparentObjectPlace(&site, &context, 0.0, &record);
+
+    const double ra = record.rightAscension, dec = record.declination;
+    EXPECT_LT(eraSeps(ra, dec, Hours(2, 46, 14.390), Degrees(49, 21, 7.45)), 0.1 * kArcsec);
+    double raRef, decRef;
+    ErfaApparentPlace(ra_, dec_, pmRa_, pmDec_, context.centuriesUt, &raRef, &decRef);
+    EXPECT_LT(eraSeps(ra, dec, raRef, decRef), 0.1 * kArcsec);
+    EXPECT_LT(eraSeps(raRef, decRef, Hours(2, 46, 14.392), Degrees(49, 21, 7.45)), 0.01 * kArcsec);
+}
+
+TEST_F(ThetaPersei, J2000PlaceAtTheDate) {
+    const TimeContext context = ContextAtTT(2462088.69, GeocentricSite());
+    ObjectRecord record = CatalogRecord(ra_, dec_, pmRa_, pmDec_);
+    PrecessCatalogPlace(nullptr, &context, 0.0, &record);
+
+    const double years = 100.0 * context.centuriesUt;
+    EXPECT_NEAR(years, 28.867, 0.001);
+    EXPECT_NEAR(+record.j2000Ra, ra_ + pmRa_ * years, 1e-9);
+    EXPECT_NEAR(+record.j2000Dec, dec_ + pmDec_ * years, 1e-9);
+    EXPECT_NEAR(+record.j2000Ra, Hours(2, 44, 12.975), 0.001 * 15.0 * kArcsec);
+    EXPECT_NEAR(+record.j2000Dec, Degrees(49, 13, 39.896), 0.001 * kArcsec);
+    // Only the J2000 place at the date is written.
+    EXPECT_EQ(+record.rightAscension, 0.0);
+    EXPECT_EQ(+record.altitude, -1.0);
+}
+
+struct Site {
+    double westLongitudeDeg, latitudeDeg, elevation;
+};
+
+const Site kSites[] = {{0.0, 51.48, 46.0}, {-149.9, -33.9, 0.0}, {111.6, 35.2, 2200.0}, {-10.0, 78.2, 10.0},
+                       {70.7, -30.2, 2700.0}};
+const double kJulianDays[] = {2415020.3, 2440123.77, 2451545.0, 2458849.61, 2469807.12, 2488069.9};
+
+std::vector<std::pair<double, double>> CatalogPlaces() {
+    std::vector<std::pair<double, double>> places;
+    for (double ra = 0.13; ra < kTwoPi; ra += 0.97)
+        for (double decDeg : {-84.0, -52.0, -17.0, 0.0, 23.0, 61.0, 88.0}) places.push_back({ra, decDeg * kDegToRad});
+    return places;
+}
+
+// Altitude and azimuth value that the record must hold for a place of date:
+// the hour angle from the context's local apparent sidereal time, ERFA's
+// horizontal place and Saemundsson's refraction; ERFA counts the azimuth
+// from the north, the record from the south.
+void ExpectHorizontalValues(const LocationRecord& site, const TimeContext& context, const ObjectRecord& record) {
+    const double ra = record.rightAscension, dec = record.declination;
+    double azimuth, elevation;
+    eraHd2ae(context.localApparentSiderealTime - ra, dec, site.latitude, &azimuth, &elevation);
+    EXPECT_NEAR(+record.altitude, elevation + ComputeRefractionFromTrueAltitude(elevation), 1e-8);
+    if (std::fabs(elevation) < 89.0 * kDegToRad) {
+        EXPECT_NEAR(Wrap(azimuth - kPi - record.azimuth), 0.0, 1e-8);
+    }
+    if (record.altitude < 0.0) {
+        EXPECT_EQ(+record.airmass, 0.0);
+    } else if (record.altitude > 30.0 * kDegToRad) {
+        EXPECT_NEAR(+record.airmass, 1.0 / std::sin(record.altitude), 0.008);
+    }
+}
+
+// Hour angle, ecliptic and galactic coordinates of the catalog place.
+void ExpectCatalogValues(const LocationRecord& site, const TimeContext& context, const ObjectRecord& record) {
+    const double ra = record.catalogRa, dec = record.catalogDec;
+    const double gmst = eraGmst82(context.date.julianDay, 0.0);
+    EXPECT_NEAR(Wrap(record.hourAngle - (gmst - site.longitude - ra)), 0.0, 1e-8);
+    EXPECT_GT(+record.hourAngle, -kPi);
+    EXPECT_LE(+record.hourAngle, kPi);
+
+    double toEcliptic[3][3], p[3], q[3], lon, lat;
+    eraIr(toEcliptic);
+    eraRx(eraObl80(2451545.0, context.centuriesTt * 36525.0), toEcliptic);
+    eraS2c(ra, dec, p);
+    eraRxp(toEcliptic, p, q);
+    eraC2s(q, &lon, &lat);
+    EXPECT_LT(eraSeps(record.eclipticLongitude, record.eclipticLatitude, lon, lat), 5e-8);
+
+    ln_equ_posn equatorial{ra * kRadToDeg, dec * kRadToDeg};
+    ln_gal_posn galactic{};
+    ln_get_gal_from_equ(&equatorial, &galactic);
+    EXPECT_LT(eraSeps(record.galacticLongitude, record.galacticLatitude, galactic.l * kDegToRad,
+                      galactic.b * kDegToRad),
+              5e-9);
+}
+
+class ApparentPlace : public CommittedEphemeris {};
+
+TEST_F(ApparentPlace, DerivedValuesOverSitesDatesAndPlaces) {
+    for (const Site& s : kSites) {
+        const LocationRecord site = MakeSite(s.westLongitudeDeg, s.latitudeDeg, s.elevation);
+        for (double jd : kJulianDays) {
+            const TimeContext context = ContextAtTT(jd, site);
+            for (auto [ra, dec] : CatalogPlaces()) {
+                SCOPED_TRACE(testing::Message() << s.latitudeDeg << " " << jd << " " << ra << " " << dec);
+                const float pmRa = static_cast<float>(0.5 * kArcsec), pmDec = static_cast<float>(-0.3 * kArcsec);
+                ObjectRecord record = CatalogRecord(ra, dec, pmRa, pmDec);
+                ComputeApparentObjectPlace(&site, &context, 0.0, &record);
+
+                double raRef, decRef;
+                ErfaApparentPlace(ra, dec, pmRa, pmDec, context.centuriesUt, &raRef, &decRef);
+                EXPECT_LT(eraSeps(record.rightAscension, record.declination, raRef, decRef),
+                          std::fabs(dec) > 80.0 * kDegToRad ? 0.5 * kArcsec : 0.1 * kArcsec);
+                ExpectHorizontalValues(site, context, record);
+                ExpectCatalogValues(site, context, record);
+            }
+        }
+    }
+}
+
+TEST_F(ApparentPlace, EachValueComesFromThePlaceItNames) {
+    // A place of date far from the catalog place: the horizontal values follow
+    // the place of date, everything else the catalog place.
+    const LocationRecord site = MakeSite(-20.0, 40.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    ObjectRecord record = CatalogRecord(1.0, 0.3);
+    record.rightAscension = 4.0;
+    record.declination = -0.5;
+    ComputePlaceDerivedValues(&site, &context, &record);
+    EXPECT_EQ(+record.rightAscension, 4.0);
+    EXPECT_EQ(+record.declination, -0.5);
+    ExpectHorizontalValues(site, context, record);
+    ExpectCatalogValues(site, context, record);
+    EXPECT_EQ(+record.j2000Ra, -1.0);  // not written
+}
+
+TEST_F(ApparentPlace, BelowTheHorizonKeepsItsNegativeAltitudeAndHasNoAirmass) {
+    const LocationRecord site = MakeSite(0.0, 50.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    ObjectRecord record = CatalogRecord(2.0, -80.0 * kDegToRad);
+    ComputeApparentObjectPlace(&site, &context, 0.0, &record);
+    EXPECT_LT(+record.altitude, -20.0 * kDegToRad);
+    EXPECT_EQ(+record.airmass, 0.0);
+    ExpectHorizontalValues(site, context, record);
+}
+
+TEST_F(ApparentPlace, ParallaxOnlyForANearObjectSeenFromASite) {
+    const LocationRecord site = MakeSite(-15.0, 48.0, 1800.0);
+    const TimeContext context = ContextAtTT(2457000.7, site);
+    const TimeContext sameContext = context;
+    for (auto [ra, dec] : CatalogPlaces()) {
+        if (std::fabs(dec) > 85.0 * kDegToRad) continue;
+        SCOPED_TRACE(testing::Message() << ra << " " << dec);
+        // A fixed object gets no parallax: the site makes no difference.
+        ObjectRecord fixed = CatalogRecord(ra, dec);
+        ObjectRecord fixedGeocentric = fixed;
+        ComputeApparentObjectPlace(&site, &context, 0.0, &fixed);
+        const LocationRecord centre = GeocentricSite();
+        ComputeApparentObjectPlace(&centre, &sameContext, 0.0, &fixedGeocentric);
+        EXPECT_EQ(+fixed.rightAscension, +fixedGeocentric.rightAscension);
+        EXPECT_EQ(+fixed.declination, +fixedGeocentric.declination);
+
+        // At 0.01 AU the place is the direction from the site: the geocentric
+        // vector less the site's vector in the equator of date.
+        ObjectRecord near = CatalogRecord(ra, dec);
+        ComputeApparentObjectPlace(&site, &context, 0.01, &near);
+        double site3[3];
+        ASSERT_EQ(eraGd2gce(6378140.0, 1.0 / 298.257, 0.0, site.latitude, site.elevation, site3), 0);
+        const double rhoCos = std::hypot(site3[0], site3[1]) / 6378140.0;
+        const double rhoSin = site3[2] / 6378140.0;
+        const double last = context.localApparentSiderealTime;
+        const double observer[3] = {rhoCos * std::cos(last), rhoCos * std::sin(last), rhoSin};
+        const double r = 0.01 * 149597870.7 / 6378.14;  // Earth radii
+        double p[3], topo[3], raRef, decRef;
+        eraS2c(fixed.rightAscension, fixed.declination, p);
+        for (int k = 0; k < 3; ++k) topo[k] = r * p[k] - observer[k];
+        eraC2s(topo, &raRef, &decRef);
+        const double shift = eraSeps(fixed.rightAscension, fixed.declination, near.rightAscension, near.declination);
+        EXPECT_GT(shift, 10.0 * kArcsec);
+        EXPECT_LT(eraSeps(near.rightAscension, near.declination, raRef, decRef), 0.1 * kArcsec);
+
+        // The J2000 place at the date moves by the same parallax, and only
+        // when a site is given.
+        ObjectRecord j2000 = CatalogRecord(ra, dec), j2000Near = j2000, j2000NoSite = j2000;
+        PrecessCatalogPlace(&site, &context, 0.0, &j2000);
+        PrecessCatalogPlace(&site, &context, 0.01, &j2000Near);
+        PrecessCatalogPlace(nullptr, &context, 0.01, &j2000NoSite);
+        EXPECT_EQ(+j2000NoSite.j2000Ra, +j2000.j2000Ra);
+        EXPECT_EQ(+j2000NoSite.j2000Dec, +j2000.j2000Dec);
+        EXPECT_NEAR(eraSeps(j2000.j2000Ra, j2000.j2000Dec, j2000Near.j2000Ra, j2000Near.j2000Dec), shift,
+                    0.2 * kArcsec);
+    }
+}
+
+TEST_F(ApparentPlace, NullPointersWriteNothing) {
+    const LocationRecord site = MakeSite(0.0, 45.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    ObjectRecord record = CatalogRecord(1.0, 0.5);
+    const ObjectRecord before = record;
+    ComputeApparentObjectPlace(nullptr, &context, 0.0, &record);
+    ComputeApparentObjectPlace(&site, nullptr, 0.0, &record);
+    ComputePlaceDerivedValues(nullptr, &context, &record);
+    ComputePlaceDerivedValues(&site, nullptr, &record);
+    PrecessCatalogPlace(&site, nullptr, 0.0, &record);
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+    ComputeApparentObjectPlace(&site, &context, 0.0, nullptr);
+    ComputePlaceDerivedValues(&site, &context, nullptr);
+    PrecessCatalogPlace(&site, &context, 0.0, nullptr);
+    EXPECT_EQ(ComputeChartReferences(nullptr), 0u);
+}
+
+TEST_F(ApparentPlace, NonFiniteCatalogPlaceGivesNonFiniteValues) {
+    const LocationRecord site = MakeSite(0.0, 45.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> places[] = {{nan, 0.5}, {1.0, nan}, {inf, 0.5}, {-inf, -inf}, {nan, nan}};
+    for (auto [ra, dec] : places) {
+        SCOPED_TRACE(testing::Message() << ra << " " << dec);
+        ObjectRecord record = CatalogRecord(ra, dec, 1e-7f, 1e-7f);
+        ComputeApparentObjectPlace(&site, &context, 0.01, &record);
+        PrecessCatalogPlace(&site, &context, 0.01, &record);
+        EXPECT_FALSE(std::isfinite(record.rightAscension) && std::isfinite(record.declination));
+        EXPECT_FALSE(std::isfinite(record.altitude));
+        EXPECT_FALSE(std::isfinite(record.j2000Ra) && std::isfinite(record.j2000Dec));
+        EXPECT_FALSE(std::isfinite(record.eclipticLongitude) && std::isfinite(record.eclipticLatitude));
+        EXPECT_FALSE(std::isfinite(record.galacticLongitude) && std::isfinite(record.galacticLatitude));
+        EXPECT_EQ(+record.airmass, 0.0);
+        // The atlas look-ups count a non-finite angle as 0.
+        ObjectRecord reference = CatalogRecord(std::isfinite(ra) ? ra : 0.0, std::isfinite(dec) ? dec : 0.0);
+        EXPECT_EQ(ComputeChartReferences(&record), ComputeChartReferences(&reference));
+        EXPECT_EQ(+record.chartA, +reference.chartA);
+        EXPECT_EQ(+record.chartB, +reference.chartB);
+        EXPECT_EQ(+record.chartC, +reference.chartC);
+    }
+}
+
+TEST(ChartReferences, PackAndUnpack) {
+    EXPECT_EQ(PackChartReference(3, 120), 7864323u);
+    uint32_t low = 0, high = 0;
+    UnpackChartReference(7864323u, &low, &high);
+    EXPECT_EQ(low, 3u);
+    EXPECT_EQ(high, 120u);
+    UnpackChartReference(0xFFFF0001u, &low, nullptr);
+    EXPECT_EQ(low, 1u);
+    UnpackChartReference(0xFFFF0001u, nullptr, &high);
+    EXPECT_EQ(high, 0xFFFFu);
+}
+
+TEST(ChartReferences, FromTheCatalogPlace) {
+    ObjectRecord equator = CatalogRecord(Hours(12, 0, 0), 0.0);
+    equator.reserved208 = 0xBEEF;
+    EXPECT_EQ(ComputeChartReferences(&equator), 3145737u);  // atlas E 48, atlas D 9
+    EXPECT_EQ(+equator.chartDE, 3145737u);
+    EXPECT_EQ(+equator.reserved208, 0xBEEF);
+    int32_t chart = 0, volume = 0, page = 0;
+    FindAtlasPageB(Hours(12, 0, 0), 0.0, &chart);
+    EXPECT_EQ(+equator.chartB, chart);
+    FindAtlasPageC(Hours(12, 0, 0), 0.0, &volume, &page);
+    EXPECT_EQ(+equator.chartC, static_cast<uint32_t>(page) << 16 | static_cast<uint32_t>(volume));
+
+    ObjectRecord pole = CatalogRecord(Hours(10, 0, 0), 89.0 * kDegToRad);
+    ComputeChartReferences(&pole);
+    EXPECT_EQ(+pole.chartA, 65536u);  // volume 0, page 1
+
+    // The place of date does not count.
+    ObjectRecord moved = pole;
+    moved.rightAscension = Hours(12, 0, 0);
+    moved.declination = 0.0;
+    ComputeChartReferences(&moved);
+    EXPECT_EQ(+moved.chartA, +pole.chartA);
+    EXPECT_EQ(+moved.chartB, +pole.chartB);
+    EXPECT_EQ(+moved.chartC, +pole.chartC);
+    EXPECT_EQ(+moved.chartDE, +pole.chartDE);
+    EXPECT_NE(+moved.chartDE, 3145737u);
+
+    // An unknown place (-1, -1) still gets references.
+    ObjectRecord unknown = CatalogRecord(-1.0, -1.0);
+    const uint32_t result = ComputeChartReferences(&unknown);
+    EXPECT_EQ(result, +unknown.chartDE);
+    EXPECT_NE(result, 0u);
+    EXPECT_NE(+unknown.chartA, 0u);
+    EXPECT_NE(+unknown.chartB, 0u);
+    EXPECT_NE(+unknown.chartC, 0u);
+}
+
+class MovingObjectPlace : public CommittedEphemeris {};
+
+TEST_F(MovingObjectPlace, VenusFromTheEarthsCentre) {
+    const LocationRecord site = GeocentricSite();
+    const TimeContext context = ContextAtTT(2448976.5, site);
+    double ra = 0.0, dec = 0.0;
+    ASSERT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodyVenus, &ra, &dec), 1);
+    EXPECT_LT(eraSeps(ra, dec, Hours(21, 4, 41.454), Degrees(-18, 53, 16.84)), 0.5 * kArcsec);
+}
+
+TEST_F(MovingObjectPlace, TheMoonFromTheEarthsCentre) {
+    // 1992 April 12, 0h TD: apparent 134.688470 deg, +13.768368 deg.
+    const LocationRecord site = GeocentricSite();
+    const TimeContext context = ContextAtTT(2448724.5, site);
+    double ra = 0.0, dec = 0.0;
+    ASSERT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodyMoon, &ra, &dec), 1);
+    EXPECT_LT(eraSeps(ra, dec, 134.688470 * kDegToRad, 13.768368 * kDegToRad), 1.0 * kArcsec);
+}
+
+TEST_F(MovingObjectPlace, WithoutASiteThePlaceOfDate) {
+    const TimeContext context = ContextAtTT(2455000.3, GeocentricSite());
+    const LocationRecord site = MakeSite(-30.0, 40.0, 500.0);
+    for (int body : {kBodySun, kBodyMars, kBodyPluto, kBodyMoon, kBodyEarthShadow}) {
+        SCOPED_TRACE(body);
+        BodyPosition reference{};
+        reference.body = static_cast<int16_t>(body);
+        if (body == kBodyMoon)
+            ASSERT_EQ(ComputeMoonPosition(&context, &reference), 1);
+        else
+            ASSERT_EQ(ComputeGeocentricPlace(&context, ComputeEarthPosition(&context), &reference), 1);
+        double ra = -5.0, dec = -5.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(nullptr, &context, 2, static_cast<uint32_t>(body), &ra, &dec), 1);
+        EXPECT_EQ(ra, +reference.rightAscension);
+        EXPECT_EQ(dec, +reference.declination);
+        // With a site the apparent place, which differs.
+        double raSite = 0.0, decSite = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(&site, &context, 2, static_cast<uint32_t>(body), &raSite, &decSite), 1);
+        EXPECT_GT(eraSeps(ra, dec, raSite, decSite), 1.0 * kArcsec);
+    }
+}
+
+TEST_F(MovingObjectPlace, WhatIsNotPlaced) {
+    const LocationRecord site = MakeSite(0.0, 45.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    struct Case {
+        int32_t type;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {2, kBodyEarth},  // no geocentric place
+        {2, 12},          {2, 0xFFFFFFFFu}, {0, 1}, {1, 5}, {5, 1}, {6, 1}, {15, 0},
+        {19, 1},          {20, 0},          {21, 1}, {-1, 1},
+    };
+    for (const Case& c : cases) {
+        double ra = 7.0, dec = 7.0;
+        EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, c.type, c.id, &ra, &dec), 0) << c.type << " " << c.id;
+        EXPECT_EQ(ra, 7.0);
+        EXPECT_EQ(dec, 7.0);
+    }
+    double ra = 0.0, dec = 0.0;
+    EXPECT_EQ(ComputeMovingObjectPlace(&site, nullptr, 2, kBodySun, &ra, &dec), 0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodySun, nullptr, &dec), 0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodySun, &ra, nullptr), 0);
+}
+
+TEST(MovingObjectPlaceWithoutEphemeris, NothingIsPlaced) {
+    FreeEphemerisData();
+    const LocationRecord site = MakeSite(0.0, 45.0);
+    const TimeContext context = ContextAtTT(2455000.3, site);
+    for (int body : {kBodySun, kBodyVenus, kBodyPluto, kBodyMoon, kBodyEarthShadow}) {
+        double ra = 7.0, dec = 7.0;
+        EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, 2, static_cast<uint32_t>(body), &ra, &dec), 0) << body;
+        EXPECT_EQ(ComputeMovingObjectPlace(nullptr, &context, 2, static_cast<uint32_t>(body), &ra, &dec), 0);
+        EXPECT_EQ(ra, 7.0);
+    }
+}
+
+}  // namespace
