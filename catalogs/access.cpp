@@ -14,6 +14,8 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The scale of the catalog files ("2^-31" in their format, written as this constant).
 constexpr double kBinaryAngleScale = 4.656612875245797e-10;
+// Arcseconds to radians after the factor pi: 1 / 648000.
+constexpr double kArcsecondFactor = 1.5432098765432098e-06;
 
 // The catalog tables: string id of the name and folder.
 constexpr CatalogTableInfo kCatalogTables[kCatalogTableCount] = {
@@ -178,6 +180,11 @@ int32_t RadiansToBinaryAngle(double radians) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+double ProperMotionFromBits(uint32_t bits) {
+    double arcseconds = static_cast<double>(bits & 0x1FFFFFu) * 1e-5 - 7.5;
+    return arcseconds * std::numbers::pi * kArcsecondFactor;
 }
 
 void Unpack24Bit(const void* bytes, uint32_t* out) {

@@ -45,6 +45,22 @@ constexpr uint32_t kNextRecord = 0xFFFFFFFFu;        // record number: read on, 
 constexpr uint32_t kNone24Bit = 0xFFFFFFu;           // 24-bit record number: none / end of list
 constexpr std::size_t kObjectSizeTextSize = 132;     // output of FormatObjectSize
 
+// FieldMask: the groups of fields a catalog record reader decodes. -1 (all
+// bits) decodes everything. Each table's reader says what each bit covers
+// there.
+typedef int32_t FieldMask;
+enum FieldMaskBit : int32_t {
+    kFieldPosition = 1,            // right ascension, declination
+    kFieldMagnitude = 2,
+    kFieldSize = 4,                // deep-sky tables
+    kFieldIdentifiers = 8,         // catalog numbers and other identifiers
+    kFieldPhysical = 16,           // photometry, spectral or type text, flags
+    kFieldProperMotion = 32,       // stars
+    kFieldComponents = 64,         // the component records of a multiple star
+    kFieldDisplayDesignation = 128 // a star's display designation (with 8)
+};
+constexpr FieldMask kFieldAll = -1;
+
 // One row of the table list: the string id of its name and its folder.
 struct CatalogTableInfo {
     uint16_t nameId;
@@ -108,6 +124,11 @@ int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* o
 double BinaryAngleToRadians(int32_t value);
 // round(radians / 2pi * 2147483647), limited to the i32 range (0 for NaN).
 int32_t RadiansToBinaryAngle(double radians);
+
+// A 21-bit proper-motion code of the star tables (low 21 bits of `bits`):
+// (v * 1e-5 - 7.5) arcseconds per year, returned in radians per year. For
+// right ascension this is the motion times cos(declination).
+double ProperMotionFromBits(uint32_t bits);
 
 // Three little-endian bytes into a cleared 32-bit value.
 void Unpack24Bit(const void* bytes, uint32_t* out);
