@@ -154,6 +154,12 @@ int SeekCatalogOffset(FILE* file, uint64_t offset) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
+int CatalogRecordNumber(int32_t n, uint32_t* out) {
+    if (n < kNextEntry || !out) return 0;
+    *out = n == kNextEntry ? kNextRecord : static_cast<uint32_t>(n);
+    return 1;
+}
+
 int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize,
                       uint64_t headerBytes) {
     if (!file) return 0;

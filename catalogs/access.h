@@ -43,6 +43,12 @@ constexpr std::size_t kCatalogFolderSize = 64;       // 63 characters and the NU
 constexpr std::size_t kCatalogFolderMaxText = 62;    // longest text accepted (room for the '/')
 constexpr uint32_t kNextRecord = 0xFFFFFFFFu;        // record number: read on, without seeking
 constexpr uint32_t kNone24Bit = 0xFFFFFFu;           // 24-bit record number: none / end of list
+constexpr int32_t kNextEntry = -1;                    // signed record number: read on
+
+// The record number to seek for a reader's signed number n: kNextRecord for
+// kNextEntry, n itself from 0. 0 (refused) for every other negative number,
+// which as an unsigned value would be a huge record number.
+int CatalogRecordNumber(int32_t n, uint32_t* out);
 constexpr std::size_t kObjectSizeTextSize = 132;     // output of FormatObjectSize
 
 // FieldMask: the groups of fields a catalog record reader decodes. -1 (all
