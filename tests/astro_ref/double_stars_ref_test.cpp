@@ -37,13 +37,8 @@ void Rotate(double r[3][3], bool transpose, double* ra, double* dec) {
     *ra = eraAnp(*ra);
 }
 
-class LpReference : public ::testing::Test {
+class LpReference : public CatalogFolderTest {
 protected:
-    void SetUp() override {
-        ResetCatalogFolders();
-        ASSERT_EQ(SetCatalogFolders("small", "main", "gsc"), 1);
-    }
-    void TearDown() override { ResetCatalogFolders(); }
     void Write(const std::vector<LpPairFixture>& pairs) {
         LpTableBytes bytes = BuildLpTables(pairs);
         ASSERT_TRUE(WriteFileBytes("main/lp_index.bin", bytes.index));
@@ -51,7 +46,6 @@ protected:
         ASSERT_TRUE(WriteFileBytes("main/lp_sup.bin", bytes.sup));
         ASSERT_TRUE(WriteFileBytes("main/lp_notes.bin", BuildNotesTable({{"x"}})));
     }
-    TempWorkDir dir_;
 };
 
 TEST_F(LpReference, PlacesFromB1900ToJ2000) {

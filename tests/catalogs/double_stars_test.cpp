@@ -19,19 +19,13 @@ using namespace ferrimo::test;
 
 constexpr double kArcsec = std::numbers::pi / 648000.0;
 
-class DoubleStars : public ::testing::Test {
+class DoubleStars : public CatalogFolderTest {
 protected:
-    void SetUp() override {
-        ResetCatalogFolders();
-        ASSERT_EQ(SetCatalogFolders("small", "main", "gsc"), 1);
-    }
-    void TearDown() override { ResetCatalogFolders(); }
     static void WriteCcdm(const std::vector<CcdmSystemFixture>& systems) {
         CcdmTableBytes bytes = BuildCcdmTables(systems);
         ASSERT_TRUE(WriteFileBytes("main/ccdm_i.bin", bytes.systems));
         ASSERT_TRUE(WriteFileBytes("main/ccdm.bin", bytes.components));
     }
-    TempWorkDir dir_;
 };
 
 CcdmComponentFixture Component(char reference, char letter, int16_t magnitude) {

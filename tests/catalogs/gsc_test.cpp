@@ -20,19 +20,13 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kHour = kPi / 12.0;
 constexpr double kDegree = kPi / 180.0;
 
-// Catalog folder 2 is "data/": the tree lies under "data/gsc/".
-class Gsc : public ::testing::Test {
+class Gsc : public CatalogFolderTest {
 protected:
-    void SetUp() override {
-        ResetCatalogFolders();
-        ASSERT_EQ(SetCatalogFolders("small", "main", "data"), 1);
-    }
-    void TearDown() override { ResetCatalogFolders(); }
-    static std::string BandPath(int band) { return std::string("data/gsc/") + kGscBandNames[band] + ".bin"; }
+    static std::string BandPath(int band) { return std::string("gsc/gsc/") + kGscBandNames[band] + ".bin"; }
     static std::string RegionPath(int band, int k) {
         char name[16];
         std::snprintf(name, sizeof name, "/%04d.bin", k);
-        return std::string("data/gsc/") + kGscBandNames[band] + name;
+        return std::string("gsc/gsc/") + kGscBandNames[band] + name;
     }
     static void WriteBand(int band, const std::vector<GscLimits>& regions) {
         ASSERT_TRUE(WriteFileBytes(BandPath(band), BuildGscBandTable(regions)));
@@ -43,7 +37,6 @@ protected:
     static void WriteRegion(int band, int k, const std::vector<GscEntryFixture>& entries) {
         ASSERT_TRUE(WriteFileBytes(RegionPath(band, k), BuildGscRegionFile(entries)));
     }
-    TempWorkDir dir_;
 };
 
 TEST(GscBands, RegionsToBands) {

@@ -16,21 +16,14 @@ namespace {
 
 using namespace ferrimo::test;
 
-// A working folder whose catalog folders are "small", "main" and "gsc".
-class StarCross : public ::testing::Test {
+class StarCross : public CatalogFolderTest {
 protected:
-    void SetUp() override {
-        ResetCatalogFolders();
-        ASSERT_EQ(SetCatalogFolders("small", "main", "gsc"), 1);
-    }
-    void TearDown() override { ResetCatalogFolders(); }
     static void Write(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
     }
     static void WriteSparse(const std::string& name, uint64_t size, const std::vector<SparseChunk>& chunks) {
         ASSERT_TRUE(WriteSparseFile(name, size, chunks)) << name;
     }
-    TempWorkDir dir_;
 };
 
 // The same 3-byte star number at the entry (0-based) of a one-star table.
