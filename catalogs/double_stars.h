@@ -61,7 +61,9 @@ void CloseCcdmTables(CcdmTables* tables);
 // null. By mask bit: 8 the designation, star number, D1 and D2; 1 the
 // position and the motions (radians, radians per year; the right-ascension
 // motion divided by cos of the declination); 2 the magnitude; 64 the
-// components, each with its fields by bit (8, 2, 16 and always).
+// components, each with its fields by bit (8, 2, 16 and always). The fields
+// a star is placed with (letters, position angle, separation, orbit pair)
+// come with 8 | 16 | 64; the display names' discoverer and ADS with 8 | 64.
 int ReadCcdmSystem(CcdmTables* tables, int32_t n, double* ra, double* dec, double* motionRa,
                    double* motionDec, double* magnitude, CcdmDesignation* designation,
                    uint32_t* star, uint16_t* d1, uint16_t* d2, CcdmComponent* components,
