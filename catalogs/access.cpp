@@ -14,6 +14,8 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The scale of the catalog files ("2^-31" in their format, written as this constant).
 constexpr double kBinaryAngleScale = 4.656612875245797e-10;
+// Arcseconds to radians after the factor pi: 1 / 648000.
+constexpr double kArcsecondFactor = 1.5432098765432098e-06;
 
 // The catalog tables: string id of the name and folder.
 constexpr CatalogTableInfo kCatalogTables[kCatalogTableCount] = {
@@ -152,6 +154,12 @@ int SeekCatalogOffset(FILE* file, uint64_t offset) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
+int CatalogRecordNumber(int32_t n, uint32_t* out) {
+    if (n < kNextEntry || !out) return 0;
+    *out = n == kNextEntry ? kNextRecord : static_cast<uint32_t>(n);
+    return 1;
+}
+
 int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize,
                       uint64_t headerBytes) {
     if (!file) return 0;
@@ -178,6 +186,11 @@ int32_t RadiansToBinaryAngle(double radians) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+double ProperMotionFromBits(uint32_t bits) {
+    double arcseconds = static_cast<double>(bits & 0x1FFFFFu) * 1e-5 - 7.5;
+    return arcseconds * std::numbers::pi * kArcsecondFactor;
 }
 
 void Unpack24Bit(const void* bytes, uint32_t* out) {

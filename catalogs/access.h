@@ -43,7 +43,29 @@ constexpr std::size_t kCatalogFolderSize = 64;       // 63 characters and the NU
 constexpr std::size_t kCatalogFolderMaxText = 62;    // longest text accepted (room for the '/')
 constexpr uint32_t kNextRecord = 0xFFFFFFFFu;        // record number: read on, without seeking
 constexpr uint32_t kNone24Bit = 0xFFFFFFu;           // 24-bit record number: none / end of list
+constexpr int32_t kNextEntry = -1;                    // signed record number: read on
+
+// The record number to seek for a reader's signed number n: kNextRecord for
+// kNextEntry, n itself from 0. 0 (refused) for every other negative number,
+// which as an unsigned value would be a huge record number.
+int CatalogRecordNumber(int32_t n, uint32_t* out);
 constexpr std::size_t kObjectSizeTextSize = 132;     // output of FormatObjectSize
+
+// FieldMask: the groups of fields a catalog record reader decodes. -1 (all
+// bits) decodes everything. Each table's reader says what each bit covers
+// there.
+typedef int32_t FieldMask;
+enum FieldMaskBit : int32_t {
+    kFieldPosition = 1,            // right ascension, declination
+    kFieldMagnitude = 2,
+    kFieldSize = 4,                // deep-sky tables
+    kFieldIdentifiers = 8,         // catalog numbers and other identifiers
+    kFieldPhysical = 16,           // photometry, spectral or type text, flags
+    kFieldProperMotion = 32,       // stars
+    kFieldComponents = 64,         // the component records of a multiple star
+    kFieldDisplayDesignation = 128 // a star's display designation (with 8)
+};
+constexpr FieldMask kFieldAll = -1;
 
 // One row of the table list: the string id of its name and its folder.
 struct CatalogTableInfo {
@@ -108,6 +130,11 @@ int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* o
 double BinaryAngleToRadians(int32_t value);
 // round(radians / 2pi * 2147483647), limited to the i32 range (0 for NaN).
 int32_t RadiansToBinaryAngle(double radians);
+
+// A 21-bit proper-motion code of the star tables (low 21 bits of `bits`):
+// (v * 1e-5 - 7.5) arcseconds per year, returned in radians per year. For
+// right ascension this is the motion times cos(declination).
+double ProperMotionFromBits(uint32_t bits);
 
 // Three little-endian bytes into a cleared 32-bit value.
 void Unpack24Bit(const void* bytes, uint32_t* out);

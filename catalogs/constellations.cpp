@@ -186,8 +186,11 @@ int IsPositionInRects(double ra, double dec, double T, const ConstellationRect* 
 }
 
 int ConstellationAbbrevFromPart(int p, char* out) {
-    ConstellationId id = ConstellationIdFromPart(p);
-    if (id < 0) {
+    return ConstellationAbbrevFromId(ConstellationIdFromPart(p), out);
+}
+
+int ConstellationAbbrevFromId(int id, char* out) {
+    if (id < 0 || id >= kConstellationCount) {
         if (out) out[0] = '\0';
         return 0;
     }

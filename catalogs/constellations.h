@@ -113,6 +113,10 @@ int IsPositionInRects(double ra, double dec, double T, const ConstellationRect* 
 // bytes); 1 for p in 0..88, else an empty text and 0.
 int ConstellationAbbrevFromPart(int p, char* out);
 
+// Copies the abbreviation of ConstellationId id into out
+// (kConstellationAbbrevSize bytes); 1 for id in 0..87, else an empty text and 0.
+int ConstellationAbbrevFromId(int id, char* out);
+
 // The first ConstellationId whose abbreviation begins with the text, ignoring
 // case; -1 when none does (a text longer than three characters never matches).
 int FindConstellationByAbbrev(const char* text);

@@ -373,3 +373,19 @@ TEST(SqueezeBlanks, Runs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CatalogEncodings, ProperMotionCode) {
+    const double arcsec = std::numbers::pi / 648000.0;
+    struct Case {
+        uint32_t bits;
+        double arcseconds;
+    } cases[] = {{0, -7.5}, {750000, 0.0}, {750001, 1e-5}, {0x1FFFFF, 20.97151 - 7.5},
+                 // Bits above the 21 are another field's and do not count.
+                 {0xFFE00000u | 750000u, 0.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ProperMotionFromBits(c.bits), c.arcseconds * arcsec, 1e-18) << c.bits;
+}
+
+}  // namespace
