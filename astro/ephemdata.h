@@ -162,7 +162,7 @@ const SeriesColumns* GetPlanetSeriesColumns(int record);
 // distance: the terms of L and B whose amplitude is at least
 // kLeadingTermAmplitude (radians) and the terms of R whose amplitude is at
 // least kLeadingTermAmplitude times the largest amplitude of R0 (the mean
-// distance). A few hundred terms, good to about 1e-5 of the distance. Null
+// distance). A few hundred terms, good to a few 1e-5 (rad, or of R). Null
 // while the block is absent.
 constexpr double kLeadingTermAmplitude = 1e-6;
 const SeriesColumns* GetPlanetLeadingColumns(int record);

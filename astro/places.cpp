@@ -61,7 +61,7 @@ void StoreHeliocentric(const EclipticPosition& helio, BodyPosition* body) {
 // geometric distance at t (the neglected terms move the place by about 1e-9
 // AU in that time) and so tau; the place at t - tau lies a small fraction of
 // that motion from the one at t - tau0. The result is the plain pass's to
-// within 1e-12 rad.
+// within 1e-10 rad (measured 5e-11 from 2000 BC to AD 3500).
 EclipticPosition LightTimePlace(int number, double t, const EclipticPosition& observer) {
     EclipticPosition helio{0.0, 0.0, 0.0};
     EclipticPosition lead{0.0, 0.0, 0.0};

@@ -19,7 +19,7 @@
 int ComputeVsopPosition(int record, double t, EclipticPosition* out);
 
 // The same position from the record's leading terms only (see
-// GetPlanetLeadingColumns): good to about 1e-5 of the distance, for a first
+// GetPlanetLeadingColumns): good to a few 1e-5 (rad, or of R), for a first
 // estimate of the light time. Returns 1, or 0 with out untouched.
 int ComputeVsopLeadingPosition(int record, double t, EclipticPosition* out);
 
