@@ -3,7 +3,9 @@
 // same instants (1800 to 2200), with the ratio of the two times printed at
 // the end. Our place is the whole work for a new instant: the time context
 // with its nutation and sidereal time, the Earth, the geocentric place with
-// its light time and the apparent topocentric place.
+// its light time and the apparent topocentric place. Ours runs twice: with
+// the fastest series loop of the processor, and with the two-lane loop that
+// every x86-64 processor runs.
 #include <benchmark/benchmark.h>
 #include <libnova/libnova.h>
 
@@ -19,6 +21,7 @@
 #include "astro/ephemdata.h"
 #include "astro/location.h"
 #include "astro/places.h"
+#include "astro/seriessum.h"
 #include "astro/timecontext.h"
 
 namespace {
@@ -61,6 +64,11 @@ void BM_Ours(benchmark::State& state) {
         return;
     }
     const int number = static_cast<int>(state.range(0));
+    const bool twoLanes = state.range(1) != 0;
+    if (twoLanes && !SelectSeriesKernel(SeriesKernel::Sse2)) {
+        state.SkipWithError("no two-lane series loop in this build");
+        return;
+    }
     std::size_t k = 0;
     TimeContext context;
     BodyPosition body;
@@ -78,6 +86,7 @@ void BM_Ours(benchmark::State& state) {
         benchmark::DoNotOptimize(body.apparentRightAscension);
         if (++k == s.days.size()) k = 0;
     }
+    ResetSeriesKernel();
     state.SetLabel(GetBodyName(number));
 }
 
@@ -121,16 +130,20 @@ public:
         }
     }
     void PrintRatios() const {
-        std::printf("\n%-10s %12s %12s %8s\n", "body", "ours (us)", "libnova (us)", "ratio");
+        std::printf("\n%-10s %12s %12s %8s %16s %8s\n", "body", "ours (us)", "libnova (us)", "ratio",
+                    "ours, 2 lanes", "ratio");
         for (int number : kBodies) {
-            char oursName[32], novaName[32];
-            std::snprintf(oursName, sizeof oursName, "BM_Ours/%d", number);
+            char oursName[32], twoName[32], novaName[32];
+            std::snprintf(oursName, sizeof oursName, "BM_Ours/%d/0", number);
+            std::snprintf(twoName, sizeof twoName, "BM_Ours/%d/1", number);
             std::snprintf(novaName, sizeof novaName, "BM_Libnova/%d", number);
             const auto ours = times_.find(oursName);
+            const auto two = times_.find(twoName);
             const auto nova = times_.find(novaName);
             if (ours == times_.end() || nova == times_.end()) continue;
-            std::printf("%-10s %12.2f %12.2f %8.3f\n", GetBodyName(number), ours->second, nova->second,
-                        ours->second / nova->second);
+            const double twoTime = two == times_.end() ? 0.0 : two->second;
+            std::printf("%-10s %12.2f %12.2f %8.3f %16.2f %8.3f\n", GetBodyName(number), ours->second,
+                        nova->second, ours->second / nova->second, twoTime, twoTime / nova->second);
         }
     }
 
@@ -142,8 +155,9 @@ private:
 
 int main(int argc, char** argv) {
     for (int number : kBodies) {
-        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(number)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Args({number, 0})->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Libnova", BM_Libnova)->Arg(number)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Args({number, 1})->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
