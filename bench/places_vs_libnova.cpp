@@ -10,9 +10,7 @@
 #include <libnova/libnova.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,23 +21,16 @@
 #include "astro/places.h"
 #include "astro/seriessum.h"
 #include "astro/timecontext.h"
+#include "bench/ephemeris_folder.h"
 
 namespace {
-
-std::string EphemerisFolder() {
-    if (const char* folder = std::getenv("FERRIMO_EPHEMERIS")) return folder;
-    const char* source = std::getenv("FERRIMO_SOURCE_DIR");
-    const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path();
-    return (root / "data" / "ephemeris").string() + "/";
-}
 
 struct Shared {
     LocationRecord site;
     std::vector<double> days;  // Julian days (UT)
     bool ready = false;
     Shared() {
-        LoadEphemerisData(EphemerisFolder().c_str());
+        LoadEphemerisData(BenchEphemerisFolder().c_str());
         ready = IsPlanetSeriesLoaded() && IsNutationTableLoaded();
         std::memset(&site, 0, sizeof site);
         char name[] = "bench";
