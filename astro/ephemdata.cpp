@@ -112,11 +112,9 @@ bool BuildColumns(PlanetBlock* block) {
     }
     try {
         const std::size_t total = block->terms.size();
-        for (SeriesColumns* columns : {&block->columns, &block->leading}) {
-            columns->a.reserve(total);
-            columns->b.reserve(total);
-            columns->c.reserve(total);
-        }
+        block->columns.a.reserve(total);
+        block->columns.b.reserve(total);
+        block->columns.c.reserve(total);
         next = 0;
         for (int v = 0; v < kSeriesVariables; ++v) {
             const double smallest = kLeadingTermAmplitude * (v == 2 ? distance : 1.0);

@@ -58,9 +58,9 @@ void StoreHeliocentric(const EclipticPosition& helio, BodyPosition* body) {
 // estimate tau0 comes from the leading terms alone; the whole series is then
 // evaluated once, at t - tau0, and the leading terms again at t - tau0. Their
 // motion over tau0 carries the whole series' place to t, which gives the
-// geometric distance at t (the neglected terms move the place by about 1e-9
-// AU in that time) and so tau; the place at t - tau lies a small fraction of
-// that motion from the one at t - tau0. The result is the plain pass's to
+// geometric distance at t (what the terms left out move in those minutes is
+// far below a metre) and so tau; the place at t - tau lies a small fraction
+// of that motion from the one at t - tau0. The result is the plain pass's to
 // within 1e-10 rad (measured 5e-11 from 2000 BC to AD 3500).
 EclipticPosition LightTimePlace(int number, double t, const EclipticPosition& observer) {
     EclipticPosition helio{0.0, 0.0, 0.0};
@@ -74,13 +74,13 @@ EclipticPosition LightTimePlace(int number, double t, const EclipticPosition& ob
     const double tau0 = Relative(lead, observer).radius * kLightTimeCenturiesPerAu;
     EclipticPosition before{0.0, 0.0, 0.0}, leadBefore{0.0, 0.0, 0.0};
     ComputeVsopPosition(number, t - tau0, &before);
+    if (!(tau0 > 0.0)) return before;
     ComputeVsopLeadingPosition(number, t - tau0, &leadBefore);
     const double dl = std::remainder(lead.longitude - leadBefore.longitude, kTwoPi);
     const double db = lead.latitude - leadBefore.latitude;
     const double dr = lead.radius - leadBefore.radius;
     const EclipticPosition now{before.longitude + dl, before.latitude + db, before.radius + dr};
     const double tau = Relative(now, observer).radius * kLightTimeCenturiesPerAu;
-    if (!(tau0 > 0.0)) return before;
     const double f = (tau0 - tau) / tau0;
     return EclipticPosition{before.longitude + f * dl, before.latitude + f * db, before.radius + f * dr};
 }
