@@ -1,6 +1,7 @@
 // Loading and release of the ephemeris tables.
 #include "astro/ephemdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,13 @@
 
 namespace {
 
-// One record's terms and its index record.
+// One record's terms and its index record, with the terms as columns, all
+// of them and the leading ones.
 struct PlanetBlock {
     SeriesIndexRecord index{};
     std::vector<SeriesTerm> terms;
+    SeriesColumns columns;
+    SeriesColumns leading;
     bool loaded = false;
 };
 
@@ -34,8 +38,20 @@ std::vector<PlutoTermMultipliers> gPlutoMultipliers;
 std::vector<PlutoTermCoefficients> gPlutoCoefficients;
 bool gPlutoLoaded = false;
 
-// Closes a stdio stream at the end of its scope.
+// The tables whose load failed, from gFailedFolder: LoadEphemerisData does
+// not try them again (a table that is not on the disc would be looked for at
+// every call) until the folder is set again, another folder is given or the
+// tables are released.
+struct FailedTables {
+    bool nutation = false;
+    bool moon = false;
+    bool pluto = false;
+    bool uranian = false;
+};
+FailedTables gFailed;
+std::string gFailedFolder;
 
+// Opens a file for binary reading.
 UniqueFile OpenForReading(const std::string& path) { return UniqueFile(PlatformFopen(path.c_str(), "rb")); }
 
 // Size of an open file in bytes, or -1.
@@ -59,13 +75,66 @@ bool ReadItems(FILE* file, std::vector<T>* out, std::size_t count) {
 
 bool Within(int value, int limit) { return value >= -limit && value <= limit; }
 
+void ReleasePlanetBlock(PlanetBlock* block) {
+    std::vector<SeriesTerm>().swap(block->terms);
+    block->columns = SeriesColumns{};
+    block->leading = SeriesColumns{};
+    block->index = SeriesIndexRecord{};
+    block->loaded = false;
+}
+
 void ReleasePlanetBlocks() {
-    for (PlanetBlock& block : gPlanetBlocks) {
-        std::vector<SeriesTerm>().swap(block.terms);
-        block.index = SeriesIndexRecord{};
-        block.loaded = false;
-    }
+    for (PlanetBlock& block : gPlanetBlocks) ReleasePlanetBlock(&block);
     gPlanetSeriesLoaded = false;
+}
+
+void Append(const SeriesTerm& term, SeriesColumns* columns) {
+    columns->a.push_back(term.a);
+    columns->b.push_back(term.b);
+    columns->c.push_back(term.c);
+}
+
+// Fills the columns of a block's terms: all of them, and the leading ones
+// (see GetPlanetLeadingColumns). False when memory runs out.
+bool BuildColumns(PlanetBlock* block) {
+    // The mean distance: the largest amplitude of R0.
+    double distance = 0.0;
+    std::size_t next = 0;
+    for (int v = 0; v < kSeriesVariables; ++v) {
+        for (int p = 0; p < kSeriesPowers; ++p) {
+            const std::size_t count = static_cast<std::size_t>(block->index.pairs[v][p].count);
+            if (v == 2 && p == 0) {
+                for (std::size_t k = 0; k < count; ++k)
+                    distance = std::max(distance, std::fabs(block->terms[next + k].a));
+            }
+            next += count;
+        }
+    }
+    try {
+        const std::size_t total = block->terms.size();
+        block->columns.a.reserve(total);
+        block->columns.b.reserve(total);
+        block->columns.c.reserve(total);
+        next = 0;
+        for (int v = 0; v < kSeriesVariables; ++v) {
+            const double smallest = kLeadingTermAmplitude * (v == 2 ? distance : 1.0);
+            for (int p = 0; p < kSeriesPowers; ++p) {
+                const std::size_t count = static_cast<std::size_t>(block->index.pairs[v][p].count);
+                block->columns.begin[v][p] = block->columns.a.size();
+                block->leading.begin[v][p] = block->leading.a.size();
+                for (std::size_t k = 0; k < count; ++k, ++next) {
+                    const SeriesTerm& term = block->terms[next];
+                    Append(term, &block->columns);
+                    if (std::fabs(term.a) >= smallest) Append(term, &block->leading);
+                }
+                block->columns.count[v][p] = block->columns.a.size() - block->columns.begin[v][p];
+                block->leading.count[v][p] = block->leading.a.size() - block->leading.begin[v][p];
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void ReleaseMoonTable() {
@@ -104,6 +173,7 @@ bool LoadPlanetRecord(FILE* ndx, FILE* bin, long long binSize, PlanetBlock* bloc
         if (!std::isfinite(term.a) || !std::isfinite(term.b) || !std::isfinite(term.c)) return false;
     }
     block->index = index;
+    if (!BuildColumns(block)) return false;
     block->loaded = true;
     return true;
 }
@@ -111,15 +181,25 @@ bool LoadPlanetRecord(FILE* ndx, FILE* bin, long long binSize, PlanetBlock* bloc
 }  // namespace
 
 int LoadEphemerisData(const char* folder) {
-    const char* prefix = folder ? folder : "";
+    const std::string prefix = folder ? folder : "";
+    // Another folder than the one of the failed attempts: they may be there.
+    if (prefix != gFailedFolder) gFailed = FailedTables{};
     if (!gPlanetSeriesLoaded) {
-        SetEphemerisFolder(prefix);
+        SetEphemerisFolder(prefix.c_str());
         LoadPlanetSeries();
     }
-    if (!IsNutationTableLoaded()) LoadNutationTable(prefix);
-    if (!gMoonLoaded) LoadMoonTable(prefix);
-    if (!gPlutoLoaded) LoadPlutoTable(prefix);
-    if (!IsUranianSatelliteTableLoaded()) LoadUranianSatelliteTable(prefix);
+    const char* path = prefix.c_str();
+    const auto tryLoad = [&](int (*isLoaded)(), int (*load)(const char*), bool* failed) {
+        if (isLoaded() || *failed) return;
+        if (!load(path)) {
+            *failed = true;
+            gFailedFolder = prefix;
+        }
+    };
+    tryLoad(IsNutationTableLoaded, LoadNutationTable, &gFailed.nutation);
+    tryLoad(IsMoonTableLoaded, LoadMoonTable, &gFailed.moon);
+    tryLoad(IsPlutoTableLoaded, LoadPlutoTable, &gFailed.pluto);
+    tryLoad(IsUranianSatelliteTableLoaded, LoadUranianSatelliteTable, &gFailed.uranian);
     return gPlanetSeriesLoaded && IsNutationTableLoaded() && gMoonLoaded && gPlutoLoaded &&
                    IsUranianSatelliteTableLoaded()
                ? 1
@@ -129,6 +209,7 @@ int LoadEphemerisData(const char* folder) {
 void SetEphemerisFolder(const char* folder) {
     ReleasePlanetBlocks();
     gEphemerisFolder = folder ? folder : "";
+    gFailed = FailedTables{};
 }
 
 int LoadPlanetSeries() {
@@ -199,14 +280,12 @@ int LoadPlutoTable(const char* folder) {
 
 void FreePlanetSeries(int record) {
     if (record < 0 || record >= kSeriesRecords) return;
-    PlanetBlock& block = gPlanetBlocks[record];
-    std::vector<SeriesTerm>().swap(block.terms);
-    block.index = SeriesIndexRecord{};
-    block.loaded = false;
+    ReleasePlanetBlock(&gPlanetBlocks[record]);
     gPlanetSeriesLoaded = false;
 }
 
 void FreeEphemerisData() {
+    gFailed = FailedTables{};
     ReleasePlanetBlocks();
     ReleaseMoonTable();
     ReleasePlutoTable();
@@ -227,6 +306,16 @@ const SeriesTerm* GetPlanetSeries(int record, SeriesIndexRecord* index, std::siz
     // An empty record is loaded too: give a non-null pointer for it.
     static const SeriesTerm kNoTerm{};
     return block.terms.empty() ? &kNoTerm : block.terms.data();
+}
+
+const SeriesColumns* GetPlanetSeriesColumns(int record) {
+    if (record < 0 || record >= kSeriesRecords || !gPlanetBlocks[record].loaded) return nullptr;
+    return &gPlanetBlocks[record].columns;
+}
+
+const SeriesColumns* GetPlanetLeadingColumns(int record) {
+    if (record < 0 || record >= kSeriesRecords || !gPlanetBlocks[record].loaded) return nullptr;
+    return &gPlanetBlocks[record].leading;
 }
 
 const MoonLongitudeTerm* GetMoonLongitudeTable() { return gMoonLoaded ? gMoonLongitude.data() : nullptr; }

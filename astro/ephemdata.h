@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #pragma pack(push, 1)
 
@@ -96,13 +97,16 @@ constexpr int kPlutoMaxJ = 3, kPlutoMaxS = 2, kPlutoMaxP = 6;
 // (after SetEphemerisFolder with the folder), the nutation table, the Moon
 // and Pluto tables and the Uranian-satellite table, each from folder + its
 // file name (the folder ends in a path separator; a null folder counts as
-// empty). Each table is tried on every call until it is in; a call with
-// everything in memory opens no file. Returns 1 when all five are loaded,
-// else 0.
+// empty). A table whose load failed is not tried again with the same folder
+// until SetEphemerisFolder or FreeEphemerisData (the planet series, which
+// call SetEphemerisFolder, are tried at every call until they are in); a
+// call with everything in memory or given up opens no file. Returns 1 when
+// all five are loaded, else 0.
 int LoadEphemerisData(const char* folder);
 
-// Releases the nine term blocks and keeps a private copy of the folder (an
-// empty one for null) for LoadPlanetSeries.
+// Releases the nine term blocks, keeps a private copy of the folder (an
+// empty one for null) for LoadPlanetSeries, and lets LoadEphemerisData try
+// every table that failed again.
 void SetEphemerisFolder(const char* folder);
 
 // Reads "PLANETS.NDX" and "PLANETS.BIN" from the kept folder into nine term
@@ -140,6 +144,28 @@ int IsPlutoTableLoaded();
 // block holds the record's terms L0 ... L5, B0 ... B5, R0 ... R5 with the
 // counts of the index record; count receives their number.
 const SeriesTerm* GetPlanetSeries(int record, SeriesIndexRecord* index, std::size_t* count);
+
+// A series record's terms as three columns (A, B, C) for the summing loop:
+// the terms of pair (variable v, power p) at begin[v][p] ... begin[v][p] +
+// count[v][p] - 1, in file order.
+struct SeriesColumns {
+    std::vector<double> a, b, c;
+    std::size_t begin[kSeriesVariables][kSeriesPowers] = {};
+    std::size_t count[kSeriesVariables][kSeriesPowers] = {};
+};
+
+// The whole term block of a series record as columns; null while the block
+// is absent or the record is outside 0 ... 8.
+const SeriesColumns* GetPlanetSeriesColumns(int record);
+
+// The leading terms of a series record, for a first estimate of a planet's
+// distance: the terms of L and B whose amplitude is at least
+// kLeadingTermAmplitude (radians) and the terms of R whose amplitude is at
+// least kLeadingTermAmplitude times the largest amplitude of R0 (the mean
+// distance). A few hundred terms, good to a few 1e-5 (rad, or of R). Null
+// while the block is absent.
+constexpr double kLeadingTermAmplitude = 1e-6;
+const SeriesColumns* GetPlanetLeadingColumns(int record);
 
 // The Moon's two tables (60 rows each) and Pluto's (43 rows each); null
 // while absent.

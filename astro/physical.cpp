@@ -217,7 +217,10 @@ void ComputeSaturnRing(const TimeContext* context, BodyPosition* body, EclipticP
                                 std::cos(bPrime) * std::cos(lPrime - node));
     const double u2 = SafeAtan2(sinI * std::sin(beta) + cosI * std::cos(beta) * std::sin(lambda - node),
                                 std::cos(beta) * std::cos(lambda - node));
-    body->magnitude = std::fabs(u1 - u2);
+    // The two longitudes lie in (-pi, pi]: their difference is reduced into
+    // the same range first, or a pair on either side of pi would read as
+    // nearly a full turn apart.
+    body->magnitude = std::fabs(std::remainder(u1 - u2, kTwoPi));
 
     const double lambda0 = node - kHalfPi;
     const double beta0 = kHalfPi - i;

@@ -88,6 +88,7 @@ void ComputeJupiterPhysical(const TimeContext* context, BodyPosition* body, Ecli
 
 // Saturn's ring (Meeus ch. 44): -1.0 in 126 and 166, the ring tilt B seen from
 // the Earth (134) and B' seen from the Sun (174), the ring's delta U (94, rad;
+// |U1 - U2| with the difference reduced into [-pi, pi], so 0 ... pi;
 // ComputePlanetMagnitude turns it into the magnitude), the position angle of
 // the ring axis (118) and the bright limb (158). Nothing for a null pointer.
 void ComputeSaturnRing(const TimeContext* context, BodyPosition* body, EclipticPosition earth);

@@ -148,7 +148,9 @@ int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, doub
     if (!record || !rightAscension || !declination) return 0;
     ApplyETerms(2, rightAscension, declination);
     Rotate(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
-    *rightAscension = *rightAscension + ComputeEquinoxCorrection(record->startEpoch);
+    // After the rotation the place is FK4 of the end epoch: that epoch's
+    // equinox correction takes it to FK5 (as FK5 to FK4 takes it off).
+    *rightAscension = *rightAscension + ComputeEquinoxCorrection(record->endEpoch);
     return 1;
 }
 

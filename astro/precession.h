@@ -89,7 +89,8 @@ int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, doub
                     double properMotionRa, double properMotionDec, int motionAfter);
 
 // FK4 angles with FK5 output: E-terms added, rotation, equinox correction of
-// the start epoch added. Returns 1, or 0 for a null pointer.
+// the end epoch added (the rotated place is FK4 of the end epoch). Returns 1,
+// or 0 for a null pointer.
 int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
                     double properMotionRa, double properMotionDec, int motionAfter);
 

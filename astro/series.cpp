@@ -9,6 +9,7 @@
 #include "astro/ephemdata.h"
 #include "astro/lunarargs.h"
 #include "astro/numeric.h"
+#include "astro/seriessum.h"
 
 namespace {
 
@@ -60,27 +61,18 @@ void ApplyFk5Correction(double t, double* l, double* b) {
 constexpr double kMoonMeanLongitude[5] = {218.3164591, 481267.88134236, -0.0013268, 0.000001855835,
                                           -0.0000000153388};
 
-}  // namespace
-
-int ComputeVsopPosition(int record, double t, EclipticPosition* out) {
-    if (!out) return 0;
-    SeriesIndexRecord index;
-    std::size_t available = 0;
-    const SeriesTerm* terms = GetPlanetSeries(record, &index, &available);
-    if (!terms) return 0;
+// L, B, R from a record's columns: for each variable the sum over the powers
+// p of tau^p times the sum of its terms, tau = T / 10; then the FK5 correction.
+void EvaluateColumns(const SeriesColumns& series, double t, EclipticPosition* out) {
     const double tau = t * 0.1;
     double values[kSeriesVariables];
-    std::size_t next = 0;
     for (int v = 0; v < kSeriesVariables; ++v) {
         double value = 0.0;
         double tauPower = 1.0;
         for (int p = 0; p < kSeriesPowers; ++p) {
-            const std::size_t count = static_cast<std::size_t>(index.pairs[v][p].count);
-            double sum = 0.0;
-            for (std::size_t k = 0; k < count && next < available; ++k, ++next) {
-                const SeriesTerm& term = terms[next];
-                sum += term.a * std::cos(term.b + term.c * tau);
-            }
+            const std::size_t first = series.begin[v][p];
+            const double sum = SumCosineTerms(series.a.data() + first, series.b.data() + first,
+                                              series.c.data() + first, series.count[v][p], tau);
             value += tauPower * sum;
             tauPower *= tau;
         }
@@ -92,6 +84,23 @@ int ComputeVsopPosition(int record, double t, EclipticPosition* out) {
     out->longitude = l;
     out->latitude = b;
     out->radius = values[2];
+}
+
+}  // namespace
+
+int ComputeVsopPosition(int record, double t, EclipticPosition* out) {
+    if (!out) return 0;
+    const SeriesColumns* series = GetPlanetSeriesColumns(record);
+    if (!series) return 0;
+    EvaluateColumns(*series, t, out);
+    return 1;
+}
+
+int ComputeVsopLeadingPosition(int record, double t, EclipticPosition* out) {
+    if (!out) return 0;
+    const SeriesColumns* series = GetPlanetLeadingColumns(record);
+    if (!series) return 0;
+    EvaluateColumns(*series, t, out);
     return 1;
 }
 

@@ -18,6 +18,11 @@
 // record whose term block is not loaded.
 int ComputeVsopPosition(int record, double t, EclipticPosition* out);
 
+// The same position from the record's leading terms only (see
+// GetPlanetLeadingColumns): good to a few 1e-5 (rad, or of R), for a first
+// estimate of the light time. Returns 1, or 0 with out untouched.
+int ComputeVsopLeadingPosition(int record, double t, EclipticPosition* out);
+
 // Heliocentric position of body 0 ... 9: Pluto (9) by ComputePlutoPosition,
 // the others by ComputeVsopPosition with record = body (body 0 thus gives the
 // Earth referred to J2000). Returns 1, or 0 with out untouched.

@@ -38,6 +38,29 @@ constexpr DeltaTPair kDeltaTModern[40] = {
     {2000.25f, 64.6f},   {2000.5f, 64.8f},    {2000.75f, 65.0f},   {2001.0f, 65.2f},
     {2001.25f, 65.5f},   {2001.5f, 65.7f},    {2001.75f, 65.9f},   {2002.0f, 66.2f}};
 constexpr int kFirstQuarterly = 27;  // index of 1999.0
+constexpr double kDeltaT2002 = 66.2;  // the last observed value, at 2002.0
+
+// TAI - UTC (seconds) from each leap second of 1999 to 2026, as the
+// International Earth Rotation and Reference Systems Service publishes it
+// (IERS Bulletin C, the leap-second table): 1999 January 1, 2006 January 1,
+// 2009 January 1, 2012 July 1, 2015 July 1, 2017 January 1. Terrestrial time
+// is TAI + 32.184 s, and UT1 stays within 0.9 s of UTC, so delta T is
+// 32.184 s + (TAI - UTC) to within 0.9 s; between two leap seconds UT1 - UTC
+// runs from about +0.5 s to -0.5 s, so the value holds best in the middle of
+// each interval. No leap second is announced up to the table's end.
+struct LeapSecond {
+    double year;         // decimal year of the leap second
+    double taiMinusUtc;  // seconds from then on
+};
+constexpr LeapSecond kLeapSeconds[] = {{1999.0, 32.0},    {2006.0, 33.0},    {2009.0, 34.0},
+                                       {2012.4973, 35.0}, {2015.4959, 36.0}, {2017.0, 37.0}};
+constexpr int kLeapSecondCount = sizeof kLeapSeconds / sizeof kLeapSeconds[0];
+constexpr double kLeapSecondTableEnd = 2026.0;
+constexpr double kTtMinusTai = 32.184;
+// The long-term value of the rules (132 s, after 2050), reached 50 years
+// after the leap-second table's end.
+constexpr double kLongTermDeltaT = 132.0;
+constexpr double kLongTermJoinYears = 50.0;
 
 // Delta T polynomials (days) in theta = (JD - 2415020) / 36525.
 constexpr double kDeltaT1800[11] = {-0.000009, 0.003844,  0.083563,  0.865736,
@@ -68,14 +91,35 @@ double DeltaTByRules(double y, double jd, double t) {
     const double theta = (jd - 2415020.0) / kDaysPerCentury;
     if (y > 1798.0 && y < 1900.0) return EvaluatePolynomial(kDeltaT1800, 10, theta) * kSecondsPerDay;
     if (y >= 1900.0 && y < 1972.0) return EvaluatePolynomial(kDeltaT1900, 7, theta) * kSecondsPerDay;
-    if (y >= 1972.0 && y <= 2012.0) return ComputeModernDeltaT(y);
-    if (y <= 2050.0) {
+    // From 1972 on: the observed values, the leap seconds and the long-term
+    // value (ComputeModernDeltaT).
+    if (y >= 1972.0) return ComputeModernDeltaT(y);
+    if (y >= 1601.0 && y < 1620.0) {
         const double d = jd - 2382148.0;
-        double seconds = -15.0 + d * d / 41048480.0;
-        if (y > 2012.0) seconds -= 41.6;  // joins the modern values at 2012
-        return seconds;
+        return -15.0 + d * d / 41048480.0;
     }
-    return 132.0;
+    return kLongTermDeltaT;
+}
+
+// Delta T from 2002.0 on (seconds): from the last observed value at 2002.0
+// linearly through 32.184 s + (TAI - UTC) at the middle of each interval of
+// the leap-second table from 2006 on, held to the table's end (2026), then
+// linearly to the long-term 132 s over 50 years, and 132 s from 2076 on.
+double PresentDeltaT(double y) {
+    double y0 = 2002.0;
+    double s0 = kDeltaT2002;
+    for (int k = 1; k < kLeapSecondCount; ++k) {
+        const double end = k + 1 < kLeapSecondCount ? kLeapSeconds[k + 1].year : kLeapSecondTableEnd;
+        const double y1 = 0.5 * (kLeapSeconds[k].year + end);
+        const double s1 = kTtMinusTai + kLeapSeconds[k].taiMinusUtc;
+        if (y < y1) return s0 + (y - y0) / (y1 - y0) * (s1 - s0);
+        y0 = y1;
+        s0 = s1;
+    }
+    if (y < kLeapSecondTableEnd) return s0;
+    const double f = (y - kLeapSecondTableEnd) / kLongTermJoinYears;
+    if (!(f < 1.0)) return kLongTermDeltaT;
+    return s0 + f * (kLongTermDeltaT - s0);
 }
 
 // Sine and cosine of m times an angle from its prepared multiples
@@ -110,11 +154,11 @@ double InterpolateDeltaTTable(double decimalYear, const uint8_t* table, int firs
     return table[i] + (static_cast<double>(table[i + 1]) - table[i]) * f;
 }
 
-// Delta T 1972 ... 2012 from the observed values, linear between entries.
-// Given: decimal year. Returned: seconds.
+// Delta T from 1972 on: the observed values to 2002.0, linear between
+// entries, then PresentDeltaT. Given: decimal year. Returned: seconds.
 double ComputeModernDeltaT(double decimalYear) {
     const double y = decimalYear;
-    if (y >= 2002.0) return 66.2 + 0.98 * (y - 2002.0);
+    if (y >= 2002.0) return PresentDeltaT(y);
     if (!std::isfinite(y)) return 0.0;
     const double whole = std::floor(y);
     int i;

@@ -3,7 +3,7 @@
 // the nutation in longitude and obliquity, and the Greenwich and local
 // sidereal times. Also the process-wide nutation table ("nutcon.bin").
 // Methods of Meeus, Astronomical Algorithms (1991): delta T by ranges of
-// years, GMST as a polynomial in T, the IAU 1980 nutation, Laskar's obliquity.
+// years (from 2002 on the leap-second table), GMST as a polynomial in T, the IAU 1980 nutation, Laskar's obliquity.
 #pragma once
 
 #include <cstddef>
@@ -99,9 +99,11 @@ void ComputeNutation(TimeContext* context);
 // the first entry gives the first entry.
 double InterpolateDeltaTTable(double decimalYear, const uint8_t* table, int firstYear);
 
-// Delta T (seconds) for 1972 ... 2012 from the table of observed values
-// (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0), then
-// 66.2 + 0.98 (y - 2002) from 2002 on.
+// Delta T (seconds) from 1972 on: to 2002.0 from the table of observed
+// values (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0);
+// after it 32.184 s + (TAI - UTC) of the leap-second table (to 2026), joined
+// to the 66.2 s of 2002.0 without a step and smoothed over the leap seconds;
+// from 2026 linearly to the long-term 132 s, reached in 2076.
 double ComputeModernDeltaT(double decimalYear);
 
 // Reads the nutation table from folder + "nutcon.bin" (the folder ends in a

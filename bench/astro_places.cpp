@@ -3,9 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "astro/constants.h"
@@ -13,23 +11,16 @@
 #include "astro/location.h"
 #include "astro/places.h"
 #include "astro/timecontext.h"
+#include "bench/ephemeris_folder.h"
 
 namespace {
-
-std::string EphemerisFolder() {
-    if (const char* folder = std::getenv("FERRIMO_EPHEMERIS")) return folder;
-    const char* source = std::getenv("FERRIMO_SOURCE_DIR");
-    const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path();
-    return (root / "data" / "ephemeris").string() + "/";
-}
 
 struct Setup {
     LocationRecord site;
     TimeContext context;
     bool ready = false;
     Setup() {
-        LoadEphemerisData(EphemerisFolder().c_str());
+        LoadEphemerisData(BenchEphemerisFolder().c_str());
         ready = IsPlanetSeriesLoaded() && IsMoonTableLoaded() && IsPlutoTableLoaded();
         std::memset(&site, 0, sizeof site);
         char name[] = "bench";

@@ -24,6 +24,7 @@ struct DriveTable {
 };
 
 DriveTable g_drives;
+unsigned long long g_fopenCount = 0;
 
 bool IsMappableLetter(char letter) {
     char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -210,7 +211,10 @@ bool TranslatePlatformPath(const char* path, std::string* out) {
     return true;
 }
 
+unsigned long long PlatformFopenCount() { return g_fopenCount; }
+
 FILE* PlatformFopen(const char* path, const char* mode) {
+    ++g_fopenCount;
     if (!path || !mode) {
         errno = EINVAL;
         return nullptr;

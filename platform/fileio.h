@@ -22,6 +22,10 @@ using UniqueFile = std::unique_ptr<FILE, StdioCloser>;
 // nullptr (errno set) when the file cannot be opened or its drive is not mapped.
 FILE* PlatformFopen(const char* path, const char* mode);
 
+// The number of PlatformFopen calls since the process started, successful or
+// not: tests read it to check that a step opens no file.
+unsigned long long PlatformFopenCount();
+
 // remove() and rename() on program paths; 0 on success, -1 (errno set) on
 // failure. Remove refuses a read-only file (EACCES) as the platform does;
 // rename replaces an existing file of the new name in one step.

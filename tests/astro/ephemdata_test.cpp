@@ -203,12 +203,46 @@ TEST_F(EphemerisFiles, ShortEmptyOrMissingFilesLeaveOnlyTheirTableOut) {
         const int in = IsPlanetSeriesLoaded() + IsMoonTableLoaded() + IsPlutoTableLoaded() +
                        IsNutationTableLoaded() + IsUranianSatelliteTableLoaded();
         EXPECT_EQ(in, 4);
-        // The next call tries the missing table again, and only that one:
-        // the planet files are gone by then unless the planets were missing.
         WriteAll();
-        if (std::string(c.name).rfind("PLANETS", 0) != 0) fs::remove(folder_ / "PLANETS.BIN");
-        EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 1);
+        const bool planets = std::string(c.name).rfind("PLANETS", 0) == 0;
+        if (planets) {
+            // Without the planets every call starts again from the folder.
+            EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 1);
+            continue;
+        }
+        // The next call with the same folder looks for nothing again...
+        const unsigned long long opens = PlatformFopenCount();
+        EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 0);
+        EXPECT_EQ(PlatformFopenCount(), opens);
+        // ... a call with another folder tries the missing table, and only
+        // that one: the planet files are gone by then.
+        fs::remove(folder_ / "PLANETS.BIN");
+        EXPECT_EQ(LoadEphemerisData((prefix_ + "./").c_str()), 1);
     }
+}
+
+TEST_F(EphemerisFiles, AMissingTableIsNotLookedForAgainUntilTheFolderIsSet) {
+    WriteAll();
+    fs::remove(folder_ / "usats.bin");
+    ASSERT_EQ(LoadEphemerisData(prefix_.c_str()), 0);
+    ASSERT_TRUE(IsPlanetSeriesLoaded() && IsMoonTableLoaded());
+    WriteAll();
+    for (int call = 0; call < 3; ++call) {
+        const unsigned long long opens = PlatformFopenCount();
+        EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 0);
+        EXPECT_EQ(PlatformFopenCount(), opens) << call;
+    }
+    EXPECT_FALSE(IsUranianSatelliteTableLoaded());
+    // Setting the folder again (the planets then load again too), or a
+    // release, makes the next call look for it.
+    SetEphemerisFolder(prefix_.c_str());
+    EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 1);
+    fs::remove(folder_ / "usats.bin");
+    FreeEphemerisData();
+    EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 0);
+    WriteAll();
+    FreeEphemerisData();
+    EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 1);
 }
 
 TEST_F(EphemerisFiles, LongerFilesAreReadToTheirTables) {

@@ -2,9 +2,12 @@
 // and the edge cases of the geocentric and apparent places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "astro/constants.h"
 #include "astro/coords.h"
@@ -13,6 +16,7 @@
 #include "astro/places.h"
 #include "astro/precession.h"
 #include "astro/series.h"
+#include "astro/seriessum.h"
 #include "astro/uranus.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
@@ -109,6 +113,56 @@ TEST_F(CommittedFiles, VsopPositionsFromTheCompleteSeries) {
         EXPECT_NEAR(p.latitude * kRadToDeg, c.bookB, 1.0 / 3600.0);
         EXPECT_NEAR(p.radius, c.bookR, 2e-6);
     }
+}
+
+// The light-time pass with one evaluation of the whole series gives the
+// place of the plain pass (the whole series at t for the distance, then at
+// t - tau), summed by the scalar loop, to far within 1e-9 rad, from 1800 to
+// 2200 and far beyond.
+TEST_F(CommittedFiles, LightTimePassAsTheWholeSeriesTwice) {
+    const LocationRecord site = GeocentricSite();
+    auto relative = [](const EclipticPosition& p, const EclipticPosition& from) {
+        const double a[3] = {p.longitude, p.latitude, p.radius};
+        const double b[3] = {from.longitude, from.latitude, from.radius};
+        double r[3];
+        RelativePosition(a, b, r);
+        return EclipticPosition{r[0], r[1], r[2]};
+    };
+    std::vector<double> days;
+    for (int k = 0; k < 250; ++k) days.push_back(2378496.5 + 365.2422 * 400.0 * k / 249.0 + 0.37 * (k % 5));
+    for (double jd : {1000000.5, 1500000.5, 2000000.5, 2800000.5, 3000000.5}) days.push_back(jd);
+    double worstAngle = 0.0, worstDistance = 0.0;
+    for (int number : {kBodyMercury, kBodyVenus, kBodyMars, kBodyJupiter, kBodySaturn, kBodyUranus, kBodyNeptune}) {
+        SCOPED_TRACE(number);
+        for (double jd : days) {
+            const TimeContext context = ContextAtTT(jd, site);
+            const double t = context.centuriesTt;
+            SelectSeriesKernel(SeriesKernel::Scalar);
+            const EclipticPosition earth = ComputeEarthPosition(&context);
+            EclipticPosition helio{};
+            ASSERT_EQ(ComputeHeliocentricPosition(number, t, &helio), 1);
+            const double tau = relative(helio, earth).radius * kLightTimeCenturiesPerAu;
+            ASSERT_EQ(ComputeHeliocentricPosition(number, t - tau, &helio), 1);
+            const EclipticPosition geo = relative(helio, earth);
+            ResetSeriesKernel();
+
+            BodyPosition body = EmptyBody(number);
+            ASSERT_EQ(ComputeGeocentricPlace(&context, earth, &body), 1);
+            const double angles[][2] = {{body.helioLongitude, helio.longitude},
+                                        {body.helioLatitude, helio.latitude},
+                                        {body.geoLongitude, geo.longitude},
+                                        {body.geoLatitude, geo.latitude}};
+            for (const auto& pair : angles)
+                worstAngle = std::max(worstAngle, std::fabs(std::remainder(pair[0] - pair[1], kTwoPi)));
+            worstDistance = std::max({worstDistance, std::fabs(body.helioRadius - helio.radius),
+                                      std::fabs(body.geoDistance - geo.radius)});
+        }
+    }
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%.3g rad, %.3g AU", worstAngle, worstDistance);
+    RecordProperty("light_time_vs_plain_pass", measured);
+    EXPECT_LT(worstAngle, 1e-10);
+    EXPECT_LT(worstDistance, 1e-10);
 }
 
 TEST_F(CommittedFiles, ApparentPlacesOfVenusAndTheSun) {

@@ -107,7 +107,8 @@ TEST(Precession, AngleFramesAndConversions) {
     ApplyETerms(1, &raExpected, &decExpected);
     EXPECT_DOUBLE_EQ(ra, raExpected);
     EXPECT_DOUBLE_EQ(dec, decExpected);
-    // FK4 angles with FK5 output: E-terms added, rotation, correction of the start epoch.
+    // FK4 angles with FK5 output: E-terms added, rotation, correction of the
+    // end epoch (the rotated place is FK4 of J2000 here).
     PrecessionRecord back;
     InitPrecession(&back, kEpochB1900, 0.0, kFrameFk4, kFrameFk5);
     ra = 2.0;
@@ -117,7 +118,7 @@ TEST(Precession, AngleFramesAndConversions) {
     decExpected = 0.3;
     ApplyETerms(2, &raExpected, &decExpected);
     PrecessFk4(&back, &raExpected, &decExpected, 0.0, 0.0, 0);
-    raExpected += ComputeEquinoxCorrection(kEpochB1900);
+    raExpected += ComputeEquinoxCorrection(0.0);
     EXPECT_DOUBLE_EQ(ra, raExpected);
     EXPECT_DOUBLE_EQ(dec, decExpected);
     // The equinox correction: 0.0775 s of time at J2000.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,10 +135,9 @@ TEST(DeltaT, RulesByDecimalYear) {
         {1850.0, 7.0, 1.0},
         {1950.0, 29.1, 1.0},                                    // 1900-1971 polynomial
         {2000.001366, 63.864, 0.001},
-        {2012.0, 76.0, 1e-9},                                   // modern rule
-        {2012.001, 76.0, 0.1},                                  // parabola less 56.6 s
-        {2050.0, 130.6, 0.1},
-        {2050.5, 132.0, 0.0},
+        {2002.0, 66.2, 1e-12},                                  // last observed value
+        {2076.0, 132.0, 0.0},                                   // long-term value
+        {2200.0, 132.0, 0.0},
     };
     const LocationRecord site = MakeSite(0.0, 0.0);
     for (const Case& c : cases) {
@@ -171,7 +171,66 @@ TEST(DeltaT, ModernTableAtItsOwnEntries) {
     EXPECT_NEAR(ComputeModernDeltaT(1972.5), (42.2272 + 43.3733) / 2.0, 1e-5);
     EXPECT_NEAR(ComputeModernDeltaT(1998.5), (62.9659 + 63.4674) / 2.0, 1e-5);
     EXPECT_NEAR(ComputeModernDeltaT(2001.875), (65.9 + 66.2) / 2.0, 1e-5);
-    EXPECT_NEAR(ComputeModernDeltaT(2007.0), 66.2 + 0.98 * 5.0, 1e-12);
+}
+
+// Every rule before 2002 keeps its value: the values of the rules as they
+// stood before the leap seconds replaced the line after 2002.
+TEST(DeltaT, ValuesBefore2002AreKept) {
+    const struct {
+        double year;
+        double seconds;
+    } cases[] = {
+        {500.0, 4577.7},           {947.9, 1830.4314465},     {948.0, 1830.584},
+        {1500.0, 275.6},           {1600.9, 139.5893225},     {1601.0, 126.965112352},
+        {1619.9, 102.45022622},    {1620.0, 124.0},           {1700.3, 9.0},
+        {1797.0, 14.5},            {1798.5, 15.1133265582},   {1850.0, 7.17845625001},
+        {1899.9, -1.1025761372},   {1900.0, -1.728},          {1950.0, 28.563975},
+        {1971.9, 42.0350769751},   {1972.0, 42.2271995544},   {1980.3, 50.7923500061},
+        {1990.7, 57.3523300171},   {1999.0, 63.4673995972},   {1999.6, 63.6899993896},
+        {2001.5, 65.6999969482},   {2001.99, 66.1879971313},
+    };
+    const LocationRecord site = MakeSite(0.0, 0.0);
+    for (const auto& c : cases) {
+        const TimeContext ctx = MakeContext(2451545.0 + (c.year - 2000.0) * 365.25, c.year, 0.0, site);
+        EXPECT_NEAR(ctx.deltaT * 86400.0, c.seconds, 1e-8) << c.year;
+    }
+}
+
+// From 2002 on delta T is 32.184 s + (TAI - UTC), within a second of the
+// observed values once the join to the 66.2 s of 2002.0 has run out (2006);
+// it joins 2002.0 without a step and reaches the long-term 132 s in 2076.
+TEST(DeltaT, PresentDayFromTheLeapSeconds) {
+    // Observed delta T (TT - UT1) at the start of each year, and 2024.5.
+    const struct {
+        double year;
+        double seconds;
+    } observed[] = {
+        {2007.0, 65.15}, {2008.0, 65.46}, {2009.0, 65.78}, {2010.0, 66.07}, {2011.0, 66.32},
+        {2012.0, 66.60}, {2013.0, 66.91}, {2014.0, 67.28}, {2015.0, 67.64}, {2016.0, 68.10},
+        {2017.0, 68.59}, {2018.0, 68.97}, {2019.0, 69.22}, {2020.0, 69.36}, {2021.0, 69.36},
+        {2022.0, 69.29}, {2023.0, 69.20}, {2024.0, 69.17}, {2024.5, 69.2},
+    };
+    for (const auto& o : observed) EXPECT_NEAR(ComputeModernDeltaT(o.year), o.seconds, 1.0) << o.year;
+    // In the middle of an interval of constant TAI - UTC, and from there to
+    // the table's end, delta T is 32.184 s + TAI - UTC.
+    EXPECT_NEAR(ComputeModernDeltaT(2007.5), 32.184 + 33.0, 1e-9);
+    EXPECT_NEAR(ComputeModernDeltaT(2025.9), 32.184 + 37.0, 1e-9);
+
+    // No step at 2002.0 (beyond the f32 rounding of the observed table), nor
+    // anywhere after it: a tenth of a day moves delta T by far less than a
+    // second.
+    EXPECT_NEAR(ComputeModernDeltaT(2002.0 - 1e-9), ComputeModernDeltaT(2002.0), 1e-5);
+    double previous = ComputeModernDeltaT(2002.0);
+    for (double y = 2002.0; y <= 2100.0; y += 0.0003) {
+        const double value = ComputeModernDeltaT(y);
+        ASSERT_LT(std::fabs(value - previous), 0.01) << y;
+        previous = value;
+    }
+    // After the table, linearly to the long-term value.
+    EXPECT_NEAR(ComputeModernDeltaT(2051.0), 69.184 + 0.5 * (132.0 - 69.184), 1e-9);
+    EXPECT_EQ(ComputeModernDeltaT(2076.0), 132.0);
+    EXPECT_EQ(ComputeModernDeltaT(3000.0), 132.0);
+    EXPECT_EQ(ComputeModernDeltaT(std::numeric_limits<double>::infinity()), 132.0);
 }
 
 TEST(DeltaT, InterpolateTable) {

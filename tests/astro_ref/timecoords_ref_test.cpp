@@ -136,6 +136,33 @@ TEST(AstroReference, Fk4ToFk5FromB1950) {
     EXPECT_GT(worst, 0.0);
 }
 
+// FK4 of B1950 and of B1900 to FK5 of J2000 against ERFA's eraFk425 (zero
+// proper motion in FK4): the rotation leaves the place in FK4 of J2000, whose
+// equinox correction makes it FK5. From B1900 the place first goes to B1950
+// by the FK4 precession, which is the rest of the same path.
+TEST(AstroReference, Fk4ToFk5AgainstFk425) {
+    const double b1950 = (2433282.4235 - 2451545.0) / 36525.0;
+    for (const double start : {b1950, kEpochB1900}) {
+        SCOPED_TRACE(start);
+        PrecessionRecord rec, toB1950;
+        InitPrecession(&rec, start, 0.0, kFrameFk4, kFrameFk5);
+        InitPrecession(&toB1950, start, b1950, kFrameFk4, kFrameFk4);
+        double worst = 0.0;
+        for (auto [ra0, dec0] : Places(80.0)) {
+            double ra = ra0, dec = dec0;
+            ASSERT_EQ(ApplyPrecession(&rec, &ra, &dec, 0.0, 0.0, 0), 1);
+            double ra1950 = ra0, dec1950 = dec0;
+            ApplyPrecession(&toB1950, &ra1950, &dec1950, 0.0, 0.0, 0);
+            double raRef, decRef, pmRa, pmDec, px, rv;
+            eraFk425(ra1950, dec1950, 0.0, 0.0, 0.0, 0.0, &raRef, &decRef, &pmRa, &pmDec, &px, &rv);
+            worst = std::max(worst, Separation(ra, dec, raRef, decRef));
+        }
+        RecordProperty(start == kEpochB1900 ? "fk4_b1900_to_fk5_vs_erfa_arcsec" : "fk4_b1950_to_fk5_vs_erfa_arcsec",
+                       std::to_string(worst / kArcsec));
+        EXPECT_LT(worst, 0.01 * kArcsec);
+    }
+}
+
 TEST(AstroReference, AnnualAberration) {
     for (double t : Centuries()) {
         TimeContext ctx;
@@ -224,14 +251,17 @@ TEST(AstroReference, HorizontalCoordinates) {
                 double ourAz = 0.0, ourAlt = 0.0;
                 ConvertEquatorialToHorizontal(&site, h, dec, &ourAz, &ourAlt, 1);
                 EXPECT_NEAR(ourAlt, el, 1e-12);
-                if (el < kHalfPi - 1e-3)
+                if (el < kHalfPi - 1e-3) {
                     EXPECT_NEAR(Wrap(ourAz + kPi - az), 0.0, 1e-12) << lat << " " << h << " " << decDeg;
+                }
                 double ha, d;
                 eraAe2hd(az, el, phi, &ha, &d);
                 double ourH = 0.0, ourDec = 0.0;
                 ConvertHorizontalToEquatorial(&site, &ourH, &ourDec, az - kPi, el);
                 EXPECT_NEAR(ourDec, d, 1e-12);
-                if (std::fabs(d) < kHalfPi - 1e-3) EXPECT_NEAR(Wrap(ourH - ha), 0.0, 1e-12);
+                if (std::fabs(d) < kHalfPi - 1e-3) {
+                    EXPECT_NEAR(Wrap(ourH - ha), 0.0, 1e-12);
+                }
             }
         }
     }

@@ -100,6 +100,7 @@ TEST(PrintDlg, SetupRewritesBlocksOrLeavesThemOnCancel) {
     EXPECT_FALSE(PrintDlgA(&pd));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(pd.hDevMode, devMode);
+    EXPECT_EQ(pd.hDevNames, devNames);
     EXPECT_EQ(ReadDevNames(pd.hDevNames).device, "Fake Printer");
 
     // A second printer in landscape: the blocks are rewritten (the longer
@@ -352,12 +353,18 @@ TEST(Clipboard, CopiesAndRefusals) {
         if (c.fault != SetWithoutOpen) {
             opened = OpenClipboard(owner);
             EXPECT_EQ(opened, c.fault != OpenFails);
-            if (c.fault == OpenTwice) EXPECT_FALSE(OpenClipboard(owner));
+            if (c.fault == OpenTwice) {
+                EXPECT_FALSE(OpenClipboard(owner));
+            }
         }
-        if (opened) EXPECT_TRUE(EmptyClipboard());
+        if (opened) {
+            EXPECT_TRUE(EmptyClipboard());
+        }
         HANDLE set = SetClipboardData(CF_TEXT, block);
         EXPECT_EQ(set != nullptr, c.copied);
-        if (opened) EXPECT_TRUE(CloseClipboard());
+        if (opened) {
+            EXPECT_TRUE(CloseClipboard());
+        }
         if (c.copied) {
             EXPECT_EQ(ClipboardText(), "a\tb\r\n");
             EXPECT_EQ(ClipboardFormat(), static_cast<UINT>(CF_TEXT));
