@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "controls/dib.h"
-#include "platform/commonctl.h"
-#include "platform/controls.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/user/controls.h"
 #include "resources/program.h"
 #include "controls/apppalette.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "controls/controls_internal.h"
-#include "platform/commonctl.h"
-#include "platform/dialog.h"
-#include "platform/fileio.h"
-#include "platform/shellfolder.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/user/dialog.h"
+#include "platform/kernel/fileio.h"
+#include "platform/comdlg/shellfolder.h"
 #include "files/modulepath.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "files/fileutil.h"
 #include "files/fields.h"
 #include "files/storefile.h"

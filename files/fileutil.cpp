@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fileio.h"
-#include "platform/winbase.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 #include "files/storefile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "files/fileutil.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");

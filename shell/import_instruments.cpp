@@ -8,7 +8,7 @@
 #include "astro/optics.h"
 #include "astro/stringutil.h"
 #include "dialogs/instruments.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "files/fields.h"

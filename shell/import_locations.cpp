@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "controls/table.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "controls/winutil.h"
-#include "platform/dialog.h"
-#include "platform/fileio.h"
+#include "platform/user/dialog.h"
+#include "platform/kernel/fileio.h"
 #include "resources/shell_dialogs.h"
 #include "files/fileutil.h"
 #include "shell/mainwnd.h"

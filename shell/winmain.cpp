@@ -12,7 +12,7 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 #include "resources/shell_dialogs.h"
 #include "shell/datafolders.h"
 #include "files/modulepath.h"

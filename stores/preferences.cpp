@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "controls/fonts.h"
-#include "platform/gdiinspect.h"
-#include "platform/winrecord.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/hsv_reference.h"
 #include "tools/writers/program_data.h"

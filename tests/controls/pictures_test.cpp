@@ -7,7 +7,7 @@
 #include "controls/animdib.h"
 #include "controls/dib.h"
 #include "controls/dibcontrol.h"
-#include "platform/gdiinspect.h"
+#include "platform/gdi/gdi_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
 #include "tools/writers/control_pictures.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/shellfolder.h"
+#include "platform/comdlg/shellfolder.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

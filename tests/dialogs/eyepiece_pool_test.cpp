@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/user/dialog.h"
 #include "platform/win.h"
 #include "tools/writers/nv2_seed.h"
 #include "tests/fixtures/scripted.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdiinspect.h"
+#include "platform/gdi/gdi_inspect.h"
 #include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
