@@ -21,12 +21,10 @@ bool g_initialised = false;
 void InitPlatformModules() {
     g_initialised = true;
     // Each part adds the call of its initialiser here (drawing hooks, standard
-    // window classes, script steps of the dialogs).
+    // window classes, the printer DCs, the common control classes).
     InitGdiModule();
     InitDialogModule();
     InitPrintingModule();
-    InitCommonDialogsModule();
-    InitShellFolderModule();
     InitCommonControlClasses();
 }
 

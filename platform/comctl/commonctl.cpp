@@ -4,7 +4,6 @@
 
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comctl/commonctl_internal.h"
-#include "platform/script/commonctl_script.h"
 #include "platform/comctl/header.h"
 #include "platform/comctl/imagelist.h"
 #include "platform/comctl/listview.h"
@@ -12,6 +11,7 @@
 #include "platform/comctl/tooltip.h"
 #include "platform/comctl/treeview.h"
 #include "platform/comctl/updown.h"
+#include "platform/user/window_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,7 @@ void InitCommonControlClasses() {
     RegisterTreeViewClass();
     RegisterListViewClass();
     RegisterTooltipClass();
-    RegisterCommonControlSteps();
+    SetCommonControlDescriber(DescribeCommonControl);
 }
 
 void WINAPI InitCommonControls() {}
@@ -53,13 +53,6 @@ void RegisterControlClass(const char* className, WNDPROC proc, UINT style) {
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = className;
     RegisterClassExA(&wc);
-}
-
-void CopyBounded(char* out, int size, const std::string& text) {
-    if (!out || size < 1) return;
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
 }
 
 std::string TextArgument(const char* text) {

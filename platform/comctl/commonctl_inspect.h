@@ -1,15 +1,14 @@
 // What tests and the window dump see of the common controls: the items of a
 // header, tab control, tree view or list view with their rectangles (client
 // coordinates of the control), the pictures of an image list, the tools of a
-// tooltip window, a one- or two-line description of any common control, and
-// the scripted-user steps that click them (platform/script/commonctl_script.h).
+// tooltip window, and a one- or two-line description of any common control.
+// The scripted user's steps that click them: platform/script/commonctl_script.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/comctl/commonctl.h"
-#include "platform/script/commonctl_script.h"
 
 struct HeaderItemInfo {
     std::string text;

@@ -1,12 +1,14 @@
 // What the common-control modules share: class registration, the WM_NOTIFY
-// sender, per-window state, bounded text copies, font and text measuring, and
-// the plain drawing they all use. Not for the program's code.
+// sender, per-window state, font and text measuring, and the plain drawing
+// they all use (texts go out with CopyTextOut, platform/kernel/textcopy.h).
+// Not for the program's code.
 #pragma once
 
 #include <new>
 #include <string>
 
 #include "platform/comctl/commonctl.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/user/dialog.h"
 
 // Registers every common-control class (global classes); part of the layer's
@@ -90,9 +92,6 @@ inline bool FontAndBackgroundMessage(HWND hwnd, HFONT& font, UINT message, WPARA
 // Registers a control class of the layer: the given class styles, the
 // procedure, one window slot for the state block and the arrow cursor.
 void RegisterControlClass(const char* className, WNDPROC proc, UINT style);
-
-// Copies `text` into out[size], always ending with a NUL (nothing when size < 1).
-void CopyBounded(char* out, int size, const std::string& text);
 
 // A text given by a caller: empty for a null pointer or the callback marker.
 std::string TextArgument(const char* text);

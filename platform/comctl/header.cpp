@@ -92,7 +92,7 @@ void ApplyItem(Item& item, const HDITEMA& src) {
 
 void FillItem(const Item& item, HDITEMA* out, int index) {
     if (out->mask & HDI_WIDTH) out->cxy = item.width;
-    if (out->mask & HDI_TEXT) CopyBounded(out->pszText, out->cchTextMax, item.text);
+    if (out->mask & HDI_TEXT) CopyTextOut(out->pszText, out->cchTextMax, item.text);
     if (out->mask & HDI_FORMAT) out->fmt = item.format;
     if (out->mask & HDI_LPARAM) out->lParam = item.param;
     if (out->mask & HDI_BITMAP) out->hbm = item.bitmap;

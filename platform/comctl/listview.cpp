@@ -231,7 +231,7 @@ BOOL GetItem(List* l, LVITEMA* out) {
     const Item& item = l->items[static_cast<std::size_t>(out->iItem)];
     if (out->mask & LVIF_TEXT) {
         if (!out->pszText || out->cchTextMax < 1) return FALSE;
-        CopyBounded(out->pszText, out->cchTextMax, item.text);
+        CopyTextOut(out->pszText, out->cchTextMax, item.text);
     }
     if (out->mask & LVIF_PARAM) out->lParam = item.param;
     if (out->mask & LVIF_IMAGE) out->iImage = item.image;
@@ -380,7 +380,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (!out || !ValidIndex(l, static_cast<intptr_t>(wParam)) || out->iSubItem != 0 || !out->pszText ||
                 out->cchTextMax < 1)
                 return 0;
-            CopyBounded(out->pszText, out->cchTextMax, l->items[wParam].text);
+            CopyTextOut(out->pszText, out->cchTextMax, l->items[wParam].text);
             return static_cast<LRESULT>(std::strlen(out->pszText));
         }
         case LVM_SETITEMSTATE: {

@@ -193,7 +193,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             const Item& item = t->items[wParam];
             if (out->mask & TCIF_TEXT) {
                 if (!out->pszText || out->cchTextMax < 1) return FALSE;
-                CopyBounded(out->pszText, out->cchTextMax, item.text);
+                CopyTextOut(out->pszText, out->cchTextMax, item.text);
             }
             if (out->mask & TCIF_IMAGE) out->iImage = item.image;
             if (out->mask & TCIF_PARAM) out->lParam = item.param;

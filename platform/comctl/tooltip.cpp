@@ -59,7 +59,7 @@ void FillInfo(const Tool& tool, TOOLINFOA* out) {
     if (tool.textCallback) out->lpszText = LPSTR_TEXTCALLBACKA;
     else if (tool.resourceText) out->lpszText = tool.resourceText;
     else if (out->lpszText && out->lpszText != LPSTR_TEXTCALLBACKA && !IS_INTRESOURCE(out->lpszText))
-        CopyBounded(out->lpszText, 80, tool.text);
+        CopyTextOut(out->lpszText, 80, tool.text);
 }
 
 Tool MakeTool(const TOOLINFOA& info) {

@@ -454,7 +454,7 @@ BOOL GetItem(HWND hwnd, TVITEMA* item) {
         t = GetTree(hwnd);
         n = Find(t, id);
         if (!n) return FALSE;
-        CopyBounded(item->pszText, item->cchTextMax, text);
+        CopyTextOut(item->pszText, item->cchTextMax, text);
     }
     if (item->mask & TVIF_PARAM) item->lParam = n->param;
     if (item->mask & TVIF_IMAGE) item->iImage = n->image;

@@ -1,4 +1,4 @@
-// The print and font common dialogs, answered from the script.
+// The print and font common dialogs, answered through the interaction hooks.
 #include "platform/comdlg/commdlg.h"
 
 #include <cmath>
@@ -7,7 +7,8 @@
 #include <strings.h>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/script/script.h"
+#include "platform/kernel/interaction.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"
 
 namespace {
@@ -16,116 +17,6 @@ DWORD g_error = 0;
 std::vector<CommonDialogRecord> g_records;
 
 const char* OrientationName(int o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; }
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-void CopyBounded(char* out, size_t size, const std::string& text) {
-    if (!out || size == 0) return;
-    size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-}
-
-// --- Steps ------------------------------------------------------------------
-
-class PrintSetupStep : public ScriptStep {
-public:
-    const char* Consumer() const override { return "printsetup"; }
-    bool cancel = false;
-    std::string printer;
-    int orientation = DMORIENT_PORTRAIT;
-    bool checkStart = false;
-    std::string startPrinter;
-    int startOrientation = DMORIENT_PORTRAIT;
-};
-
-class ChooseFontStep : public ScriptStep {
-public:
-    const char* Consumer() const override { return "choosefont"; }
-    bool cancel = false;
-    std::string face;
-    int points = 0;
-    int weight = FW_NORMAL;
-    bool italic = false;
-};
-
-std::string PrintSetupText(const PrintSetupStep& s) {
-    std::string t = "printsetup";
-    if (s.checkStart) t += " from " + Quoted(s.startPrinter) + " " + OrientationName(s.startOrientation);
-    if (s.cancel) return t + " cancel";
-    return t + " choose " + Quoted(s.printer) + " " + OrientationName(s.orientation);
-}
-
-bool ParseOrientation(const std::string& word, int* out) {
-    if (strcasecmp(word.c_str(), "portrait") == 0 || word == "1") {
-        *out = DMORIENT_PORTRAIT;
-        return true;
-    }
-    if (strcasecmp(word.c_str(), "landscape") == 0 || word == "2") {
-        *out = DMORIENT_LANDSCAPE;
-        return true;
-    }
-    return false;
-}
-
-bool ParseInt(const std::string& word, int* out) {
-    char* end = nullptr;
-    long v = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != 0 || v < -1000000 || v > 1000000) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-std::unique_ptr<ScriptStep> ParsePrintSetup(const std::vector<std::string>& w, std::string* error) {
-    auto step = std::make_unique<PrintSetupStep>();
-    size_t i = 0;
-    if (i < w.size() && w[i] == "from") {
-        if (i + 2 >= w.size() || !ParseOrientation(w[i + 2], &step->startOrientation)) {
-            *error = "printsetup from takes a printer and an orientation (portrait or landscape)";
-            return nullptr;
-        }
-        step->checkStart = true;
-        step->startPrinter = w[i + 1];
-        i += 3;
-    }
-    if (i + 1 == w.size() && w[i] == "cancel") {
-        step->cancel = true;
-    } else if (i + 3 == w.size() && w[i] == "choose") {
-        step->printer = w[i + 1];
-        if (!ParseOrientation(w[i + 2], &step->orientation)) {
-            *error = "the orientation must be portrait or landscape (1 or 2), not \"" + w[i + 2] + "\"";
-            return nullptr;
-        }
-    } else {
-        *error = "printsetup ends with choose \"<printer>\" <orientation> or with cancel";
-        return nullptr;
-    }
-    return step;
-}
-
-std::unique_ptr<ScriptStep> ParseChooseFont(const std::vector<std::string>& w, std::string* error) {
-    auto step = std::make_unique<ChooseFontStep>();
-    if (w.size() == 1 && w[0] == "cancel") {
-        step->cancel = true;
-        return step;
-    }
-    if (w.size() < 3 || w.size() > 4 || !ParseInt(w[1], &step->points) || !ParseInt(w[2], &step->weight) ||
-        (w.size() == 4 && w[3] != "italic" && w[3] != "regular")) {
-        *error = "choosefont takes \"<face>\" <points> <weight> [italic], or cancel";
-        return nullptr;
-    }
-    step->face = w[0];
-    step->italic = w.size() == 4 && w[3] == "italic";
-    return step;
-}
-
-// Takes the step of a modal dialog after letting queued messages run; null
-// (with the failure reported) when the script does not expect it.
-ScriptStep* TakeDialogStep(const char* consumer, const std::string& what) {
-    if (ScriptAborting()) return nullptr;
-    ScriptPumpPending();
-    return ScriptTakeModalStep(consumer, what);
-}
 
 // --- Blocks -------------------------------------------------------------------
 
@@ -331,32 +222,29 @@ BOOL WINAPI PrintDlgA(LPPRINTDLGA pd) {
     rec.startOrientation = startOrientation;
     rec.answer = "cancel";
 
-    std::string what = rec.kind + " dialog (starting at \"" + start->name + "\", " +
-                       OrientationName(startOrientation) + ")";
-    auto* step = dynamic_cast<PrintSetupStep*>(TakeDialogStep("printsetup", what));
-    if (!step) return Finish(rec, FALSE);
-    if (step->checkStart &&
-        (strcasecmp(step->startPrinter.c_str(), start->name.c_str()) != 0 ||
-         step->startOrientation != startOrientation)) {
-        ScriptFail("the " + what + " does not start where the step expects", step);
-        return Finish(rec, FALSE);
-    }
-    if (step->cancel) return Finish(rec, FALSE);
-    const FakePrinter* chosen = FindFakePrinter(step->printer.c_str());
+    ModalRequest request;
+    request.kind = ModalKind::PrintSetup;
+    request.what = rec.kind + " dialog (starting at \"" + start->name + "\", " + OrientationName(startOrientation) + ")";
+    request.owner = pd->hwndOwner;
+    request.startPrinter = start->name;
+    request.startOrientation = startOrientation;
+    ModalAnswer choice;
+    if (!AskModal(request, &choice)) return Finish(rec, FALSE);
+    const FakePrinter* chosen = FindFakePrinter(choice.printer.c_str());
     if (!chosen) {
-        ScriptFail("the printer \"" + step->printer + "\" is not installed", step);
+        RefuseModalAnswer("the printer \"" + choice.printer + "\" is not installed");
         return Finish(rec, FALSE);
     }
-    if (step->orientation != DMORIENT_PORTRAIT && step->orientation != DMORIENT_LANDSCAPE) {
-        ScriptFail("the orientation must be 1 (portrait) or 2 (landscape)", step);
+    if (choice.orientation != DMORIENT_PORTRAIT && choice.orientation != DMORIENT_LANDSCAPE) {
+        RefuseModalAnswer("the orientation must be 1 (portrait) or 2 (landscape)");
         return Finish(rec, FALSE);
     }
-    if (!chosen->orientationSupported && step->orientation != PrinterDefaultDevMode(*chosen).dmOrientation) {
-        ScriptFail("the printer \"" + chosen->name + "\" offers no choice of orientation", step);
+    if (!chosen->orientationSupported && choice.orientation != PrinterDefaultDevMode(*chosen).dmOrientation) {
+        RefuseModalAnswer("the printer \"" + chosen->name + "\" offers no choice of orientation");
         return Finish(rec, FALSE);
     }
-    rec.answer = chosen->name + ", " + OrientationName(step->orientation);
-    if (!ReturnPrinter(pd, *chosen, step->orientation)) return Finish(rec, FALSE);
+    rec.answer = chosen->name + ", " + OrientationName(choice.orientation);
+    if (!ReturnPrinter(pd, *chosen, choice.orientation)) return Finish(rec, FALSE);
     return Finish(rec, TRUE);
 }
 
@@ -396,42 +284,46 @@ BOOL WINAPI ChooseFontA(LPCHOOSEFONTA cf) {
     std::string start = (cf->Flags & CF_INITTOLOGFONTSTRUCT)
                             ? std::string(rec.startFont.lfFaceName, strnlen(rec.startFont.lfFaceName, LF_FACESIZE))
                             : std::string("no font");
-    auto* step = dynamic_cast<ChooseFontStep*>(TakeDialogStep("choosefont", "font dialog (starting at \"" + start + "\")"));
-    if (!step || step->cancel) return Finish(rec, FALSE);
+    ModalRequest request;
+    request.kind = ModalKind::ChooseFont;
+    request.what = "font dialog (starting at \"" + start + "\")";
+    request.owner = cf->hwndOwner;
+    request.flags = cf->Flags;
+    ModalAnswer choice;
+    if (!AskModal(request, &choice)) return Finish(rec, FALSE);
 
     const FontFaceInfo* face = nullptr;
     for (const FontFaceInfo* f : offered)
-        if (strcasecmp(f->face.c_str(), step->face.c_str()) == 0) face = f;
+        if (strcasecmp(f->face.c_str(), choice.face.c_str()) == 0) face = f;
     if (!face) {
-        ScriptFail("the font dialog does not offer the face \"" + step->face + "\"" +
-                       ((cf->Flags & CF_TTONLY) ? " (TrueType faces only)" : ""),
-                   step);
+        RefuseModalAnswer("the font dialog does not offer the face \"" + choice.face + "\"" +
+                          ((cf->Flags & CF_TTONLY) ? " (TrueType faces only)" : ""));
         return Finish(rec, FALSE);
     }
-    bool sizeOk = step->points >= 1 && step->points <= 1638;
-    if (cf->Flags & CF_LIMITSIZE) sizeOk = sizeOk && step->points >= cf->nSizeMin && step->points <= cf->nSizeMax;
+    bool sizeOk = choice.points >= 1 && choice.points <= 1638;
+    if (cf->Flags & CF_LIMITSIZE) sizeOk = sizeOk && choice.points >= cf->nSizeMin && choice.points <= cf->nSizeMax;
     if (!sizeOk) {
-        ScriptFail("the font dialog does not offer the size " + std::to_string(step->points) + " points", step);
+        RefuseModalAnswer("the font dialog does not offer the size " + std::to_string(choice.points) + " points");
         return Finish(rec, FALSE);
     }
-    if (step->weight < 1 || step->weight > 1000) {
-        ScriptFail("a font weight is between 1 and 1000, not " + std::to_string(step->weight), step);
+    if (choice.weight < 1 || choice.weight > 1000) {
+        RefuseModalAnswer("a font weight is between 1 and 1000, not " + std::to_string(choice.weight));
         return Finish(rec, FALSE);
     }
 
     LOGFONTA& lf = *cf->lpLogFont;
-    lf.lfHeight = -static_cast<LONG>(std::lround(step->points * 96.0 / 72.0));
+    lf.lfHeight = -static_cast<LONG>(std::lround(choice.points * 96.0 / 72.0));
     lf.lfWidth = 0;
-    lf.lfWeight = step->weight;
-    lf.lfItalic = step->italic ? 1 : 0;
+    lf.lfWeight = choice.weight;
+    lf.lfItalic = choice.italic ? 1 : 0;
     lf.lfCharSet = face->charSet;
     lf.lfPitchAndFamily = face->pitchAndFamily;
-    CopyBounded(lf.lfFaceName, LF_FACESIZE, face->face);
-    cf->iPointSize = step->points * 10;
-    cf->nFontType = static_cast<WORD>(SCREEN_FONTTYPE | (step->weight >= FW_BOLD ? BOLD_FONTTYPE : REGULAR_FONTTYPE) |
-                                      (step->italic ? ITALIC_FONTTYPE : 0));
-    rec.answer = face->face + " " + std::to_string(step->points) + "pt " + std::to_string(step->weight) +
-                 (step->italic ? " italic" : "");
+    CopyTextOut(lf.lfFaceName, sizeof lf.lfFaceName, face->face);
+    cf->iPointSize = choice.points * 10;
+    cf->nFontType = static_cast<WORD>(SCREEN_FONTTYPE | (choice.weight >= FW_BOLD ? BOLD_FONTTYPE : REGULAR_FONTTYPE) |
+                                      (choice.italic ? ITALIC_FONTTYPE : 0));
+    rec.answer = face->face + " " + std::to_string(choice.points) + "pt " + std::to_string(choice.weight) +
+                 (choice.italic ? " italic" : "");
     return Finish(rec, TRUE);
 }
 
@@ -442,62 +334,7 @@ DWORD WINAPI CommDlgExtendedError() { return g_error; }
 
 const std::vector<CommonDialogRecord>& RecordedCommonDialogs() { return g_records; }
 
-PrintSetupAnswer printSetup() { return PrintSetupAnswer{}; }
-
-PrintSetupAnswer& PrintSetupAnswer::from(const std::string& printer, int orientation) {
-    checkStart_ = true;
-    startPrinter_ = printer;
-    startOrientation_ = orientation;
-    return *this;
-}
-
-void PrintSetupAnswer::choose(const std::string& printer, int orientation) {
-    auto step = std::make_unique<PrintSetupStep>();
-    step->checkStart = checkStart_;
-    step->startPrinter = startPrinter_;
-    step->startOrientation = startOrientation_;
-    step->printer = printer;
-    step->orientation = orientation;
-    step->text = PrintSetupText(*step);
-    ScriptAdd(std::move(step));
-}
-
-void PrintSetupAnswer::cancel() {
-    auto step = std::make_unique<PrintSetupStep>();
-    step->checkStart = checkStart_;
-    step->startPrinter = startPrinter_;
-    step->startOrientation = startOrientation_;
-    step->cancel = true;
-    step->text = PrintSetupText(*step);
-    ScriptAdd(std::move(step));
-}
-
-ChooseFontAnswer chooseFont() { return ChooseFontAnswer{}; }
-
-void ChooseFontAnswer::answer(const std::string& face, int points, int weight, bool italic) {
-    auto step = std::make_unique<ChooseFontStep>();
-    step->face = face;
-    step->points = points;
-    step->weight = weight;
-    step->italic = italic;
-    step->text = "choosefont " + Quoted(face) + " " + std::to_string(points) + " " + std::to_string(weight) +
-                 (italic ? " italic" : "");
-    ScriptAdd(std::move(step));
-}
-
-void ChooseFontAnswer::cancel() {
-    auto step = std::make_unique<ChooseFontStep>();
-    step->cancel = true;
-    step->text = "choosefont cancel";
-    ScriptAdd(std::move(step));
-}
-
 void ResetCommonDialogsForTest() {
     g_error = 0;
     g_records.clear();
-}
-
-void InitCommonDialogsModule() {
-    RegisterScriptStep("printsetup", ParsePrintSetup);
-    RegisterScriptStep("choosefont", ParseChooseFont);
 }

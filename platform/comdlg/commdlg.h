@@ -158,36 +158,5 @@ struct CommonDialogRecord {
 };
 const std::vector<CommonDialogRecord>& RecordedCommonDialogs();
 
-// The steps that answer the dialogs. In C++:
-//   printSetup().choose("Office Laser", DMORIENT_LANDSCAPE);
-//   printSetup().from("Fake Printer", DMORIENT_PORTRAIT).cancel();
-//   chooseFont().answer("Arial", 12, 700, false);   chooseFont().cancel();
-// In the plain-text form:
-//   printsetup [from "<printer>" portrait|landscape] choose "<printer>" portrait|landscape
-//   printsetup [from "<printer>" portrait|landscape] cancel
-//   choosefont "<face>" <points> <weight> [italic]      choosefont cancel
-// The print dialog without PD_PRINTSETUP takes the same step.
-class PrintSetupAnswer {
-public:
-    PrintSetupAnswer& from(const std::string& printer, int orientation);
-    void choose(const std::string& printer, int orientation);
-    void cancel();
-
-private:
-    bool checkStart_ = false;
-    std::string startPrinter_;
-    int startOrientation_ = 0;
-};
-PrintSetupAnswer printSetup();
-
-class ChooseFontAnswer {
-public:
-    void answer(const std::string& face, int points, int weight, bool italic);
-    void cancel();
-};
-ChooseFontAnswer chooseFont();
-
 // Empties the recorder and the extended error (called by ResetForTest).
 void ResetCommonDialogsForTest();
-// Registers the script steps (from InitPlatformModules).
-void InitCommonDialogsModule();

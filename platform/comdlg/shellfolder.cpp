@@ -5,7 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/script/script.h"
+#include "platform/kernel/interaction.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"
 
 const ShellInterfaceId IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -124,27 +125,7 @@ bool IsExistingFolder(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-class BrowseFolderStep : public ScriptStep {
-public:
-    const char* Consumer() const override { return "browsefolder"; }
-    std::string title;
-    bool cancel = false;
-    std::string path;
-};
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::unique_ptr<ScriptStep> ParseBrowseFolder(const std::vector<std::string>& w, std::string* error) {
-    if (w.size() != 2) {
-        *error = "browsefolder takes the browser's title and a folder, or cancel";
-        return nullptr;
-    }
-    auto step = std::make_unique<BrowseFolderStep>();
-    step->title = w[0];
-    if (w[1] == "cancel") step->cancel = true;
-    else step->path = w[1];
-    return step;
-}
 
 }  // namespace
 
@@ -164,33 +145,27 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info) {
         return nullptr;
     }
     std::string title = info->lpszTitle ? info->lpszTitle : "";
-    if (ScriptAborting()) return nullptr;
-    ScriptPumpPending();
-    auto* step = dynamic_cast<BrowseFolderStep*>(ScriptTakeModalStep("browsefolder", "folder browser " + Quoted(title)));
-    if (!step) return nullptr;
-    if (step->title != title) {
-        ScriptFail("the script expects the folder browser " + Quoted(step->title) + ", not " + Quoted(title), step);
+    ModalRequest request;
+    request.kind = ModalKind::BrowseFolder;
+    request.what = "folder browser " + Quoted(title);
+    request.owner = info->hwndOwner;
+    request.title = title;
+    ModalAnswer choice;
+    if (!AskModal(request, &choice)) return nullptr;
+    const std::string& path = choice.path;
+    if (path.empty() || path.size() > kMaxListPath || !IsExistingFolder(path)) {
+        RefuseModalAnswer("the folder browser cannot choose " + Quoted(path) + ": no such folder");
         return nullptr;
     }
-    if (step->cancel) return nullptr;
-    if (step->path.empty() || step->path.size() > kMaxListPath || !IsExistingFolder(step->path)) {
-        ScriptFail("the folder browser cannot choose " + Quoted(step->path) + ": no such folder", step);
-        return nullptr;
-    }
-    size_t cb = sizeof(USHORT) + sizeof kListMark + step->path.size() + 1;
+    size_t cb = sizeof(USHORT) + sizeof kListMark + path.size() + 1;
     BYTE* b = static_cast<BYTE*>(Allocator().Alloc(cb + sizeof(USHORT)));
     if (!b) return nullptr;
     USHORT cbItem = static_cast<USHORT>(cb), end = 0;
     std::memcpy(b, &cbItem, sizeof cbItem);
     std::memcpy(b + sizeof(USHORT), kListMark, sizeof kListMark);
-    std::memcpy(b + sizeof(USHORT) + sizeof kListMark, step->path.c_str(), step->path.size() + 1);
+    std::memcpy(b + sizeof(USHORT) + sizeof kListMark, path.c_str(), path.size() + 1);
     std::memcpy(b + cb, &end, sizeof end);
-    if (info->pszDisplayName) {
-        std::string last = LastComponent(step->path);
-        size_t n = std::min<size_t>(last.size(), MAX_PATH - 1);
-        std::memcpy(info->pszDisplayName, last.data(), n);
-        info->pszDisplayName[n] = 0;
-    }
+    if (info->pszDisplayName) CopyTextOut(info->pszDisplayName, MAX_PATH, LastComponent(path));
     return reinterpret_cast<PIDLIST_ABSOLUTE>(b);
 }
 
@@ -208,27 +183,7 @@ int LiveShellBlocks() { return Allocator().live(); }
 void FailShGetMalloc(bool fail) { g_failGetMalloc = fail; }
 void FailShellAllocAfter(int n) { Allocator().failCountdown = n > 0 ? n : 0; }
 
-BrowseFolderAnswer browseFolder(const std::string& title) { return BrowseFolderAnswer(title); }
-
-void BrowseFolderAnswer::answer(const std::string& path) {
-    auto step = std::make_unique<BrowseFolderStep>();
-    step->title = title_;
-    step->path = path;
-    step->text = "browsefolder " + Quoted(title_) + " " + Quoted(path);
-    ScriptAdd(std::move(step));
-}
-
-void BrowseFolderAnswer::cancel() {
-    auto step = std::make_unique<BrowseFolderStep>();
-    step->title = title_;
-    step->cancel = true;
-    step->text = "browsefolder " + Quoted(title_) + " cancel";
-    ScriptAdd(std::move(step));
-}
-
 void ResetShellForTest() {
     Allocator().reset();
     g_failGetMalloc = false;
 }
-
-void InitShellFolderModule() { RegisterScriptStep("browsefolder", ParseBrowseFolder); }

@@ -98,24 +98,5 @@ int LiveShellBlocks();
 void FailShGetMalloc(bool fail);
 void FailShellAllocAfter(int n);
 
-// The steps that answer the folder browser. In C++:
-//   browseFolder("Select Noctivue 1.x Path").answer("E:\\nv1");
-//   browseFolder("Select Noctivue 1.x Path").cancel();
-// In the plain-text form:
-//   browsefolder "<title>" "<path>"      browsefolder "<title>" cancel
-// The path must name an existing folder (drive letters mapped).
-class BrowseFolderAnswer {
-public:
-    explicit BrowseFolderAnswer(std::string title) : title_(std::move(title)) {}
-    void answer(const std::string& path);
-    void cancel();
-
-private:
-    std::string title_;
-};
-BrowseFolderAnswer browseFolder(const std::string& title);
-
 // Frees every shell block and resets the steering (called by ResetForTest).
 void ResetShellForTest();
-// Registers the script step (from InitPlatformModules).
-void InitShellFolderModule();

@@ -9,7 +9,10 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/printdc.h"
 #include "platform/kernel/resources.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"
 
 namespace {
@@ -67,16 +70,9 @@ bool Injected(SpoolerCall call) {
     return true;
 }
 
-void CopyBounded(char* out, size_t size, const std::string& text) {
-    if (!out || size == 0) return;
-    size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-}
-
 DEVMODEA DevModeFromConfig(const FakePrinter& p) {
     DEVMODEA dm{};
-    CopyBounded(reinterpret_cast<char*>(dm.dmDeviceName), sizeof dm.dmDeviceName, p.name);
+    CopyTextOut(reinterpret_cast<char*>(dm.dmDeviceName), sizeof dm.dmDeviceName, p.name);
     dm.dmSpecVersion = DM_SPECVERSION;
     dm.dmDriverVersion = 1;
     dm.dmSize = sizeof(DEVMODEA);
@@ -254,7 +250,7 @@ DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
             value = p->name + "," + p->driver + "," + p->port;
         }
     }
-    CopyBounded(out, size, value);
+    CopyTextOut(out, size, value);
     return static_cast<DWORD>(std::strlen(out));
 }
 
@@ -344,7 +340,7 @@ BOOL WINAPI GetDefaultPrinterA(LPSTR buffer, LPDWORD size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    CopyBounded(buffer, *size, p->name);
+    CopyTextOut(buffer, *size, p->name);
     *size = want;
     return TRUE;
 }
@@ -497,3 +493,33 @@ LONG WINAPI DocumentPropertiesA(HWND /*owner*/, HANDLE printer, LPSTR deviceName
     std::memcpy(out, &dm, sizeof dm);
     return IDOK;
 }
+
+namespace {
+
+// CreateDCA and CreateICA of a device other than the display: a DC of the
+// printer of that name, in the orientation of the device mode given (else the
+// printer's own).
+HDC MakePrinterDc(LPCSTR /*driver*/, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* devmode, bool infoOnly) {
+    const FakePrinter* printer = FindFakePrinter(device);
+    if (!printer) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    int orientation = PrinterDefaultDevMode(*printer).dmOrientation;
+    if (devmode && devmode->dmSize >= offsetof(DEVMODEA, dmPaperSize) && (devmode->dmFields & DM_ORIENTATION) &&
+        (devmode->dmOrientation == DMORIENT_PORTRAIT || devmode->dmOrientation == DMORIENT_LANDSCAPE))
+        orientation = devmode->dmOrientation;
+    PrinterPage page;
+    page.name = printer->name;
+    page.dpiX = printer->dpiX;
+    page.dpiY = printer->dpiY;
+    page.pageWidth = printer->pageWidth;
+    page.pageHeight = printer->pageHeight;
+    page.offsetX = printer->offsetX;
+    page.offsetY = printer->offsetY;
+    return CreatePrinterDc(page, orientation, infoOnly);
+}
+
+}  // namespace
+
+void InitPrintingModule() { SetDeviceDcFactory(MakePrinterDc); }

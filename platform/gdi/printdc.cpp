@@ -1,5 +1,4 @@
-// Printer DCs, print jobs and their page records, and the script steps that
-// run while a job prints.
+// Printer DCs, print jobs and their page records.
 #include "platform/gdi/printdc.h"
 
 #include <cmath>
@@ -10,8 +9,8 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/png.h"
-#include "platform/script/script.h"
-#include "platform/user/window_internal.h"
+#include "platform/kernel/interaction.h"
+#include "platform/kernel/winbase.h"
 
 namespace {
 
@@ -70,117 +69,34 @@ int PagesEnded(const PrintJobRecord& job) {
     return static_cast<int>(job.pages.size()) - (job.pageOpen ? 1 : 0);
 }
 
-// --- Script steps ---------------------------------------------------------
-
-class WhilePrintingStep : public ScriptStep {
-public:
-    const char* Consumer() const override { return "whileprinting"; }
-    int pages = 1;
-};
-
-class PageSnapshotStep : public ScriptStep {
-public:
-    bool Perform(std::string* error) override {
-        if (P().jobs.empty()) {
-            *error = "no print job to take a page snapshot of";
-            return false;
-        }
-        const PrintJobRecord& job = P().jobs.back();
-        if (page < 1 || static_cast<size_t>(page) > job.pages.size()) {
-            *error = "the last print job has no page " + std::to_string(page) + " (it has " +
-                     std::to_string(job.pages.size()) + ")";
-            return false;
-        }
-        if (!SavePrintedPagePng(job, static_cast<size_t>(page - 1), scale, path.c_str())) {
-            *error = "cannot write the page snapshot \"" + path + "\"";
-            return false;
-        }
-        return true;
-    }
-    int page = 1;
-    std::string path;
-    double scale = 1.0;
-};
-
-bool ParseInt(const std::string& word, int* out) {
-    char* end = nullptr;
-    long v = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != 0 || v < -1000000 || v > 1000000) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-std::unique_ptr<ScriptStep> ParseWhilePrinting(const std::vector<std::string>& words, std::string* error) {
-    int k = 0;
-    if (words.size() != 1 || !ParseInt(words[0], &k) || k < 0) {
-        *error = "whileprinting takes the number of pages the job must have ended (0 or more)";
-        return nullptr;
-    }
-    auto step = std::make_unique<WhilePrintingStep>();
-    step->pages = k;
-    return step;
-}
-
-std::unique_ptr<ScriptStep> ParsePageSnapshot(const std::vector<std::string>& words, std::string* error) {
-    int page = 0;
-    if (words.size() < 2 || words.size() > 3 || !ParseInt(words[0], &page) || page < 1) {
-        *error = "pagesnapshot takes a page number (from 1), a file name and an optional scale";
-        return nullptr;
-    }
-    auto step = std::make_unique<PageSnapshotStep>();
-    step->page = page;
-    step->path = words[1];
-    if (words.size() == 3) {
-        char* end = nullptr;
-        double s = std::strtod(words[2].c_str(), &end);
-        if (*end != 0 || !(s > 0.0 && s <= 8.0)) {
-            *error = "the page snapshot's scale must be above 0 and at most 8";
-            return nullptr;
-        }
-        step->scale = s;
-    }
-    return step;
-}
-
-// A whilePrinting step still waiting when a job ends fails the run.
-void CheckWhilePrintingLeft() {
-    const ScriptStep* next = ScriptPeekStep();
-    if (dynamic_cast<const WhilePrintingStep*>(next))
-        ScriptFail("the print job ended before the step marked whilePrinting could run", next);
-}
-
-// Ends the document of a DC (the job keeps its state).
 void Detach(PrinterDc* dc) {
     dc->job = -1;
-    CheckWhilePrintingLeft();
+    NotifyPrintJobEnded();
 }
 
-// --- The device factory ---------------------------------------------------
+}  // namespace
 
-HDC MakePrinterDc(LPCSTR /*driver*/, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* devmode, bool infoOnly) {
-    const FakePrinter* printer = FindFakePrinter(device);
-    if (!printer || P().failCreate) {
-        SetLastError(printer ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PRINTER_NAME);
+// ---------------------------------------------------------------------------
+// Printer DCs.
+
+HDC CreatePrinterDc(const PrinterPage& printer, int orientation, bool infoOnly) {
+    if (P().failCreate) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    int orientation = PrinterDefaultDevMode(*printer).dmOrientation;
-    if (devmode && devmode->dmSize >= offsetof(DEVMODEA, dmPaperSize) && (devmode->dmFields & DM_ORIENTATION) &&
-        (devmode->dmOrientation == DMORIENT_PORTRAIT || devmode->dmOrientation == DMORIENT_LANDSCAPE))
-        orientation = devmode->dmOrientation;
     if (orientation != DMORIENT_LANDSCAPE) orientation = DMORIENT_PORTRAIT;
-
     bool land = orientation == DMORIENT_LANDSCAPE;
-    int dpiX = land ? printer->dpiY : printer->dpiX, dpiY = land ? printer->dpiX : printer->dpiY;
-    int pageW = land ? printer->pageHeight : printer->pageWidth;
-    int pageH = land ? printer->pageWidth : printer->pageHeight;
-    int offX = land ? printer->offsetY : printer->offsetX, offY = land ? printer->offsetX : printer->offsetY;
+    int dpiX = land ? printer.dpiY : printer.dpiX, dpiY = land ? printer.dpiX : printer.dpiY;
+    int pageW = land ? printer.pageHeight : printer.pageWidth;
+    int pageH = land ? printer.pageWidth : printer.pageHeight;
+    int offX = land ? printer.offsetY : printer.offsetX, offY = land ? printer.offsetX : printer.offsetY;
 
     auto state = std::make_shared<PrinterDc>();
-    state->printer = printer->name;
+    state->printer = printer.name;
     state->orientation = orientation;
 
     DeviceDcDesc desc;
-    desc.deviceName = printer->name;
+    desc.deviceName = printer.name;
     desc.technology = DT_RASPRINTER;
     desc.logPixelsX = dpiX;
     desc.logPixelsY = dpiY;
@@ -221,8 +137,6 @@ HDC MakePrinterDc(LPCSTR /*driver*/, LPCSTR device, LPCSTR /*output*/, const DEV
     if (hdc) P().dcs[hdc] = state;
     return hdc;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Jobs.
@@ -389,55 +303,17 @@ void FailStartPage(int n, DWORD code) { P().failStartPage = Countdown{n > 0 ? n 
 void FailEndPage(int n, DWORD code) { P().failEndPage = Countdown{n > 0 ? n : 0, code}; }
 void FailCreatePrinterDc(bool fail) { P().failCreate = fail; }
 
-void whilePrinting(int pages) {
-    auto step = std::make_unique<WhilePrintingStep>();
-    step->pages = pages < 0 ? 0 : pages;
-    step->text = "whileprinting " + std::to_string(step->pages);
-    ScriptAdd(std::move(step));
-}
-
-void ScriptPageSnapshot(int page, const std::string& path, double scale) {
-    auto step = std::make_unique<PageSnapshotStep>();
-    step->page = page;
-    step->path = path;
-    step->scale = scale;
-    step->text = "pagesnapshot " + std::to_string(page) + " \"" + path + "\"";
-    ScriptAdd(std::move(step));
-}
-
 void ResetPrintJobsForTest() {
     int next = P().nextJobId;
     P() = PrintState{};
     P().nextJobId = next;
 }
 
-bool PrintingIdleStep() {
+bool PrintJobInProgress(int* pagesEnded) {
     const PrintJobRecord* open = nullptr;
     for (auto& [hdc, dc] : P().dcs)
         if (PrintJobRecord* job = OpenJob(dc.get()); job && job->state == JobState::Printing) open = job;
     if (!open) return false;
-    const auto* mark = dynamic_cast<const WhilePrintingStep*>(ScriptPeekStep());
-    if (!mark || PagesEnded(*open) < mark->pages) return false;
-    ScriptTakeModalStep("whileprinting", "a print job after page " + std::to_string(PagesEnded(*open)));
-    ScriptStep* step = ScriptTakeNextStep();
-    if (!step) {
-        ScriptFail("whilePrinting must be followed by the step to run while the job prints");
-        return false;
-    }
-    if (step->Consumer()) {
-        ScriptFail("the step after whilePrinting must be an input step", step);
-        return false;
-    }
-    std::string error;
-    if (!step->Perform(&error)) {
-        ScriptFail(error, step);
-        return false;
-    }
+    if (pagesEnded) *pagesEnded = PagesEnded(*open);
     return true;
-}
-
-void InitPrintingModule() {
-    SetDeviceDcFactory(MakePrinterDc);
-    RegisterScriptStep("whileprinting", ParseWhilePrinting);
-    RegisterScriptStep("pagesnapshot", ParsePageSnapshot);
 }

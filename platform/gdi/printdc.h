@@ -1,16 +1,16 @@
 // Printer device contexts and print jobs of our platform layer: CreateDCA of a
-// fake printer gives a DC with the printer's resolution and page; a job runs
-// from StartDocA to EndDoc with its abort procedure, and everything drawn on
-// a page is recorded (the draw log's records, in device pixels). Tests read
-// the job records, rasterise a page to a PNG, inject failures, and let script
-// steps run while a job prints (whilePrinting).
+// printer (the spooler's, platform/comdlg/spooler.h) gives a DC with the
+// printer's resolution and page; a job runs from StartDocA to EndDoc with its
+// abort procedure, and everything drawn on a page is recorded (the draw log's
+// records, in device pixels). Tests read the job records, rasterise a page to
+// a PNG and inject failures.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/gdi/drawlog.h"
-#include "platform/comdlg/spooler.h"
+#include "platform/gdi/gdi.h"
 
 typedef BOOL(CALLBACK* ABORTPROC)(HDC, int);
 
@@ -82,21 +82,23 @@ void FailEndPage(int n, DWORD code);
 // Makes CreateDCA of a printer give NULL.
 void FailCreatePrinterDc(bool fail);
 
-// Script steps for printing:
-//   whileprinting <k>    the next step runs during a print job, once the job
-//                        has ended k pages (the abort procedure's PeekMessageA
-//                        takes it); without a job it is not taken
-//   pagesnapshot <page> "<file.png>" [<scale>]
-//                        saves a page (from 1) of the last job as a PNG
-void whilePrinting(int pages);
-void ScriptPageSnapshot(int page, const std::string& path, double scale = 1.0);
-
 // Returns the printing part to its start state (called by ResetForTest).
 void ResetPrintJobsForTest();
 
 // ---------------------------------------------------------------------------
-// For the window manager: PeekMessageA calls this when it finds nothing; it
-// takes a whilePrinting step that is due and returns true when it queued input.
-bool PrintingIdleStep();
-// Installs the device factory and the script steps (from InitPlatformModules).
-void InitPrintingModule();
+// For the spooler and the scripted user.
+
+// A printer's page as the spooler configures it: resolution and size in
+// portrait, pixels, with the unprintable border.
+struct PrinterPage {
+    std::string name;
+    int dpiX = 100, dpiY = 100;
+    int pageWidth = 850, pageHeight = 1100;
+    int offsetX = 25, offsetY = 25;
+};
+// A DC of the printer in the orientation (DMORIENT_...; anything else is
+// portrait); an information context when infoOnly. Null (ERROR_NOT_ENOUGH_MEMORY)
+// when a test made printer DCs fail.
+HDC CreatePrinterDc(const PrinterPage& printer, int orientation, bool infoOnly);
+// True while a job prints, with the pages it has ended.
+bool PrintJobInProgress(int* pagesEnded);

@@ -6,10 +6,11 @@
 #include <map>
 #include <memory>
 
-#include "platform/script/script.h"
-#include "platform/user/winuser_inspect.h"
-#include "platform/user/window_internal.h"
-#include "platform/user/winstate_internal.h"
+#include "platform/kernel/memory.h"
+
+#include "platform/kernel/interaction.h"
+#include "platform/kernel/memory_inspect.h"
+#include "platform/kernel/winbase.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ HANDLE Free(HANDLE h, bool local) {
     }
     if (it->second.heldBySystem) {
         SetLastError(ERROR_INVALID_HANDLE);
-        ScriptFail("GlobalFree of a memory block that the clipboard holds");
+        ReportPlatformFault("GlobalFree of a memory block that the clipboard holds");
         return h;
     }
     g_blocks.erase(it);
@@ -151,12 +152,10 @@ int Count(bool local) {
 
 }  // namespace
 
-namespace winstate {
-void ResetMemory() {
+void ResetMemoryForTest() {
     g_blocks.clear();
     g_failCountdown = 0;
 }
-}  // namespace winstate
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return Alloc(flags, bytes, false); }
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) { return ReAlloc(mem, bytes, flags, false); }

@@ -130,24 +130,6 @@ bool Focus(HWND control, const std::string& what, std::string* error) {
     return true;
 }
 
-bool PostKeyName(const std::string& key, std::string* error) {
-    UINT vk;
-    bool shift, ctrl, alt;
-    if (!ScriptParseKey(key, &vk, &shift, &ctrl, &alt)) {
-        *error = "unknown key " + ScriptQuote(key);
-        return false;
-    }
-    if (ctrl) ScriptPostKey(VK_CONTROL, true);
-    if (alt) ScriptPostKey(VK_MENU, true);
-    if (shift) ScriptPostKey(VK_SHIFT, true);
-    ScriptPostKey(vk, true);
-    ScriptPostKey(vk, false);
-    if (shift) ScriptPostKey(VK_SHIFT, false);
-    if (alt) ScriptPostKey(VK_MENU, false);
-    if (ctrl) ScriptPostKey(VK_CONTROL, false);
-    return true;
-}
-
 int RowCount(HWND h) {
     return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
 }
@@ -277,7 +259,7 @@ bool DialogStep::Perform(std::string* error) {
             *error = "the keyboard focus is not in " + ScriptQuote(dialog);
             return false;
         }
-        return PostKeyName("f1", error);
+        return ScriptPostKeyChord("f1", error);
     }
     HWND control = FindScriptControl(dialog, id, error);
     if (!control) return false;
@@ -310,10 +292,10 @@ bool DialogStep::Perform(std::string* error) {
         case Kind::Clear:
             if (!Focus(control, what, error)) return false;
             if (GetFocus() == control) PostMessageA(control, EM_SETSEL, 0, -1);
-            return PostKeyName("delete", error);
+            return ScriptPostKeyChord("delete", error);
         case Kind::Press:
             if (!Focus(control, what, error)) return false;
-            return PostKeyName(value, error);
+            return ScriptPostKeyChord(value, error);
         case Kind::Check: {
             if (ControlClassLower(control) != "button") {
                 *error = what + " is not a button";
@@ -360,7 +342,7 @@ bool DialogStep::Perform(std::string* error) {
                               EnabledChain(control);
             if (takesFocus) {
                 if (!Focus(control, what, error)) return false;
-                return PostKeyName("f1", error);
+                return ScriptPostKeyChord("f1", error);
             }
             if (!IsWindowVisible(control)) {
                 *error = what + " is not visible";

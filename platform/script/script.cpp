@@ -1,7 +1,8 @@
-// The scripted user's core: the ordered steps, the idle hook of the message
-// loop, the hand-over of steps to modal interactions, failures with the dump
-// of the open windows, the plain-text form and its parsers, and the steps of
-// this part (boxes, menus, mouse, keys, text, snapshots).
+// The scripted user's core: the ordered steps, its hooks into the layer's
+// interaction seam (the idle message loop, the answers to modal requests,
+// faults), failures with the dump of the open windows, the plain-text form
+// and its parsers, and the steps of this part (boxes, menus, mouse, keys,
+// text, snapshots). It registers its hooks when the program starts.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,14 @@
 #include <sstream>
 #include <strings.h>
 
+#include "platform/kernel/interaction.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/print_script.h"
 #include "platform/script/script_internal.h"
 #include "platform/user/winstate_internal.h"
+
+void RegisterDialogScriptSteps();  // platform/script/dlgscript.cpp
 
 namespace {
 
@@ -24,6 +31,7 @@ bool g_aborting = false;
 void (*g_handler)(const std::string&) = nullptr;
 std::map<std::string, ScriptStepParser> g_parsers;
 bool g_builtInsRegistered = false;
+bool g_autoOk = false;
 
 void Report(const std::string& message) {
     g_failures.push_back(message);
@@ -178,6 +186,12 @@ void EnsureBuiltIns() {
     g_parsers["key"] = ParseKey;
     g_parsers["text"] = ParseText;
     g_parsers["snapshot"] = ParseSnapshot;
+    // The steps of the other parts: dialogs and their controls, the common
+    // controls, the common dialogs and the folder browser, printing.
+    RegisterDialogScriptSteps();
+    RegisterCommonControlSteps();
+    RegisterCommonDialogSteps();
+    RegisterPrintingSteps();
 }
 
 template <class Step>
@@ -246,21 +260,7 @@ bool MouseStep::Perform(std::string* error) {
 
 bool KeyStep::Perform(std::string* error) {
     if (!FocusInWindow(window, error)) return false;
-    UINT vk;
-    bool shift, ctrl, alt;
-    if (!ScriptParseKey(key, &vk, &shift, &ctrl, &alt)) {
-        *error = "unknown key \"" + key + "\"";
-        return false;
-    }
-    if (ctrl) ScriptPostKey(VK_CONTROL, true);
-    if (alt) ScriptPostKey(VK_MENU, true);
-    if (shift) ScriptPostKey(VK_SHIFT, true);
-    ScriptPostKey(vk, true);
-    ScriptPostKey(vk, false);
-    if (shift) ScriptPostKey(VK_SHIFT, false);
-    if (alt) ScriptPostKey(VK_MENU, false);
-    if (ctrl) ScriptPostKey(VK_CONTROL, false);
-    return true;
+    return ScriptPostKeyChord(key, error);
 }
 
 bool TextStep::Perform(std::string* error) {
@@ -293,18 +293,19 @@ bool SnapshotStep::Perform(std::string* error) {
 
 // --- Core ---------------------------------------------------------------------
 
-namespace winstate {
+namespace {
 
 void ResetScript() {
     g_steps.clear();
     g_current.reset();
     g_failures.clear();
     g_aborting = false;
-    SetAutoOk(false);
+    g_autoOk = false;
 }
 
+// The message loop has nothing to do: the next step, which must be input.
 bool ScriptIdle() {
-    if (g_aborting || Resetting()) return false;
+    if (g_aborting || LayerResetting()) return false;
     if (g_steps.empty()) {
         ScriptFail("the program waits for input and the script has no step left");
         return false;
@@ -325,14 +326,76 @@ bool ScriptIdle() {
     return true;
 }
 
-}  // namespace winstate
+// A message box or popup menu: the next step must be for it.
+bool AnswerModal(const ModalRequest& request, ModalAnswer* answer) {
+    switch (request.kind) {
+        case ModalKind::MessageBox: {
+            if (g_aborting) return false;
+            if (g_autoOk && (request.flags & MB_TYPEMASK) == MB_OK) {
+                answer->button = IDOK;
+                return true;
+            }
+            // The box's own loop lets what is queued run before the user answers.
+            ScriptPumpPending();
+            ScriptStep* step = ScriptTakeModalStep("box", request.what);
+            auto* box = dynamic_cast<BoxStep*>(step);
+            if (!box) return false;
+            if (box->title != request.title ||
+                (!box->textPart.empty() && request.text.find(box->textPart) == std::string::npos)) {
+                ScriptFail("the script expects another message box than " + request.what, step);
+                return false;
+            }
+            if (!MessageBoxHasButton(request.flags, box->answer)) {
+                ScriptFail(std::string("the ") + request.what + " has no button \"" + BoxAnswerName(box->answer) + "\"",
+                           step);
+                return false;
+            }
+            answer->button = box->answer;
+            return true;
+        }
+        case ModalKind::PopupMenu: {
+            ScriptPumpPending();
+            auto* choice = dynamic_cast<MenuStep*>(ScriptTakeModalStep("menu", request.what));
+            if (!choice || choice->dismiss) return false;
+            answer->menuPosition = choice->position;
+            answer->menuByText = choice->byText;
+            answer->menuText = choice->itemText;
+            answer->menuId = choice->id;
+            return true;
+        }
+        default: return AnswerCommonDialog(request, answer);
+    }
+}
+
+// The layer could not apply the answer of the step just taken.
+void AnswerRefused(const std::string& why) { ScriptFail(why, g_current.get()); }
+
+void ReportFault(const std::string& message) { ScriptFail(message); }
+
+bool InstallScriptedUser() {
+    InteractionHooks hooks;
+    hooks.answerModal = AnswerModal;
+    hooks.answerRefused = AnswerRefused;
+    hooks.waitForInput = ScriptIdle;
+    hooks.pollInput = PrintingIdleStep;
+    hooks.printJobEnded = CheckWhilePrintingLeft;
+    hooks.reportFault = ReportFault;
+    hooks.reset = ResetScript;
+    SetInteractionHooks(hooks);
+    return true;
+}
+
+// The scripted user plays the layer's user from the start of the program.
+[[maybe_unused]] const bool g_installed = InstallScriptedUser();
+
+}  // namespace
 
 void RegisterScriptStep(const char* keyword, ScriptStepParser parser) {
     EnsureBuiltIns();
     if (keyword && parser) g_parsers[ScriptLower(keyword)] = parser;
 }
 
-void ScriptClear() { winstate::ResetScript(); }
+void ScriptClear() { ResetScript(); }
 
 void ScriptAdd(std::unique_ptr<ScriptStep> step) {
     if (step) g_steps.push_back(std::move(step));
@@ -350,6 +413,14 @@ std::string ScriptQuote(const std::string& s) {
 std::string ScriptLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+bool ScriptParseInt(const std::string& word, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != 0 || v < -1000000 || v > 1000000) return false;
+    *out = static_cast<int>(v);
+    return true;
 }
 
 bool ScriptParseNumber(const std::string& s, long* out) {
@@ -455,7 +526,7 @@ bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
         if (end == text.size()) break;
     }
     for (auto& s : parsed) g_steps.push_back(std::move(s));
-    if (autoOkSet) winstate::SetAutoOk(autoOk);
+    if (autoOkSet) g_autoOk = autoOk;
     return true;
 }
 
@@ -482,7 +553,7 @@ bool ScriptFinish() {
     return g_failures.empty();
 }
 
-void ScriptSetAutoOk(bool on) { winstate::SetAutoOk(on); }
+void ScriptSetAutoOk(bool on) { g_autoOk = on; }
 void SetScriptFailureHandler(void (*handler)(const std::string& message)) { g_handler = handler; }
 const std::vector<std::string>& ScriptFailures() { return g_failures; }
 bool ScriptAborting() { return g_aborting; }
@@ -500,7 +571,7 @@ void ScriptFail(const std::string& message, const ScriptStep* step) {
 }
 
 ScriptStep* ScriptTakeModalStep(const char* consumer, const std::string& what) {
-    if (g_aborting || winstate::Resetting()) return nullptr;  // windows torn down by ResetForTest ask nobody
+    if (g_aborting || LayerResetting()) return nullptr;  // windows torn down by ResetForTest ask nobody
     if (g_steps.empty()) {
         ScriptFail("unexpected " + what + ": the script has no step left");
         return nullptr;
@@ -522,6 +593,52 @@ ScriptStep* ScriptTakeNextStep() {
     g_current = std::move(g_steps.front());
     g_steps.pop_front();
     return g_current.get();
+}
+
+void ScriptPumpPending() {
+    MSG msg;
+    for (int n = 0; n < 200000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void ScriptPostMouse(UINT message, POINT screen) { winstate::QueueInput(message, screen, 0); }
+void ScriptPostKey(UINT vk, bool down) {
+    winstate::QueueInput(down ? WM_KEYDOWN : WM_KEYUP, winstate::CursorPos(), vk);
+}
+
+bool ScriptPostCharacter(char c) {
+    UINT vk = 0;
+    bool shift = false;
+    if (!winstate::CharToKey(c, &vk, &shift)) return false;
+    if (shift) ScriptPostKey(VK_SHIFT, true);
+    ScriptPostKey(vk, true);
+    ScriptPostKey(vk, false);
+    if (shift) ScriptPostKey(VK_SHIFT, false);
+    return true;
+}
+
+bool ScriptPostKeyChord(const std::string& key, std::string* error) {
+    UINT vk;
+    bool shift, ctrl, alt;
+    if (!ScriptParseKey(key, &vk, &shift, &ctrl, &alt)) {
+        *error = "unknown key " + ScriptQuote(key);
+        return false;
+    }
+    if (ctrl) ScriptPostKey(VK_CONTROL, true);
+    if (alt) ScriptPostKey(VK_MENU, true);
+    if (shift) ScriptPostKey(VK_SHIFT, true);
+    ScriptPostKey(vk, true);
+    ScriptPostKey(vk, false);
+    if (shift) ScriptPostKey(VK_SHIFT, false);
+    if (alt) ScriptPostKey(VK_MENU, false);
+    if (ctrl) ScriptPostKey(VK_CONTROL, false);
+    return true;
 }
 
 namespace {

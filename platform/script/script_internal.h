@@ -1,6 +1,6 @@
-// The scripted user's own steps: message-box answers, popup-menu choices,
-// mouse, keys, typed text and snapshots. The modal interactions that take a
-// step (MessageBoxA, TrackPopupMenu) read these records.
+// The scripted user's own steps (message-box answers, popup-menu choices,
+// mouse, keys, typed text and snapshots) and what its modules share. The
+// answers to modal requests read these records.
 #pragma once
 
 #include <string>
@@ -58,3 +58,10 @@ public:
 // The answer names of the plain-text form ("ok", "cancel", ...) and back.
 int BoxAnswerFromName(const std::string& name);
 const char* BoxAnswerName(int answer);
+
+// The whole word as a decimal number within +-1000000 (false when it is not one).
+bool ScriptParseInt(const std::string& word, int* out);
+// Posts the presses of a key chord ("shift+tab", "ctrl+c", "f1"): the
+// modifiers down, the key down and up, the modifiers up. False (and *error)
+// for a name that is not a key.
+bool ScriptPostKeyChord(const std::string& key, std::string* error);

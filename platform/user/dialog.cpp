@@ -12,25 +12,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/comctl/commonctl_inspect.h"
 #include "platform/user/stdctl_internal.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/window_internal.h"
-
-void RegisterDialogScriptSteps();  // platform/script/dlgscript.cpp
-
-#ifndef ERROR_RESOURCE_NAME_NOT_FOUND
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
-#endif
-#ifndef ERROR_CANNOT_FIND_WND_CLASS
-#define ERROR_CANNOT_FIND_WND_CLASS 1407L
-#endif
-#ifndef ERROR_INVALID_WINDOW_HANDLE
-#define ERROR_INVALID_WINDOW_HANDLE 1400L
-#endif
-#ifndef ERROR_CONTROL_ID_NOT_FOUND
-#define ERROR_CONTROL_ID_NOT_FOUND 1421L
-#endif
 
 namespace {
 
@@ -48,6 +32,7 @@ struct DialogState {
     bool eatButtonUp = false;
 };
 std::map<HWND, DialogState> g_dialogs;
+std::string (*g_commonControlDescriber)(HWND) = nullptr;
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)); }
@@ -595,8 +580,9 @@ void InitDialogModule() {
     DialogHooks hooks{};
     hooks.describeWindow = DescribeControl;
     SetDialogHooks(hooks);
-    RegisterDialogScriptSteps();
 }
+
+void SetCommonControlDescriber(std::string (*describe)(HWND hwnd)) { g_commonControlDescriber = describe; }
 
 // ---------------------------------------------------------------------------
 // Templates.
@@ -933,7 +919,7 @@ std::string DescribeControl(HWND control) {
     std::string s = DescribeButtonStaticScroll(control);
     if (s.empty()) s = DescribeEdit(control);
     if (s.empty()) s = DescribeList(control);
-    if (s.empty()) s = DescribeCommonControl(control);
+    if (s.empty() && g_commonControlDescriber) s = g_commonControlDescriber(control);
     return s;
 }
 

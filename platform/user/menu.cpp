@@ -1,6 +1,6 @@
 // Menus: menu handles with their items (strings, separators, submenus), menus
 // loaded from a module's resources, and popup menus tracked modally, the
-// choice coming from the scripted user's menu step.
+// choice coming from the interaction hooks.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -9,9 +9,9 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/kernel/interaction.h"
 #include "platform/kernel/resources.h"
-#include "platform/script/script.h"
-#include "platform/script/script_internal.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/user/winstate_internal.h"
 
 namespace {
@@ -255,10 +255,7 @@ int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR out, int size, UINT flags
     if (out && size > 0) out[0] = 0;
     if (!it) return 0;
     if (!out || size <= 0) return static_cast<int>(it->text.size());
-    std::size_t n = std::min<std::size_t>(it->text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, it->text.data(), n);
-    out[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyTextOut(out, size, it->text));
 }
 
 DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT flags) {
@@ -295,22 +292,26 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*
     std::string items;
     DescribeMenu(menu, items);
     std::string what = "popup menu at (" + std::to_string(x) + "," + std::to_string(y) + ") with items " + items;
+    ModalRequest request;
+    request.kind = ModalKind::PopupMenu;
+    request.what = what;
+    request.owner = owner;
+    request.menu = menu;
+    ModalAnswer choice;
     winstate::OpenModals().push_back(what);
-    ScriptPumpPending();
-    ScriptStep* step = ScriptTakeModalStep("menu", what);
+    bool chosen = AskModal(request, &choice);
     winstate::OpenModals().pop_back();
-    auto* choice = dynamic_cast<MenuStep*>(step);
-    if (!choice || choice->dismiss || !FindMenu(menu)) return returnCommand ? 0 : TRUE;
-    MenuItem* item = choice->position >= 0 ? FindItem(menu, static_cast<UINT>(choice->position), MF_BYPOSITION)
-                     : choice->byText      ? FindByText(menu, choice->itemText)
-                                           : FindItem(menu, choice->id, MF_BYCOMMAND);
+    if (!chosen || !FindMenu(menu)) return returnCommand ? 0 : TRUE;
+    MenuItem* item = choice.menuPosition >= 0 ? FindItem(menu, static_cast<UINT>(choice.menuPosition), MF_BYPOSITION)
+                     : choice.menuByText      ? FindByText(menu, choice.menuText)
+                                              : FindItem(menu, choice.menuId, MF_BYCOMMAND);
     if (item && (item->flags & (MF_SEPARATOR | MF_POPUP))) item = nullptr;
     if (!item) {
-        ScriptFail("the menu has no such item; it holds " + items, step);
+        RefuseModalAnswer("the menu has no such item; it holds " + items);
         return returnCommand ? 0 : TRUE;
     }
     if (item->flags & (MF_GRAYED | MF_DISABLED)) {
-        ScriptFail("the menu item \"" + item->text + "\" is disabled", step);
+        RefuseModalAnswer("the menu item \"" + item->text + "\" is disabled");
         return returnCommand ? 0 : TRUE;
     }
     UINT id = item->id;

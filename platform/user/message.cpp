@@ -1,13 +1,13 @@
-// The message queue and loop: sent and posted messages, the input the
-// scripted user queues (its target decided when it is retrieved, as the
-// hardware queue does), the quit flag, WM_PAINT when nothing else waits,
-// keyboard state and translation of keys to characters.
+// The message queue and loop: sent and posted messages, the input the player
+// queues (its target decided when it is retrieved, as the hardware queue
+// does), the quit flag, WM_PAINT when nothing else waits, keyboard state and
+// translation of keys to characters. With nothing to do, the loop asks the
+// interaction hooks to wait for input.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 
-#include "platform/gdi/printdc.h"
-#include "platform/script/script.h"
+#include "platform/kernel/interaction.h"
 #include "platform/user/winstate_internal.h"
 
 namespace winstate {
@@ -198,7 +198,7 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
                 char text[160];
                 std::snprintf(text, sizeof text, "window 0x%08x keeps asking to be painted (its WM_PAINT does not validate)",
                               IdFromHandle(paint));
-                ScriptFail(text);
+                ReportPlatformFault(text);
                 ValidateRect(paint, nullptr);
                 g_paintRepeats = 0;
                 return -1;
@@ -311,20 +311,6 @@ bool CharToKey(char c, UINT* vk, bool* shift) {
 
 using namespace winstate;
 
-void ScriptPostMouse(UINT message, POINT screen) { QueueInput(message, screen, 0); }
-void ScriptPostKey(UINT vk, bool down) { QueueInput(down ? WM_KEYDOWN : WM_KEYUP, g_cursor, vk); }
-
-bool ScriptPostCharacter(char c) {
-    UINT vk = 0;
-    bool shift = false;
-    if (!CharToKey(c, &vk, &shift)) return false;
-    if (shift) ScriptPostKey(VK_SHIFT, true);
-    ScriptPostKey(vk, true);
-    ScriptPostKey(vk, false);
-    if (shift) ScriptPostKey(VK_SHIFT, false);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 
 LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -385,7 +371,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     for (;;) {
         if (++g_sinceIdle > kRunawayLimit) {
             g_sinceIdle = 0;
-            ScriptFail("the message loop runs away: messages keep coming without the program ever waiting");
+            ReportPlatformFault("the message loop runs away: messages keep coming without the program ever waiting");
             *msg = MSG{};
             msg->message = WM_QUIT;
             return FALSE;
@@ -394,7 +380,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         if (r == 1) return TRUE;
         if (r == 0) return FALSE;
         g_sinceIdle = 0;
-        if (!ScriptIdle()) {
+        if (!WaitForInput()) {
             *msg = MSG{};
             msg->message = WM_QUIT;
             Stamp(msg);
@@ -408,15 +394,15 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
     MSG local{};
     if (!msg) msg = &local;
     int r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
-    // While a print job runs, its abort procedure pumps with PeekMessageA:
-    // a step marked whilePrinting may be due now.
-    if (r < 0 && PrintingIdleStep()) r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
+    // Nothing queued: the player may queue input now, without waiting (while
+    // a print job runs, its abort procedure pumps with PeekMessageA).
+    if (r < 0 && PollInput()) r = Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
     return r >= 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI WaitMessage() {
     if (!QueueIdle()) return TRUE;
-    return ScriptIdle() ? TRUE : FALSE;
+    return WaitForInput() ? TRUE : FALSE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -458,15 +444,3 @@ SHORT WINAPI GetKeyState(int vk) {
 }
 
 SHORT WINAPI GetAsyncKeyState(int vk) { return GetKeyState(vk); }
-
-void ScriptPumpPending() {
-    MSG msg;
-    for (int n = 0; n < 200000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}

@@ -1,10 +1,10 @@
-// Message boxes, beeps and the help engine: recorded for tests; a box takes
-// its answer from the scripted user's next step.
+// Message boxes, beeps and the help engine: recorded for tests; a box asks
+// the interaction hooks for its answer.
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/script/script_internal.h"
+#include "platform/kernel/interaction.h"
 #include "platform/user/winuser_inspect.h"
 #include "platform/user/winstate_internal.h"
 
@@ -13,8 +13,6 @@ namespace {
 std::vector<MessageBoxRecord> g_boxes;
 std::vector<HelpRecord> g_help;
 std::vector<UINT> g_beeps;
-bool g_autoOk = false;
-bool g_resetting = false;
 void (*g_boxObserver)(const MessageBoxRecord& box) = nullptr;
 
 // Keeps the answered box and shows it to the observer.
@@ -33,7 +31,9 @@ int CancelAnswer(UINT type) {
     }
 }
 
-bool BoxHasButton(UINT type, int answer) {
+}  // namespace
+
+bool MessageBoxHasButton(UINT type, int answer) {
     switch (type & MB_TYPEMASK) {
         case MB_OK: return answer == IDOK;
         case MB_OKCANCEL: return answer == IDOK || answer == IDCANCEL;
@@ -45,46 +45,31 @@ bool BoxHasButton(UINT type, int answer) {
     }
 }
 
-}  // namespace
-
 namespace winstate {
 void ResetRecorders() {
     g_boxes.clear();
     g_help.clear();
     g_beeps.clear();
 }
-void SetAutoOk(bool on) { g_autoOk = on; }
-void SetResetting(bool on) { g_resetting = on; }
-bool Resetting() { return g_resetting; }
 }  // namespace winstate
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT flags) {
     MessageBoxRecord rec{owner, text ? text : "", title ? title : "Error", flags, 0};
     int answer = CancelAnswer(flags);
-    if (g_resetting || ScriptAborting()) {
-        rec.answer = answer;
-        RecordBox(rec);
-        return answer;
-    }
-    if (g_autoOk && (flags & MB_TYPEMASK) == MB_OK) {
-        rec.answer = IDOK;
-        RecordBox(rec);
-        return IDOK;
-    }
-    // The box's own loop lets what is queued run before the user answers.
-    std::string what = "message box \"" + rec.title + "\": \"" + rec.text + "\"";
-    winstate::OpenModals().push_back(what);
-    ScriptPumpPending();
-    ScriptStep* step = ScriptTakeModalStep("box", what);
-    winstate::OpenModals().pop_back();
-    if (auto* box = dynamic_cast<BoxStep*>(step)) {
-        if (box->title != rec.title || (!box->textPart.empty() && rec.text.find(box->textPart) == std::string::npos)) {
-            ScriptFail("the script expects another message box than " + what, step);
-        } else if (!BoxHasButton(flags, box->answer)) {
-            ScriptFail(std::string("the ") + what + " has no button \"" + BoxAnswerName(box->answer) + "\"", step);
-        } else {
-            answer = box->answer;
-        }
+    if (!LayerResetting()) {
+        ModalRequest request;
+        request.kind = ModalKind::MessageBox;
+        request.what = "message box \"" + rec.title + "\": \"" + rec.text + "\"";
+        request.owner = owner;
+        request.title = rec.title;
+        request.text = rec.text;
+        request.flags = flags;
+        ModalAnswer reply;
+        winstate::OpenModals().push_back(request.what);
+        bool answered = AskModal(request, &reply);
+        winstate::OpenModals().pop_back();
+        // An answer that is none of the box's buttons closes it as cancel.
+        if (answered && MessageBoxHasButton(flags, reply.button)) answer = reply.button;
     }
     rec.answer = answer;
     RecordBox(rec);

@@ -1,19 +1,20 @@
 // ResetForTest: returns the whole platform layer to its start state.
-#include "platform/script/script.h"
+#include "platform/kernel/interaction.h"
+#include "platform/kernel/memory.h"
 #include "platform/user/winstate_internal.h"
 
 void ResetForTest() {
-    winstate::SetResetting(true);
-    winstate::ResetScript();
+    SetLayerResetting(true);
+    ResetInteraction();
     winstate::OpenModals().clear();
     winstate::ResetWindows();
     ResetPlatformModules();
     winstate::ResetMenus();
     winstate::ResetMessages();
-    winstate::ResetMemory();
+    ResetMemoryForTest();
     winstate::ResetRecorders();
     winstate::ResetResources();
     ResetKernelForTest();
-    winstate::SetResetting(false);
+    SetLayerResetting(false);
     InitPlatformModules();
 }

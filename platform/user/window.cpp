@@ -9,7 +9,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 
 namespace winstate {

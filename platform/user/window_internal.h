@@ -59,18 +59,18 @@ struct DialogHooks {
     std::string (*describeWindow)(HWND hwnd);
 };
 void SetDialogHooks(const DialogHooks& hooks);
+// The common controls describe their windows for that state through this
+// hook (installed by their module initialisation); "" for other windows.
+void SetCommonControlDescriber(std::string (*describe)(HWND hwnd));
 
 // The dialog template a window was built from (set by the dialog manager); the
 // script finds dialogs by it. Empty when none.
 void SetWindowTemplateName(HWND hwnd, const char* name);
 std::string GetWindowTemplateName(HWND hwnd);
 
-// Global memory held by the system (the clipboard): such a block is not
-// counted by LiveGlobalBlocks, and GlobalFree refuses it (returning the handle)
-// and fails the script run. held = false gives it back to the program. False
-// for a handle that is not a live global block.
-bool SetGlobalBlockHeldBySystem(HGLOBAL mem, bool held);
-bool IsGlobalBlockHeldBySystem(HGLOBAL mem);
+// Whether a message box of the type (MB_OK, MB_YESNO, ...) has the button
+// that gives the answer (IDOK, IDNO, ...).
+bool MessageBoxHasButton(UINT type, int answer);
 
 // The text DefWindowProcA keeps for the window (without sending WM_GETTEXT).
 std::string GetStoredWindowText(HWND hwnd);

@@ -81,7 +81,7 @@ void SetKeyDown(UINT vk, bool down);
 bool KeyDown(UINT vk);
 POINT& CursorPos();
 
-// Input queued by the scripted user.
+// Input queued by the player (the scripted user, a live display).
 void QueueInput(UINT message, POINT pt, UINT vk);
 void MarkNextDownAsSecondClick();
 bool CharToKey(char c, UINT* vk, bool* shift);
@@ -95,21 +95,10 @@ bool QueueIdle();  // no posted or input message, no quit, nothing to paint
 void ResetWindows();  // destroys every window, unregisters the classes
 void ResetMenus();
 void ResetResources();
-void ResetMemory();
 void ResetRecorders();
-void ResetScript();
 void ResetMessages();
 
 // Modal interactions open at the moment (message boxes, popup menus), for the dump.
 std::vector<std::string>& OpenModals();
-
-void SetAutoOk(bool on);
-void SetResetting(bool on);
-bool Resetting();
-
-// The idle hook of GetMessageA: takes the next script step. Returns true when
-// it queued input; false when the loop should end (abort, WM_QUIT returned).
-bool ScriptIdle();
-int& ModalDepth();
 
 }  // namespace winstate

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/memory_inspect.h"
 #include "platform/user/winuser.h"
 
 struct MessageBoxRecord {
@@ -36,12 +37,6 @@ const std::vector<HCURSOR>& RecordedCursors();
 std::string CursorName(HCURSOR cursor);
 void ClearRecords();
 
-// Live blocks of GlobalAlloc and LocalAlloc (for leak checks).
-int LiveGlobalBlocks();
-int LiveLocalBlocks();
-// Makes the n-th GlobalAlloc/LocalAlloc/...ReAlloc from now fail (n = 1: the
-// next one); 0 turns it off.
-void FailAllocationAfter(int n);
 
 // Which registration calls fail for a class name (compared ignoring case).
 enum : unsigned { kFailRegisterClassEx = 1, kFailRegisterClass = 2 };

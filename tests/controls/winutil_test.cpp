@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/script/commdlg_script.h"
 #include "platform/comdlg/shellfolder.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
 #include "platform/user/clipboard.h"
 #include "platform/comdlg/commdlg.h"
 #include "platform/gdi/gdi_inspect.h"
@@ -91,7 +93,7 @@ TEST(PrintDlg, SetupRewritesBlocksOrLeavesThemOnCancel) {
 
     PRINTDLGA pd = NewPrintDlg(PD_RETURNDEFAULT);
     ASSERT_TRUE(PrintDlgA(&pd));
-    HGLOBAL devMode = pd.hDevMode, devNames = pd.hDevNames;
+    HGLOBAL devMode = pd.hDevMode;
 
     // Cancelled: nothing changes.
     printSetup().from("Fake Printer", DMORIENT_PORTRAIT).cancel();
@@ -352,12 +354,18 @@ TEST(Clipboard, CopiesAndRefusals) {
         if (c.fault != SetWithoutOpen) {
             opened = OpenClipboard(owner);
             EXPECT_EQ(opened, c.fault != OpenFails);
-            if (c.fault == OpenTwice) EXPECT_FALSE(OpenClipboard(owner));
+            if (c.fault == OpenTwice) {
+                EXPECT_FALSE(OpenClipboard(owner));
+            }
         }
-        if (opened) EXPECT_TRUE(EmptyClipboard());
+        if (opened) {
+            EXPECT_TRUE(EmptyClipboard());
+        }
         HANDLE set = SetClipboardData(CF_TEXT, block);
         EXPECT_EQ(set != nullptr, c.copied);
-        if (opened) EXPECT_TRUE(CloseClipboard());
+        if (opened) {
+            EXPECT_TRUE(CloseClipboard());
+        }
         if (c.copied) {
             EXPECT_EQ(ClipboardText(), "a\tb\r\n");
             EXPECT_EQ(ClipboardFormat(), static_cast<UINT>(CF_TEXT));

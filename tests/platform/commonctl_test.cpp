@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/script/commonctl_script.h"
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/kernel/resources.h"

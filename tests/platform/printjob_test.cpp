@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
 #include "platform/comdlg/commdlg.h"
 #include "platform/kernel/fileio.h"
 #include "platform/gdi/gdi_inspect.h"

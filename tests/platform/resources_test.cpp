@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/memory.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/winuser_inspect.h"

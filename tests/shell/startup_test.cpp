@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "events/satellites.h"
+#include "platform/script/commdlg_script.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
+#include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/resources.h"

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/comctl/commonctl_inspect.h"
+#include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
 #include "platform/kernel/fileio.h"
 #include "platform/script/script.h"
