@@ -22,7 +22,7 @@ void InitPlatformModules() {
     g_initialised = true;
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, the printer DCs, the common control classes).
-    InitGdiModule();
+    InitWindowDcModule();
     InitDialogModule();
     InitPrintingModule();
     InitCommonControlClasses();

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdiobjects.h"
+#include "platform/gdi/png.h"
 
 #include "platform/kernel/resources.h"
 
@@ -98,8 +99,8 @@ DeviceCaps ScreenCaps() {
 
 }  // namespace gdi
 
-int ScreenWidth() { return 1024; }
-int ScreenHeight() { return 768; }
+int ScreenWidth() { return kScreenWidth; }
+int ScreenHeight() { return kScreenHeight; }
 
 // ---------------------------------------------------------------------------
 // DCs.
@@ -1230,4 +1231,11 @@ std::vector<COLORREF> BitmapPixels(HBITMAP bitmap, int* width, int* height) {
     for (int y = 0; y < bm->height; ++y)
         for (int x = 0; x < bm->width; ++x) out.push_back(bm->get(x, y));
     return out;
+}
+
+int SaveBitmapPng(HBITMAP bitmap, const char* path) {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px = BitmapPixels(bitmap, &w, &h);
+    if (px.empty()) return 0;
+    return WritePngFile(path, w, h, px) ? 1 : 0;
 }

@@ -609,13 +609,8 @@ static_assert(offsetof(DEVMODEA, dmOrientation) == 44);
 // ---------------------------------------------------------------------------
 // Device contexts.
 
-HDC WINAPI GetDC(HWND hwnd);           // client area; NULL hwnd = the screen
-HDC WINAPI GetWindowDC(HWND hwnd);     // whole window, frame included
-int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
-HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
-BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-HWND WINAPI WindowFromDC(HDC hdc);
-
+// The DCs of windows (GetDC, BeginPaint, ...) are the window part's:
+// platform/user/winuser.h.
 HDC WINAPI CreateCompatibleDC(HDC hdc);  // NULL = compatible with the screen
 HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devmode);
 HDC WINAPI CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devmode);

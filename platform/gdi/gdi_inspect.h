@@ -1,6 +1,6 @@
 // What tests see of the drawing part: live-object counts for leak checks,
-// the reset between tests, the palette-display switch, pixel reads, and PNG
-// snapshots of bitmaps, windows and the screen.
+// the reset between tests, the palette-display switch, pixel reads and PNG
+// snapshots of bitmaps. Windows and the screen: platform/user/winuser_inspect.h.
 #pragma once
 
 #include <string>
@@ -41,17 +41,7 @@ void SetSysColorForTest(int index, COLORREF color);
 // Pixels of a bitmap as colours (0x00BBGGRR), top row first; empty when the
 // handle is not a bitmap.
 std::vector<COLORREF> BitmapPixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr);
-// One pixel of a window's surface in client coordinates (CLR_INVALID outside).
-COLORREF WindowPixel(HWND hwnd, int x, int y);
 
 // Snapshots as PNG files (8-bit RGB); 1 on success, 0 when the file cannot be
 // written or there is nothing to save.
 int SaveBitmapPng(HBITMAP bitmap, const char* path);
-// The whole window as it shows, frame included (a top-level window with its
-// children, or a child window's part of its top-level surface).
-int SaveWindowPng(HWND hwnd, const char* path);
-// The screen: the desktop and every visible top-level window.
-int SaveScreenPng(const char* path);
-// Pixels of a window or of the screen (top row first) for tests that compare.
-std::vector<COLORREF> WindowSnapshotPixels(HWND hwnd, int* width, int* height);
-std::vector<COLORREF> ScreenSnapshotPixels(int* width, int* height);

@@ -50,7 +50,9 @@ struct FontFaceInfo {
 };
 const std::vector<FontFaceInfo>& BuiltInFontFaces();
 
-// Size of the screen in pixels.
+// The screen: one monitor of this size (pixels); the desktop window covers it.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
 int ScreenWidth();
 int ScreenHeight();
 

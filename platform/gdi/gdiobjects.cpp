@@ -1,8 +1,11 @@
-// Internal object model of the drawing part (handle table, bitmap storage).
+// Internal object model of the drawing part (handle table, bitmap storage,
+// where a DC draws).
 #include "platform/gdi/gdiobjects.h"
 
 #include <map>
 #include <new>
+
+#include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
 
@@ -15,6 +18,8 @@ std::map<uint32_t, std::shared_ptr<Object>> g_table;
 std::map<int, HGDIOBJ> g_stock;
 HBITMAP g_stockBitmap = nullptr;
 Counters g_counters;
+std::shared_ptr<Bitmap> g_desktop;
+WindowSurfaceHooks g_windowSurfaces;
 
 }  // namespace
 
@@ -385,6 +390,23 @@ void Intersect(RECT& a, const RECT& b) {
 
 }  // namespace
 
+Bitmap& DesktopSurface() {
+    if (!g_desktop) {
+        g_desktop = NewBitmap(ScreenWidth(), ScreenHeight(), 32, true, false);
+        COLORREF c = GetSysColor(COLOR_DESKTOP);
+        for (int y = 0; y < g_desktop->height; ++y)
+            for (int x = 0; x < g_desktop->width; ++x) g_desktop->set(x, y, c);
+    }
+    return *g_desktop;
+}
+
+void SetWindowSurfaceHooks(const WindowSurfaceHooks& hooks) { g_windowSurfaces = hooks; }
+
+void ResetWindowSurfaces() {
+    g_desktop.reset();
+    if (g_windowSurfaces.reset) g_windowSurfaces.reset();
+}
+
 bool ResolveTarget(Dc& dc, Target& t) {
     t = Target{};
     if (dc.infoOnly) return false;
@@ -396,9 +418,15 @@ bool ResolveTarget(Dc& dc, Target& t) {
         t.clip = RECT{0, 0, bm->width, bm->height};
         break;
     }
+    case DcKind::Screen: {
+        Bitmap& d = DesktopSurface();
+        t.bm = &d;
+        t.ox = t.oy = 0;
+        t.clip = RECT{0, 0, d.width, d.height};
+        break;
+    }
     case DcKind::Window:
-    case DcKind::Screen:
-        if (!WindowTarget(dc, t)) return false;
+        if (!g_windowSurfaces.target || !g_windowSurfaces.target(dc, t)) return false;
         break;
     default: return false;
     }

@@ -234,8 +234,21 @@ struct Counters {
 };
 Counters& Count();
 
-// Window surfaces, provided by the window-DC module.
-bool WindowTarget(Dc& dc, Target& t);
+// The screen's backdrop, what shows under the windows: a bitmap of the
+// screen's size in the desktop colour, made on first use. Screen DCs draw
+// into it.
+Bitmap& DesktopSurface();
+
+// How window DCs reach their pixels. The window part installs these from its
+// module initialisation: target places a window DC in the surface of its
+// window (false: it draws nowhere, as for a hidden window), reset drops the
+// window surfaces. Without them, window DCs draw nowhere.
+struct WindowSurfaceHooks {
+    bool (*target)(Dc& dc, Target& t) = nullptr;
+    void (*reset)() = nullptr;
+};
+void SetWindowSurfaceHooks(const WindowSurfaceHooks& hooks);
+// Drops the desktop and the window surfaces (ResetGdiForTest).
 void ResetWindowSurfaces();
 
 }  // namespace gdi

@@ -150,7 +150,6 @@ void SetPushed(HWND hwnd, ButtonState* s, bool pushed) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-#if FERRIMO_HAVE_GDI
 void PaintButton(HWND hwnd, ButtonState* s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -252,7 +251,6 @@ void PaintButton(HWND hwnd, ButtonState* s) {
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }
-#endif
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ButtonState* s = nullptr;
@@ -357,12 +355,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             PaintButton(hwnd, s);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -371,7 +365,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // ---------------------------------------------------------------------------
 // Statics.
 
-#if FERRIMO_HAVE_GDI
 void PaintStatic(HWND hwnd, StaticState* s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -434,7 +427,6 @@ void PaintStatic(HWND hwnd, StaticState* s) {
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }
-#endif
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     StaticState* s = nullptr;
@@ -461,12 +453,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case STM_GETICON:
         case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             PaintStatic(hwnd, s);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -506,7 +494,6 @@ void BarCommand(HWND hwnd, int code) {
                  reinterpret_cast<LPARAM>(hwnd));
 }
 
-#if FERRIMO_HAVE_GDI
 void PaintBar(HWND hwnd, BarState* s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -526,7 +513,6 @@ void PaintBar(HWND hwnd, BarState* s) {
     }
     EndPaint(hwnd, &ps);
 }
-#endif
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     BarState* s = nullptr;
@@ -619,12 +605,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         }
         case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             PaintBar(hwnd, s);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -674,14 +656,11 @@ void NotifyParent(HWND control, WORD code) {
 }
 
 HFONT SystemFont() {
-#if FERRIMO_HAVE_GDI
     if (!g_systemFont) g_systemFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-#endif
     return g_systemFont;
 }
 
 int FontHeight(HFONT font) {
-#if FERRIMO_HAVE_GDI
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font ? font : SystemFont());
     TEXTMETRICA tm{};
@@ -689,26 +668,16 @@ int FontHeight(HFONT font) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
-#else
-    (void)font;
-    return 13;
-#endif
 }
 
 int FontAverageWidth(HFONT font) {
-#if FERRIMO_HAVE_GDI
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     int w = TextWidth(font, kLetters, 52);
     return std::max(1, (w / 26 + 1) / 2);
-#else
-    (void)font;
-    return 6;
-#endif
 }
 
 int TextWidth(HFONT font, const char* text, int count) {
     if (!text || count <= 0) return 0;
-#if FERRIMO_HAVE_GDI
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font ? font : SystemFont());
     SIZE size{};
@@ -716,13 +685,8 @@ int TextWidth(HFONT font, const char* text, int count) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return static_cast<int>(size.cx);
-#else
-    (void)font;
-    return 6 * count;
-#endif
 }
 
-#if FERRIMO_HAVE_GDI
 HBRUSH ControlColors(HWND control, HDC dc, UINT ctlColorMessage) {
     HWND parent = GetParent(control);
     LRESULT r = parent ? SendMessageA(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc),
@@ -778,7 +742,6 @@ void DrawVerticalBar(HDC dc, RECT r, int top, int visible, int count, bool enabl
         DrawFrame(dc, thumb, false);
     }
 }
-#endif
 
 int ScrollArrowSize() { return std::max(8, GetSystemMetrics(SM_CYVSCROLL)); }
 

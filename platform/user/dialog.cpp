@@ -38,9 +38,7 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_ST
 DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)); }
 
 void FreeState(DialogState& st) {
-#if FERRIMO_HAVE_GDI
     if (st.ownsFont && st.font) DeleteObject(st.font);
-#endif
     st.font = nullptr;
     st.ownsFont = false;
 }
@@ -78,7 +76,6 @@ void BaseUnits(HFONT font, int* cx, int* cy) {
 }
 
 HFONT CreateTemplateFont(const DialogTemplate* t) {
-#if FERRIMO_HAVE_GDI
     if (!t->fontFace || !*t->fontFace) return nullptr;
     HDC screen = GetDC(nullptr);
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
@@ -86,10 +83,6 @@ HFONT CreateTemplateFont(const DialogTemplate* t) {
     if (dpi <= 0) dpi = 96;
     return CreateFontA(-MulDiv(t->pointSize > 0 ? t->pointSize : 8, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
                        DEFAULT_CHARSET, 0, 0, 0, 0, t->fontFace);
-#else
-    (void)t;
-    return nullptr;
-#endif
 }
 
 // Every control of a dialog in tab order: the children in z-order, descending
@@ -279,7 +272,6 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                 return 0;
             }
             return DefWindowProcA(hwnd, message, wParam, lParam);
-#if FERRIMO_HAVE_GDI
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(wParam);
             HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageA(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
@@ -289,7 +281,6 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             FillRect(dc, &r, brush);
             return TRUE;
         }
-#endif
         case WM_NCDESTROY: {
             LRESULT r = DefWindowProcA(hwnd, message, wParam, lParam);
             auto it = g_dialogs.find(hwnd);
@@ -357,9 +348,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
     HWND dlg = CreateWindowExA(exStyle, className, t->caption ? t->caption : "", style & ~static_cast<DWORD>(WS_VISIBLE),
                                x, y, width, height, parent, nullptr, instance, nullptr);
     if (!dlg) {
-#if FERRIMO_HAVE_GDI
         if (font) DeleteObject(font);
-#endif
         return nullptr;
     }
     DialogState& st = g_dialogs[dlg];

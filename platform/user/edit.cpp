@@ -76,7 +76,6 @@ std::vector<Line> DisplayLines(HWND hwnd, const EditState* s) {
     std::vector<Line> hard = Lines(s->text);
     DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     if (!(style & ES_MULTILINE) || (style & ES_AUTOHSCROLL)) return hard;
-#if FERRIMO_HAVE_GDI
     int avail = ClientWidth(hwnd) - 2 * kMargin;
     if (avail <= 0) return hard;
     HDC dc = GetDC(nullptr);
@@ -109,9 +108,6 @@ std::vector<Line> DisplayLines(HWND hwnd, const EditState* s) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return out;
-#else
-    return hard;
-#endif
 }
 
 void SyncWindowText(HWND hwnd, const EditState* s) {
@@ -376,7 +372,6 @@ void Char(HWND hwnd, EditState* s, char c) {
     ReplaceSelection(hwnd, s, std::string(1, c), true);
 }
 
-#if FERRIMO_HAVE_GDI
 // Draws one run of a line, highlighted when it is selected; returns the x after it.
 int DrawRun(HDC dc, EditState* s, int x, int y, int from, int count, bool selected) {
     if (count <= 0) return x;
@@ -459,7 +454,6 @@ void Paint(HWND hwnd, EditState* s) {
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }
-#endif
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     EditState* s = StateOf(hwnd);
@@ -646,12 +640,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             Paint(hwnd, s);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }

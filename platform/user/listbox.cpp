@@ -259,7 +259,6 @@ HFONT ParentFont(HWND hwnd) {
 void CloseDropDown(HWND combo, bool chosen);
 void ChooseFromDropDown(HWND combo, int row);
 
-#if FERRIMO_HAVE_GDI
 void DrawRow(HDC dc, const Rows& rows, int row, RECT rc, bool selected, bool focusRow, HFONT font) {
     if (selected) {
         FillRect(dc, &rc, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -322,7 +321,6 @@ void PaintList(HWND hwnd, ListState* s) {
     }
     EndPaint(hwnd, &ps);
 }
-#endif
 
 // Keys that move the selection of a list: the new row, or -1 when the key does not move it.
 int RowForKey(int current, int count, int visible, WPARAM vk) {
@@ -605,12 +603,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             return MAKELONG(row, outside ? 1 : 0);
         }
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             PaintList(hwnd, s);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: {
             LRESULT result = 0;
@@ -718,7 +712,6 @@ void ComboSelectByKey(HWND combo, ComboState* c, int row) {
     ComboNotify(combo, CBN_SELCHANGE);
 }
 
-#if FERRIMO_HAVE_GDI
 void PaintCombo(HWND hwnd, ComboState* c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -755,7 +748,6 @@ void PaintCombo(HWND hwnd, ComboState* c) {
     }
     EndPaint(hwnd, &ps);
 }
-#endif
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ComboState* c = StateOf(g_combos, hwnd);
@@ -933,12 +925,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case CB_GETEDITSEL: return 0;
         case CB_SETEDITSEL: return CB_ERR;
         case WM_PAINT:
-#if FERRIMO_HAVE_GDI
             PaintCombo(hwnd, c);
             return 0;
-#else
-            return DefWindowProcA(hwnd, message, wParam, lParam);
-#endif
         case WM_ERASEBKGND: return 1;
         default: {
             LRESULT result = 0;

@@ -11,12 +11,6 @@
 #include "platform/user/dialog.h"
 #include "platform/user/winuser.h"
 
-#if __has_include("platform/gdi/gdi.h")
-#define FERRIMO_HAVE_GDI 1
-#else
-#define FERRIMO_HAVE_GDI 0
-#endif
-
 // The state a control keeps for a window in its map; nullptr when it has none.
 template <class T>
 T* StateOf(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd) {
@@ -57,7 +51,6 @@ int TextWidth(HFONT font, const char* text, int count);
 // The system font (what controls use until they get WM_SETFONT).
 HFONT SystemFont();
 
-#if FERRIMO_HAVE_GDI
 // Asks the parent for the colours of a control (WM_CTLCOLOR...) and returns the
 // brush to fill its background with.
 HBRUSH ControlColors(HWND control, HDC dc, UINT ctlColorMessage);
@@ -68,7 +61,6 @@ void DrawArrowBox(HDC dc, RECT r, bool up, bool enabled);
 // A vertical scroll bar in r for a range of `count` rows, `visible` at a time,
 // starting at `top`.
 void DrawVerticalBar(HDC dc, RECT r, int top, int visible, int count, bool enabled);
-#endif
 
 // Geometry of a vertical bar drawn inside a control: arrow height; what a click
 // at y (bar coordinates) asks for: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN.

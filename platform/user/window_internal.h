@@ -7,11 +7,8 @@
 
 #include <string>
 
+#include "platform/gdi/gdi_internal.h"
 #include "platform/user/winuser.h"
-
-// The screen: one monitor of this size, the desktop window covers it.
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 
 // The simple non-client frame: sides and bottom are equal, the caption is on
 // top. A window with WS_CAPTION has kFrameBorder on the sides and bottom and

@@ -1,4 +1,6 @@
-// Window surfaces, window DCs and snapshots of the drawing part.
+// Window surfaces, window DCs and snapshots: the window part's side of
+// drawing. The drawing part reaches a window DC's pixels through the surface
+// hooks this module installs (platform/gdi/gdiobjects.h).
 #include "platform/user/windowdc.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdiobjects.h"
 #include "platform/gdi/png.h"
@@ -15,24 +18,6 @@
 #include "platform/user/window_internal.h"
 
 using namespace gdi;
-
-namespace {
-
-// The desktop: what the screen shows under the windows.
-std::shared_ptr<Bitmap> g_desktop;
-
-Bitmap& Desktop() {
-    if (!g_desktop) {
-        g_desktop = NewBitmap(ScreenWidth(), ScreenHeight(), 32, true, false);
-        COLORREF c = GetSysColor(COLOR_DESKTOP);
-        for (int y = 0; y < g_desktop->height; ++y)
-            for (int x = 0; x < g_desktop->width; ++x) g_desktop->set(x, y, c);
-    }
-    return *g_desktop;
-}
-
-}  // namespace
-
 
 namespace {
 
@@ -351,18 +336,8 @@ LRESULT DefaultCtlColor(HWND hwnd, UINT message, HDC hdc) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(bk));
 }
 
-}  // namespace
-
-namespace gdi {
-
+// Where a window DC draws: its window's place in the top-level surface.
 bool WindowTarget(Dc& dc, Target& t) {
-    if (dc.kind == DcKind::Screen) {
-        Bitmap& d = Desktop();
-        t.bm = &d;
-        t.ox = t.oy = 0;
-        t.clip = RECT{0, 0, d.width, d.height};
-        return true;
-    }
     if (dc.kind != DcKind::Window || !IsWindow(dc.hwnd) || !IsWindowShown(dc.hwnd)) return false;
     HWND top = TopOf(dc.hwnd);
     Bitmap* s = SurfaceOf(top);
@@ -390,13 +365,12 @@ bool WindowTarget(Dc& dc, Target& t) {
     return true;
 }
 
-void ResetWindowSurfaces() {
-    g_desktop.reset();
+void ResetSurfaces() {
     g_surfaces.clear();
     g_ownDcs.clear();
 }
 
-}  // namespace gdi
+}  // namespace
 
 HDC WINAPI GetDC(HWND hwnd) {
     // The desktop window's DC is the screen's.
@@ -465,13 +439,6 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return TRUE;
 }
 
-int SaveBitmapPng(HBITMAP bitmap, const char* path) {
-    int w = 0, h = 0;
-    std::vector<COLORREF> px = BitmapPixels(bitmap, &w, &h);
-    if (px.empty()) return 0;
-    return WritePngFile(path, w, h, px) ? 1 : 0;
-}
-
 std::vector<COLORREF> WindowSnapshotPixels(HWND hwnd, int* width, int* height) {
     int w = 0, h = 0;
     std::vector<COLORREF> px = WindowPixels(hwnd, &w, &h);
@@ -488,7 +455,7 @@ int SaveWindowPng(HWND hwnd, const char* path) {
 }
 
 std::vector<COLORREF> ScreenSnapshotPixels(int* width, int* height) {
-    Bitmap& d = Desktop();
+    Bitmap& d = DesktopSurface();
     std::vector<COLORREF> out;
     out.reserve(static_cast<size_t>(d.width) * d.height);
     for (int y = 0; y < d.height; ++y)
@@ -533,7 +500,8 @@ COLORREF WindowPixel(HWND hwnd, int x, int y) {
     return s->get(sx, sy);
 }
 
-void InitGdiModule() {
+void InitWindowDcModule() {
+    SetWindowSurfaceHooks(WindowSurfaceHooks{WindowTarget, ResetSurfaces});
     PaintHooks hooks = GetPaintHooks();
     hooks.windowDestroyed = WindowDestroyed;
     hooks.eraseBackground = DefaultErase;

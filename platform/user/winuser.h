@@ -833,12 +833,18 @@ BOOL WINAPI WaitMessage();
 DWORD WINAPI GetMessageTime();
 DWORD WINAPI GetMessagePos();
 
-// Painting schedule (device contexts and drawing are in gdi.h).
+// Painting schedule and the DCs of windows (drawing itself is in gdi.h).
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT out, BOOL erase);
 BOOL WINAPI UpdateWindow(HWND hwnd);
 BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+HDC WINAPI GetDC(HWND hwnd);           // client area; NULL hwnd = the screen
+HDC WINAPI GetWindowDC(HWND hwnd);     // whole window, frame included
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+HWND WINAPI WindowFromDC(HDC hdc);
 
 // ---------------------------------------------------------------------------
 // Resources: strings, icons, cursors, menus. Bitmaps load through gdi.h

@@ -1,6 +1,8 @@
 // What tests check and steer in the user-interface part: the recorders of
 // message boxes, help calls, beeps and cursors, the counts of live memory
-// blocks with injected allocation failures, and failing class registrations.
+// blocks with injected allocation failures (platform/kernel/memory_inspect.h),
+// failing class registrations, and the pixels and PNG snapshots of windows
+// and the screen.
 #pragma once
 
 #include <string>
@@ -46,3 +48,16 @@ void FailClassRegistration(const char* className, unsigned calls);
 // class name (ignoring case) or initial text equals the given name, before any
 // message is sent. Cleared by ResetForTest.
 void FailWindowCreation(const char* classOrText);
+
+// Pictures of windows and of the screen as they show. One pixel of a window's
+// surface in client coordinates (CLR_INVALID outside).
+COLORREF WindowPixel(HWND hwnd, int x, int y);
+// As PNG files (8-bit RGB), 1 on success, 0 when the file cannot be written
+// or there is nothing to save: the whole window as it shows, frame included (a top-level window with its
+// children, or a child window's part of its top-level surface),
+int SaveWindowPng(HWND hwnd, const char* path);
+// and the screen (the desktop and every visible top-level window).
+int SaveScreenPng(const char* path);
+// Pixels of a window or of the screen (top row first) for tests that compare.
+std::vector<COLORREF> WindowSnapshotPixels(HWND hwnd, int* width, int* height);
+std::vector<COLORREF> ScreenSnapshotPixels(int* width, int* height);

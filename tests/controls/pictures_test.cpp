@@ -8,6 +8,7 @@
 #include "controls/dib.h"
 #include "controls/dibcontrol.h"
 #include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
 #include "tools/writers/control_pictures.h"

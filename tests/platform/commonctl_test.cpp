@@ -11,6 +11,7 @@
 #include "platform/script/commonctl_script.h"
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/kernel/resources.h"
 #include "platform/script/script.h"
 #include "tests/fixtures/scripted.h"

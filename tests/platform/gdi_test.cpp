@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/text.h"
+#include "platform/user/winuser.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/png.h"
+#include "platform/user/winuser.h"
 #include "tools/writers/testdir.h"
 
 namespace {

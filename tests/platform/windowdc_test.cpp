@@ -9,6 +9,7 @@
 #include "platform/gdi/drawlog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/resources.h"
 #include "platform/win.h"
