@@ -118,6 +118,19 @@ std::unique_ptr<ScriptStep> ParseBrowseFolder(const std::vector<std::string>& w,
     return step;
 }
 
+void AddPrintSetupStep(bool checkStart, const std::string& startPrinter, int startOrientation, bool cancel,
+                       const std::string& printer, int orientation) {
+    auto step = std::make_unique<PrintSetupStep>();
+    step->checkStart = checkStart;
+    step->startPrinter = startPrinter;
+    step->startOrientation = startOrientation;
+    step->cancel = cancel;
+    step->printer = printer;
+    step->orientation = orientation;
+    step->text = PrintSetupText(*step);
+    ScriptAdd(std::move(step));
+}
+
 // Takes the step of a modal dialog after letting queued messages run; null
 // (with the failure reported) when the script does not expect it.
 ScriptStep* TakeDialogStep(const char* consumer, const std::string& what) {
@@ -187,24 +200,11 @@ PrintSetupAnswer& PrintSetupAnswer::from(const std::string& printer, int orienta
 }
 
 void PrintSetupAnswer::choose(const std::string& printer, int orientation) {
-    auto step = std::make_unique<PrintSetupStep>();
-    step->checkStart = checkStart_;
-    step->startPrinter = startPrinter_;
-    step->startOrientation = startOrientation_;
-    step->printer = printer;
-    step->orientation = orientation;
-    step->text = PrintSetupText(*step);
-    ScriptAdd(std::move(step));
+    AddPrintSetupStep(checkStart_, startPrinter_, startOrientation_, false, printer, orientation);
 }
 
 void PrintSetupAnswer::cancel() {
-    auto step = std::make_unique<PrintSetupStep>();
-    step->checkStart = checkStart_;
-    step->startPrinter = startPrinter_;
-    step->startOrientation = startOrientation_;
-    step->cancel = true;
-    step->text = PrintSetupText(*step);
-    ScriptAdd(std::move(step));
+    AddPrintSetupStep(checkStart_, startPrinter_, startOrientation_, true, "", DMORIENT_PORTRAIT);
 }
 
 ChooseFontAnswer chooseFont() { return ChooseFontAnswer{}; }
