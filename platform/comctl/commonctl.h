@@ -657,30 +657,14 @@ typedef struct tagNMTTDISPINFOA {
 #define ILD_FOCUS ILD_BLEND25
 #define ILD_SELECTED ILD_BLEND50
 
-#ifndef IMAGE_BITMAP
 #define IMAGE_BITMAP 0
-#endif
-#ifndef IMAGE_ICON
 #define IMAGE_ICON 1
-#endif
-#ifndef IMAGE_CURSOR
 #define IMAGE_CURSOR 2
-#endif
-#ifndef LR_DEFAULTCOLOR
 #define LR_DEFAULTCOLOR 0x00000000
-#endif
-#ifndef LR_CREATEDIBSECTION
 #define LR_CREATEDIBSECTION 0x00002000
-#endif
-#ifndef LR_LOADFROMFILE
 #define LR_LOADFROMFILE 0x00000010
-#endif
-#ifndef LR_LOADTRANSPARENT
 #define LR_LOADTRANSPARENT 0x00000020
-#endif
-#ifndef LR_SHARED
 #define LR_SHARED 0x00008000
-#endif
 
 // Loads a bitmap resource of the instance and cuts it into pictures `width`
 // pixels wide (the bitmap's height is the pictures' height). Pixels of the mask

@@ -14,13 +14,6 @@
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comctl/commonctl_internal.h"
 
-#ifndef SB_THUMBPOSITION
-#define SB_THUMBPOSITION 4
-#endif
-#ifndef SB_ENDSCROLL
-#define SB_ENDSCROLL 8
-#endif
-
 namespace {
 
 using namespace commonctl;

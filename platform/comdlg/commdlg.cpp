@@ -16,7 +16,11 @@ namespace {
 DWORD g_error = 0;
 std::vector<CommonDialogRecord> g_records;
 
+}  // namespace
+
 const char* OrientationName(int o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; }
+
+namespace {
 
 // --- Blocks -------------------------------------------------------------------
 

@@ -157,6 +157,9 @@ struct CommonDialogRecord {
     DWORD error = 0;               // CommDlgExtendedError after the call
 };
 const std::vector<CommonDialogRecord>& RecordedCommonDialogs();
+// The word for an orientation in the records' answers: "landscape" for
+// DMORIENT_LANDSCAPE, else "portrait".
+const char* OrientationName(int orientation);
 
 // Empties the recorder and the extended error (called by ResetForTest).
 void ResetCommonDialogsForTest();

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdiobjects.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr size_t kMaxDocumentName = 255;
-constexpr int kMaxPageSide = 16384;  // the largest bitmap the drawing part makes
 
 struct PrinterDc {
     std::string printer;
@@ -262,7 +262,7 @@ std::vector<COLORREF> RasterisePrintedPage(const PrintJobRecord& job, size_t pag
     if (page >= job.pages.size() || !(scale > 0.0) || scale > 8.0) return {};
     int w = static_cast<int>(std::lround(job.physicalWidth * scale));
     int h = static_cast<int>(std::lround(job.physicalHeight * scale));
-    if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide) return {};
+    if (w <= 0 || h <= 0 || w > gdi::kMaxBitmapSide || h > gdi::kMaxBitmapSide) return {};
 
     // Replaying draws through a memory DC, which the draw log would record:
     // keep the log as the test left it.

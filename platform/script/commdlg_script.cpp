@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* OrientationName(int o) { return o == DMORIENT_LANDSCAPE ? "landscape" : "portrait"; }
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class PrintSetupStep : public ScriptStep {
