@@ -372,7 +372,9 @@ void AnswerRefused(const std::string& why) { ScriptFail(why, g_current.get()); }
 
 void ReportFault(const std::string& message) { ScriptFail(message); }
 
-bool InstallScriptedUser() {
+}  // namespace
+
+void InstallScriptedUser() {
     InteractionHooks hooks;
     hooks.answerModal = AnswerModal;
     hooks.answerRefused = AnswerRefused;
@@ -382,12 +384,11 @@ bool InstallScriptedUser() {
     hooks.reportFault = ReportFault;
     hooks.reset = ResetScript;
     SetInteractionHooks(hooks);
-    return true;
 }
 
+namespace {
 // The scripted user plays the layer's user from the start of the program.
-[[maybe_unused]] const bool g_installed = InstallScriptedUser();
-
+[[maybe_unused]] const bool g_installed = (InstallScriptedUser(), true);
 }  // namespace
 
 void RegisterScriptStep(const char* keyword, ScriptStepParser parser) {

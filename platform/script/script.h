@@ -38,8 +38,10 @@
 //   option auto-ok on|off   (a directive, not a step) answer OK-only boxes with
 //                           IDOK without a step; they are still recorded
 //
-// The dialog part adds its steps (by dialog and control id) with
-// RegisterScriptStep, from its entry in InitPlatformModules.
+// The scripted user answers the layer through its interaction hooks
+// (platform/kernel/interaction.h), which it registers when the program
+// starts. The other parts' steps (dialogs and controls by id, common
+// controls, common dialogs, printing) are registered with the built-in ones.
 #pragma once
 
 #include <memory>
@@ -73,6 +75,10 @@ using ScriptStepParser = std::unique_ptr<ScriptStep> (*)(const std::vector<std::
 void RegisterScriptStep(const char* keyword, ScriptStepParser parser);
 
 // --- Building and checking a script (tests, the demo runner) --------------
+
+// Registers the scripted user's interaction hooks (done at start; a test that
+// plays the user itself calls it to hand the seam back).
+void InstallScriptedUser();
 
 void ScriptClear();  // no steps, no failures, not aborting, auto-ok off
 void ScriptAdd(std::unique_ptr<ScriptStep> step);
