@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
-#include "files/storefile.h"
 
 namespace {
 

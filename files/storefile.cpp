@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/kernel/fileio.h"
 #include "files/fileutil.h"
+#include "platform/kernel/fileio.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 

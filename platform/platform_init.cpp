@@ -2,15 +2,15 @@
 // their initialisers (run before the first window call and after every
 // ResetForTest) and their resets (run by ResetForTest). Listing them here
 // makes the static library link every part that the window manager relies on.
-#include "platform/user/clipboard.h"
-#include "platform/comdlg/commdlg.h"
 #include "platform/comctl/commonctl_internal.h"
-#include "platform/gdi/gdi_inspect.h"
 #include "platform/comctl/imagelist.h"
-#include "platform/user/dialog.h"
-#include "platform/gdi/printdc.h"
+#include "platform/comdlg/commdlg.h"
 #include "platform/comdlg/shellfolder.h"
 #include "platform/comdlg/spooler.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/printdc.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/dialog.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/windowdc.h"
 

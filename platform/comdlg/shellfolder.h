@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/user/winuser.h"
 #include "platform/kernel/winbase.h"
+#include "platform/user/winuser.h"
 
 typedef LONG HRESULT;
 #define S_OK (static_cast<HRESULT>(0))

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/user/winuser.h"
 #include "platform/kernel/winbase.h"
+#include "platform/user/winuser.h"
 
 // ---------------------------------------------------------------------------
 // Records (natural alignment, pointer-sized fields where the platform has

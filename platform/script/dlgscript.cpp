@@ -7,9 +7,9 @@
 #include <memory>
 #include <strings.h>
 
-#include "platform/user/stdctl_internal.h"
-#include "platform/user/listbox.h"
 #include "platform/script/script_internal.h"
+#include "platform/user/listbox.h"
+#include "platform/user/stdctl_internal.h"
 #include "platform/user/window_internal.h"
 
 namespace {

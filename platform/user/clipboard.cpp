@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/kernel/memory.h"
-#include "platform/user/window_internal.h"
 #include "platform/kernel/winbase.h"
+#include "platform/user/window_internal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/user/stdctl_internal.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/stdctl_internal.h"
 #include "platform/user/window_internal.h"
 
 namespace {

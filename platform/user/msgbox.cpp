@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/kernel/interaction.h"
-#include "platform/user/winuser_inspect.h"
 #include "platform/user/winstate_internal.h"
+#include "platform/user/winuser_inspect.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/gdi/gdi_inspect.h"
-#include "platform/user/winuser_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdiobjects.h"
 #include "platform/gdi/png.h"
+#include "platform/user/winuser_inspect.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/window_internal.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/gdi/gdi_inspect.h"
-#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"
 
 namespace {

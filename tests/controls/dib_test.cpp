@@ -13,10 +13,10 @@
 #include "controls/fonts.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/user/winuser_inspect.h"
-#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/hsv_reference.h"
-#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/bmp_writer.h"
+#include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"
 
 namespace {

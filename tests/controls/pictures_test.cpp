@@ -11,9 +11,9 @@
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
+#include "tests/fixtures/scripted.h"
 #include "tools/writers/control_pictures.h"
 #include "tools/writers/program_data.h"
-#include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
 using namespace ctltest;

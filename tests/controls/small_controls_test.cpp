@@ -14,14 +14,14 @@
 #include "controls/progress.h"
 #include "controls/symboltext.h"
 #include "controls/touch.h"
-#include "platform/user/controls.h"
 #include "platform/gdi/drawlog.h"
 #include "platform/gdi/gdi_inspect.h"
+#include "platform/user/controls.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
-#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/bmp_writer.h"
 #include "tools/writers/testdir.h"
 
 using namespace ctltest;

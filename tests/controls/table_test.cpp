@@ -9,11 +9,11 @@
 
 #include "controls/table.h"
 #include "platform/comctl/commonctl_inspect.h"
-#include "platform/user/controls.h"
-#include "platform/user/dialog.h"
 #include "platform/gdi/drawlog.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/script/script.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"

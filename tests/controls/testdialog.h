@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/user/dialog.h"
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "platform/win.h"
 #include "resources/program.h"
 

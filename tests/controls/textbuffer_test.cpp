@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/user/clipboard.h"
 #include "platform/script/script.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/comctl/commonctl_inspect.h"
-#include "platform/user/dialog.h"
 #include "platform/kernel/resources.h"
 #include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/script/commdlg_script.h"
-#include "platform/script/print_script.h"
 #include "platform/comdlg/commdlg.h"
-#include "platform/kernel/fileio.h"
+#include "platform/comdlg/shellfolder.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/printdc.h"
+#include "platform/kernel/fileio.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
 #include "platform/script/script.h"
-#include "platform/comdlg/shellfolder.h"
 #include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"

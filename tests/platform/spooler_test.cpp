@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/spooler.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/printdc.h"
-#include "platform/comdlg/spooler.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "platform/gdi/drawlog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_inspect.h"
-#include "platform/user/winuser_inspect.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/win.h"
 #include "tools/writers/testdir.h"
 

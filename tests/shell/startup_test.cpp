@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/access.h"
 #include "events/satellites.h"
-#include "platform/script/commdlg_script.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
-#include "platform/script/commonctl_script.h"
-#include "platform/script/dlgscript.h"
+#include "platform/comdlg/shellfolder.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/resources.h"
-#include "platform/script/script.h"
-#include "platform/comdlg/shellfolder.h"
 #include "platform/kernel/winbase.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/dialogs.h"
 #include "resources/program.h"
@@ -28,10 +29,9 @@
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
 #include "shell/winmain.h"
-#include "catalogs/access.h"
+#include "tests/fixtures/scripted.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
-#include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
 namespace {

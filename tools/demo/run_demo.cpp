@@ -10,11 +10,11 @@
 #include <system_error>
 
 #include "platform/comctl/commonctl_inspect.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
-#include "platform/kernel/fileio.h"
 #include "platform/script/script.h"
-#include "platform/kernel/winbase.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
