@@ -6,6 +6,7 @@
 
 #include "platform/gdi/fontengine.h"
 #include "platform/gdi/raster.h"
+#include "platform/kernel/textcopy.h"
 
 using namespace gdi;
 
@@ -122,10 +123,7 @@ int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR out) {
     FontMetrics m = MetricsOf(*dc);
     if (!out) return static_cast<int>(m.face.size()) + 1;
     if (size <= 0) return 0;
-    size_t n = std::min(m.face.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, m.face.data(), n);
-    out[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyTextOut(out, size, m.face));
 }
 
 namespace {

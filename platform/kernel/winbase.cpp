@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/textcopy.h"
+
 namespace {
 
 thread_local DWORD g_lastError = ERROR_SUCCESS;
@@ -683,13 +685,11 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR out, DWORD size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
+    CopyTextOut(out, size, name);
     if (name.size() >= size) {
-        std::memcpy(out, name.data(), size - 1);
-        out[size - 1] = '\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return size;
     }
-    std::memcpy(out, name.c_str(), name.size() + 1);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(name.size());
 }

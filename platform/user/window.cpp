@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/kernel/textcopy.h"
 #include "platform/user/winuser_inspect.h"
 
 namespace winstate {
@@ -630,10 +631,7 @@ int WINAPI GetClassNameA(HWND hwnd, LPSTR out, int size) {
         return 0;
     }
     if (!out || size <= 0) return 0;
-    std::size_t n = std::min<std::size_t>(w->cls->name.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, w->cls->name.data(), n);
-    out[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyTextOut(out, size, w->cls->name));
 }
 
 ULONG_PTR WINAPI GetClassLongPtrA(HWND hwnd, int index) {
