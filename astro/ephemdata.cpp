@@ -12,7 +12,7 @@
 
 #include "astro/timecontext.h"
 #include "astro/uranus.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // zone govern it in tests.
 #include "astro/localclock.h"
 
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 
 void ReadLocalClock(LocalClockTime* time) {
     if (!time) return;

@@ -8,7 +8,7 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/precession.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "controls/fonts.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "controls/controls_internal.h"
-#include "platform/dialog.h"
+#include "platform/user/dialog.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "controls/headerbutton.h"
 
 #include "controls/dib.h"
-#include "platform/controls.h"
+#include "platform/user/controls.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/dib.h"
-#include "platform/commonctl.h"
-#include "platform/controls.h"
-#include "resources/program.h"
 #include "controls/apppalette.h"
+#include "controls/dib.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/user/controls.h"
+#include "resources/program.h"
 
 namespace {
 

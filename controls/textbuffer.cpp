@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clipboard.h"
+#include "platform/user/clipboard.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "controls/controls_internal.h"
-#include "platform/commonctl.h"
-#include "platform/dialog.h"
-#include "platform/fileio.h"
-#include "platform/shellfolder.h"
 #include "files/modulepath.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/comdlg/shellfolder.h"
+#include "platform/kernel/fileio.h"
+#include "platform/user/dialog.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/fileio.h"
-#include "files/fileutil.h"
 #include "files/fields.h"
+#include "files/fileutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 
 InstrumentDialogContext* TelescopeDialogContext = nullptr;
 InstrumentDialogContext* BinocularDialogContext = nullptr;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fileio.h"
-#include "platform/winbase.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/fileio.h"
 #include "files/fileutil.h"
+#include "platform/kernel/fileio.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 

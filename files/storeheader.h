@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 
 constexpr uint16_t kVersionMagic = 55555;
 constexpr uint8_t kVersionMajor = 2;

@@ -2,17 +2,17 @@
 // their initialisers (run before the first window call and after every
 // ResetForTest) and their resets (run by ResetForTest). Listing them here
 // makes the static library link every part that the window manager relies on.
-#include "platform/clipboard.h"
-#include "platform/commdlg.h"
-#include "platform/commonctl_internal.h"
-#include "platform/gdiinspect.h"
-#include "platform/imagelist.h"
-#include "platform/dialog.h"
-#include "platform/printdc.h"
-#include "platform/shellfolder.h"
-#include "platform/spooler.h"
-#include "platform/window_internal.h"
-#include "platform/windowdc.h"
+#include "platform/comctl/commonctl_internal.h"
+#include "platform/comctl/imagelist.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/shellfolder.h"
+#include "platform/comdlg/spooler.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/printdc.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/dialog.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/windowdc.h"
 
 namespace {
 bool g_initialised = false;
@@ -21,12 +21,10 @@ bool g_initialised = false;
 void InitPlatformModules() {
     g_initialised = true;
     // Each part adds the call of its initialiser here (drawing hooks, standard
-    // window classes, script steps of the dialogs).
-    InitGdiModule();
+    // window classes, the printer DCs, the common control classes).
+    InitWindowDcModule();
     InitDialogModule();
     InitPrintingModule();
-    InitCommonDialogsModule();
-    InitShellFolderModule();
     InitCommonControlClasses();
 }
 

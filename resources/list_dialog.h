@@ -2,6 +2,6 @@
 // Observing Lists tabs, a Table of the 1.x entries and "Import Checked".
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/user/dialog.h"
 
 extern const DialogTemplate kListDialogTemplate;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/kernel/resources.h"
 #include "platform/win.h"
 #include "resources/dialogs.h"
 #include "resources/stringtable.h"

@@ -3,7 +3,7 @@
 // the instance handle that stands for the program.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/kernel/wintypes.h"
 
 // The program's instance handle; the first call registers its resources.
 HINSTANCE ProgramInstance();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/kernel/wintypes.h"
 
 // Identifier bases of the families loaded by index.
 constexpr uint32_t kCatalogTableNameBase = 8000;

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/commonctl.h"
+#include "platform/comctl/commonctl.h"
 #include "platform/win.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // backed by the class "Ferrimo") and "PathDlg" (the 1.x folder dialog).
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/user/dialog.h"
 
 // Control ids of the two windows.
 constexpr int kMainTabControlId = 1001;

@@ -6,8 +6,8 @@
 #include "astro/ephemdata.h"
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
-#include "platform/fileio.h"
-#include "platform/winbase.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "astro/optics.h"
 #include "astro/stringutil.h"
 #include "dialogs/instruments.h"
-#include "platform/fileio.h"
+#include "files/fields.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
-#include "files/fields.h"
 #include "shell/v1readers.h"
-#include "files/storefile.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "controls/table.h"
-#include "platform/fileio.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"
 #include "stores/locations.h"
-#include "files/storefile.h"
 
 namespace {
 

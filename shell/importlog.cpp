@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 FILE* ImportLog = nullptr;
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "controls/table.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "shell/import_instruments.h"
 #include "shell/import_locations.h"
 #include "shell/v1readers.h"

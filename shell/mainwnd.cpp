@@ -1,7 +1,7 @@
 #include "shell/mainwnd.h"
 
-#include "platform/commonctl.h"
-#include "platform/dialog.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "controls/winutil.h"
-#include "platform/dialog.h"
-#include "platform/fileio.h"
-#include "resources/shell_dialogs.h"
 #include "files/fileutil.h"
+#include "platform/kernel/fileio.h"
+#include "platform/user/dialog.h"
+#include "resources/shell_dialogs.h"
 #include "shell/mainwnd.h"
 #include "shell/winmain.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
 

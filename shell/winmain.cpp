@@ -12,14 +12,14 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
-#include "platform/winbase.h"
+#include "files/modulepath.h"
+#include "platform/kernel/winbase.h"
+#include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
 #include "shell/datafolders.h"
-#include "files/modulepath.h"
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
-#include "resources/resstrings.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;

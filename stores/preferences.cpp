@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/winbase.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/winbase.h"
 
 namespace {
 

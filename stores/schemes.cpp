@@ -7,7 +7,7 @@
 
 #include "files/fields.h"
 #include "files/storefile.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "astro/ephemdata.h"
 #include "astro/timecontext.h"
 #include "astro/uranus.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/testdir.h"
 

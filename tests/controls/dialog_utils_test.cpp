@@ -4,9 +4,9 @@
 
 #include "controls/fonts.h"
 #include "controls/winutil.h"
-#include "platform/commonctl.h"
-#include "platform/commonctl_inspect.h"
-#include "platform/dialog.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/comctl/commonctl_inspect.h"
+#include "platform/user/dialog.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

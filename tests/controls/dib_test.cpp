@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "controls/fonts.h"
-#include "platform/gdiinspect.h"
-#include "platform/winrecord.h"
-#include "tools/writers/bmp_writer.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/hsv_reference.h"
-#include "tools/writers/program_data.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/bmp_writer.h"
+#include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"
 
 namespace {

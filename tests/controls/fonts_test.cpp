@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdiinspect.h"
+#include "platform/gdi/gdi_inspect.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawlog.h"
-#include "platform/gdiinspect.h"
-#include "platform/winrecord.h"
+#include "platform/gdi/drawlog.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
 #include "tests/fixtures/scripted.h"

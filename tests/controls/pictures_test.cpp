@@ -7,12 +7,13 @@
 #include "controls/animdib.h"
 #include "controls/dib.h"
 #include "controls/dibcontrol.h"
-#include "platform/gdiinspect.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/harness.h"
+#include "tests/fixtures/scripted.h"
 #include "tools/writers/control_pictures.h"
 #include "tools/writers/program_data.h"
-#include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
 using namespace ctltest;

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/dialog.h"
-#include "platform/dlgscript.h"
-#include "platform/script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "platform/win.h"
 #include "resources/program.h"
 

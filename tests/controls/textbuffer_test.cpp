@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clipboard.h"
-#include "platform/script.h"
-#include "platform/winrecord.h"
+#include "platform/script/script.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "astro/anglefmt.h"
 #include "controls/hypertext.h"
-#include "platform/winrecord.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
 #include "tests/fixtures/scripted.h"

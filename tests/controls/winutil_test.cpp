@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/shellfolder.h"
+#include "platform/comdlg/shellfolder.h"
+#include "platform/script/commdlg_script.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/user/dialog.h"
 #include "platform/win.h"
-#include "tools/writers/nv2_seed.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 

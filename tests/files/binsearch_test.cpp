@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tools/writers/testdir.h"
 
 namespace {

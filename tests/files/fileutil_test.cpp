@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdiinspect.h"
-#include "tools/writers/program_data.h"
+#include "platform/gdi/gdi_inspect.h"
 #include "tests/fixtures/scripted.h"
+#include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -190,4 +190,31 @@ TEST(Floors, AnIncludeUpAFloorOrIntoTheTestsIsFound) {
     EXPECT_EQ(found, expected);
 }
 
+TEST(Floors, TheLongestFolderPrefixGivesTheFloorOfASubFolder) {
+    // A folder split into sub-floors, with headers of its own above them (as
+    // the platform's parts under platform/, and platform/win.h over them).
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor base: lay/base\nfloor part: lay/part\nfloor lay: lay\n"
+                                                "floor user: lay/user\nfloor app: app\ntools: tools\ntests: tests\n";
+    for (const char* d : {"lay/base", "lay/part", "lay/user", "app"}) fs::create_directories(dir.path() / d);
+    std::ofstream(dir.path() / "lay/base/b.cpp") << "#include \"lay/base/b.h\"\n#include \"lay/part/p.h\"\n"
+                                                    "#include \"lay/all.h\"\n";
+    std::ofstream(dir.path() / "lay/part/p.cpp") << "#include \"lay/base/b.h\"\n#include \"lay/user/u.h\"\n";
+    std::ofstream(dir.path() / "lay/all.h") << "#include \"lay/base/b.h\"\n#include \"lay/part/p.h\"\n"
+                                               "#include \"lay/user/u.h\"\n";
+    std::ofstream(dir.path() / "lay/user/u.cpp") << "#include \"lay/all.h\"\n#include \"app/a.h\"\n";
+    std::ofstream(dir.path() / "app/a.cpp") << "#include \"lay/all.h\"\n#include \"lay/user/u.h\"\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    auto found = CheckTree(table, dir.path());
+    std::vector<std::string> expected = {
+        "lay/all.h:3: includes \"lay/user/u.h\" (goes up a floor)",
+        "lay/base/b.cpp:2: includes \"lay/part/p.h\" (goes up a floor)",
+        "lay/base/b.cpp:3: includes \"lay/all.h\" (goes up a floor)",
+        "lay/part/p.cpp:2: includes \"lay/user/u.h\" (goes up a floor)",
+        "lay/user/u.cpp:2: includes \"app/a.h\" (goes up a floor)",
+    };
+    EXPECT_EQ(found, expected);
+}
+
 }  // namespace

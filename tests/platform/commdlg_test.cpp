@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/clipboard.h"
-#include "platform/commdlg.h"
-#include "platform/gdiinspect.h"
-#include "platform/printdc.h"
-#include "platform/script.h"
-#include "platform/shellfolder.h"
-#include "platform/winrecord.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/shellfolder.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/printdc.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
+#include "platform/script/script.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
@@ -91,7 +93,7 @@ TEST(PrintDlg, SetupRewritesBlocksOrLeavesThemOnCancel) {
 
     PRINTDLGA pd = NewPrintDlg(PD_RETURNDEFAULT);
     ASSERT_TRUE(PrintDlgA(&pd));
-    HGLOBAL devMode = pd.hDevMode, devNames = pd.hDevNames;
+    HGLOBAL devMode = pd.hDevMode;
 
     // Cancelled: nothing changes.
     printSetup().from("Fake Printer", DMORIENT_PORTRAIT).cancel();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/commonctl_inspect.h"
-#include "platform/dialog.h"
-#include "platform/resources.h"
-#include "platform/script.h"
+#include "platform/comctl/commonctl_inspect.h"
+#include "platform/kernel/resources.h"
+#include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/commonctl_inspect.h"
-#include "platform/gdiinspect.h"
-#include "platform/resources.h"
-#include "platform/script.h"
+#include "platform/comctl/commonctl_inspect.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/kernel/resources.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/dlgscript.h"
-#include "platform/script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/win.h"
-#include "platform/winrecord.h"
 #include "tests/fixtures/sample_dialogs.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"

@@ -1,4 +1,4 @@
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawlog.h"
-#include "platform/gdi.h"
-#include "platform/gdiinspect.h"
-#include "platform/gdiinternal.h"
-#include "platform/text.h"
+#include "platform/gdi/drawlog.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/text.h"
+#include "platform/user/winuser.h"
 
 namespace {
 

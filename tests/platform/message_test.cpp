@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
-#include "platform/window_internal.h"
+#include "platform/script/script.h"
+#include "platform/user/window_internal.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

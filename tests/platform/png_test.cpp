@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdiinspect.h"
-#include "platform/png.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/png.h"
+#include "platform/user/winuser.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -6,13 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/commdlg.h"
-#include "platform/fileio.h"
-#include "platform/gdiinspect.h"
-#include "platform/printdc.h"
-#include "platform/script.h"
-#include "platform/shellfolder.h"
-#include "platform/winrecord.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/shellfolder.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/printdc.h"
+#include "platform/kernel/fileio.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

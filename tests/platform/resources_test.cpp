@@ -4,9 +4,10 @@
 
 #include <cstring>
 
-#include "platform/resources.h"
-#include "platform/window_internal.h"
-#include "platform/winrecord.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/resources.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/fixtures/scripted.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/entry.h"
-#include "platform/script.h"
-#include "platform/window_internal.h"
-#include "platform/winrecord.h"
+#include "platform/script/entry.h"
+#include "platform/script/script.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/commdlg.h"
-#include "platform/gdiinspect.h"
-#include "platform/printdc.h"
-#include "platform/spooler.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/spooler.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/printdc.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

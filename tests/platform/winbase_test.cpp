@@ -1,4 +1,4 @@
-#include "platform/winbase.h"
+#include "platform/kernel/winbase.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

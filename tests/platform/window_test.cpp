@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
-#include "platform/window_internal.h"
-#include "platform/winrecord.h"
+#include "platform/script/script.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drawlog.h"
-#include "platform/gdi.h"
-#include "platform/gdiinspect.h"
-#include "platform/png.h"
-#include "platform/resources.h"
+#include "platform/gdi/drawlog.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/png.h"
+#include "platform/kernel/resources.h"
+#include "platform/user/winuser_inspect.h"
 #include "platform/win.h"
 #include "tools/writers/testdir.h"
 

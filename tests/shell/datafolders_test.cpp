@@ -10,7 +10,7 @@
 
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/testdir.h"
 

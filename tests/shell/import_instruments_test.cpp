@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "controls/table.h"
-#include "platform/commonctl_script.h"
-#include "platform/dlgscript.h"
-#include "platform/script.h"
-#include "platform/winrecord.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/list_dialog.h"
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "controls/table.h"
-#include "platform/dlgscript.h"
-#include "platform/script.h"
-#include "platform/winrecord.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/winmain.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "shell/winmain.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"

@@ -9,12 +9,13 @@
 #include <string>
 #include <system_error>
 
-#include "platform/commonctl_inspect.h"
-#include "platform/dlgscript.h"
-#include "platform/fileio.h"
-#include "platform/script.h"
-#include "platform/winbase.h"
-#include "platform/winrecord.h"
+#include "platform/comctl/commonctl_inspect.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
 #include "shell/importlog.h"

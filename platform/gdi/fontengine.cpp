@@ -1,0 +1,355 @@
+// The built-in font engine: metrics and a scaled bitmap font.
+#include "platform/gdi/fontengine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+
+namespace {
+
+// The design font: glyphs on a grid of nine rows, seven above the baseline
+// and two below, drawn for a character height of 11 pixels. Rows are
+// separated by '/', '#' is ink; a glyph's width is the length of its rows.
+struct GlyphSource {
+    unsigned char ch;
+    const char* rows;
+};
+
+const GlyphSource kGlyphs[] = {
+    {' ', "../../../../../../.."},
+    {'!', "#/#/#/#/#/./#"},
+    {'"', "#.#/#.#/.../.../.../.../..."},
+    {'#', ".#.#./.#.#./#####/.#.#./#####/.#.#./.#.#."},
+    {'$', "..#../.####/#.#../.###./..#.#/####./..#.."},
+    {'%', "##.../##..#/...#./..#../.#.../#..##/...##"},
+    {'&', ".##../#..#./#.#../.#.../#.#.#/#..#./.##.#"},
+    {'\'', "#/#/./././././"},
+    {'(', "..#/.#./#../#../#../.#./..#"},
+    {')', "#../.#./..#/..#/..#/.#./#.."},
+    {'*', "...../..#../#.#.#/.###./#.#.#/..#../....."},
+    {'+', "...../..#../..#../#####/..#../..#../....."},
+    {',', "../../../../../.#/.#/#./.."},
+    {'-', "..../..../..../####/..../..../...."},
+    {'.', "././././././#"},
+    {'/', "...../....#/...#./..#../.#.../#..../....."},
+    {'0', ".###./#...#/#..##/#.#.#/##..#/#...#/.###."},
+    {'1', ".#./##./.#./.#./.#./.#./###"},
+    {'2', ".###./#...#/....#/...#./..#../.#.../#####"},
+    {'3', "#####/...#./..#../...#./....#/#...#/.###."},
+    {'4', "...#./..##./.#.#./#..#./#####/...#./...#."},
+    {'5', "#####/#..../####./....#/....#/#...#/.###."},
+    {'6', "..##./.#.../#..../####./#...#/#...#/.###."},
+    {'7', "#####/....#/...#./..#../.#.../.#.../.#..."},
+    {'8', ".###./#...#/#...#/.###./#...#/#...#/.###."},
+    {'9', ".###./#...#/#...#/.####/....#/...#./.##.."},
+    {':', "./././#/././#"},
+    {';', "../../../.#/../../.#/#./.."},
+    {'<', "...#/..#./.#../#.../.#../..#./...#"},
+    {'=', "..../..../####/..../####/..../...."},
+    {'>', "#.../.#../..#./...#/..#./.#../#..."},
+    {'?', ".###./#...#/....#/...#./..#../...../..#.."},
+    {'@', ".###./#...#/....#/.##.#/#.#.#/#.#.#/.###."},
+    {'A', ".###./#...#/#...#/#####/#...#/#...#/#...#"},
+    {'B', "####./#...#/#...#/####./#...#/#...#/####."},
+    {'C', ".###./#...#/#..../#..../#..../#...#/.###."},
+    {'D', "###../#..#./#...#/#...#/#...#/#..#./###.."},
+    {'E', "#####/#..../#..../####./#..../#..../#####"},
+    {'F', "#####/#..../#..../####./#..../#..../#...."},
+    {'G', ".###./#...#/#..../#.###/#...#/#...#/.####"},
+    {'H', "#...#/#...#/#...#/#####/#...#/#...#/#...#"},
+    {'I', "###/.#./.#./.#./.#./.#./###"},
+    {'J', "...#/...#/...#/...#/...#/#..#/.##."},
+    {'K', "#...#/#..#./#.#../##.../#.#../#..#./#...#"},
+    {'L', "#.../#.../#.../#.../#.../#.../####"},
+    {'M', "#...#/##.##/#.#.#/#.#.#/#...#/#...#/#...#"},
+    {'N', "#...#/#...#/##..#/#.#.#/#..##/#...#/#...#"},
+    {'O', ".###./#...#/#...#/#...#/#...#/#...#/.###."},
+    {'P', "####./#...#/#...#/####./#..../#..../#...."},
+    {'Q', ".###./#...#/#...#/#...#/#.#.#/#..#./.##.#"},
+    {'R', "####./#...#/#...#/####./#.#../#..#./#...#"},
+    {'S', ".####/#..../#..../.###./....#/....#/####."},
+    {'T', "#####/..#../..#../..#../..#../..#../..#.."},
+    {'U', "#...#/#...#/#...#/#...#/#...#/#...#/.###."},
+    {'V', "#...#/#...#/#...#/#...#/#...#/.#.#./..#.."},
+    {'W', "#...#/#...#/#...#/#.#.#/#.#.#/#.#.#/.#.#."},
+    {'X', "#...#/#...#/.#.#./..#../.#.#./#...#/#...#"},
+    {'Y', "#...#/#...#/.#.#./..#../..#../..#../..#.."},
+    {'Z', "#####/....#/...#./..#../.#.../#..../#####"},
+    {'[', "###/#../#../#../#../#../###"},
+    {'\\', "...../#..../.#.../..#../...#./....#/....."},
+    {']', "###/..#/..#/..#/..#/..#/###"},
+    {'^', "..#../.#.#./#...#/...../...../...../....."},
+    {'_', "...../...../...../...../...../...../...../#####/....."},
+    {'`', "#./.#/../../../../.."},
+    {'a', "...../...../.###./....#/.####/#...#/.####"},
+    {'b', "#..../#..../#.##./##..#/#...#/#...#/####."},
+    {'c', "..../..../.###/#.../#.../#.../.###"},
+    {'d', "....#/....#/.##.#/#..##/#...#/#...#/.####"},
+    {'e', "...../...../.###./#...#/#####/#..../.###."},
+    {'f', "..##/.#../###./.#../.#../.#../.#.."},
+    {'g', "...../...../.####/#...#/#...#/#...#/.####/....#/.###."},
+    {'h', "#..../#..../#.##./##..#/#...#/#...#/#...#"},
+    {'i', "#/./#/#/#/#/#"},
+    {'j', "..#/.../..#/..#/..#/..#/..#/#.#/.#."},
+    {'k', "#.../#.../#..#/#.#./##../#.#./#..#"},
+    {'l', "#./#./#./#./#./#./.#"},
+    {'m', "...../...../##.#./#.#.#/#.#.#/#.#.#/#.#.#"},
+    {'n', "...../...../#.##./##..#/#...#/#...#/#...#"},
+    {'o', "...../...../.###./#...#/#...#/#...#/.###."},
+    {'p', "...../...../####./#...#/#...#/#...#/####./#..../#...."},
+    {'q', "...../...../.####/#...#/#...#/#...#/.####/....#/....#"},
+    {'r', "..../..../#.##/##../#.../#.../#..."},
+    {'s', "..../..../.###/#.../.##./...#/###."},
+    {'t', ".#../.#../###./.#../.#../.#../..##"},
+    {'u', "...../...../#...#/#...#/#...#/#..##/.##.#"},
+    {'v', "...../...../#...#/#...#/#...#/.#.#./..#.."},
+    {'w', "...../...../#...#/#...#/#.#.#/#.#.#/.#.#."},
+    {'x', "...../...../#...#/.#.#./..#../.#.#./#...#"},
+    {'y', "...../...../#...#/#...#/#...#/#...#/.####/....#/.###."},
+    {'z', "...../...../#####/...#./..#../.#.../#####"},
+    {'{', "..#/.#./.#./#../.#./.#./..#"},
+    {'|', "#/#/#/#/#/#/#/#/#"},
+    {'}', "#../.#./.#./..#/.#./.#./#.."},
+    {'~', "...../...../.#.../#.#.#/...#./...../....."},
+    {0xB0, ".#./#.#/.#./.../.../.../..."},                             // degree
+    {0xB1, "..#../..#../#####/..#../..#../...../#####"},               // plus-minus
+    {0xB5, "...../...../#...#/#...#/#...#/##.##/#.#.#/#..../#...."},   // micro
+    {0xB7, "./././#/./././"},                                          // middle dot
+    {0xD7, "...../#...#/.#.#./..#../.#.#./#...#/....."},               // multiplication
+};
+
+// The glyph of characters the design font lacks: a hollow box.
+const char* kMissing = "####/#..#/#..#/#..#/#..#/#..#/####";
+
+struct Glyph {
+    int width = 0;          // design columns
+    uint16_t rows[9] = {};  // bit c set = ink in column c
+    bool present = false;
+};
+
+struct GlyphTable {
+    Glyph g[256];
+    Glyph missing;
+    GlyphTable() {
+        for (const GlyphSource& s : kGlyphs) g[s.ch] = Parse(s.rows);
+        missing = Parse(kMissing);
+    }
+    static Glyph Parse(const char* rows) {
+        Glyph out;
+        out.present = true;
+        int r = 0, c = 0, w = 0;
+        for (const char* p = rows; *p && r < 9; ++p) {
+            if (*p == '/') {
+                w = std::max(w, c);
+                ++r;
+                c = 0;
+                continue;
+            }
+            if (*p == '#' && c < 16) out.rows[r] |= static_cast<uint16_t>(1u << c);
+            ++c;
+        }
+        out.width = std::max(w, c);
+        return out;
+    }
+    const Glyph& of(unsigned char ch) const { return g[ch].present ? g[ch] : missing; }
+};
+
+const GlyphTable& Glyphs() {
+    static const GlyphTable table;
+    return table;
+}
+
+struct FaceEntry {
+    const char* face;
+    BYTE charSet;
+    BYTE pitchAndFamily;
+    bool trueType;
+    double widthScale;
+};
+
+const FaceEntry kFaces[] = {
+    {"MS Sans Serif", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.0},
+    {"Tahoma", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.0},
+    {"Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.0},
+    {"Times New Roman", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, true, 0.92},
+    {"Courier New", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, true, 1.0},
+    {"Symbol", SYMBOL_CHARSET, VARIABLE_PITCH | FF_DECORATIVE, true, 1.0},
+    {"System", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.0},
+    {"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
+    {"Fixedsys", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
+    {"Terminal", OEM_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
+};
+
+bool SameFace(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+const FaceEntry* FindFace(const char* name) {
+    for (const FaceEntry& f : kFaces)
+        if (SameFace(f.face, name)) return &f;
+    return nullptr;
+}
+
+long RoundHalfAway(double v) { return std::lround(v); }
+
+// Advance of a design glyph at the font's size, before bold.
+int DesignAdvance(const FontMetrics& m, int designWidth) {
+    if (m.fixed) return std::max(1, static_cast<int>(RoundHalfAway(m.em * 0.6 * m.widthScale)));
+    return std::max(1, static_cast<int>(RoundHalfAway((designWidth + 1) * m.em / 11.0 * m.widthScale)));
+}
+
+}  // namespace
+
+FontMetrics MetricsFor(const LOGFONTA& lf, int logPixelsY) {
+    FontMetrics m;
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+    const FaceEntry* fe = face[0] ? FindFace(face) : nullptr;
+    if (!face[0]) {
+        int family = lf.lfPitchAndFamily & 0xF0;
+        if (lf.lfCharSet == SYMBOL_CHARSET) fe = FindFace("Symbol");
+        else if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) fe = FindFace("Courier New");
+        else if (family == FF_ROMAN) fe = FindFace("Times New Roman");
+        else fe = FindFace("Arial");
+    }
+    if (fe) {
+        m.face = fe->face;
+        m.charSet = lf.lfCharSet == DEFAULT_CHARSET ? fe->charSet : lf.lfCharSet;
+        m.pitchAndFamily = fe->pitchAndFamily;
+        m.trueType = fe->trueType;
+        m.widthScale = fe->widthScale;
+        m.fixed = (fe->pitchAndFamily & 0x03) == FIXED_PITCH;
+    } else {
+        m.face = face;
+        m.charSet = lf.lfCharSet;
+        m.pitchAndFamily = lf.lfPitchAndFamily ? lf.lfPitchAndFamily : (VARIABLE_PITCH | FF_SWISS);
+        m.fixed = (lf.lfPitchAndFamily & 0x03) == FIXED_PITCH;
+    }
+    if (lf.lfCharSet == SYMBOL_CHARSET) m.charSet = SYMBOL_CHARSET;
+
+    // Height: negative = character height, positive = cell height, 0 = 8 points.
+    long h = lf.lfHeight;
+    if (h < -16384) h = -16384;
+    if (h > 16384) h = 16384;
+    if (h == 0) h = -RoundHalfAway(8.0 * (logPixelsY > 0 ? logPixelsY : 96) / 72.0);
+    if (h < 0) {
+        m.em = static_cast<int>(-h);
+        m.internalLeading = static_cast<int>(RoundHalfAway(m.em * 2 / 11.0));
+        m.height = m.em + m.internalLeading;
+    } else {
+        m.height = static_cast<int>(h);
+        m.em = std::max(1, static_cast<int>(RoundHalfAway(h * 11 / 13.0)));
+        m.internalLeading = m.height - m.em;
+    }
+    m.descent = static_cast<int>(RoundHalfAway(m.em * 2 / 11.0));
+    if (m.descent >= m.height) m.descent = m.height > 1 ? 1 : 0;
+    m.ascent = m.height - m.descent;
+    m.externalLeading = 0;
+    m.weight = lf.lfWeight == 0 ? FW_NORMAL : static_cast<int>(lf.lfWeight);
+    m.boldExtra = m.weight >= FW_SEMIBOLD ? std::max(1, m.em / 12) : 0;
+    m.italic = lf.lfItalic != 0;
+    m.underline = lf.lfUnderline != 0;
+    m.strikeOut = lf.lfStrikeOut != 0;
+    if (lf.lfWidth > 0) {
+        // A width asks for that average character width.
+        int base = DesignAdvance(m, Glyphs().of('x').width);
+        if (base > 0) m.widthScale *= static_cast<double>(lf.lfWidth) / base;
+    }
+    m.aveWidth = CharAdvance(m, 'x');
+    int maxW = 0;
+    for (int c = 32; c < 256; ++c) maxW = std::max(maxW, CharAdvance(m, static_cast<unsigned char>(c)));
+    m.maxWidth = maxW;
+    return m;
+}
+
+FontMetrics MetricsOf(const Dc& dc) {
+    Font* f = FindFont(dc.st.font);
+    LOGFONTA lf{};
+    if (f) lf = f->lf;
+    return MetricsFor(lf, dc.caps.logPixelsY);
+}
+
+int CharAdvance(const FontMetrics& m, unsigned char c) {
+    if (c < 32) return 0;
+    return DesignAdvance(m, Glyphs().of(c).width) + m.boldExtra;
+}
+
+int TextWidth(const FontMetrics& m, const char* text, int count) {
+    int w = 0;
+    for (int i = 0; i < count; ++i) w += CharAdvance(m, static_cast<unsigned char>(text[i]));
+    return w;
+}
+
+void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text, int count, COLORREF color,
+                const INT* dx) {
+    if (!t.bm) return;
+    const double s = m.em / 11.0;
+    const int capPx = std::max(1, static_cast<int>(RoundHalfAway(7 * s)));
+    const int descPx = std::max(1, static_cast<int>(RoundHalfAway(2 * s)));
+    const int baseline = y + m.ascent;
+    const int top = baseline - capPx;
+    const int spacing = std::max(1, static_cast<int>(RoundHalfAway(s * m.widthScale)));
+    auto plot = [&](int px, int py) {
+        int sx = px + t.ox, sy = py + t.oy;
+        if (t.ok(sx, sy)) t.bm->set(sx, sy, color);
+    };
+    int pen = x;
+    for (int i = 0; i < count; ++i) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        int adv = CharAdvance(m, ch);
+        if (ch >= 32 && ch != ' ') {
+            const Glyph& g = Glyphs().of(ch);
+            int plain = adv - m.boldExtra;
+            int gw, gx;
+            if (m.fixed) {
+                gw = std::max(1, static_cast<int>(RoundHalfAway(g.width * s * m.widthScale)));
+                if (gw > plain - 1) gw = std::max(1, plain - 1);
+                gx = pen + (plain - gw) / 2;
+            } else {
+                gw = std::max(1, plain - spacing);
+                gx = pen;
+            }
+            for (int py = top; py < baseline + descPx; ++py) {
+                int r = static_cast<int>((static_cast<int64_t>(py - top) * 9) / (capPx + descPx));
+                if (r < 0 || r > 8 || !g.rows[r]) continue;
+                int slant = m.italic ? (baseline - py) / 4 : 0;
+                for (int px = 0; px < gw; ++px) {
+                    int c = static_cast<int>((static_cast<int64_t>(px) * g.width) / gw);
+                    if (!((g.rows[r] >> c) & 1)) continue;
+                    for (int b = 0; b <= m.boldExtra; ++b) plot(gx + px + slant + b, py);
+                }
+            }
+        }
+        pen += dx ? dx[i] : adv;
+    }
+    int thick = std::max(1, static_cast<int>(RoundHalfAway(m.em / 16.0)));
+    if (m.underline) {
+        int uy = baseline + std::max(1, descPx / 2);
+        for (int k = 0; k < thick; ++k)
+            for (int px = x; px < pen; ++px) plot(px, uy + k);
+    }
+    if (m.strikeOut) {
+        int sy = baseline - std::max(1, static_cast<int>(RoundHalfAway(5 * s)) / 2) - 1;
+        for (int k = 0; k < thick; ++k)
+            for (int px = x; px < pen; ++px) plot(px, sy + k);
+    }
+}
+
+}  // namespace gdi
+
+const std::vector<FontFaceInfo>& BuiltInFontFaces() {
+    static const std::vector<FontFaceInfo> faces = [] {
+        std::vector<FontFaceInfo> out;
+        for (const gdi::FaceEntry& f : gdi::kFaces) out.push_back({f.face, f.charSet, f.pitchAndFamily, f.trueType});
+        return out;
+    }();
+    return faces;
+}

@@ -1,0 +1,47 @@
+#include "platform/kernel/interaction.h"
+
+#include <cstdio>
+
+namespace {
+constinit InteractionHooks g_hooks{};
+bool g_resetting = false;
+}  // namespace
+
+void SetInteractionHooks(const InteractionHooks& hooks) { g_hooks = hooks; }
+
+void SetLayerResetting(bool on) { g_resetting = on; }
+bool LayerResetting() { return g_resetting; }
+
+bool AskModal(const ModalRequest& request, ModalAnswer* answer) {
+    if (g_resetting || !g_hooks.answerModal) return false;
+    return g_hooks.answerModal(request, answer);
+}
+
+void RefuseModalAnswer(const std::string& why) {
+    if (g_hooks.answerRefused)
+        g_hooks.answerRefused(why);
+    else
+        ReportPlatformFault(why);
+}
+
+bool WaitForInput() {
+    if (g_resetting || !g_hooks.waitForInput) return false;
+    return g_hooks.waitForInput();
+}
+
+bool PollInput() { return g_hooks.pollInput ? g_hooks.pollInput() : false; }
+
+void NotifyPrintJobEnded() {
+    if (g_hooks.printJobEnded) g_hooks.printJobEnded();
+}
+
+void ReportPlatformFault(const std::string& message) {
+    if (g_hooks.reportFault)
+        g_hooks.reportFault(message);
+    else
+        std::fprintf(stderr, "platform: %s\n", message.c_str());
+}
+
+void ResetInteraction() {
+    if (g_hooks.reset) g_hooks.reset();
+}

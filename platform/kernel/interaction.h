@@ -1,0 +1,86 @@
+// The seam between the platform layer and whoever plays its user: the
+// scripted user in tests and the demo (platform/script), a live display
+// later. The layer's parts never call the player directly. A modal
+// interaction (a message box, a popup menu, a common dialog, the folder
+// browser) describes its request and asks here for the answer; the message
+// loop says here that its queue is empty; faults of the program's use of the
+// layer are reported here. The player registers its hooks once at start; a
+// hook left null gives the answer of a user who is not there (cancel, quit,
+// nothing queued) and faults go to standard error.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel/wintypes.h"
+
+enum class ModalKind { MessageBox, PopupMenu, PrintSetup, ChooseFont, BrowseFolder };
+
+// What a modal interaction asks. `what` describes it for messages and window
+// dumps ("message box \"Error\": \"...\""); the other fields are those of its
+// kind.
+struct ModalRequest {
+    ModalKind kind = ModalKind::MessageBox;
+    std::string what;
+    HWND owner = nullptr;
+    std::string title;  // message box, folder browser
+    std::string text;   // message box
+    UINT flags = 0;     // message box (MB_...), font dialog (CF_...)
+    HMENU menu = nullptr;  // popup menu
+    std::string startPrinter;  // print setup: where the dialog starts
+    int startOrientation = 0;
+};
+
+// The answer. The part that asked checks that it can apply it; an answer it
+// cannot apply is refused (RefuseModalAnswer) and taken as cancel.
+struct ModalAnswer {
+    int button = 0;  // message box: IDOK, IDCANCEL, ...
+    // Popup menu: the item at a position (>= 0), or found by its text
+    // (through submenus, ignoring '&' and case), or by command id.
+    int menuPosition = -1;
+    bool menuByText = false;
+    std::string menuText;
+    UINT menuId = 0;
+    std::string printer;  // print setup, with orientation
+    int orientation = 0;
+    std::string face;  // font dialog, with points, weight and italic
+    int points = 0;
+    int weight = 0;
+    bool italic = false;
+    std::string path;  // folder browser
+};
+
+struct InteractionHooks {
+    // Answers a modal request; false when it is closed without a choice.
+    bool (*answerModal)(const ModalRequest& request, ModalAnswer* answer) = nullptr;
+    // The answer just given cannot be applied, for the reason given.
+    void (*answerRefused)(const std::string& why) = nullptr;
+    // The message loop (GetMessageA, WaitMessage) has nothing to do: wait for
+    // input. True when input was queued; false ends the loop (WM_QUIT).
+    bool (*waitForInput)() = nullptr;
+    // PeekMessageA found nothing: input may be queued now, without waiting.
+    // True when some was.
+    bool (*pollInput)() = nullptr;
+    // A print job ended (completed, aborted or left unfinished).
+    void (*printJobEnded)() = nullptr;
+    // A fault of the program's use of the layer (a message loop that runs
+    // away, a window that never validates, ...).
+    void (*reportFault)(const std::string& message) = nullptr;
+    // ResetForTest: the player forgets its state.
+    void (*reset)() = nullptr;
+};
+void SetInteractionHooks(const InteractionHooks& hooks);
+
+// --- For the layer's parts ---------------------------------------------------
+
+// Nobody is asked while the layer is being reset (windows torn down by
+// ResetForTest): modal requests are cancelled and the loop does not wait.
+void SetLayerResetting(bool on);
+bool LayerResetting();
+
+bool AskModal(const ModalRequest& request, ModalAnswer* answer);
+void RefuseModalAnswer(const std::string& why);
+bool WaitForInput();
+bool PollInput();
+void NotifyPrintJobEnded();
+void ReportPlatformFault(const std::string& message);
+void ResetInteraction();

@@ -1,0 +1,12 @@
+// Copying a text into a caller's buffer of the platform's interfaces: at most
+// size - 1 characters and always the NUL; nothing at all when there is no
+// room (a null buffer, a size below 1). The size is taken signed, so a
+// negative count given by a caller copies nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Returns the number of characters copied (without the NUL).
+std::size_t CopyTextOut(char* out, std::int64_t size, std::string_view text);

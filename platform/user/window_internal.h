@@ -1,0 +1,89 @@
+// What the other parts of the platform layer (drawing, dialogs) need of the
+// window manager beyond the public API: the screen, the non-client frame, the
+// update state behind BeginPaint, hooks the drawing part installs, the
+// template name a dialog was built from, and the module initialisation list.
+// Not for the program's code.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/user/winuser.h"
+
+// The simple non-client frame: sides and bottom are equal, the caption is on
+// top. A window with WS_CAPTION has kFrameBorder on the sides and bottom and
+// kFrameBorder + kCaptionHeight on top; WS_DLGFRAME or WS_THICKFRAME or
+// WS_EX_DLGMODALFRAME alone gives kFrameBorder all round; WS_BORDER alone 1;
+// WS_EX_CLIENTEDGE adds 2 on each side.
+constexpr int kFrameBorder = 3;
+constexpr int kCaptionHeight = 19;
+
+// Insets of the client area inside the window rectangle (left, top, right,
+// bottom widths). False for an invalid window.
+bool GetWindowFrameInsets(HWND hwnd, RECT* insets);
+
+// Visible with all its ancestors (what IsWindowVisible answers), and not destroyed.
+bool IsWindowShown(HWND hwnd);
+
+// Update state: the update rectangle (client coordinates) and the erase flag.
+// PeekWindowUpdate reads it; TakeWindowUpdate reads and validates it (the
+// BeginPaint step). Both return false when the window has nothing to paint.
+bool PeekWindowUpdate(HWND hwnd, RECT* update, BOOL* erase);
+bool TakeWindowUpdate(HWND hwnd, RECT* update, BOOL* erase);
+
+// The class background brush as registered (a real brush, or COLOR_x + 1, or
+// nullptr) and the class style.
+HBRUSH WindowClassBrush(HWND hwnd);
+UINT WindowClassStyle(HWND hwnd);
+
+// Hooks the drawing part installs (from its InitPlatformModules entry). Each may
+// stay null: then DefWindowProcA validates on WM_PAINT without drawing, erases
+// nothing on WM_ERASEBKGND (result 0), and the snapshot step fails.
+struct PaintHooks {
+    void (*windowDestroyed)(HWND hwnd);                  // after WM_NCDESTROY, handle still known
+    LRESULT (*eraseBackground)(HWND hwnd, HDC hdc);      // DefWindowProcA WM_ERASEBKGND
+    void (*defaultPaint)(HWND hwnd);                     // DefWindowProcA WM_PAINT (BeginPaint/EndPaint)
+    BOOL (*saveSnapshot)(HWND hwnd, const char* path);   // the script's snapshot step; hwnd null = screen
+    // DefWindowProcA WM_CTLCOLOR*: sets the DC's colours, returns the brush (as LRESULT).
+    LRESULT (*defaultCtlColor)(HWND hwnd, UINT message, HDC hdc);
+};
+void SetPaintHooks(const PaintHooks& hooks);
+const PaintHooks& GetPaintHooks();
+
+// Hooks the dialog part installs. describeWindow adds the state of a control to
+// the window dump (checked, selection, ...); it returns "" when it has nothing.
+struct DialogHooks {
+    std::string (*describeWindow)(HWND hwnd);
+};
+void SetDialogHooks(const DialogHooks& hooks);
+// The common controls describe their windows for that state through this
+// hook (installed by their module initialisation); "" for other windows.
+void SetCommonControlDescriber(std::string (*describe)(HWND hwnd));
+
+// The dialog template a window was built from (set by the dialog manager); the
+// script finds dialogs by it. Empty when none.
+void SetWindowTemplateName(HWND hwnd, const char* name);
+std::string GetWindowTemplateName(HWND hwnd);
+
+// Whether a message box of the type (MB_OK, MB_YESNO, ...) has the button
+// that gives the answer (IDOK, IDNO, ...).
+bool MessageBoxHasButton(UINT type, int answer);
+
+// The text DefWindowProcA keeps for the window (without sending WM_GETTEXT).
+std::string GetStoredWindowText(HWND hwnd);
+
+// A dump of every window (top-level windows and their children, indented):
+// class, handle, id, text, template name, position, visible/enabled state and
+// what DialogHooks::describeWindow adds. Used in script failure messages.
+std::string DumpWindows();
+
+// Initialises every module of the layer that keeps registrations (the drawing
+// hooks, the standard window classes). Called once before the first window
+// call and again at the end of ResetForTest. platform/platform_init.cpp holds
+// the list: each part adds the call of its own initialiser there, so that the
+// static library always links it.
+void InitPlatformModules();
+void EnsurePlatformInitialised();
+// Called by ResetForTest before the windows go: each part that keeps state of
+// its own (device contexts, GDI objects, dialog state) adds its reset there.
+void ResetPlatformModules();

@@ -1,0 +1,512 @@
+// Window surfaces, window DCs and snapshots: the window part's side of
+// drawing. The drawing part reaches a window DC's pixels through the surface
+// hooks this module installs (platform/gdi/gdiobjects.h).
+#include "platform/user/windowdc.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/gdi_inspect.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdiobjects.h"
+#include "platform/gdi/png.h"
+#include "platform/user/winuser_inspect.h"
+
+#include "platform/user/controls.h"
+#include "platform/user/window_internal.h"
+
+using namespace gdi;
+
+namespace {
+
+// One framebuffer per top-level window, the size of its window rectangle.
+std::map<HWND, std::shared_ptr<Bitmap>> g_surfaces;
+// The own DCs of windows whose class has CS_OWNDC.
+std::map<HWND, HDC> g_ownDcs;
+
+HWND TopOf(HWND hwnd) {
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    return top ? top : hwnd;
+}
+
+bool IsChild(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0; }
+
+void IntersectInto(RECT& a, const RECT& b) {
+    a.left = std::max(a.left, b.left);
+    a.top = std::max(a.top, b.top);
+    a.right = std::min(a.right, b.right);
+    a.bottom = std::min(a.bottom, b.bottom);
+}
+
+void DrawFrame(HWND hwnd, Bitmap& surface);
+
+// The framebuffer of a top-level window, made or resized to its window rectangle.
+Bitmap* SurfaceOf(HWND top) {
+    RECT wr;
+    if (!GetWindowRect(top, &wr)) return nullptr;
+    int w = std::max<LONG>(1, wr.right - wr.left), h = std::max<LONG>(1, wr.bottom - wr.top);
+    if (w > kMaxBitmapSide) w = kMaxBitmapSide;
+    if (h > kMaxBitmapSide) h = kMaxBitmapSide;
+    std::shared_ptr<Bitmap>& s = g_surfaces[top];
+    if (!s || s->width != w || s->height != h) {
+        std::shared_ptr<Bitmap> fresh = NewBitmap(w, h, 32, true, false);
+        if (!fresh) return nullptr;
+        COLORREF face = GetSysColor(COLOR_BTNFACE);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) fresh->set(x, y, face);
+        if (s)
+            for (int y = 0; y < std::min(h, s->height); ++y)
+                for (int x = 0; x < std::min(w, s->width); ++x) fresh->set(x, y, s->get(x, y));
+        s = fresh;
+        DrawFrame(top, *s);
+    }
+    return s.get();
+}
+
+// The window's client rectangle (or whole window) in its top-level surface,
+// clipped by the client areas of its ancestors.
+bool PlaceInSurface(HWND hwnd, bool whole, HWND top, POINT* origin, RECT* clip) {
+    RECT topRect;
+    if (!GetWindowRect(top, &topRect)) return false;
+    RECT area;
+    if (whole) {
+        RECT wr;
+        if (!GetWindowRect(hwnd, &wr)) return false;
+        area = RECT{wr.left - topRect.left, wr.top - topRect.top, wr.right - topRect.left, wr.bottom - topRect.top};
+    } else {
+        RECT cr;
+        POINT o{0, 0};
+        if (!GetClientRect(hwnd, &cr) || !ClientToScreen(hwnd, &o)) return false;
+        area = RECT{o.x - topRect.left, o.y - topRect.top, o.x - topRect.left + cr.right,
+                    o.y - topRect.top + cr.bottom};
+    }
+    *origin = POINT{area.left, area.top};
+    RECT c = area;
+    for (HWND p = hwnd; p && p != top && IsChild(p);) {
+        p = GetAncestor(p, GA_PARENT);
+        if (!p) break;
+        RECT pc;
+        POINT po{0, 0};
+        if (!GetClientRect(p, &pc) || !ClientToScreen(p, &po)) break;
+        IntersectInto(c, RECT{po.x - topRect.left, po.y - topRect.top, po.x - topRect.left + pc.right,
+                              po.y - topRect.top + pc.bottom});
+        if (p == top) break;
+    }
+    *clip = c;
+    return true;
+}
+
+void FillSurfaceRect(Bitmap& s, RECT r, const RECT& clip, COLORREF c) {
+    IntersectInto(r, clip);
+    IntersectInto(r, RECT{0, 0, s.width, s.height});
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) s.set(x, y, c);
+}
+
+// The vertical scroll bar in the frame: a track, an arrow box at each end and
+// the thumb where the window's SB_VERT values (GetScrollInfo) put it.
+template <class Band>
+void DrawVerticalScrollBar(HWND hwnd, RECT bar, Band band) {
+    if (bar.right <= bar.left || bar.bottom <= bar.top) return;
+    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), text = GetSysColor(COLOR_BTNTEXT);
+    band(bar, GetSysColor(COLOR_SCROLLBAR));
+    int width = bar.right - bar.left;
+    int arrow = std::min<int>(width, (bar.bottom - bar.top) / 2);
+    auto box = [&](RECT b) {
+        band(b, face);
+        band(RECT{b.left, b.top, b.right, b.top + 1}, light);
+        band(RECT{b.left, b.top, b.left + 1, b.bottom}, light);
+        band(RECT{b.left, b.bottom - 1, b.right, b.bottom}, shadow);
+        band(RECT{b.right - 1, b.top, b.right, b.bottom}, shadow);
+    };
+    for (int k = 0; k < 2; ++k) {
+        RECT b = k == 0 ? RECT{bar.left, bar.top, bar.right, bar.top + arrow} : RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+        box(b);
+        int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            int y = k == 0 ? cy - 2 + i : cy + 1 - i;
+            band(RECT{cx - i, y, cx + i + 1, y + 1}, text);
+        }
+    }
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hwnd, SB_VERT, &si)) return;
+    int range = si.nMax - si.nMin + 1;
+    int track = (bar.bottom - bar.top) - 2 * arrow;
+    if (range <= 0 || si.nPage == 0 || static_cast<int>(si.nPage) >= range || track < 8) return;
+    int thumb = std::max(8, MulDiv(track, static_cast<int>(si.nPage), range));
+    int span = range - static_cast<int>(si.nPage);
+    int at = MulDiv(track - thumb, std::clamp(si.nPos - si.nMin, 0, span), span);
+    box(RECT{bar.left, bar.top + arrow + at, bar.right, bar.top + arrow + at + thumb});
+}
+
+// The simple non-client frame: a border in the button face with a dark outer
+// line, and for captioned windows a caption bar with the window's text.
+void DrawFrame(HWND hwnd, Bitmap& surface) {
+    RECT in;
+    if (!GetWindowFrameInsets(hwnd, &in)) return;
+    if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0) return;
+    HWND top = TopOf(hwnd);
+    POINT o;
+    RECT clip;
+    if (!PlaceInSurface(hwnd, true, top, &o, &clip)) return;
+    if (hwnd != top) {
+        // A child's frame lies in its parent's client area.
+        HWND parent = GetAncestor(hwnd, GA_PARENT);
+        POINT po;
+        RECT pclip;
+        if (parent && PlaceInSurface(parent, false, top, &po, &pclip)) IntersectInto(clip, pclip);
+    }
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    RECT outer{o.x, o.y, o.x + w, o.y + h};
+    RECT inner{o.x + in.left, o.y + in.top, o.x + w - in.right, o.y + h - in.bottom};
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
+    COLORREF face = GetSysColor(COLOR_BTNFACE), dark = GetSysColor(COLOR_WINDOWFRAME);
+    auto band = [&](RECT r, COLORREF c) { FillSurfaceRect(surface, r, clip, c); };
+    // Border area outside the client.
+    band(RECT{outer.left, outer.top, outer.right, inner.top}, face);
+    band(RECT{outer.left, inner.bottom, outer.right, outer.bottom}, face);
+    band(RECT{outer.left, inner.top, inner.left, inner.bottom}, face);
+    band(RECT{inner.right, inner.top, outer.right, inner.bottom}, face);
+    // Outer line.
+    band(RECT{outer.left, outer.top, outer.right, outer.top + 1}, dark);
+    band(RECT{outer.left, outer.bottom - 1, outer.right, outer.bottom}, dark);
+    band(RECT{outer.left, outer.top, outer.left + 1, outer.bottom}, dark);
+    band(RECT{outer.right - 1, outer.top, outer.right, outer.bottom}, dark);
+    if (style & WS_VSCROLL) DrawVerticalScrollBar(hwnd, RECT{inner.right, inner.top, outer.right - in.left, inner.bottom}, band);
+    if (ex & WS_EX_CLIENTEDGE) {
+        RECT e{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2};
+        COLORREF sh = GetSysColor(COLOR_BTNSHADOW), hi = GetSysColor(COLOR_BTNHIGHLIGHT);
+        band(RECT{e.left, e.top, e.right, e.top + 1}, sh);
+        band(RECT{e.left, e.top, e.left + 1, e.bottom}, sh);
+        band(RECT{e.left, e.bottom - 1, e.right, e.bottom}, hi);
+        band(RECT{e.right - 1, e.top, e.right, e.bottom}, hi);
+        band(RECT{e.left + 1, e.top + 1, e.right - 1, e.top + 2}, GetSysColor(COLOR_3DDKSHADOW));
+        band(RECT{e.left + 1, e.top + 1, e.left + 2, e.bottom - 1}, GetSysColor(COLOR_3DDKSHADOW));
+    }
+    if ((style & WS_CAPTION) == WS_CAPTION && in.top > in.left) {
+        RECT cap{inner.left, outer.top + in.left, inner.right, inner.top - 1};
+        band(cap, GetSysColor(COLOR_ACTIVECAPTION));
+        char text[256] = {};
+        int n = GetWindowTextA(hwnd, text, sizeof(text));
+        if (n > 0) {
+            // The caption text goes through a memory DC over the surface.
+            std::shared_ptr<Bitmap> bar = NewBitmap(std::max<LONG>(1, cap.right - cap.left),
+                                                    std::max<LONG>(1, cap.bottom - cap.top), 32, true, false);
+            if (bar) {
+                for (int y = 0; y < bar->height; ++y)
+                    for (int x = 0; x < bar->width; ++x) bar->set(x, y, GetSysColor(COLOR_ACTIVECAPTION));
+                HDC mdc = CreateCompatibleDC(nullptr);
+                HBITMAP hb = static_cast<HBITMAP>(Insert(bar));
+                HGDIOBJ ob = SelectObject(mdc, hb);
+                HFONT f = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+                --Count().fontsCreated;
+                HGDIOBJ of = SelectObject(mdc, f);
+                SetBkMode(mdc, TRANSPARENT);
+                SetTextColor(mdc, GetSysColor(COLOR_CAPTIONTEXT));
+                Dc* d = FindDc(mdc);
+                // The caption is not part of what the program drew: keep it out of the log.
+                d->sink = [](const DrawRecord&) {};
+                RECT tr{3, 0, bar->width, bar->height};
+                DrawTextA(mdc, text, n, &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+                SelectObject(mdc, of);
+                DeleteObject(f);
+                SelectObject(mdc, ob);
+                DeleteDC(mdc);
+                for (int y = 0; y < bar->height; ++y)
+                    for (int x = 0; x < bar->width; ++x) {
+                        int sx = cap.left + x, sy = cap.top + y;
+                        if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom && sx >= 0 &&
+                            sy >= 0 && sx < surface.width && sy < surface.height)
+                            surface.set(sx, sy, bar->get(x, y));
+                    }
+                Erase(hb);
+                --Count().objectsCreated;
+            }
+        }
+    }
+}
+
+HDC NewWindowDc(HWND hwnd, bool whole) {
+    HDC h = NewDc(DcKind::Window);
+    Dc* dc = FindDc(h);
+    dc->hwnd = hwnd;
+    dc->wholeWindow = whole;
+    return h;
+}
+
+HDC OwnDcOf(HWND hwnd) {
+    auto it = g_ownDcs.find(hwnd);
+    if (it != g_ownDcs.end() && FindDc(it->second)) return it->second;
+    HDC h = NewWindowDc(hwnd, false);
+    FindDc(h)->ownDc = true;
+    g_ownDcs[hwnd] = h;
+    return h;
+}
+
+bool HasOwnDc(HWND hwnd) { return (WindowClassStyle(hwnd) & CS_OWNDC) != 0; }
+
+void DropDc(HDC hdc) {
+    Dc* dc = FindDc(hdc);
+    if (!dc) return;
+    ReleaseSelections(*dc);
+    Erase(hdc);
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
+}
+
+// Paints what is pending in the window and its descendants, and draws the frames.
+void FlushWindow(HWND top) {
+    std::vector<HWND> all{top};
+    EnumChildWindows(top, CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND h : all)
+        if (IsWindow(h)) UpdateWindow(h);
+    Bitmap* s = SurfaceOf(top);
+    if (!s) return;
+    for (HWND h : all)
+        if (IsWindow(h) && IsWindowShown(h)) DrawFrame(h, *s);
+}
+
+// The pixels of a window as it shows (frame included).
+std::vector<COLORREF> WindowPixels(HWND hwnd, int* width, int* height) {
+    std::vector<COLORREF> out;
+    *width = *height = 0;
+    if (!IsWindow(hwnd)) return out;
+    HWND top = TopOf(hwnd);
+    FlushWindow(top);
+    Bitmap* s = SurfaceOf(top);
+    POINT o;
+    RECT clip;
+    if (!s || !PlaceInSurface(hwnd, true, top, &o, &clip)) return out;
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    if (w <= 0 || h <= 0) return out;
+    *width = w;
+    *height = h;
+    out.reserve(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sx = o.x + x, sy = o.y + y;
+            out.push_back(sx >= 0 && sy >= 0 && sx < s->width && sy < s->height ? s->get(sx, sy)
+                                                                                : GetSysColor(COLOR_BTNFACE));
+        }
+    return out;
+}
+
+LRESULT DefaultErase(HWND hwnd, HDC hdc) {
+    HBRUSH brush = WindowClassBrush(hwnd);
+    if (!brush) return 0;
+    RECT rc;
+    if (!GetClientRect(hwnd, &rc)) return 0;
+    FillRect(hdc, &rc, brush);
+    return 1;
+}
+
+void DefaultPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+}
+
+BOOL SnapshotHook(HWND hwnd, const char* path) { return hwnd ? SaveWindowPng(hwnd, path) : SaveScreenPng(path); }
+
+void WindowDestroyed(HWND hwnd) {
+    auto it = g_ownDcs.find(hwnd);
+    if (it != g_ownDcs.end()) {
+        DropDc(it->second);
+        g_ownDcs.erase(it);
+    }
+    g_surfaces.erase(hwnd);
+}
+
+LRESULT DefaultCtlColor(HWND hwnd, UINT message, HDC hdc) {
+    (void)hwnd;
+    bool white = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+    int bk = white ? COLOR_WINDOW : COLOR_BTNFACE;
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(bk));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(bk));
+}
+
+// Where a window DC draws: its window's place in the top-level surface.
+bool WindowTarget(Dc& dc, Target& t) {
+    if (dc.kind != DcKind::Window || !IsWindow(dc.hwnd) || !IsWindowShown(dc.hwnd)) return false;
+    HWND top = TopOf(dc.hwnd);
+    Bitmap* s = SurfaceOf(top);
+    POINT o;
+    RECT clip;
+    if (!s || !PlaceInSurface(dc.hwnd, dc.wholeWindow, top, &o, &clip)) return false;
+    IntersectInto(clip, RECT{0, 0, s->width, s->height});
+    if (GetWindowLongA(dc.hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
+        // A window that clips its children leaves their areas alone.
+        RECT topRect;
+        GetWindowRect(top, &topRect);
+        for (HWND ch = GetWindow(dc.hwnd, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+            if (!IsWindowShown(ch)) continue;
+            RECT cr;
+            if (!GetWindowRect(ch, &cr)) continue;
+            RECT hole{cr.left - topRect.left, cr.top - topRect.top, cr.right - topRect.left, cr.bottom - topRect.top};
+            IntersectInto(hole, clip);
+            if (hole.left < hole.right && hole.top < hole.bottom) t.holes.push_back(hole);
+        }
+    }
+    t.bm = s;
+    t.ox = o.x;
+    t.oy = o.y;
+    t.clip = clip;
+    return true;
+}
+
+void ResetSurfaces() {
+    g_surfaces.clear();
+    g_ownDcs.clear();
+}
+
+}  // namespace
+
+HDC WINAPI GetDC(HWND hwnd) {
+    // The desktop window's DC is the screen's.
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
+    if (!IsWindow(hwnd)) return nullptr;
+    if (HasOwnDc(hwnd)) {
+        HDC h = OwnDcOf(hwnd);
+        Dc* dc = FindDc(h);
+        dc->paintClip = false;
+        return h;
+    }
+    return NewWindowDc(hwnd, false);
+}
+
+HDC WINAPI GetWindowDC(HWND hwnd) {
+    if (!hwnd || hwnd == GetDesktopWindow()) return NewDc(DcKind::Screen);
+    if (!IsWindow(hwnd)) return nullptr;
+    return NewWindowDc(hwnd, true);
+}
+
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
+    Dc* dc = FindDc(hdc);
+    if (!dc) return 0;
+    if (dc->kind == DcKind::Screen && dc->deviceName.empty()) {
+        DropDc(hdc);
+        return 1;
+    }
+    if (dc->kind != DcKind::Window || (hwnd && dc->hwnd != hwnd)) return 0;
+    if (dc->ownDc) return 1;  // the own DC stays with its window, state and all
+    DropDc(hdc);
+    return 1;
+}
+
+HWND WINAPI WindowFromDC(HDC hdc) {
+    Dc* dc = FindDc(hdc);
+    return dc && dc->kind == DcKind::Window ? dc->hwnd : nullptr;
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    if (!ps || !IsWindow(hwnd)) return nullptr;
+    *ps = PAINTSTRUCT{};
+    RECT update{};
+    BOOL erase = FALSE;
+    TakeWindowUpdate(hwnd, &update, &erase);
+    HDC h = HasOwnDc(hwnd) ? OwnDcOf(hwnd) : NewWindowDc(hwnd, false);
+    Dc* dc = FindDc(h);
+    dc->paintClip = true;
+    dc->paintRect = update;
+    ps->hdc = h;
+    ps->rcPaint = update;
+    ps->fErase = FALSE;
+    if (erase) {
+        // The background is erased now; fErase tells the window when nothing erased it.
+        LRESULT done = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(h), 0);
+        ps->fErase = done ? FALSE : TRUE;
+    }
+    return h;
+}
+
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    Dc* dc = FindDc(ps->hdc);
+    if (!dc || dc->kind != DcKind::Window || dc->hwnd != hwnd) return FALSE;
+    dc->paintClip = false;
+    if (!dc->ownDc) DropDc(ps->hdc);
+    return TRUE;
+}
+
+std::vector<COLORREF> WindowSnapshotPixels(HWND hwnd, int* width, int* height) {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px = WindowPixels(hwnd, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+    return px;
+}
+
+int SaveWindowPng(HWND hwnd, const char* path) {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px = WindowPixels(hwnd, &w, &h);
+    if (px.empty()) return 0;
+    return WritePngFile(path, w, h, px) ? 1 : 0;
+}
+
+std::vector<COLORREF> ScreenSnapshotPixels(int* width, int* height) {
+    Bitmap& d = DesktopSurface();
+    std::vector<COLORREF> out;
+    out.reserve(static_cast<size_t>(d.width) * d.height);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) out.push_back(d.get(x, y));
+    std::vector<HWND> tops;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&tops));
+    // Bottom of the z-order first, so the top window shows.
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        HWND top = *it;
+        if (!IsWindowShown(top)) continue;
+        FlushWindow(top);
+        Bitmap* s = SurfaceOf(top);
+        RECT wr;
+        if (!s || !GetWindowRect(top, &wr)) continue;
+        for (int y = 0; y < s->height; ++y)
+            for (int x = 0; x < s->width; ++x) {
+                int sx = wr.left + x, sy = wr.top + y;
+                if (sx >= 0 && sy >= 0 && sx < d.width && sy < d.height)
+                    out[static_cast<size_t>(sy) * d.width + sx] = s->get(x, y);
+            }
+    }
+    if (width) *width = d.width;
+    if (height) *height = d.height;
+    return out;
+}
+
+int SaveScreenPng(const char* path) {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px = ScreenSnapshotPixels(&w, &h);
+    return WritePngFile(path, w, h, px) ? 1 : 0;
+}
+
+COLORREF WindowPixel(HWND hwnd, int x, int y) {
+    if (!IsWindow(hwnd)) return CLR_INVALID;
+    HWND top = TopOf(hwnd);
+    Bitmap* s = SurfaceOf(top);
+    POINT o;
+    RECT clip;
+    if (!s || !PlaceInSurface(hwnd, false, top, &o, &clip)) return CLR_INVALID;
+    int sx = o.x + x, sy = o.y + y;
+    if (sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) return CLR_INVALID;
+    return s->get(sx, sy);
+}
+
+void InitWindowDcModule() {
+    SetWindowSurfaceHooks(WindowSurfaceHooks{WindowTarget, ResetSurfaces});
+    PaintHooks hooks = GetPaintHooks();
+    hooks.windowDestroyed = WindowDestroyed;
+    hooks.eraseBackground = DefaultErase;
+    hooks.defaultPaint = DefaultPaint;
+    hooks.saveSnapshot = SnapshotHook;
+    hooks.defaultCtlColor = DefaultCtlColor;
+    SetPaintHooks(hooks);
+}
