@@ -10,7 +10,7 @@
 #include "astro/calendar.h"
 #include "astro/precession.h"
 #include "astro/riseset.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

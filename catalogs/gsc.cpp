@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogs/access.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

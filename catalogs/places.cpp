@@ -6,7 +6,7 @@
 #include "catalogs/access.h"
 #include "catalogs/supplemental.h"
 #include "files/storefile.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "astro/stringutil.h"
 #include "catalogs/constellations.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/commdlg.h"
-#include "platform/printdc.h"
-#include "platform/spooler.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/gdi/printdc.h"
+#include "platform/comdlg/spooler.h"
 #include "platform/win.h"
 
 // The chosen printer: the DEVMODE and DEVNAMES blocks as the print dialog

@@ -14,7 +14,7 @@
 #include "astro/constants.h"
 #include "controls/hypertext.h"
 #include "dialogs/dlgcommon.h"
-#include "platform/winrecord.h"
+#include "platform/user/winuser_inspect.h"
 #include "shell/winmain.h"
 #include "tests/controls/testdialog.h"
 #include "tests/fixtures/scripted.h"

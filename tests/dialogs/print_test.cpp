@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/commdlg.h"
-#include "platform/drawlog.h"
-#include "platform/printdc.h"
-#include "platform/spooler.h"
-#include "platform/winrecord.h"
+#include "platform/comdlg/commdlg.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
+#include "platform/gdi/drawlog.h"
+#include "platform/gdi/printdc.h"
+#include "platform/comdlg/spooler.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
 #include "tests/fixtures/scripted.h"

@@ -94,6 +94,7 @@ TEST(PrintDlg, SetupRewritesBlocksOrLeavesThemOnCancel) {
     PRINTDLGA pd = NewPrintDlg(PD_RETURNDEFAULT);
     ASSERT_TRUE(PrintDlgA(&pd));
     HGLOBAL devMode = pd.hDevMode;
+    HGLOBAL devNames = pd.hDevNames;
 
     // Cancelled: nothing changes.
     printSetup().from("Fake Printer", DMORIENT_PORTRAIT).cancel();
