@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "files/storefile.h"
 #include "platform/fileio.h"
 #include "resources/resstrings.h"
 
@@ -246,12 +247,10 @@ double ComputeAngleDifference(double a, double b) {
 }
 
 int WriteTableHeader(FILE* file) {
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    const unsigned char magic[2] = {0x03, 0xD9};    // u16 55555
-    const unsigned char version[2] = {0x00, 0x02};  // u16 0x0200
-    if (std::fwrite(magic, 1, 2, file) != 2) return 0;
-    if (std::fwrite(version, 1, 2, file) != 2) return 0;
-    return 1;
+    if (!file) return 0;
+    // u16 55555, then u16 0x0200, through the store layer's checked write.
+    const unsigned char header[4] = {0x03, 0xD9, 0x00, 0x02};
+    return StoreWriteAt(file, 0, header, sizeof header);
 }
 
 int SkipTableHeader(FILE* file) {

@@ -1,5 +1,7 @@
 #include "controls/winutil.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "platform/fileio.h"
 #include "platform/shellfolder.h"
 #include "files/modulepath.h"
+#include "files/storefile.h"
 
 namespace {
 
@@ -151,23 +154,21 @@ int BackupBinFile(const char* baseName) {
     std::string source = std::string(baseName) + ".bin";
     std::string backup = std::string(baseName) + ".bak";
     std::string temporary = backup + "~copy";
-    UniqueFile in(PlatformFopen(source.c_str(), "rb"));
-    if (!in) return 0;
-    FILE* out = PlatformFopen(temporary.c_str(), "wb");
-    if (!out) return 0;
-    bool ok = true;
-    for (int c; (c = std::fgetc(in.get())) != EOF;) {
-        if (std::fputc(c, out) == EOF) {
-            ok = false;
-            break;
-        }
+    {
+        // Only a plain file that opens is backed up (an empty one as an empty backup).
+        UniqueFile in(PlatformFopen(source.c_str(), "rb"));
+        struct stat st;
+        if (!in || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     }
-    if (std::ferror(in.get())) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    // The backup is replaced only by a complete copy.
-    if (ok && PlatformRename(temporary.c_str(), backup.c_str()) != 0) ok = false;
-    if (!ok) PlatformRemove(temporary.c_str());
-    return ok ? 1 : 0;
+    // The copy goes into a temporary file that replaces the backup only when
+    // it is complete; the store layer checks every write.
+    StoreReplacement replacement;
+    if (!StoreBeginReplace(&replacement, backup.c_str(), temporary.c_str())) return 0;
+    if (StoreCopyInto(&replacement, source.c_str()) == 0) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
 }
 
 int RestoreBinFile(const char* baseName) {
@@ -178,5 +179,5 @@ int RestoreBinFile(const char* baseName) {
     if (!probe) return 0;
     std::fclose(probe);
     // The rename replaces the ".bin" in one step, so a failure keeps it.
-    return PlatformRename(backup.c_str(), file.c_str()) == 0 ? 0 : -1;
+    return StoreRename(backup.c_str(), file.c_str()) ? 0 : -1;
 }

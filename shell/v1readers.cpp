@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "files/storefile.h"
 #include "platform/fileio.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
@@ -151,16 +152,21 @@ bool BuildStarPidSlots(FILE* starFile, std::vector<uint32_t>* slots) {
     return true;
 }
 
-// Writes a new "us_pid.bin"; the file is left open at offset 0. Null (and no
-// file left) on failure.
+// Writes a new "us_pid.bin" through a temporary file that takes its name only
+// when it is whole; the file is left open at offset 0. Null (and no file
+// left) on failure.
 FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
-    FILE* file = PlatformFopen(path.c_str(), "w+b");
+    StoreReplacement replacement;
+    FILE* file = StoreBeginReplace(&replacement, path.c_str());
     if (!file) return nullptr;
-    bool ok = std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file) == slots.size() &&
-              std::fflush(file) == 0 && SeekTo(file, 0);
-    if (!ok) {
+    if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
+        StoreAbortReplace(&replacement);
+        return nullptr;
+    }
+    file = StoreCommitReplaceOpen(&replacement);
+    if (file && !SeekTo(file, 0)) {
         std::fclose(file);
-        PlatformRemove(path.c_str());
+        StoreRemove(path.c_str());
         return nullptr;
     }
     return file;
@@ -365,7 +371,7 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
     uint32_t highest = 0;
     if (!SeekTo(file, 0) || !ReadValue(file, &highest)) {
         std::fclose(file);
-        PlatformRemove(path.c_str());
+        StoreRemove(path.c_str());
         return nullptr;
     }
     if (highestPid) *highestPid = highest;

@@ -16,6 +16,7 @@
 
 #include "platform/fileio.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
 
@@ -572,6 +573,22 @@ TEST_F(V1Files, StarIndexBuiltWithItsBytes) {
     EXPECT_EQ(WordAt(bytes, 20), 2u);  // PID 5: record 2
     EXPECT_EQ(bytes.substr(4, 8), std::string(8, '\0'));
     EXPECT_EQ(bytes.substr(16, 4), std::string(4, '\0'));
+}
+
+// The index is written through the store layer into a temporary file that
+// takes its name only when whole: a failing write, sync or rename leaves no
+// index at all, never part of one.
+TEST_F(V1Files, AFailedIndexBuildLeavesNoIndex) {
+    RunFaultTable({
+        {"build", [] { WriteV1Stars(kFolder, Stars({3, 3, 5, 9})); },
+         [] {
+             uint32_t count = 0, highest = 0;
+             UniqueFile stars(OpenV1Stars(&count));
+             UniqueFile index(OpenV1StarPidIndex(stars.get(), &highest));
+             return index && highest == 9 ? 1 : 0;
+         },
+         [] { return WholeFileState(kFolder + "/us_pid.bin"); }, true},
+    });
 }
 
 TEST_F(V1Files, StarIndexNeedsAReadableStarFile) {
