@@ -4,15 +4,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "astro/constants.h"
+#include "astro/stringutil.h"
 #include "files/storefile.h"
 #include "platform/fileio.h"
 #include "resources/resstrings.h"
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The scale of the catalog files ("2^-31" in their format, written as this constant).
 constexpr double kBinaryAngleScale = 4.656612875245797e-10;
 
@@ -55,11 +55,10 @@ int SetFolderSet(FolderSet& set, const char* a, const char* b, const char* c) {
     }
     for (int i = 0; i < 3; ++i) {
         char* prefix = set.prefix[i];
-        std::size_t n = std::strlen(texts[i]);
-        std::memcpy(prefix, texts[i], n);
-        prefix[n] = '\0';
+        // The text was measured above; one byte stays free for the '/'.
+        CopyBounded(prefix, texts[i], sizeof set.prefix[i] - 1);
         NormalizePathSlashes(prefix);
-        n = std::strlen(prefix);
+        std::size_t n = std::strlen(prefix);
         if (n == 0 || prefix[n - 1] != '/') {
             prefix[n] = '/';
             prefix[n + 1] = '\0';
@@ -242,7 +241,7 @@ void UnpackDmDesignation(uint32_t packed, char* sign, int* zone, int* number, ch
 
 double ComputeAngleDifference(double a, double b) {
     double d = std::fabs(a - b);
-    if (d > std::numbers::pi) d = kTwoPi - d;
+    if (d > kPi) d = kTwoPi - d;
     return d;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "astro/stringutil.h"
 #include "controls/controls_internal.h"
 #include "platform/commonctl.h"
 #include "platform/dialog.h"
@@ -64,7 +65,7 @@ int BrowseForFolder(HWND owner, const char* title, char* out) {
         char path[MAX_PATH + 1] = {};
         // Only a path that fits in MAX_PATH bytes with its NUL is handed out.
         if (SHGetPathFromIDListA(list, path) && strnlen(path, sizeof(path)) < MAX_PATH && out) {
-            std::memcpy(out, path, strnlen(path, sizeof(path)) + 1);
+            CopyBounded(out, path, MAX_PATH);
             chosen = 1;
         }
         shell->Free(list);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "astro/stringutil.h"
 #include "platform/fileio.h"
 #include "files/fileutil.h"
 #include "files/fields.h"
@@ -34,11 +35,7 @@ int ReadEntry(FILE* file, int64_t index, EyepiecePoolEntry* entry) {
 
 // Hands out the values of an entry; the name is read within its field.
 void CopyOut(const EyepiecePoolEntry& entry, char* name, double* focalLength, double* apparentField) {
-    if (name) {
-        std::size_t n = strnlen(entry.name, sizeof entry.name - 1);
-        std::memcpy(name, entry.name, n);
-        name[n] = '\0';
-    }
+    if (name) CopyBounded(name, entry.name, sizeof entry.name);
     float focal = entry.focalLength;
     float field = entry.apparentField;
     if (focalLength) *focalLength = focal;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "astro/stringutil.h"
 #include "controls/table.h"
 #include "platform/fileio.h"
 #include "shell/import_instruments.h"
@@ -72,7 +73,7 @@ void FillInstrumentTable(HWND dialog) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!ReadV1Instrument(file.get(), record.get(), i)) continue;
         char name[sizeof record->name + 1];
-        CopyV1Field(name, record->name, sizeof name);
+        CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
         if (AddRow(table, text, i)) ++rows;

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "astro/stringutil.h"
 #include "files/storefile.h"
 #include "platform/fileio.h"
 #include "shell/winmain.h"
@@ -214,7 +215,7 @@ int ReadV1Location(FILE* file, char* name) {
     if (!file) return 0;
     LocationStoreEntry entry;
     if (!ReadValue(file, &entry)) return 0;
-    CopyV1Field(name, entry.record.name, sizeof entry.record.name);
+    CopyBounded(name, entry.record.name, sizeof entry.record.name);
     return 1;
 }
 
@@ -256,7 +257,7 @@ int NextV1ListEntry(FILE* file, int count, char* name) {
         V1ListIndexEntry entry;
         if (!ReadRecordAt(file, kListEntriesOffset, position, &entry)) return -1;
         if (entry.objectCount == kV1DeletedListEntry) continue;
-        CopyV1Field(name, entry.name, sizeof entry.name);
+        CopyBounded(name, entry.name, sizeof entry.name);
         return static_cast<int>(position + 1);
     }
 }
@@ -288,7 +289,7 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
     if (!SeekTo(file, kListEntriesOffset + static_cast<int64_t>(position) * kListEntrySize)) return 0;
     V1ListIndexEntry entry;
     if (!ReadValue(file, &entry)) return -1;
-    CopyV1Field(name, entry.name, sizeof entry.name);
+    CopyBounded(name, entry.name, sizeof entry.name);
     return entry.objectCount;
 }
 

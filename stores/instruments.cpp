@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "astro/constants.h"
 #include "astro/stringutil.h"
 #include "files/storefile.h"
 
@@ -175,5 +176,5 @@ void InitNakedEyeInstrument(InstrumentRecord* record) {
     InitTelescopeOptics(&record->mainOptics, "Naked Eye", 0, 0.25, 1.0, 0.0, 1, 1, 0.0);
     record->mainOptics.magnification = 1.0;
     record->mainOptics.eyepieceCount = 0;
-    record->mainOptics.trueField = 3.141592653589793;
+    record->mainOptics.trueField = kPi;
 }

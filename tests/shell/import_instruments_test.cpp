@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "controls/table.h"
 #include "platform/commonctl_script.h"
 #include "platform/dlgscript.h"
@@ -36,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
-constexpr double kRadian = 3.14159265358979323846 / 180.0;
 constexpr std::size_t kRecord = 8750;
 constexpr std::size_t kOptics = 4343;
 
@@ -44,7 +44,7 @@ V1EyepieceFixture Eyepiece(const std::string& name, double focal, double fieldDe
     V1EyepieceFixture e;
     e.name = name;
     e.focalLength = focal;
-    e.apparentField = fieldDegrees * kRadian;
+    e.apparentField = fieldDegrees * kDegToRad;
     e.barlow = 2.0;
     e.mirrorDiagonal = 1;
     e.poolId = 999;  // replaced by the pool's id
@@ -454,9 +454,9 @@ TEST_F(DefaultInstruments, TelescopeAndBinocularsAreStoredWithTheNextIds) {
     std::string expected(kRecord, '\0');
     PutU16(expected, 0, 5);
     PutU8(expected, 2, 2);
-    PutF32(expected, 6, static_cast<float>(0.5 * kRadian));
-    PutF32(expected, 10, static_cast<float>(2.0 * kRadian));
-    PutF32(expected, 14, static_cast<float>(4.0 * kRadian));
+    PutF32(expected, 6, static_cast<float>(0.5 * kDegToRad));
+    PutF32(expected, 10, static_cast<float>(2.0 * kDegToRad));
+    PutF32(expected, 14, static_cast<float>(4.0 * kDegToRad));
     PutU8(expected, 8717, 1);
     PutText(expected, 8718, 32, "My Scope");
     // The optics blocks come from the optics initialiser: compare their named

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "astro/stringutil.h"
+#include "files/fields.h"
 #include "platform/fileio.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/fault_table.h"
@@ -111,9 +113,9 @@ Transcript ReadInstruments() {
             continue;
         }
         char name[32], optics[32], eyepiece[32];
-        CopyV1Field(name, r.name, sizeof r.name);
-        CopyV1Field(optics, r.main.name, sizeof r.main.name);
-        CopyV1Field(eyepiece, r.main.eyepieces[0].name, sizeof r.main.eyepieces[0].name);
+        CopyBounded(name, r.name, sizeof r.name);
+        CopyBounded(optics, r.main.name, sizeof r.main.name);
+        CopyBounded(eyepiece, r.main.eyepieces[0].name, sizeof r.main.eyepieces[0].name);
         const double focal = r.main.eyepieces[0].focalLength;
         t.push_back(std::string(name) + (r.binoculars ? " binoculars " : " telescope ") + optics + " " +
                     std::to_string(r.main.eyepieceCount) + " " + eyepiece + " " + std::to_string(focal));
@@ -182,9 +184,9 @@ Transcript WalkComets(std::vector<uint16_t> ids) {
     for (uint16_t id : ids) {
         uint16_t index = 999;
         int r = FindV1Comet(f, &buffer, &index, id, static_cast<uint16_t>(count));
-        char name[29], designation[kV1DesignationText];
-        CopyV1Field(name, buffer.name, sizeof buffer.name);
-        CopyV1Designation(designation, buffer);
+        char name[29], designation[sizeof buffer.designation + 1];
+        CopyBounded(name, buffer.name, sizeof buffer.name);
+        ferrimo::CopyFullWidthField(designation, buffer.designation);
         const uint16_t bufferId = buffer.id;
         const double epoch = buffer.epoch;
         t.push_back(Str("find ", id) + Str("=", r) + Str(" index=", index) + Str(" id=", bufferId) +
@@ -231,7 +233,7 @@ Transcript LookUpStars(std::vector<int32_t> pids) {
             continue;
         }
         char name[33];
-        CopyV1Field(name, r.name, sizeof r.name);
+        CopyBounded(name, r.name, sizeof r.name);
         t.push_back(Str("pid ", pid) + Str(" got=", got) + Str(" position=", position) + " " + name);
     }
     std::fclose(f);
@@ -252,10 +254,10 @@ Transcript ReadLogChain(int logClass, int32_t first) {
             break;
         }
         char observer[65], instrument[65], conditions[81], site[33];
-        CopyV1Field(observer, h.observerName, sizeof h.observerName);
-        CopyV1Field(instrument, h.instrumentName, sizeof h.instrumentName);
-        CopyV1Field(conditions, h.conditions, sizeof h.conditions);
-        CopyV1Field(site, h.site.name, sizeof h.site.name);
+        CopyBounded(observer, h.observerName, sizeof h.observerName);
+        CopyBounded(instrument, h.instrumentName, sizeof h.instrumentName);
+        CopyBounded(conditions, h.conditions, sizeof h.conditions);
+        CopyBounded(site, h.site.name, sizeof h.site.name);
         const double jd = h.julianDay;
         const int32_t objectId = h.object.objectId;
         t.push_back(Str("entry ", id) + Str(" jd=", static_cast<long long>(jd)) + " site=" + site + " obs=" +
