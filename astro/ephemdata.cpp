@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "astro/timecontext.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "platform/fileio.h"
 
 namespace {

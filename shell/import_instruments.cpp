@@ -8,13 +8,13 @@
 #include "astro/constants.h"
 #include "astro/optics.h"
 #include "astro/stringutil.h"
-#include "dialogs/instruments.h"
+#include "files/fields.h"
+#include "files/storefile.h"
 #include "platform/fileio.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
-#include "files/fields.h"
 #include "shell/v1readers.h"
-#include "files/storefile.h"
+#include "stores/eyepieces.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
         return PoolMatch::kError;
     }
     EyepiecePoolHeader header;
-    if (!StoreReadAt(pool.get(), 0, &header, sizeof header)) {
+    if (!ReadEyepiecePoolHeader(pool.get(), &header)) {
         WriteImportLog("Instrument: error reading eyepiece pool\n");
         return PoolMatch::kError;
     }
@@ -49,7 +49,7 @@ PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
     const uint16_t n = header.count;
     for (uint16_t i = 0; i < n; ++i) {
         EyepiecePoolEntry entry;
-        if (!StoreReadHere(pool.get(), &entry, sizeof entry)) {
+        if (!ReadEyepiecePoolEntry(pool.get(), i, &entry)) {
             WriteImportLog("Instrument: error reading eyepiece pool\n");
             return PoolMatch::kError;
         }

@@ -13,7 +13,7 @@
 #include "astro/places.h"
 #include "astro/precession.h"
 #include "astro/series.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/testdir.h"

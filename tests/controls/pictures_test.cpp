@@ -15,7 +15,6 @@
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
-using namespace ctltest;
 using namespace ferrimo::test;
 
 namespace {

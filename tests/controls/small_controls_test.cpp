@@ -24,7 +24,7 @@
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
-using namespace ctltest;
+using namespace ferrimo::test;
 using ferrimo::test::MakeBmp;
 using ferrimo::test::WriteBmp;
 
