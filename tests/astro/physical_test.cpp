@@ -192,8 +192,12 @@ TEST_F(Physical, MoonElongationAtNewAndFullMoon) {
         EXPECT_NEAR(AngleDifference(moon.satellites[0][0], c.elongation), 0.0, 0.01) << c.kind;
         EXPECT_GE(+moon.satellites[0][0], 0.0);
         EXPECT_LT(+moon.satellites[0][0], kTwoPi);
-        if (c.kind == kFullMoon) EXPECT_GT(+moon.illuminatedFraction, 0.99);
-        if (c.kind == kNewMoon) EXPECT_LT(+moon.illuminatedFraction, 0.01);
+        if (c.kind == kFullMoon) {
+            EXPECT_GT(+moon.illuminatedFraction, 0.99);
+        }
+        if (c.kind == kNewMoon) {
+            EXPECT_LT(+moon.illuminatedFraction, 0.01);
+        }
     }
 }
 

@@ -224,14 +224,17 @@ TEST(AstroReference, HorizontalCoordinates) {
                 double ourAz = 0.0, ourAlt = 0.0;
                 ConvertEquatorialToHorizontal(&site, h, dec, &ourAz, &ourAlt, 1);
                 EXPECT_NEAR(ourAlt, el, 1e-12);
-                if (el < kHalfPi - 1e-3)
+                if (el < kHalfPi - 1e-3) {
                     EXPECT_NEAR(Wrap(ourAz + kPi - az), 0.0, 1e-12) << lat << " " << h << " " << decDeg;
+                }
                 double ha, d;
                 eraAe2hd(az, el, phi, &ha, &d);
                 double ourH = 0.0, ourDec = 0.0;
                 ConvertHorizontalToEquatorial(&site, &ourH, &ourDec, az - kPi, el);
                 EXPECT_NEAR(ourDec, d, 1e-12);
-                if (std::fabs(d) < kHalfPi - 1e-3) EXPECT_NEAR(Wrap(ourH - ha), 0.0, 1e-12);
+                if (std::fabs(d) < kHalfPi - 1e-3) {
+                    EXPECT_NEAR(Wrap(ourH - ha), 0.0, 1e-12);
+                }
             }
         }
     }

@@ -72,7 +72,9 @@ TEST_F(StoreFileTest, EveryFailingStepOfACommitKeepsTheOldFile) {
                 StoreAbortReplace(&r);
             EXPECT_EQ(committed, 0) << k;
             EXPECT_EQ(ReadFileBytes("store.bin"), "old") << "k=" << k << " mode=" << mode;
-            if (mode == kStoreFaultSingle) EXPECT_FALSE(fs::exists("store.bin.tmp")) << k;
+            if (mode == kStoreFaultSingle) {
+                EXPECT_FALSE(fs::exists("store.bin.tmp")) << k;
+            }
         }
     }
 }

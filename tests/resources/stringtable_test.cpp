@@ -13,7 +13,9 @@ TEST(StringTable, SortedUniqueInRangeAndShort) {
     for (size_t i = 0; i < count; ++i) {
         EXPECT_GE(table[i].id, 8000u);
         EXPECT_LE(table[i].id, 9727u);
-        if (i > 0) EXPECT_LT(table[i - 1].id, table[i].id) << table[i].id;
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].id, table[i].id) << table[i].id;
+        }
         // Every text fits the smaller loader's 63 characters, so no load cuts one.
         EXPECT_LE(std::strlen(table[i].text), 63u) << table[i].id;
         EXPECT_EQ(FindStringResource(table[i].id), table[i].text);

@@ -166,7 +166,9 @@ TEST_F(DataFolders, BadFilesFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove("noctivue.ini");
-        if (c.write) ASSERT_TRUE(ferrimo::test::WriteNoctivueIni("noctivue.ini", c.lines));
+        if (c.write) {
+            ASSERT_TRUE(ferrimo::test::WriteNoctivueIni("noctivue.ini", c.lines));
+        }
         EXPECT_EQ(LoadDataFolders("noctivue"), 0);
     }
     // Drives A to C are never tried, even where a marker would be found.

@@ -172,7 +172,9 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
         uint32_t index = 0;
         EXPECT_EQ(FindInstrumentByName(f, query.get(), c.count, &index), c.result);
         EXPECT_EQ(index, c.index);
-        if (c.result == 1) EXPECT_EQ(+query->id, c.index == 1 ? 9 : 8);
+        if (c.result == 1) {
+            EXPECT_EQ(+query->id, c.index == 1 ? 9 : 8);
+        }
     }
 
     // Overwrites stay inside the count.
