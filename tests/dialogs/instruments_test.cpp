@@ -12,6 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/win.h"
 #include "tests/fixtures/scripted.h"
+#include "tests/fixtures/store_samples.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -20,14 +21,6 @@ namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
 namespace {
-
-const std::vector<EyepiecePoolFixture> kThree = {
-    {"Plossl 25mm", 25.0f, 52.0f, 3}, {"Wide 20mm", 20.0f, 68.0f, 7}, {"Ortho 6mm", 6.0f, 45.0f, 9}};
-
-void WriteUserPool(const std::vector<EyepiecePoolFixture>& entries, std::optional<uint16_t> lastId = std::nullopt,
-                   std::optional<uint16_t> count = std::nullopt) {
-    ASSERT_TRUE(WriteEyepiecePool("user/eyep.bin", entries, lastId, count));
-}
 
 const DialogItemTemplate kPoolItems[] = {{"ListBox", kEyepiecePoolListId, "", WS_BORDER, 5, 5, 100, 80}};
 const DialogTemplate kPoolDialog = {"PoolDlg", WS_POPUP, 0, 0, 120, 100, "", "MS Sans Serif", 8, kPoolItems, 1};
@@ -49,7 +42,7 @@ TEST(EyepiecePool, FillListGivesTheCountAndClearsThePoolRow) {
     HWND dialog = CreateDialogIndirectParamA(nullptr, &kPoolDialog, nullptr, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     // Stale entries beyond the count are not listed.
-    WriteUserPool({kThree[2], kThree[0], kThree[1]}, 9, 2);
+    WriteUserPool({kThreeEyepieces[2], kThreeEyepieces[0], kThreeEyepieces[1]}, 9, 2);
     SendDlgItemMessageA(dialog, kEyepiecePoolListId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("old"));
 
     // No telescope context open: the list and the count, nothing else.
@@ -67,7 +60,7 @@ TEST(EyepiecePool, FillListGivesTheCountAndClearsThePoolRow) {
     EXPECT_EQ(context.poolRow, -1);
 
     // An entry that does not read stops the filling: poolRow and count stay.
-    WriteUserPool(kThree, 9, 5);
+    WriteUserPool(kThreeEyepieces, 9, 5);
     context.poolRow = 4;
     count = 77;
     FillEyepiecePoolList(dialog, &count);

@@ -16,6 +16,7 @@
 #include "stores/locations.h"
 #include "stores/observers.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/store_samples.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -44,21 +45,6 @@ struct CountedRow {
     std::function<int(FILE*, int i)> append;
     std::vector<ExtraOperation> extra;
 };
-
-LocationFixture Site(const std::string& name, double longitude, double latitude, uint8_t code) {
-    LocationFixture f;
-    f.name = name;
-    f.longitude = longitude;
-    f.latitude = latitude;
-    f.elevation = 1600;
-    f.sinLatitude = std::sin(latitude);
-    f.cosLatitude = std::cos(latitude);
-    f.dip = -0.0246;
-    f.zone = -7;
-    f.extra[0] = code;
-    f.extra[1] = 1;
-    return f;
-}
 
 const std::vector<LocationFixture>& Sites() {
     static const std::vector<LocationFixture> sites = {Site("Home", 1.815, 0.7, 3), Site("Dark Site", 1.9, 0.6, 1),

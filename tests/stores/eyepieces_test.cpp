@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/store_samples.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -17,19 +18,11 @@ using namespace ferrimo::test;
 
 namespace {
 
-const std::vector<EyepiecePoolFixture> kThree = {
-    {"Plossl 25mm", 25.0f, 52.0f, 3}, {"Wide 20mm", 20.0f, 68.0f, 7}, {"Ortho 6mm", 6.0f, 45.0f, 9}};
-
-void WriteUserPool(const std::vector<EyepiecePoolFixture>& entries, std::optional<uint16_t> lastId = std::nullopt,
-                   std::optional<uint16_t> count = std::nullopt) {
-    ASSERT_TRUE(WriteEyepiecePool("user/eyep.bin", entries, lastId, count));
-}
-
 std::string Pool() { return ReadFileBytes("user/eyep.bin"); }
 
 TEST(EyepiecePool, OpenSeedsTheUserPoolFromTheShippedOne) {
     TempWorkDir dir;
-    ASSERT_TRUE(WriteEyepiecePool("eyep.bin", kThree));
+    ASSERT_TRUE(WriteEyepiecePool("eyep.bin", kThreeEyepieces));
     ASSERT_FALSE(fs::exists("user"));
     FILE* pool = OpenEyepiecePool();
     ASSERT_NE(pool, nullptr);
@@ -66,7 +59,7 @@ TEST(EyepiecePool, WithoutAnyPoolEveryOperationFails) {
 
 TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
     TempWorkDir dir;
-    std::vector<EyepiecePoolFixture> five(kThree);
+    std::vector<EyepiecePoolFixture> five(kThreeEyepieces);
     five.push_back({"A", 1.0f, 1.0f, 10});
     five.push_back({"B", 2.0f, 2.0f, 12});
     WriteUserPool(five, 12);
@@ -79,11 +72,11 @@ TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
     EXPECT_EQ(Pool(), expected);
 
     // A u16 id or count at 65,535 cannot grow: the pool stays.
-    WriteUserPool(kThree, 65535);
+    WriteUserPool(kThreeEyepieces, 65535);
     std::string full = Pool();
     EXPECT_EQ(AppendEyepiece("X", 1, 1), 0);
     EXPECT_EQ(Pool(), full);
-    WriteUserPool(kThree, 20, 65535);
+    WriteUserPool(kThreeEyepieces, 20, 65535);
     full = Pool();
     EXPECT_EQ(AppendEyepiece("X", 1, 1), 0);
     EXPECT_EQ(Pool(), full);
@@ -91,7 +84,7 @@ TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
 
 TEST(EyepiecePool, DeleteKeepsIdsAndTheLastId) {
     TempWorkDir dir;
-    WriteUserPool(kThree, 9);
+    WriteUserPool(kThreeEyepieces, 9);
     ASSERT_EQ(DeleteEyepiece(0), 1);
     const std::string pool = Pool();
     EXPECT_EQ(GetU16(pool, 0), 9);
@@ -112,13 +105,13 @@ TEST(EyepiecePool, DeleteKeepsIdsAndTheLastId) {
 
 TEST(EyepiecePool, WriteByIndexKeepsTheIdAndStaysInsideTheCount) {
     TempWorkDir dir;
-    WriteUserPool(kThree);
+    WriteUserPool(kThreeEyepieces);
     ASSERT_EQ(WriteEyepieceByIndex(1, "Wide 19mm", 19.0, 70.0), 1);
     std::string expected;
     PutU16(expected, 0, 9);
     PutU16(expected, 2, 3);
-    expected += EyepiecePoolEntryBytes(kThree[0]) + EyepiecePoolEntryBytes({"Wide 19mm", 19.0f, 70.0f, 7}) +
-                EyepiecePoolEntryBytes(kThree[2]);
+    expected += EyepiecePoolEntryBytes(kThreeEyepieces[0]) + EyepiecePoolEntryBytes({"Wide 19mm", 19.0f, 70.0f, 7}) +
+                EyepiecePoolEntryBytes(kThreeEyepieces[2]);
     EXPECT_EQ(Pool(), expected);
     // No name: only the values change.
     ASSERT_EQ(WriteEyepieceByIndex(0, nullptr, 24.0, 50.0), 1);
@@ -128,7 +121,7 @@ TEST(EyepiecePool, WriteByIndexKeepsTheIdAndStaysInsideTheCount) {
     EXPECT_STREQ(name, "Plossl 25mm");
     EXPECT_DOUBLE_EQ(focal, 24.0);
     // Index n (stale bytes beyond the count included) and negative ones write nothing.
-    WriteUserPool(kThree, 9, 2);
+    WriteUserPool(kThreeEyepieces, 9, 2);
     const std::string before = Pool();
     EXPECT_EQ(WriteEyepieceByIndex(2, "X", 1, 1), 0);
     EXPECT_EQ(WriteEyepieceByIndex(-1, "X", 1, 1), 0);
@@ -154,7 +147,7 @@ TEST(EyepiecePool, NamesWithoutTheirNulAreHandedOutWithinTheirField) {
 TEST(EyepiecePool, BackupAndRestore) {
     TempWorkDir dir;
     // Stale bytes after the count are not part of the backup.
-    WriteUserPool(kThree, 9, 2);
+    WriteUserPool(kThreeEyepieces, 9, 2);
     ASSERT_EQ(BackupEyepiecePool(), 1);
     const std::string original = Pool();
     EXPECT_EQ(ReadFileBytes("eyep.bak"), original.substr(0, 4 + 2 * 43));

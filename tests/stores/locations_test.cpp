@@ -12,6 +12,7 @@
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/store_samples.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -21,21 +22,6 @@ namespace {
 constexpr double kArcSecond = 4.84813681109536e-06;
 
 class LocationStoreTest : public UserStoreTest {};
-
-LocationFixture Site(const std::string& name, double longitude, double latitude, uint8_t code = 0) {
-    LocationFixture f;
-    f.name = name;
-    f.longitude = longitude;
-    f.latitude = latitude;
-    f.elevation = 1600;
-    f.sinLatitude = std::sin(latitude);
-    f.cosLatitude = std::cos(latitude);
-    f.dip = -0.0246;
-    f.zone = -7;
-    f.extra[0] = code;
-    f.extra[1] = 1;
-    return f;
-}
 
 const LocationFixture kHome = Site("Home", 1.815, 0.7, 3);
 const LocationFixture kDark = Site("Dark Site", 1.9, 0.6, 1);
