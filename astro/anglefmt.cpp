@@ -23,8 +23,8 @@ constexpr double kNudge = 2.7777777777777776e-07;
 
 constexpr const char* kNone = "--";
 constexpr double kOneMinute = 0.0002908882086657216;   // radians
-constexpr double kOneDegree = 0.017453292519943295;    // radians
-constexpr double kTenDegrees = 0.17453292519943295;    // radians
+constexpr double kOneDegree = kDegToRad;              // radians
+constexpr double kTenDegrees = 10.0 * kDegToRad;      // radians
 
 // A value split into sign, whole units, minutes and seconds.
 struct Sexagesimal {

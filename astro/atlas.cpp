@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "astro/constants.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 // Hours and degrees of a place in radians; the right ascension reduced into
 // [0, 24) h, a value that is not finite taken as 0. Both are snapped to a

@@ -24,6 +24,13 @@ constexpr double kAberration = kAberrationArcsec * kArcsecToRad;
 // Mean obliquity of the ecliptic at J2000: degrees and radians.
 constexpr double kObliquityJ2000Deg = 23.4392911;
 constexpr double kObliquityJ2000 = kObliquityJ2000Deg * kDegToRad;
+// The same obliquity by its sine and cosine, to eight digits (the orbit
+// vectors of comets and minor planets are built with these).
+constexpr double kSinObliquityJ2000 = 0.39777716;
+constexpr double kCosObliquityJ2000 = 0.91748206;
+// The J2000 obliquity 23.43929111 degrees in radians to full precision: the
+// ecliptic of Pluto's J2000 series.
+constexpr double kObliquityJ2000Pluto = 0.40909280420293637;
 
 // Equatorial radius of the Earth, km.
 constexpr double kEarthRadiusKm = 6378.14;

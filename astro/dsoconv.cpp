@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "astro/constants.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSentinel = 2147483647.0;
 
 // c / H0 in million light-years for H0 = 20 km/s per million light-years.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "astro/timecontext.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "astro/constants.h"
+#include "astro/stringutil.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
 constexpr double kMmPerInch = 25.4;
 constexpr double kInchPerMm = 0.03937;  // the factor the limits are defined with
 constexpr double kDefaultApparentField = 40.0;  // degrees
@@ -23,12 +24,12 @@ const char* const kExperienceNames[kExperienceLevels] = {
     "Novice", "Some experience", "Intermediate", "Very experienced", "Expert",
 };
 
-// Copies name into an N-byte field: at most N - 1 characters, the NUL, and
-// zeros after it so that stored records are deterministic.
+// Copies name into an N-byte field like CopyBounded, then zeros after the
+// NUL so that stored records are deterministic.
 template <std::size_t N>
 void CopyName(char (&field)[N], const char* name) {
-    std::size_t n = name ? strnlen(name, N - 1) : 0;
-    if (n) std::memcpy(field, name, n);
+    CopyBounded(field, name, N);
+    const std::size_t n = std::strlen(field);
     std::memset(field + n, 0, N - n);
 }
 

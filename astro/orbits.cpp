@@ -11,9 +11,6 @@
 
 namespace {
 
-// The J2000 obliquity 23.4392911 degrees, by its sine and cosine.
-constexpr double kSinEps = 0.39777716;
-constexpr double kCosEps = 0.91748206;
 constexpr double kK = kGaussianGravitation;
 // Barker's constant 3 k / sqrt(2).
 constexpr double kBarker = 0.03649116245;
@@ -124,13 +121,13 @@ double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + 
 // Ecliptic to J2000 equator and back, about the x axis.
 void EclipticToEquator(const double in[3], double out[3]) {
     out[0] = in[0];
-    out[1] = in[1] * kCosEps - in[2] * kSinEps;
-    out[2] = in[1] * kSinEps + in[2] * kCosEps;
+    out[1] = in[1] * kCosObliquityJ2000 - in[2] * kSinObliquityJ2000;
+    out[2] = in[1] * kSinObliquityJ2000 + in[2] * kCosObliquityJ2000;
 }
 void EquatorToEcliptic(const double in[3], double out[3]) {
     out[0] = in[0];
-    out[1] = in[1] * kCosEps + in[2] * kSinEps;
-    out[2] = -in[1] * kSinEps + in[2] * kCosEps;
+    out[1] = in[1] * kCosObliquityJ2000 + in[2] * kSinObliquityJ2000;
+    out[2] = -in[1] * kSinObliquityJ2000 + in[2] * kCosObliquityJ2000;
 }
 
 }  // namespace
@@ -200,11 +197,11 @@ void PrepareOrbitVectors(OrbitRecord* orbit) {
     const double sinO = std::sin(node), cosO = std::cos(node);
     const double sinI = std::sin(inc), cosI = std::cos(inc);
     const double f = cosO;
-    const double g = sinO * kCosEps;
-    const double h = sinO * kSinEps;
+    const double g = sinO * kCosObliquityJ2000;
+    const double h = sinO * kSinObliquityJ2000;
     const double p = -sinO * cosI;
-    const double q = cosO * cosI * kCosEps - sinI * kSinEps;
-    const double r = cosO * cosI * kSinEps + sinI * kCosEps;
+    const double q = cosO * cosI * kCosObliquityJ2000 - sinI * kSinObliquityJ2000;
+    const double r = cosO * cosI * kSinObliquityJ2000 + sinI * kCosObliquityJ2000;
     orbit->vectorA = SafeAtan2(f, p);
     orbit->vectorB = SafeAtan2(g, q);
     orbit->vectorC = SafeAtan2(h, r);

@@ -155,7 +155,7 @@ int ComputeGeocentricPlace(const TimeContext* context, EclipticPosition earth, B
         // The J2000 ecliptic place to the J2000 equator, then FK5 precession
         // to the date with FK4 output.
         TimeContext j2000 = *context;
-        j2000.meanObliquity = 0.40909280420293637;
+        j2000.meanObliquity = kObliquityJ2000Pluto;
         ConvertEclipticToEquatorial(&j2000, &ra, &dec, geo.longitude, geo.latitude, kMeanPlace);
         PrecessionRecord precession;
         InitPrecession(&precession, kEpochJ2000, context->centuriesUt, kFrameFk5, kFrameFk4);

@@ -11,7 +11,7 @@
 #include "astro/numeric.h"
 #include "astro/precession.h"
 #include "astro/saturnsats.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // String helpers: prefix matching, trims, bounded copies, file-name encoding.
 #include "astro/stringutil.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -78,9 +80,8 @@ const char* ExtractFileName(const char* path, char* out, std::size_t outSize) {
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '\\' || *p == '/') part = p + 1;
     if (out && outSize > 0) {
-        std::size_t n = strnlen(part, outSize - 1);
-        std::memcpy(out, part, n);
-        out[n] = '\0';
+        // Within CopyBounded's unsigned size; a larger buffer is only used that far.
+        CopyBounded(out, part, static_cast<unsigned>(std::min<std::size_t>(outSize, UINT_MAX)));
     }
     return part;
 }

@@ -4,14 +4,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "astro/constants.h"
+#include "astro/stringutil.h"
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The scale of the catalog files ("2^-31" in their format, written as this constant).
 constexpr double kBinaryAngleScale = 4.656612875245797e-10;
 // Arcseconds to radians after the factor pi: 1 / 648000.
@@ -56,11 +57,10 @@ int SetFolderSet(FolderSet& set, const char* a, const char* b, const char* c) {
     }
     for (int i = 0; i < 3; ++i) {
         char* prefix = set.prefix[i];
-        std::size_t n = std::strlen(texts[i]);
-        std::memcpy(prefix, texts[i], n);
-        prefix[n] = '\0';
+        // The text was measured above; one byte stays free for the '/'.
+        CopyBounded(prefix, texts[i], sizeof set.prefix[i] - 1);
         NormalizePathSlashes(prefix);
-        n = std::strlen(prefix);
+        std::size_t n = std::strlen(prefix);
         if (n == 0 || prefix[n - 1] != '/') {
             prefix[n] = '/';
             prefix[n + 1] = '\0';
@@ -254,17 +254,15 @@ void UnpackDmDesignation(uint32_t packed, char* sign, int* zone, int* number, ch
 
 double ComputeAngleDifference(double a, double b) {
     double d = std::fabs(a - b);
-    if (d > std::numbers::pi) d = kTwoPi - d;
+    if (d > kPi) d = kTwoPi - d;
     return d;
 }
 
 int WriteTableHeader(FILE* file) {
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    const unsigned char magic[2] = {0x03, 0xD9};    // u16 55555
-    const unsigned char version[2] = {0x00, 0x02};  // u16 0x0200
-    if (std::fwrite(magic, 1, 2, file) != 2) return 0;
-    if (std::fwrite(version, 1, 2, file) != 2) return 0;
-    return 1;
+    if (!file) return 0;
+    // u16 55555, then u16 0x0200, through the store layer's checked write.
+    const unsigned char header[4] = {0x03, 0xD9, 0x00, 0x02};
+    return StoreWriteAt(file, 0, header, sizeof header);
 }
 
 int SkipTableHeader(FILE* file) {

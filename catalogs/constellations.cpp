@@ -3,17 +3,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <vector>
 
+#include "astro/constants.h"
 #include "astro/precession.h"
 #include "astro/stringutil.h"
+#include "files/fields.h"
 #include "catalogs/access.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Abbreviations by ConstellationId.
 constexpr char kAbbrevs[kConstellationCount][kConstellationAbbrevSize] = {
@@ -62,11 +61,7 @@ int ReadConstellationName(FILE* file, uint32_t p, char* name, double* labelRa, d
     if (p != kNextRecord) SeekCatalogOffset(file, static_cast<uint64_t>(p) * sizeof(ConstellationNameRecord));
     ConstellationNameRecord record;
     if (std::fread(&record, 1, sizeof record, file) != sizeof record) return 0;
-    if (name) {
-        std::size_t n = strnlen(record.name, sizeof record.name);
-        std::memcpy(name, record.name, n);
-        name[n] = '\0';
-    }
+    if (name) ferrimo::CopyFullWidthField(name, record.name);
     if (labelRa) *labelRa = BinaryAngleToRadians(record.labelRa);
     if (labelDec) *labelDec = BinaryAngleToRadians(record.labelDec);
     long position = std::ftell(file);

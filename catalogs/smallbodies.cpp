@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "astro/stringutil.h"
+
 namespace {
 
 char g_minorPlanetFolder[kSmallBodyFolderSize];
@@ -16,9 +18,9 @@ constexpr const char* kFileNames[6] = {"mp_data", "mp_names", "mp_alpha",
                                        "comets",  "cnames",   "limits"};
 
 void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
-    std::size_t n = std::strlen(text);
-    std::memcpy(prefix, text, n);
-    prefix[n] = '\0';
+    // The caller measured the text; one byte stays free for the '/'.
+    CopyBounded(prefix, text, sizeof prefix - 1);
+    const std::size_t n = std::strlen(prefix);
     ReplaceBackslashes(prefix);
     if (n == 0 || prefix[n - 1] != '/') {
         prefix[n] = '/';

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/fonts.h"
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
@@ -295,15 +296,16 @@ int SaveBitmapFile(PictureBlock* block, const char* path) {
 
     // The new file is written beside the old one and replaces it only when complete.
     std::string temporary = std::string(path) + "~save";
-    FILE* out = PlatformFopen(temporary.c_str(), "wb");
+    StoreReplacement replacement;
+    FILE* out = StoreBeginReplace(&replacement, path, temporary.c_str());
     if (!out) return 0;
-    bool ok = std::fwrite(&fileHeader, sizeof(fileHeader), 1, out) == 1 &&
-              std::fwrite(memory, static_cast<size_t>(headerBytes), 1, out) == 1 &&
-              (info.biSizeImage == 0 || std::fwrite(block->bits, info.biSizeImage, 1, out) == 1);
-    if (std::fclose(out) != 0) ok = false;
-    if (ok && PlatformRename(temporary.c_str(), path) != 0) ok = false;
-    if (!ok) PlatformRemove(temporary.c_str());
-    return ok ? 1 : 0;
+    if (!StoreWriteHere(out, &fileHeader, sizeof(fileHeader)) ||
+        !StoreWriteHere(out, memory, static_cast<size_t>(headerBytes)) ||
+        !StoreWriteHere(out, block->bits, info.biSizeImage)) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
 }
 
 void FreeLoadedDib(HBITMAP* bitmap, PictureBlock* block) {

@@ -10,6 +10,7 @@
 #include "astro/textparse.h"
 #include "controls/fonts.h"
 #include "controls/hypertext.h"
+#include "files/fields.h"
 
 namespace {
 
@@ -202,9 +203,7 @@ void ShowValueChooser(HWND dialog, int fieldId, const char (*presets)[kPresetTex
         g_presetCount = n;
         for (int32_t i = 0; i < n; ++i) {
             char text[kPresetTextBytes + 1];
-            std::size_t length = strnlen(presets[i], kPresetTextBytes);
-            std::memcpy(text, presets[i], length);
-            text[length] = 0;
+            ferrimo::CopyFullWidthField(text, presets[i]);
             AppendMenuA(g_menu, MF_STRING, kValueChooserFirstPreset + static_cast<UINT>(i), text);
         }
         AppendMenuA(g_menu, MF_STRING, kValueChooserFirstPreset + static_cast<UINT>(n), "Enter Value");

@@ -1,13 +1,17 @@
 #include "controls/winutil.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "astro/stringutil.h"
 #include "controls/controls_internal.h"
 #include "files/modulepath.h"
+#include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comdlg/shellfolder.h"
 #include "platform/kernel/fileio.h"
@@ -61,7 +65,7 @@ int BrowseForFolder(HWND owner, const char* title, char* out) {
         char path[MAX_PATH + 1] = {};
         // Only a path that fits in MAX_PATH bytes with its NUL is handed out.
         if (SHGetPathFromIDListA(list, path) && strnlen(path, sizeof(path)) < MAX_PATH && out) {
-            std::memcpy(out, path, strnlen(path, sizeof(path)) + 1);
+            CopyBounded(out, path, MAX_PATH);
             chosen = 1;
         }
         shell->Free(list);
@@ -151,23 +155,21 @@ int BackupBinFile(const char* baseName) {
     std::string source = std::string(baseName) + ".bin";
     std::string backup = std::string(baseName) + ".bak";
     std::string temporary = backup + "~copy";
-    UniqueFile in(PlatformFopen(source.c_str(), "rb"));
-    if (!in) return 0;
-    FILE* out = PlatformFopen(temporary.c_str(), "wb");
-    if (!out) return 0;
-    bool ok = true;
-    for (int c; (c = std::fgetc(in.get())) != EOF;) {
-        if (std::fputc(c, out) == EOF) {
-            ok = false;
-            break;
-        }
+    {
+        // Only a plain file that opens is backed up (an empty one as an empty backup).
+        UniqueFile in(PlatformFopen(source.c_str(), "rb"));
+        struct stat st;
+        if (!in || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     }
-    if (std::ferror(in.get())) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    // The backup is replaced only by a complete copy.
-    if (ok && PlatformRename(temporary.c_str(), backup.c_str()) != 0) ok = false;
-    if (!ok) PlatformRemove(temporary.c_str());
-    return ok ? 1 : 0;
+    // The copy goes into a temporary file that replaces the backup only when
+    // it is complete; the store layer checks every write.
+    StoreReplacement replacement;
+    if (!StoreBeginReplace(&replacement, backup.c_str(), temporary.c_str())) return 0;
+    if (StoreCopyInto(&replacement, source.c_str()) == 0) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
 }
 
 int RestoreBinFile(const char* baseName) {
@@ -178,5 +180,5 @@ int RestoreBinFile(const char* baseName) {
     if (!probe) return 0;
     std::fclose(probe);
     // The rename replaces the ".bin" in one step, so a failure keeps it.
-    return PlatformRename(backup.c_str(), file.c_str()) == 0 ? 0 : -1;
+    return StoreRename(backup.c_str(), file.c_str()) ? 0 : -1;
 }

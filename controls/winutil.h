@@ -103,9 +103,9 @@ void InitOpenFileName(OpenFileNameRecord* out, HINSTANCE instance);
 // The path of fileName beside the program file (BuildModulePath); returns out.
 char* BuildModuleFilePath(HINSTANCE instance, char* out, const char* fileName);
 
-// Copies "<base>.bin" to "<base>.bak" byte by byte; the backup replaces any
-// older one only when complete. 1 when the source was read to its end, 0 when
-// it cannot be opened or the backup cannot be written.
+// Copies "<base>.bin" to "<base>.bak" through the store layer; the backup
+// replaces any older one only when complete. 1 when the source was read to
+// its end, 0 when it cannot be opened or the backup cannot be written.
 int BackupBinFile(const char* baseName);
 // When "<base>.bak" exists, renames it over "<base>.bin" (the ".bin" stays
 // when that fails): the rename's result, 0 or -1. 0 also without a backup.

@@ -1,5 +1,6 @@
-// Helpers for packed file records: bounded copies into fixed text fields and
-// bounded reads of them. A field read from a file may lack its NUL, so every
+// Helpers for packed file records: bounded copies into fixed text fields
+// (zero-filled) and bounded reads of them. Copies into a plain C string are
+// CopyBounded (astro/stringutil.h). A field read from a file may lack its NUL, so every
 // read stays within the field.
 #pragma once
 
@@ -26,6 +27,17 @@ inline void CopyToField(char* field, std::size_t size, std::string_view src) {
     std::size_t n = src.size() < size - 1 ? src.size() : size - 1;
     std::memcpy(field, src.data(), n);
     std::memset(field + n, 0, size - n);
+}
+
+// Copies the text of an N-byte field that may fill all N bytes (a field
+// without a NUL of its own) into out, which holds N + 1 bytes: the whole text
+// and a NUL. Returns out.
+template <std::size_t N>
+inline char* CopyFullWidthField(char* out, const char (&field)[N]) {
+    const std::size_t n = strnlen(field, N);
+    std::memcpy(out, field, n);
+    out[n] = '\0';
+    return out;
 }
 
 // Length of the text in an N-byte field, never past its end.

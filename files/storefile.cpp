@@ -427,21 +427,6 @@ FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {
     return file;
 }
 
-FILE* StoreOpenCounted(const char* path, uint16_t* count) {
-    if (!count) return nullptr;
-    *count = 0;
-    const int16_t empty = 0;
-    FILE* file = StoreOpenOrCreate(path, &empty, sizeof empty);
-    if (!file) return nullptr;
-    int16_t stored = 0;
-    if (!StoreReadAt(file, 0, &stored, sizeof stored) || stored < 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    *count = static_cast<uint16_t>(stored);
-    return file;
-}
-
 int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size, const char* tempPath) {
     if (!bytes && size) return 0;
     StoreReplacement replacement;

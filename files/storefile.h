@@ -182,12 +182,6 @@ void StoreAbortReplace(StoreReplacement* replacement);
 // holding the given bytes, through StoreCreateIfMissing; one that exists but
 // does not open is left alone. The stream, or null.
 FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
-// Opens a store that begins with a signed 16-bit count, for update, through
-// StoreOpenOrCreate (a missing store is created holding the count 0), and
-// reads the count into *count (0 on failure). Null when the store neither
-// opens nor can be created, is shorter than its count or holds a negative
-// count. The stream is left just after the count; the caller closes it.
-FILE* StoreOpenCounted(const char* path, uint16_t* count);
 // Replaces destination (or creates it) by a file holding exactly the given
 // bytes, through a replacement ("<destination>.tmp", or tempPath when given).
 // 1, or 0 with the destination as it was.

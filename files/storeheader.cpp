@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/storefile.h"
+
 void SetVersionHead(VersionHead* head) {
     if (!head) return;
     head->magic = kVersionMagic;
@@ -21,10 +23,12 @@ int IsVersionHeadAccepted(const VersionHead* head) {
 
 int WriteVersionHeadLines(FILE* file, int first, int second, int third) {
     if (!file) return 0;
-    if (std::fprintf(file, "%d\n", static_cast<int>(kVersionMagic)) < 0) return 0;
-    if (std::fprintf(file, "VER %d.%d%c\n", kVersionMajor, kVersionMinor, kVersionRevision) < 0) return 0;
-    if (std::fprintf(file, "%d %d %d\n", first, second, third) < 0) return 0;
-    return 1;
+    // Formatted here, written through the store layer's checked write.
+    char lines[96];
+    const int n = std::snprintf(lines, sizeof lines, "%d\nVER %d.%d%c\n%d %d %d\n", static_cast<int>(kVersionMagic),
+                                kVersionMajor, kVersionMinor, kVersionRevision, first, second, third);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof lines) return 0;
+    return StoreWriteHere(file, lines, static_cast<size_t>(n));
 }
 
 int ReadVersionHeadLines(FILE* file, int* first, int* second, int* third) {
@@ -73,15 +77,15 @@ void StampStoreHeader(StoreFileHeader* header, const SYSTEMTIME* time) {
 
 int WriteStoreHeader(FILE* file, const StoreFileHeader* header, const char* description) {
     if (!file || !header || !description) return 0;
-    if (std::fwrite(header, sizeof *header, 1, file) != 1) return 0;
+    if (!StoreWriteHere(file, header, sizeof *header)) return 0;
     // The length comes from the header; the text is read no further than its NUL.
     uint64_t length = header->descriptionLength;
     uint64_t text = strnlen(description, static_cast<size_t>(length));
-    if (text > 0 && std::fwrite(description, 1, static_cast<size_t>(text), file) != text) return 0;
+    if (text > 0 && !StoreWriteHere(file, description, static_cast<size_t>(text))) return 0;
     static const char zeros[256] = {};
     for (uint64_t left = length + 1 - text; left > 0;) {
         size_t n = left < sizeof zeros ? static_cast<size_t>(left) : sizeof zeros;
-        if (std::fwrite(zeros, 1, n, file) != n) return 0;
+        if (!StoreWriteHere(file, zeros, n)) return 0;
         left -= n;
     }
     return 1;
@@ -119,14 +123,12 @@ int ReadStoreHeader(FILE* file, StoreFileHeader* header, char** description) {
 int UpdateStoreHeaderCounts(FILE* file, StoreFileHeader* buffer, uint32_t counter1, uint32_t counter2,
                             uint32_t counter3, uint32_t counter4, uint32_t counter5) {
     if (!file || !buffer) return 0;
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    if (std::fread(buffer, sizeof *buffer, 1, file) != 1) return 0;
+    if (!StoreReadAt(file, 0, buffer, sizeof *buffer)) return 0;
     buffer->counter1 = counter1;
     buffer->counter2 = counter2;
     buffer->counter3 = counter3;
     buffer->counter4 = counter4;
     buffer->counter5 = counter5;
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    if (std::fwrite(buffer, sizeof *buffer, 1, file) != 1) return 0;
-    return std::fflush(file) == 0 ? 1 : 0;
+    // A write that fails puts the header's old bytes back.
+    return StoreOverwrite(file, 0, buffer, sizeof *buffer);
 }

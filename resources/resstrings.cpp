@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "astro/stringutil.h"
 #include "resources/stringtable.h"
 
 namespace {
@@ -14,10 +15,7 @@ char g_resString[kResStringBufferSize];
 // an entry the table lacks gives an empty text.
 void LoadInto(char* out, int size, uint32_t id) {
     const char* text = FindStringResource(id);
-    if (!text) text = "";
-    size_t n = strnlen(text, static_cast<size_t>(size - 1));
-    std::memcpy(out, text, n);
-    out[n] = '\0';
+    CopyBounded(out, text ? text : "", static_cast<unsigned>(size));
 }
 
 // Identifier of member index of the family at base (wraps like the 32-bit sum).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "astro/constants.h"
 #include "astro/optics.h"
 #include "astro/stringutil.h"
 #include "dialogs/instruments.h"
@@ -14,11 +15,10 @@
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"
+#include "stores/eyepieces.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 180.0 / kPi;
 // Pool values within this of the 1.x values (degrees, mm) match.
 constexpr double kMatchTolerance = 0.1;
 // An instrument holds a main system and at most a finder.
@@ -37,27 +37,25 @@ PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
         return PoolMatch::kError;
     }
     EyepiecePoolHeader header;
-    if (!StoreReadAt(pool.get(), 0, &header, sizeof header)) {
+    if (!ReadEyepiecePoolHeader(pool.get(), &header)) {
         WriteImportLog("Instrument: error reading eyepiece pool\n");
         return PoolMatch::kError;
     }
     char key[kEyepieceNameSize];
     CopyUpperTrimmed(key, sizeof key, eyepiece->name);
     const double focalLength = eyepiece->focalLength;
-    const double fieldDegrees = eyepiece->apparentField * kDegreesPerRadian;
+    const double fieldDegrees = eyepiece->apparentField * kRadToDeg;
 
     // Only the counted entries: bytes after them are stale.
     const uint16_t n = header.count;
     for (uint16_t i = 0; i < n; ++i) {
         EyepiecePoolEntry entry;
-        if (!StoreReadHere(pool.get(), &entry, sizeof entry)) {
+        if (!ReadEyepiecePoolEntry(pool.get(), i, &entry)) {
             WriteImportLog("Instrument: error reading eyepiece pool\n");
             return PoolMatch::kError;
         }
         char poolName[sizeof entry.name + 1];
-        const std::size_t length = strnlen(entry.name, sizeof entry.name);
-        std::memcpy(poolName, entry.name, length);
-        poolName[length] = '\0';
+        ferrimo::CopyFullWidthField(poolName, entry.name);
         char poolKey[sizeof poolName];
         CopyUpperTrimmed(poolKey, sizeof poolKey, poolName);
         const float poolFocal = entry.focalLength;
@@ -221,7 +219,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
 
         // The name as it will be stored: at most 31 characters.
         char name[kInstrumentNameSize];
-        CopyV1Field(name, source->name, sizeof name);
+        CopyBounded(name, source->name, sizeof name);
         if (IsStoredName(store.get(), storeCount, name)) {
             WriteImportLog("Instrument: Warning %s already exists (not added)\n", name);
             ++count.skipped;
@@ -244,7 +242,6 @@ int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, Impo
 
 namespace {
 
-constexpr double kRadiansPerDegree = kPi / 180.0;
 
 int StoreNewInstrument(InstrumentRecord* record) {
     uint32_t count = 0;
@@ -265,9 +262,9 @@ int CreateDefaultTelescope(InstrumentRecord* record, const char* name) {
     record->mount = 1;
     record->reflexSight = 0;
     record->defaultEyepiece = 0;
-    record->reflexRings[0] = static_cast<float>(0.5 * kRadiansPerDegree);
-    record->reflexRings[1] = static_cast<float>(2.0 * kRadiansPerDegree);
-    record->reflexRings[2] = static_cast<float>(4.0 * kRadiansPerDegree);
+    record->reflexRings[0] = static_cast<float>(0.5 * kDegToRad);
+    record->reflexRings[1] = static_cast<float>(2.0 * kDegToRad);
+    record->reflexRings[2] = static_cast<float>(4.0 * kDegToRad);
     InitTelescopeOptics(&record->mainOptics, "Main Scope", kOpticsReflector, 1.0, 0.0, 1.0, 1, 1, 0.5);
     InitTelescopeOptics(&record->finderOptics, "Finder", kOpticsRefractor, 1.18, 6.0, 0.0, 1, 1, 1.0);
     record->finderOptics.magnification = 6.0;

@@ -1,8 +1,10 @@
 #include "shell/importlog.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 FILE* ImportLog = nullptr;
@@ -12,12 +14,12 @@ void (*g_echo)(const char* line) = nullptr;
 }
 
 int OpenImportLog() {
-    if (!ImportLog) ImportLog = PlatformFopen(kImportLogPath, "a");
+    if (!ImportLog) ImportLog = StoreOpen(kImportLogPath, "a");
     return ImportLog ? 1 : 0;
 }
 
 void CloseImportLog() {
-    if (ImportLog) std::fclose(ImportLog);
+    if (ImportLog) StoreClose(ImportLog);
     ImportLog = nullptr;
 }
 
@@ -36,8 +38,9 @@ void WriteImportLog(const char* format, ...) {
         line.resize(static_cast<size_t>(n));
     }
     va_end(args);
-    std::fputs(line.c_str(), ImportLog);
-    std::fflush(ImportLog);
+    // Each line goes out at once (up to a NUL, as text) through the store
+    // layer's checked write; a line that cannot be written is dropped.
+    StoreWriteHere(ImportLog, line.c_str(), std::strlen(line.c_str()));
     if (g_echo) g_echo(line.c_str());
 }
 

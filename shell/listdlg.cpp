@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "astro/stringutil.h"
 #include "controls/table.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_instruments.h"
@@ -26,6 +27,23 @@ void CheckAll(HWND table, int rows) {
     if (rows > 0) SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(rows), 1);
 }
 
+// The worker core behind "Import Checked" of each tab that imports through
+// RunListImport; a tab without a row runs nothing here.
+struct TabImport {
+    int tab;
+    ListImportCore core;
+};
+constexpr TabImport kTabImports[] = {
+    {0, ImportV1LocationsCore},
+    {1, ImportV1InstrumentsCore},
+};
+
+ListImportCore CoreOfTab(int tab) {
+    for (const TabImport& entry : kTabImports)
+        if (entry.tab == tab) return entry.core;
+    return nullptr;
+}
+
 }  // namespace
 
 INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -33,11 +51,8 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*
         case WM_CLOSE: DestroyWindow(dialog); break;
         case WM_COMMAND:
             if (LOWORD(wParam) != kImportCheckedId) break;
-            switch (CurrentTab) {
-                case 0: ImportV1Locations(TabChild); break;
-                case 1: ImportV1Instruments(TabChild); break;
-                default: break;  // the observing lists bring their own worker
-            }
+            // The list dialog runs the tab's core and shows its result box.
+            if (ListImportCore core = CoreOfTab(CurrentTab)) RunListImport(TabChild, core);
             break;
         default: break;
     }
@@ -72,7 +87,7 @@ void FillInstrumentTable(HWND dialog) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!ReadV1Instrument(file.get(), record.get(), i)) continue;
         char name[sizeof record->name + 1];
-        CopyV1Field(name, record->name, sizeof name);
+        CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
         if (AddRow(table, text, i)) ++rows;

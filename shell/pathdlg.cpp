@@ -1,10 +1,12 @@
 #include "shell/pathdlg.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "controls/winutil.h"
 #include "files/fileutil.h"
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
@@ -24,21 +26,13 @@ void LoadRememberedFolder(HWND dialog) {
     std::fclose(ini);
 }
 
-// Rewrites "ferrimo.ini" with the accepted folder, without a line end. A file
-// that cannot be written only means the folder is not remembered.
-void RememberFolder() {
-    FILE* ini = PlatformFopen(kPathIniFile, "w");
-    if (!ini) return;
-    std::fputs(V1Folder, ini);
-    std::fclose(ini);
-}
-
 void AcceptFolder(HWND dialog) {
     if (!CheckV1Folder(dialog)) {
         MessageBoxA(dialog, "Noctivue 1.x files not found. Check your path and try again.", "Ferrimo Message", MB_OK);
         return;
     }
-    RememberFolder();
+    // A file that cannot be written only means the folder is not remembered.
+    RememberV1Folder();
     DestroyWindow(dialog);
     if (PathDialog == dialog) PathDialog = nullptr;
     SetUpTabs(MainWindow);
@@ -53,6 +47,10 @@ void CancelPathDialog(HWND dialog) {
 }
 
 }  // namespace
+
+int RememberV1Folder() {
+    return StoreReplaceWith(kPathIniFile, V1Folder, strnlen(V1Folder, kV1FolderSize));
+}
 
 int CheckV1Folder(HWND dialog) {
     GetDlgItemTextA(dialog, kPathEditId, V1Folder, static_cast<int>(kV1FolderSize));

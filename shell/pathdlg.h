@@ -13,3 +13,7 @@ INT_PTR CALLBACK PathDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 // returns 1 when "<V1Folder>/charts.bin" exists, else 0. V1Folder keeps the
 // text in both cases.
 int CheckV1Folder(HWND dialog);
+// Rewrites "ferrimo.ini" with V1Folder, without a line end, through a
+// temporary file that replaces the old one only when it is whole (a failure
+// leaves the old file as it was). 1 when written, else 0.
+int RememberV1Folder();

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "astro/stringutil.h"
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
@@ -151,16 +153,21 @@ bool BuildStarPidSlots(FILE* starFile, std::vector<uint32_t>* slots) {
     return true;
 }
 
-// Writes a new "us_pid.bin"; the file is left open at offset 0. Null (and no
-// file left) on failure.
+// Writes a new "us_pid.bin" through a temporary file that takes its name only
+// when it is whole; the file is left open at offset 0. Null (and no file
+// left) on failure.
 FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
-    FILE* file = PlatformFopen(path.c_str(), "w+b");
+    StoreReplacement replacement;
+    FILE* file = StoreBeginReplace(&replacement, path.c_str());
     if (!file) return nullptr;
-    bool ok = std::fwrite(slots.data(), sizeof(uint32_t), slots.size(), file) == slots.size() &&
-              std::fflush(file) == 0 && SeekTo(file, 0);
-    if (!ok) {
+    if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
+        StoreAbortReplace(&replacement);
+        return nullptr;
+    }
+    file = StoreCommitReplaceOpen(&replacement);
+    if (file && !SeekTo(file, 0)) {
         std::fclose(file);
-        PlatformRemove(path.c_str());
+        StoreRemove(path.c_str());
         return nullptr;
     }
     return file;
@@ -208,7 +215,7 @@ int ReadV1Location(FILE* file, char* name) {
     if (!file) return 0;
     LocationStoreEntry entry;
     if (!ReadValue(file, &entry)) return 0;
-    CopyV1Field(name, entry.record.name, sizeof entry.record.name);
+    CopyBounded(name, entry.record.name, sizeof entry.record.name);
     return 1;
 }
 
@@ -250,7 +257,7 @@ int NextV1ListEntry(FILE* file, int count, char* name) {
         V1ListIndexEntry entry;
         if (!ReadRecordAt(file, kListEntriesOffset, position, &entry)) return -1;
         if (entry.objectCount == kV1DeletedListEntry) continue;
-        CopyV1Field(name, entry.name, sizeof entry.name);
+        CopyBounded(name, entry.name, sizeof entry.name);
         return static_cast<int>(position + 1);
     }
 }
@@ -282,7 +289,7 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
     if (!SeekTo(file, kListEntriesOffset + static_cast<int64_t>(position) * kListEntrySize)) return 0;
     V1ListIndexEntry entry;
     if (!ReadValue(file, &entry)) return -1;
-    CopyV1Field(name, entry.name, sizeof entry.name);
+    CopyBounded(name, entry.name, sizeof entry.name);
     return entry.objectCount;
 }
 
@@ -365,7 +372,7 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
     uint32_t highest = 0;
     if (!SeekTo(file, 0) || !ReadValue(file, &highest)) {
         std::fclose(file);
-        PlatformRemove(path.c_str());
+        StoreRemove(path.c_str());
         return nullptr;
     }
     if (highestPid) *highestPid = highest;

@@ -1,5 +1,5 @@
 // Record layouts of the 1.x files that the importer reads (packed,
-// little-endian, the bytes on disk), and the bounded copy of their text fields.
+// little-endian, the bytes on disk).
 #pragma once
 
 #include <cstddef>
@@ -175,25 +175,3 @@ static_assert(offsetof(V1LogEntryHeader, fields) + offsetof(V1LogEntryFields, in
 static_assert(offsetof(V1LogEntryHeader, fields) + offsetof(V1LogEntryFields, conditions) == 357);
 static_assert(offsetof(V1LogEntryHeader, descriptionLength) == 438);
 
-// Copies the text of a 1.x field of width bytes into out: at most width - 1
-// characters and a NUL, so an out buffer of the field's own size always holds
-// it. A field without its NUL (outside input) is read only within its width.
-// Returns out; nothing is written for a null out or a width of 0.
-inline char* CopyV1Field(char* out, const char* field, std::size_t width) {
-    if (!out || width == 0) return out;
-    std::size_t n = field ? strnlen(field, width - 1) : 0;
-    if (n) std::memcpy(out, field, n);
-    out[n] = '\0';
-    return out;
-}
-
-// The comet designation is read as at most 10 characters, all of its field:
-// out holds 11 bytes (10 characters and a NUL).
-constexpr std::size_t kV1DesignationText = sizeof(V1CometRecord::designation) + 1;
-inline char* CopyV1Designation(char* out, const V1CometRecord& record) {
-    if (!out) return out;
-    std::size_t n = strnlen(record.designation, sizeof record.designation);
-    if (n) std::memcpy(out, record.designation, n);
-    out[n] = '\0';
-    return out;
-}

@@ -17,6 +17,8 @@
 #include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
 #include "shell/datafolders.h"
+#include "files/fields.h"
+#include "files/modulepath.h"
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
@@ -29,10 +31,7 @@ int CurrentTab = 0;
 HWND TabChild = nullptr;
 
 void SetV1Folder(const char* folder) {
-    std::memset(V1Folder, 0, sizeof V1Folder);
-    if (!folder) return;
-    std::size_t n = strnlen(folder, kV1FolderSize - 1);
-    std::memcpy(V1Folder, folder, n);
+    ferrimo::CopyToField(V1Folder, folder ? folder : "");
 }
 
 void ResetShellState() {

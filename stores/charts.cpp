@@ -4,12 +4,15 @@
 
 #include "astro/stringutil.h"
 #include "files/storefile.h"
+#include "stores/countedstore.h"
 
 namespace {
 
 constexpr int64_t kCountOffset = 0;
 constexpr int64_t kRecordsBase = 2;
 constexpr uint32_t kMaxCharts = 65535;
+// A u16 count, then the records (the store has no backup of its own).
+constexpr CountedStore kCharts{kChartStorePath, nullptr, 2, kCountOffset, false, sizeof(ChartRecord), kMaxCharts};
 
 int64_t ChartOffset(uint32_t index) {
     return kRecordsBase + static_cast<int64_t>(sizeof(ChartRecord)) * index;
@@ -71,15 +74,15 @@ int ReadChart(FILE* file, ChartRecord* record, uint32_t index) {
 }
 
 int WriteChart(FILE* file, const ChartRecord* record, int32_t index) {
-    return StoreOverwriteCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, index, record);
+    return WriteCountedRecord(kCharts, file, index, record);
 }
 
 int AppendChart(FILE* file, const ChartRecord* record) {
-    return StoreAppendCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, kMaxCharts, record);
+    return AppendCountedRecord(kCharts, file, record);
 }
 
 int DeleteChart(FILE* file, int32_t index) {
-    return StoreDeleteCounted(file, kRecordsBase, sizeof(ChartRecord), kCountOffset, false, index);
+    return DeleteCountedRecord(kCharts, file, index);
 }
 
 void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "astro/constants.h"
 #include "astro/coords.h"
 #include "astro/numeric.h"
 #include "astro/riseset.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kHoursPerRadian = 12.0 * 0.3183098861837907;
 constexpr double kSiderealRate = 0.9972696632424821;  // solar hours per sidereal hour
 constexpr double kDefaultAltitude = 0.17453292519943295;   // 10 degrees
 constexpr int kSegments = kHorizonPointCount - 1;
@@ -106,7 +104,7 @@ CrossingResult SearchCrossings(const LocationRecord& site, const HorizonPoint* p
 // Clock time of a crossing at hour angle crossingHours, for an object at
 // hourAngle (radians) at clock time clock.
 double CrossingTime(double hourAngle, double clock, double crossingHours) {
-    double time = clock - (hourAngle * kHoursPerRadian - crossingHours) * kSiderealRate;
+    double time = clock - (hourAngle * kRadToHour - crossingHours) * kSiderealRate;
     WrapHours(&time);
     return time;
 }
@@ -210,7 +208,7 @@ double HorizonPointHourAngle(const LocationRecord* site, double azimuthFromSouth
                          std::cos(azimuthFromSouth) * site->sinLatitude + std::sin(altitude) / cosH * site->cosLatitude);
     h = NormalizeAngle(h, kTwoPi);
     if (h > kPi) h -= kTwoPi;
-    return h * kHoursPerRadian;
+    return h * kRadToHour;
 }
 
 int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
@@ -270,7 +268,7 @@ int IsAboveHorizonAtHourAngle(const LocationRecord* site, double declination, co
     const CrossingResult found = SearchCrossings(*site, profile, declination);
     if (found.kind == Crossing::kCircumpolar) return 1;
     if (found.kind == Crossing::kNeverRises) return 0;
-    const double hours = hourAngle * kHoursPerRadian;
+    const double hours = hourAngle * kRadToHour;
     if (hours > 0.0) return hours <= found.setHours ? 1 : 0;  // west of the meridian
     return hours >= found.riseHours ? 1 : 0;
 }

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string_view>
 
+#include "astro/constants.h"
 #include "astro/stringutil.h"
 #include "files/storefile.h"
+#include "stores/countedstore.h"
 
 namespace {
 
@@ -14,6 +16,10 @@ constexpr int64_t kCountOffset = 2;
 constexpr int64_t kRecordsBase = 4;
 constexpr uint32_t kMaxInstruments = 65535;
 constexpr uint16_t kMaxIdentifier = 65535;
+// The header {last id, u16 count}, then the records. Appends go through
+// AppendInstrument, which also issues the identifier.
+constexpr CountedStore kInstruments{kInstrumentStorePath, kInstrumentBackupPath, sizeof(InstrumentStoreHeader),
+                                    kCountOffset, false, sizeof(InstrumentRecord), kMaxInstruments};
 
 int64_t RecordOffset(uint32_t index) {
     return kRecordsBase + static_cast<int64_t>(sizeof(InstrumentRecord)) * index;
@@ -50,15 +56,9 @@ FILE* OpenInstrumentStore(uint32_t* count) {
     return file;
 }
 
-int BackupInstrumentStore() {
-    return StoreCopyCountedRecords(kInstrumentStorePath, kInstrumentBackupPath, sizeof(InstrumentStoreHeader),
-                                   kCountOffset, false, sizeof(InstrumentRecord));
-}
+int BackupInstrumentStore() { return BackupCountedStore(kInstruments); }
 
-int RestoreInstrumentStore() {
-    return StoreCopyCountedRecords(kInstrumentBackupPath, kInstrumentStorePath, sizeof(InstrumentStoreHeader),
-                                   kCountOffset, false, sizeof(InstrumentRecord));
-}
+int RestoreInstrumentStore() { return RestoreCountedStore(kInstruments); }
 
 int ReadInstrument(FILE* file, InstrumentRecord* record, uint32_t index) {
     if (!file || !record) return 0;
@@ -81,7 +81,7 @@ int FindInstrumentById(FILE* file, InstrumentRecord* record, uint32_t id) {
 }
 
 int WriteInstrument(FILE* file, const InstrumentRecord* record, int32_t index) {
-    return StoreOverwriteCounted(file, kRecordsBase, sizeof(InstrumentRecord), kCountOffset, false, index, record);
+    return WriteCountedRecord(kInstruments, file, index, record);
 }
 
 int AppendInstrument(FILE* file, InstrumentRecord* record) {
@@ -106,7 +106,7 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
 }
 
 int DeleteInstrument(FILE* file, int32_t index) {
-    return StoreDeleteCounted(file, kRecordsBase, sizeof(InstrumentRecord), kCountOffset, false, index);
+    return DeleteCountedRecord(kInstruments, file, index);
 }
 
 int MoveInstrument(FILE* file, uint32_t index, int32_t count, int32_t direction) {
@@ -175,5 +175,5 @@ void InitNakedEyeInstrument(InstrumentRecord* record) {
     InitTelescopeOptics(&record->mainOptics, "Naked Eye", 0, 0.25, 1.0, 0.0, 1, 1, 0.0);
     record->mainOptics.magnification = 1.0;
     record->mainOptics.eyepieceCount = 0;
-    record->mainOptics.trueField = 3.141592653589793;
+    record->mainOptics.trueField = kPi;
 }

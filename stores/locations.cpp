@@ -9,17 +9,15 @@
 
 namespace {
 
-constexpr int64_t kCountOffset = 0;
-constexpr int64_t kEntriesBase = 2;
 constexpr double kLongitudeTolerance = 7.27e-5;  // radians, about one second of time
 constexpr double kLatitudeTolerance = 4.85e-6;   // radians, about one arc-second
 
 int64_t EntryOffset(int16_t index) {
-    return kEntriesBase + static_cast<int64_t>(sizeof(LocationStoreEntry)) * index;
+    return static_cast<int64_t>(kLocationStore.headerSize) + static_cast<int64_t>(sizeof(LocationStoreEntry)) * index;
 }
 
 int ReadCount(FILE* file, int16_t* count) {
-    return StoreReadAt(file, kCountOffset, count, sizeof *count);
+    return StoreReadAt(file, kLocationStore.countOffset, count, sizeof *count);
 }
 
 // The name of a site record, read within its field: a field without NUL gives
@@ -30,19 +28,11 @@ std::string_view NameOf(const LocationRecord& record) {
 
 }  // namespace
 
-FILE* OpenLocationStore(uint16_t* count) {
-    return StoreOpenCounted(kLocationStorePath, count);
-}
+FILE* OpenLocationStore(uint16_t* count) { return OpenCountedStore(kLocationStore, count); }
 
-int BackupLocationStore() {
-    return StoreCopyCountedRecords(kLocationStorePath, kLocationBackupPath, 2, 0, true,
-                                   sizeof(LocationStoreEntry));
-}
+int BackupLocationStore() { return BackupCountedStore(kLocationStore); }
 
-int RestoreLocationStore() {
-    return StoreCopyCountedRecords(kLocationBackupPath, kLocationStorePath, 2, 0, true,
-                                   sizeof(LocationStoreEntry));
-}
+int RestoreLocationStore() { return RestoreCountedStore(kLocationStore); }
 
 int ReadNextLocationName(FILE* file, char* name) {
     if (!file || !name) return 0;
@@ -57,13 +47,13 @@ int AppendLocation(FILE* file, const LocationRecord* record, const LocationExtra
     LocationStoreEntry entry;
     std::memcpy(&entry.record, record, sizeof entry.record);
     std::memcpy(&entry.extra, extra, sizeof entry.extra);
-    return StoreAppendCounted(file, kEntriesBase, sizeof entry, kCountOffset, true, kMaxLocations, &entry);
+    return AppendCountedRecord(kLocationStore, file, &entry);
 }
 
 int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtra* extra) {
     if (!file || !record || index < 0) return 0;
     LocationStoreEntry entry;
-    if (!StoreReadCounted(file, kEntriesBase, sizeof entry, kCountOffset, true, index, &entry)) return 0;
+    if (!ReadCountedRecord(kLocationStore, file, index, &entry)) return 0;
     std::memcpy(record, &entry.record, sizeof entry.record);
     if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
     return 1;
@@ -102,7 +92,7 @@ int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const Loc
 }
 
 int DeleteLocation(FILE* file, int16_t index) {
-    return StoreDeleteCounted(file, kEntriesBase, sizeof(LocationStoreEntry), kCountOffset, true, index);
+    return DeleteCountedRecord(kLocationStore, file, index);
 }
 
 int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, uint16_t* index) {

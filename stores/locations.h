@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "astro/location.h"
+#include "stores/countedstore.h"
 
 #pragma pack(push, 1)
 
@@ -36,6 +37,9 @@ inline constexpr const char kLocationStorePath[] = "user/loc.bin";
 inline constexpr const char kLocationBackupPath[] = "loc.bak";
 // An append is refused at this many entries (the count is signed 16-bit).
 inline constexpr int kMaxLocations = 32767;
+// The store's shape: an i16 count, then the entries.
+inline constexpr CountedStore kLocationStore{kLocationStorePath, kLocationBackupPath, 2, 0, true,
+                                             sizeof(LocationStoreEntry), kMaxLocations};
 
 // Opens "user/loc.bin" for update and reads the count into *count; a store that
 // does not exist is created empty first. Null when the file exists but cannot

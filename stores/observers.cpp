@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr int64_t kCountOffset = 0;
-constexpr int64_t kRecordsBase = 2;
 constexpr double kTolerance = 0.01;  // experience, and pupil in mm
 
 int ReadCount(FILE* file, int16_t* count) {
-    return StoreReadAt(file, kCountOffset, count, sizeof *count);
+    return StoreReadAt(file, kObserverStore.countOffset, count, sizeof *count);
 }
 
 // The name of an observer record, read within its field: a field without NUL
@@ -26,19 +24,11 @@ std::string_view NameOf(const ObserverRecord& record) {
 
 }  // namespace
 
-FILE* OpenObserverStore(uint16_t* count) {
-    return StoreOpenCounted(kObserverStorePath, count);
-}
+FILE* OpenObserverStore(uint16_t* count) { return OpenCountedStore(kObserverStore, count); }
 
-int BackupObserverStore() {
-    return StoreCopyCountedRecords(kObserverStorePath, kObserverBackupPath, 2, 0, true,
-                                   sizeof(ObserverRecord));
-}
+int BackupObserverStore() { return BackupCountedStore(kObserverStore); }
 
-int RestoreObserverStore() {
-    return StoreCopyCountedRecords(kObserverBackupPath, kObserverStorePath, 2, 0, true,
-                                   sizeof(ObserverRecord));
-}
+int RestoreObserverStore() { return RestoreCountedStore(kObserverStore); }
 
 int ReadNextObserverName(FILE* file, char* name) {
     if (!file || !name) return 0;
@@ -49,21 +39,18 @@ int ReadNextObserverName(FILE* file, char* name) {
 }
 
 int AppendObserver(FILE* file, const ObserverRecord* record) {
-    return StoreAppendCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, kMaxObservers,
-                              record);
+    return AppendCountedRecord(kObserverStore, file, record);
 }
 
 int ReadObserver(FILE* file, int16_t index, ObserverRecord* record) {
-    return StoreReadCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index, record);
+    return ReadCountedRecord(kObserverStore, file, index, record);
 }
 
 int WriteObserver(FILE* file, int16_t index, const ObserverRecord* record) {
-    return StoreOverwriteCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index, record);
+    return WriteCountedRecord(kObserverStore, file, index, record);
 }
 
-int DeleteObserver(FILE* file, int16_t index) {
-    return StoreDeleteCounted(file, kRecordsBase, sizeof(ObserverRecord), kCountOffset, true, index);
-}
+int DeleteObserver(FILE* file, int16_t index) { return DeleteCountedRecord(kObserverStore, file, index); }
 
 int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index) {
     if (!query || !index) return 0;

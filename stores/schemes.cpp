@@ -8,10 +8,14 @@
 #include "files/fields.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
+#include "stores/countedstore.h"
 
 namespace {
 
 constexpr int64_t kSchemesBase = 2;
+// Both scheme stores have this shape, a u16 count and the records; the
+// selector picks the file, so the shape names none.
+constexpr CountedStore kSchemeShape{nullptr, nullptr, kSchemesBase, 0, false, sizeof(SchemeRecord), kMaxSchemes};
 constexpr int64_t kRegistryBase = 4;
 constexpr uint8_t kEntryFollows = 1;
 constexpr uint8_t kEndOfEntries = 0;
@@ -69,7 +73,7 @@ int AppendScheme(FILE* file, const void* settings, const char* name) {
     SchemeRecord record;
     ferrimo::CopyToField(record.name, name);
     std::memcpy(record.settings, settings, sizeof record.settings);
-    return StoreAppendCounted(file, kSchemesBase, sizeof record, 0, false, kMaxSchemes, &record);
+    return AppendCountedRecord(kSchemeShape, file, &record);
 }
 
 int PutScheme(FILE* file, const void* settings, const char* name) {
@@ -89,7 +93,7 @@ int PutScheme(FILE* file, const void* settings, const char* name) {
 }
 
 int DeleteScheme(FILE* file, int32_t index) {
-    return StoreDeleteCounted(file, kSchemesBase, sizeof(SchemeRecord), 0, false, index);
+    return DeleteCountedRecord(kSchemeShape, file, index);
 }
 
 // ---- Registry ----

@@ -5,14 +5,15 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "astro/constants.h"
+
 namespace {
 
 constexpr double kHour = M_PI / 12.0;
-constexpr double kDeg = M_PI / 180.0;
 
 int32_t ChartB(double hours, double degrees) {
     int32_t chart = -1;
-    EXPECT_EQ(FindAtlasPageB(hours * kHour, degrees * kDeg, &chart), 1);
+    EXPECT_EQ(FindAtlasPageB(hours * kHour, degrees * kDegToRad, &chart), 1);
     return chart;
 }
 
@@ -28,7 +29,7 @@ void ExpectPages(int (*find)(double, double, int32_t*, int32_t*), std::initializ
     for (const PageCase& c : cases) {
         int32_t volume = -1;
         int32_t page = -1;
-        ASSERT_EQ(find(c.hours * kHour, c.degrees * kDeg, &volume, &page), 1);
+        ASSERT_EQ(find(c.hours * kHour, c.degrees * kDegToRad, &volume, &page), 1);
         EXPECT_EQ(volume, c.volume) << c.hours << "h " << c.degrees;
         EXPECT_EQ(page, c.page) << c.hours << "h " << c.degrees;
     }
@@ -57,7 +58,7 @@ TEST(AtlasA, EveryPlaceGivesAPageOfItsVolume) {
         for (double d = -90.0; d <= 90.0; d += 1.5) {
             int32_t volume = -1;
             int32_t page = -1;
-            FindAtlasPageA(h * kHour, d * kDeg, &volume, &page);
+            FindAtlasPageA(h * kHour, d * kDegToRad, &volume, &page);
             ASSERT_GE(volume, 0);
             ASSERT_LE(volume, 2);
             ASSERT_GE(page, 516 * volume + 1) << h << " " << d;
@@ -113,16 +114,16 @@ TEST(AtlasDE, ChartNumbering) {
         {0.0, 30.0, 3}, {12.0, 30.0, 9}, {12.0, -30.0, 10}, {1.0, 70.0, 1}, {13.0, 70.0, 2},
         {5.0, -70.0, 15}, {17.0, -70.0, 15}, {20.0, 10.0, 5}, {3.0, -10.0, 14},
     };
-    for (const Case& c : d) EXPECT_EQ(FindAtlasPageD(c.hours * kHour, c.degrees * kDeg), c.chart) << c.hours;
+    for (const Case& c : d) EXPECT_EQ(FindAtlasPageD(c.hours * kHour, c.degrees * kDegToRad), c.chart) << c.hours;
     Case e[] = {
         {0.0, 60.0, 3}, {12.0, 0.0, 48}, {5.0, -80.0, 93}, {19.0, -80.0, 93}, {1.0, 80.0, 1}, {13.0, 80.0, 2},
         {0.0, -60.0, 75},
     };
-    for (const Case& c : e) EXPECT_EQ(FindAtlasPageE(c.hours * kHour, c.degrees * kDeg), c.chart) << c.hours;
+    for (const Case& c : e) EXPECT_EQ(FindAtlasPageE(c.hours * kHour, c.degrees * kDegToRad), c.chart) << c.hours;
     for (double h = 0.0; h < 24.0; h += 0.2) {
         for (double dec = -90.0; dec <= 90.0; dec += 2.0) {
-            int32_t cd = FindAtlasPageD(h * kHour, dec * kDeg);
-            int32_t ce = FindAtlasPageE(h * kHour, dec * kDeg);
+            int32_t cd = FindAtlasPageD(h * kHour, dec * kDegToRad);
+            int32_t ce = FindAtlasPageE(h * kHour, dec * kDegToRad);
             ASSERT_GE(cd, 1);
             ASSERT_LE(cd, 15);
             ASSERT_GE(ce, 1);
@@ -132,7 +133,7 @@ TEST(AtlasDE, ChartNumbering) {
 }
 
 TEST(Atlas, RightAscensionIsReduced) {
-    const double dec = 30.0 * kDeg;
+    const double dec = 30.0 * kDegToRad;
     int32_t v1, p1, v2, p2, c1, c2;
     for (double ra : {-1.0, 7.5, 2 * M_PI, -2 * M_PI, 100.0}) {
         double reduced = std::fmod(ra, 2 * M_PI);

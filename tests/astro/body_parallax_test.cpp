@@ -144,8 +144,8 @@ TEST(Parallax, TopocentricPlaceAgreesWithTheRigorousFormula) {
             EXPECT_GE(ra, 0.0);
             EXPECT_LT(ra, kTwoPi);
             EXPECT_NEAR(dist, 384400.0, 6400.0);
-            if (std::fabs(h) < 0.5 && dec0 > 0.0) {
-                EXPECT_LT(dist, 384400.0 - 4000.0);  // high in the sky
+            if (std::fabs(h) < 0.5 && dec0 > 0.0) {  // high in the sky
+                EXPECT_LT(dist, 384400.0 - 4000.0);
             }
         }
     }

@@ -11,7 +11,7 @@
 
 #include "astro/ephemdata.h"
 #include "astro/timecontext.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/testdir.h"

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "astro/constants.h"
+
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
 
 OpticsBlock Zeroed() {
     OpticsBlock b;
@@ -87,7 +88,7 @@ TEST(SetEyepiece, DefaultsBoundsAndName) {
 
     ASSERT_EQ(SetEyepiece(&b, 1, 0, std::string(100, 'E').c_str(), 10.0, 82.0, 2.0, 0), 1);
     EXPECT_EQ(std::string(b.eyepieces[0].name), std::string(31, 'E'));
-    EXPECT_NEAR(+b.eyepieces[0].apparentField, 82.0 * kDeg, 1e-15);
+    EXPECT_NEAR(+b.eyepieces[0].apparentField, 82.0 * kDegToRad, 1e-15);
     EXPECT_EQ(+b.eyepieces[0].barlow, 2.0);
 
     EXPECT_EQ(SetEyepiece(&b, 1, 70, "x", 10.0, 50.0, 1.0, 0), 0);
@@ -140,7 +141,7 @@ TEST(ComputeEyepieceView, MagnificationAndField) {
     SetEyepiece(&b, 0, 2, "10mm", 10.0, 50.0, 2.0, 0);
     ASSERT_EQ(ComputeEyepieceView(&b, 2), 1);
     EXPECT_DOUBLE_EQ(+b.magnification, 200.0);
-    EXPECT_NEAR(+b.trueField / kDeg, 0.25, 1e-12);
+    EXPECT_NEAR(+b.trueField / kDegToRad, 0.25, 1e-12);
     EXPECT_EQ(b.currentEyepiece, 2);
 
     // A zero apparent field in the slot becomes 40 deg; a zero focal length
@@ -152,8 +153,8 @@ TEST(ComputeEyepieceView, MagnificationAndField) {
     ASSERT_EQ(ComputeEyepieceView(&b, 3), 1);
     EXPECT_EQ(+b.focalLength, 800.0);
     EXPECT_EQ(+b.magnification, 40.0);
-    EXPECT_NEAR(+b.eyepieces[3].apparentField, 40.0 * kDeg, 1e-15);
-    EXPECT_NEAR(+b.trueField, 1.0 * kDeg, 1e-15);
+    EXPECT_NEAR(+b.eyepieces[3].apparentField, 40.0 * kDegToRad, 1e-15);
+    EXPECT_NEAR(+b.trueField, 1.0 * kDegToRad, 1e-15);
     EXPECT_EQ(b.currentEyepiece, 3);
 }
 
@@ -191,16 +192,16 @@ TEST(DeriveEyepieceApparentField, FromTrueFieldAndPower) {
     b.focalLength = 1000.0;
     b.eyepieces[0].focalLength = 20.0;
     b.eyepieces[0].barlow = 1.0;
-    b.trueField = 1.0 * kDeg;
+    b.trueField = 1.0 * kDegToRad;
     ASSERT_EQ(DeriveEyepieceApparentField(&b, 0), 1);  // runs the eyepiece view first
     EXPECT_EQ(+b.magnification, 50.0);
     // The view filled in 40 deg and set the true field from it.
-    EXPECT_NEAR(+b.eyepieces[0].apparentField, 40.0 * kDeg, 1e-12);
+    EXPECT_NEAR(+b.eyepieces[0].apparentField, 40.0 * kDegToRad, 1e-12);
 
     b.magnification = 60.0;
-    b.trueField = 1.0 * kDeg;
+    b.trueField = 1.0 * kDegToRad;
     ASSERT_EQ(DeriveEyepieceApparentField(&b, 0), 1);
-    EXPECT_NEAR(+b.eyepieces[0].apparentField, 60.0 * kDeg, 1e-12);
+    EXPECT_NEAR(+b.eyepieces[0].apparentField, 60.0 * kDegToRad, 1e-12);
 
     OpticsBlock empty = Zeroed();
     EXPECT_EQ(DeriveEyepieceApparentField(&empty, 0), 0);
@@ -220,7 +221,7 @@ TEST(InitBinocularOptics, DefaultFieldsAndSetUp) {
         OpticsBlock b = Zeroed();
         b.eyepieceCount = 4;
         ASSERT_EQ(InitBinocularOptics(&b, "Bino", c.power, +c.aperture, 0.0), 1);
-        EXPECT_NEAR(+b.trueField / kDeg, c.fieldDeg, 1e-9) << c.power;
+        EXPECT_NEAR(+b.trueField / kDegToRad, c.fieldDeg, 1e-9) << c.power;
         EXPECT_EQ(b.opticsType, kOpticsBinoculars);
         EXPECT_EQ(+b.aperture, +c.aperture);
         EXPECT_EQ(+b.magnification, c.power);
@@ -233,7 +234,7 @@ TEST(InitBinocularOptics, DefaultFieldsAndSetUp) {
     }
     OpticsBlock b = Zeroed();
     ASSERT_EQ(InitBinocularOptics(&b, nullptr, 7.0, 50.0, 6.5), 1);
-    EXPECT_NEAR(+b.trueField, 6.5 * kDeg, 1e-15);
+    EXPECT_NEAR(+b.trueField, 6.5 * kDegToRad, 1e-15);
     std::memset(b.name, 'q', sizeof b.name);
     ASSERT_EQ(InitBinocularOptics(&b, std::string(500, 'B').c_str(), 7.0, 50.0, 0.0), 1);
     EXPECT_EQ(std::string(b.name), std::string(64, 'B'));
@@ -256,7 +257,7 @@ TEST(ComputeLimitingMagnitude, BinocularsAndNoModel) {
     double atZenith = ComputeLimitingMagnitude(&b, nullptr, 6.5, 0.0, 0.0, 1.0);
     EXPECT_EQ(ComputeLimitingMagnitude(&b, nullptr, 6.5, 0.0, M_PI / 2, 1.0), atZenith);
     EXPECT_EQ(ComputeLimitingMagnitude(&b, nullptr, 6.5, 0.0, -0.1, 1.0), atZenith);
-    EXPECT_LT(ComputeLimitingMagnitude(&b, nullptr, 6.5, 0.0, 60 * kDeg, 1.0), atZenith);
+    EXPECT_LT(ComputeLimitingMagnitude(&b, nullptr, 6.5, 0.0, 60 * kDegToRad, 1.0), atZenith);
     // Redder stars and brighter skies lower the limit.
     EXPECT_LT(ComputeLimitingMagnitude(&b, nullptr, 6.5, 1.5, 0.0, 1.0), atZenith);
     EXPECT_LT(ComputeLimitingMagnitude(&b, nullptr, 5.0, 0.0, 0.0, 1.0), atZenith);

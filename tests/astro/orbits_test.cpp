@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double kCosEps = 0.91748206;
 constexpr double kK = kGaussianGravitation;
 
 OrbitRecord Blank() {
@@ -36,7 +35,7 @@ OrbitRecord PlanarOrbit(double q, double e, double tp) {
     return orbit;
 }
 
-double AnomalyOf(const double v[3]) { return std::atan2(v[1] / kCosEps, v[0]); }
+double AnomalyOf(const double v[3]) { return std::atan2(v[1] / kCosObliquityJ2000, v[0]); }
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 TEST(Orbits, RecordLayout) {

@@ -17,7 +17,7 @@
 #include "astro/precession.h"
 #include "astro/series.h"
 #include "astro/seriessum.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/testdir.h"

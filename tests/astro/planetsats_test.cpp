@@ -16,7 +16,7 @@
 #include "astro/planetsats.h"
 #include "astro/precession.h"
 #include "astro/saturnsats.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "tests/astro/satellite_fixtures.h"
 
 namespace {

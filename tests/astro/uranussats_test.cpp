@@ -12,7 +12,7 @@
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/precession.h"
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 #include "tests/astro/satellite_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/testdir.h"

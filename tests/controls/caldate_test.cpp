@@ -17,9 +17,9 @@
 #include "tests/controls/testdialog.h"
 #include "tests/fixtures/scripted.h"
 
-using controls_test::RectInDialog;
-using controls_test::RunTestDialog;
-using controls_test::ScriptCall;
+using ferrimo::test::RectInDialog;
+using ferrimo::test::RunTestDialog;
+using ferrimo::test::ScriptCall;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "controls/fonts.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/user/winuser_inspect.h"
+#include "tests/fixtures/fault_table.h"
+#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/hsv_reference.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/bmp_writer.h"
@@ -426,6 +428,29 @@ TEST_F(DibTest, SaveRefusals) {
     EXPECT_EQ(SaveBitmapFile(nullptr, "empty.bmp"), 0);
     FreeLoadedDib(&bm, &block);
     ExpectNothingLeft();
+}
+
+// The save goes through the store layer: a failing write, close or rename
+// leaves the file that was there (or none) byte for byte.
+TEST_F(DibTest, AFailedSaveLeavesTheOldFile) {
+    auto save = [] {
+        PictureBlock block{};
+        HBITMAP bm = LoadBitmapFile(nullptr, "in.bmp", &block);
+        if (!bm) return 0;
+        const int result = SaveBitmapFile(&block, "out.bmp");
+        FreeLoadedDib(&bm, &block);
+        return result;
+    };
+    auto picture = [] { WriteBmp("in.bmp", EightBitPicture()); };
+    auto withOld = [] {
+        WriteBmp("in.bmp", EightBitPicture());
+        ferrimo::test::WriteFileBytes("out.bmp", std::string(5000, 'x'));
+    };
+    auto state = [] { return ferrimo::test::WholeFileState("out.bmp"); };
+    ferrimo::test::RunFaultTable({
+        {"new file", picture, save, state, true},
+        {"over an old file", withOld, save, state, true},
+    });
 }
 
 TEST_F(DibTest, FreeLoadedDibFreesOwnedBitsAndToleratesEmptyBlocks) {

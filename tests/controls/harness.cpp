@@ -2,7 +2,7 @@
 
 #include "resources/program.h"
 
-namespace ctltest {
+namespace ferrimo::test {
 
 namespace {
 
@@ -53,4 +53,4 @@ void Repaint(HWND hwnd) {
     UpdateWindow(hwnd);
 }
 
-}  // namespace ctltest
+}  // namespace ferrimo::test

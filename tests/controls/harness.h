@@ -7,7 +7,7 @@
 
 #include "platform/win.h"
 
-namespace ctltest {
+namespace ferrimo::test {
 
 struct Sent {
     HWND to;
@@ -29,4 +29,4 @@ HWND MakeChild(const char* className, const char* text, DWORD style, int x, int 
 // Invalidates the window and paints it now.
 void Repaint(HWND hwnd);
 
-}  // namespace ctltest
+}  // namespace ferrimo::test

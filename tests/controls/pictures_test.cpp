@@ -16,7 +16,6 @@
 #include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"
 
-using namespace ctltest;
 using namespace ferrimo::test;
 
 namespace {

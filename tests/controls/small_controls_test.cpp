@@ -24,7 +24,7 @@
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/testdir.h"
 
-using namespace ctltest;
+using namespace ferrimo::test;
 using ferrimo::test::MakeBmp;
 using ferrimo::test::WriteBmp;
 

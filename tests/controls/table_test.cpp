@@ -19,7 +19,7 @@
 #include "tests/controls/harness.h"
 #include "tests/fixtures/scripted.h"
 
-using namespace ctltest;
+using namespace ferrimo::test;
 
 namespace {
 

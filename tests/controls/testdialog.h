@@ -15,7 +15,7 @@
 #include "platform/win.h"
 #include "resources/program.h"
 
-namespace controls_test {
+namespace ferrimo::test {
 
 class CallStep : public ScriptStep {
 public:
@@ -55,4 +55,4 @@ inline RECT RectInDialog(HWND dialog, int id) {
     return r;
 }
 
-}  // namespace controls_test
+}  // namespace ferrimo::test

@@ -10,6 +10,7 @@
 
 #include "platform/comdlg/shellfolder.h"
 #include "platform/script/commdlg_script.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
@@ -232,6 +233,26 @@ TEST(WinUtil, BackupAndRestore) {
     EXPECT_EQ(RestoreBinFile("obs"), -1);
     EXPECT_TRUE(fs::exists("obs.bin/keep"));
     EXPECT_EQ(ReadFileBytes("obs.bak"), "backup");
+}
+
+// The backup and the restore go through the store layer: a write, close or
+// rename that fails leaves the ".bin" and the ".bak" as they were.
+class BinBackupFaults : public ferrimo::test::StoreTest {};
+
+TEST_F(BinBackupFaults, FailuresLeaveTheFilesAsTheyWere) {
+    using ferrimo::test::WholeFileState;
+    const std::string big(9000, 'b');  // three chunks of the copy
+    auto source = [big] { WriteFileBytes("loc.bin", big); };
+    auto withOlder = [big] {
+        WriteFileBytes("loc.bin", big);
+        WriteFileBytes("loc.bak", "older backup");
+    };
+    auto state = [] { return WholeFileState("loc.bin") + "|" + WholeFileState("loc.bak"); };
+    ferrimo::test::RunFaultTable({
+        {"first backup", source, [] { return BackupBinFile("loc"); }, state, true},
+        {"backup over an older one", withOlder, [] { return BackupBinFile("loc"); }, state, true},
+        {"restore", withOlder, [] { return RestoreBinFile("loc") == 0 ? 1 : 0; }, state, true},
+    });
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
-using controls_test::RunTestDialog;
-using controls_test::ScriptCall;
+using ferrimo::test::RunTestDialog;
+using ferrimo::test::ScriptCall;
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "tests/fixtures/scripted.h"
 
 using namespace ferrimo::test;
-using controls_test::RunTestDialog;
-using controls_test::ScriptCall;
+using ferrimo::test::RunTestDialog;
+using ferrimo::test::ScriptCall;
 
 namespace {
 

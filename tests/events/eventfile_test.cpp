@@ -16,7 +16,7 @@
 
 #include "files/fields.h"
 #include "files/storefile.h"
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/writers/testdir.h"
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
 
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::StoreTest;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -265,6 +267,58 @@ TEST_F(StoreHeader, UpdateCountsTouchesOnlyTheCounters) {
     std::fclose(f);
     EXPECT_EQ(ReadFileBytes("short.pkg"), std::string(50, 'z'));
     EXPECT_EQ(UpdateStoreHeaderCounts(nullptr, &buffer, 1, 2, 3, 4, 5), 0);
+}
+
+// Every byte of the header writers goes through the store layer, so a write
+// that fails anywhere leaves the file that was there byte for byte.
+class StoreHeaderFaults : public ferrimo::test::StoreTest {};
+
+TEST_F(StoreHeaderFaults, HeaderWritesLeaveTheOldFileOnAnyFailure) {
+    using ferrimo::test::WholeFileState;
+    // A new file written by one of the writers into a replacement of "x.pkg".
+    auto replaceWith = [](std::function<int(FILE*)> write) {
+        return [write] {
+            StoreReplacement replacement;
+            FILE* f = StoreBeginReplace(&replacement, "x.pkg");
+            if (!f) return 0;
+            if (!write(f)) {
+                StoreAbortReplace(&replacement);
+                return 0;
+            }
+            return StoreCommitReplace(&replacement);
+        };
+    };
+    auto oldFile = [] { WriteFileBytes("x.pkg", std::string(300, 'o')); };
+    auto headerFile = [] {
+        StoreFileHeader header;
+        FillStoreHeader(&header, kExchangeNotes, "Notes", "about");
+        FILE* f = StoreOpen("x.pkg", "w+b");
+        WriteStoreHeader(f, &header, "about");
+        StoreWriteHere(f, "entries", 7);
+        StoreClose(f);
+    };
+    auto state = [] { return WholeFileState("x.pkg"); };
+    ferrimo::test::RunFaultTable({
+        {"exchange header", oldFile,
+         replaceWith([](FILE* f) {
+             StoreFileHeader header;
+             FillStoreHeader(&header, kExchangeWebLinks, "Links", "of the spring galaxies");
+             return WriteStoreHeader(f, &header, "of the spring galaxies");
+         }),
+         state, true},
+        {"version head lines", oldFile, replaceWith([](FILE* f) { return WriteVersionHeadLines(f, 42, 7, 1); }),
+         state, true},
+        {"counter update", headerFile,
+         [] {
+             FILE* f = StoreOpen("x.pkg", "r+b");
+             if (!f) return 0;
+             StoreFileHeader buffer;
+             const int result = UpdateStoreHeaderCounts(f, &buffer, 1, 2, 3, 4, 5);
+             std::fclose(f);
+             return result;
+         },
+         state, true},
+    });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "controls/table.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
@@ -26,6 +27,7 @@
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
+#include "tests/shell/import_fixture.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -36,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
-constexpr double kRadian = 3.14159265358979323846 / 180.0;
 constexpr std::size_t kRecord = 8750;
 constexpr std::size_t kOptics = 4343;
 
@@ -44,7 +45,7 @@ V1EyepieceFixture Eyepiece(const std::string& name, double focal, double fieldDe
     V1EyepieceFixture e;
     e.name = name;
     e.focalLength = focal;
-    e.apparentField = fieldDegrees * kRadian;
+    e.apparentField = fieldDegrees * kDegToRad;
     e.barlow = 2.0;
     e.mirrorDiagonal = 1;
     e.poolId = 999;  // replaced by the pool's id
@@ -125,35 +126,13 @@ std::string Store() { return ReadFileBytes("user/instr.bin"); }
 const std::vector<EyepiecePoolFixture> kPool = {
     {"PLOSSL 25", 25.0f, 52.0f, 11}, {"Wide", 20.0f, 68.0f, 12}, {"Ortho 6", 6.0f, 45.0f, 13}};
 
-class InstrumentImport : public ::testing::Test {
+class InstrumentImport : public ImportWalkTest {
 protected:
-    InstrumentImport() {
-        fs::create_directories("v1");
-        fs::create_directories("user");
+    InstrumentImport() : ImportWalkTest(ImportV1InstrumentsCore) {
         EXPECT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 0, 0, {}));
         EXPECT_TRUE(WriteEyepiecePool("eyep.bin", kPool));
-        SetV1Folder("v1");
-        OpenImportLog();
     }
-    ~InstrumentImport() override {
-        ResetImportLog();
-        ResetShellState();
-    }
-    static std::string Log() {
-        if (ImportLog) std::fflush(ImportLog);
-        return ReadFileBytes("ferrimo.log");
-    }
-    int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
-        return ImportV1InstrumentsCore(checks.data(), static_cast<int>(checks.size()), counters);
-    }
-    TempWorkDir dir_;
 };
-
-void ExpectCounters(const ImportCounters& c, int imported, int total, int skipped) {
-    EXPECT_EQ(c.imported, imported);
-    EXPECT_EQ(c.total, total);
-    EXPECT_EQ(c.skipped, skipped);
-}
 
 V1InstrumentFixture Reflector() {
     V1InstrumentFixture r;
@@ -454,9 +433,9 @@ TEST_F(DefaultInstruments, TelescopeAndBinocularsAreStoredWithTheNextIds) {
     std::string expected(kRecord, '\0');
     PutU16(expected, 0, 5);
     PutU8(expected, 2, 2);
-    PutF32(expected, 6, static_cast<float>(0.5 * kRadian));
-    PutF32(expected, 10, static_cast<float>(2.0 * kRadian));
-    PutF32(expected, 14, static_cast<float>(4.0 * kRadian));
+    PutF32(expected, 6, static_cast<float>(0.5 * kDegToRad));
+    PutF32(expected, 10, static_cast<float>(2.0 * kDegToRad));
+    PutF32(expected, 14, static_cast<float>(4.0 * kDegToRad));
     PutU8(expected, 8717, 1);
     PutText(expected, 8718, 32, "My Scope");
     // The optics blocks come from the optics initialiser: compare their named
@@ -496,22 +475,17 @@ TEST_F(DefaultInstruments, TelescopeAndBinocularsAreStoredWithTheNextIds) {
 
 // ---- The Instruments tab, end to end ----
 
-class InstrumentTab : public ::testing::Test {
+// The program folders with an instrument store and the pool above.
+Nv2SeedOptions InstrumentSeed() {
+    Nv2SeedOptions seed;
+    seed.userInstruments = true;
+    seed.eyepieces = kPool;
+    return seed;
+}
+
+class InstrumentTab : public ImportTabTest {
 protected:
-    InstrumentTab() {
-        Nv2SeedOptions seed;
-        seed.userInstruments = true;
-        seed.eyepieces = kPool;
-        EXPECT_TRUE(WriteProgramFolders(seed));
-    }
-    ~InstrumentTab() override { EndProgramRun(); }
-    static std::string Row(int row) {
-        char text[128] = "";
-        SendDlgItemMessageA(TabChild, kListTableId, LB_GETTEXT, static_cast<WPARAM>(row),
-                            reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    TempWorkDir dir_;
+    InstrumentTab() : ImportTabTest(InstrumentSeed()) {}
 };
 
 TEST_F(InstrumentTab, ImportCheckedTwice) {

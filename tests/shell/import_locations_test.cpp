@@ -19,6 +19,7 @@
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
+#include "tests/shell/import_fixture.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -38,26 +39,9 @@ std::string Store(const std::vector<std::string>& entries) {
     return b;
 }
 
-class LocationImport : public ::testing::Test {
+class LocationImport : public ImportWalkTest {
 protected:
-    LocationImport() {
-        fs::create_directories("v1");
-        fs::create_directories("user");
-        SetV1Folder("v1");
-        OpenImportLog();
-    }
-    ~LocationImport() override {
-        ResetImportLog();
-        ResetShellState();
-    }
-    static std::string Log() {
-        if (ImportLog) std::fflush(ImportLog);
-        return ReadFileBytes("ferrimo.log");
-    }
-    int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
-        return ImportV1LocationsCore(checks.data(), static_cast<int>(checks.size()), counters);
-    }
-    TempWorkDir dir_;
+    LocationImport() : ImportWalkTest(ImportV1LocationsCore) {}
 };
 
 V1FileOptions Poisoned() {
@@ -69,12 +53,6 @@ V1FileOptions CutAt(int64_t bytes) {
     V1FileOptions o;
     o.cutAt = bytes;
     return o;
-}
-
-void ExpectCounters(const ImportCounters& c, int imported, int total, int skipped) {
-    EXPECT_EQ(c.imported, imported);
-    EXPECT_EQ(c.total, total);
-    EXPECT_EQ(c.skipped, skipped);
 }
 
 TEST_F(LocationImport, OneSiteGoesOverUnchangedAndASecondRunSkipsIt) {
@@ -213,35 +191,7 @@ TEST_F(LocationImport, AFailedAppendCountsAsSkippedOnly) {
 
 // ---- The Locations tab, end to end: the program's windows under the scripted user ----
 
-class LocationTab : public ::testing::Test {
-protected:
-    LocationTab() { EXPECT_TRUE(WriteProgramFolders()); }
-    ~LocationTab() override { EndProgramRun(); }
-    // The rows of the open tab's Table, as shown.
-    static std::vector<std::string> Rows() {
-        HWND table = GetDlgItem(TabChild, kListTableId);
-        std::vector<std::string> rows;
-        // The Table does not pass the row count on: its list box gives it.
-        const int n = static_cast<int>(SendDlgItemMessageA(table, kTableListId, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char text[128] = "";
-            SendMessageA(table, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            rows.emplace_back(text);
-        }
-        return rows;
-    }
-    static void ExpectBoxes(HWND owner, const std::vector<std::string>& texts) {
-        const auto& boxes = RecordedMessageBoxes();
-        ASSERT_EQ(boxes.size(), texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            EXPECT_EQ(boxes[i].owner, owner);
-            EXPECT_EQ(boxes[i].title, "Ferrimo Message");
-            EXPECT_EQ(boxes[i].text, texts[i]);
-            EXPECT_EQ(boxes[i].flags, static_cast<UINT>(MB_OK));
-        }
-    }
-    TempWorkDir dir_;
-};
+class LocationTab : public ImportTabTest {};
 
 TEST_F(LocationTab, ImportCheckedTwice) {
     LocationFixture camp = SiteFixture("Mountain Camp", 111.65, 35.20, 2100.0, 6.5, -7.0);

@@ -32,6 +32,9 @@
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
+#include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -247,6 +250,41 @@ TEST_F(Startup, TheIniFileGivesTheEditText) {
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(std::string(V1Folder), expected);
     }
+}
+
+// "ferrimo.ini" is replaced through a temporary file: a failing write, sync,
+// close or rename leaves the old file whole (or none, when there was none).
+class RememberedFolder : public ferrimo::test::StoreTest {
+protected:
+    ~RememberedFolder() override { ResetShellState(); }
+};
+
+TEST_F(RememberedFolder, AFailedRewriteLeavesTheOldFileWhole) {
+    SetV1Folder("D:\\astro\\noctivue");
+    auto state = [] { return ferrimo::test::WholeFileState("ferrimo.ini"); };
+    ferrimo::test::RunFaultTable({
+        {"rewrite", [] { WriteFileBytes("ferrimo.ini", "C:\\older\\folder of a longer name"); }, RememberV1Folder,
+         state, true},
+        {"first write", [] {}, RememberV1Folder, state, true},
+    });
+}
+
+TEST_F(Startup, AFolderIsAcceptedWhenTheIniCannotBeRewritten) {
+    WriteFileBytes("ferrimo.ini", "older");
+    ScriptedUi ui;
+    Prepare();
+    ScriptAccept("v1");
+    ScriptCall([] { EXPECT_TRUE(IsWindowVisible(MainWindow)); });
+    ScriptClick("FERRIMO", IDOK);
+    // Every write from here on fails, as on a full disk.
+    StoreFaultReset();
+    StoreFaultArm(1, kStoreFaultCrash, 0);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(StoreFaultFired());
+    StoreFaultReset();
+    EXPECT_STREQ(V1Folder, "v1");
+    EXPECT_EQ(ReadFileBytes("ferrimo.ini"), "older");
+    EXPECT_FALSE(fs::exists("ferrimo.ini.tmp"));
 }
 
 TEST_F(Startup, ATrailingSeparatorIsAcceptedAndStoredAsTyped) {

@@ -14,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "astro/stringutil.h"
+#include "files/fields.h"
 #include "platform/kernel/fileio.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
 
@@ -110,9 +113,9 @@ Transcript ReadInstruments() {
             continue;
         }
         char name[32], optics[32], eyepiece[32];
-        CopyV1Field(name, r.name, sizeof r.name);
-        CopyV1Field(optics, r.main.name, sizeof r.main.name);
-        CopyV1Field(eyepiece, r.main.eyepieces[0].name, sizeof r.main.eyepieces[0].name);
+        CopyBounded(name, r.name, sizeof r.name);
+        CopyBounded(optics, r.main.name, sizeof r.main.name);
+        CopyBounded(eyepiece, r.main.eyepieces[0].name, sizeof r.main.eyepieces[0].name);
         const double focal = r.main.eyepieces[0].focalLength;
         t.push_back(std::string(name) + (r.binoculars ? " binoculars " : " telescope ") + optics + " " +
                     std::to_string(r.main.eyepieceCount) + " " + eyepiece + " " + std::to_string(focal));
@@ -181,9 +184,9 @@ Transcript WalkComets(std::vector<uint16_t> ids) {
     for (uint16_t id : ids) {
         uint16_t index = 999;
         int r = FindV1Comet(f, &buffer, &index, id, static_cast<uint16_t>(count));
-        char name[29], designation[kV1DesignationText];
-        CopyV1Field(name, buffer.name, sizeof buffer.name);
-        CopyV1Designation(designation, buffer);
+        char name[29], designation[sizeof buffer.designation + 1];
+        CopyBounded(name, buffer.name, sizeof buffer.name);
+        ferrimo::CopyFullWidthField(designation, buffer.designation);
         const uint16_t bufferId = buffer.id;
         const double epoch = buffer.epoch;
         t.push_back(Str("find ", id) + Str("=", r) + Str(" index=", index) + Str(" id=", bufferId) +
@@ -230,7 +233,7 @@ Transcript LookUpStars(std::vector<int32_t> pids) {
             continue;
         }
         char name[33];
-        CopyV1Field(name, r.name, sizeof r.name);
+        CopyBounded(name, r.name, sizeof r.name);
         t.push_back(Str("pid ", pid) + Str(" got=", got) + Str(" position=", position) + " " + name);
     }
     std::fclose(f);
@@ -251,10 +254,10 @@ Transcript ReadLogChain(int logClass, int32_t first) {
             break;
         }
         char observer[65], instrument[65], conditions[81], site[33];
-        CopyV1Field(observer, h.observerName, sizeof h.observerName);
-        CopyV1Field(instrument, h.instrumentName, sizeof h.instrumentName);
-        CopyV1Field(conditions, h.conditions, sizeof h.conditions);
-        CopyV1Field(site, h.site.name, sizeof h.site.name);
+        CopyBounded(observer, h.observerName, sizeof h.observerName);
+        CopyBounded(instrument, h.instrumentName, sizeof h.instrumentName);
+        CopyBounded(conditions, h.conditions, sizeof h.conditions);
+        CopyBounded(site, h.site.name, sizeof h.site.name);
         const double jd = h.julianDay;
         const int32_t objectId = h.object.objectId;
         t.push_back(Str("entry ", id) + Str(" jd=", static_cast<long long>(jd)) + " site=" + site + " obs=" +
@@ -572,6 +575,22 @@ TEST_F(V1Files, StarIndexBuiltWithItsBytes) {
     EXPECT_EQ(WordAt(bytes, 20), 2u);  // PID 5: record 2
     EXPECT_EQ(bytes.substr(4, 8), std::string(8, '\0'));
     EXPECT_EQ(bytes.substr(16, 4), std::string(4, '\0'));
+}
+
+// The index is written through the store layer into a temporary file that
+// takes its name only when whole: a failing write, sync or rename leaves no
+// index at all, never part of one.
+TEST_F(V1Files, AFailedIndexBuildLeavesNoIndex) {
+    RunFaultTable({
+        {"build", [] { WriteV1Stars(kFolder, Stars({3, 3, 5, 9})); },
+         [] {
+             uint32_t count = 0, highest = 0;
+             UniqueFile stars(OpenV1Stars(&count));
+             UniqueFile index(OpenV1StarPidIndex(stars.get(), &highest));
+             return index && highest == 9 ? 1 : 0;
+         },
+         [] { return WholeFileState(kFolder + "/us_pid.bin"); }, true},
+    });
 }
 
 TEST_F(V1Files, StarIndexNeedsAReadableStarFile) {

@@ -11,26 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "astro/coords.h"
 #include "astro/location.h"
 #include "files/storefile.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
 constexpr double kSidereal = 0.9972696632424821;
 
 LocationRecord Site(double latitudeDeg, double elevation = 0.0, const char* name = "Home") {
     LocationRecord site;
     std::string copy = name;
-    InitLocation(&site, 0.3, latitudeDeg * kDeg, elevation, 6.5, 0.0, copy.data());
+    InitLocation(&site, 0.3, latitudeDeg * kDegToRad, elevation, 6.5, 0.0, copy.data());
     return site;
 }
 
@@ -59,12 +59,12 @@ TEST_F(HorizonTest, DefaultProfileOfASiteAtFiftyNorth) {
     EXPECT_FALSE(fs::exists("user/horizon.tmp"));
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_DOUBLE_EQ(p[i].azimuth, i * 6.0 * kDeg);
+        EXPECT_DOUBLE_EQ(p[i].azimuth, i * 6.0 * kDegToRad);
         EXPECT_EQ(p[i].altitude, 0.17453292519943295);
     }
     EXPECT_EQ(std::memcmp(&p[60], &p[0], sizeof p[0]), 0);
-    EXPECT_NEAR(p[0].declination, 50.0 * kDeg, 1e-12);
-    EXPECT_NEAR(p[30].declination, -30.0 * kDeg, 1e-12);
+    EXPECT_NEAR(p[0].declination, 50.0 * kDegToRad, 1e-12);
+    EXPECT_NEAR(p[30].declination, -30.0 * kDegToRad, 1e-12);
 
     // Only table 0 is in the file.
     FILE* file = OpenHorizonFile("Home");
@@ -92,9 +92,9 @@ TEST_F(HorizonTest, RiseAndSetAgainstTheDefaultProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declinationDeg);
         double rise = 99, set = 99, one = 99, other = 99;
-        EXPECT_EQ(FindHorizonRiseSet(&site, c.declinationDeg * kDeg, p.data(), 0.0, 0.0, &rise, &set), c.result);
-        EXPECT_EQ(FindHorizonRise(&site, c.declinationDeg * kDeg, p.data(), 0.0, 0.0, &one), c.result);
-        EXPECT_EQ(FindHorizonSet(&site, c.declinationDeg * kDeg, p.data(), 0.0, 0.0, &other), c.result);
+        EXPECT_EQ(FindHorizonRiseSet(&site, c.declinationDeg * kDegToRad, p.data(), 0.0, 0.0, &rise, &set), c.result);
+        EXPECT_EQ(FindHorizonRise(&site, c.declinationDeg * kDegToRad, p.data(), 0.0, 0.0, &one), c.result);
+        EXPECT_EQ(FindHorizonSet(&site, c.declinationDeg * kDegToRad, p.data(), 0.0, 0.0, &other), c.result);
         EXPECT_NEAR(rise, c.rise, 1e-6);
         EXPECT_NEAR(set, c.set, 1e-6);
         if (c.result == 1) {
@@ -117,47 +117,47 @@ TEST_F(HorizonTest, RiseAndSetAgainstTheDefaultProfile) {
     EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, 0.0, p.data(), 11.9 * M_PI / 12), 0);
     EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, 0.0, p.data(), -4.9 * M_PI / 12), 1);
     EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, 0.0, p.data(), -5.0 * M_PI / 12), 0);
-    EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, 60.0 * kDeg, p.data(), M_PI), 1);
-    EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, -45.0 * kDeg, p.data(), 0.0), 0);
+    EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, 60.0 * kDegToRad, p.data(), M_PI), 1);
+    EXPECT_EQ(IsAboveHorizonAtHourAngle(&site, -45.0 * kDegToRad, p.data(), 0.0), 0);
 }
 
 TEST_F(HorizonTest, TheSouthernCircumpolarRuleUsesThePointAtTheSouth) {
     const LocationRecord site = Site(-50.0);
     const std::vector<HorizonPoint> p = DefaultProfileOf(site);
     double rise = 9, set = 9;
-    EXPECT_EQ(FindHorizonRiseSet(&site, -60.0 * kDeg, p.data(), 0.0, 0.0, &rise, &set), 0);
+    EXPECT_EQ(FindHorizonRiseSet(&site, -60.0 * kDegToRad, p.data(), 0.0, 0.0, &rise, &set), 0);
     EXPECT_EQ(rise, 0.0);
-    EXPECT_EQ(FindHorizonRiseSet(&site, 45.0 * kDeg, p.data(), 0.0, 0.0, &rise, &set), -1);
+    EXPECT_EQ(FindHorizonRiseSet(&site, 45.0 * kDegToRad, p.data(), 0.0, 0.0, &rise, &set), -1);
     // An obstruction at the south higher than the pole: never circumpolar.
-    std::vector<HorizonPointFixture> high = FlatProfilePoints(10.0 * kDeg, -50.0 * kDeg, 0.0);
-    high[30].altitude = 55.0 * kDeg;
-    EXPECT_EQ(FindHorizonRiseSet(&site, -89.0 * kDeg, Points(high).data(), 0.0, 0.0, &rise, &set), -1);
+    std::vector<HorizonPointFixture> high = FlatProfilePoints(10.0 * kDegToRad, -50.0 * kDegToRad, 0.0);
+    high[30].altitude = 55.0 * kDegToRad;
+    EXPECT_EQ(FindHorizonRiseSet(&site, -89.0 * kDegToRad, Points(high).data(), 0.0, 0.0, &rise, &set), -1);
 }
 
 TEST_F(HorizonTest, CrossingsInTheLastSegmentAndOnFlatSegments) {
     const LocationRecord site = Site(40.0);
     // Declination 0 is crossed in segments 58 and 59 only: the setting crossing
     // lies halfway between azimuths 354 and 360.
-    std::vector<HorizonPointFixture> f = FlatProfilePoints(5.0 * kDeg, 40.0 * kDeg, 0.0);
+    std::vector<HorizonPointFixture> f = FlatProfilePoints(5.0 * kDegToRad, 40.0 * kDegToRad, 0.0);
     for (auto& point : f) point.declination = 0.5;
     f[59].declination = -0.5;
     double rise = 0, set = 0;
     ASSERT_EQ(FindHorizonRiseSet(&site, 0.0, Points(f).data(), 0.0, 0.0, &rise, &set), 1);
-    const double expected = HorizonPointHourAngle(&site, (357.0 + 180.0 - 360.0) * kDeg, 5.0 * kDeg);
+    const double expected = HorizonPointHourAngle(&site, (357.0 + 180.0 - 360.0) * kDegToRad, 5.0 * kDegToRad);
     EXPECT_NEAR(set, expected * kSidereal, 1e-12);
-    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, (351.0 + 180.0 - 360.0) * kDeg, 5.0 * kDeg) * kSidereal, 1e-12);
+    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, (351.0 + 180.0 - 360.0) * kDegToRad, 5.0 * kDegToRad) * kSidereal, 1e-12);
 
     // Segments of one declination hold the crossing at their first point.
     for (auto& point : f) point.declination = 0.0;
     ASSERT_EQ(FindHorizonRiseSet(&site, 0.0, Points(f).data(), 0.0, 0.0, &rise, &set), 1);
-    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, M_PI, 5.0 * kDeg) * kSidereal, 1e-12);
-    EXPECT_NEAR(set, HorizonPointHourAngle(&site, (354.0 - 180.0) * kDeg, 5.0 * kDeg) * kSidereal, 1e-12);
+    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, M_PI, 5.0 * kDegToRad) * kSidereal, 1e-12);
+    EXPECT_NEAR(set, HorizonPointHourAngle(&site, (354.0 - 180.0) * kDegToRad, 5.0 * kDegToRad) * kSidereal, 1e-12);
     EXPECT_TRUE(std::isfinite(rise) && std::isfinite(set));
 }
 
 TEST_F(HorizonTest, DamagedProfilesAndNullArguments) {
     const LocationRecord site = Site(50.0);
-    std::vector<HorizonPointFixture> f = FlatProfilePoints(10.0 * kDeg, 50.0 * kDeg, 0.0);
+    std::vector<HorizonPointFixture> f = FlatProfilePoints(10.0 * kDegToRad, 50.0 * kDegToRad, 0.0);
     for (auto& point : f) point.declination = NAN;
     std::vector<HorizonPoint> p = Points(f);
     double rise = 9, set = 9;
@@ -165,7 +165,7 @@ TEST_F(HorizonTest, DamagedProfilesAndNullArguments) {
     EXPECT_EQ(FindHorizonRiseSet(&site, 0.3, p.data(), 0.0, 0.0, &rise, &set), -1);
     for (auto& point : p) point.altitude = NAN;
     EXPECT_EQ(IsAboveHorizonProfile(&site, 0.0, 0.3, 0.5, p.data()), 0);
-    p = Points(FlatProfilePoints(10.0 * kDeg, 50.0 * kDeg, 0.0));
+    p = Points(FlatProfilePoints(10.0 * kDegToRad, 50.0 * kDegToRad, 0.0));
     EXPECT_EQ(IsAboveHorizonProfile(&site, NAN, 0.3, 0.5, p.data()), 0);
     EXPECT_EQ(IsAboveHorizonProfile(&site, INFINITY, 0.3, 0.5, p.data()), 0);
 
@@ -223,7 +223,7 @@ TEST_F(HorizonTest, TablesAreWrittenAndDeclinationsRecomputed) {
     ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/Home.bin", FlatProfilePoints(0.1, 0.0, 0.0)));
     FILE* file = OpenHorizonFile("Home");
     ASSERT_NE(file, nullptr);
-    std::vector<HorizonPointFixture> wanted = ProfilePoints({0.05, 0.1, 0.2, 0.15}, -33.0 * kDeg, site.horizonDip);
+    std::vector<HorizonPointFixture> wanted = ProfilePoints({0.05, 0.1, 0.2, 0.15}, -33.0 * kDegToRad, site.horizonDip);
     std::vector<HorizonPoint> p = Points(wanted);
     for (auto& point : p) point.declination = 0.0;
     ASSERT_EQ(WriteHorizonTable(file, p.data(), 0), 1);
@@ -244,7 +244,7 @@ TEST(HorizonReference, DeclinationsAgreeWithTheHorizontalToEquatorialConversion)
         for (double elevation : {0.0, 2500.0}) {
             const LocationRecord site = Site(latitude, elevation);
             std::vector<double> altitudes;
-            for (int i = 0; i < 60; ++i) altitudes.push_back((-5.0 + (i * 7) % 60) * kDeg);
+            for (int i = 0; i < 60; ++i) altitudes.push_back((-5.0 + (i * 7) % 60) * kDegToRad);
             ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/Home.bin", ProfilePoints(altitudes, 0.0, 0.0)));
             FILE* file = OpenHorizonFile("Home");
             ASSERT_NE(file, nullptr);
@@ -267,10 +267,10 @@ TEST(HorizonReference, HourAngleOfAHorizonPoint) {
         for (double az = 3.0; az < 360.0; az += 17.0) {
             for (double alt : {-8.0, 0.0, 12.0, 45.0, 85.0}) {
                 double ha = 0, dec = 0;
-                eraAe2hd(az * kDeg + M_PI, alt * kDeg, latitude * kDeg, &ha, &dec);
+                eraAe2hd(az * kDegToRad + M_PI, alt * kDegToRad, latitude * kDegToRad, &ha, &dec);
                 double hours = ha * 12.0 / M_PI;
                 if (hours > 12.0) hours -= 24.0;
-                EXPECT_NEAR(HorizonPointHourAngle(&site, az * kDeg, alt * kDeg), hours, 1e-9)
+                EXPECT_NEAR(HorizonPointHourAngle(&site, az * kDegToRad, alt * kDegToRad), hours, 1e-9)
                     << latitude << " " << az << " " << alt;
             }
         }
@@ -285,7 +285,7 @@ TEST(HorizonReference, ProfileAltitudeIsTakenAtTheAzimuthOfThePosition) {
     constexpr double kSlope = 0.1;
     std::vector<HorizonPointFixture> ramp(61);
     for (int i = 0; i < 61; ++i) {
-        ramp[i].azimuth = i * 6.0 * kDeg;
+        ramp[i].azimuth = i * 6.0 * kDegToRad;
         ramp[i].altitude = kSlope * ramp[i].azimuth;
     }
     std::vector<HorizonPoint> p = Points(ramp);
@@ -295,7 +295,7 @@ TEST(HorizonReference, ProfileAltitudeIsTakenAtTheAzimuthOfThePosition) {
             for (double dec : {-0.6, -0.1, 0.4, 1.1}) {
                 double az = 0, el = 0;
                 eraHd2ae(ha, dec, site.latitude, &az, &el);
-                if (az > 353.0 * kDeg) continue;  // the wrap segment is not a ramp
+                if (az > 353.0 * kDegToRad) continue;  // the wrap segment is not a ramp
                 const double profile = kSlope * az;
                 SCOPED_TRACE(testing::Message() << latitude << " " << ha << " " << dec);
                 EXPECT_EQ(IsAboveHorizonProfile(&site, ha, dec, profile + site.horizonDip + 1e-9, p.data()), 1);
@@ -311,7 +311,7 @@ TEST(HorizonReference, ProfileAltitudeIsTakenAtTheAzimuthOfThePosition) {
 double ReferenceCrossing(const std::vector<HorizonPoint>& p, int i, double dec, double altitude, double latitude) {
     const double t = (dec - p[i].declination) / (p[i + 1].declination - p[i].declination);
     double ha = 0, d = 0;
-    eraAe2hd(p[i].azimuth + t * 6.0 * kDeg, altitude, latitude, &ha, &d);
+    eraAe2hd(p[i].azimuth + t * 6.0 * kDegToRad, altitude, latitude, &ha, &d);
     double hours = ha * 12.0 / M_PI;
     return hours > 12.0 ? hours - 24.0 : hours;
 }
@@ -320,10 +320,10 @@ TEST(HorizonReference, CrossingsOfFlatProfilesMatchTheRiseHourAngle) {
     for (double latitude : {-55.0, -12.0, 0.5, 38.0, 61.0}) {
         for (double h0deg : {0.0, 4.0, 15.0}) {
             const LocationRecord site = Site(latitude, 400.0);
-            const double h0 = h0deg * kDeg;
+            const double h0 = h0deg * kDegToRad;
             std::vector<HorizonPoint> p = Points(FlatProfilePoints(h0, site.latitude, site.horizonDip));
             for (double decDeg = -60.0; decDeg <= 60.0; decDeg += 7.5) {
-                const double dec = decDeg * kDeg;
+                const double dec = decDeg * kDegToRad;
                 const double c = (std::sin(h0 + site.horizonDip) - std::sin(site.latitude) * std::sin(dec)) /
                                  (std::cos(site.latitude) * std::cos(dec));
                 if (std::fabs(c) >= 0.98) continue;  // circumpolar, never rising, or close to it
@@ -364,7 +364,7 @@ std::string ProfileState(const std::string& path, const LocationRecord& site) {
     if (bytes.size() != 1464) return bytes;
     std::vector<HorizonPoint> p(61);
     std::memcpy(p.data(), bytes.data(), 1464);
-    std::vector<HorizonPointFixture> computed = FlatProfilePoints(10.0 * kDeg, site.latitude, site.horizonDip);
+    std::vector<HorizonPointFixture> computed = FlatProfilePoints(10.0 * kDegToRad, site.latitude, site.horizonDip);
     bool allPi = true, allComputed = true;
     for (int i = 0; i < 61; ++i) {
         allPi = allPi && p[i].declination == M_PI;
@@ -380,9 +380,9 @@ TEST_F(HorizonTest, FailuresLeaveTheProfileAsItWas) {
     static const LocationRecord site = Site(47.0, 300.0);
     const std::string path = "user/horizons/Home.bin";
     auto state = [path] { return ProfileState(path, site); };
-    auto old = [path] { WriteHorizonProfileFile(path, FlatProfilePoints(3.0 * kDeg, 47.0 * kDeg, 0.0)); };
+    auto old = [path] { WriteHorizonProfileFile(path, FlatProfilePoints(3.0 * kDegToRad, 47.0 * kDegToRad, 0.0)); };
     auto noProfile = [] { fs::create_directory("user"); };
-    static const std::vector<HorizonPoint> kNew = Points(FlatProfilePoints(7.0 * kDeg, 0.0, 0.0));
+    static const std::vector<HorizonPoint> kNew = Points(FlatProfilePoints(7.0 * kDegToRad, 0.0, 0.0));
     auto onFile = [](auto op) {
         return [op] {
             FILE* file = OpenHorizonFile("Home");

@@ -11,7 +11,8 @@
 #include "files/storefile.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/store_samples.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -21,21 +22,6 @@ namespace {
 constexpr double kArcSecond = 4.84813681109536e-06;
 
 class LocationStoreTest : public UserStoreTest {};
-
-LocationFixture Site(const std::string& name, double longitude, double latitude, uint8_t code = 0) {
-    LocationFixture f;
-    f.name = name;
-    f.longitude = longitude;
-    f.latitude = latitude;
-    f.elevation = 1600;
-    f.sinLatitude = std::sin(latitude);
-    f.cosLatitude = std::cos(latitude);
-    f.dip = -0.0246;
-    f.zone = -7;
-    f.extra[0] = code;
-    f.extra[1] = 1;
-    return f;
-}
 
 const LocationFixture kHome = Site("Home", 1.815, 0.7, 3);
 const LocationFixture kDark = Site("Dark Site", 1.9, 0.6, 1);
@@ -57,42 +43,6 @@ std::string FixtureFile(int16_t count, const std::vector<LocationFixture>& entri
 int WithStore(const std::function<int(FILE*)>& op) { return WithOpenStore(OpenLocationStore, op); }
 
 }  // namespace
-
-TEST_F(LocationStoreTest, OpenCreatesOnlyAMissingStore) {
-    uint16_t count = 9;
-    FILE* f = OpenLocationStore(&count);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(std::ftell(f), 2);
-    std::fclose(f);
-    EXPECT_EQ(ReadFileBytes("user/loc.bin"), std::string(2, '\0'));
-
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-    };
-    const Case cases[] = {
-        {"shorter than its count", [] { WriteFileBytes("user/loc.bin", "\x01"); }},
-        {"negative count", [] { WriteLocationStoreFile("user/loc.bin", -1, {kHome}); }},
-        {"a folder in its place", [] { fs::create_directory("user/loc.bin"); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all("user/loc.bin");
-        c.make();
-        const std::string before = WholeFileState("user/loc.bin");
-        count = 9;
-        EXPECT_EQ(OpenLocationStore(&count), nullptr);
-        EXPECT_EQ(count, 0);
-        EXPECT_EQ(WholeFileState("user/loc.bin"), before);
-    }
-
-    // Without the "user" folder the creation fails and leaves nothing behind.
-    fs::remove_all("user");
-    EXPECT_EQ(OpenLocationStore(&count), nullptr);
-    EXPECT_FALSE(fs::exists("user"));
-    EXPECT_EQ(OpenLocationStore(nullptr), nullptr);
-}
 
 TEST_F(LocationStoreTest, AppendAndDeleteWriteTheFixtureBytes) {
     ASSERT_EQ(WithStore([](FILE* f) {
@@ -243,75 +193,4 @@ TEST_F(LocationStoreTest, ReplaceRecomputesTheRecordAndKeepsAValidRule) {
     EXPECT_EQ(WithStore([&](FILE* f) { return ReplaceLocation(f, 2, &outside.record, &outside.extra, &refused); }), 0);
     EXPECT_EQ(std::memcmp(&outside.record, LocationEntryBytes(kClub).data(), 132), 0);
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), before);
-}
-
-TEST_F(LocationStoreTest, AppendIsRefusedAtTheTopOfTheCount) {
-    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 32767, {kHome}));
-    const std::string before = ReadFileBytes("user/loc.bin");
-    LocationStoreEntry e = EntryOf(kDark);
-    EXPECT_EQ(WithStore([&](FILE* f) { return AppendLocation(f, &e.record, &e.extra); }), 0);
-    EXPECT_EQ(ReadFileBytes("user/loc.bin"), before);
-}
-
-TEST_F(LocationStoreTest, BackupAndRestoreCopyTheCountedEntries) {
-    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 2, {kHome, kDark, kClub}));
-    EXPECT_EQ(RestoreLocationStore(), 0);  // no backup yet: the store is untouched
-    EXPECT_EQ(ReadFileBytes("user/loc.bin"), FixtureFile(2, {kHome, kDark, kClub}));
-
-    ASSERT_EQ(BackupLocationStore(), 1);
-    EXPECT_EQ(ReadFileBytes("loc.bak"), FixtureFile(2, {kHome, kDark}));  // in the working folder
-
-    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {kClub}));
-    ASSERT_EQ(RestoreLocationStore(), 1);
-    EXPECT_EQ(ReadFileBytes("user/loc.bin"), FixtureFile(2, {kHome, kDark}));
-
-    // A backup that is shorter than its count, or holds a negative count,
-    // restores nothing.
-    for (int16_t count : {3, -2}) {
-        ASSERT_TRUE(WriteLocationStoreFile("loc.bak", count, {kClub}));
-        EXPECT_EQ(RestoreLocationStore(), 0);
-        EXPECT_EQ(ReadFileBytes("user/loc.bin"), FixtureFile(2, {kHome, kDark}));
-    }
-    // A store that is shorter than its count backs up nothing.
-    ASSERT_TRUE(WriteLocationStoreFile("loc.bak", 1, {kClub}));
-    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 4, {kHome}));
-    EXPECT_EQ(BackupLocationStore(), 0);
-    EXPECT_EQ(ReadFileBytes("loc.bak"), FixtureFile(1, {kClub}));
-}
-
-TEST_F(LocationStoreTest, FailuresLeaveTheStoreAsItWas) {
-    auto threeSites = [] {
-        fs::create_directory("user");
-        WriteLocationStoreFile("user/loc.bin", 3, {kHome, kDark, kClub});
-    };
-    auto counted = [] { return CountedState("user/loc.bin", 2, 0, true, 135); };
-    auto op = [](std::function<int(FILE*)> f) { return [f] { return WithStore(f); }; };
-    RunFaultTable({
-        {"create", [] { fs::create_directory("user"); }, op([](FILE*) { return 1; }),
-         [] { return WholeFileState("user/loc.bin"); }, true},
-        {"append", threeSites, op([](FILE* f) {
-             LocationStoreEntry e = EntryOf(Site("New", 1, 1));
-             return AppendLocation(f, &e.record, &e.extra);
-         }),
-         counted, true},
-        {"replace", threeSites, op([](FILE* f) {
-             LocationStoreEntry e = EntryOf(Site("Moved", 1, 1));
-             DstRule rule = e.record.dst;
-             return ReplaceLocation(f, 1, &e.record, &e.extra, &rule);
-         }),
-         counted, false},
-        {"delete first", threeSites, op([](FILE* f) { return DeleteLocation(f, 0); }), counted, false},
-        {"backup",
-         [&] {
-             threeSites();
-             WriteLocationStoreFile("loc.bak", 1, {kClub});
-         },
-         [] { return BackupLocationStore(); }, [] { return WholeFileState("loc.bak"); }, true},
-        {"restore",
-         [&] {
-             threeSites();
-             WriteLocationStoreFile("loc.bak", 1, {kClub});
-         },
-         [] { return RestoreLocationStore(); }, [] { return WholeFileState("user/loc.bin"); }, true},
-    });
 }

@@ -10,7 +10,7 @@
 #include "files/storefile.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -38,22 +38,6 @@ std::string FixtureFile(int16_t count, const std::vector<ObserverFixture>& recor
 int WithStore(const std::function<int(FILE*)>& op) { return WithOpenStore(OpenObserverStore, op); }
 
 }  // namespace
-
-TEST_F(ObserverStoreTest, OpenCreatesOnlyAMissingStore) {
-    uint16_t count = 5;
-    FILE* f = OpenObserverStore(&count);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(count, 0);
-    std::fclose(f);
-    EXPECT_EQ(ReadFileBytes("user/observer.bin"), std::string(2, '\0'));
-
-    for (const std::string& damaged : {std::string("\x02"), FixtureFile(-3, {kTom})}) {
-        ASSERT_TRUE(WriteFileBytes("user/observer.bin", damaged));
-        EXPECT_EQ(OpenObserverStore(&count), nullptr);
-        EXPECT_EQ(count, 0);
-        EXPECT_EQ(ReadFileBytes("user/observer.bin"), damaged);
-    }
-}
 
 TEST_F(ObserverStoreTest, RecordOperationsWriteTheFixtureBytes) {
     ASSERT_EQ(WithStore([](FILE* f) {
@@ -146,54 +130,4 @@ TEST_F(ObserverStoreTest, FindByName) {
             c.result == 1 ? ObserverRecordBytes(c.stored[c.index]) : ObserverRecordBytes(c.query);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&query), sizeof query), expected);
     }
-}
-
-TEST_F(ObserverStoreTest, AppendIsRefusedAtTheTopOfTheCount) {
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 32767, {kTom}));
-    ObserverRecord r = RecordOf(kLee);
-    EXPECT_EQ(WithStore([&](FILE* f) { return AppendObserver(f, &r); }), 0);
-    EXPECT_EQ(ReadFileBytes("user/observer.bin"), FixtureFile(32767, {kTom}));
-}
-
-TEST_F(ObserverStoreTest, BackupAndRestore) {
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 1, {kTom, kLee}));
-    EXPECT_EQ(RestoreObserverStore(), 0);
-    ASSERT_EQ(BackupObserverStore(), 1);
-    EXPECT_EQ(ReadFileBytes("user/observer.bak"), FixtureFile(1, {kTom}));
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 2, {kMaria, kLee}));
-    ASSERT_EQ(RestoreObserverStore(), 1);
-    EXPECT_EQ(ReadFileBytes("user/observer.bin"), FixtureFile(1, {kTom}));
-
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bak", 2, {kLee}));  // short backup
-    EXPECT_EQ(RestoreObserverStore(), 0);
-    EXPECT_EQ(ReadFileBytes("user/observer.bin"), FixtureFile(1, {kTom}));
-}
-
-TEST_F(ObserverStoreTest, FailuresLeaveTheStoreAsItWas) {
-    auto three = [] {
-        fs::create_directory("user");
-        WriteObserverStoreFile("user/observer.bin", 3, {kMaria, kTom, kLee});
-        WriteObserverStoreFile("user/observer.bak", 1, {kLee});
-    };
-    auto counted = [] { return CountedState("user/observer.bin", 2, 0, true, 84); };
-    auto op = [](std::function<int(FILE*)> f) { return [f] { return WithStore(f); }; };
-    RunFaultTable({
-        {"create", [] { fs::create_directory("user"); }, op([](FILE*) { return 1; }),
-         [] { return WholeFileState("user/observer.bin"); }, true},
-        {"append", three, op([](FILE* f) {
-             ObserverRecord r = RecordOf({"New", 1, 2, 0});
-             return AppendObserver(f, &r);
-         }),
-         counted, true},
-        {"write", three, op([](FILE* f) {
-             ObserverRecord r = RecordOf({"New", 1, 2, 0});
-             return WriteObserver(f, 2, &r);
-         }),
-         counted, false},
-        {"delete first", three, op([](FILE* f) { return DeleteObserver(f, 0); }), counted, false},
-        {"backup", three, [] { return BackupObserverStore(); }, [] { return WholeFileState("user/observer.bak"); },
-         true},
-        {"restore", three, [] { return RestoreObserverStore(); },
-         [] { return WholeFileState("user/observer.bin"); }, true},
-    });
 }

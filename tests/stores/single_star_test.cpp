@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/stores/fault_table.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
 namespace {

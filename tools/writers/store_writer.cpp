@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "astro/constants.h"
 #include "stores/charts.h"
 #include "tools/writers/testdir.h"
 
@@ -176,7 +177,6 @@ bool WriteChartStoreFile(const std::string& path, uint16_t count,
 bool WriteShippedCharts(const std::string& path) {
     // Three default charts: a wide sky atlas, a finder-sized view and an
     // eyepiece-sized view. Everything the initialisers do not name is zero.
-    constexpr double kDegree = 0.017453292519943295;
     struct Shipped {
         const char* name;
         uint8_t blocks;
@@ -194,12 +194,12 @@ bool WriteShippedCharts(const std::string& path) {
         auto record = std::make_unique<ChartRecord>();
         std::memset(record.get(), 0, sizeof(ChartRecord));
         unsigned char piece170[170] = {};
-        InitChartRecord(record.get(), s.name, s.blocks, 2, 0.0, s.fieldDegrees * kDegree, piece170);
+        InitChartRecord(record.get(), s.name, s.blocks, 2, 0.0, s.fieldDegrees * kDegToRad, piece170);
         ChartBlockTrailer trailer;
         InitChartBlockTrailer(&trailer, 1, 0, 0, 1, 1, 0, 0);
         static const unsigned char piece1388[1388] = {};
         for (int k = 0; k < s.blocks; ++k) {
-            double field = s.fieldDegrees * kDegree / (k + 1);
+            double field = s.fieldDegrees * kDegToRad / (k + 1);
             InitChartKindBlock(&record->blocks[k], static_cast<uint8_t>(k), s.limitingMagnitude + k, field,
                                field / 1.5, 0, 0, 0, 1, 0, 0.0, 0.0, piece1388, &trailer);
         }

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 TempWorkDir::TempWorkDir() {
     previous_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "ferrimo-test-XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / (std::string(kTempWorkDirPrefix) + "XXXXXX")).string();
     if (!mkdtemp(templ.data())) std::abort();
     path_ = templ;
     fs::current_path(path_);

@@ -2,19 +2,19 @@
 
 #include <filesystem>
 
+#include "astro/constants.h"
 #include "tools/writers/v1_writer.h"
 
 namespace ferrimo::test {
 
 namespace {
 
-constexpr double kRadian = 0.017453292519943295;
 
 V1EyepieceFixture Eyepiece(const std::string& name, double focalLength, double fieldDegrees) {
     V1EyepieceFixture e;
     e.name = name;
     e.focalLength = focalLength;
-    e.apparentField = fieldDegrees * kRadian;
+    e.apparentField = fieldDegrees * kDegToRad;
     return e;
 }
 
@@ -33,9 +33,9 @@ std::vector<V1InstrumentFixture> DemoInstruments() {
     V1InstrumentFixture reflector;
     reflector.name = "Reflector 200mm";
     reflector.systemCount = 2;
-    reflector.rings[0] = static_cast<float>(0.5 * kRadian);
-    reflector.rings[1] = static_cast<float>(2.0 * kRadian);
-    reflector.rings[2] = static_cast<float>(4.0 * kRadian);
+    reflector.rings[0] = static_cast<float>(0.5 * kDegToRad);
+    reflector.rings[1] = static_cast<float>(2.0 * kDegToRad);
+    reflector.rings[2] = static_cast<float>(4.0 * kDegToRad);
     reflector.defaultEyepiece = 0;
     reflector.main = Optics("Newtonian", 200.0, 1200.0,
                             {Eyepiece("PLOSSL 25MM   ", 25.0, 52.0),   // the pool's name, other case and blanks
@@ -55,7 +55,7 @@ std::vector<V1InstrumentFixture> DemoInstruments() {
     binoculars.main = Optics("10x50", 50.0, 0.0, {});
     binoculars.main.focalRatio = 0.0;
     binoculars.main.magnification = 10.0;
-    binoculars.main.trueField = 6.5 * kRadian;
+    binoculars.main.trueField = 6.5 * kDegToRad;
     return {reflector, refractor, binoculars};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "astro/constants.h"
 #include "astro/location.h"
 
 #include "tools/writers/testdir.h"
@@ -60,12 +61,11 @@ std::string V1LocationEntryBytes(const LocationFixture& site, bool poison) {
 
 LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees,
                             double elevation, double limitingMagnitude, double zone) {
-    constexpr double kRadian = 0.017453292519943295;
     LocationRecord r;
     std::memset(&r, 0, sizeof r);
     char text[33] = {};
     std::strncpy(text, name.c_str(), 32);
-    InitLocation(&r, longitudeDegrees * kRadian, latitudeDegrees * kRadian, elevation, limitingMagnitude, zone, text);
+    InitLocation(&r, longitudeDegrees * kDegToRad, latitudeDegrees * kDegToRad, elevation, limitingMagnitude, zone, text);
     LocationFixture s;
     s.longitude = r.longitude;
     s.latitude = r.latitude;

@@ -1,5 +1,5 @@
-// The eyepiece pool "user/eyep.bin" and the telescope catalog "scopes.bin".
-#include "dialogs/instruments.h"
+// The eyepiece pool "user/eyep.bin": seeding, the record operations, backup and restore.
+#include "stores/eyepieces.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "platform/user/dialog.h"
 #include "platform/win.h"
 #include "tests/fixtures/scripted.h"
+#include "tests/fixtures/store_samples.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -20,19 +21,11 @@ using namespace ferrimo::test;
 
 namespace {
 
-const std::vector<EyepiecePoolFixture> kThree = {
-    {"Plossl 25mm", 25.0f, 52.0f, 3}, {"Wide 20mm", 20.0f, 68.0f, 7}, {"Ortho 6mm", 6.0f, 45.0f, 9}};
-
-void WriteUserPool(const std::vector<EyepiecePoolFixture>& entries, std::optional<uint16_t> lastId = std::nullopt,
-                   std::optional<uint16_t> count = std::nullopt) {
-    ASSERT_TRUE(WriteEyepiecePool("user/eyep.bin", entries, lastId, count));
-}
-
 std::string Pool() { return ReadFileBytes("user/eyep.bin"); }
 
 TEST(EyepiecePool, OpenSeedsTheUserPoolFromTheShippedOne) {
     TempWorkDir dir;
-    ASSERT_TRUE(WriteEyepiecePool("eyep.bin", kThree));
+    ASSERT_TRUE(WriteEyepiecePool("eyep.bin", kThreeEyepieces));
     ASSERT_FALSE(fs::exists("user"));
     FILE* pool = OpenEyepiecePool();
     ASSERT_NE(pool, nullptr);
@@ -69,7 +62,7 @@ TEST(EyepiecePool, WithoutAnyPoolEveryOperationFails) {
 
 TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
     TempWorkDir dir;
-    std::vector<EyepiecePoolFixture> five(kThree);
+    std::vector<EyepiecePoolFixture> five(kThreeEyepieces);
     five.push_back({"A", 1.0f, 1.0f, 10});
     five.push_back({"B", 2.0f, 2.0f, 12});
     WriteUserPool(five, 12);
@@ -82,11 +75,11 @@ TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
     EXPECT_EQ(Pool(), expected);
 
     // A u16 id or count at 65,535 cannot grow: the pool stays.
-    WriteUserPool(kThree, 65535);
+    WriteUserPool(kThreeEyepieces, 65535);
     std::string full = Pool();
     EXPECT_EQ(AppendEyepiece("X", 1, 1), 0);
     EXPECT_EQ(Pool(), full);
-    WriteUserPool(kThree, 20, 65535);
+    WriteUserPool(kThreeEyepieces, 20, 65535);
     full = Pool();
     EXPECT_EQ(AppendEyepiece("X", 1, 1), 0);
     EXPECT_EQ(Pool(), full);
@@ -94,7 +87,7 @@ TEST(EyepiecePool, AppendIssuesTheNextIdAndRefusesAtTheLimit) {
 
 TEST(EyepiecePool, DeleteKeepsIdsAndTheLastId) {
     TempWorkDir dir;
-    WriteUserPool(kThree, 9);
+    WriteUserPool(kThreeEyepieces, 9);
     ASSERT_EQ(DeleteEyepiece(0), 1);
     const std::string pool = Pool();
     EXPECT_EQ(GetU16(pool, 0), 9);
@@ -115,13 +108,13 @@ TEST(EyepiecePool, DeleteKeepsIdsAndTheLastId) {
 
 TEST(EyepiecePool, WriteByIndexKeepsTheIdAndStaysInsideTheCount) {
     TempWorkDir dir;
-    WriteUserPool(kThree);
+    WriteUserPool(kThreeEyepieces);
     ASSERT_EQ(WriteEyepieceByIndex(1, "Wide 19mm", 19.0, 70.0), 1);
     std::string expected;
     PutU16(expected, 0, 9);
     PutU16(expected, 2, 3);
-    expected += EyepiecePoolEntryBytes(kThree[0]) + EyepiecePoolEntryBytes({"Wide 19mm", 19.0f, 70.0f, 7}) +
-                EyepiecePoolEntryBytes(kThree[2]);
+    expected += EyepiecePoolEntryBytes(kThreeEyepieces[0]) + EyepiecePoolEntryBytes({"Wide 19mm", 19.0f, 70.0f, 7}) +
+                EyepiecePoolEntryBytes(kThreeEyepieces[2]);
     EXPECT_EQ(Pool(), expected);
     // No name: only the values change.
     ASSERT_EQ(WriteEyepieceByIndex(0, nullptr, 24.0, 50.0), 1);
@@ -131,7 +124,7 @@ TEST(EyepiecePool, WriteByIndexKeepsTheIdAndStaysInsideTheCount) {
     EXPECT_STREQ(name, "Plossl 25mm");
     EXPECT_DOUBLE_EQ(focal, 24.0);
     // Index n (stale bytes beyond the count included) and negative ones write nothing.
-    WriteUserPool(kThree, 9, 2);
+    WriteUserPool(kThreeEyepieces, 9, 2);
     const std::string before = Pool();
     EXPECT_EQ(WriteEyepieceByIndex(2, "X", 1, 1), 0);
     EXPECT_EQ(WriteEyepieceByIndex(-1, "X", 1, 1), 0);
@@ -157,7 +150,7 @@ TEST(EyepiecePool, NamesWithoutTheirNulAreHandedOutWithinTheirField) {
 TEST(EyepiecePool, BackupAndRestore) {
     TempWorkDir dir;
     // Stale bytes after the count are not part of the backup.
-    WriteUserPool(kThree, 9, 2);
+    WriteUserPool(kThreeEyepieces, 9, 2);
     ASSERT_EQ(BackupEyepiecePool(), 1);
     const std::string original = Pool();
     EXPECT_EQ(ReadFileBytes("eyep.bak"), original.substr(0, 4 + 2 * 43));
@@ -178,91 +171,6 @@ TEST(EyepiecePool, BackupAndRestore) {
     fs::remove("eyep.bak");
     RestoreEyepiecePool();
     EXPECT_EQ(Pool(), changed);
-}
-
-const DialogItemTemplate kPoolItems[] = {{"ListBox", kEyepiecePoolListId, "", WS_BORDER, 5, 5, 100, 80}};
-const DialogTemplate kPoolDialog = {"PoolDlg", WS_POPUP, 0, 0, 120, 100, "", "MS Sans Serif", 8, kPoolItems, 1};
-
-std::vector<std::string> ListRows(HWND dialog) {
-    std::vector<std::string> rows;
-    const int n = static_cast<int>(SendDlgItemMessageA(dialog, kEyepiecePoolListId, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char text[128] = "";
-        SendDlgItemMessageA(dialog, kEyepiecePoolListId, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        rows.emplace_back(text);
-    }
-    return rows;
-}
-
-TEST(EyepiecePool, FillListGivesTheCountAndClearsThePoolRow) {
-    TempWorkDir dir;
-    ScriptedUi ui;
-    HWND dialog = CreateDialogIndirectParamA(nullptr, &kPoolDialog, nullptr, nullptr, 0);
-    ASSERT_NE(dialog, nullptr);
-    // Stale entries beyond the count are not listed.
-    WriteUserPool({kThree[2], kThree[0], kThree[1]}, 9, 2);
-    SendDlgItemMessageA(dialog, kEyepiecePoolListId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("old"));
-
-    // No telescope context open: the list and the count, nothing else.
-    uint16_t count = 77;
-    FillEyepiecePoolList(dialog, &count);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(ListRows(dialog), (std::vector<std::string>{"Ortho 6mm", "Plossl 25mm"}));
-
-    InstrumentDialogContext context{};
-    context.poolRow = 4;
-    TelescopeDialogContext = &context;
-    count = 77;
-    FillEyepiecePoolList(dialog, &count);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(context.poolRow, -1);
-
-    // An entry that does not read stops the filling: poolRow and count stay.
-    WriteUserPool(kThree, 9, 5);
-    context.poolRow = 4;
-    count = 77;
-    FillEyepiecePoolList(dialog, &count);
-    EXPECT_EQ(count, 77);
-    EXPECT_EQ(context.poolRow, 4);
-    EXPECT_EQ(ListRows(dialog).size(), 3u);
-
-    // A header that does not read changes neither the list nor the count.
-    ASSERT_TRUE(WriteFileBytes("user/eyep.bin", std::string(3, '\0')));
-    FillEyepiecePoolList(dialog, &count);
-    EXPECT_EQ(count, 77);
-    EXPECT_EQ(ListRows(dialog).size(), 3u);
-    TelescopeDialogContext = nullptr;
-    DestroyWindow(dialog);
-}
-
-TEST(TelescopeCatalog, RecordsThatReadAndNoneBeyond) {
-    TempWorkDir dir;
-    uint32_t count = 99;
-    EXPECT_EQ(OpenTelescopeCatalog(&count), nullptr);
-    ASSERT_TRUE(WriteFileBytes("scopes.bin", std::string(3, '\0')));
-    EXPECT_EQ(OpenTelescopeCatalog(&count), nullptr);
-    EXPECT_EQ(count, 99u);
-
-    std::vector<TelescopeCatalogFixture> scopes = DefaultTelescopeCatalog();
-    scopes[1].name = std::string(65, 'L');  // no NUL in its field
-    // Count 3, but the file ends inside the third record.
-    ASSERT_TRUE(WriteTelescopeCatalog("scopes.bin", scopes, std::nullopt, 4 + 85 * 2 + 40));
-    FILE* file = OpenTelescopeCatalog(&count);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(count, 3u);
-    TelescopeCatalogRecord record;
-    ASSERT_EQ(ReadTelescopeCatalogRecord(file, 0, &record), 1);
-    EXPECT_EQ(record.opticsType, 1);
-    EXPECT_EQ(record.mount, 0);
-    const double aperture = record.aperture, focalLength = record.focalLength;
-    EXPECT_EQ(aperture, 80.0);
-    EXPECT_EQ(focalLength, 600.0);
-    EXPECT_STREQ(record.name, "Refractor 80/600");
-    ASSERT_EQ(ReadTelescopeCatalogRecord(file, 1, &record), 1);
-    EXPECT_EQ(std::string(record.name), std::string(64, 'L'));
-    EXPECT_EQ(ReadTelescopeCatalogRecord(file, 2, &record), 0);
-    EXPECT_EQ(ReadTelescopeCatalogRecord(nullptr, 0, &record), 0);
-    std::fclose(file);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The Uranian-satellite table: loading and release; the satellites of Uranus.
-#include "astro/uranus.h"
+#include "astro/uranussats.h"
 
 #include <cmath>
 #include <cstdio>

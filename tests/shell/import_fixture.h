@@ -1,0 +1,93 @@
+// The base fixtures of the import tests. ImportWalkTest runs a worker's core
+// without windows in a fresh working folder ("v1" and "user" made, V1Folder
+// set, the import log open); ImportTabTest runs the whole program on the
+// program folders under the scripted user and reads the tab's Table and the
+// result boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/table.h"
+#include "platform/user/winuser_inspect.h"
+#include "shell/importlog.h"
+#include "shell/importresult.h"
+#include "shell/listdlg.h"
+#include "shell/winmain.h"
+#include "tests/fixtures/program_run.h"
+#include "tools/writers/testdir.h"
+
+namespace ferrimo::test {
+
+inline void ExpectCounters(const ImportCounters& c, int imported, int total, int skipped) {
+    EXPECT_EQ(c.imported, imported);
+    EXPECT_EQ(c.total, total);
+    EXPECT_EQ(c.skipped, skipped);
+}
+
+class ImportWalkTest : public ::testing::Test {
+protected:
+    explicit ImportWalkTest(ListImportCore core) : core_(core) {
+        std::filesystem::create_directories("v1");
+        std::filesystem::create_directories("user");
+        SetV1Folder("v1");
+        OpenImportLog();
+    }
+    ~ImportWalkTest() override {
+        ResetImportLog();
+        ResetShellState();
+    }
+    // What the import has written to "ferrimo.log" so far.
+    static std::string Log() {
+        if (ImportLog) std::fflush(ImportLog);
+        return ReadFileBytes("ferrimo.log");
+    }
+    // The core over these check bytes.
+    int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
+        return core_(checks.data(), static_cast<int>(checks.size()), counters);
+    }
+    TempWorkDir dir_;
+
+private:
+    ListImportCore core_;
+};
+
+class ImportTabTest : public ::testing::Test {
+protected:
+    explicit ImportTabTest(const Nv2SeedOptions& seed = {}) { EXPECT_TRUE(WriteProgramFolders(seed)); }
+    ~ImportTabTest() override { EndProgramRun(); }
+    // Row `row` of the open tab's Table, as shown.
+    static std::string Row(int row) {
+        char text[128] = "";
+        SendDlgItemMessageA(TabChild, kListTableId, LB_GETTEXT, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    // Every row of the open tab's Table, as shown.
+    static std::vector<std::string> Rows() {
+        HWND table = GetDlgItem(TabChild, kListTableId);
+        std::vector<std::string> rows;
+        // The Table does not pass the row count on: its list box gives it.
+        const int n = static_cast<int>(SendDlgItemMessageA(table, kTableListId, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) rows.push_back(Row(i));
+        return rows;
+    }
+    // The result boxes shown so far: owner, title "Ferrimo Message", OK and these texts.
+    static void ExpectBoxes(HWND owner, const std::vector<std::string>& texts) {
+        const auto& boxes = RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(boxes[i].owner, owner);
+            EXPECT_EQ(boxes[i].title, "Ferrimo Message");
+            EXPECT_EQ(boxes[i].text, texts[i]);
+            EXPECT_EQ(boxes[i].flags, static_cast<UINT>(MB_OK));
+        }
+    }
+    TempWorkDir dir_;
+};
+
+}  // namespace ferrimo::test
