@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "catalogs/access.h"
 #include "platform/kernel/fileio.h"
 
@@ -33,8 +34,6 @@ static_assert(offsetof(GscBandRecord, dec1) == 8);
 static_assert(offsetof(GscBandRecord, dec2) == 12);
 static_assert(sizeof(GscStarRecord) == kGscStarEntrySize);
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct Band {
     char name[6];

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "astro/constants.h"
 #include "astro/binaryorbit.h"
 #include "astro/calendar.h"
 #include "catalogs/access.h"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace ferrimo::test;
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kArcsec = kPi / 648000.0;
 constexpr double kJ2000 = 2451545.0;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "catalogs/access.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/star_tables.h"
@@ -16,7 +17,6 @@ namespace {
 
 using namespace ferrimo::test;
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kHour = kPi / 12.0;
 constexpr double kDegree = kPi / 180.0;
 

@@ -8,9 +8,10 @@
 #include <numbers>
 #include <string>
 
+#include "astro/constants.h"
+
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
