@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogs/mp_builtin.h"
+
 namespace {
 
 char g_minorPlanetFolder[kSmallBodyFolderSize];
@@ -29,6 +31,8 @@ void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
 }  // namespace
 
 void SetMinorPlanetFolders(const char* minorPlanetFolder, const char* elementsFolder) {
+    // New folders may hold other limits: read them again on first use.
+    ClearElementEpochLimits();
     if (!minorPlanetFolder || !elementsFolder ||
         strnlen(minorPlanetFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText ||
         strnlen(elementsFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText) {
@@ -64,4 +68,5 @@ void ResetMinorPlanetFolders() {
     g_elementsFolder[0] = '\0';
     g_available = 0;
     g_smallBodyPath[0] = '\0';
+    ClearElementEpochLimits();
 }
