@@ -8,7 +8,6 @@
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
-#include "files/fields.h"
 
 namespace {
 

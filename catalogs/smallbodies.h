@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "astro/location.h"
 #include "astro/numeric.h"
@@ -294,6 +296,13 @@ constexpr uint16_t kScanEpochNonPeriodic = 0x8000;  // as kScanEpoch, for types 
 // Radians to degrees as the small-body set-ups convert stored angles
 // (x 180 x 1/pi, in that order).
 inline double StoredRadiansToDegrees(double radians) { return radians * 180.0 * 0.3183098861837907; }
+
+// The text of a record's N-byte field: a field without its NUL gives its
+// first N - 1 characters, as a NUL-terminated copy of it would.
+template <std::size_t N>
+std::string StoredText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N - 1));
+}
 
 // Writes value through out unless out is null (the optional outputs of the
 // position routines and passes).
