@@ -132,7 +132,10 @@ int32_t FindCometByName(const char* name) {
         const int16_t recordIndex = entry.recordIndex;
         if (recordIndex < 0) continue;
         std::string text = StoredText(entry.name);
-        if (!IsNumberedComet(entry.number)) text += " " + StoredText(entry.designation);
+        if (!IsNumberedComet(entry.number)) {
+            text.push_back(' ');
+            text += StoredText(entry.designation);
+        }
         if (MatchPrefixNoCase(name, text.c_str())) return recordIndex;
     }
     return -1;
