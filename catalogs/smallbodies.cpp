@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "astro/stringutil.h"
+#include "catalogs/mp_builtin.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
 }  // namespace
 
 void SetMinorPlanetFolders(const char* minorPlanetFolder, const char* elementsFolder) {
+    // New folders may hold other limits: read them again on first use.
+    ClearElementEpochLimits();
     if (!minorPlanetFolder || !elementsFolder ||
         strnlen(minorPlanetFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText ||
         strnlen(elementsFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText) {
@@ -66,4 +69,5 @@ void ResetMinorPlanetFolders() {
     g_elementsFolder[0] = '\0';
     g_available = 0;
     g_smallBodyPath[0] = '\0';
+    ClearElementEpochLimits();
 }

@@ -21,7 +21,10 @@
 #include "astro/physical.h"
 #include "astro/places.h"
 #include "astro/series.h"
+#include "catalogs/comet_builtin.h"
+#include "catalogs/mp_builtin.h"
 #include "tests/astro/context_fixtures.h"
+#include "tests/fixtures/smallbody_tables.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -212,6 +215,93 @@ TEST_F(OrbitsRef, PlanetPhotometryAgainstLibnova) {
         std::printf("body %d vs libnova: magnitude %.4f, semidiameter %.4f\", fraction %.2e, phase %.2e rad\n",
                     p.body, worstMag, worstDiam, worstDisk, worstPhase);
     }
+}
+
+// The built-in catalogs' places from their files (minor-planet angles in
+// degrees, comet angles in radians, perihelion times in Julian centuries)
+// against libnova with the same elements: libnova's heliocentric vector at
+// the instant less the light time, plus its Sun, as above.
+TEST_F(OrbitsRef, BuiltinCatalogPlacesAgainstLibnova) {
+    ferrimo::test::TempWorkDir dir;
+    SetMinorPlanetFolders("mp", "el");
+    const double jd = kJ2000 + 3000.5;
+    // The element-epoch number of jd: the day x 0.025, rounded.
+    const int32_t epoch = static_cast<int32_t>(std::floor(std::trunc(jd) * 0.025 + 0.5));
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("mp/limits.bin", ferrimo::test::BuildMinorPlanetLimits(epoch, epoch)));
+    const ferrimo::test::MinorPlanetElementFixture vesta{(jd - 210.0 - kJ2000) / 36525.0, 2.3615, 0.0887,
+                                                         7.134f, 150.73f, 103.85f};
+    ferrimo::test::MinorPlanetDataFixture data{5.2f, 3.2f, 0.32f, static_cast<float>(2.3615 * (1 - 0.0887)), 2.3615f};
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("mp/mp_data.bin", ferrimo::test::BuildMinorPlanetData({data})));
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("el/elements/" + std::to_string(epoch) + ".bin",
+                                              ferrimo::test::BuildMinorPlanetElements({vesta})));
+    auto rad = [](double deg) { return static_cast<float>(deg * kDegToRad); };
+    ferrimo::test::CometFixture ellipse, parabola;
+    ellipse.number = 2;
+    ellipse.type = 'P';
+    ellipse.name = "Encke";
+    ellipse.perihelionTime = ellipse.epoch = (jd - 25.0 - kJ2000) / 36525.0;
+    ellipse.q = 0.336f;
+    ellipse.e = 0.85f;
+    ellipse.argPerihelion = rad(186.5);
+    ellipse.node = rad(334.6);
+    ellipse.inclination = rad(11.8);
+    parabola.name = "Parabola";
+    parabola.designation = "2008 P1";
+    parabola.perihelionTime = parabola.epoch = (jd + 40.0 - kJ2000) / 36525.0;
+    parabola.q = 1.2f;
+    parabola.e = 1.0f;
+    parabola.argPerihelion = rad(40.0);
+    parabola.node = rad(100.0);
+    parabola.inclination = rad(60.0);
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("mp/comets.bin", ferrimo::test::BuildComets({ellipse, parabola})));
+
+    const LocationRecord site = MakeSite(0.0, 0.0);
+    const TimeContext context = MakeContext(jd, 2000.0 + (jd - kJ2000) / 365.25, 0.0001, site);
+    auto reference = [&](double q, double e, double a, const double angles[3], double tp, double out[3]) {
+        ln_rect_posn sun{};
+        ln_get_solar_geo_coords(jd, &sun);
+        const double s[3] = {sun.X, sun.Y, sun.Z};
+        double helio[3];
+        LibnovaHelio(q, e, a, angles, tp * 36525.0 + kJ2000, jd, helio);
+        AddVectorsToSpherical(helio, s, out);
+        LibnovaHelio(q, e, a, angles, tp * 36525.0 + kJ2000, jd - out[2] * 0.0057755183, helio);
+        AddVectorsToSpherical(helio, s, out);
+    };
+    auto offset = [](double ra, double dec, const double place[3]) {
+        const double dRa = Wrap180((ra - place[0]) * kRadToDeg) * 3600.0 * std::cos(dec);
+        return std::hypot(dRa, (dec - place[1]) * kRadToDeg * 3600.0);
+    };
+    double ra, dec, r, delta, elongation, magnitude, place[3];
+
+    MinorPlanetPositionHandle* handle = OpenMinorPlanetPositionHandle();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle, &context, 1, &ra, &dec, &r, &delta, &elongation, &magnitude), 1);
+    CloseMinorPlanetPositionHandle(handle);
+    const double mpAngles[3] = {vesta.argPerihelion, vesta.node, vesta.inclination};
+    reference(0.0, vesta.e, vesta.a, mpAngles, vesta.perihelionTime, place);
+    const double mpOff = offset(ra, dec, place);
+    EXPECT_LT(mpOff, 1.0);
+    EXPECT_NEAR(delta, place[2], 1e-6);
+
+    double comOff[2];
+    const ferrimo::test::CometFixture* comets[2] = {&ellipse, &parabola};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(comets[i]->name);
+        const ferrimo::test::CometFixture& c = *comets[i];
+        ASSERT_EQ(ComputeCometPosition(&context, i, nullptr, 0, &ra, &dec, &r, &delta, &elongation, &magnitude,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr),
+                  1);
+        auto deg = [](float radians) { return radians * 180.0 * 0.3183098861837907; };
+        const double angles[3] = {deg(c.argPerihelion), deg(c.node), deg(c.inclination)};
+        const double q = c.q, e = c.e;
+        reference(q, e, e < 1.0 ? q / (1.0 - e) : 0.0, angles, c.perihelionTime, place);
+        comOff[i] = offset(ra, dec, place);
+        EXPECT_LT(comOff[i], 1.0);
+        EXPECT_NEAR(delta, place[2], 1e-6);
+    }
+    std::printf("built-in catalogs vs libnova: minor planet %.4f\", comet e = 0.85 %.4f\", comet e = 1 %.4f\"\n",
+                mpOff, comOff[0], comOff[1]);
+    ResetMinorPlanetFolders();
 }
 
 }  // namespace
