@@ -170,7 +170,7 @@ bool BearsDesignation(const VariableStarRecord& r, int constellation, int number
 double MotionArcseconds(const uint8_t (&bytes)[3]) {
     uint32_t v = 0;
     Unpack24Bit(bytes, &v);
-    return static_cast<double>(v & 0x1FFFFFu) * 1e-5 - 7.5;
+    return ProperMotionArcseconds(v);
 }
 
 double TwelveBitMagnitude(uint32_t v, double offset) {
