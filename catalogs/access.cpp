@@ -188,9 +188,14 @@ int32_t RadiansToBinaryAngle(double radians) {
     return static_cast<int32_t>(v);
 }
 
+double ProperMotionArcseconds(uint32_t bits) {
+    // (v * 1e-5 - 7.5) taken as (v - 750000) * 1e-5, so that the code of no
+    // motion gives exactly 0.
+    return (static_cast<double>(bits & 0x1FFFFFu) - 750000.0) * 1e-5;
+}
+
 double ProperMotionFromBits(uint32_t bits) {
-    double arcseconds = static_cast<double>(bits & 0x1FFFFFu) * 1e-5 - 7.5;
-    return arcseconds * std::numbers::pi * kArcsecondFactor;
+    return ProperMotionArcseconds(bits) * std::numbers::pi * kArcsecondFactor;
 }
 
 void Unpack24Bit(const void* bytes, uint32_t* out) {

@@ -135,6 +135,8 @@ int32_t RadiansToBinaryAngle(double radians);
 // (v * 1e-5 - 7.5) arcseconds per year, returned in radians per year. For
 // right ascension this is the motion times cos(declination).
 double ProperMotionFromBits(uint32_t bits);
+// The same code in arcseconds per year (0 exactly for the code 750000).
+double ProperMotionArcseconds(uint32_t bits);
 
 // Three little-endian bytes into a cleared 32-bit value.
 void Unpack24Bit(const void* bytes, uint32_t* out);
