@@ -9,7 +9,7 @@
 #include "catalogs/double_stars.h"
 #include "catalogs/star_cross.h"
 #include "catalogs/variables.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "catalogs/constellations.h"
 #include "catalogs/designations.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 
 namespace {

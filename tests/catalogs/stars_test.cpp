@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogs/access.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/main_stars.h"
 #include "tests/fixtures/star_tables.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogs/access.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/variable_tables.h"
 #include "tools/writers/testdir.h"
