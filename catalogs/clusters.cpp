@@ -7,6 +7,7 @@
 #include "astro/photometry.h"
 #include "astro/stringutil.h"
 #include "catalogs/deepsky.h"
+#include "files/fields.h"
 #include "platform/fileio.h"
 
 namespace {
@@ -109,21 +110,7 @@ double TenthsOrUnknown(uint8_t v, uint8_t unknown) {
     return v == unknown ? kNoMagnitudeValue : v * 0.1;
 }
 
-// Reads record n (numbered from `first`, or kNextEntry).
-int ReadEntry(FILE* file, int32_t n, uint32_t first, void* out, uint32_t size) {
-    uint32_t number;
-    if (!file || !CatalogRecordNumber(n, &number)) return 0;
-    return ReadCatalogRecord(file, number, first, out, size, 0);
-}
 
-// A bounded copy of a stored text into out of outSize bytes, terminated.
-template <std::size_t N>
-void CopyStoredText(char* out, std::size_t outSize, const char (&field)[N]) {
-    std::size_t n = strnlen(field, N);
-    if (n >= outSize) n = outSize - 1;
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
 
 // The number at byte n - 1 of a one-byte-per-number table.
 int32_t LookupByteTable(FILE* file, int32_t n, int32_t last) {
@@ -150,7 +137,7 @@ void FormatGlobularDisplay(const GlobularRecord& r, char* out) {
     else if (terzan)
         std::snprintf(out, size, "Terzan %d", terzan);
     else
-        CopyStoredText(out, size, r.discovery);
+        ferrimo::CopyFieldText(out, size, r.discovery);
 }
 
 }  // namespace
@@ -205,7 +192,7 @@ void DecodeOpenClusterRecord(const unsigned char* bytes, OpenClusterEntry* entry
 
 int ReadOpenClusterRecord(FILE* oc, int32_t i, OpenClusterEntry* entry, FieldMask mask) {
     unsigned char record[kOpenClusterRecordSize];
-    if (!entry || !ReadEntry(oc, i, 0, record, sizeof record)) return 0;
+    if (!entry || !ReadCatalogEntry(oc, i, 0, record, sizeof record)) return 0;
     DecodeOpenClusterRecord(record, entry, mask);
     return 1;
 }
@@ -222,7 +209,7 @@ void DecodeGlobularClusterRecord(const unsigned char* bytes, GlobularClusterEntr
         entry->commonName = r.commonName == kByteUnknown ? int16_t{-1} : int16_t{r.commonName};
         entry->palomar = r.palomar;
         entry->terzan = r.terzan;
-        CopyStoredText(entry->discovery, sizeof entry->discovery, r.discovery);
+        ferrimo::CopyFieldText(entry->discovery, sizeof entry->discovery, r.discovery);
     }
     if (mask & kFieldPosition) {
         entry->ra = BinaryAngleToRadians(r.ra);
@@ -239,7 +226,7 @@ void DecodeGlobularClusterRecord(const unsigned char* bytes, GlobularClusterEntr
 
 int ReadGlobularClusterRecord(FILE* glob, int32_t n, GlobularClusterEntry* entry, FieldMask mask) {
     unsigned char record[kGlobularRecordSize];
-    if (!entry || !ReadEntry(glob, n, 1, record, sizeof record)) return 0;
+    if (!entry || !ReadCatalogEntry(glob, n, 1, record, sizeof record)) return 0;
     DecodeGlobularClusterRecord(record, entry, mask);
     return 1;
 }
@@ -309,7 +296,7 @@ int32_t FindGlobularByDesignation(FILE* gdes, const char* text) {
         GlobularDesignationRecord r;
         if (std::fread(&r, 1, sizeof r, gdes) != sizeof r) return 0;
         char name[kGlobularNameSize];
-        CopyStoredText(name, sizeof name, r.name);
+        ferrimo::CopyFieldText(name, sizeof name, r.name);
         if (MatchPrefixNoCase(text, name)) return r.globular;
     }
     return -1;
@@ -319,6 +306,6 @@ int32_t ReadGlobularDesignation(FILE* gdes, int32_t i, char* name) {
     GlobularDesignationRecord r;
     if (!name || i < 0 || i >= kGlobularDesignations) return 0;
     if (!ReadCatalogRecord(gdes, static_cast<uint32_t>(i), 0, &r, sizeof r, 0)) return 0;
-    CopyStoredText(name, kGlobularNameSize, r.name);
+    ferrimo::CopyFieldText(name, kGlobularNameSize, r.name);
     return r.globular;
 }

@@ -6,6 +6,7 @@
 
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
+#include "files/fields.h"
 #include "platform/fileio.h"
 
 struct NgcScan {
@@ -29,13 +30,6 @@ namespace {
 // Class of slot i of a packed class word.
 uint32_t SlotClass(uint32_t classes, int slot) { return (classes >> (3 * slot)) & 7u; }
 
-// Reads record n (numbered from `first`, or kNextEntry) of `size` bytes; 0
-// for a null file, a refused number or a failed seek or read.
-int ReadEntry(FILE* file, int32_t n, uint32_t first, void* out, uint32_t size) {
-    uint32_t number;
-    if (!file || !CatalogRecordNumber(n, &number)) return 0;
-    return ReadCatalogRecord(file, number, first, out, size, 0);
-}
 
 // Whether a slot is given as the letter index: in NGC only when the number
 // has lettered parts, in IC always.
@@ -101,7 +95,7 @@ int ReadNgcEntry(FILE* ngc, int32_t n, int32_t k, uint32_t crossClass[2], uint32
     // Only seven slots exist, whatever the record's lettered-part count says.
     if (!crossClass || !number || k < 0 || k >= kNgcSlots) return 0;
     NgcRecord r;
-    if (!ReadEntry(ngc, n, 1, &r, sizeof r)) return 0;
+    if (!ReadCatalogEntry(ngc, n, 1, &r, sizeof r)) return 0;
     if (r.letteredParts < k || (k > 0 && r.letteredParts == 0)) return 0;
     crossClass[0] = SlotClass(r.classes, k);
     number[0] = r.numbers[k];
@@ -134,7 +128,7 @@ int ReadIcEntry(FILE* ic, int32_t n, int32_t k, uint32_t* crossClass, uint32_t* 
 
 int ReadMessierEntry(FILE* m, int32_t n, uint32_t* crossClass, uint32_t* number) {
     MessierRecord r;
-    if (!crossClass || !number || !ReadEntry(m, n, 1, &r, sizeof r)) return 0;
+    if (!crossClass || !number || !ReadCatalogEntry(m, n, 1, &r, sizeof r)) return 0;
     if (r.crossClass == kMessierNoObject) return 0;
     *crossClass = r.crossClass;
     *number = r.number;
@@ -144,10 +138,8 @@ int ReadMessierEntry(FILE* m, int32_t n, uint32_t* crossClass, uint32_t* number)
 int ReadCommonName(FILE* cnames, int32_t i, char* name) {
     char field[kCommonNameField];
     if (!name || i < 0 || i >= kCommonNameCount) return 0;
-    if (!ReadEntry(cnames, i, 0, field, sizeof field)) return 0;
-    const std::size_t length = strnlen(field, sizeof field);
-    std::memcpy(name, field, length);
-    name[length] = '\0';
+    if (!ReadCatalogEntry(cnames, i, 0, field, sizeof field)) return 0;
+    ferrimo::CopyFieldText(name, kCommonNameSize, field);
     return 1;
 }
 
@@ -159,7 +151,7 @@ int LoadCommonName(int32_t i, char* name) {
 int32_t ReadCommonNameCrossEntry(FILE* cnCross, int32_t i, uint32_t* crossClass,
                                  uint32_t* number) {
     CommonNameCrossRecord r;
-    if (!ReadEntry(cnCross, i, 0, &r, sizeof r)) return 0;
+    if (!ReadCatalogEntry(cnCross, i, 0, &r, sizeof r)) return 0;
     if (crossClass) *crossClass = r.crossClass;
     if (number) *number = r.number;
     if (i != kNextEntry) return i + 1;
