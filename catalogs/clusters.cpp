@@ -123,21 +123,10 @@ int32_t LookupByteTable(FILE* file, int32_t n, int32_t last) {
 // The display designation of a globular cluster: the common name, else the
 // Messier, NGC, IC, Palomar or Terzan number, else the discovery designation.
 void FormatGlobularDisplay(const GlobularRecord& r, char* out) {
-    const std::size_t size = kDesignationTextSize;
-    const uint16_t ngc = r.ngc, ic = r.ic, palomar = r.palomar, terzan = r.terzan;
-    if (r.commonName != kByteUnknown && LoadCommonName(r.commonName, out)) return;
-    if (r.messier)
-        FormatMessierDesignation(out, r.messier);
-    else if (ngc)
-        FormatNgcDesignation(out, ngc, 0);
-    else if (ic)
-        FormatIcDesignation(out, ic, 0);
-    else if (palomar)
-        std::snprintf(out, size, "Palomar %d", palomar);
-    else if (terzan)
-        std::snprintf(out, size, "Terzan %d", terzan);
-    else
-        ferrimo::CopyFieldText(out, size, r.discovery);
+    const NumberedDesignation rest[] = {{"Palomar %d", r.palomar}, {"Terzan %d", r.terzan}};
+    const int32_t name = r.commonName == kByteUnknown ? -1 : r.commonName;
+    if (!FormatFirstDesignation(name, r.messier, r.ngc, r.ic, rest, out))
+        ferrimo::CopyFieldText(out, kDesignationTextSize, r.discovery);
 }
 
 }  // namespace
@@ -183,7 +172,8 @@ void DecodeOpenClusterRecord(const unsigned char* bytes, OpenClusterEntry* entry
     if (mask & kFieldIdentifiers) {
         // The common name, else the first designation pair; a name that
         // cannot be read falls back to the pair.
-        if (r.commonName == kByteUnknown || !LoadCommonName(r.commonName, entry->designation)) {
+        const int32_t name = r.commonName == kByteUnknown ? -1 : r.commonName;
+        if (!FormatFirstDesignation(name, 0, 0, 0, {}, entry->designation)) {
             const uint16_t number = r.number[0];
             FormatOpenClusterCatalogDesignation(r.catalog[0], number, entry->designation);
         }

@@ -6,6 +6,7 @@
 
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
+#include "catalogs/designations.h"
 #include "files/fields.h"
 #include "platform/fileio.h"
 
@@ -146,6 +147,27 @@ int ReadCommonName(FILE* cnames, int32_t i, char* name) {
 int LoadCommonName(int32_t i, char* name) {
     UniqueFile cnames(OpenCommonNameTable());
     return ReadCommonName(cnames.get(), i, name);
+}
+
+int FormatFirstDesignation(int32_t commonName, uint32_t messier, uint32_t ngc, uint32_t ic,
+                           std::span<const NumberedDesignation> rest, char* out) {
+    if (!out) return 0;
+    if (commonName >= 0 && LoadCommonName(commonName, out)) return 1;
+    if (messier) {
+        FormatMessierDesignation(out, static_cast<int>(messier));
+    } else if (ngc) {
+        FormatNgcDesignation(out, static_cast<int>(ngc), 0);
+    } else if (ic) {
+        FormatIcDesignation(out, static_cast<int>(ic), 0);
+    } else {
+        for (const NumberedDesignation& d : rest) {
+            if (!d.number) continue;
+            std::snprintf(out, kDesignationTextSize, d.format, static_cast<int>(d.number));
+            return 1;
+        }
+        return 0;
+    }
+    return 1;
 }
 
 int32_t ReadCommonNameCrossEntry(FILE* cnCross, int32_t i, uint32_t* crossClass,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 // The kind of deep-sky object a cross-table slot names (3 bits in the NGC
 // and IC records, one byte in the Messier and common-name records).
@@ -103,6 +104,19 @@ int ReadCommonName(FILE* cnames, int32_t i, char* name);
 // Opens cnames, reads common name i as ReadCommonName does and closes it:
 // the display designations of the deep-sky entries begin with it.
 int LoadCommonName(int32_t i, char* name);
+
+// One numbered designation of a display order: its format ("Sh 2-%d") and
+// the number, 0 for none.
+struct NumberedDesignation {
+    const char* format;
+    uint32_t number;
+};
+// The display designation that comes first of: common name i (i from 0,
+// when it reads), "M %d", NGC and IC (without letter), then each of `rest`
+// in order, each when its number is not 0. 1 when one was written into out
+// (kDesignationTextSize bytes), else 0 with out as it was.
+int FormatFirstDesignation(int32_t commonName, uint32_t messier, uint32_t ngc, uint32_t ic,
+                           std::span<const NumberedDesignation> rest, char* out);
 
 // cn_cross entry i (from 0, or kNextEntry): i + 1 after reading entry i, or
 // after a read at the current position that position / 5; 0 for a null

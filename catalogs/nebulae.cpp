@@ -154,27 +154,11 @@ void FormatDcText(char* out, double longitude, double latitude, char letter) {
 // first of Messier, NGC, IC, Sh 2, vdB, Gum, RCW and LBN numbers, else the
 // stored name.
 void FormatDiffuseDisplay(const DiffuseNebulaRecord& r, char* out) {
-    const std::size_t size = kDesignationTextSize;
-    const uint16_t ngc = r.ngc[0], ic = r.ic[0], sharpless = r.sharpless, lbn = r.lbn;
-    if (r.commonName != kByteNone && LoadCommonName(r.commonName, out)) return;
-    if (r.messier)
-        FormatMessierDesignation(out, r.messier);
-    else if (ngc)
-        FormatNgcDesignation(out, ngc, 0);
-    else if (ic)
-        FormatIcDesignation(out, ic, 0);
-    else if (sharpless)
-        std::snprintf(out, size, "Sh 2-%d", sharpless);
-    else if (r.vdb)
-        std::snprintf(out, size, "vdB %d", r.vdb);
-    else if (r.gum)
-        std::snprintf(out, size, "Gum %d", r.gum);
-    else if (r.rcw)
-        std::snprintf(out, size, "RCW %d", r.rcw);
-    else if (lbn)
-        std::snprintf(out, size, "LBN %d", lbn);
-    else
-        ferrimo::CopyFieldText(out, size, r.name);
+    const NumberedDesignation rest[] = {{"Sh 2-%d", r.sharpless}, {"vdB %d", r.vdb},
+                                        {"Gum %d", r.gum}, {"RCW %d", r.rcw}, {"LBN %d", r.lbn}};
+    const int32_t name = r.commonName == kByteNone ? -1 : r.commonName;
+    if (!FormatFirstDesignation(name, r.messier, r.ngc[0], r.ic[0], rest, out))
+        ferrimo::CopyFieldText(out, kDesignationTextSize, r.name);
 }
 
 // The display designation of a dark nebula: the common name, else "B %d"
@@ -183,7 +167,8 @@ void FormatDiffuseDisplay(const DiffuseNebulaRecord& r, char* out) {
 void FormatDarkDisplay(const DarkNebulaRecord& r, const DarkNebulaEntry& e, char* out) {
     const std::size_t size = kDesignationTextSize;
     const uint16_t barnard = r.barnard, ldn = r.ldn;
-    if (r.commonName != kByteNone && LoadCommonName(r.commonName, out)) return;
+    const int32_t name = r.commonName == kByteNone ? -1 : r.commonName;
+    if (FormatFirstDesignation(name, 0, 0, 0, {}, out)) return;
     if (barnard)
         std::snprintf(out, size, "B %d%s", barnard & 0x7FFF, (barnard & 0x8000) ? "A" : "");
     else if (ldn)
@@ -407,7 +392,9 @@ int ReadDarkNebulaRecord(FILE* dn, int32_t i, DarkNebulaEntry* entry, FieldMask 
     return 1;
 }
 
-int32_t LookupSharplessNumber(FILE* sh, int32_t n) { return LookupSignedIndex(sh, n, kSharplessLimit); }
+int32_t LookupSharplessNumber(FILE* sh, int32_t n) {
+    return LookupSignedIndex(sh, n, kSharplessLimit);
+}
 int32_t LookupGumNumber(FILE* gum, int32_t n) { return LookupSignedIndex(gum, n, kGumLimit); }
 int32_t LookupRcwNumber(FILE* rcw, int32_t n) { return LookupSignedIndex(rcw, n, kRcwLimit); }
 int32_t LookupLbnNumber(FILE* lbn, int32_t n) { return LookupSignedIndex(lbn, n, kLbnLimit); }
@@ -462,7 +449,8 @@ DcScan* BeginDcScan(double longitude, double latitude, char letter) {
     if (q.longitude != 0) {
         DcRecord r;
         NameBisectionProbe probe;
-        const int32_t found = BisectNameTable(dc.get(), kDcRecords, sizeof r, &q, CompareDc, &r, &probe);
+        const int32_t found =
+            BisectNameTable(dc.get(), kDcRecords, sizeof r, &q, CompareDc, &r, &probe);
         if (probe.failed) return nullptr;
         position = found >= 0 ? found : probe.index;
         if (found < 0 && q.latitude < 900) {
@@ -485,7 +473,8 @@ DcScan* BeginDcScan(double longitude, double latitude, char letter) {
             }
         }
     }
-    if (!SeekCatalogOffset(dc.get(), static_cast<uint64_t>(position) * sizeof(DcRecord))) return nullptr;
+    if (!SeekCatalogOffset(dc.get(), static_cast<uint64_t>(position) * sizeof(DcRecord)))
+        return nullptr;
     DcScan* scan = new (std::nothrow) DcScan{nullptr, longitude, position};
     if (scan) scan->file = dc.release();
     return scan;
@@ -541,8 +530,9 @@ int32_t FindDarkNebulaByGlobuleName(const char* text) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     UniqueFile gbc(OpenGlobuleNameTable());
     GlobuleNameRecord r;
-    if (BisectNameTable(gbc.get(), kGlobuleNameRecords, sizeof r, upper.c_str(), CompareGbc, &r) < 0)
-        return -1;
+    const int32_t found =
+        BisectNameTable(gbc.get(), kGlobuleNameRecords, sizeof r, upper.c_str(), CompareGbc, &r);
+    if (found < 0) return -1;
     return r.nebula;
 }
 

@@ -21,13 +21,10 @@ namespace {
 
 using namespace ferrimo::test;
 
-class Clusters : public CatalogFolderTest {
+class Clusters : public DeepSkyTableTest {
 protected:
-    static void Write(const std::string& name, const std::string& bytes) {
-        ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
-    }
     static void WriteNames() {
-        Write("main/cnames.bin", BuildCommonNames({"Andromeda Galaxy", "Beehive", "Omega Centauri"}));
+        DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Beehive", "Omega Centauri"});
     }
 };
 
@@ -171,7 +168,8 @@ TEST_F(Clusters, GlobularRecordsAndTheirDisplayOrder) {
     EXPECT_EQ(std::string(e.designation), "NGC 5139");
     ASSERT_EQ(ReadGlobularClusterRecord(glob.get(), 8, &e, kFieldAll), 1);
     EXPECT_DOUBLE_EQ(e.magnitude, 99.9);  // magnitude byte 0 is unknown
-    for (int32_t n : {0, 9, -2}) EXPECT_EQ(ReadGlobularClusterRecord(glob.get(), n, &e, kFieldAll), 0) << n;
+    for (int32_t n : {0, 9, -2})
+        EXPECT_EQ(ReadGlobularClusterRecord(glob.get(), n, &e, kFieldAll), 0) << n;
 }
 
 TEST(ClusterCatalogs, FormatAndFindCatalogNames) {
@@ -303,7 +301,8 @@ TEST_F(Clusters, GlobularDiscoveryDesignations) {
         {std::string(3000, 'H'), 0},
         {"Pal", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindGlobularByDesignation(gdes.get(), c.text.c_str()), c.globular) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FindGlobularByDesignation(gdes.get(), c.text.c_str()), c.globular) << c.text;
     EXPECT_EQ(FindGlobularByDesignation(gdes.get(), nullptr), 0);
     EXPECT_EQ(FindGlobularByDesignation(nullptr, "HP"), 0);
 
@@ -318,7 +317,8 @@ TEST_F(Clusters, GlobularDiscoveryDesignations) {
 
     // Only 20 records are used: a match in record 21 is not found.
     std::vector<GDesFixture> many;
-    for (int i = 0; i < 20; ++i) many.push_back({"X " + std::to_string(i), static_cast<uint16_t>(i + 1)});
+    for (int i = 0; i < 20; ++i)
+        many.push_back({"X " + std::to_string(i), static_cast<uint16_t>(i + 1)});
     many.push_back({"Terzan 99", 77});
     Write("main/GDes.bin", BuildGDesTable(many));
     UniqueFile list(OpenGlobularDesignationList());

@@ -20,12 +20,7 @@ namespace {
 
 using namespace ferrimo::test;
 
-class DeepSkyCross : public CatalogFolderTest {
-protected:
-    static void Write(const std::string& name, const std::string& bytes) {
-        ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
-    }
-};
+using DeepSkyCross = DeepSkyTableTest;
 
 // The NGC records of the tests, numbers 1 to 6.
 std::vector<NgcFixture> NgcRecords() {
@@ -130,8 +125,9 @@ TEST_F(DeepSkyCross, IcEntries) {
 }
 
 TEST_F(DeepSkyCross, MessierEntries) {
-    Write("main/m.bin", BuildMessierTable({{kCrossDiffuseNebula, 12}, {255, 7}, {kCrossGalaxy, 65535}}) +
-                            "\x04\x01");
+    Write("main/m.bin",
+          BuildMessierTable({{kCrossDiffuseNebula, 12}, {255, 7}, {kCrossGalaxy, 65535}}) +
+              "\x04\x01");
     UniqueFile m(OpenMessierTable());
     ASSERT_TRUE(m);
     uint32_t cls = 99, num = 99;
@@ -152,8 +148,9 @@ const std::string kFullName = "Thirty-Two Characters Long Name!";
 static_assert(sizeof("Thirty-Two Characters Long Name!") == 33);
 
 void WriteCommonNames() {
-    ASSERT_TRUE(WriteFileBytes("main/cnames.bin",
-                               BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", kFullName, "Orion B"})));
+    ASSERT_TRUE(WriteFileBytes(
+        "main/cnames.bin",
+        BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", kFullName, "Orion B"})));
     ASSERT_TRUE(WriteFileBytes("main/cn_cross.bin",
                                BuildCommonNameCross({{kCrossGalaxy, 31}, {kCrossDiffuseNebula, 42},
                                                      {kCrossOpenCluster, 77}, {kCrossDarkNebula, 5}})));

@@ -22,13 +22,10 @@ namespace {
 
 using namespace ferrimo::test;
 
-class Nebulae : public CatalogFolderTest {
+class Nebulae : public DeepSkyTableTest {
 protected:
-    static void Write(const std::string& name, const std::string& bytes) {
-        ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
-    }
     static void WriteNames() {
-        Write("main/cnames.bin", BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", "Horsehead"}));
+        DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Orion Nebula", "Horsehead"});
     }
 };
 
@@ -307,12 +304,14 @@ TEST_F(Nebulae, OtherDesignationsByBisection) {
     ASSERT_TRUE(nebother);
     char name[kNebulaNameSize + 2];
     std::memset(name, 'x', sizeof name);
-    for (int32_t i : {0, 204}) {
-        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), i, name), records[static_cast<std::size_t>(i)].nebula);
-        EXPECT_EQ(std::string(name), records[static_cast<std::size_t>(i)].name);
+    for (std::size_t i : {0u, 204u}) {
+        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), static_cast<int32_t>(i), name),
+                  records[i].nebula);
+        EXPECT_EQ(std::string(name), records[i].name);
     }
     EXPECT_EQ(name[kNebulaNameSize], 'x');
-    for (int32_t i : {205, -1}) EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), i, name), -1) << i;
+    for (int32_t i : {205, -1})
+        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), i, name), -1) << i;
 
     std::filesystem::remove("main/nebother.bin");
     EXPECT_EQ(FindDiffuseNebulaByDesignation(records[0].name.c_str()), -1);
@@ -335,7 +334,8 @@ TEST(GlobuleNames, Order) {
         {"CB 12", "DC 1", -1},      {"CB", "CB 1", -1},          {"CB 9", "CB 10", -1},
         {"", "", 0},                {"", "CB 1", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(CompareGlobuleNames(c.a, c.b), c.order) << c.a << " | " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareGlobuleNames(c.a, c.b), c.order) << c.a << " | " << c.b;
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(CompareGlobuleNames("SA XI-1", "SA I-1"), -1);  // XI counts 0
@@ -392,10 +392,11 @@ TEST_F(Nebulae, GlobuleNamesByBisection) {
     EXPECT_EQ(std::string(name), records[0].name);
     EXPECT_EQ(ReadGlobuleName(gbc.get(), kNextEntry, name), records[1].nebula + 1);
     EXPECT_EQ(std::string(name), records[1].name);
-    int32_t longAt = -1;
+    std::size_t longAt = 0;
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i].name == "LONGGLOBULE 12") longAt = static_cast<int32_t>(i);
-    EXPECT_EQ(ReadGlobuleName(gbc.get(), longAt, name), records[static_cast<std::size_t>(longAt)].nebula + 1);
+        if (records[i].name == "LONGGLOBULE 12") longAt = i;
+    EXPECT_EQ(ReadGlobuleName(gbc.get(), static_cast<int32_t>(longAt), name),
+              records[longAt].nebula + 1);
     EXPECT_EQ(std::string(name), "LONGGLOBULE 12");
     EXPECT_EQ(name[kGlobuleNameSize], 'x');
     for (int32_t i : {193, -2}) EXPECT_EQ(ReadGlobuleName(gbc.get(), i, name), 0) << i;
@@ -437,7 +438,8 @@ protected:
 
 TEST_F(DarkClouds, LookupFindsEveryCloud) {
     for (const DcFixture& r : records_)
-        EXPECT_EQ(LookupDcDesignation(r.longitude / 10.0, r.latitude / 10.0, DcLetter(r.letter)), r.nebula)
+        EXPECT_EQ(LookupDcDesignation(r.longitude / 10.0, r.latitude / 10.0, DcLetter(r.letter)),
+                  r.nebula)
             << r.longitude << " " << r.latitude << " " << int(r.letter);
     // A blank letter finds the cloud stored with letter A.
     EXPECT_EQ(LookupDcDesignation(1.0, -5.0, ' '), 0);
@@ -456,7 +458,8 @@ TEST_F(DarkClouds, LookupFindsEveryCloud) {
         {1e300, 0.0, ' '},
     };
     for (const Absent& a : absent)
-        EXPECT_EQ(LookupDcDesignation(a.longitude, a.latitude, a.letter), -1) << a.longitude << " " << a.latitude;
+        EXPECT_EQ(LookupDcDesignation(a.longitude, a.latitude, a.letter), -1)
+            << a.longitude << " " << a.latitude;
     std::filesystem::remove("main/dc.bin");
     EXPECT_EQ(LookupDcDesignation(1.0, -5.0, ' '), -1);
 }
