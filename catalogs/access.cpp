@@ -176,6 +176,12 @@ int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* o
     return std::fread(out, 1, recordSize, file) == recordSize ? 1 : 0;
 }
 
+int ReadCatalogEntry(FILE* file, int32_t n, uint32_t firstNumber, void* out, uint32_t recordSize) {
+    uint32_t number;
+    if (!file || !CatalogRecordNumber(n, &number)) return 0;
+    return ReadCatalogRecord(file, number, firstNumber, out, recordSize, 0);
+}
+
 double BinaryAngleToRadians(int32_t value) {
     return static_cast<double>(value) * kTwoPi * kBinaryAngleScale;
 }

@@ -49,6 +49,12 @@ constexpr int32_t kNextEntry = -1;                    // signed record number: r
 // kNextEntry, n itself from 0. 0 (refused) for every other negative number,
 // which as an unsigned value would be a huge record number.
 int CatalogRecordNumber(int32_t n, uint32_t* out);
+
+// Reads record n (numbered from `firstNumber`, or kNextEntry for the record
+// at the current position) of a table of `recordSize`-byte records from the
+// start of the file: 1, or 0 for a null file, a refused number or a failed
+// seek or read.
+int ReadCatalogEntry(FILE* file, int32_t n, uint32_t firstNumber, void* out, uint32_t recordSize);
 constexpr std::size_t kObjectSizeTextSize = 132;     // output of FormatObjectSize
 
 // FieldMask: the groups of fields a catalog record reader decodes. -1 (all

@@ -63,26 +63,19 @@ uint32_t SlotEntry(const unsigned char* slot, int k) {
     return v;
 }
 
-// Reads entry `n` (numbered from `first`, or kNextEntry) of a table of
-// `size`-byte entries; 0 for a refused number or a failed read.
-int ReadEntry(FILE* file, int32_t n, uint32_t first, void* out, uint32_t size) {
-    uint32_t number;
-    if (!file || !CatalogRecordNumber(n, &number)) return 0;
-    return ReadCatalogRecord(file, number, first, out, size, 0);
-}
 
 // A one-star table (3-byte entries from 1).
 uint32_t LookupOneStar(FILE* file, int32_t n) {
     unsigned char entry[3];
     if (n != kNextEntry && n < 1) return 0;
-    if (!ReadEntry(file, n, 1, entry, sizeof entry)) return 0;
+    if (!ReadCatalogEntry(file, n, 1, entry, sizeof entry)) return 0;
     return SlotEntry(entry, 0);
 }
 
 // A two-star slot at slot index `slot` (0-based) or kNextEntry.
 int LookupTwoStars(FILE* file, int32_t slot, uint32_t stars[2]) {
     unsigned char entry[6];
-    if (!stars || !ReadEntry(file, slot, 0, entry, sizeof entry)) return 0;
+    if (!stars || !ReadCatalogEntry(file, slot, 0, entry, sizeof entry)) return 0;
     stars[0] = SlotEntry(entry, 0);
     stars[1] = SlotEntry(entry, 1);
     if (stars[0] && stars[1]) return 2;
@@ -301,7 +294,7 @@ void CloseTableHandle(TychoRegionIterator* it) {
 
 int32_t ReadStarNameRecord(FILE* csn, int32_t n, char* record) {
     char buffer[kStarNameRecordSize];
-    if (!record || n == 0 || !ReadEntry(csn, n, 1, buffer, sizeof buffer)) return 0;
+    if (!record || n == 0 || !ReadCatalogEntry(csn, n, 1, buffer, sizeof buffer)) return 0;
     std::memcpy(record, buffer, sizeof buffer);
     record[kStarNameRecordSize] = '\0';
     if (n != kNextEntry) return n;
@@ -311,7 +304,7 @@ int32_t ReadStarNameRecord(FILE* csn, int32_t n, char* record) {
 
 int32_t ReadStarNameEntry(FILE* csnAlp, int32_t i, char* name, uint32_t* star) {
     StarNameIndexRecord r;
-    if (!ReadEntry(csnAlp, i, 0, &r, sizeof r)) return 0;
+    if (!ReadCatalogEntry(csnAlp, i, 0, &r, sizeof r)) return 0;
     long position = std::ftell(csnAlp);
     if (position < 0) return 0;
     if (name) CopyName(name, r.name);
@@ -336,7 +329,7 @@ int32_t FindStarByCommonName(const char* text, uint32_t* star) {
 
 int ReadHipRecord(FILE* hip, int32_t n, HipEntry* entry) {
     HipRecord r;
-    if (!entry || n == 0 || !ReadEntry(hip, n, 1, &r, sizeof r)) return 0;
+    if (!entry || n == 0 || !ReadCatalogEntry(hip, n, 1, &r, sizeof r)) return 0;
     const int16_t colour = r.colour;
     const uint32_t h1h2 = r.h1h2;
     const uint16_t h3code = r.h3code;

@@ -52,4 +52,16 @@ inline std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
+// Copies the text of an N-byte field into out (outSize bytes): at most
+// outSize - 1 characters, never past the field, always NUL-terminated;
+// outSize 0 writes nothing.
+template <std::size_t N>
+inline void CopyFieldText(char* out, std::size_t outSize, const char (&field)[N]) {
+    if (!out || outSize == 0) return;
+    std::size_t n = strnlen(field, N);
+    if (n > outSize - 1) n = outSize - 1;
+    std::memcpy(out, field, n);
+    out[n] = '\0';
+}
+
 }  // namespace ferrimo
