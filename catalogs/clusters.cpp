@@ -8,7 +8,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/deepsky.h"
 #include "files/fields.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "catalogs/access.h"
 #include "catalogs/designations.h"
 #include "files/fields.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 struct NgcScan {
     FILE* file;

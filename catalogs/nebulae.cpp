@@ -12,7 +12,7 @@
 #include "catalogs/deepsky.h"
 #include "catalogs/name_bisection.h"
 #include "files/fields.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 
 struct DcScan {
     FILE* file;

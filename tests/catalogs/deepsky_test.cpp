@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogs/access.h"
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/cluster_nebula_tables.h"
 #include "tools/writers/testdir.h"

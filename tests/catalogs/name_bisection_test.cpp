@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fileio.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tools/writers/testdir.h"
 
