@@ -29,17 +29,6 @@ inline void CopyToField(char* field, std::size_t size, std::string_view src) {
     std::memset(field + n, 0, size - n);
 }
 
-// Copies the text of an N-byte field that may fill all N bytes (a field
-// without a NUL of its own) into out, which holds N + 1 bytes: the whole text
-// and a NUL. Returns out.
-template <std::size_t N>
-inline char* CopyFullWidthField(char* out, const char (&field)[N]) {
-    const std::size_t n = strnlen(field, N);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-    return out;
-}
-
 // Length of the text in an N-byte field, never past its end.
 template <std::size_t N>
 inline std::size_t FieldLength(const char (&field)[N]) {
@@ -62,6 +51,15 @@ inline void CopyFieldText(char* out, std::size_t outSize, const char (&field)[N]
     if (n > outSize - 1) n = outSize - 1;
     std::memcpy(out, field, n);
     out[n] = '\0';
+}
+
+// Copies the text of an N-byte field that may fill all N bytes (a field
+// without a NUL of its own) into out, which holds N + 1 bytes: the whole text
+// and a NUL. Returns out.
+template <std::size_t N>
+inline char* CopyFullWidthField(char* out, const char (&field)[N]) {
+    CopyFieldText(out, N + 1, field);
+    return out;
 }
 
 }  // namespace ferrimo
