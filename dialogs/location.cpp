@@ -16,6 +16,7 @@
 #include "dialogs/location_places.h"
 #include "events/eventfile.h"
 #include "files/fields.h"
+#include "files/modulepath.h"
 #include "files/storefile.h"
 #include "resources/location_dialogs.h"
 #include "stores/locations.h"
@@ -54,6 +55,8 @@ constexpr char kOtherDataEntry[] =
     "in the favorites list you must modify the name.";
 constexpr double kPlaceElevation = 0.0;  // metres: a site from the places starts at sea level
 constexpr double kPlaceLimitingMagnitude = 6.5;
+// The id of a control that is never addressed (-1 in a 16-bit template).
+constexpr int kUnaddressedControl = 0xFFFF;
 
 // The procedure of the favourites list before LocListSubclassProc.
 WNDPROC g_previousListProc = nullptr;
@@ -217,16 +220,18 @@ bool RunDstDialog(HWND dialog, const SiteFieldIds& ids) {
     return taken;
 }
 
-// Context help. DSDlg has no help handler of its own: the requests of its
-// controls come here through its owner and are answered on its window.
+// Context help: a control with an id gets the what's-this help of the site
+// controls on its own window; any other request opens the contents. DSDlg has
+// no help handler of its own: the requests of its controls come here through
+// their owner, this dialog.
 void AnswerLocationHelp(HWND dialog, const HELPINFO* info) {
-    HWND answering = dialog;
-    if (info && info->iContextType == HELPINFO_WINDOW) {
-        HWND item = static_cast<HWND>(info->hItemHandle);
-        HWND parent = item && (GetWindowLongA(item, GWL_STYLE) & WS_CHILD) ? GetParent(item) : nullptr;
-        if (parent && parent != dialog && GetWindow(parent, GW_OWNER) == dialog) answering = parent;
-    }
-    AnswerHelpRequest(answering, info, LocationHelpTable, 0, 0);
+    HWND control = info && info->iContextType == HELPINFO_WINDOW ? static_cast<HWND>(info->hItemHandle) : nullptr;
+    HWND holder = control && (GetWindowLongA(control, GWL_STYLE) & WS_CHILD) ? GetParent(control) : nullptr;
+    const bool ours = holder && (holder == dialog || GetWindow(holder, GW_OWNER) == dialog);
+    if (ours && (info->iCtrlId & 0xFFFF) != kUnaddressedControl)
+        WinHelpA(control, ProductHelpPath, HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(LocationHelpTable));
+    else
+        WinHelpA(dialog, ProductHelpPath, HELP_CONTENTS, 0);
 }
 
 void EndLocDlgCancelled(HWND dialog) {
