@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "controls/hypertext.h"
 #include "platform/commonctl.h"
 #include "platform/win.h"
 
@@ -14,7 +15,7 @@ constexpr DWORD kDefault = BS_DEFPUSHBUTTON | kTab;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | kTab;
 constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL | kTab;
 constexpr DWORD kSpinner = SBS_VERT;
-constexpr DWORD kLink = kTab;  // HyperText
+constexpr DWORD kLink = kHyperTextLink | kTab;
 constexpr const char kShade[] = "CShade";
 constexpr const char kLinkClass[] = "HyperText";
 constexpr const char kFont[] = "MS Sans Serif";
