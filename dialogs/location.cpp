@@ -123,36 +123,30 @@ int ApplyElevation(HWND dialog, int id) {
     return 1;
 }
 
-// The zone row into the working site: a preset row gives its code and
-// offset; row 0 the typed offset (0, with the offset kept, when it does not
-// parse).
-int ApplyZone(HWND dialog, const SiteFieldIds& ids) {
+// The combo's zone row into the working site: a preset row gives its code
+// and offset, row 0 code 0 and the typed offset (kept when the text does not
+// parse). The row; -1 for row 0 with an offset that did not parse.
+int TakeZone(HWND dialog, const SiteFieldIds& ids) {
     LocationDialogContext* context = LocationContext;
     const int row = ZoneRowOfCode(static_cast<int>(SendDlgItemMessageA(dialog, ids.zoneCombo, CB_GETCURSEL, 0, 0)));
     context->extra.zoneNameCode = static_cast<uint8_t>(row);
     if (row > 0) {
         context->working.zone = ZonePresetOffset(row);
-        return 1;
+        return row;
     }
     double offset = 0.0;
-    if (!ReadFieldNumber(dialog, ids.zoneOffset, &offset)) return 0;
+    if (!ReadFieldNumber(dialog, ids.zoneOffset, &offset)) return -1;
     context->working.zone = offset;
-    return 1;
+    return 0;
 }
+
+int ApplyZone(HWND dialog, const SiteFieldIds& ids) { return TakeZone(dialog, ids) >= 0 ? 1 : 0; }
 
 // A new row of the zone combo: a preset fixes the offset, row 0 lets it be typed.
 void OnZoneRowChanged(HWND dialog, const SiteFieldIds& ids) {
-    LocationDialogContext* context = LocationContext;
-    const int row = ZoneRowOfCode(static_cast<int>(SendDlgItemMessageA(dialog, ids.zoneCombo, CB_GETCURSEL, 0, 0)));
-    context->extra.zoneNameCode = static_cast<uint8_t>(row);
-    if (row > 0) {
-        context->working.zone = ZonePresetOffset(row);
-        SetDlgItemFormat(dialog, ids.zoneOffset, "%+lg", context->working.zone);
-    } else {
-        double offset = 0.0;
-        if (ReadFieldNumber(dialog, ids.zoneOffset, &offset)) context->working.zone = offset;
-    }
-    EnableWindow(GetDlgItem(dialog, ids.zoneOffset), row == 0);
+    const int row = TakeZone(dialog, ids);
+    if (row > 0) SetDlgItemFormat(dialog, ids.zoneOffset, "%+lg", LocationContext->working.zone);
+    EnableWindow(GetDlgItem(dialog, ids.zoneOffset), row <= 0);
 }
 
 // The elevation being typed is taken at once, without the sea-level check.

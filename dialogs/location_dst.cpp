@@ -104,24 +104,12 @@ void TakeRuleFields(HWND dialog, LocationDialogContext* context) {
     double shift = 0.0;
     if (ReadWindowNumber(GetDlgItem(dialog, kDstShiftId), &shift) && shift >= 0.0 && shift <= kLargestShift)
         rule.shift = static_cast<float>(NormalizeAngle(shift, 24.0));
-    uint8_t value = rule.startWeekday;
-    TakeRow(dialog, kStartControls.weekday, 0, &value);
-    rule.startWeekday = value;
-    value = rule.startWeek;
-    TakeRow(dialog, kStartControls.week, 0, &value);
-    rule.startWeek = value;
-    value = rule.startMonth;
-    TakeRow(dialog, kStartControls.month, 1, &value);
-    rule.startMonth = value;
-    value = rule.endWeekday;
-    TakeRow(dialog, kEndControls.weekday, 0, &value);
-    rule.endWeekday = value;
-    value = rule.endWeek;
-    TakeRow(dialog, kEndControls.week, 0, &value);
-    rule.endWeek = value;
-    value = rule.endMonth;
-    TakeRow(dialog, kEndControls.month, 1, &value);
-    rule.endMonth = value;
+    TakeRow(dialog, kStartControls.weekday, 0, &rule.startWeekday);
+    TakeRow(dialog, kStartControls.week, 0, &rule.startWeek);
+    TakeRow(dialog, kStartControls.month, 1, &rule.startMonth);
+    TakeRow(dialog, kEndControls.weekday, 0, &rule.endWeekday);
+    TakeRow(dialog, kEndControls.week, 0, &rule.endWeek);
+    TakeRow(dialog, kEndControls.month, 1, &rule.endMonth);
 }
 
 // A scroll-bar click: the digit it steps, at the start or the end.

@@ -142,9 +142,16 @@ int ReadPlaceFields(HWND dialog, char (&name)[kTypedNameSize], double* longitude
            ReadWindowValue(GetDlgItem(dialog, kLocManLatitudeId), latitude);
 }
 
-// The commands every small dialog shares: Cancel and closing end with 0,
-// Help opens the dialog's topic. True when handled.
-bool HandleCancelOrHelp(HWND dialog, UINT message, WPARAM wParam, DWORD helpContext) {
+// What the small dialogs share: without a context they end at once; Cancel
+// and closing end with 0, Help opens the dialog's topic. True when the
+// message is answered (*result is the procedure's result).
+bool HandleSmallDialog(HWND dialog, UINT message, WPARAM wParam, DWORD helpContext, INT_PTR* result) {
+    *result = TRUE;
+    if (!LocationContext) {
+        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
+        *result = FALSE;
+        return true;
+    }
     if (message == WM_CLOSE || (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)) {
         EndDialog(dialog, 0);
         return true;
@@ -154,6 +161,52 @@ bool HandleCancelOrHelp(HWND dialog, UINT message, WPARAM wParam, DWORD helpCont
         return true;
     }
     return false;
+}
+
+// "LocManDlg": a new place typed in (the chosen place in the form of a typed
+// place, with the manual position), or, in its edit form, the working site's
+// name and position.
+INT_PTR LocManDialog(HWND dialog, UINT message, WPARAM wParam, bool editForm) {
+    INT_PTR answered = FALSE;
+    if (HandleSmallDialog(dialog, message, wParam, kLocManHelpContext, &answered)) return answered;
+    LocationDialogContext* context = LocationContext;
+    if (message == WM_INITDIALOG) {
+        SetFocus(GetDlgItem(dialog, kLocManNameId));
+        if (!editForm) {
+            SetDlgItemTextA(dialog, kLocManNameId, "New Location");
+            SetDlgItemTextA(dialog, kLocManLongitudeId, "00:00:00");
+            SetDlgItemTextA(dialog, kLocManLatitudeId, "+00:00:00");
+            return FALSE;
+        }
+        SetWindowTextA(dialog, "Edit Location");
+        const LocationRecord& site = context->working;
+        SetDlgItemTextA(dialog, kLocManNameId, std::string(site.name, strnlen(site.name, kPlaceNameMax)).c_str());
+        char text[32];
+        SetDlgItemTextA(dialog, kLocManLongitudeId, FormatDegMinSec(text, SiteDegrees(site.longitude)));
+        SetDlgItemTextA(dialog, kLocManLatitudeId, FormatDegMinSec(text, SiteDegrees(site.latitude)));
+        return FALSE;
+    }
+    if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return FALSE;
+    // Input that does not parse is not reported: the dialog stays open.
+    char name[kTypedNameSize];
+    double longitude = 0.0, latitude = 0.0;
+    if (!ReadPlaceFields(dialog, name, &longitude, &latitude)) return TRUE;
+    if (editForm) {
+        ferrimo::CopyToField(context->working.name, name);
+        context->working.longitude = SiteRadians(longitude);
+        context->working.latitude = SiteRadians(latitude);
+    } else {
+        // A typed place: "name%" gives the name back alone when decoded.
+        char typed[sizeof context->chosenPlace.name];
+        std::snprintf(typed, sizeof typed, "%s%%", name);
+        std::memset(&context->chosenPlace, 0, sizeof context->chosenPlace);
+        ferrimo::CopyToField(context->chosenPlace.name, typed);
+        context->manualLongitude = longitude;
+        context->manualLatitude = latitude;
+        context->manualEntry = 1;
+    }
+    EndDialog(dialog, 1);
+    return TRUE;
 }
 
 }  // namespace
@@ -325,77 +378,18 @@ INT_PTR CALLBACK PlacesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-INT_PTR CALLBACK LocManDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)lParam;
-    LocationDialogContext* context = LocationContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
-    if (HandleCancelOrHelp(dialog, message, wParam, kLocManHelpContext)) return TRUE;
-    if (message == WM_INITDIALOG) {
-        SetFocus(GetDlgItem(dialog, kLocManNameId));
-        SetDlgItemTextA(dialog, kLocManNameId, "New Location");
-        SetDlgItemTextA(dialog, kLocManLongitudeId, "00:00:00");
-        SetDlgItemTextA(dialog, kLocManLatitudeId, "+00:00:00");
-        return FALSE;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        char name[kTypedNameSize];
-        double longitude = 0.0, latitude = 0.0;
-        if (!ReadPlaceFields(dialog, name, &longitude, &latitude)) return TRUE;
-        // A typed place: "name%" gives the name back alone when decoded.
-        char typed[sizeof context->chosenPlace.name];
-        std::snprintf(typed, sizeof typed, "%s%%", name);
-        std::memset(&context->chosenPlace, 0, sizeof context->chosenPlace);
-        ferrimo::CopyToField(context->chosenPlace.name, typed);
-        context->manualLongitude = longitude;
-        context->manualLatitude = latitude;
-        context->manualEntry = 1;
-        EndDialog(dialog, 1);
-        return TRUE;
-    }
-    return FALSE;
+INT_PTR CALLBACK LocManDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    return LocManDialog(dialog, message, wParam, false);
 }
 
-INT_PTR CALLBACK LocManDlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)lParam;
-    LocationDialogContext* context = LocationContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
-    if (HandleCancelOrHelp(dialog, message, wParam, kLocManHelpContext)) return TRUE;
-    if (message == WM_INITDIALOG) {
-        SetWindowTextA(dialog, "Edit Location");
-        SetFocus(GetDlgItem(dialog, kLocManNameId));
-        SetDlgItemTextA(dialog, kLocManNameId, ferrimo::FieldText(context->working.name).substr(0, kPlaceNameMax).c_str());
-        char text[32];
-        SetDlgItemTextA(dialog, kLocManLongitudeId, FormatDegMinSec(text, SiteDegrees(context->working.longitude)));
-        SetDlgItemTextA(dialog, kLocManLatitudeId, FormatDegMinSec(text, SiteDegrees(context->working.latitude)));
-        return FALSE;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        char name[kTypedNameSize];
-        double longitude = 0.0, latitude = 0.0;
-        if (!ReadPlaceFields(dialog, name, &longitude, &latitude)) return TRUE;
-        ferrimo::CopyToField(context->working.name, name);
-        context->working.longitude = SiteRadians(longitude);
-        context->working.latitude = SiteRadians(latitude);
-        EndDialog(dialog, 1);
-        return TRUE;
-    }
-    return FALSE;
+INT_PTR CALLBACK LocManDlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    return LocManDialog(dialog, message, wParam, true);
 }
 
-INT_PTR CALLBACK MagDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)lParam;
+INT_PTR CALLBACK MagDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    INT_PTR answered = FALSE;
+    if (HandleSmallDialog(dialog, message, wParam, kMagHelpContext, &answered)) return answered;
     LocationDialogContext* context = LocationContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
-    if (HandleCancelOrHelp(dialog, message, wParam, kMagHelpContext)) return TRUE;
     if (message == WM_INITDIALOG) {
         for (int row = 0; row < kMagPresetCount; ++row)
             SendDlgItemMessageA(dialog, kMagPresetsId, CB_ADDSTRING, 0,

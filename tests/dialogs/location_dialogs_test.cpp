@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,43 @@ TEST_F(SiteDialogs, WithoutTheUserFolderTheCallersSiteIsEditedAlone) {
     ExpectSameSite(site, expected);
     EXPECT_FALSE(fs::exists("user"));
     EXPECT_FALSE(fs::exists(kLocationBackupPath));
+}
+
+TEST_F(SiteDialogs, DamagedStoredSitesShowBoundedTexts) {
+    // A name without NUL, a position that is not a number, a huge elevation
+    // and limit, a mode without a radio button.
+    ferrimo::test::LocationFixture bad;
+    bad.name = std::string(33, 'N');
+    bad.longitude = std::numeric_limits<double>::quiet_NaN();
+    bad.latitude = 1e300;
+    bad.elevation = 1e300;
+    bad.limitingMagnitude = -1e300;
+    bad.mode = 5;
+    bad.extra[0] = 200;
+    bad.extra[1] = 0x80;
+    ASSERT_TRUE(ferrimo::test::WriteLocationStoreFile(kLocationStorePath, 1, {bad}));
+    LocationRecord site = camp_;
+    LocationExtra extra{};
+    RunSites(&site, [] {
+        ScriptSelectRow("LocDlg", kLocFavoritesId, 0);
+        ScriptCall([] {
+            EXPECT_EQ(ListRows("LocDlg", kLocFavoritesId)[0], std::string(32, 'N'));
+            EXPECT_EQ(Text(kLocLongitudeId), "--");
+            EXPECT_EQ(Text(kLocLatitudeId), "--");
+            EXPECT_EQ(Text(kLocElevationId).size(), 301u);      // feet: 3.281e300 whole
+            EXPECT_EQ(Text(kLocMagnitudeLinkId).size(), 304u);  // "-1000...0.0"
+            for (int id : {kLocStandardTimeId, kLocDaylightId, kLocDstRulesId})
+                EXPECT_EQ(ControlChecked("LocDlg", id), BST_UNCHECKED) << id;
+            EXPECT_EQ(ListSelection("LocDlg", kLocZoneComboId), 0);
+        });
+        ScriptClick("LocDlg", IDCANCEL);
+    });
+    // The editor shows the name within its field too.
+    std::memcpy(site.name, std::string(33, 'E').data(), 33);
+    RunEditor(&site, &extra, [] {
+        ScriptExpect("LocEditDlg", kLocEditNameId, "text", std::string(32, 'E'));
+        ScriptClick("LocEditDlg", IDCANCEL);
+    });
 }
 
 // ---- Fields ----

@@ -28,6 +28,7 @@
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
 
 namespace site_test {
 
@@ -45,32 +46,8 @@ inline LocationRecord MakeSite(const std::string& name, double westDegrees, doub
 
 // The store writer's fixture of a record and its extra, field by field.
 inline ferrimo::test::LocationFixture FixtureOf(const LocationRecord& r, LocationExtra extra = {}) {
-    ferrimo::test::LocationFixture f;
-    f.longitude = r.longitude;
-    f.latitude = r.latitude;
-    f.elevation = r.elevation;
-    f.sinLatitude = r.sinLatitude;
-    f.cosLatitude = r.cosLatitude;
-    f.dip = r.horizonDip;
-    f.limitingMagnitude = r.limitingMagnitude;
-    f.rhoSin = r.rhoSinPhi;
-    f.rhoCos = r.rhoCosPhi;
-    f.zone = r.zone;
-    f.startHour = r.dst.startHour;
-    f.endHour = r.dst.endHour;
-    f.shift = r.dst.shift;
-    f.startWeekday = r.dst.startWeekday;
-    f.endWeekday = r.dst.endWeekday;
-    f.startWeek = r.dst.startWeek;
-    f.endWeek = r.dst.endWeek;
-    f.startMonth = r.dst.startMonth;
-    f.endMonth = r.dst.endMonth;
-    f.mode = r.dst.mode;
-    f.name = std::string(r.name, strnlen(r.name, sizeof r.name));
-    f.extra[0] = extra.zoneNameCode;
-    f.extra[1] = extra.elevationFeet;
-    f.extra[2] = extra.unused;
-    return f;
+    const uint8_t bytes[3] = {extra.zoneNameCode, extra.elevationFeet, extra.unused};
+    return ferrimo::test::FixtureOfSite(r, bytes);
 }
 
 using Entry = std::pair<LocationRecord, LocationExtra>;
