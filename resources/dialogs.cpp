@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "resources/list_dialog.h"
+#include "resources/location_dialogs.h"
 #include "resources/shell_dialogs.h"
 
 namespace {
@@ -14,6 +15,12 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kMainWindowTemplate,
     &kPathDialogTemplate,
     &kListDialogTemplate,
+    &kLocDialogTemplate,
+    &kLocEditDialogTemplate,
+    &kPlacesDialogTemplate,
+    &kLocManDialogTemplate,
+    &kMagDialogTemplate,
+    &kDstDialogTemplate,
 };
 
 }  // namespace

@@ -64,12 +64,26 @@ const char* const kPrefixRows[12] = {
     "FFF00000FFFF", "FFF0000FFFFF", "FFF000FFFFFF", "FFF00FFFFFFF", "FFF0FFFFFFFF", "FFFFFFFFFFFF",
 };
 
+// The places tree's pictures: two 16-pixel globes on white (the key colour).
+const char* const kGlobeRows[16] = {
+    "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "FFFFF444444FFFFFFFFFF444444FFFFF", "FFF44ACCCCC44FFFFFF44CCCCCC44FFF",
+    "FF44AAACCCCC44FFFF44CCCCCCCC44FF", "FF4AAAAACCCCC4FFFF4CCCCCCCCCC4FF", "F4AAAAAAACCCCC4FF4AACCCCCCCCCA4F",
+    "F4CAAAAACCCCCC4FF4ACCCCCCCCCCC4F", "F4CCAAACCCACCC4FF4CCCACCCCCCCC4F", "F4CCCACCCAAACC4FF4CCAAACCCCCCC4F",
+    "F4CCCCCCAAAAAC4FF4CAAAAACCCCCC4F", "F4CACCCCAAAAAC4FF4CAAAAACCCCCC4F", "FF4AACCCAAAAA4FFFF4AAAAACCCCC4FF",
+    "FF44CCCCCAAA44FFFF44AAACCCCC44FF", "FFF44CCCCCA44FFFFFF44ACCCCC44FFF", "FFFFF444444FFFFFFFFFF444444FFFFF",
+    "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+};
+
 const std::vector<BYTE>& CheckDib() {
     static const std::vector<BYTE> dib = Dib16(kCheckRows, 15);
     return dib;
 }
 const std::vector<BYTE>& PrefixDib() {
     static const std::vector<BYTE> dib = Dib16(kPrefixRows, 12);
+    return dib;
+}
+const std::vector<BYTE>& GlobeDib() {
+    static const std::vector<BYTE> dib = Dib16(kGlobeRows, 16);
     return dib;
 }
 
@@ -98,6 +112,7 @@ HINSTANCE ProgramInstance() {
     static const BitmapResource bitmaps[] = {
         {kCheckBitmapId, nullptr, CheckDib().data(), CheckDib().size()},
         {kHyperTextBitmapId, nullptr, PrefixDib().data(), PrefixDib().size()},
+        {kGlobeBitmapId, nullptr, GlobeDib().data(), GlobeDib().size()},
     };
     static const ModuleResources module = {
         "ferrimo.exe",     FindStringResource, bitmaps, std::size(bitmaps), kIcons, std::size(kIcons), kCursors,

@@ -66,6 +66,10 @@ LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, do
     char text[33] = {};
     std::strncpy(text, name.c_str(), 32);
     InitLocation(&r, longitudeDegrees * kDegToRad, latitudeDegrees * kDegToRad, elevation, limitingMagnitude, zone, text);
+    return FixtureOfSite(r);
+}
+
+LocationFixture FixtureOfSite(const LocationRecord& r, const uint8_t extra[3]) {
     LocationFixture s;
     s.longitude = r.longitude;
     s.latitude = r.latitude;
@@ -88,6 +92,7 @@ LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, do
     s.endMonth = r.dst.endMonth;
     s.mode = r.dst.mode;
     s.name = std::string(r.name, strnlen(r.name, sizeof r.name));
+    if (extra) std::memcpy(s.extra, extra, sizeof s.extra);
     return s;
 }
 

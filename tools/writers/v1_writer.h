@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/location.h"
 #include "tools/writers/store_writer.h"
 
 namespace ferrimo::test {
@@ -39,6 +40,9 @@ std::string V1LocationEntryBytes(const LocationFixture& site, bool poison = fals
 // zone (hours); the daylight-saving rule is the initialiser's default.
 LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees,
                             double elevation, double limitingMagnitude, double zone);
+// The fixture of a site record as it stands, field by field (name within its
+// field), with the given extra bytes.
+LocationFixture FixtureOfSite(const LocationRecord& site, const uint8_t extra[3] = nullptr);
 bool WriteV1Locations(const std::string& folder, const std::vector<LocationFixture>& sites,
                       const V1FileOptions& options = {});
 
