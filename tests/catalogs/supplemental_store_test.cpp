@@ -149,7 +149,7 @@ TEST_F(SupplementalStoreTest, AddOrReplaceMatchesTheWholeNameWithCase) {
         SupplementalStarRecord r = StarRecord(c.name, 77);
         const int result = WithStars([&](FILE* f, uint32_t) { return AddOrReplaceSupplementalStar(f, &r); });
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(r.id, c.id);
+        EXPECT_EQ(uint32_t{r.id}, c.id);
         uint32_t count = 0;
         UniqueStoreFile store(OpenSupplementalStarStore(&count));
         EXPECT_EQ(count, c.count);
@@ -165,9 +165,9 @@ TEST_F(SupplementalStoreTest, AddsTakeTheNextIdentifiersAndWriteTheFixtureBytes)
     SupplementalStarRecord b = StarRecord("Albireo", 555, 21, 22, 23);
     WithStars([&](FILE* f, uint32_t) {
         EXPECT_EQ(AddOrReplaceSupplementalStar(f, &a), 1);
-        EXPECT_EQ(a.id, 4u);
+        EXPECT_EQ(uint32_t{a.id}, 4u);
         EXPECT_EQ(AppendSupplementalStar(f, &b), 1);
-        EXPECT_EQ(b.id, 5u);
+        EXPECT_EQ(uint32_t{b.id}, 5u);
         return 0;
     });
     std::vector<V1StarFixture> expected = kThree;
@@ -183,7 +183,7 @@ TEST_F(SupplementalStoreTest, AddsTakeTheNextIdentifiersAndWriteTheFixtureBytes)
     uint32_t count = 0;
     UniqueStoreFile deep(OpenSupplementalDeepSkyStore(&count));
     ASSERT_EQ(AddOrReplaceSupplementalDeepSky(deep.get(), &o), 1);
-    EXPECT_EQ(o.id, 9u);
+    EXPECT_EQ(uint32_t{o.id}, 9u);
     deep.reset();
     DeepSkyFixture f;
     f.id = 9;
@@ -216,7 +216,7 @@ TEST_F(SupplementalStoreTest, AppendsAreRefusedAtTheLimitsWithNothingWritten) {
             EXPECT_EQ(AddOrReplaceSupplementalStar(f, &r), 0);
             return 0;
         });
-        EXPECT_EQ(r.id, 42u);
+        EXPECT_EQ(uint32_t{r.id}, 42u);
         EXPECT_EQ(ReadFileBytes(kStars), c.file);
     }
 }
@@ -234,7 +234,7 @@ TEST_F(SupplementalStoreTest, AFailedAddKeepsTheCallersIdentifierAndTheStore) {
             EXPECT_EQ(result, 0);
             return 0;
         });
-        EXPECT_EQ(r.id, 42u);
+        EXPECT_EQ(uint32_t{r.id}, 42u);
         EXPECT_EQ(ReadFileBytes(kStars), before);
     }
 }
@@ -261,7 +261,7 @@ TEST_F(SupplementalStoreTest, CompactionKeepsTheUnflaggedRecordsAndReusesTheHigh
         EXPECT_EQ(AddOrReplaceSupplementalStar(f, &r), 1);
         return 0;
     });
-    EXPECT_EQ(r.id, 3u);
+    EXPECT_EQ(uint32_t{r.id}, 3u);
 
     // Everything removed: the head's last identifier becomes 0.
     const uint8_t all[] = {1, 1, 1};
@@ -457,7 +457,7 @@ TEST_F(SupplementalStoreTest, AddOrReplaceKeepsTheIdentifierIndexCurrent) {
         EXPECT_EQ(AddOrReplaceSupplementalStar(f, &added), 1);
         SupplementalStarRecord replaced = StarRecord("Vega", 0, 7, 7, 7);
         EXPECT_EQ(AddOrReplaceSupplementalStar(f, &replaced), 2);
-        EXPECT_EQ(replaced.id, 1u);
+        EXPECT_EQ(uint32_t{replaced.id}, 1u);
         return 0;
     });
     EXPECT_EQ(ReadFileBytes(kStarPid), IdIndexBytes({1, 2, 3, 4}, 4));
