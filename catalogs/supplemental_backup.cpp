@@ -28,26 +28,12 @@ std::string Live(const char* name) { return Join("user", name); }
 }  // namespace
 
 int BackupSupplementalStores(const char* base, const char* date) {
-    if (!base || !IsAcceptedBackupName(date)) return 0;
-    const std::string folder = BackupFolderPath(base, date);
-    if (!StoreMakeFolder(base) || !StoreMakeFolder(folder.c_str())) return 0;
-    const std::string supp = folder + "/supp";
-    if (FileExists(supp.c_str())) return 2;
-
-    // Everything goes into "supp.partial", which becomes "supp" only when it
-    // is complete; one left by an earlier failure is removed first.
-    const std::string partial = folder + "/supp.partial";
-    if (FileExists(partial.c_str()) && !DeleteDirectoryTree(partial.c_str())) return 0;
-    if (!StoreMakeFolder(partial.c_str())) return 0;
-    auto copyAll = [&] {
+    return MakeBackupPart(base, date, "supp", [](const std::string& partial) {
         for (const char* name : kBackupOrder) {
             if (!CopyFileContents(Live(name).c_str(), Join(partial, name).c_str())) return false;
         }
-        return StoreRename(partial.c_str(), supp.c_str()) == 1;
-    };
-    if (copyAll()) return 1;
-    DeleteDirectoryTree(partial.c_str());
-    return 0;
+        return true;
+    });
 }
 
 int RestoreSupplementalStores(const char* base, const char* date) {

@@ -19,6 +19,23 @@ std::string BackupFolderPath(const char* root, const char* name) {
     return std::string(root ? root : "") + "/noctivue backup " + (name ? name : "");
 }
 
+int MakeBackupPart(const char* root, const char* name, const char* part,
+                   const std::function<bool(const std::string& folder)>& fill) {
+    if (!root || !part || !IsAcceptedBackupName(name)) return 0;
+    const std::string folder = BackupFolderPath(root, name);
+    if (!StoreMakeFolder(root) || !StoreMakeFolder(folder.c_str())) return 0;
+    const std::string complete = folder + "/" + part;
+    if (FileExists(complete.c_str())) return 2;
+
+    // One left by an earlier failure is removed first.
+    const std::string partial = complete + ".partial";
+    if (FileExists(partial.c_str()) && !DeleteDirectoryTree(partial.c_str())) return 0;
+    if (!StoreMakeFolder(partial.c_str())) return 0;
+    if (fill && fill(partial) && StoreRename(partial.c_str(), complete.c_str()) == 1) return 1;
+    DeleteDirectoryTree(partial.c_str());
+    return 0;
+}
+
 int PutFileInPlace(const std::string& source, const std::string& live) {
     const int copied = CopyFileContents(source.c_str(), live.c_str());
     if (copied == 1) return 1;

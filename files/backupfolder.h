@@ -5,6 +5,7 @@
 // deleting it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A backup name names one folder below the root: 1 when it is not empty and
@@ -13,6 +14,14 @@ int IsAcceptedBackupName(const char* name);
 
 // "<root>/noctivue backup <name>".
 std::string BackupFolderPath(const char* root, const char* name);
+
+// Makes one part ("prefs", "supp") of the backup "<root>/noctivue backup
+// <name>": fill copies everything into the folder it is handed
+// ("<part>.partial", made afresh), which is renamed to the part only when fill
+// succeeded. 2 when the part exists already (nothing copied), 1 done, 0 on
+// failure (nothing of the part is left) or for a refused name.
+int MakeBackupPart(const char* root, const char* name, const char* part,
+                   const std::function<bool(const std::string& folder)>& fill);
 
 // Puts the backup's copy of a file in place through a replacement; a copy that
 // is missing or empty removes the live file instead. 1 or 0 (the live file as

@@ -37,19 +37,7 @@ int CopyProfile(const std::string& source, const std::string& live) {
 }  // namespace
 
 int BackupPreferences(const char* root, const char* name) {
-    if (!root || !IsAcceptedBackupName(name)) return 0;
-    const std::string folder = BackupFolderPath(root, name);
-    if (!StoreMakeFolder(root) || !StoreMakeFolder(folder.c_str())) return 0;
-    const std::string prefs = Join(folder, "prefs");
-    if (FileExists(prefs.c_str())) return 2;
-
-    // Everything is copied into "prefs.partial", which becomes "prefs" only
-    // when it is complete; one left by an earlier failure is removed first.
-    const std::string partial = Join(folder, "prefs.partial");
-    if (FileExists(partial.c_str()) && !DeleteDirectoryTree(partial.c_str())) return 0;
-    if (!StoreMakeFolder(partial.c_str())) return 0;
-
-    auto copyAll = [&]() -> bool {
+    return MakeBackupPart(root, name, "prefs", [](const std::string& partial) {
         for (const char* file : kPreferenceFileNames) {
             if (!CopyFileContents(Join(kUserFolder, file).c_str(), Join(partial, file).c_str())) return false;
         }
@@ -58,12 +46,8 @@ int BackupPreferences(const char* root, const char* name) {
         }
         const std::string profiles = Join(partial, "horizons");
         if (!StoreMakeFolder(profiles.c_str())) return false;
-        if (!CopyDirectoryFiles(kProfileFolder, profiles.c_str())) return false;
-        return StoreRename(partial.c_str(), prefs.c_str()) == 1;
-    };
-    if (copyAll()) return 1;
-    DeleteDirectoryTree(partial.c_str());
-    return 0;
+        return CopyDirectoryFiles(kProfileFolder, profiles.c_str()) != 0;
+    });
 }
 
 int RestorePreferences(const char* root, const char* name) {
