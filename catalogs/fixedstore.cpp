@@ -103,6 +103,16 @@ void UpperAscii(std::string* text) {
     }
 }
 
+// 1 when the record's name (its first 32 characters) is exactly name (at
+// most 32 characters), compared in place.
+bool NameIs(const FixedStoreLayout& layout, const unsigned char* record, const std::string& name) {
+    const char* field = reinterpret_cast<const char*>(record + layout.nameOffset);
+    const std::size_t n = name.size();
+    if (n > 0 && field[0] != name[0]) return false;
+    if (std::memcmp(field, name.data(), n) != 0) return false;
+    return n == kFixedStoreNameSize - 1 || field[n] == '\0';
+}
+
 std::string_view EntryName(const NameIndexEntry& entry) {
     return std::string_view(entry.name, strnlen(entry.name, sizeof entry.name));
 }
@@ -280,7 +290,7 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
         if (it == names->end()) {
             known = true;
         } else if (FixedStoreReadRecord(layout, store, stored.data(), it->second) &&
-                   FixedStoreRecordName(layout, stored.data()) == name) {
+                   NameIs(layout, stored.data(), name)) {
             known = true;
             found = it->second;
             foundId = FixedStoreRecordId(layout, stored.data());
@@ -288,7 +298,7 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
     }
     if (!known) {
         const uint32_t read = ForEachRecord(layout, store, count, [&](uint32_t i, const unsigned char* r) {
-            if (FixedStoreRecordName(layout, r) != name) return true;
+            if (!NameIs(layout, r, name)) return true;
             found = i;
             foundId = FixedStoreRecordId(layout, r);
             return false;
