@@ -138,6 +138,8 @@ int AppendRecord(const FixedStoreLayout& layout, FILE* store, void* record, uint
 int OverwriteRecord(const FixedStoreLayout& layout, FILE* store, const void* record, int64_t index) {
     uint32_t count = 0, lastId = 0;
     if (index < 0 || !FixedStoreReadHead(layout, store, &count, &lastId) || index >= count) return 0;
+    // A counted slot that the file does not hold is not made here.
+    if (!HoldsCountedRecords(layout, store, static_cast<uint32_t>(index) + 1)) return 0;
     const std::vector<unsigned char> stored = BoundedCopy(layout, record);
     return StoreOverwrite(store, RecordOffset(layout, static_cast<uint64_t>(index)), stored.data(), stored.size());
 }
@@ -338,6 +340,8 @@ int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index)
     if (!store || index < 0) return 0;
     uint32_t count = 0;
     if (!FixedStoreReadHead(layout, store, &count, nullptr) || index >= count) return 0;
+    // The later records must all be there to move down.
+    if (!HoldsCountedRecords(layout, store, count)) return 0;
     if (!FixedStoreDeleteIndexes(layout)) return 0;
     std::vector<unsigned char> removed(layout.recordSize);
     if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(index)), removed.data(), removed.size()))

@@ -65,8 +65,8 @@ int FixedStoreDeleteIndexes(const FixedStoreLayout& layout);
 
 // Reads record index (0 <= index < count). 1 or 0.
 int FixedStoreReadRecord(const FixedStoreLayout& layout, FILE* store, void* out, int64_t index);
-// Overwrites record index (0 <= index < count), undone when the write fails;
-// both index files are deleted first. 1 or 0.
+// Overwrites record index (0 <= index < count, held by the file), undone when
+// the write fails; both index files are deleted first. 1 or 0.
 int FixedStoreWriteRecord(const FixedStoreLayout& layout, FILE* store, const void* record, int64_t index);
 // Appends the record with identifier last + 1, record before head; both index
 // files are deleted first. Refused (0, nothing written) at the layout's
@@ -91,8 +91,9 @@ int FixedStoreReadNames(const FixedStoreLayout& layout, FILE* store, FixedStoreN
 int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* record,
                            FixedStoreNameSet* names = nullptr);
 
-// Removes record index (0 <= index < count, checked before anything is read)
-// by moving the later records one slot down and writing count - 1; the file
+// Removes record index (0 <= index < count, checked before anything is read;
+// the file must hold every counted record) by moving the later records one
+// slot down and writing count - 1; the file
 // keeps its length and the last identifier. Both index files are deleted
 // first; DeleteObjectAttachments is called after the count was written.
 // 1, or 0 with the store as it was.

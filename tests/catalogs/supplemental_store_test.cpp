@@ -489,6 +489,8 @@ TEST_F(SupplementalStoreTest, EntriesAndPositionsAnswerOnlyForTheirIdentifier) {
     EXPECT_EQ(GetSupplementalStarPosition(nullptr, 3, name, &ra, &dec, &magnitude), 0);
 }
 
+DeepSkyFixture Object(uint32_t id, const std::string& name, uint8_t type);
+
 TEST_F(SupplementalStoreTest, DamagedStoresAreReadWithinTheirBounds) {
     // A name that fills its field, a count beyond the records.
     const std::string full(33, 'N');
@@ -509,6 +511,27 @@ TEST_F(SupplementalStoreTest, DamagedStoresAreReadWithinTheirBounds) {
         return 0;
     });
     EXPECT_EQ(ReadFileBytes(kStars), before);
+
+    // A deep-sky head that counts 0xFFFFFFFF objects over two: nothing is
+    // allocated for the count, nothing written.
+    WriteSupplementalDeepSkyStore(2, {Object(1, "Ring", 8), Object(2, "Owl", 8)}, 0xFFFFFFFF);
+    const std::string deepBefore = ReadFileBytes(kDeepSky);
+    {
+        uint32_t count = 0;
+        UniqueStoreFile deep(OpenSupplementalDeepSkyStore(&count));
+        ASSERT_NE(deep, nullptr);
+        EXPECT_EQ(count, 0xFFFFFFFFu);
+        SupplementalDeepSkyRecord o;
+        EXPECT_EQ(FindSupplementalDeepSkyByName(deep.get(), "Owl", &o), 0);
+        EXPECT_EQ(GetSupplementalDeepSkyById(deep.get(), 2, &o, nullptr), 2u);
+        EXPECT_EQ(DeleteSupplementalDeepSky(deep.get(), 0), 0);
+        EXPECT_EQ(WriteSupplementalDeepSkyRecord(deep.get(), &o, 5), 0);
+        EXPECT_EQ(AppendSupplementalDeepSky(deep.get(), &o), 0);
+        std::strcpy(o.name, "New");  // not among the records there are: the scan cannot finish
+        EXPECT_EQ(AddOrReplaceSupplementalDeepSky(deep.get(), &o), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(kDeepSky), deepBefore);
+    EXPECT_EQ(AttachmentDeletionCount(), 0);
 
     // A 33-character name matches its first 32 characters, and the record
     // added under it is stored with 32.
