@@ -501,17 +501,33 @@ int FixedStoreFindByName(const FixedStoreLayout& layout, FILE* store, const char
     if (!name || name[0] == '\0') return -1;
     std::string query(name, strnlen(name, 255));
     UpperAscii(&query);
-    uint32_t entries = 0;
-    UniqueFile index(FixedStoreOpenNameIndex(layout, store, &entries));
-    if (!index || entries == 0 || entries > 0x7FFFFFFFu) return 0;
-    void* found = BinarySearchFile(index.get(), 0, static_cast<int32_t>(entries - 1), query.c_str(), nullptr,
-                                   FixedStoreCompareNameAt);
-    if (!found) return 0;
-    const uint32_t recordIndex = static_cast<const NameIndexEntry*>(found)->recordIndex;
-    index.reset();
-    if (!FixedStoreReadRecord(layout, store, out, recordIndex)) return -1;
-    if (recordIndex >= 0x7FFFFFFFu) return -1;
-    return static_cast<int>(recordIndex) + 1;
+    // An entry whose record bears another name comes from an index that no
+    // longer fits the data file: it is deleted and built again, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint32_t entries = 0;
+        UniqueFile index(FixedStoreOpenNameIndex(layout, store, &entries));
+        if (!index || entries == 0 || entries > 0x7FFFFFFFu) return 0;
+        const void* found = BinarySearchFile(index.get(), 0, static_cast<int32_t>(entries - 1), query.c_str(),
+                                             nullptr, FixedStoreCompareNameAt);
+        if (!found) return 0;
+        const NameIndexEntry entry = *static_cast<const NameIndexEntry*>(found);
+        index.reset();
+        uint32_t count = 0;
+        if (!FixedStoreReadHead(layout, store, &count, nullptr)) return -1;
+        std::vector<unsigned char> record(layout.recordSize);
+        if (entry.recordIndex < count) {
+            if (!out || !FixedStoreReadRecord(layout, store, record.data(), entry.recordIndex)) return -1;
+            std::string stored = FixedStoreRecordName(layout, record.data());
+            UpperAscii(&stored);
+            if (stored == EntryName(entry)) {
+                if (entry.recordIndex >= 0x7FFFFFFFu) return -1;
+                std::memcpy(out, record.data(), record.size());
+                return static_cast<int>(entry.recordIndex) + 1;
+            }
+        }
+        if (RemoveIfPresent(layout.nameIndexPath) != 1) return 0;
+    }
+    return 0;
 }
 
 // ---- Identifier index ----

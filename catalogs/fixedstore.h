@@ -125,7 +125,9 @@ int FixedStoreCompareNameAt(const void* key, FILE* index, int32_t i, void** entr
 // count). Null on failure, or when it must be built and the store is null.
 FILE* FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* entries);
 // Finds a record by name prefix through the name index: record index + 1, 0
-// not found, -1 for an empty name or a failed read of the record.
+// not found, -1 for an empty name or a failed read of the record. An entry
+// that names a record of another name, or no record, shows an index that
+// does not fit the data file: it is built again and asked once more.
 int FixedStoreFindByName(const FixedStoreLayout& layout, FILE* store, const char* name, void* out);
 
 // ---- Identifier index ----

@@ -236,9 +236,19 @@ int EndImport(SupplementalTextImport* state, void (*deleteIndexes)()) {
 
 // ---- Filtered passes ----
 
+// Records between two progress marks: a twentieth of the store, at least 1.
+int32_t ProgressStep(uint32_t count) {
+    const uint32_t step = count / 20;
+    return step >= 1 ? static_cast<int32_t>(std::min<uint32_t>(step, 0x7FFFFFFF)) : 1;
+}
+
+// What both passes set up: the areas (checked first), the store and the
+// filters.
 template <class Scan>
-int BeginScan(Scan* scan, const TimeContext* time, const ConstellationRect (*areas)[kScanAreaRects],
-              const uint8_t* rectCounts, int32_t areaCount, uint16_t flags) {
+int BeginScan(Scan* scan, const TimeContext* time, double centreRa, double centreDec, double radius,
+              double brightest, double faintest, const ConstellationRect (*areas)[kScanAreaRects],
+              const uint8_t* rectCounts, int32_t areaCount, uint16_t flags, const int32_t* cancel,
+              FILE* (*openStore)(uint32_t*)) {
     if (!scan || !time) return 0;
     if (flags & kScanInAreas) {
         // The pass holds 89 areas of 25 rectangles: more would be read past them.
@@ -248,8 +258,19 @@ int BeginScan(Scan* scan, const TimeContext* time, const ConstellationRect (*are
             if (rectCounts[a] > kScanAreaRects) return 0;
         }
     }
-    scan->centuriesTt = time->centuriesTt;
+    uint32_t count = 0;
+    FILE* store = openStore(&count);
+    if (!store) return 0;
+    scan->store = store;
+    scan->count = static_cast<decltype(scan->count)>(count);
+    scan->current = 0;
+    scan->brightest = brightest;
+    scan->faintest = faintest;
+    scan->centreRa = centreRa;
+    scan->centreDec = centreDec;
+    scan->radius = radius;
     scan->flags = flags;
+    scan->centuriesTt = time->centuriesTt;
     scan->areaCount = 0;
     if (flags & kScanInAreas) {
         for (int32_t a = 0; a < areaCount; ++a) {
@@ -258,6 +279,10 @@ int BeginScan(Scan* scan, const TimeContext* time, const ConstellationRect (*are
         }
         scan->areaCount = areaCount;
     }
+    scan->progressStep = ProgressStep(count);
+    scan->nextCheckpoint = scan->progressStep;
+    scan->cancel = cancel;
+    scan->cursor.Reset();
     return 1;
 }
 
@@ -311,12 +336,6 @@ int EndScan(Scan* scan) {
     return 1;
 }
 
-// Records between two progress marks: a twentieth of the store, at least 1.
-int32_t ProgressStep(uint32_t count) {
-    const uint32_t step = count / 20;
-    return step >= 1 ? static_cast<int32_t>(std::min<uint32_t>(step, 0x7FFFFFFF)) : 1;
-}
-
 }  // namespace
 
 // ---- Star import ----
@@ -365,23 +384,8 @@ int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* tim
                               double centreDec, double radius, double brightest, double faintest,
                               const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
                               int32_t areaCount, uint16_t flags, const int32_t* cancel) {
-    if (!BeginScan(scan, time, areas, rectCounts, areaCount, flags)) return 0;
-    uint32_t count = 0;
-    FILE* store = OpenSupplementalStarStore(&count);
-    if (!store) return 0;
-    scan->store = store;
-    scan->count = static_cast<uint16_t>(count);
-    scan->current = 0;
-    scan->brightest = brightest;
-    scan->faintest = faintest;
-    scan->centreRa = centreRa;
-    scan->centreDec = centreDec;
-    scan->radius = radius;
-    scan->progressStep = ProgressStep(count);
-    scan->nextCheckpoint = scan->progressStep;
-    scan->cancel = cancel;
-    scan->cursor.Reset();
-    return 1;
+    return BeginScan(scan, time, centreRa, centreDec, radius, brightest, faintest, areas, rectCounts, areaCount,
+                     flags, cancel, OpenSupplementalStarStore);
 }
 
 int64_t NextSupplementalStarScanMatch(SupplementalStarScan* scan, char* name, double* rightAscension,
@@ -407,24 +411,11 @@ int BeginSupplementalDeepSkyScan(SupplementalDeepSkyScan* scan, const TimeContex
                                  double smallestMajor, double largestMinor,
                                  const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
                                  int32_t areaCount, uint16_t flags, const int32_t* cancel) {
-    if (!BeginScan(scan, time, areas, rectCounts, areaCount, flags)) return 0;
-    uint32_t count = 0;
-    FILE* store = OpenSupplementalDeepSkyStore(&count);
-    if (!store) return 0;
-    scan->store = store;
-    scan->count = count;
-    scan->current = 0;
-    scan->brightest = brightest;
-    scan->faintest = faintest;
-    scan->centreRa = centreRa;
-    scan->centreDec = centreDec;
-    scan->radius = radius;
+    if (!BeginScan(scan, time, centreRa, centreDec, radius, brightest, faintest, areas, rectCounts, areaCount, flags,
+                   cancel, OpenSupplementalDeepSkyStore))
+        return 0;
     scan->smallestMajor = smallestMajor;
     scan->largestMinor = largestMinor;
-    scan->progressStep = ProgressStep(count);
-    scan->nextCheckpoint = scan->progressStep;
-    scan->cancel = cancel;
-    scan->cursor.Reset();
     return 1;
 }
 

@@ -336,6 +336,25 @@ TEST_F(SupplementalStoreTest, IndexesThatDoNotFitTheirHeadsAreBuiltAgain) {
     }
 }
 
+TEST_F(SupplementalStoreTest, ANameIndexThatNamesOtherRecordsIsBuiltAgain) {
+    // Of the right size, but from another store: entry VEGA names record 2
+    // and entry RIGEL a record that does not exist.
+    WriteSupplementalStarStore(3, kThree);
+    WriteFileBytes(kStarAlpha, NameIndexBytes({"Altair", "Deneb", "Vega", "Rigel"}));
+    WithStars([&](FILE* f, uint32_t) {
+        EXPECT_EQ(FindName(f, "Vega"), "1:Vega");
+        EXPECT_EQ(FindName(f, "Rigel"), "0");
+        return 0;
+    });
+    EXPECT_EQ(ReadFileBytes(kStarAlpha), NameIndexBytes({"Vega", "Altair", "Deneb"}));
+    WriteFileBytes(kStarAlpha, NameIndexBytes({"Altair", "Deneb", "Vega", "Rigel"}));
+    WithStars([&](FILE* f, uint32_t) {
+        EXPECT_EQ(FindName(f, "Rigel"), "0");
+        return 0;
+    });
+    EXPECT_EQ(ReadFileBytes(kStarAlpha), NameIndexBytes({"Vega", "Altair", "Deneb"}));
+}
+
 TEST_F(SupplementalStoreTest, IdentifierIndexFollowsTheBuildRules) {
     struct Case {
         const char* what;
