@@ -80,3 +80,24 @@ uint32_t ClassIndexFromObjectType(uint32_t type) {
     }
     return type;
 }
+
+namespace {
+
+AttachmentDeletion g_deletions[kAttachmentLogSize];
+int g_deletionCount = 0;
+
+}  // namespace
+
+void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
+    if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
+    if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
+}
+
+int AttachmentDeletionCount() { return g_deletionCount; }
+
+AttachmentDeletion AttachmentDeletionAt(int i) {
+    if (i < 0 || i >= g_deletionCount || i >= kAttachmentLogSize) return {0, 0, 0};
+    return g_deletions[i];
+}
+
+void ResetAttachmentDeletions() { g_deletionCount = 0; }

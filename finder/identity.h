@@ -84,3 +84,25 @@ uint32_t ClassIndexFromObjectType(uint32_t type);
 // is the caller's: finders work on their own bounded copies of it.
 typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationRecord* location,
                                 TimeContext* time, ObjectRecord* first, int32_t byId);
+
+// Deletes what the user database keeps about a user object that its store is
+// deleting (singly, by identifier or while compacting): called with the type
+// and class-flag mask of the store's kind (12 and 16 for user stars; 18 and
+// the class flag of the deep-sky object's own class; 14 and 8; 13 and 4).
+// No note, link or image store exists yet, so there is nothing to delete; the
+// call is kept in a short log for the tests.
+void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id);
+
+// One logged call of DeleteObjectAttachments.
+struct AttachmentDeletion {
+    uint8_t type;
+    uint32_t classMask;
+    uint32_t id;
+};
+constexpr int kAttachmentLogSize = 64;  // calls kept; later ones are only counted
+// Calls since the last reset (also those beyond the kept ones).
+int AttachmentDeletionCount();
+// Kept call i (0 <= i < min(count, kAttachmentLogSize)); {0, 0, 0} otherwise.
+AttachmentDeletion AttachmentDeletionAt(int i);
+// Forgets every logged call.
+void ResetAttachmentDeletions();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "catalogs/fixedstore.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "platform/kernel/fileio.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr int64_t kStarRecordsOffset = 6;
-constexpr int64_t kStarRecordSize = sizeof(SupplementalStarRecord);
 constexpr int64_t kCometRecordsOffset = 4;
 constexpr int64_t kMinorPlanetRecordsOffset = 8;
 constexpr int64_t kListEntriesOffset = 2;
@@ -122,36 +123,13 @@ int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_
 
 // ---- PID index of the user stars ----
 
-// Highest PID for which an index is built: a larger PID in the star file is
-// taken as corrupt (it would make a file of gigabytes in the 1.x folder).
-int64_t PidLimit(uint16_t count) { return 16 * static_cast<int64_t>(count) + 65536; }
-
-// The contents of "us_pid.bin" built from the star file: slot 0 the highest
-// PID, slot p the index of the first record of the (last) run of PID p.
-// False when the star file cannot be read whole or holds a PID above the limit.
-bool BuildStarPidSlots(FILE* starFile, std::vector<uint32_t>* slots) {
-    uint16_t count = 0;
-    if (!SeekTo(starFile, 0) || !ReadValue(starFile, &count)) return false;
-    if (!SeekTo(starFile, kStarRecordsOffset)) return false;
-    const int64_t limit = PidLimit(count);
-    slots->assign(1, 0);
-    uint32_t previous = 0;  // record 0 has no record before it; PID 0 is never indexed
-    uint32_t highest = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        SupplementalStarRecord record;
-        if (!ReadValue(starFile, &record)) return false;
-        const uint32_t pid = record.id;
-        if (pid > limit) return false;
-        if (pid != 0 && pid != previous) {
-            if (slots->size() <= pid) slots->resize(static_cast<std::size_t>(pid) + 1, 0);
-            (*slots)[pid] = i;
-            if (pid > highest) highest = pid;
-        }
-        previous = pid;
-    }
-    (*slots)[0] = highest;
-    return true;
-}
+// "stellar.bin" as the store engine sees it: a u16 count (the four bytes after
+// it are not read), 47-byte records from offset 6 with the PID at 0. Only the
+// index builder and the scan read it through this table.
+const FixedStoreLayout kV1StarLayout = {
+    nullptr, nullptr, nullptr, nullptr, 2, false, kStarRecordsOffset, sizeof(SupplementalStarRecord),
+    offsetof(SupplementalStarRecord, id), offsetof(SupplementalStarRecord, name), 65535, 0, nullptr,
+};
 
 // Writes a new "us_pid.bin" through a temporary file that takes its name only
 // when it is whole; the file is left open at offset 0. Null (and no file
@@ -171,33 +149,6 @@ FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& s
         return nullptr;
     }
     return file;
-}
-
-// The record the index would give for pid, found by reading the star file:
-// the first record of the last run of records bearing pid.
-int ScanStarsForPid(FILE* starFile, uint32_t pid, SupplementalStarRecord* record, uint32_t* position) {
-    uint16_t count = 0;
-    if (!SeekTo(starFile, 0) || !ReadValue(starFile, &count)) return 0;
-    if (!SeekTo(starFile, kStarRecordsOffset)) return 0;
-    bool found = false;
-    uint32_t foundIndex = 0;
-    SupplementalStarRecord foundRecord;
-    uint32_t previous = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        SupplementalStarRecord candidate;
-        if (!ReadValue(starFile, &candidate)) break;  // a cut file: what was read decides
-        const uint32_t id = candidate.id;
-        if (id == pid && previous != pid) {
-            found = true;
-            foundIndex = i;
-            foundRecord = candidate;
-        }
-        previous = id;
-    }
-    if (!found) return 0;
-    *record = foundRecord;
-    if (position) *position = foundIndex + 1;
-    return 1;
 }
 
 }  // namespace
@@ -362,7 +313,7 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
         if (!starFile) return nullptr;
         std::vector<uint32_t> slots;
         try {
-            if (!BuildStarPidSlots(starFile, &slots)) return nullptr;
+            if (!FixedStoreBuildIdSlots(kV1StarLayout, starFile, &slots)) return nullptr;
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
@@ -397,7 +348,7 @@ int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record,
     // No index (read-only folder, refused build) or one that does not agree
     // with the star file (a PID that does not occur, a stale index): the star
     // file itself decides.
-    return ScanStarsForPid(starFile, wanted, record, position);
+    return FixedStoreScanForId(kV1StarLayout, starFile, wanted, record, position);
 }
 
 uint32_t GetV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record, uint32_t* position) {

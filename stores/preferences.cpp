@@ -1,9 +1,10 @@
 #include "stores/preferences.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "files/backupfolder.h"
+#include "platform/kernel/winbase.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
@@ -16,28 +17,8 @@ constexpr const char kProfileTemp[] = "user/horizon.tmp";
 constexpr const char kTmpFolder[] = "tmp";
 constexpr const char kSafetyProfiles[] = "tmp/prefs/horizons";
 constexpr const char kDataPattern[] = "*.dat";
-constexpr int kMaxKeptSafetyCopies = 100000;
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-// A backup name names one folder below the root: it must not be empty and
-// must not hold a separator, which would lead outside the root.
-bool IsAcceptedName(const char* name) {
-    return name && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;
-}
-
-std::string BackupFolder(const char* root, const char* name) {
-    return std::string(root) + "/noctivue backup " + name;
-}
-
-// Puts the backup's copy of a file in place through a replacement; a copy that
-// is missing or empty removes the live file instead. 1 or 0.
-int PutFileInPlace(const std::string& source, const std::string& live) {
-    const int copied = CopyFileContents(source.c_str(), live.c_str());
-    if (copied == 1) return 1;
-    if (copied == 0) return 0;
-    return FileExists(live.c_str()) ? StoreRemove(live.c_str()) : 1;
-}
 
 // Copies a profile into "user/horizons" through "user/horizon.tmp", outside
 // that folder (whose plain files all count as profiles), so that nothing
@@ -54,61 +35,10 @@ int CopyProfile(const std::string& source, const std::string& live) {
     return StoreCommitReplace(&replacement);
 }
 
-// Replaces path by an empty file. 1 or 0.
-int WriteEmptyFile(const std::string& path) {
-    StoreReplacement replacement;
-    if (!StoreBeginReplace(&replacement, path.c_str())) return 0;
-    return StoreCommitReplace(&replacement);
-}
-
-// A live file that the restore is about to replace or remove, and where its
-// saved copy lies (when it had content).
-struct TouchedFile {
-    std::string live;
-    std::string saved;
-    bool liveExisted;
-    bool profile;
-};
-
-// Puts one touched file back as it was. 1 or 0.
-int PutBack(const TouchedFile& file) {
-    if (FileExists(file.saved.c_str())) {
-        const int copied = file.profile ? CopyProfile(file.saved, file.live)
-                                        : CopyFileContents(file.saved.c_str(), file.live.c_str());
-        if (copied != 2) return copied;
-    }
-    if (file.liveExisted) return WriteEmptyFile(file.live);  // it was there, but empty
-    return FileExists(file.live.c_str()) ? StoreRemove(file.live.c_str()) : 1;
-}
-
-// Moves an older safety copy aside to "tmp/prefs.N", the lowest free N >= 1,
-// so that it is never lost. 1 when there is none or it was moved.
-int KeepOlderSafetyCopy() {
-    if (!FileExists(kPreferencesSafetyCopy)) return 1;
-    for (int n = 1; n <= kMaxKeptSafetyCopies; ++n) {
-        std::string aside = std::string(kPreferencesSafetyCopy) + "." + std::to_string(n);
-        if (FileExists(aside.c_str())) continue;
-        return StoreRename(kPreferencesSafetyCopy, aside.c_str());
-    }
-    return 0;
-}
-
 }  // namespace
 
 int BackupPreferences(const char* root, const char* name) {
-    if (!root || !IsAcceptedName(name)) return 0;
-    const std::string folder = BackupFolder(root, name);
-    if (!StoreMakeFolder(root) || !StoreMakeFolder(folder.c_str())) return 0;
-    const std::string prefs = Join(folder, "prefs");
-    if (FileExists(prefs.c_str())) return 2;
-
-    // Everything is copied into "prefs.partial", which becomes "prefs" only
-    // when it is complete; one left by an earlier failure is removed first.
-    const std::string partial = Join(folder, "prefs.partial");
-    if (FileExists(partial.c_str()) && !DeleteDirectoryTree(partial.c_str())) return 0;
-    if (!StoreMakeFolder(partial.c_str())) return 0;
-
-    auto copyAll = [&]() -> bool {
+    return MakeBackupPart(root, name, "prefs", [](const std::string& partial) {
         for (const char* file : kPreferenceFileNames) {
             if (!CopyFileContents(Join(kUserFolder, file).c_str(), Join(partial, file).c_str())) return false;
         }
@@ -117,17 +47,13 @@ int BackupPreferences(const char* root, const char* name) {
         }
         const std::string profiles = Join(partial, "horizons");
         if (!StoreMakeFolder(profiles.c_str())) return false;
-        if (!CopyDirectoryFiles(kProfileFolder, profiles.c_str())) return false;
-        return StoreRename(partial.c_str(), prefs.c_str()) == 1;
-    };
-    if (copyAll()) return 1;
-    DeleteDirectoryTree(partial.c_str());
-    return 0;
+        return CopyDirectoryFiles(kProfileFolder, profiles.c_str()) != 0;
+    });
 }
 
 int RestorePreferences(const char* root, const char* name) {
-    if (!root || !IsAcceptedName(name)) return 0;
-    const std::string prefs = Join(BackupFolder(root, name), "prefs");
+    if (!root || !IsAcceptedBackupName(name)) return 0;
+    const std::string prefs = Join(BackupFolderPath(root, name), "prefs");
     if (!FileExists(prefs.c_str())) return 0;
 
     // The profile folder is made first, so that its files can be kept and the
@@ -144,7 +70,7 @@ int RestorePreferences(const char* root, const char* name) {
     // Prepare the safety copy. An older one is kept aside, never deleted: after
     // a failed put-back it is the only copy of the user's files.
     StoreMakeFolder(kTmpFolder);
-    if (!KeepOlderSafetyCopy()) {
+    if (!KeepOlderSafetyCopy(kPreferencesSafetyCopy)) {
         dropProfileFolder();
         return 0;
     }
@@ -179,18 +105,18 @@ int RestorePreferences(const char* root, const char* name) {
     auto putAll = [&]() -> bool {
         for (const char* file : kPreferenceFileNames) {
             const std::string live = Join(kUserFolder, file);
-            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0, false});
+            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0});
             if (!PutFileInPlace(Join(prefs, file), live)) return false;
         }
         for (const std::string& file : ListPlainFiles(prefs.c_str(), kDataPattern)) {
             const std::string live = Join(kUserFolder, file);
-            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0, false});
+            touched.push_back({live, Join(kPreferencesSafetyCopy, file), FileExists(live.c_str()) != 0});
             if (!PutFileInPlace(Join(prefs, file), live)) return false;
         }
         const std::string profiles = Join(prefs, "horizons");
         for (const std::string& file : ListPlainFiles(profiles.c_str(), "*")) {
             const std::string live = Join(kProfileFolder, file);
-            touched.push_back({live, Join(kSafetyProfiles, file), FileExists(live.c_str()) != 0, true});
+            touched.push_back({live, Join(kSafetyProfiles, file), FileExists(live.c_str()) != 0, CopyProfile});
             // As in a folder copy, an empty profile of the backup leaves the live one.
             if (!CopyProfile(Join(profiles, file), live)) return false;
         }
@@ -205,7 +131,7 @@ int RestorePreferences(const char* root, const char* name) {
     // (it came from the backup) is removed again. A failure here keeps
     // "tmp/prefs" for the user.
     for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
-        if (!PutBack(*it)) return 0;
+        if (!PutFileBack(*it)) return 0;
     }
     dropSafetyCopy();
     return 0;

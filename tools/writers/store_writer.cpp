@@ -1,11 +1,14 @@
 #include "tools/writers/store_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "astro/constants.h"
 #include "stores/charts.h"
 #include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
 
 namespace ferrimo::test {
 
@@ -62,6 +65,13 @@ uint16_t GetU16(const std::string& bytes, std::size_t offset) {
     if (bytes.size() < offset + 2) return 0;
     return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
                                  (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+}
+
+uint32_t GetU32(const std::string& bytes, std::size_t offset) {
+    if (bytes.size() < offset + 4) return 0;
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
 }
 
 int16_t GetI16(const std::string& bytes, std::size_t offset) {
@@ -207,6 +217,97 @@ bool WriteShippedCharts(const std::string& path) {
         bytes.append(reinterpret_cast<const char*>(record.get()), sizeof(ChartRecord));
     }
     return WriteFileBytes(path, bytes);
+}
+
+// ---- Supplemental catalogs ----
+
+std::string SupplementalStarStoreBytes(uint32_t lastId, const std::vector<V1StarFixture>& stars, int64_t count) {
+    std::string b;
+    PutU16(b, 0, static_cast<uint16_t>(count < 0 ? stars.size() : static_cast<std::size_t>(count)));
+    PutU32(b, 2, lastId);
+    for (const V1StarFixture& s : stars) b += V1StarRecordBytes(s);
+    return b;
+}
+
+bool WriteSupplementalStarStore(uint32_t lastId, const std::vector<V1StarFixture>& stars, int64_t count,
+                                const std::string& path) {
+    return WriteFileBytes(path, SupplementalStarStoreBytes(lastId, stars, count));
+}
+
+std::string DeepSkyRecordBytes(const DeepSkyFixture& o) {
+    std::string b(54, '\0');
+    PutU32(b, 0, o.id);
+    PutU32(b, 4, static_cast<uint32_t>(o.rightAscension));
+    PutU32(b, 8, static_cast<uint32_t>(o.declination));
+    PutU16(b, 12, static_cast<uint16_t>(o.magnitude));
+    PutU16(b, 14, static_cast<uint16_t>(o.positionAngle));
+    PutText(b, 16, 33, o.name);
+    PutU8(b, 49, o.type);
+    PutU16(b, 50, static_cast<uint16_t>(o.majorAxis));
+    PutU16(b, 52, static_cast<uint16_t>(o.minorAxis));
+    return b;
+}
+
+std::string SupplementalDeepSkyStoreBytes(uint32_t lastId, const std::vector<DeepSkyFixture>& objects,
+                                          int64_t count) {
+    std::string b;
+    PutU32(b, 0, static_cast<uint32_t>(count < 0 ? objects.size() : static_cast<std::size_t>(count)));
+    PutU32(b, 4, lastId);
+    for (const DeepSkyFixture& o : objects) b += DeepSkyRecordBytes(o);
+    return b;
+}
+
+bool WriteSupplementalDeepSkyStore(uint32_t lastId, const std::vector<DeepSkyFixture>& objects, int64_t count,
+                                   const std::string& path) {
+    return WriteFileBytes(path, SupplementalDeepSkyStoreBytes(lastId, objects, count));
+}
+
+std::string NameIndexBytes(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string upper = names[i].substr(0, 32);
+        upper = upper.substr(0, std::strlen(upper.c_str()));
+        if (upper.empty()) continue;
+        for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        entries.emplace_back(upper, static_cast<uint32_t>(i));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string b;
+    PutU32(b, 0, static_cast<uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PutText(b, 4 + 37 * i, 33, entries[i].first);
+        PutU32(b, 4 + 37 * i + 33, entries[i].second);
+    }
+    return b;
+}
+
+std::string IdIndexBytes(const std::vector<uint32_t>& ids, uint32_t lastId) {
+    std::string b(4, '\0');
+    uint32_t highest = 0, previous = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const uint32_t id = ids[i];
+        if (id != 0 && id != previous && id <= lastId) {
+            PutU32(b, 4 * static_cast<std::size_t>(id), static_cast<uint32_t>(i));
+            highest = std::max(highest, id);
+        }
+        previous = id;
+    }
+    b.resize(4 + 4 * static_cast<std::size_t>(highest));
+    PutU32(b, 0, highest);
+    return b;
+}
+
+bool WriteSupplementalBackup(const std::string& base, const std::string& date,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::filesystem::path folder = std::filesystem::path(base) / ("noctivue backup " + date) / "supp";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return false;
+    for (const auto& [name, bytes] : files) {
+        if (!WriteFileBytes(folder / name, bytes)) return false;
+    }
+    return true;
 }
 
 }  // namespace ferrimo::test

@@ -1,0 +1,150 @@
+// The text imports of the supplemental stores ("S " star lines and the typed
+// deep-sky lines, a step of lines per call) and their filtered passes for
+// charts and lists (magnitude, size, constellation-area and radius filters,
+// one match per call with progress marks).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "platform/kernel/fileio.h"
+#include "astro/timecontext.h"
+#include "catalogs/constellations.h"
+#include "catalogs/fixedstore.h"
+#include "files/storefile.h"
+
+// ---- Text import ----
+
+// Size of the line buffer of the imports: lines of up to 254 characters.
+constexpr std::size_t kImportLineBufferSize = 255;
+
+// The caller-allocated state of a text import.
+struct SupplementalTextImport {
+    UniqueFile text;            // the text file, read in text mode
+    UniqueStoreFile store;      // the store, open for update
+    uint32_t countAtStart = 0;  // the store's count at Begin
+    uint32_t runningCount = 0;  // raised by each added record
+    int32_t linesRead = 0;      // lowered by one for every line read
+    int32_t linesPerStep = 1;   // object lines per step
+    int32_t linesInStep = 0;    // object lines done in the current step
+    uint32_t added = 0;         // records added in the whole run
+    int32_t numberedOnly = 0;   // the orbit imports take numbered objects only
+    int32_t addedSets = 0;      // element sets added (orbit imports)
+    std::unique_ptr<FixedStoreNameSet> names;  // the store's names, read once at Begin
+};
+
+// Opens the text file and the store, estimates the lines from the size of the
+// file and its first line, and sets the lines per step (estimate / steps, or
+// 1 for steps below 1); the file is then read from its start. 0 when the text
+// file or the store cannot be opened or the store's names cannot be read
+// (nothing is left open).
+int BeginSupplementalStarImport(SupplementalTextImport* state, const char* path, int32_t steps);
+int BeginSupplementalDeepSkyImport(SupplementalTextImport* state, const char* path, int32_t steps);
+
+// Reads lines until lines per step + 1 object lines were handled (1) or the
+// file ends (0). Star lines begin with "S "; deep-sky lines with one of "G ",
+// "GG ", "Q ", "PN ", "NE ", "DN ", "OC ", "GC " (case ignored, the first in
+// that order decides); other lines are skipped. Name in columns 2 (stars) or
+// 3 (deep sky) to 33, then from column 35 right ascension (hours), declination
+// (degrees) and epoch ("J2000", "B1950" or a bare Julian year), each ended by
+// one blank, then the magnitude (deep sky: magnitude, major and minor axis in
+// arcminutes, position angle in degrees; at least the magnitude). Positions
+// are precessed to J2000. A line that is too long, lacks a field or holds a
+// value that does not fit raises errors; 1 from the add raises added (and
+// the state's counters), 2 raises replaced. Null counters are skipped.
+int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
+                                uint32_t* errors);
+int ImportSupplementalDeepSkyLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
+                                   uint32_t* errors);
+
+// Closes the text file and the store and deletes the store's indexes. 1, or
+// 0 for a null state.
+int EndSupplementalStarImport(SupplementalTextImport* state);
+int EndSupplementalDeepSkyImport(SupplementalTextImport* state);
+
+// ---- Filtered pass ----
+
+constexpr int kScanAreaCount = 89;       // constellation areas
+constexpr int kScanAreaRects = 25;       // rectangles per area
+constexpr uint16_t kScanWithinRadius = 4;
+constexpr uint16_t kScanInAreas = 0x4000;
+constexpr double kScanNoMagnitudeLimit = 90.0;        // a limit at or above it means none
+constexpr double kScanNoSizeLimit = 2147483647.0;     // likewise for the axes
+constexpr int64_t kScanProgress = -10;                // a progress mark
+
+// The caller-allocated state of a star pass (fields in the order of the
+// pass's description; the read-ahead at the end).
+struct SupplementalStarScan {
+    uint16_t count = 0;
+    uint16_t current = 0;
+    double brightest = 0;   // magnitude limits
+    double faintest = 0;
+    double centreRa = 0;    // radians
+    double centreDec = 0;
+    double radius = 0;
+    uint16_t flags = 0;     // kScanWithinRadius, kScanInAreas
+    FILE* store = nullptr;
+    double centuriesTt = 0; // T(TT) of the time
+    ConstellationRect areas[kScanAreaCount][kScanAreaRects] = {};
+    uint8_t rectCounts[kScanAreaCount] = {};
+    int32_t areaCount = 0;
+    int32_t progressStep = 1;
+    int32_t nextCheckpoint = 1;
+    const int32_t* cancel = nullptr;
+    FixedStoreCursor cursor;
+};
+
+// The deep-sky pass: the star pass's fields with u32 counters and the two
+// size limits (arcminutes) after the radius.
+struct SupplementalDeepSkyScan {
+    uint32_t count = 0;
+    uint32_t current = 0;
+    double brightest = 0;
+    double faintest = 0;
+    double centreRa = 0;
+    double centreDec = 0;
+    double radius = 0;
+    double smallestMajor = 0;
+    double largestMinor = 0;
+    uint16_t flags = 0;
+    FILE* store = nullptr;
+    double centuriesTt = 0;
+    ConstellationRect areas[kScanAreaCount][kScanAreaRects] = {};
+    uint8_t rectCounts[kScanAreaCount] = {};
+    int32_t areaCount = 0;
+    int32_t progressStep = 1;
+    int32_t nextCheckpoint = 1;
+    const int32_t* cancel = nullptr;
+    FixedStoreCursor cursor;
+};
+
+// Opens the store and sets the pass up: progress every count / 20 records
+// (at least 1); with kScanInAreas the areas (25 rectangles each), their
+// rectangle counts and the number of areas are copied in. 0 for a null scan
+// or time, a store that does not open, and (with kScanInAreas) more than 89
+// areas, a negative number of them, a rectangle count above 25 or missing
+// areas. cancel may be null.
+int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* time, double centreRa,
+                              double centreDec, double radius, double brightest, double faintest,
+                              const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
+                              int32_t areaCount, uint16_t flags, const int32_t* cancel);
+int BeginSupplementalDeepSkyScan(SupplementalDeepSkyScan* scan, const TimeContext* time, double centreRa,
+                                 double centreDec, double radius, double brightest, double faintest,
+                                 double smallestMajor, double largestMinor,
+                                 const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
+                                 int32_t areaCount, uint16_t flags, const int32_t* cancel);
+
+// The identifier of the next record that passes the filters (its values
+// unpacked into the outputs, which may be null); kScanProgress (-10) at a
+// progress mark, after which the same record comes next; 0 at the end, when
+// the cancel flag is set or a read fails.
+int64_t NextSupplementalStarScanMatch(SupplementalStarScan* scan, char* name, double* rightAscension,
+                                      double* declination, double* magnitude);
+int64_t NextSupplementalDeepSkyScanMatch(SupplementalDeepSkyScan* scan, uint32_t* type, char* name,
+                                         double* rightAscension, double* declination, double* magnitude,
+                                         double* majorAxis, double* minorAxis, double* positionAngle);
+
+// Closes the store. 1, or 0 for a null scan.
+int EndSupplementalStarScan(SupplementalStarScan* scan);
+int EndSupplementalDeepSkyScan(SupplementalDeepSkyScan* scan);
