@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "resources/list_dialog.h"
+#include "resources/observer_binocs_dialogs.h"
 #include "resources/shell_dialogs.h"
 
 namespace {
@@ -14,6 +15,11 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kMainWindowTemplate,
     &kPathDialogTemplate,
     &kListDialogTemplate,
+    &kObserverDialogTemplate,
+    &kObserverEditDialogTemplate,
+    &kBinocsDialogTemplate,
+    &kBinocsEditDialogTemplate,
+    &kInstrumentPickerTemplate,
 };
 
 }  // namespace
