@@ -256,10 +256,7 @@ LRESULT CALLBACK BinocsListSubclassProc(HWND list, UINT message, WPARAM wParam, 
 
 INT_PTR CALLBACK BinocsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     InstrumentDialogContext* context = BinocularDialogContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
+    if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
     case WM_INITDIALOG:
         InitBinocsDlg(dialog, context);
@@ -294,10 +291,7 @@ INT_PTR CALLBACK BinocsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 INT_PTR CALLBACK BinocsEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     InstrumentDialogContext* context = BinocularDialogContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
+    if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
     case WM_INITDIALOG:
         context->dialog = dialog;

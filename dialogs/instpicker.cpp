@@ -128,10 +128,7 @@ void FillInstrumentPicker(HWND dialog) {
 
 INT_PTR CALLBACK InstDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     InstrumentDialogContext* context = InstrumentPickerContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
+    if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
     case WM_INITDIALOG:
         InitInstDlg(dialog, context);

@@ -300,10 +300,7 @@ int RunObserverEditDlg(HWND owner, HINSTANCE instance, ObserverRecord* observer)
 
 INT_PTR CALLBACK ObserverDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     ObserverDialogContext* context = ObserverContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, -1);
-        return FALSE;
-    }
+    if (!context) return EndDialogWithoutContext(dialog, message, -1);
     switch (message) {
     case WM_INITDIALOG:
         InitObserverDlg(dialog, context);
@@ -316,10 +313,7 @@ INT_PTR CALLBACK ObserverDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 INT_PTR CALLBACK ObserverEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     ObserverDialogContext* context = ObserverContext;
-    if (!context) {
-        if (message == WM_INITDIALOG) EndDialog(dialog, 0);
-        return FALSE;
-    }
+    if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
     case WM_INITDIALOG:
         AddExperienceRows(dialog, kObserverEditExperienceId);

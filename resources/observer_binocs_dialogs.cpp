@@ -104,9 +104,9 @@ constexpr std::array<DialogItemTemplate, 19> kBinocsFields = {{
     {"Static", -1, "mm", SS_LEFT, 94, 62, 16, 8},
     {"Static", -1, "Field of View", SS_LEFT, 6, 78, 50, 8},
     {"Edit", kBinocsFieldId, "", kEditStyle, 60, 76, 40, 12},
-    {"Static", -1, "Left/Right:", SS_LEFT, 6, 98, 40, 8},
+    {"Static", -1, "Left/Right", SS_LEFT, 6, 98, 40, 8},
     {"HyperText", kBinocsLeftRightId, "Normal", kLabelStyle, 48, 98, 40, 10},
-    {"Static", -1, "Up/Down:", SS_LEFT, 90, 98, 34, 8},
+    {"Static", -1, "Up/Down", SS_LEFT, 90, 98, 34, 8},
     {"HyperText", kBinocsUpDownId, "Normal", kLabelStyle, 126, 98, 40, 10},
 }};
 
