@@ -59,6 +59,11 @@ int ReadWindowNumber(HWND window, double* out) {
     return value != kNoNumber ? 1 : 0;
 }
 
+INT_PTR EndDialogWithoutContext(HWND dialog, UINT message, INT_PTR result) {
+    if (message == WM_INITDIALOG) EndDialog(dialog, result);
+    return FALSE;
+}
+
 int ShowNoctivueMessage(HWND owner, const char* text, UINT flags) {
     return MessageBoxA(owner, text, "Noctivue Message", flags);
 }

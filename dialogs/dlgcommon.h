@@ -35,6 +35,11 @@ void ShowDialogHelp(HWND dialog, DWORD context);
 // "no number" value 2147483647.0).
 int ReadWindowNumber(HWND window, double* out);
 
+// What a dialog procedure does when its family has no context (the dialog
+// was opened without its launcher): the dialog ends at its opening with
+// result, and every message is left to the dialog manager (FALSE).
+INT_PTR EndDialogWithoutContext(HWND dialog, UINT message, INT_PTR result);
+
 // A message box titled "Noctivue Message"; its answer.
 int ShowNoctivueMessage(HWND owner, const char* text, UINT flags);
 

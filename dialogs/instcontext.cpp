@@ -1,5 +1,6 @@
 #include "dialogs/instcontext.h"
 
+#include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
 #include "files/fileutil.h"
 
@@ -18,6 +19,10 @@ InstrumentDialogContext** FamilyPointer(InstrumentFamily family) {
 void ShowFlagLabel(HWND dialog, int id, uint8_t flag, const char* const (&labels)[2]) {
     if (flag <= 1) SetDlgItemTextA(dialog, id, labels[flag]);
 }
+
+// The row map entry of a row that shows no store record (the store holds at
+// most 65,535 records, so no record has this index).
+constexpr uint16_t kNoStoreIndex = 0xFFFF;
 
 constexpr DWORD kScopeListPopup = 4090;
 constexpr DWORD kBinocsListPopup = 6050;
@@ -75,6 +80,50 @@ FILE* OpenOrCreateInstrumentStore(uint32_t* count) {
         return nullptr;
     }
     return OpenInstrumentStore(count);
+}
+
+int FillInstrumentRows(InstrumentDialogContext* context, HWND dialog, int listId, int kind, const char* firstRow) {
+    if (!context) return 0;
+    const int count = context->count > 0 ? context->count : 0;
+    FreeDialogContext(context->rowMap);
+    context->rowMap = static_cast<uint16_t*>(AllocDialogContext((static_cast<std::size_t>(count) + 1) * sizeof(uint16_t)));
+    SendDlgItemMessageA(dialog, listId, LB_RESETCONTENT, 0, 0);
+    if (!context->rowMap) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    }
+    int row = 0;
+    if (firstRow && SendDlgItemMessageA(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(firstRow)) >= 0)
+        context->rowMap[row++] = kNoStoreIndex;
+    int listed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!ReadInstrument(context->store, &context->working, static_cast<uint32_t>(i))) continue;
+        if (kind >= 0 && context->working.kind != kind) continue;
+        char name[sizeof context->working.name];
+        CopyBounded(name, context->working.name, sizeof name);
+        if (SendDlgItemMessageA(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name)) < 0) continue;
+        // A row beyond the map cannot arise: the map holds one entry more than the records.
+        if (row <= count) context->rowMap[row] = static_cast<uint16_t>(i);
+        ++row;
+        ++listed;
+    }
+    return listed;
+}
+
+int FillInstrumentList(HWND dialog, int listId, int kind) {
+    InstrumentDialogContext* context = kind == kInstrumentTelescope   ? TelescopeDialogContext
+                                       : kind == kInstrumentBinoculars ? BinocularDialogContext
+                                                                       : nullptr;
+    if (!context) return 0;
+    const int rows = FillInstrumentRows(context, dialog, listId, kind, nullptr);
+    context->selected = InstrumentRowIndex(context, 0, rows);
+    SendDlgItemMessageA(dialog, listId, LB_SETCURSEL, rows > 0 ? 0 : static_cast<WPARAM>(-1), 0);
+    return rows;
+}
+
+int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows) {
+    if (!context || !context->rowMap || row < 0 || row >= rows || row > context->count) return -1;
+    return context->rowMap[row] == kNoStoreIndex ? -1 : context->rowMap[row];
 }
 
 int MainEyepieceCount(const InstrumentRecord* record) {

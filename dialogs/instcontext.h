@@ -31,6 +31,31 @@ void FreeInstrumentContext(InstrumentFamily family);
 // exists but does not open gives null and is left as it is.
 FILE* OpenOrCreateInstrumentStore(uint32_t* count);
 
+// ---- Instrument lists ----
+
+// Fills a list of a list dialog from the open store of context: replaces
+// rowMap by a zeroed array of count + 1 entries, empties list listId, adds
+// firstRow (when not null) as a row without a store index, then reads every
+// one of the count records of the store in order into working and adds the
+// name (at most 31 characters) of each record of kind (-1: every kind) as a
+// row, its store index in the row's rowMap entry. A record that does not read
+// adds no row. Returns the number of store rows. When the array cannot be
+// allocated, rowMap stays null, the list empty and the dialog is sent Cancel
+// (posted), so it closes itself as if cancelled.
+int FillInstrumentRows(InstrumentDialogContext* context, HWND dialog, int listId, int kind, const char* firstRow);
+
+// The list of ScopeDlg (list 6028, kind 0, the telescope context) and of
+// BinocsDlg (list 6057, kind 1, the binoculars context): FillInstrumentRows
+// without a first row, then list row 0 is selected and selected becomes its
+// store index, or -1 when no row was listed. working is left holding the last
+// record read. Returns the number of rows; 0 without a context.
+int FillInstrumentList(HWND dialog, int listId, int kind);
+
+// The store index of list row in context's row map, for rows 0 ... rows - 1
+// of the rowMap that FillInstrumentRows made; -1 for the first row, any row
+// beyond them, or without a map.
+int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows);
+
 // The main optics' eyepiece count, bounded to the 70 slots that exist.
 int MainEyepieceCount(const InstrumentRecord* record);
 

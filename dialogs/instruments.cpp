@@ -17,6 +17,9 @@ namespace {
 
 constexpr int64_t kCatalogHeaderSize = sizeof(uint32_t);
 constexpr int64_t kCatalogRecordSize = sizeof(TelescopeCatalogRecord);
+// The catalog gives millimetres; the optics are set up in inches.
+constexpr double kInchesPerMm = 0.03937;
+constexpr double kCatalogCondition = 0.5;
 
 }  // namespace
 
@@ -58,4 +61,13 @@ int ReadTelescopeCatalogRecord(FILE* file, uint32_t index, TelescopeCatalogRecor
     // The name is shown as text: it ends within its field.
     record->name[sizeof record->name - 1] = '\0';
     return 1;
+}
+
+void ApplyCatalogTelescope(InstrumentRecord* record, const TelescopeCatalogRecord* telescope) {
+    if (!record || !telescope) return;
+    ferrimo::CopyToField(record->name, ferrimo::FieldText(telescope->name));
+    record->mount = telescope->mount;
+    InitTelescopeOptics(&record->mainOptics, "Main Scope", telescope->opticsType, telescope->aperture * kInchesPerMm,
+                        telescope->focalLength * kInchesPerMm, 0.0, telescope->leftRight, telescope->upDown,
+                        kCatalogCondition);
 }

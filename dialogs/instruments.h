@@ -78,3 +78,10 @@ FILE* OpenTelescopeCatalog(uint32_t* count);
 // Record index of the catalog (its name always ends within its field). 1, or
 // 0 for a null file, a failed seek or a short read.
 int ReadTelescopeCatalogRecord(FILE* file, uint32_t index, TelescopeCatalogRecord* record);
+
+// Makes record the catalog telescope: its name (at most 31 characters), its
+// mount, and the main optics by InitTelescopeOptics with name "Main Scope",
+// the catalog's type, aperture and focal length in inches (mm x 0.03937),
+// ratio 0, the catalog's left-right and up-down flags and condition 0.5.
+// Every other field stays as it was. Null arguments change nothing.
+void ApplyCatalogTelescope(InstrumentRecord* record, const TelescopeCatalogRecord* telescope);

@@ -6,6 +6,7 @@
 
 #include "resources/list_dialog.h"
 #include "resources/location_dialogs.h"
+#include "resources/observer_binocs_dialogs.h"
 #include "resources/shell_dialogs.h"
 
 namespace {
@@ -21,6 +22,11 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kLocManDialogTemplate,
     &kMagDialogTemplate,
     &kDstDialogTemplate,
+    &kObserverDialogTemplate,
+    &kObserverEditDialogTemplate,
+    &kBinocsDialogTemplate,
+    &kBinocsEditDialogTemplate,
+    &kInstrumentPickerTemplate,
 };
 
 }  // namespace

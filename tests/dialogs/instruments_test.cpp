@@ -107,4 +107,47 @@ TEST(TelescopeCatalog, RecordsThatReadAndNoneBeyond) {
     std::fclose(file);
 }
 
+TEST(TelescopeCatalog, ACatalogRowBecomesTheInstrumentsNameMountAndMainOptics) {
+    TelescopeCatalogRecord row{};
+    row.opticsType = 2;
+    row.mount = 1;
+    row.aperture = 150.0;
+    row.focalLength = 750.0;
+    row.leftRight = 0;
+    row.upDown = 1;
+    const std::string longName = "Newtonian 150/750 on a German mount, deluxe";
+    ASSERT_GT(longName.size(), 40u);
+    std::memcpy(row.name, longName.c_str(), longName.size() + 1);
+
+    // Every byte the row does not set stays as the caller left it.
+    InstrumentRecord record;
+    std::memset(&record, 0x77, sizeof record);
+    InstrumentRecord before = record;
+    ApplyCatalogTelescope(&record, &row);
+    EXPECT_EQ(std::string(record.name), longName.substr(0, 31));
+    EXPECT_EQ(record.mount, 1);
+    const OpticsBlock& main = record.mainOptics;
+    EXPECT_STREQ(main.name, "Main Scope");
+    EXPECT_EQ(main.opticsType, 2);
+    // Through inches (x 0.03937) and back (x 25.4): not quite the catalog's millimetres.
+    const double aperture = main.aperture, focalLength = main.focalLength, ratio = main.focalRatio;
+    const double condition = main.condition;
+    EXPECT_NEAR(aperture, 149.9997, 1e-9);
+    EXPECT_NEAR(focalLength, 749.9985, 1e-9);
+    EXPECT_DOUBLE_EQ(ratio, 5.0);
+    EXPECT_EQ(main.leftRight, 0);
+    EXPECT_EQ(main.upDown, 1);
+    EXPECT_EQ(condition, 0.5);
+    // The rest of the record, the main optics' eyepieces included, is untouched.
+    std::memcpy(before.name, record.name, sizeof record.name);
+    before.mount = record.mount;
+    const std::size_t head = offsetof(OpticsBlock, eyepieceCount);
+    std::memcpy(&before.mainOptics, &record.mainOptics, head);
+    EXPECT_EQ(std::memcmp(&before, &record, sizeof record), 0);
+
+    ApplyCatalogTelescope(&record, nullptr);
+    ApplyCatalogTelescope(nullptr, &row);
+    EXPECT_EQ(std::memcmp(&before, &record, sizeof record), 0);
+}
+
 }  // namespace

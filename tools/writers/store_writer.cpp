@@ -153,10 +153,29 @@ bool WriteObserverStoreFile(const std::string& path, int16_t count,
 // ---- Instruments ----
 
 std::string InstrumentRecordBytes(const InstrumentFixture& r) {
-    std::string b = Filled(8750, r.filler);
+    std::string b = r.zeroed ? std::string(8750, '\0') : Filled(8750, r.filler);
     PutU16(b, 0, r.id);
     PutU8(b, 4, r.kind);
     PutText(b, 8718, 32, r.name);
+    if (r.opticsCount) PutU8(b, 2, *r.opticsCount);
+    if (r.mainOptics) {
+        const OpticsFixture& o = *r.mainOptics;
+        const std::size_t at = 31;
+        PutU8(b, at + 0, o.type);
+        PutF64(b, at + 1, o.aperture);
+        PutF64(b, at + 9, o.focalLength);
+        PutF64(b, at + 17, o.focalRatio);
+        PutU8(b, at + 25, o.leftRight);
+        PutU8(b, at + 26, o.upDown);
+        PutF64(b, at + 27, o.condition);
+        PutText(b, at + 35, 65, o.name);
+        PutU8(b, at + 100, o.eyepieceCount);
+        PutF64(b, at + 4301, o.limitingMagnitude);
+        PutF64(b, at + 4309, o.maxMagnification);
+        PutF64(b, at + 4317, o.dawesLimit);
+        PutF64(b, at + 4326, o.magnification);
+        PutF64(b, at + 4334, o.trueField);
+    }
     return b;
 }
 
