@@ -81,6 +81,16 @@ int64_t IdentifierInRange(int32_t type, uint32_t id) {
     return ObjectIdInRange(type, id) ? static_cast<int64_t>(id) : -1;
 }
 
+// The identifier of a type whose identifiers count from 0 and whose typed
+// numbers from 1 (constellations, bodies): byId the identifier, a number
+// that number - 1, else the text's look-up; -1 for none or out of range.
+template <class ByText>
+int64_t IdentifierFromArguments(int32_t type, uint32_t numberOrId, int32_t byId, ByText byText) {
+    if (byId) return IdentifierInRange(type, numberOrId);
+    if (numberOrId != 0) return IdentifierInRange(type, numberOrId - 1);
+    return byText();
+}
+
 // The name rules against the built-in catalog: a typed number must be the
 // number that the name gives.
 const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
@@ -211,15 +221,10 @@ uint32_t FindMinorPlanetByNameRules(const char* text, const MinorPlanetNameLooku
 int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationRecord* location,
                                 TimeContext* time, ObjectRecord* record, int32_t byId) {
     if (!record) return 0;
-    int64_t part = -1;
-    if (byId) {
-        part = IdentifierInRange(kObjectConstellation, numberOrId);
-    } else if (numberOrId != 0) {
-        part = IdentifierInRange(kObjectConstellation, numberOrId - 1);
-    } else {
+    const int64_t part = IdentifierFromArguments(kObjectConstellation, numberOrId, byId, [text]() -> int64_t {
         FindText copy(text);
-        if (!copy.IsNull()) part = FindConstellationByName(copy.c_str());
-    }
+        return copy.IsNull() ? -1 : FindConstellationByName(copy.c_str());
+    });
     if (part < 0) return 0;
     double bounds[4];
     {
@@ -235,14 +240,8 @@ int32_t FindSolarSystemObject(uint32_t numberOrId, const char* text, LocationRec
     // A stored identifier out of range fails before anything is computed.
     if (!record || !ObjectIdInRange(kObjectSolarSystem, record->objectId)) return 0;
     if (!time) return 0;
-    int64_t id = -1;
-    if (byId) {
-        id = IdentifierInRange(kObjectSolarSystem, numberOrId);
-    } else if (numberOrId != 0) {
-        id = IdentifierInRange(kObjectSolarSystem, numberOrId - 1);
-    } else {
-        id = FindBodyByName(text);
-    }
+    const int64_t id = IdentifierFromArguments(kObjectSolarSystem, numberOrId, byId,
+                                               [text]() -> int64_t { return FindBodyByName(text); });
     // The Earth has no geocentric place.
     if (id < 0 || id == kBodyEarth) return 0;
 

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "catalogs/access.h"
 #include "catalogs/mp_builtin.h"
 #include "catalogs/smallbodies.h"
+#include "finder/identity.h"
 #include "stores/objectrecord.h"
 #include "tests/astro/context_fixtures.h"
 #include "tools/writers/testdir.h"
@@ -45,6 +47,35 @@ protected:
     }
 
     std::unique_ptr<TempWorkDir> dir_;
+    LocationRecord site_ = MakeSite(-10.0, 45.0, 300.0);
 };
+
+// One call of a per-type finder and what it must give: its result and, when
+// found, the ObjectId.
+struct FinderCase {
+    const char* name;
+    uint32_t numberOrId;
+    const char* text;
+    uint8_t kind;
+    int32_t byId;
+    int32_t result;
+    uint32_t id;
+};
+
+// Runs each case on a record cleared for the type and the case's kind.
+inline void ExpectFinderCases(ObjectFinder finder, uint8_t type, LocationRecord* location, TimeContext* time,
+                              const std::vector<FinderCase>& cases) {
+    for (const FinderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectRecord record;
+        ClearObjectRecord(&record);
+        record.objectType = type;
+        record.designationKind = c.kind;
+        EXPECT_EQ(finder(c.numberOrId, c.text, location, time, &record, c.byId), c.result);
+        if (c.result) {
+            EXPECT_EQ(+record.objectId, c.id);
+        }
+    }
+}
 
 }  // namespace ferrimo::test

@@ -138,20 +138,11 @@ protected:
         CloseMinorPlanetPositionHandle(handle);
         return result;
     }
-    LocationRecord site_ = MakeSite(-10.0, 45.0, 300.0);
     TimeContext context_{};
 };
 
 TEST_F(BuiltinMinorPlanetFinder, NumberFromIdNumberNameOrText) {
-    struct Case {
-        const char* name;
-        uint32_t numberOrId;
-        const char* text;
-        uint8_t kind;
-        int32_t byId;
-        int32_t result;
-        uint32_t number;
-    } cases[] = {
+    ExpectFinderCases(FindMinorPlanetObjects, kObjectMinorPlanet, nullptr, &context_, {
         {"by id", 433, nullptr, 1, 1, 1, 433},
         {"by number", 1, "Eros", 1, 0, 1, 1},
         {"name", 0, "Eros", 1, 0, 1, 433},
@@ -169,15 +160,7 @@ TEST_F(BuiltinMinorPlanetFinder, NumberFromIdNumberNameOrText) {
         {"id turned negative", 0x80000001u, nullptr, 1, 1, 0, 0},
         {"no elements for the number", 2, nullptr, 1, 1, 0, 0},
         {"beyond the data", 5000, nullptr, 1, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ObjectRecord record = Cleared(kObjectMinorPlanet, c.kind);
-        EXPECT_EQ(FindMinorPlanetObjects(c.numberOrId, c.text, nullptr, &context_, &record, c.byId), c.result);
-        if (c.result) {
-            EXPECT_EQ(+record.objectId, c.number);
-        }
-    }
+    });
 }
 
 TEST_F(BuiltinMinorPlanetFinder, PlaceOfTheCatalog) {
@@ -230,48 +213,37 @@ class BuiltinCometFinder : public FinderFolders {
 protected:
     void SetUp() override {
         FinderFolders::SetUp();
-        CometFixture halley;
-        halley.number = 1;
-        halley.type = 'P';
-        halley.name = "Halley";
-        halley.designation = "1982 U1";
-        halley.perihelionTime = halley.epoch = Centuries(2446470.5);
-        halley.q = 0.5871f;
-        halley.e = 0.9673f;
-        halley.argPerihelion = static_cast<float>(111.85 * kDegToRad);
-        halley.node = static_cast<float>(58.14 * kDegToRad);
-        halley.inclination = static_cast<float>(162.24 * kDegToRad);
-        halley.g = 5.5f;
-        halley.k = 8.0f;
-        halley.tail = 2000;
-        CometFixture hale = halley;
-        hale.number = 0;
-        hale.type = 'C';
-        hale.name = "Hale-Bopp";
-        hale.designation = "1995 O1";
-        hale.perihelionTime = hale.epoch = Centuries(2450539.5);
-        hale.q = 0.914f;
-        hale.e = 0.995f;
-        hale.tail = 32767;
+        // Two comets on one orbit's angles: periodic 1P, and an unnumbered one.
+        auto comet = [](uint16_t number, char type, const char* name, const char* designation, double tpJd,
+                        float q, float e, int16_t tail) {
+            CometFixture c;
+            c.number = number;
+            c.type = type;
+            c.name = name;
+            c.designation = designation;
+            c.perihelionTime = c.epoch = Centuries(tpJd);
+            c.q = q;
+            c.e = e;
+            c.argPerihelion = static_cast<float>(111.85 * kDegToRad);
+            c.node = static_cast<float>(58.14 * kDegToRad);
+            c.inclination = static_cast<float>(162.24 * kDegToRad);
+            c.g = 5.5f;
+            c.k = 8.0f;
+            c.tail = tail;
+            return c;
+        };
+        const CometFixture halley = comet(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 2000);
+        const CometFixture hale = comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914f, 0.995f, 32767);
         ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({halley, hale})));
         ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0},
                                                                      {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
         context_ = ContextAtTT(2450500.5, site_);  // Hale-Bopp near the Earth
     }
-    LocationRecord site_ = MakeSite(-10.0, 45.0, 300.0);
     TimeContext context_{};
 };
 
 TEST_F(BuiltinCometFinder, IndexFromIdNumberOrText) {
-    struct Case {
-        const char* name;
-        uint32_t numberOrId;
-        const char* text;
-        uint8_t kind;
-        int32_t byId;
-        int32_t result;
-        uint32_t index;
-    } cases[] = {
+    ExpectFinderCases(FindCometObjects, kObjectComet, nullptr, &context_, {
         {"by id", 1, nullptr, 1, 1, 1, 1},
         {"id 0", 0, nullptr, 1, 1, 1, 0},
         {"a number is the index", 1, "Halley", 3, 0, 1, 1},
@@ -287,15 +259,7 @@ TEST_F(BuiltinCometFinder, IndexFromIdNumberOrText) {
         {"null text", 0, nullptr, 1, 0, 0, 0},
         {"past the last record", 2, nullptr, 1, 1, 0, 0},
         {"id turned negative", 0x80000000u, nullptr, 1, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ObjectRecord record = Cleared(kObjectComet, c.kind);
-        EXPECT_EQ(FindCometObjects(c.numberOrId, c.text, nullptr, &context_, &record, c.byId), c.result);
-        if (c.result) {
-            EXPECT_EQ(+record.objectId, c.index);
-        }
-    }
+    });
     ObjectRecord record = Cleared(kObjectComet);
     EXPECT_EQ(FindCometObjects(1, nullptr, nullptr, nullptr, &record, 1), 0);
     fs::remove("mp/comets.bin");

@@ -13,6 +13,7 @@
 #include "astro/physical.h"
 #include "astro/places.h"
 #include "tests/astro/context_fixtures.h"
+#include "tests/finder/finder_folders.h"
 #include "tests/finder/place_checks.h"
 
 namespace {
@@ -70,42 +71,27 @@ protected:
 
 TEST_F(SolarSystemFinder, BodyFromIdNumberOrName) {
     TimeContext context = ContextAtTT(2451545.0, geocentre_);
-    struct Case {
-        const char* name;
-        uint32_t numberOrId;
-        const char* text;
-        int32_t byId;
-        int32_t result;
-        uint32_t body;
-    } cases[] = {
-        {"M: the last of Mercury, Mars, Moon", 0, "M", 0, 1, kBodyMoon},
-        {"Mar", 0, "Mar", 0, 1, kBodyMars},
-        {"S: Saturn after the Sun", 0, "S", 0, 1, kBodySaturn},
-        {"case ignored", 0, "vEn", 0, 1, kBodyVenus},
-        {"Earth: the shadow", 0, "Earth", 0, 1, kBodyEarthShadow},
-        {"empty text", 0, "", 0, 1, kBodyEarthShadow},
-        {"star", 0, "*", 0, 1, kBodyEarthShadow},
-        {"no body", 0, "Vulcan", 0, 0, 0},
-        {"null text", 0, nullptr, 0, 0, 0},
-        {"number 1", 1, nullptr, 0, 1, kBodySun},
-        {"number 11", 11, nullptr, 0, 1, kBodyMoon},
-        {"number 12", 12, nullptr, 0, 1, kBodyEarthShadow},
-        {"number 4: the Earth", 4, nullptr, 0, 0, 0},
-        {"number 13", 13, nullptr, 0, 0, 0},
-        {"number wins over text", 10, "Moon", 0, 1, kBodyPluto},
-        {"by id", 6, "Moon", 1, 1, kBodySaturn},
-        {"id 0", 0, nullptr, 1, 1, kBodySun},
-        {"id 3: the Earth", 3, nullptr, 1, 0, 0},
-        {"id 12", 12, nullptr, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ObjectRecord record = BodyRecord();
-        EXPECT_EQ(FindSolarSystemObject(c.numberOrId, c.text, nullptr, &context, &record, c.byId), c.result);
-        if (c.result) {
-            EXPECT_EQ(+record.objectId, c.body);
-        }
-    }
+    ExpectFinderCases(FindSolarSystemObject, kObjectSolarSystem, nullptr, &context, {
+        {"M: the last of Mercury, Mars, Moon", 0, "M", 1, 0, 1, kBodyMoon},
+        {"Mar", 0, "Mar", 1, 0, 1, kBodyMars},
+        {"S: Saturn after the Sun", 0, "S", 1, 0, 1, kBodySaturn},
+        {"case ignored", 0, "vEn", 1, 0, 1, kBodyVenus},
+        {"Earth: the shadow", 0, "Earth", 1, 0, 1, kBodyEarthShadow},
+        {"empty text", 0, "", 1, 0, 1, kBodyEarthShadow},
+        {"star", 0, "*", 1, 0, 1, kBodyEarthShadow},
+        {"no body", 0, "Vulcan", 1, 0, 0, 0},
+        {"null text", 0, nullptr, 1, 0, 0, 0},
+        {"number 1", 1, nullptr, 1, 0, 1, kBodySun},
+        {"number 11", 11, nullptr, 1, 0, 1, kBodyMoon},
+        {"number 12", 12, nullptr, 1, 0, 1, kBodyEarthShadow},
+        {"number 4: the Earth", 4, nullptr, 1, 0, 0, 0},
+        {"number 13", 13, nullptr, 1, 0, 0, 0},
+        {"number wins over text", 10, "Moon", 1, 0, 1, kBodyPluto},
+        {"by id", 6, "Moon", 1, 1, 1, kBodySaturn},
+        {"id 0", 0, nullptr, 1, 1, 1, kBodySun},
+        {"id 3: the Earth", 3, nullptr, 1, 1, 0, 0},
+        {"id 12", 12, nullptr, 1, 1, 0, 0},
+    });
 }
 
 TEST_F(SolarSystemFinder, RefusedBeforeAnythingIsComputed) {

@@ -88,34 +88,19 @@ TEST_F(ConstellationFinder, FillsPlaceAndSizesFromTheBounds) {
 }
 
 TEST_F(ConstellationFinder, IdentifierFromIdNumberOrName) {
-    struct Case {
-        const char* name;
-        uint32_t numberOrId;
-        const char* text;
-        int32_t byId;
-        int32_t result;
-        uint32_t part;
-    } cases[] = {
-        {"by id", 2, nullptr, 1, 1, 2},
-        {"by id, text ignored", 1, "Andromeda", 1, 1, 1},
-        {"by number", 3, nullptr, 0, 1, 2},
-        {"by name prefix", 0, "ant", 0, 1, 1},
-        {"first that begins with A", 0, "A", 0, 1, 0},
-        {"no such name", 0, "Cygnus", 0, 0, 0},
-        {"null text", 0, nullptr, 0, 0, 0},
-        {"id 89", 89, nullptr, 1, 0, 0},
-        {"number 90", 90, nullptr, 0, 0, 0},
-        {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 0, 0},
-        {"part past the table", 40, nullptr, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ObjectRecord record = record_;
-        EXPECT_EQ(FindConstellationObject(c.numberOrId, c.text, nullptr, nullptr, &record, c.byId), c.result);
-        if (c.result) {
-            EXPECT_EQ(+record.objectId, c.part);
-        }
-    }
+    ExpectFinderCases(FindConstellationObject, kObjectConstellation, nullptr, nullptr, {
+        {"by id", 2, nullptr, 1, 1, 1, 2},
+        {"by id, text ignored", 1, "Andromeda", 1, 1, 1, 1},
+        {"by number", 3, nullptr, 1, 0, 1, 2},
+        {"by name prefix", 0, "ant", 1, 0, 1, 1},
+        {"first that begins with A", 0, "A", 1, 0, 1, 0},
+        {"no such name", 0, "Cygnus", 1, 0, 0, 0},
+        {"null text", 0, nullptr, 1, 0, 0, 0},
+        {"id 89", 89, nullptr, 1, 1, 0, 0},
+        {"number 90", 90, nullptr, 1, 0, 0, 0},
+        {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 1, 0, 0},
+        {"part past the table", 40, nullptr, 1, 1, 0, 0},
+    });
     EXPECT_EQ(FindConstellationObject(1, nullptr, nullptr, nullptr, nullptr, 1), 0);
     fs::remove("small/conbound.bin");
     ObjectRecord record = record_;
@@ -123,7 +108,7 @@ TEST_F(ConstellationFinder, IdentifierFromIdNumberOrName) {
 }
 
 TEST_F(ConstellationFinder, PlacesOfDateWithSiteAndTime) {
-    LocationRecord site = MakeSite(-10.0, 45.0, 300.0);
+    LocationRecord& site = site_;
     TimeContext context = ContextAtTT(2460000.5, site);
     ObjectRecord record = record_;
     ASSERT_EQ(FindConstellationObject(2, nullptr, &site, &context, &record, 1), 1);
@@ -178,7 +163,7 @@ TEST_F(FixedPosition, PlaceFromTheBinaryAngles) {
 }
 
 TEST_F(FixedPosition, ProperMotionEntersThePlaceOfDate) {
-    LocationRecord site = MakeSite(-10.0, 45.0, 300.0);
+    LocationRecord& site = site_;
     TimeContext context = ContextAtTT(2469807.5, site);  // fifty years on
     ObjectRecord still, moving;
     ASSERT_EQ(MakeFixedPositionRecord(&still, 1.2, 0.4, 0.0, 0.0), 1);
@@ -231,7 +216,7 @@ TEST_F(PlottedImage, ReloadsTheRegisteredPlace) {
     EXPECT_EQ(+record.classFlags, 0u);
     EXPECT_EQ(+record.rightAscension, 0.0);
 
-    LocationRecord site = MakeSite(-10.0, 45.0, 300.0);
+    LocationRecord& site = site_;
     TimeContext context = ContextAtTT(2460000.5, site);
     ASSERT_EQ(FindPlottedImageObject(0, nullptr, &site, &context, &record, 1), 1);
     EXPECT_LT(AngularDistance(+record.rightAscension, +record.declination, 0.5, 0.2), 0.01);
