@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "astro/constants.h"
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/places.h"
