@@ -17,17 +17,18 @@
 #include "astro/places.h"
 #include "astro/series.h"
 #include "tests/astro/context_fixtures.h"
+#include "tests/finder/place_checks.h"
 
 namespace {
 
 using ferrimo::test::CommittedEphemeris;
 using ferrimo::test::ContextAtTT;
+using ferrimo::test::ExpectHorizontalValues;
 using ferrimo::test::GeocentricSite;
 using ferrimo::test::MakeSite;
+using ferrimo::test::Wrap;
 
 constexpr double kArcsec = kArcsecToRad;
-
-double Wrap(double a) { return std::remainder(a, kTwoPi); }
 
 double Hours(double h, double m, double s) { return (h + m / 60.0 + s / 3600.0) * kHourToRad; }
 double Degrees(double d, double m, double s) {
@@ -122,25 +123,6 @@ std::vector<std::pair<double, double>> CatalogPlaces() {
     for (double ra = 0.13; ra < kTwoPi; ra += 0.97)
         for (double decDeg : {-84.0, -52.0, -17.0, 0.0, 23.0, 61.0, 88.0}) places.push_back({ra, decDeg * kDegToRad});
     return places;
-}
-
-// Altitude and azimuth value that the record must hold for a place of date:
-// the hour angle from the context's local apparent sidereal time, ERFA's
-// horizontal place and Saemundsson's refraction; ERFA counts the azimuth
-// from the north, the record from the south.
-void ExpectHorizontalValues(const LocationRecord& site, const TimeContext& context, const ObjectRecord& record) {
-    const double ra = record.rightAscension, dec = record.declination;
-    double azimuth, elevation;
-    eraHd2ae(context.localApparentSiderealTime - ra, dec, site.latitude, &azimuth, &elevation);
-    EXPECT_NEAR(+record.altitude, elevation + ComputeRefractionFromTrueAltitude(elevation), 1e-8);
-    if (std::fabs(elevation) < 89.0 * kDegToRad) {
-        EXPECT_NEAR(Wrap(azimuth - kPi - record.azimuth), 0.0, 1e-8);
-    }
-    if (record.altitude < 0.0) {
-        EXPECT_EQ(+record.airmass, 0.0);
-    } else if (record.altitude > 30.0 * kDegToRad) {
-        EXPECT_NEAR(+record.airmass, 1.0 / std::sin(record.altitude), 0.008);
-    }
 }
 
 // Hour angle, ecliptic and galactic coordinates of the catalog place.
