@@ -210,9 +210,11 @@ TEST_F(StarFinder, EachKindFindsItsStars) {
         {"common name, component letter cut", 1, 0, "Alpha Cen A", 1, {101}, 0},
         {"common name by entry number", 1, 3, nullptr, 1, {103}, 0},
         {"common name not known", 1, 0, "Zubenelgenubi", 0, {}, 0},
+        {"common name '*' is the first entry", 1, 0, "*", 1, {150}, 0},
         {"Bayer known only with superscripts", 2, 0, "Alpha Cen", 1, {102}, cenQualifier},
         {"Bayer with superscript 2", 2, 0, "Alpha 2 Lib", 1, {104}, libQualifier},
         {"Bayer with an unknown letter", 2, 0, "Alfa Cen", 0, {}, 0},
+        {"Bayer with a typed superscript the table lacks", 2, 0, "Alpha 3 Cen", 0, {}, 0},
         {"Flamsteed", 3, 0, "61 Cyg", 1, {105}, 31},
         {"variable-star name", 4, 0, "RR Lyr", 1, {106}, 52},
         {"HR by text", 5, 0, "7001", 1, {107}, 0},
@@ -548,6 +550,19 @@ TEST_F(MultipleStar, ComponentsArePlacedAlongTheirChains) {
         EXPECT_FLOAT_EQ(+rec.displaySize, static_cast<float>(k.size * kArcsecToRad)) << k.what;
         EXPECT_EQ(+rec.classFlags, kClassMultipleStar) << k.what;
     }
+}
+
+TEST_F(MultipleStar, EveryItemOfTheLargestSystemIsRead) {
+    // 254 items, the most a system can claim; the last is the widest.
+    std::vector<CcdmComponentFixture> items;
+    for (int k = 0; k < kMaxCcdmComponents; ++k)
+        items.push_back(Item('A', static_cast<char>(k + 1), StoredAngle(k), static_cast<uint32_t>(1000 + k)));
+    WriteSystem(items);
+    const ObjectRecord primary = Reload(-1);
+    EXPECT_FLOAT_EQ(+primary.displaySize, static_cast<float>((1000 + kMaxCcdmComponents - 1) * 0.001 * kArcsecToRad));
+    const ObjectRecord last = Reload(126);  // the highest index a record can carry
+    EXPECT_FLOAT_EQ(+last.displaySize, static_cast<float>(1.126 * kArcsecToRad));
+    ExpectOffset(primary, last, DecodedAngle(StoredAngle(126)), 1.126);
 }
 
 TEST(ComponentOffsets, ChainsInMemory) {
