@@ -8,9 +8,6 @@
 namespace {
 
 constexpr uint32_t kLargestId = 2147483647u;          // larger values turn negative in the readers
-constexpr uint32_t kGscFlag = 0x80000000u;            // bit 31: a Guide Star Catalog star
-constexpr uint32_t kGscUnusedBits = 0x70000000u;      // bits 28-30
-constexpr uint32_t kGscRegionMask = 0x3FFFu;          // bits 0-13
 constexpr uint32_t kGscLastRegion = 9537;
 constexpr uint32_t kLastUserComet = 65535;            // comet identifiers are 16 bits
 constexpr uint32_t kLastConstellationPart = 88;
@@ -168,9 +165,9 @@ int ObjectIdInRange(int32_t type, uint32_t id) {
         case kObjectUserDeepSky:
             return id >= 1 && id <= kLargestId ? 1 : 0;
         case kObjectStar:
-            if (id & kGscFlag) {
-                const uint32_t region = id & kGscRegionMask;
-                return (id & kGscUnusedBits) == 0 && region >= 1 && region <= kGscLastRegion ? 1 : 0;
+            if (id & kGscStarIdFlag) {
+                const uint32_t region = id & kGscStarIdFieldMask;
+                return (id & kGscStarIdUnusedBits) == 0 && region >= 1 && region <= kGscLastRegion ? 1 : 0;
             }
             return id >= 1 ? 1 : 0;
         case kObjectUserComet:

@@ -12,6 +12,14 @@
 // Result records that a finder's caller provides.
 inline constexpr int32_t kMaxFoundRecords = 3;
 
+// The ObjectId of a star that only the Guide Star Catalog holds: bit 31, the
+// number within its region in bits 14-27 and the region in bits 0-13; bits
+// 28-30 are clear.
+inline constexpr uint32_t kGscStarIdFlag = 0x80000000u;
+inline constexpr uint32_t kGscStarIdUnusedBits = 0x70000000u;
+inline constexpr uint32_t kGscStarIdFieldMask = 0x3FFFu;  // the region, and the number once shifted
+inline constexpr int kGscStarIdNumberShift = 14;
+
 // Longest text that the readers look at; a longer text is cut.
 inline constexpr std::size_t kMaxFindText = 255;
 

@@ -223,29 +223,6 @@ TEST(CcdmDesignations, Comparison) {
             << c.a.raPart << c.a.sign << c.a.decPart << " " << c.b.raPart << c.b.sign << c.b.decPart;
 }
 
-// The full ccdm_i of 37368 systems: about 26 per RA minute from 0000 to
-// 2359, northern first, each with one component.
-std::vector<CcdmSystemFixture> FullCcdmIndex() {
-    std::vector<CcdmSystemFixture> systems;
-    systems.reserve(kCcdmSystems);
-    int previousMinute = -1, j = 0;
-    for (int k = 0; k < kCcdmSystems; ++k) {
-        int minute = static_cast<int>(static_cast<int64_t>(k) * 1440 / kCcdmSystems);
-        j = minute == previousMinute ? j + 1 : 0;
-        previousMinute = minute;
-        int signedDec = 8900 - j * 650;
-        CcdmSystemFixture s;
-        s.star = static_cast<uint32_t>(k + 1);
-        s.raPart = static_cast<uint16_t>(minute / 60 * 100 + minute % 60);
-        s.decPart = static_cast<uint16_t>(std::abs(signedDec));
-        s.sign = signedDec < 0 ? '-' : '+';
-        s.topOverride = 2;
-        s.offsetOverride = 0;
-        systems.push_back(s);
-    }
-    return systems;
-}
-
 TEST_F(DoubleStars, FindByDesignationOverTheFullIndex) {
     std::vector<CcdmSystemFixture> systems = FullCcdmIndex();
     ASSERT_TRUE(SortCcdmSystems(systems));
