@@ -170,9 +170,8 @@ const GlyphTable& Glyphs() {
 // letters A-Z and a-z (the width dialog base units are taken from). The
 // values follow the real faces at 96 dpi closely enough that a dialog laid
 // out in one face's base units fits where it was designed to; the glyphs are
-// the same design font for every face, scaled to the face's widths. A zero
-// average keeps the design font's own widths. Fixed-pitch faces advance by
-// the average for every character.
+// the same design font for every face, scaled to the face's widths.
+// Fixed-pitch faces advance by the average for every character.
 struct FaceEntry {
     const char* face;
     BYTE charSet;
@@ -274,8 +273,7 @@ FontMetrics MetricsFor(const LOGFONTA& lf, int logPixelsY) {
         m.fixed = (fe->pitchAndFamily & 0x03) == FIXED_PITCH;
         heightRatio = fe->heightRatio;
         descentRatio = fe->descentRatio;
-        if (fe->averageRatio > 0)
-            m.widthScale = fe->averageRatio / (m.fixed ? kFixedAverageRatio : DesignAverageRatio());
+        m.widthScale = fe->averageRatio / (m.fixed ? kFixedAverageRatio : DesignAverageRatio());
     } else {
         m.face = face;
         m.charSet = lf.lfCharSet;
@@ -368,8 +366,9 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
             }
             ink.resize(static_cast<size_t>(gw + m.boldExtra));
             for (int py = top; py < baseline + descPx; ++py) {
-                // Each pixel row takes a design row; where rows repeat (a size
-                // between the design's), the ones below the middle do.
+                // Each pixel row takes the design row a little below its
+                // centre, so that where a row repeats (a size between the
+                // design's) a stem row does rather than the top one.
                 const int rowsPx = capPx + descPx;
                 int r = std::min(8, static_cast<int>((static_cast<int64_t>(py - top) * 9 + 5) / rowsPx));
                 if (!g.rows[r]) continue;

@@ -486,6 +486,12 @@ Nv2SeedOptions InstrumentSeed() {
 class InstrumentTab : public ImportTabTest {
 protected:
     InstrumentTab() : ImportTabTest(InstrumentSeed()) {}
+    // The program started, the 1.x folder accepted and the Instruments tab opened.
+    static void ScriptOpenInstrumentsTab() {
+        PrepareProgramRun();
+        ScriptAcceptV1Folder();
+        ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    }
 };
 
 TEST_F(InstrumentTab, ImportCheckedTwice) {
@@ -498,10 +504,8 @@ TEST_F(InstrumentTab, ImportCheckedTwice) {
     const std::vector<V1InstrumentFixture> v1 = {Reflector(), unwanted, binoculars};
     ASSERT_TRUE(WriteV1Instruments("v1", v1));
     ScriptedUi ui;
-    PrepareProgramRun();
     static HWND mainWindow;
-    ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptOpenInstrumentsTab();
     ScriptCall([] {
         mainWindow = MainWindow;
         EXPECT_EQ(CurrentTab, 1);
@@ -539,9 +543,7 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     ASSERT_TRUE(WriteV1Instruments("v1", {scope}));
     fs::remove("user/instr.bin");
     ScriptedUi ui;
-    PrepareProgramRun();
-    ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptOpenInstrumentsTab();
     ScriptClick("ListDlg", kImportCheckedId);
     ScriptAnswerBox("Ferrimo Message", IDOK);
     ScriptCall([] {
@@ -565,10 +567,8 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
 TEST_F(InstrumentTab, AnEmptyTelescopeListImportsNothingWithoutAnError) {
     ASSERT_TRUE(WriteV1Instruments("v1", {}));
     ScriptedUi ui;
-    PrepareProgramRun();
     static HWND mainWindow;
-    ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptOpenInstrumentsTab();
     ScriptCall([] {
         mainWindow = MainWindow;
         EXPECT_TRUE(Rows().empty());
