@@ -1560,7 +1560,7 @@ int WINAPI GetSystemMetrics(int index) {
         case SM_CYVSCROLL:
         case SM_CXHSCROLL:
         case SM_CYVTHUMB:
-        case SM_CXHTHUMB: return 16;
+        case SM_CXHTHUMB: return kScrollBarWidth;
         case SM_CYCAPTION: return kCaptionHeight;
         case SM_CXBORDER:
         case SM_CYBORDER: return 1;
