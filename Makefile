@@ -14,11 +14,13 @@ deps:
 	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; fi; \
 	fi
 
+# The debug build of the tests turns every warning into an error, so that the
+# build stays without warnings.
 build/debug/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON
+	cmake -S . -B build/debug -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON -DFERRIMO_WERROR=ON
 
 build/release/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
+	cmake -S . -B build/release -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
 
 # The demo: make_demo writes a Noctivue 2 working folder, its data disc and a
 # 1.x folder into build/demo; run_demo runs the program on them under the
@@ -29,10 +31,10 @@ run: deps build/release/build.ninja
 	build/release/run_demo build/demo
 	@echo "pictures of the demo: build/demo/*.png"
 
+# Quiet when all passes: a summary; a failing test shows its whole output
+# (tools/run_tests.sh).
 test: deps build/debug/build.ninja
-	cmake --build build/debug -j $(JOBS)
-	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	@sh tools/run_tests.sh build/debug $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON
