@@ -1,10 +1,14 @@
-# The project's two commands: `make run` and `make test` (see README.md).
-# Both install what a fresh machine lacks, so CI needs nothing else.
+# The project's commands: `make run`, `make test` and `make fuzz` (see README.md).
+# They install what a fresh machine lacks, so CI needs nothing else.
 
 JOBS ?= $(shell nproc)
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
+            clang libclang-rt-14-dev
+# make fuzz: seconds per target and targets run at once.
+FUZZ_SECONDS ?= 120
+FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run bench clean ephemeris
+.PHONY: deps test run bench clean ephemeris fuzz
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -16,6 +20,11 @@ deps:
 
 build/debug/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON
+
+# The fuzz targets of tests/fuzz: clang with libFuzzer, AddressSanitizer and UBSan.
+build/fuzz/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DFERRIMO_FUZZ=ON -DFERRIMO_TESTS=OFF
 
 build/release/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
@@ -29,10 +38,19 @@ run: deps build/release/build.ninja
 	build/release/run_demo build/demo
 	@echo "pictures of the demo: build/demo/*.png"
 
-test: deps build/debug/build.ninja
+# The tests, then every fuzz target over its seeds and saved crash inputs.
+test: deps build/debug/build.ninja build/fuzz/build.ninja
 	cmake --build build/debug -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd build/fuzz && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
+# build/fuzz/corpus, findings land in build/fuzz/findings.
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	sh tests/fuzz/run_long.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON

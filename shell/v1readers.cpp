@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int64_t kStarRecordsOffset = 6;
-constexpr int64_t kStarRecordSize = sizeof(SupplementalStarRecord);
 constexpr int64_t kCometRecordsOffset = 4;
 constexpr int64_t kMinorPlanetRecordsOffset = 8;
 constexpr int64_t kListEntriesOffset = 2;
