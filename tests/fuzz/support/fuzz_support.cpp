@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/drawlog.h"
+
 namespace fs = std::filesystem;
 
 namespace ferrimo::fuzz {
@@ -63,6 +65,9 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 }
 
 void FreshWorkFolder() {
+    // The platform records every drawing call for tests; millions of inputs
+    // would fill the memory with it.
+    ClearDrawLog();
     if (g_workFolder.empty()) {
         std::error_code ec;
         fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")

@@ -33,7 +33,7 @@ std::vector<std::string_view> SplitParts(const uint8_t* data, std::size_t size, 
 std::string JoinParts(const std::vector<std::string>& parts);
 
 // Makes the process's private working folder on first use, makes it the
-// current folder and empties it.
+// current folder and empties it (and the platform's draw log).
 void FreshWorkFolder();
 // Writes bytes to a file relative to the working folder, making its folders.
 void PutFile(const std::string& path, std::string_view bytes);
