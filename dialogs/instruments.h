@@ -109,7 +109,8 @@ int FindEyepieceById(uint16_t id, char* name, double* focalLength, double* appar
 int WriteEyepieceByIndex(int32_t index, const char* name, double focalLength, double apparentField);
 // Adds {name, focal length, apparent field, last id + 1} after the counted
 // entries, then the header {last id + 1, count + 1}. The new id, or 0 on any
-// failure (also when the last id or the count has reached 65,535).
+// failure (also when the last id or the count has reached 65,535, or the
+// pool holds fewer entries than its count).
 uint16_t AppendEyepiece(const char* name, double focalLength, double apparentField);
 // Removes entry index (0 <= index < count), moving the later entries down;
 // the last id stays. 1, or 0 with the pool as it was.
