@@ -17,7 +17,7 @@ if [ $# -ge 4 ]; then
     regressions=$source_dir/tests/fuzz/regressions/$name
     rm -rf "$seeds" "$findings"
     mkdir -p "$corpus" "$findings"
-    FERRIMO_SOURCE_DIR=$source_dir "$target" -write_seeds="$seeds" >/dev/null
+    FERRIMO_SOURCE_DIR=$source_dir "$target" -write_seeds="$seeds" -runs=0 >/dev/null
     set -- "$corpus" "$seeds"
     [ -d "$regressions" ] && set -- "$@" "$regressions"
     FERRIMO_SOURCE_DIR=$source_dir nice "$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
