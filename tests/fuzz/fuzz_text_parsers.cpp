@@ -1,9 +1,12 @@
 // Typed text: angles and clock times, times with AM/PM/UT, dates in every
-// form the date fields accept, and the scripted user's number and key words.
+// form the date fields accept, the fixed-column number fields of catalog text
+// lines, and the scripted user's number and key words.
 // Input: one line of text; the same text goes to every parser.
+#include <algorithm>
 #include <string>
 
 #include "astro/calendar.h"
+#include "astro/fields.h"
 #include "astro/location.h"
 #include "astro/textparse.h"
 #include "platform/script.h"
@@ -26,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DateRecord record{};
         ParseDateText(date.data(), where, &record);
     }
+    for (int width : {static_cast<int>(std::min<size_t>(line.size(), 255)), 7, 255}) {
+        ParseIntField(line.c_str(), width);
+        ParseRealField(line.c_str(), width);
+        CopyField(line.c_str(), width);
+    }
     long number = 0;
     ScriptParseNumber(line, &number);
     UINT vk = 0;
@@ -39,6 +47,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         "12 30 15",       "12:30:15",          "-05h30m15.5s",     ("12\xB0" "30'15\""),  "10:30p",
         "1999 Dec 31 2359", "2024 mar 5 10:15 PM UT", "44 BC Jan 1 12", "1999.5", "JD 2451545.25",
         "9:45 am",        "23 UT",             "2000 13 1",        "shift+tab",        "0x7fffffff",
+        "  +12.5e3  -7",  "-2147483649",
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;

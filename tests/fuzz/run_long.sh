@@ -6,7 +6,8 @@
 # BUILD/findings/<target>. Exits 1 when any target found something.
 # usage: run_long.sh BUILD SECONDS JOBS
 set -eu
-build=$1 seconds=$2 jobs=$3
+# Absolute paths: the targets change their current folder for every input.
+build=$(cd "$1" && pwd) seconds=$2 jobs=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 # One target (the script calls itself with a fourth argument for each).

@@ -25,17 +25,20 @@ void RemoveWorkFolder() {
 
 // The seeds of this target into folder, one file each; 0 on success.
 int WriteSeeds(const char* folder) {
-    std::vector<FuzzSeed> seeds = FuzzSeeds();
+    // The seed writers work in the private folder: the given one is taken
+    // from where the target was started.
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    const fs::path seedFolder = fs::absolute(folder, ec);
+    std::vector<FuzzSeed> seeds = FuzzSeeds();
+    fs::create_directories(seedFolder, ec);
     for (const FuzzSeed& seed : seeds) {
-        fs::path path = fs::path(folder) / seed.name;
+        fs::path path = seedFolder / seed.name;
         FILE* out = std::fopen(path.c_str(), "wb");
         if (!out) return 1;
         bool ok = seed.bytes.empty() || std::fwrite(seed.bytes.data(), seed.bytes.size(), 1, out) == 1;
         if (std::fclose(out) != 0 || !ok) return 1;
     }
-    std::printf("%zu seeds written to %s\n", seeds.size(), folder);
+    std::printf("%zu seeds written to %s\n", seeds.size(), seedFolder.c_str());
     return 0;
 }
 
