@@ -68,22 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     namespace fs = std::filesystem;
-    auto uranian = [] {
-        // Circular orbits close to those of the four large moons.
-        double v[253] = {};
-        const double motion[4] = {2.4929, 1.5159, 0.7217, 0.4667}, mass[4] = {1.56e-5, 1.35e-5, 4.06e-5, 3.47e-5};
-        v[0] = 1.2918e-8;
-        for (int k = 0; k < 4; ++k) {
-            v[1 + k] = mass[k];
-            v[5 + 4 * k] = motion[k] * 1e6;
-            v[53 + 6 * k] = 1e6 * (0.5 + k);
-            v[54 + 6 * k] = motion[k] * 1e6;
-            for (int j = 0; j < 6; ++j) v[149 + 6 * k + j] = 1000.0 + j;
-            for (int j = 0; j < 3; ++j) v[209 + 3 * k + j] = 2000.0 + j;
-            v[249 + k] = 1.2;
-        }
-        WriteUranianTable("eph", v);
-    };
+    auto uranian = [] { WriteUranianTable("eph", CircularUranianTable().data()); };
     auto committed = [](const char* name) {
         fs::create_directories("eph");
         fs::copy_file(SourceFolder() / "data" / "ephemeris" / name, fs::path("eph") / name,
