@@ -1,10 +1,14 @@
-# The project's two commands: `make run` and `make test` (see README.md).
-# Both install what a fresh machine lacks, so CI needs nothing else.
+# The project's commands: `make run`, `make test` and `make fuzz` (see README.md).
+# They install what a fresh machine lacks, so CI needs nothing else.
 
 JOBS ?= $(shell nproc)
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
+            clang libclang-rt-14-dev
+# make fuzz: seconds per target and targets run at once.
+FUZZ_SECONDS ?= 120
+FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run bench clean ephemeris
+.PHONY: deps test run bench clean ephemeris fuzz
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -19,6 +23,11 @@ deps:
 build/debug/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/debug -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON -DFERRIMO_WERROR=ON
 
+# The fuzz targets of tests/fuzz: clang with libFuzzer, AddressSanitizer and UBSan.
+build/fuzz/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DFERRIMO_FUZZ=ON -DFERRIMO_TESTS=OFF
+
 build/release/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/release -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
 
@@ -32,9 +41,17 @@ run: deps build/release/build.ninja
 	@echo "pictures of the demo: build/demo/*.png"
 
 # Quiet when all passes: a summary; a failing test shows its whole output
-# (tools/run_tests.sh).
-test: deps build/debug/build.ninja
+# (tools/run_tests.sh). Then every fuzz target over its seeds and saved
+# crash inputs.
+test: deps build/debug/build.ninja build/fuzz/build.ninja
 	@sh tools/run_tests.sh build/debug $(JOBS)
+	@sh tools/run_tests.sh build/fuzz $(JOBS) fuzz_all
+
+# Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
+# build/fuzz/corpus, findings land in build/fuzz/findings.
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	sh tests/fuzz/run_long.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON

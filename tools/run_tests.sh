@@ -4,12 +4,13 @@
 # in full), and a passing test run shows ctest's summary; a failing one shows
 # ctest's whole output but the lines of the tests that passed, with the full
 # output of every test that failed.
-# usage: run_tests.sh <build folder> <jobs>
+# usage: run_tests.sh <build folder> <jobs> [build target]
 set -u
 build=$1
 jobs=$2
+target=${3:-all}
 
-cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1
+cmake --build "$build" -j "$jobs" --target "$target" >"$build/build.log" 2>&1
 status=$?
 grep -v -e '^\[[0-9]*/[0-9]*\] ' -e '^ninja: no work to do\.$' "$build/build.log"
 if [ "$status" -ne 0 ]; then
