@@ -128,6 +128,8 @@ void DecodeGalaxyGroupRecord(const unsigned char* record, GalaxyGroupEntry* entr
 int32_t GalaxyGroupFromAbell(int32_t n);
 int32_t GalaxyGroupFromHickson(int32_t n);
 
+// The look-ups below give 0 for a null file, fixed answers included.
+
 // The galaxy number of Arp or PGC n (from 1), as stored; 0 for none, n
 // below 1 or a failed read.
 uint32_t LookupArpNumber(FILE* arp, int32_t n);

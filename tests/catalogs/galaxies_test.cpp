@@ -453,6 +453,12 @@ TEST_F(EsoLookup, TableReads) {
     EXPECT_EQ(Find({10, 3, 1}), (std::vector<uint32_t>{Base(10, 3, 1), Base(10, 3, 1) + 0x7FF}));
     uint32_t g[kEsoGalaxiesMax];
     EXPECT_EQ(LookupEsoNumber(nullptr, {10, 1, 0}, g), 0);
+    // A field whose stored offset lies past the end of the table.
+    EsoFieldFixture far;
+    far.field = 10, far.slots = {7, 8, 9}, far.offsetShift = 100000;
+    Write("main/esob.bin", BuildEsobTable(600, {far}));
+    eso_.reset(OpenEsoTable());
+    EXPECT_EQ(Find({10, 1, 0}), std::vector<uint32_t>{});
     // An index cut before the field's entry.
     Write("main/esob.bin", BuildEsobTable(600, {}).substr(0, 30));
     eso_.reset(OpenEsoTable());
