@@ -172,6 +172,13 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+int StoreSameFile(FILE* first, FILE* second) {
+    if (!first || !second) return 0;
+    struct stat a, b;
+    if (fstat(fileno(first), &a) != 0 || fstat(fileno(second), &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 // ---- Overwrite with undo ----
 
 namespace {

@@ -71,6 +71,9 @@ int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t siz
 int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
+// 1 when both streams are open on the same file (the same device and inode),
+// else 0 (also when either cannot be asked).
+int StoreSameFile(FILE* first, FILE* second);
 
 // ---- Overwrite with undo ----------------------------------------------------
 
