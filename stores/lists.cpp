@@ -305,7 +305,13 @@ int AppendListRecord(FILE* list, ObjectRecord* record, uint16_t* count) {
     record->listFlags = static_cast<uint8_t>(record->listFlags & ~1u);
     const off_t position = ftello(list);
     if (position < 0) return 0;
-    if (!StoreOverwrite(list, static_cast<int64_t>(position), record, sizeof *record)) return 0;
+    // At the list's end (record count) the write goes where nothing counted
+    // lies, so a failed one leaves nothing to put back; a record written over
+    // another one is put back on a failure.
+    const bool atEnd = static_cast<int64_t>(position) == ListRecordOffset(*count);
+    const int written = atEnd ? StoreWriteHere(list, record, sizeof *record)
+                              : StoreOverwrite(list, static_cast<int64_t>(position), record, sizeof *record);
+    if (!written) return 0;
     ++*count;
     return 1;
 }

@@ -132,8 +132,8 @@ int SeekListRecord(FILE* list, int16_t index);
 int SeekFirstListRecord(FILE* list);
 // Clears the selected bit of the caller's record and writes the record at the
 // current position, then counts it. 0 for a null argument or a count of 32767
-// or more (nothing written), and for a failed write (the bytes there put
-// back, the count unchanged).
+// or more (nothing written), and for a failed write (the count unchanged; a
+// record written over a counted one is put back).
 int AppendListRecord(FILE* list, ObjectRecord* record, uint16_t* count);
 // Reads record index (0 <= index < count). 1, or 0 with out as it was.
 int ReadListRecordAt(FILE* list, int16_t index, int16_t count, ObjectRecord* out);
