@@ -27,19 +27,7 @@ constexpr uint8_t kSelected = 3;    // needs evaluation, selected
 constexpr uint8_t kUnselected = 2;  // needs evaluation
 
 ObjectRecordFixture Rec(uint32_t id, uint8_t flags = kUnselected, uint8_t visibility = 1) {
-    ObjectRecordFixture f;
-    f.id = id;
-    f.type = 10;
-    f.classFlags = 4096;
-    f.ra = 0.1 * id;
-    f.listFlags = flags;
-    f.visibility = visibility;
-    return f;
-}
-
-ObjectRecordFixture Unselected(ObjectRecordFixture f) {
-    f.listFlags &= ~1;
-    return f;
+    return ListObject(id, flags, visibility);
 }
 
 // The records of a list file from place 0 on, as bytes.

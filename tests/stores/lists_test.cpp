@@ -23,15 +23,7 @@ namespace {
 
 class ListStoreTest : public UserStoreTest {};
 
-ObjectRecordFixture Rec(uint32_t id, uint8_t flags = 2) {
-    ObjectRecordFixture f;
-    f.id = id;
-    f.type = 6;
-    f.classFlags = 256;
-    f.ra = 0.01 * id;
-    f.listFlags = flags;
-    return f;
-}
+ObjectRecordFixture Rec(uint32_t id, uint8_t flags = 2) { return ListObject(id, flags); }
 
 ObjectRecord AsRecord(const ObjectRecordFixture& f) {
     ObjectRecord record;
@@ -446,18 +438,14 @@ TEST_F(ListStoreTest, StoreWritesTheFilesTheFormatDescribes) {
     ASSERT_EQ(DeleteList(1), 1);
 
     // The appended records lost their selected bit.
-    auto unselected = [](ObjectRecordFixture f) {
-        f.listFlags &= ~1;
-        return f;
-    };
     const std::set<std::string> expectedFiles = {"obs.idx", "obs.000", "obs.002", "desc.000", "desc.001", "desc.002"};
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(kListFolder)) files.insert(entry.path().filename().string());
     EXPECT_EQ(files, expectedFiles);
     EXPECT_EQ(Index(), ListIndexBytes({{names[0], 2, {1, 2}}, FreeSlot(), {names[2], 2, {5, 6}}}));
-    EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({unselected(Rec(1)), unselected(Rec(2, 3))}));
+    EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Unselected(Rec(1)), Unselected(Rec(2, 3))}));
     EXPECT_EQ(ReadFileBytes(ListFileName(2)),
-              ListFileBytes({Rec(5), unselected(Rec(6, 1)), unselected(Rec(6, 1))}));  // the last one stale
+              ListFileBytes({Rec(5), Unselected(Rec(6, 1)), Unselected(Rec(6, 1))}));  // the last one stale
     for (int s = 0; s < 3; ++s) EXPECT_EQ(ReadFileBytes(DescriptionFileName(s)), DescriptionBytes(names[s])) << s;
     EXPECT_FALSE(fs::exists("user/lists.tmp"));
 }
