@@ -178,6 +178,13 @@ int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int
     return length >= 0 && length >= recordsBase + static_cast<int64_t>(recordSize) * count ? 1 : 0;
 }
 
+int StoreSameFile(FILE* first, FILE* second) {
+    if (!first || !second) return 0;
+    struct stat a, b;
+    if (fstat(fileno(first), &a) != 0 || fstat(fileno(second), &b) != 0) return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 // ---- Overwrite with undo ----
 
 namespace {

@@ -75,6 +75,9 @@ int64_t StoreFileLength(FILE* file);
 // (it may hold more), else 0. An append goes to slot count only then: a
 // damaged count must not send the write far past the end of the file.
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count);
+// 1 when both streams are open on the same file (the same device and inode),
+// else 0 (also when either cannot be asked).
+int StoreSameFile(FILE* first, FILE* second);
 
 // ---- Overwrite with undo ----------------------------------------------------
 

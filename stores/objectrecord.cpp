@@ -5,6 +5,9 @@
 
 #include "astro/constants.h"
 #include "catalogs/access.h"
+#include "catalogs/smallbodies.h"
+#include "catalogs/supplemental.h"
+#include "files/storefile.h"
 
 namespace {
 
@@ -117,4 +120,114 @@ void SetComponentIndex(ObjectRecord* record, uint8_t index) {
     if (!record) return;
     const uint8_t low = static_cast<uint8_t>((index + 1) & 127);
     record->component = static_cast<uint8_t>((record->component & 0x80) | low);
+}
+
+// ---- Object classes ----
+
+const char kObjectClassFolders[kObjectClassFolderCount][kObjectClassNameSize] = {
+    "constellations", "major solar system", "comets",         "minor planets",  "stars",
+    "galaxies",       "galaxy groups",      "quasars",        "planetary nebulae", "bright nebulae",
+    "dark nebulae",   "open clusters",      "globular clusters",
+};
+
+namespace {
+
+// The flag of each class 0..13, in class order.
+constexpr uint32_t kFlagOfClass[kObjectClassFolderCount + 1] = {
+    kClassConstellation, kClassSolarSystem,   kClassComet,          kClassMinorPlanet,
+    kClassStar,          kClassGalaxy,        kClassGalaxyGroup,    kClassQuasar,
+    kClassPlanetaryNebula, kClassDiffuseNebula, kClassDarkNebula,   kClassOpenCluster,
+    kClassGlobularCluster, kClassFixedPositionType,
+};
+
+constexpr uint32_t kAnyStarBits = kClassStar | kClassMultipleStar | kClassBinaryWithOrbit | kClassVariableStar;
+
+}  // namespace
+
+int32_t ClassFromFlag(uint32_t mask) {
+    for (int32_t c = 0; c <= kObjectClassNoFolder; ++c)
+        if (mask == kFlagOfClass[c]) return c;
+    // Multiple, orbiting and variable stars, alone or together, file under "stars".
+    if (mask & kAnyStarBits) return 4;
+    return kObjectClassNone;
+}
+
+uint32_t FlagFromClass(int32_t objectClass) {
+    if (objectClass < 0 || objectClass > kObjectClassNoFolder) return 0;
+    return kFlagOfClass[objectClass];
+}
+
+ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey) {
+    if (userKey < 0) return kObjectNone;
+    if (userKey == 0) {
+        if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return kObjectNone;
+        return static_cast<ObjectType>(ObjectTypeFromClassIndex(static_cast<uint32_t>(objectClass)));
+    }
+    switch (objectClass) {
+        case 2: return kObjectUserComet;
+        case 3: return kObjectUserMinorPlanet;
+        case 4: return kObjectUserStar;
+        default: return kObjectUserDeepSky;
+    }
+}
+
+// ---- User-object data ----
+
+namespace {
+
+// The bytes from the stream's position to its end, or -1 when the stream
+// cannot be measured; the position is kept.
+int64_t BytesLeft(FILE* stream) {
+    const off_t here = ftello(stream);
+    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(stream);
+    if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
+// Reads `size` bytes at the position, appending them to copy, or steps over
+// them when there is no copy. 1 or 0.
+int TakeBytes(FILE* stream, uint64_t size, std::vector<uint8_t>* copy) {
+    if (size == 0) return 1;
+    if (!copy) {
+        const int64_t left = BytesLeft(stream);
+        if (left < 0 || static_cast<uint64_t>(left) < size) return 0;
+        return fseeko(stream, static_cast<off_t>(size), SEEK_CUR) == 0 ? 1 : 0;
+    }
+    const std::size_t at = copy->size();
+    copy->resize(at + static_cast<std::size_t>(size));
+    return StoreReadHere(stream, copy->data() + at, static_cast<std::size_t>(size));
+}
+
+// A u16 or u32 count (countSize bytes) and then that many records, each
+// checked to fit in the rest of the stream before it is read.
+int TakeCountedRecords(FILE* stream, std::size_t countSize, std::size_t recordSize, std::vector<uint8_t>* copy) {
+    uint8_t raw[4] = {0, 0, 0, 0};
+    if (!StoreReadHere(stream, raw, countSize)) return 0;
+    uint64_t count = 0;
+    for (std::size_t i = 0; i < countSize; ++i) count |= static_cast<uint64_t>(raw[i]) << (8 * i);
+    if (copy) copy->assign(raw, raw + countSize);
+    const uint64_t size = count * recordSize;
+    const int64_t left = BytesLeft(stream);
+    if (left < 0 || static_cast<uint64_t>(left) < size) return 0;
+    return TakeBytes(stream, size, copy);
+}
+
+}  // namespace
+
+int SkipUserObjectRecord(FILE* stream, uint32_t type, std::vector<uint8_t>* copy) {
+    if (copy) copy->clear();
+    if (!stream) return 0;
+    int ok = 1;
+    switch (type) {
+        case kObjectUserStar: ok = TakeBytes(stream, sizeof(SupplementalStarRecord), copy); break;
+        case kObjectUserDeepSky: ok = TakeBytes(stream, kUserDeepSkyDataSize, copy); break;
+        case kObjectUserComet: ok = TakeCountedRecords(stream, sizeof(uint16_t), sizeof(CometRecord), copy); break;
+        case kObjectUserMinorPlanet:
+            ok = TakeCountedRecords(stream, sizeof(uint32_t), sizeof(SupplementalMinorPlanetRecord), copy);
+            break;
+        default: break;
+    }
+    if (!ok && copy) copy->clear();
+    return ok;
 }

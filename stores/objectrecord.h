@@ -1,11 +1,14 @@
 // The object record: the packed 224-byte form in which every sky object
 // travels through the system and is stored whole in observing lists and log
-// entries, with its defaults, the fixed-position record and the object-class
-// and component helpers.
+// entries, with its defaults, the fixed-position record, the object-class and
+// component helpers, the class folders of the per-object stores and the
+// reader that steps over the user-object data carried behind a record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "astro/photometry.h"
 #include "finder/identity.h"
@@ -176,3 +179,59 @@ int32_t GetComponentIndex(const ObjectRecord* record);
 // Stores (index + 1) & 127 in bits 0-6 of byte 207, keeping bit 7. A null
 // record is ignored.
 void SetComponentIndex(ObjectRecord* record, uint8_t index);
+
+// ---- Object classes: the folders of the notes, links, images and log stores ----
+
+// Number of class folders (classes 0..12); class 13 (fixed positions as
+// ClassFlagsFromType gives them) and -1 (any other mask) have none.
+inline constexpr int32_t kObjectClassFolderCount = 13;
+inline constexpr int32_t kObjectClassNoFolder = 13;
+inline constexpr int32_t kObjectClassNone = -1;
+// Size of one folder-name slot.
+inline constexpr std::size_t kObjectClassNameSize = 19;
+
+// The folder names of classes 0..12, in class order ("constellations" ...
+// "globular clusters").
+extern const char kObjectClassFolders[kObjectClassFolderCount][kObjectClassNameSize];
+
+// The class of a mask: the exact single flag of a class gives that class
+// (32768 gives 13); failing that, any of the star bits 16, 32, 64, 128 gives
+// 4 ("stars"); everything else (16384, several deep-sky bits, 0) gives -1.
+int32_t ClassFromFlag(uint32_t mask);
+// The flag of class 0..13 (the inverse of ClassFromFlag there); 0 for any
+// other value.
+uint32_t FlagFromClass(int32_t objectClass);
+
+// The same mapping under the name each per-object store uses for it.
+inline int32_t LinkClassFromFlag(uint32_t mask) { return ClassFromFlag(mask); }
+inline uint32_t LinkFlagFromClass(int32_t objectClass) { return FlagFromClass(objectClass); }
+inline int32_t ImageClassFromFlag(uint32_t mask) { return ClassFromFlag(mask); }
+inline uint32_t ImageFlagFromClass(int32_t objectClass) { return FlagFromClass(objectClass); }
+inline int32_t NoteClassFromFlag(uint32_t mask) { return ClassFromFlag(mask); }
+inline uint32_t NoteFlagFromClass(int32_t objectClass) { return FlagFromClass(objectClass); }
+inline int32_t LogClassFromFlag(uint32_t mask) { return ClassFromFlag(mask); }
+inline uint32_t LogFlagFromClass(int32_t objectClass) { return FlagFromClass(objectClass); }
+
+// The ObjectType of an object filed under a class folder with its key: 0 for
+// a negative key; for key 0 the catalog type of class 0..12 (0 for any other
+// class); for any other key the user type of the class: comets (2) 13, minor
+// planets (3) 14, stars (4) 12, every other class 18.
+ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey);
+
+// ---- User-object data ----
+// Behind a record of a user object, the files that carry objects to another
+// user database (list packages, exchange files, log entries) hold the object's
+// data of this database: type 12 its 47-byte star record, 18 its 54-byte
+// deep-sky record, 13 a u16 count and that many 130-byte comet element sets,
+// 14 a u32 count and that many 116-byte minor-planet element sets; every other
+// type holds nothing.
+
+inline constexpr std::size_t kUserDeepSkyDataSize = 54;
+
+// Reads past the user-object data of the type at the stream's position,
+// without touching any store; with copy, the data's bytes (count included)
+// are handed out there (empty on failure). 1 when the whole data was read
+// (also for a type that carries none); 0 for a null stream, a short read, or
+// a count whose records do not fit in the rest of the stream (nothing more is
+// read then).
+int SkipUserObjectRecord(FILE* stream, uint32_t type, std::vector<uint8_t>* copy);

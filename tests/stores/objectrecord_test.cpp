@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "astro/constants.h"
+#include "files/storefile.h"
+#include "tests/fixtures/object_data.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 
@@ -154,6 +158,142 @@ TEST(ObjectRecord, ComponentIndexKeepsTheLoggedBit) {
 
     EXPECT_EQ(GetComponentIndex(nullptr), -1);
     SetComponentIndex(nullptr, 3);  // ignored
+}
+
+TEST(ObjectRecord, ClassFolders) {
+    const char* names[] = {"constellations", "major solar system", "comets",         "minor planets",
+                           "stars",          "galaxies",           "galaxy groups",  "quasars",
+                           "planetary nebulae", "bright nebulae",  "dark nebulae",   "open clusters",
+                           "globular clusters"};
+    ASSERT_EQ(sizeof kObjectClassFolders, 13u * 19u);
+    for (int c = 0; c < 13; ++c) EXPECT_STREQ(kObjectClassFolders[c], names[c]) << c;
+}
+
+// The class of a mask and the flag of a class, under every store's name.
+TEST(ObjectRecord, ClassMappingOfEveryStore) {
+    using ClassOf = int32_t (*)(uint32_t);
+    using FlagOf = uint32_t (*)(int32_t);
+    const std::pair<ClassOf, FlagOf> pairs[] = {{ClassFromFlag, FlagFromClass},
+                                                {LinkClassFromFlag, LinkFlagFromClass},
+                                                {ImageClassFromFlag, ImageFlagFromClass},
+                                                {NoteClassFromFlag, NoteFlagFromClass},
+                                                {LogClassFromFlag, LogFlagFromClass}};
+    struct Case {
+        uint32_t mask;
+        int32_t objectClass;
+    };
+    const Case cases[] = {
+        {1, 0},       {2, 1},       {4, 2},          {8, 3},          {16, 4},      {256, 5},
+        {0x10000, 6}, {512, 7},     {1024, 8},       {2048, 9},       {0x20000, 10}, {4096, 11},
+        {8192, 12},   {32768, 13},  {160, 4},        {32, 4},         {64, 4},      {128, 4},
+        {16 | 256, 4}, {16384, -1}, {0x33f00, -1},   {0, -1},         {4 | 8, -1},  {0x40000, -1},
+        {256 | 512, -1},
+    };
+    // FlagFromClass is the inverse over 0..13; other classes have no flag.
+    const uint32_t flagOfClass[] = {1, 2, 4, 8, 16, 256, 0x10000, 512, 1024, 2048, 0x20000, 4096, 8192, 32768};
+    for (const auto& [classOf, flagOf] : pairs) {
+        for (const Case& c : cases) EXPECT_EQ(classOf(c.mask), c.objectClass) << c.mask;
+        for (int32_t c = 0; c <= 13; ++c) {
+            EXPECT_EQ(flagOf(c), flagOfClass[c]) << c;
+            EXPECT_EQ(classOf(flagOf(c)), c) << c;
+        }
+        for (int32_t c : {-1, 14, 100, INT32_MIN}) EXPECT_EQ(flagOf(c), 0u) << c;
+    }
+}
+
+TEST(ObjectRecord, NoteTypeFromClass) {
+    struct Case {
+        int32_t objectClass, key;
+        ObjectType type;
+    };
+    const Case cases[] = {
+        // User keys: comets, minor planets and stars have their user types,
+        // every other class the user deep-sky type.
+        {2, 7, 13}, {3, 7, 14}, {4, 7, 12}, {5, 7, 18}, {0, 1, 18}, {12, 1, 18},
+        // Key 0: the catalog type of the class.
+        {0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 0, 4}, {4, 0, 5}, {5, 0, 6}, {6, 0, 16},
+        {7, 0, 7}, {8, 0, 8}, {9, 0, 9}, {10, 0, 17}, {11, 0, 10}, {12, 0, 11},
+        // No folder, no type; a negative key gives none at all.
+        {13, 0, 0}, {-1, 0, 0}, {2, -1, 0}, {4, INT32_MIN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoteTypeFromClass(c.objectClass, c.key), c.type) << c.objectClass << " " << c.key;
+}
+
+// Reading past the user-object data: the whole block is taken and handed out,
+// and a short block or a count whose records are not there fails without
+// reading on.
+TEST(ObjectRecord, SkipUserObjectData) {
+    using namespace ferrimo::test;
+    TempWorkDir dir;
+    const std::string tail = "TAIL";
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::string block;  // the data in the file, followed by tail
+        int result;
+        std::size_t taken;  // bytes the data spans on success
+    };
+    const std::string star = UserDataBlock(12, 5, 0, 0);
+    const std::string deepSky = UserDataBlock(18, 6, 0, 0);
+    const std::string comet3 = UserDataBlock(13, 2, 3, 3);
+    const std::string planet2 = UserDataBlock(14, 9, 2, 2);
+    const std::vector<Case> cases = {
+        {"user star", 12, star, 1, 47},
+        {"user deep-sky object", 18, deepSky, 1, 54},
+        {"comet with three sets", 13, comet3, 1, 2 + 3 * 130},
+        {"comet with none", 13, UserDataBlock(13, 2, 0, 0), 1, 2},
+        {"minor planet with two sets", 14, planet2, 1, 4 + 2 * 116},
+        {"minor planet with none", 14, UserDataBlock(14, 9, 0, 0), 1, 4},
+        {"a type without data", 5, "", 1, 0},
+        {"fixed position", 15, "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes("data.bin", c.block + tail));
+        for (bool withCopy : {true, false}) {
+            FILE* f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f, nullptr);
+            std::vector<uint8_t> copy = {1, 2, 3};
+            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), c.result);
+            EXPECT_EQ(std::ftell(f), static_cast<long>(c.taken));
+            if (withCopy) {
+                EXPECT_EQ(std::string(copy.begin(), copy.end()), c.block.substr(0, c.taken));
+            }
+            std::fclose(f);
+        }
+    }
+
+    // Damaged data: cut short, or a count beyond what the file holds.
+    std::string hugeComet = UserDataBlock(13, 2, 0xFFFF, 1);
+    std::string hugePlanet = UserDataBlock(14, 9, 0xFFFFFFFFu, 1);
+    const std::vector<Case> damaged = {
+        {"star cut short", 12, star.substr(0, 46), 0, 0},
+        {"deep-sky object cut short", 18, deepSky.substr(0, 20), 0, 0},
+        {"comet count without its sets", 13, UserDataBlock(13, 2, 3, 2), 0, 0},
+        {"comet cut inside a set", 13, comet3.substr(0, 2 + 130 + 60), 0, 0},
+        {"comet count cut", 13, comet3.substr(0, 1), 0, 0},
+        {"comet count 65535", 13, hugeComet, 0, 0},
+        {"minor planet count 0xFFFFFFFF", 14, hugePlanet, 0, 0},
+        {"minor planet count cut", 14, planet2.substr(0, 3), 0, 0},
+        {"minor planet cut inside a set", 14, planet2.substr(0, 4 + 116 + 1), 0, 0},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        // The tail is left off: the block is all the file holds.
+        ASSERT_TRUE(WriteFileBytes("data.bin", c.block));
+        for (bool withCopy : {true, false}) {
+            FILE* f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f, nullptr);
+            std::vector<uint8_t> copy = {1, 2, 3};
+            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), 0);
+            if (withCopy) {
+                EXPECT_TRUE(copy.empty());
+            }
+            std::fclose(f);
+        }
+    }
+    EXPECT_EQ(SkipUserObjectRecord(nullptr, 5, nullptr), 0);
 }
 
 }  // namespace

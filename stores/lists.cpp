@@ -1,0 +1,355 @@
+#include "stores/lists.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/fields.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+
+namespace {
+
+// Lengths kept of a name given to CreateList and to RenameList.
+constexpr unsigned kCreatedNameSize = 48;  // 47 characters and the NUL
+constexpr unsigned kRenamedNameSize = 46;  // 45 characters and the NUL
+
+int64_t SlotOffset(int64_t slot) {
+    return kListSlotsBase + static_cast<int64_t>(sizeof(ObservingListEntry)) * slot;
+}
+
+int64_t SlotCountOffset(int64_t slot) { return SlotOffset(slot) + offsetof(ObservingListEntry, count); }
+
+std::string SlotPath(const char* format, int16_t slot) {
+    char path[64];
+    std::snprintf(path, sizeof path, format, kListFolder, static_cast<int>(slot));
+    return path;
+}
+
+bool InSlotRange(int16_t slot, uint16_t slotCount) { return slot >= 0 && slot < slotCount; }
+
+// The slot's name, read within its field.
+std::string_view NameOf(const ObservingListEntry& entry) {
+    return std::string_view(entry.name, strnlen(entry.name, sizeof entry.name));
+}
+
+void CopyNameOut(const ObservingListEntry& entry, char* name) {
+    if (name) ferrimo::CopyFieldText(name, kListNameSize, entry.name);
+}
+
+int SeekTo(FILE* file, int64_t offset) {
+    if (!file || offset < 0) return 0;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
+}
+
+// Reads the slots of the index that are there, up to slotCount of them; fewer
+// when the file ends early.
+std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
+    std::vector<ObservingListEntry> slots;
+    const int64_t length = StoreFileLength(index);
+    if (length <= kListSlotsBase) return slots;
+    const int64_t present = (length - kListSlotsBase) / static_cast<int64_t>(sizeof(ObservingListEntry));
+    slots.resize(static_cast<std::size_t>(present < slotCount ? present : slotCount));
+    if (!slots.empty() && !StoreReadAt(index, kListSlotsBase, slots.data(), slots.size() * sizeof slots[0]))
+        slots.clear();
+    return slots;
+}
+
+// Makes "user/lists" when it is missing and replaces the index by one of slot
+// count 0. With opened, the new index is handed over open for update, so that
+// no second open can fail once it is in place. 1 or 0.
+int WriteEmptyIndex(FILE** opened) {
+    if (!StoreFileExists(kListFolder) && !StoreMakeFolder(kListFolder)) return 0;
+    const uint16_t empty = 0;
+    if (!opened) return StoreReplaceWith(kListIndexPath, &empty, sizeof empty, kListTempPath);
+    StoreReplacement replacement;
+    FILE* file = StoreBeginReplace(&replacement, kListIndexPath, kListTempPath);
+    if (!file || !StoreWriteHere(file, &empty, sizeof empty)) return 0;
+    *opened = StoreCommitReplaceOpen(&replacement);
+    return *opened ? 1 : 0;
+}
+
+}  // namespace
+
+std::string ListFilePath(int16_t slot) { return SlotPath("%s/obs.%03d", slot); }
+
+std::string ListDescriptionPath(int16_t slot) { return SlotPath("%s/desc.%03d", slot); }
+
+int64_t ListRecordOffset(int64_t index) {
+    return kListRecordsBase + static_cast<int64_t>(sizeof(ObjectRecord)) * index;
+}
+
+// ---- Index ----
+
+FILE* OpenListIndex(uint16_t* slotCount) {
+    if (!slotCount) return nullptr;
+    *slotCount = 0;
+    // An index that is there but does not open is never replaced: that would
+    // orphan every list. A missing one is created empty and kept open.
+    FILE* index = nullptr;
+    if (StoreFileExists(kListIndexPath)) {
+        index = StoreOpen(kListIndexPath, "r+b");
+    } else {
+        WriteEmptyIndex(&index);
+    }
+    if (!index) return nullptr;
+    uint16_t count = 0;
+    if (!StoreReadAt(index, 0, &count, sizeof count)) {
+        std::fclose(index);
+        return nullptr;
+    }
+    *slotCount = count;
+    return index;
+}
+
+int ResetListIndex(int32_t keepFiles) {
+    // The lists whose files go, read from the old index before it is replaced.
+    std::vector<int16_t> dropped;
+    if (!keepFiles) {
+        UniqueFile old{StoreOpen(kListIndexPath, "rb")};
+        uint16_t count = 0;
+        if (old && StoreReadAt(old.get(), 0, &count, sizeof count)) {
+            const std::vector<ObservingListEntry> slots = ReadSlots(old.get(), count);
+            for (std::size_t s = 0; s < slots.size() && s < static_cast<std::size_t>(kMaxListSlots); ++s) {
+                const uint16_t objects = slots[s].count;
+                if (static_cast<int16_t>(objects) >= 0) dropped.push_back(static_cast<int16_t>(s));
+            }
+        }
+    }
+    if (!WriteEmptyIndex(nullptr)) return 0;
+    // The new index is in place: a file that cannot be deleted now is an
+    // orphan that no slot names.
+    for (int16_t slot : dropped) {
+        const std::string path = ListFilePath(slot);
+        if (StoreFileExists(path.c_str())) StoreRemove(path.c_str());
+    }
+    return 1;
+}
+
+int SeekFirstListSlot(FILE* index) { return SeekTo(index, kListSlotsBase); }
+
+int NextUsedListSlot(FILE* index, int16_t slotCount, char* name) {
+    if (!index) return -1;
+    const off_t position = ftello(index);
+    if (position < kListSlotsBase) return -1;
+    int64_t slot = (static_cast<int64_t>(position) - kListSlotsBase) / static_cast<int64_t>(sizeof(ObservingListEntry));
+    for (; slot < slotCount; ++slot) {
+        ObservingListEntry entry;
+        if (!StoreReadHere(index, &entry, sizeof entry)) return -1;
+        if (entry.count != kFreeListSlot) {
+            CopyNameOut(entry, name);
+            return static_cast<int>(slot) + 1;
+        }
+    }
+    return 0;
+}
+
+int ReadListSlot(FILE* index, int16_t slot, char* name) {
+    if (!SeekTo(index, SlotOffset(slot))) return 0;
+    ObservingListEntry entry;
+    if (!StoreReadHere(index, &entry, sizeof entry)) return -1;
+    CopyNameOut(entry, name);
+    return static_cast<int16_t>(entry.count);
+}
+
+// ---- Lists ----
+
+int FindListByName(const char* name, uint32_t stamp[2]) {
+    if (!name) return -1;
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index) return -1;
+    const std::vector<ObservingListEntry> slots = ReadSlots(index.get(), slotCount);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        if (slots[s].count == kFreeListSlot || NameOf(slots[s]) != std::string_view(name)) continue;
+        if (stamp) std::memcpy(stamp, slots[s].stamp, sizeof slots[s].stamp);
+        return static_cast<int>(s);
+    }
+    return -1;
+}
+
+int CreateList(const char* name, const uint32_t stamp[2]) {
+    if (!name) return -1;
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index) return -1;
+
+    // The first free slot is taken; without one the list gets a new last slot.
+    const std::vector<ObservingListEntry> slots = ReadSlots(index.get(), slotCount);
+    int64_t slot = -1;
+    for (std::size_t s = 0; s < slots.size() && slot < 0; ++s)
+        if (slots[s].count == kFreeListSlot) slot = static_cast<int64_t>(s);
+    if (slot < 0 && slots.size() < slotCount) return -1;  // the index ends inside its slots
+    const bool grows = slot < 0;
+    if (grows) slot = slotCount;
+    if (slot >= kMaxListSlots) return -1;  // slot counts are 16-bit signed numbers
+
+    ObservingListEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    CopyBounded(entry.name, name, kCreatedNameSize);
+    entry.count = 0;
+    if (stamp) std::memcpy(entry.stamp, stamp, sizeof entry.stamp);
+
+    // The list file comes first, so that a slot never names a list without
+    // one; a failure after it takes the file away again.
+    ObservingListHeader header;
+    std::memset(&header, 0, sizeof header);
+    header.cacheInvalid = 1;
+    const std::string listPath = ListFilePath(static_cast<int16_t>(slot));
+    if (!StoreReplaceWith(listPath.c_str(), &header, sizeof header, kListTempPath)) return -1;
+    auto fail = [&listPath] {
+        StoreRemove(listPath.c_str());
+        return -1;
+    };
+    // A description left by a former list of this slot number is not the new
+    // list's.
+    const std::string descriptionPath = ListDescriptionPath(static_cast<int16_t>(slot));
+    if (StoreFileExists(descriptionPath.c_str()) && !StoreRemove(descriptionPath.c_str())) return fail();
+
+    int written = 0;
+    if (grows) {
+        // The slot beyond the count, then the count that takes it in.
+        const uint16_t newCount = static_cast<uint16_t>(slotCount + 1);
+        written = StoreOverwritePair(index.get(), SlotOffset(slot), &entry, sizeof entry, 0, &newCount,
+                                     sizeof newCount);
+    } else {
+        written = StoreOverwrite(index.get(), SlotOffset(slot), &entry, sizeof entry);
+    }
+    if (!written) return fail();
+    return static_cast<int>(slot);
+}
+
+int DeleteList(int16_t slot) {
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index || !InSlotRange(slot, slotCount)) return 0;
+    ObservingListEntry freed;
+    std::memset(&freed, 0, sizeof freed);
+    freed.count = kFreeListSlot;
+    int written = 0;
+    if (slot == slotCount - 1) {
+        // The count first: the last slot then lies beyond it whatever happens next.
+        const uint16_t newCount = static_cast<uint16_t>(slotCount - 1);
+        written = StoreOverwritePair(index.get(), 0, &newCount, sizeof newCount, SlotOffset(slot), &freed,
+                                     sizeof freed);
+    } else {
+        written = StoreOverwrite(index.get(), SlotOffset(slot), &freed, sizeof freed);
+    }
+    if (!written) return 0;
+    index.reset();
+    return StoreRemove(ListFilePath(slot).c_str()) ? 1 : 0;
+}
+
+int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
+    if (!stamp) return 0;
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index || !InSlotRange(slot, slotCount)) return 0;
+    uint8_t bytes[8];
+    std::memcpy(bytes, stamp, sizeof bytes);
+    return StoreOverwrite(index.get(), SlotOffset(slot) + offsetof(ObservingListEntry, stamp), bytes, sizeof bytes);
+}
+
+int RenameList(int16_t slot, const char* name) {
+    if (!name) return 0;
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index || !InSlotRange(slot, slotCount)) return 0;
+    char field[kListNameSize];
+    if (!StoreReadAt(index.get(), SlotOffset(slot), field, sizeof field)) return 0;
+    CopyBounded(field, name, kRenamedNameSize);
+    return StoreOverwrite(index.get(), SlotOffset(slot), field, sizeof field);
+}
+
+FILE* OpenList(int16_t slot, uint16_t* count) {
+    if (!count) return nullptr;
+    *count = 0;
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index || !InSlotRange(slot, slotCount)) return nullptr;
+    uint16_t objects = 0;
+    if (!StoreReadAt(index.get(), SlotCountOffset(slot), &objects, sizeof objects)) return nullptr;
+    // A free slot names no list, whatever file of its number is left.
+    if (objects == kFreeListSlot) return nullptr;
+    index.reset();
+    FILE* list = StoreOpen(ListFilePath(slot).c_str(), "r+b");
+    if (!list) return nullptr;
+    *count = objects;
+    return list;
+}
+
+int CloseList(FILE* list, int16_t slot, uint16_t count) {
+    if (!list) return 0;
+    // Records that a failing close lost must not be counted.
+    if (!StoreClose(list)) return 0;
+    return WriteListCount(slot, count);
+}
+
+int WriteListCount(int16_t slot, uint16_t count) {
+    uint16_t slotCount = 0;
+    UniqueFile index{OpenListIndex(&slotCount)};
+    if (!index || !InSlotRange(slot, slotCount)) return 0;
+    return StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count);
+}
+
+int SeekListRecord(FILE* list, int16_t index) {
+    if (index < 0) return 0;
+    return SeekTo(list, ListRecordOffset(index));
+}
+
+int SeekFirstListRecord(FILE* list) { return SeekTo(list, kListRecordsBase); }
+
+int AppendListRecord(FILE* list, ObjectRecord* record, uint16_t* count) {
+    if (!list || !record || !count || *count >= kMaxListObjects) return 0;
+    record->listFlags = static_cast<uint8_t>(record->listFlags & ~1u);
+    const off_t position = ftello(list);
+    if (position < 0) return 0;
+    // At the list's end (record count) the write goes where nothing counted
+    // lies, so a failed one leaves nothing to put back; a record written over
+    // another one is put back on a failure.
+    const bool atEnd = static_cast<int64_t>(position) == ListRecordOffset(*count);
+    const int written = atEnd ? StoreWriteHere(list, record, sizeof *record)
+                              : StoreOverwrite(list, static_cast<int64_t>(position), record, sizeof *record);
+    if (!written) return 0;
+    ++*count;
+    return 1;
+}
+
+int ReadListRecordAt(FILE* list, int16_t index, int16_t count, ObjectRecord* out) {
+    if (!list || !out || index < 0 || index >= count) return 0;
+    ObjectRecord record;
+    if (!StoreReadAt(list, ListRecordOffset(index), &record, sizeof record)) return 0;
+    std::memcpy(out, &record, sizeof record);
+    return 1;
+}
+
+int WriteListDescription(int16_t slot, const char* text) {
+    if (!text || slot < 0) return 0;
+    const std::size_t length = std::strlen(text);
+    if (length > UINT32_MAX - 1) return 0;
+    std::vector<unsigned char> bytes(sizeof(uint32_t) + length + 1, 0);
+    const uint32_t stored = static_cast<uint32_t>(length);
+    std::memcpy(bytes.data(), &stored, sizeof stored);
+    std::memcpy(bytes.data() + sizeof stored, text, length);
+    return StoreReplaceWith(ListDescriptionPath(slot).c_str(), bytes.data(), bytes.size(), kListTempPath);
+}
+
+int ReadListDescription(int16_t slot, std::string* text) {
+    if (!text) return 0;
+    text->clear();
+    if (slot < 0) return 0;
+    UniqueFile file{StoreOpen(ListDescriptionPath(slot).c_str(), "rb")};
+    if (!file) return 0;
+    const int64_t size = StoreFileLength(file.get());
+    uint32_t length = 0;
+    if (size < 0 || !StoreReadAt(file.get(), 0, &length, sizeof length)) return 0;
+    // The text and its NUL must be there: a length from the file never sizes
+    // more than the file holds.
+    const uint64_t stored = static_cast<uint64_t>(length) + 1;
+    if (stored > static_cast<uint64_t>(size) - sizeof length) return 0;
+    std::string bytes(static_cast<std::size_t>(stored), '\0');
+    if (!StoreReadHere(file.get(), bytes.data(), bytes.size())) return 0;
+    text->assign(bytes.data(), strnlen(bytes.data(), length));
+    return 1;
+}
