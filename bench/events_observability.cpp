@@ -23,6 +23,7 @@
 #include "astro/location.h"
 #include "astro/timecontext.h"
 #include "bench/ephemeris_folder.h"
+#include "bench/record_files.h"
 #include "catalogs/mp_builtin.h"
 #include "catalogs/smallbodies.h"
 #include "events/ephemeris.h"
@@ -39,15 +40,6 @@ constexpr double kHalfHour = 0.020833333;
 constexpr int kObjects = 200;
 constexpr int32_t kEpoch = 61289;  // the one element epoch: every date clamps to it
 
-template <class T>
-bool WriteRecords(const fs::path& file, const std::vector<T>& records) {
-    fs::create_directories(file.parent_path());
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return false;
-    const bool ok = std::fwrite(records.data(), sizeof(T), records.size(), out) == records.size();
-    return std::fclose(out) == 0 && ok;
-}
-
 // The orbit of every number: up in the evening of the benchmark's night.
 MinorPlanetElementRecord Elements() {
     MinorPlanetElementRecord el{};
@@ -58,16 +50,6 @@ MinorPlanetElementRecord Elements() {
     el.argPerihelion = 5.1f;
     el.ascendingNode = 3.3f;
     return el;
-}
-
-MinorPlanetDataRecord Data(const MinorPlanetElementRecord& el) {
-    MinorPlanetDataRecord d{};
-    d.brightestMagnitude = 9.0f;
-    d.absoluteMagnitude = 7.0f;
-    d.slope = 0.15f;
-    d.perihelionDistance = static_cast<float>(el.semiMajorAxis * (1.0 - el.eccentricity));
-    d.semiMajorAxis = static_cast<float>(el.semiMajorAxis);
-    return d;
 }
 
 struct Setup {
@@ -83,7 +65,7 @@ struct Setup {
         std::vector<MinorPlanetDataRecord> data;
         for (int n = 1; n <= kObjects; ++n) {
             elements.push_back(Elements());
-            data.push_back(Data(elements.back()));
+            data.push_back(MinorPlanetDataOf(elements.back(), 9.0f, 7.0f));
         }
         const std::vector<int32_t> limits = {kEpoch, kEpoch};
         if (!WriteRecords("mp/mp_data.bin", data) || !WriteRecords("mp/limits.bin", limits) ||

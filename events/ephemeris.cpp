@@ -209,6 +209,18 @@ void ComputeFixedPosition(EphemerisContext* c, const Outputs& out) {
 
 bool IsFiniteAbove0(double x) { return std::isfinite(x) && x > 0.0; }
 
+// What both opens store first: the site, a copy of the start with its time
+// context recomputed (delta T by the built-in rules), the step, the object.
+void BeginContext(EphemerisContext* c, const LocationRecord* site, const TimeContext* start, double step,
+                  uint32_t type, uint32_t id) {
+    c->location = site;
+    c->time = *start;
+    c->step = step;
+    c->objectType = type;
+    c->objectId = id;
+    ComputeTimeContext(&c->time, 0.0);
+}
+
 }  // namespace
 
 void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, double julianDay) {
@@ -230,18 +242,12 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
     if (!site || !start || !IsFiniteAbove0(stepDays) || !std::isfinite(spanDays)) return 0;
 
     EphemerisContext& c = *context;
-    c.location = site;
-    c.time = *start;
-    c.step = stepDays;
+    BeginContext(&c, site, start, stepDays, type, id);
+    ComputeSiderealTime(site, &c.time);
     c.mode = mode;
-    c.objectType = type;
-    c.objectId = id;
     c.topocentric = topocentric;
     if (mode == kEphemerisGeocentricJ2000) c.topocentric = 0;
     if (mode == kEphemerisTopocentricJ2000) c.topocentric = 1;
-
-    ComputeTimeContext(&c.time, 0.0);
-    ComputeSiderealTime(site, &c.time);
     c.end = spanDays / kDaysPerCentury + c.time.centuriesTt;
     InitPrecession(&c.forward, kEpochJ2000, c.time.centuriesUt, kFrameFk5, kFrameFk5);
     InitPrecession(&c.backward, c.time.centuriesUt, kEpochJ2000, kFrameFk5, kFrameFk5);
@@ -327,12 +333,7 @@ int OpenPositionAngleSeries(const LocationRecord* site, EphemerisContext* contex
     if (!start || !IsFiniteAbove0(stepYears) || !std::isfinite(spanYears)) return 0;
     if (pair < 1 || pair > static_cast<uint32_t>(INT32_MAX)) return 0;
     EphemerisContext& c = *context;
-    c.location = site;
-    c.time = *start;
-    c.step = stepYears;
-    c.objectType = kObjectStar;
-    c.objectId = pair;
-    ComputeTimeContext(&c.time, 0.0);
+    BeginContext(&c, site, start, stepYears, kObjectStar, pair);
     c.epoch = c.time.date.decimalYear;
     c.end = c.epoch + spanYears;
 

@@ -28,6 +28,12 @@ constexpr double kMoonBelowFactor = 0.875;
 constexpr double kMoonlightWeight = 0.6;
 constexpr double kRefractionLimit = 0.17453292519943295;  // 10 degrees
 
+// The weights of darkness and altitude by visibility class.
+constexpr int kVisibilityClassCount = 9;
+constexpr double kBlendWeights[kVisibilityClassCount][2] = {
+    {1.0, 0.0}, {0.95, 0.05}, {0.9, 0.1}, {0.75, 0.25}, {0.5, 0.5}, {0.25, 0.75}, {0.15, 0.85}, {0.1, 0.9}, {0.0, 1.0},
+};
+
 // The refinement of a peak.
 constexpr double kRefineBack = 1.75;
 constexpr double kRefineShrink = 0.3333333333333333;
@@ -282,28 +288,9 @@ void ComputeVisibilityLimits(double m, double* minAltitudeFraction, double* minD
 double BlendVisibilityScore(double d, double a, double minAltitudeFraction, double minDarkness,
                             VisibilityClass visibilityClass) {
     if (!(a > minAltitudeFraction) || d < minDarkness) return 0.0;
-    switch (visibilityClass) {
-    case 0:
-        return d;
-    case 1:
-        return 0.95 * d + 0.05 * a;
-    case 2:
-        return 0.9 * d + 0.1 * a;
-    case 3:
-        return 0.75 * d + 0.25 * a;
-    case 4:
-        return 0.5 * d + 0.5 * a;
-    case 5:
-        return 0.25 * d + 0.75 * a;
-    case 6:
-        return 0.15 * d + 0.85 * a;
-    case 7:
-        return 0.1 * d + 0.9 * a;
-    case 8:
-        return a;
-    default:
-        return 0.0;
-    }
+    if (visibilityClass < 0 || visibilityClass >= kVisibilityClassCount) return 0.0;
+    const double* w = kBlendWeights[visibilityClass];
+    return w[0] * d + w[1] * a;
 }
 
 void RefineBestObservingTime(EphemerisContext* context, ObservingScore* score, BodyPosition* body, double* values,

@@ -25,25 +25,6 @@ constexpr int32_t kFixtureElementEpoch = 61289;
 
 inline double CenturiesOfDay(double jd) { return (jd - kJulianDayJ2000) / kDaysPerCentury; }
 
-inline CometFixture FixtureComet(uint16_t number, char type, const char* name, const char* designation,
-                                 double perihelionJd, float q, float e, double argDeg, double nodeDeg,
-                                 double inclinationDeg, float g, float k) {
-    CometFixture c;
-    c.number = number;
-    c.type = type;
-    c.name = name;
-    c.designation = designation;
-    c.perihelionTime = c.epoch = CenturiesOfDay(perihelionJd);
-    c.q = q;
-    c.e = e;
-    c.argPerihelion = static_cast<float>(argDeg * kDegToRad);
-    c.node = static_cast<float>(nodeDeg * kDegToRad);
-    c.inclination = static_cast<float>(inclinationDeg * kDegToRad);
-    c.g = g;
-    c.k = k;
-    return c;
-}
-
 // Writes the catalogs into "mp" and "el" of the current folder.
 inline void WriteSmallBodyCatalogs() {
     std::vector<MinorPlanetElementFixture> elements(2);
@@ -56,10 +37,10 @@ inline void WriteSmallBodyCatalogs() {
     ASSERT_TRUE(WriteFileBytes("el/elements/" + std::to_string(kFixtureElementEpoch) + ".bin",
                                BuildMinorPlanetElements(elements)));
     const CometFixture halley =
-        FixtureComet(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 111.85, 58.14, 162.24, 5.5f, 8.0f);
+        MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 111.85, 58.14, 162.24, 5.5f, 8.0f);
     // Hale-Bopp's elements of its 1997 apparition (J2000).
-    const CometFixture haleBopp = FixtureComet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.6378, 0.914142f, 0.995068f,
-                                               130.5887, 282.4707, 89.4296, -1.0f, 4.0f);
+    const CometFixture haleBopp = MakeCometFixture(0, 'C', "Hale-Bopp", "1995 O1", 2450539.6378, 0.914142f,
+                                                   0.995068f, 130.5887, 282.4707, 89.4296, -1.0f, 4.0f);
     ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({halley, haleBopp})));
     ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0},
                                                                  {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
