@@ -139,7 +139,7 @@ bool ComputeSolarSystemPosition(EphemerisContext* c, BodyPosition* body, const O
         if (c->mode == kEphemerisApparent) {
             place = sky;
         } else if (c->mode == kEphemerisTopocentricJ2000) {
-            // The Moon's place of date carries no aberration of its own.
+            // For the Moon the annual aberration is taken out first.
             if (c->objectId == kBodyMoon) ApplyAberration(t, &place.ra, &place.dec, 1, 0);
             ComputeBodyTopocentricPlace(c->location, t, body, &place.ra, &place.dec);
         }
@@ -301,6 +301,7 @@ void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, dou
         break;
     case kObjectUserComet:
     case kObjectUserMinorPlanet:
+        // Not opened by this module: no place to give.
         break;
     default:
         ComputeFixedPosition(context, out);
