@@ -29,6 +29,7 @@
 #include "astro/timecontext.h"
 #include "catalogs/comet_builtin.h"
 #include "catalogs/mp_builtin.h"
+#include "bench/record_files.h"
 #include "catalogs/smallbodies.h"
 
 namespace {
@@ -46,15 +47,6 @@ std::string EphemerisFolder() {
     return (root / "data" / "ephemeris").string() + "/";
 }
 
-template <class T>
-bool WriteRecords(const fs::path& file, const std::vector<T>& records) {
-    fs::create_directories(file.parent_path());
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return false;
-    const bool ok = std::fwrite(records.data(), sizeof(T), records.size(), out) == records.size();
-    return std::fclose(out) == 0 && ok;
-}
-
 MinorPlanetElementRecord Elements(int n) {
     MinorPlanetElementRecord el{};
     el.perihelionTime = (-400.0 + 0.7 * n) / 36525.0;
@@ -64,16 +56,6 @@ MinorPlanetElementRecord Elements(int n) {
     el.argPerihelion = static_cast<float>(0.3 * n);
     el.ascendingNode = static_cast<float>(0.2 * n);
     return el;
-}
-
-MinorPlanetDataRecord Data(const MinorPlanetElementRecord& el) {
-    MinorPlanetDataRecord d{};
-    d.brightestMagnitude = 12.0f;
-    d.absoluteMagnitude = 11.0f;
-    d.slope = 0.15f;
-    d.perihelionDistance = static_cast<float>(el.semiMajorAxis * (1.0 - el.eccentricity));
-    d.semiMajorAxis = static_cast<float>(el.semiMajorAxis);
-    return d;
 }
 
 CometRecord CometSet(double epochOffsetDays) {
@@ -108,7 +90,7 @@ struct Setup {
         for (int n = 1; n <= kBuiltinMinorPlanetCount; ++n) {
             if (n % 10 != 1) continue;
             elements[n - 1] = Elements(n);
-            data[n - 1] = Data(elements[n - 1]);
+            data[n - 1] = MinorPlanetDataOf(elements[n - 1], 12.0f, 11.0f);
         }
         const int32_t limits[2] = {kEpoch, kEpoch};
         std::vector<CometRecord> comets = {CometSet(-800.0), CometSet(0.0), CometSet(800.0)};
@@ -151,7 +133,7 @@ void BM_MinorBodyPlaceBare(benchmark::State& state) {
     if (!Ready(state)) return;
     OrbitRecord orbit;
     const MinorPlanetElementRecord el = Elements(1);
-    const MinorPlanetDataRecord d = Data(el);
+    const MinorPlanetDataRecord d = MinorPlanetDataOf(el, 12.0f, 11.0f);
     SetUpMinorPlanetOrbit(&orbit, &el, &d);
     double place[7];
     for (auto _ : state) {

@@ -216,21 +216,8 @@ protected:
         // Two comets on one orbit's angles: periodic 1P, and an unnumbered one.
         auto comet = [](uint16_t number, char type, const char* name, const char* designation, double tpJd,
                         float q, float e, int16_t tail) {
-            CometFixture c;
-            c.number = number;
-            c.type = type;
-            c.name = name;
-            c.designation = designation;
-            c.perihelionTime = c.epoch = Centuries(tpJd);
-            c.q = q;
-            c.e = e;
-            c.argPerihelion = static_cast<float>(111.85 * kDegToRad);
-            c.node = static_cast<float>(58.14 * kDegToRad);
-            c.inclination = static_cast<float>(162.24 * kDegToRad);
-            c.g = 5.5f;
-            c.k = 8.0f;
-            c.tail = tail;
-            return c;
+            return MakeCometFixture(number, type, name, designation, tpJd, q, e, 111.85, 58.14, 162.24, 5.5f, 8.0f,
+                                    tail);
         };
         const CometFixture halley = comet(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 2000);
         const CometFixture hale = comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914f, 0.995f, 32767);

@@ -1,0 +1,260 @@
+#include "tests/events_ref/reference.h"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+
+#include "astro/timecontext.h"
+#include "events/ephemeris.h"
+
+namespace ferrimo::ref {
+
+namespace {
+
+constexpr double kMjd0 = 2400000.5;
+constexpr double kDegToRad = 0.017453292519943295;
+// Light time of one AU, days.
+constexpr double kLightDay = ERFA_AULT / ERFA_DAYSEC;
+
+Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec Scale(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Norm(const Vec& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Vec FromArray(const double p[3]) { return {p[0], p[1], p[2]}; }
+
+// The Earth's heliocentric and barycentric position and velocity (AU, AU
+// per day) at TT.
+struct EarthState {
+    Vec helio, bary, baryVelocity;
+};
+EarthState Earth(double jdTt) {
+    double pvh[2][3], pvb[2][3];
+    eraEpv00(kMjd0, jdTt - kMjd0, pvh, pvb);
+    return {FromArray(pvh[0]), FromArray(pvb[0]), FromArray(pvb[1])};
+}
+
+// A vector of the J2000 ecliptic turned to the J2000 equator.
+Vec EclipticJ2000ToEquator(const Vec& v) {
+    const double e = eraObl80(ERFA_DJ00, 0.0);
+    const double c = std::cos(e), s = std::sin(e);
+    return {v.x, c * v.y - s * v.z, s * v.y + c * v.z};
+}
+
+// The heliocentric J2000 equatorial position of a planet (libnova's VSOP87
+// in the J2000 ecliptic) or an orbit, at TT.
+Vec Heliocentric(const Body& body, double jdTt) {
+    if (body.kind == Kind::kOrbit) {
+        ln_ell_orbit orbit = body.orbit;
+        ln_rect_posn p{};
+        ln_get_ell_helio_rect_posn(&orbit, jdTt, &p);
+        return {p.X, p.Y, p.Z};
+    }
+    using Helio = void (*)(double, ln_helio_posn*);
+    static const Helio planets[9] = {nullptr,
+                                     ln_get_mercury_helio_coords,
+                                     ln_get_venus_helio_coords,
+                                     ln_get_earth_helio_coords,
+                                     ln_get_mars_helio_coords,
+                                     ln_get_jupiter_helio_coords,
+                                     ln_get_saturn_helio_coords,
+                                     ln_get_uranus_helio_coords,
+                                     ln_get_neptune_helio_coords};
+    ln_helio_posn h{};
+    planets[body.planet](jdTt, &h);
+    const double l = h.L * kDegToRad, b = h.B * kDegToRad;
+    return EclipticJ2000ToEquator({h.R * std::cos(b) * std::cos(l), h.R * std::cos(b) * std::sin(l), h.R * std::sin(b)});
+}
+
+// The Moon from libnova's lunar theory: geocentric, the J2000 ecliptic, km.
+Vec MoonLibnova(double jdTt) {
+    ln_rect_posn p{};
+    ln_get_lunar_geo_posn(jdTt, &p, 0.0);
+    return EclipticJ2000ToEquator(Scale({p.X, p.Y, p.Z}, 1000.0 / ERFA_DAU));
+}
+
+Vec MoonErfa(double jdTt) {
+    double pv[2][3];
+    eraMoon98(kMjd0, jdTt - kMjd0, pv);
+    return FromArray(pv[0]);
+}
+
+}  // namespace
+
+double DeltaTDays(double jdUt) {
+    TimeContext time{};
+    SetTimeContextJulianDay(nullptr, &time, jdUt);
+    return time.deltaT;
+}
+
+double TtOfUt(double jdUt) { return jdUt + DeltaTDays(jdUt); }
+
+Vec Astrometric(const Body& body, double jdTt) {
+    const EarthState earth = Earth(jdTt);
+    switch (body.kind) {
+    case Kind::kSun: {
+        // The Sun at t - tau, barycentric, less the Earth at t.
+        const Vec sun = Sub(earth.bary, earth.helio);
+        const double tau = Norm(Sub(sun, earth.bary)) * kLightDay;
+        const EarthState then = Earth(jdTt - tau);
+        return Sub(Sub(then.bary, then.helio), earth.bary);
+    }
+    case Kind::kMoon:
+    case Kind::kMoonLibnova: {
+        auto geocentric = body.kind == Kind::kMoon ? MoonErfa : MoonLibnova;
+        const double tau = Norm(geocentric(jdTt)) * kLightDay;
+        // The Moon at t - tau, seen from where the Earth is at t.
+        return Sub(geocentric(jdTt - tau), Scale(earth.baryVelocity, tau));
+    }
+    case Kind::kPlanet:
+    case Kind::kOrbit: {
+        const double tau = Norm(Sub(Heliocentric(body, jdTt), earth.helio)) * kLightDay;
+        return Sub(Heliocentric(body, jdTt - tau), earth.helio);
+    }
+    }
+    return {};
+}
+
+Vec ApparentOfDate(const Vec& astrometric, double jdTt) {
+    const EarthState earth = Earth(jdTt);
+    const double distance = Norm(astrometric);
+    double natural[3] = {astrometric.x / distance, astrometric.y / distance, astrometric.z / distance};
+    const Vec v = Scale(earth.baryVelocity, kLightDay);
+    double velocity[3] = {v.x, v.y, v.z};
+    const double bm1 = std::sqrt(1.0 - (v.x * v.x + v.y * v.y + v.z * v.z));
+    double proper[3];
+    eraAb(natural, velocity, Norm(earth.helio), bm1, proper);
+    double npb[3][3], ofDate[3];
+    eraPnm80(kMjd0, jdTt - kMjd0, npb);
+    eraRxp(npb, proper, ofDate);
+    return Scale(FromArray(ofDate), distance);
+}
+
+Vec TopocentricOfDate(const Vec& apparent, const LocationRecord& site, double jdUt) {
+    double xyz[3];
+    eraGd2gce(6378140.0, 1.0 / 298.257, -site.longitude, site.latitude, site.elevation, xyz);
+    const double gast = eraGst94(kMjd0, jdUt - kMjd0);
+    const double c = std::cos(gast), s = std::sin(gast);
+    const Vec observer = Scale({c * xyz[0] - s * xyz[1], s * xyz[0] + c * xyz[1], xyz[2]}, 1.0 / ERFA_DAU);
+    return Sub(apparent, observer);
+}
+
+Place ToPlace(const Vec& v) {
+    double p[3] = {v.x, v.y, v.z};
+    Place place;
+    eraP2s(p, &place.ra, &place.dec, &place.distance);
+    place.ra = eraAnp(place.ra);
+    return place;
+}
+
+Place GeocentricApparent(const Body& body, double jdUt) {
+    const double tt = TtOfUt(jdUt);
+    return ToPlace(ApparentOfDate(Astrometric(body, tt), tt));
+}
+
+Place TopocentricApparent(const Body& body, const LocationRecord& site, double jdUt) {
+    const double tt = TtOfUt(jdUt);
+    return ToPlace(TopocentricOfDate(ApparentOfDate(Astrometric(body, tt), tt), site, jdUt));
+}
+
+double LocalApparentSiderealTime(const LocationRecord& site, double jdUt) {
+    return eraAnp(eraGst94(kMjd0, jdUt - kMjd0) - site.longitude);
+}
+
+double Altitude(const Place& place, const LocationRecord& site, double jdUt) {
+    double azimuth, elevation;
+    eraHd2ae(LocalApparentSiderealTime(site, jdUt) - place.ra, place.dec, site.latitude, &azimuth, &elevation);
+    return elevation;
+}
+
+void EclipticOfDate(const Place& place, double jdUt, bool apparent, double* longitude, double* latitude) {
+    const double tt = TtOfUt(jdUt);
+    double obliquity = eraObl80(kMjd0, tt - kMjd0);
+    if (apparent) {
+        double dpsi, deps;
+        eraNut80(kMjd0, tt - kMjd0, &dpsi, &deps);
+        obliquity += deps;
+    }
+    double p[3];
+    eraS2c(place.ra, place.dec, p);
+    double r[3][3];
+    eraIr(r);
+    eraRx(obliquity, r);
+    eraRxp(r, p, p);
+    eraC2s(p, longitude, latitude);
+    *longitude = eraAnp(*longitude);
+}
+
+double MoonIlluminatedFraction(double jdUt) {
+    const double tt = TtOfUt(jdUt);
+    const Vec sun = ApparentOfDate(Astrometric(Body{Kind::kSun}, tt), tt);
+    const Vec moon = ApparentOfDate(Astrometric(Body{Kind::kMoon}, tt), tt);
+    const Vec toSun = Sub(sun, moon), toEarth = Scale(moon, -1.0);
+    const double cosI =
+        (toSun.x * toEarth.x + toSun.y * toEarth.y + toSun.z * toEarth.z) / (Norm(toSun) * Norm(toEarth));
+    return (1.0 + cosI) / 2.0;
+}
+
+double Separation(const Place& a, const Place& b) { return eraSeps(a.ra, a.dec, b.ra, b.dec); }
+
+std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step) {
+    std::vector<double> found;
+    double previous = f(t0), current = f(t0 + step);
+    for (double t = t0 + step; t + step <= t1 + 1e-12; t += step) {
+        const double next = f(t + step);
+        if (current < previous && current <= next) {
+            // Golden section on [t - step, t + step].
+            const double g = 0.6180339887498949;
+            double a = t - step, b = t + step;
+            double c = b - g * (b - a), d = a + g * (b - a);
+            double fc = f(c), fd = f(d);
+            while (b - a > kTenthSecond) {
+                if (fc < fd) {
+                    b = d;
+                    d = c;
+                    fd = fc;
+                    c = b - g * (b - a);
+                    fc = f(c);
+                } else {
+                    a = c;
+                    c = d;
+                    fc = fd;
+                    d = a + g * (b - a);
+                    fd = f(d);
+                }
+            }
+            found.push_back(0.5 * (a + b));
+        }
+        previous = current;
+        current = next;
+    }
+    return found;
+}
+
+std::vector<double> FindCrossings(const std::function<double(double)>& f, double t0, double t1, double step,
+                                  bool rising) {
+    std::vector<double> found;
+    double a = t0, fa = f(t0);
+    for (double b = t0 + step; b <= t1 + 1e-12; b += step) {
+        const double fb = f(b);
+        const bool crosses = rising ? (fa < 0.0 && fb >= 0.0) : ((fa < 0.0) != (fb < 0.0));
+        if (crosses) {
+            double lo = a, hi = b, flo = fa;
+            while (hi - lo > kTenthSecond) {
+                const double mid = 0.5 * (lo + hi);
+                const double fm = f(mid);
+                if ((fm < 0.0) == (flo < 0.0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            found.push_back(0.5 * (lo + hi));
+        }
+        a = b;
+        fa = fb;
+    }
+    return found;
+}
+
+}  // namespace ferrimo::ref
