@@ -295,6 +295,8 @@ TEST_F(DeepSkyFinder, EachKindFindsItsObject) {
         {"'OCL 352.5'", fOc, oc, 5, 0, "OCL 352.5", 1, 2},
         {"OCL '352.5'", fOc, oc, 5, 0, "352.5", 1, 2},
         {"OCL not stored", fOc, oc, 5, 0, "352.4", 0, 0},
+        {"OCL text 'OC': the skip stops at its end", fOc, oc, 5, 0, "OC", 0, 0},
+        {"OCL ignores the number", fOc, oc, 5, 352, nullptr, 0, 0},
         {"kind 9 with '399': Collinder 399", fOc, oc, 9, 0, "399", 1, 1},
         {"Collinder 399 by number", fOc, oc, 9, 399, nullptr, 1, 1},
         {"Collinder number past the list", fOc, oc, 9, 400, nullptr, 0, 0},
