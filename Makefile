@@ -1,10 +1,14 @@
-# The project's two commands: `make run` and `make test` (see README.md).
-# Both install what a fresh machine lacks, so CI needs nothing else.
+# The project's commands: `make run`, `make test` and `make fuzz` (see README.md).
+# They install what a fresh machine lacks, so CI needs nothing else.
 
 JOBS ?= $(shell nproc)
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
+            clang libclang-rt-14-dev
+# make fuzz: seconds per target and targets run at once.
+FUZZ_SECONDS ?= 120
+FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run bench clean ephemeris
+.PHONY: deps test run bench clean ephemeris fuzz
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -14,11 +18,18 @@ deps:
 	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; fi; \
 	fi
 
+# The debug build of the tests turns every warning into an error, so that the
+# build stays without warnings.
 build/debug/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON
+	cmake -S . -B build/debug -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON -DFERRIMO_WERROR=ON
+
+# The fuzz targets of tests/fuzz: clang with libFuzzer, AddressSanitizer and UBSan.
+build/fuzz/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DFERRIMO_FUZZ=ON -DFERRIMO_TESTS=OFF
 
 build/release/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
+	cmake -S . -B build/release -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
 
 # The demo: make_demo writes a Noctivue 2 working folder, its data disc and a
 # 1.x folder into build/demo; run_demo runs the program on them under the
@@ -29,10 +40,18 @@ run: deps build/release/build.ninja
 	build/release/run_demo build/demo
 	@echo "pictures of the demo: build/demo/*.png"
 
-test: deps build/debug/build.ninja
-	cmake --build build/debug -j $(JOBS)
-	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+# Quiet when all passes: a summary; a failing test shows its whole output
+# (tools/run_tests.sh). Then every fuzz target over its seeds and saved
+# crash inputs.
+test: deps build/debug/build.ninja build/fuzz/build.ninja
+	@sh tools/run_tests.sh build/debug $(JOBS)
+	@sh tools/run_tests.sh build/fuzz $(JOBS) fuzz_all
+
+# Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
+# build/fuzz/corpus, findings land in build/fuzz/findings.
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	sh tests/fuzz/run_long.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF -DFERRIMO_BENCH=ON

@@ -14,7 +14,7 @@
 // their vector-function names: two lanes (any x86-64 processor) and four
 // lanes (AVX2).
 extern "C" __m128d _ZGVbN2v_cos(__m128d x);
-extern "C" __m256d _ZGVdN4v_cos(__m256d x);
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_cos(__m256d x);
 #endif
 
 namespace {

@@ -141,7 +141,9 @@ const char* BuildCatalogTablePath(int t, int f) {
     if (t < 0 || t >= kCatalogTableCount || f < 0 || f > 2) return g_tablePath;
     char name[128];
     std::snprintf(name, sizeof name, "%s", LoadCatalogTableName(static_cast<uint32_t>(t)));
-    std::snprintf(g_tablePath, sizeof g_tablePath, "%s%s.bin", g_catalogFolders.prefix[f], name);
+    // A path that does not fit whole is no path.
+    const int n = std::snprintf(g_tablePath, sizeof g_tablePath, "%s%s.bin", g_catalogFolders.prefix[f], name);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_tablePath) g_tablePath[0] = '\0';
     return g_tablePath;
 }
 

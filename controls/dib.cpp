@@ -226,6 +226,12 @@ HBITMAP LoadBitmapFile(HDC hdc, const char* path, PictureBlock* block) {
     uint64_t sectionBytes = DibRowBytes(info.biBitCount, static_cast<uint64_t>(info.biWidth)) *
                             static_cast<uint64_t>(info.biHeight);
     if (info.biSizeImage == 0) info.biSizeImage = static_cast<DWORD>(sectionBytes);
+    // The file must hold the picture's bits after the bits offset before
+    // anything is made for them: a short header can claim a picture of
+    // hundreds of megabytes.
+    uint64_t bitsOffset = fileHeader.bfOffBits;
+    if (bitsOffset > static_cast<uint64_t>(fileSize) || sectionBytes > static_cast<uint64_t>(fileSize) - bitsOffset)
+        return fail();
 
     if (colors > 256) {
         GlobalUnlock(block->header);
@@ -251,7 +257,7 @@ HBITMAP LoadBitmapFile(HDC hdc, const char* path, PictureBlock* block) {
 
     // Never more than the section holds, whatever the image-size field says.
     uint64_t readBytes = std::min<uint64_t>(info.biSizeImage, sectionBytes);
-    if (std::fseek(file.get(), static_cast<long>(fileHeader.bfOffBits), SEEK_SET) != 0 ||
+    if (std::fseek(file.get(), static_cast<long>(bitsOffset), SEEK_SET) != 0 ||
         std::fread(bits, 1, static_cast<size_t>(readBytes), file.get()) != readBytes) {
         DeleteObject(bitmap);
         return fail();

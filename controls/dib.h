@@ -34,8 +34,9 @@ HPALETTE CreateDibPalette(HGLOBAL headerMemory);
 
 // Loads a ".bmp" file (40-byte info header; 1, 4, 8, 16, 24 or 32 bits per
 // pixel, bottom-up, sides up to 16,384) into a DIB section made on hdc. Fills
-// the block's header memory, bits and palette. Null on failure, with nothing
-// left in the block.
+// the block's header memory, bits and palette. A file that does not hold the
+// picture's bits after its bits offset is refused before the section is made.
+// Null on failure, with nothing left in the block.
 HBITMAP LoadBitmapFile(HDC hdc, const char* path, PictureBlock* block);
 // Writes the block's picture as a ".bmp" file (replacing the file whole);
 // 1 when all of it was written, else 0 and the old file is kept.

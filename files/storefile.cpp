@@ -172,6 +172,12 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
+    if (count < 0) return 0;
+    const int64_t length = StoreFileLength(file);
+    return length >= 0 && length >= recordsBase + static_cast<int64_t>(recordSize) * count ? 1 : 0;
+}
+
 // ---- Overwrite with undo ----
 
 namespace {
@@ -340,6 +346,7 @@ int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, 
     if (!file || !record) return 0;
     long count = 0;
     if (!ReadCount16(file, countOffset, signedCount, &count) || count < 0 || count >= maxCount) return 0;
+    if (!StoreHoldsSlots(file, recordsBase, recordSize, count)) return 0;
     // Written in the count's own 16 bits: the same bytes for either signedness.
     const uint16_t newCount = static_cast<uint16_t>(count + 1);
     return StoreOverwritePair(file, recordsBase + static_cast<int64_t>(recordSize) * count, record, recordSize,

@@ -71,6 +71,10 @@ int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t siz
 int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
+// 1 when the file holds all count slots of recordSize bytes from recordsBase
+// (it may hold more), else 0. An append goes to slot count only then: a
+// damaged count must not send the write far past the end of the file.
+int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count);
 
 // ---- Overwrite with undo ----------------------------------------------------
 
@@ -107,8 +111,9 @@ int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::
 
 // Adds the record at slot count and then the count that makes it part of the
 // store, so that a failure never leaves a counted slot of stale bytes. 0 for a
-// count that cannot be read, is negative or has reached maxCount, and for a
-// failed write (both writes undone); else 1.
+// count that cannot be read, is negative, has reached maxCount or counts more
+// slots than the file holds, and for a failed write (both writes undone);
+// else 1.
 int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                        bool signedCount, long maxCount, const void* record);
 // Reads slot index (0 <= index < count) into out, which is left as it was

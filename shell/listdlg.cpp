@@ -97,9 +97,14 @@ void FillInstrumentTable(HWND dialog) {
 }
 
 void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {
+    // A Table without rows never made a check array: nothing is listed, so
+    // nothing is checked (an empty array), which is not a failure.
+    static const uint8_t kNoChecks[1] = {0};
     HWND table = GetDlgItem(dialog, kListTableId);
     const uint8_t* array = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
     int n = array ? static_cast<int>(SendMessageA(table, TableGetCheckCount, 0, 0)) : 0;
+    HWND list = table ? GetDlgItem(table, kTableListId) : nullptr;
+    if (!array && list && SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) array = kNoChecks;
     if (checks) *checks = array;
     if (count) *count = n;
 }

@@ -21,7 +21,9 @@ void FillLocationTable(HWND dialog);
 // counted record, "<name>\tTelescope" or "<name>\tBinoculars"; all checked.
 void FillInstrumentTable(HWND dialog);
 
-// The check array of the dialog's Table and its length (null and 0 without one).
+// The check array of the dialog's Table and its length: an empty array (not
+// null, length 0) when the Table lists no rows; null and 0 when a Table with
+// rows has none.
 void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
 
 // One worker's core: walks the 1.x file with the check bytes and their count

@@ -1,6 +1,5 @@
-// The entry of the executable: hands control to WinMain through the platform
-// layer (an optional first argument names a script of user steps).
-#include "platform/script/entry.h"
-#include "resources/program.h"
+// The entry of the executable (shell/console.h: usage, the script file, the
+// echo of boxes and log lines).
+#include "shell/console.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, WinMain, ProgramInstance()); }
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

@@ -118,7 +118,7 @@ int ReadChart(FILE* file, ChartRecord* record, uint32_t index);
 // Overwrites record index, 0 <= index < count. 1 or 0 (nothing changed).
 int WriteChart(FILE* file, const ChartRecord* record, int32_t index);
 // Adds the record at slot count, then counts it. 1, or 0 with nothing counted;
-// refused at 65,535 records.
+// refused at 65,535 records and when the file holds fewer than its count.
 int AppendChart(FILE* file, const ChartRecord* record);
 // Removes record index, moving the later records down one slot; the file is not
 // shortened. 1, or 0 with the store as it was.

@@ -91,6 +91,8 @@ uint16_t AppendEyepiece(const char* name, double focalLength, double apparentFie
     if (!ReadEyepiecePoolHeader(pool.get(), &header)) return 0;
     // A u16 id past 65,535 would wrap and name an entry a second time.
     if (header.lastId == kPoolLimit || header.count == kPoolLimit) return 0;
+    // A pool shorter than its count would have the entry written past its end.
+    if (!StoreHoldsSlots(pool.get(), EntryOffset(0), sizeof(EyepiecePoolEntry), header.count)) return 0;
     EyepiecePoolEntry entry{};
     ferrimo::CopyToField(entry.name, name ? name : "");
     entry.focalLength = static_cast<float>(focalLength);

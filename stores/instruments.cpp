@@ -91,6 +91,7 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
     // A wrapped count would hide every record, a wrapped identifier would be
     // "unassigned": both are refused.
     if (header.count >= kMaxInstruments || header.lastId >= kMaxIdentifier) return 0;
+    if (!StoreHoldsSlots(file, kRecordsBase, sizeof *record, header.count)) return 0;
     const InstrumentStoreHeader next = {static_cast<uint16_t>(header.lastId + 1),
                                         static_cast<uint16_t>(header.count + 1)};
     // The record goes in first and is counted afterwards; a failure leaves no

@@ -84,7 +84,8 @@ int FindInstrumentById(FILE* file, InstrumentRecord* record, uint32_t id);
 int WriteInstrument(FILE* file, const InstrumentRecord* record, int32_t index);
 // Gives the record the next identifier (in the caller's copy too) and adds it
 // at the end. 1, or 0 with nothing counted, no identifier spent and the
-// caller's identifier as it was; refused at 65,535 records or identifiers.
+// caller's identifier as it was; refused at 65,535 records or identifiers
+// and when the file holds fewer records than its count.
 int AppendInstrument(FILE* file, InstrumentRecord* record);
 // Removes record index, moving the later records down one slot; the file is
 // not shortened. 1, or 0 with the store as it was.

@@ -159,7 +159,8 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
         ok = StoreOverwrite(file, RegistryOffset(static_cast<uint32_t>(index)), &entry, sizeof entry);
     } else {
         uint32_t count = 0;
-        if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries) {
+        if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries &&
+            StoreHoldsSlots(file, kRegistryBase, sizeof entry, count)) {
             const uint32_t newCount = count + 1;
             ok = StoreOverwritePair(file, RegistryOffset(count), &entry, sizeof entry, 0, &newCount, sizeof newCount);
         }

@@ -58,7 +58,8 @@ int ReadSchemeName(FILE* file, int32_t index, char* name);
 // Copies the 1,849 settings bytes of scheme index. 1 or 0.
 int ReadSchemeSettings(FILE* file, void* settings, int32_t index);
 // Appends a scheme (the name cut to 45 characters): the record, then the count.
-// 1, or 0 with nothing counted; refused at 65,535 schemes.
+// 1, or 0 with nothing counted; refused at 65,535 schemes and when the file
+// holds fewer than its count.
 int AppendScheme(FILE* file, const void* settings, const char* name);
 // Replaces the settings of the first scheme of exactly that name, or appends a
 // new scheme when there is none. 1 or 0.
@@ -74,7 +75,8 @@ int DeleteScheme(FILE* file, int32_t index);
 // missing); -1 otherwise. The entry's two stamp words go to stamp when given.
 int32_t FindRegisteredScheme(const char* name, uint32_t* stamp);
 // Writes the entry of the name (over the one found, or appended), creating the
-// registry when it is missing. 1 or 0.
+// registry when it is missing. 1 or 0 (also when the registry holds fewer
+// entries than its count: nothing is appended to it).
 int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector);
 
 // ---- Exchange files --------------------------------------------------------------

@@ -943,8 +943,10 @@ std::string DescribeTree(HWND hwnd) {
         Node* n = Find(t, id);
         if (!n) continue;
         out += " ";
-        out += std::string(static_cast<std::size_t>(Depth(t, *n)), '>');
-        out += "\"" + (n->textCallback ? std::string("<callback>") : n->text) + "\"";
+        out.append(static_cast<std::size_t>(Depth(t, *n)), '>');
+        out += '"';
+        out += n->textCallback ? std::string("<callback>") : n->text;
+        out += '"';
         if (SaysHasChildren(*n)) out += (n->state & TVIS_EXPANDED) ? "[-]" : "[+]";
         if (n->state & TVIS_SELECTED) out += "*";
     }

@@ -165,26 +165,52 @@ const GlyphTable& Glyphs() {
     return table;
 }
 
+// A face's metrics as fractions of its character height (em): the cell
+// height, the part of it below the baseline, and the average advance of the
+// letters A-Z and a-z (the width dialog base units are taken from). The
+// values follow the real faces at 96 dpi closely enough that a dialog laid
+// out in one face's base units fits where it was designed to; the glyphs are
+// the same design font for every face, scaled to the face's widths.
+// Fixed-pitch faces advance by the average for every character.
 struct FaceEntry {
     const char* face;
     BYTE charSet;
     BYTE pitchAndFamily;
     bool trueType;
-    double widthScale;
+    double heightRatio;
+    double descentRatio;
+    double averageRatio;
 };
 
 const FaceEntry kFaces[] = {
-    {"MS Sans Serif", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.0},
-    {"Tahoma", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.0},
-    {"Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.0},
-    {"Times New Roman", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, true, 0.92},
-    {"Courier New", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, true, 1.0},
-    {"Symbol", SYMBOL_CHARSET, VARIABLE_PITCH | FF_DECORATIVE, true, 1.0},
-    {"System", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.0},
-    {"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
-    {"Fixedsys", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
-    {"Terminal", OEM_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.0},
+    {"MS Sans Serif", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.18, 0.18, 0.53},
+    {"Tahoma", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.207, 0.207, 0.55},
+    {"Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true, 1.15, 0.212, 0.52},
+    {"Times New Roman", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, true, 1.15, 0.216, 0.47},
+    {"Courier New", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, true, 1.133, 0.3, 0.6},
+    {"Symbol", SYMBOL_CHARSET, VARIABLE_PITCH | FF_DECORATIVE, true, 1.22, 0.22, 0.5},
+    {"System", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false, 1.23, 0.23, 0.55},
+    {"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.133, 0.23, 0.6},
+    {"Fixedsys", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.15, 0.23, 0.6},
+    {"Terminal", OEM_CHARSET, FIXED_PITCH | FF_MODERN, false, 1.15, 0.23, 0.6},
 };
+
+// A face the table lacks keeps the design font's proportions.
+constexpr double kDesignHeightRatio = 13.0 / 11.0;
+constexpr double kDesignDescentRatio = 2.0 / 11.0;
+constexpr double kFixedAverageRatio = 0.6;
+
+// The design font's average letter advance (glyph and one column of
+// spacing) as a fraction of its character height.
+double DesignAverageRatio() {
+    static const double ratio = [] {
+        int columns = 0;
+        for (unsigned char c = 'A'; c <= 'Z'; ++c) columns += Glyphs().of(c).width + 1;
+        for (unsigned char c = 'a'; c <= 'z'; ++c) columns += Glyphs().of(c).width + 1;
+        return columns / (52.0 * 11.0);
+    }();
+    return ratio;
+}
 
 bool SameFace(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -202,8 +228,26 @@ long RoundHalfAway(double v) { return std::lround(v); }
 
 // Advance of a design glyph at the font's size, before bold.
 int DesignAdvance(const FontMetrics& m, int designWidth) {
-    if (m.fixed) return std::max(1, static_cast<int>(RoundHalfAway(m.em * 0.6 * m.widthScale)));
+    if (m.fixed) return std::max(1, static_cast<int>(RoundHalfAway(m.em * kFixedAverageRatio * m.widthScale)));
     return std::max(1, static_cast<int>(RoundHalfAway((designWidth + 1) * m.em / 11.0 * m.widthScale)));
+}
+
+// Emboldens one pixel row of a glyph in place: each stroke grows to the
+// right by up to `extra` pixels, but a gap between two strokes keeps at least
+// one background pixel, so that "m" or "w" does not close into a block.
+void Embolden(char* row, int width, int extra) {
+    if (extra <= 0) return;
+    for (int p = 0; p < width;) {
+        if (row[p] || p == 0 || !row[p - 1]) {
+            ++p;
+            continue;
+        }
+        int end = p;  // the background run after a stroke: [p, end)
+        while (end < width && !row[end]) ++end;
+        int fill = std::min(extra, end < width ? end - p - 1 : end - p);
+        for (int k = 0; k < fill; ++k) row[p + k] = 1;
+        p = end;
+    }
 }
 
 }  // namespace
@@ -220,13 +264,16 @@ FontMetrics MetricsFor(const LOGFONTA& lf, int logPixelsY) {
         else if (family == FF_ROMAN) fe = FindFace("Times New Roman");
         else fe = FindFace("Arial");
     }
+    double heightRatio = kDesignHeightRatio, descentRatio = kDesignDescentRatio;
     if (fe) {
         m.face = fe->face;
         m.charSet = lf.lfCharSet == DEFAULT_CHARSET ? fe->charSet : lf.lfCharSet;
         m.pitchAndFamily = fe->pitchAndFamily;
         m.trueType = fe->trueType;
-        m.widthScale = fe->widthScale;
         m.fixed = (fe->pitchAndFamily & 0x03) == FIXED_PITCH;
+        heightRatio = fe->heightRatio;
+        descentRatio = fe->descentRatio;
+        m.widthScale = fe->averageRatio / (m.fixed ? kFixedAverageRatio : DesignAverageRatio());
     } else {
         m.face = face;
         m.charSet = lf.lfCharSet;
@@ -242,14 +289,13 @@ FontMetrics MetricsFor(const LOGFONTA& lf, int logPixelsY) {
     if (h == 0) h = -RoundHalfAway(8.0 * (logPixelsY > 0 ? logPixelsY : 96) / 72.0);
     if (h < 0) {
         m.em = static_cast<int>(-h);
-        m.internalLeading = static_cast<int>(RoundHalfAway(m.em * 2 / 11.0));
-        m.height = m.em + m.internalLeading;
+        m.height = std::max(m.em, static_cast<int>(RoundHalfAway(m.em * heightRatio)));
     } else {
         m.height = static_cast<int>(h);
-        m.em = std::max(1, static_cast<int>(RoundHalfAway(h * 11 / 13.0)));
-        m.internalLeading = m.height - m.em;
+        m.em = std::clamp(static_cast<int>(RoundHalfAway(h / heightRatio)), 1, m.height);
     }
-    m.descent = static_cast<int>(RoundHalfAway(m.em * 2 / 11.0));
+    m.internalLeading = m.height - m.em;
+    m.descent = static_cast<int>(RoundHalfAway(m.em * descentRatio));
     if (m.descent >= m.height) m.descent = m.height > 1 ? 1 : 0;
     m.ascent = m.height - m.descent;
     m.externalLeading = 0;
@@ -301,6 +347,7 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
         int sx = px + t.ox, sy = py + t.oy;
         if (t.ok(sx, sy)) t.bm->set(sx, sy, color);
     };
+    std::vector<char> ink;
     int pen = x;
     for (int i = 0; i < count; ++i) {
         unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -317,15 +364,24 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
                 gw = std::max(1, plain - spacing);
                 gx = pen;
             }
+            ink.resize(static_cast<size_t>(gw + m.boldExtra));
             for (int py = top; py < baseline + descPx; ++py) {
-                int r = static_cast<int>((static_cast<int64_t>(py - top) * 9) / (capPx + descPx));
-                if (r < 0 || r > 8 || !g.rows[r]) continue;
+                // Each pixel row takes the design row a little below its
+                // centre, so that where a row repeats (a size between the
+                // design's) a stem row does rather than the top one.
+                const int rowsPx = capPx + descPx;
+                int r = std::min(8, static_cast<int>((static_cast<int64_t>(py - top) * 9 + 5) / rowsPx));
+                if (!g.rows[r]) continue;
                 int slant = m.italic ? (baseline - py) / 4 : 0;
+                // Each pixel column takes the design column under its centre.
                 for (int px = 0; px < gw; ++px) {
-                    int c = static_cast<int>((static_cast<int64_t>(px) * g.width) / gw);
-                    if (!((g.rows[r] >> c) & 1)) continue;
-                    for (int b = 0; b <= m.boldExtra; ++b) plot(gx + px + slant + b, py);
+                    int c = static_cast<int>((static_cast<int64_t>(2 * px + 1) * g.width) / (2 * gw));
+                    ink[static_cast<size_t>(px)] = (g.rows[r] >> c) & 1;
                 }
+                std::fill(ink.begin() + gw, ink.begin() + gw + m.boldExtra, 0);
+                Embolden(ink.data(), gw + m.boldExtra, m.boldExtra);
+                for (int px = 0; px < gw + m.boldExtra; ++px)
+                    if (ink[static_cast<size_t>(px)]) plot(gx + px + slant, py);
             }
         }
         pen += dx ? dx[i] : adv;

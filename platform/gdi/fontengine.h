@@ -1,6 +1,7 @@
-// The built-in font engine: fixed, machine-independent metrics for every
-// face (height from the LOGFONT, a width per character, bold wider) and
-// glyphs drawn from a small bitmap font, scaled to the size asked for.
+// The built-in font engine: machine-independent metrics by face and size
+// (each known face with its own cell height and average width, close to the
+// real face at 96 dpi; a width per character; bold wider) and glyphs drawn
+// from a small bitmap font, scaled to the face and size asked for.
 #pragma once
 
 #include <string>

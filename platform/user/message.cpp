@@ -99,6 +99,20 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
             if (!w) return false;
         }
         (void)up;
+        if (!capture && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)) {
+            // The caption's buttons take the left button as non-client input.
+            const LPARAM screen = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
+            LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, screen);
+            if (hit == HTSYSMENU || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE) {
+                out->hwnd = target;
+                out->message = message - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
+                out->wParam = static_cast<WPARAM>(hit);
+                out->lParam = screen;
+                return true;
+            }
+            w = Find(target);
+            if (!w) return false;
+        }
         POINT origin = ClientOrigin(w);
         out->hwnd = target;
         out->message = message;

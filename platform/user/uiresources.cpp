@@ -134,5 +134,7 @@ std::string CursorName(HCURSOR cursor) {
     auto it = g_images.find(IdFromHandle(cursor));
     if (it == g_images.end() || !cursor) return "";
     if (!it->second.name.empty()) return it->second.name;
-    return "#" + std::to_string(it->second.id);
+    std::string name = "#";
+    name += std::to_string(it->second.id);
+    return name;
 }

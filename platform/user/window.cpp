@@ -53,26 +53,6 @@ RECT Union(const RECT& a, const RECT& b) {
 }
 RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
-RECT InsetsFor(DWORD style, DWORD exStyle) {
-    int side = 0, top = 0;
-    if ((style & WS_CAPTION) == WS_CAPTION) {
-        side = kFrameBorder;
-        top = kFrameBorder + kCaptionHeight;
-    } else if ((style & (WS_DLGFRAME | WS_THICKFRAME)) || (exStyle & WS_EX_DLGMODALFRAME)) {
-        side = top = kFrameBorder;
-    } else if (style & WS_BORDER) {
-        side = top = 1;
-    }
-    if (exStyle & WS_EX_CLIENTEDGE) {
-        side += 2;
-        top += 2;
-    }
-    RECT r{side, top, side, side};
-    if (style & WS_VSCROLL) r.right += 16;
-    if (style & WS_HSCROLL) r.bottom += 16;
-    return r;
-}
-
 void SetError(DWORD e) { SetLastError(e); }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance) {
@@ -173,7 +153,7 @@ void InvalidateTree(Window* w, const RECT* rect, bool erase) {
     for (HWND ch : w->children) {
         Window* c = Find(ch);
         if (!c || !(c->style & WS_VISIBLE)) continue;
-        RECT insets = InsetsFor(c->style, c->exStyle);
+        RECT insets = FrameInsets(c->style, c->exStyle);
         // The child's client area in the parent's client coordinates.
         RECT childClient{c->rect.left + insets.left, c->rect.top + insets.top, c->rect.right - insets.right,
                          c->rect.bottom - insets.bottom};
@@ -274,7 +254,7 @@ void SendSizeAndMove(HWND h, bool size, bool move) {
     }
     w = Find(h);
     if (move && w) {
-        RECT insets = InsetsFor(w->style, w->exStyle);
+        RECT insets = FrameInsets(w->style, w->exStyle);
         SendMessageA(h, WM_MOVE, 0, MAKELPARAM(w->rect.left + insets.left, w->rect.top + insets.top));
     }
 }
@@ -396,14 +376,14 @@ LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }
 
 RECT ClientRectOf(const Window* w) {
-    RECT in = InsetsFor(w->style, w->exStyle);
+    RECT in = FrameInsets(w->style, w->exStyle);
     LONG width = (w->rect.right - w->rect.left) - in.left - in.right;
     LONG height = (w->rect.bottom - w->rect.top) - in.top - in.bottom;
     return RECT{0, 0, std::max<LONG>(0, width), std::max<LONG>(0, height)};
 }
 
 POINT ClientOrigin(const Window* w) {
-    RECT in = InsetsFor(w->style, w->exStyle);
+    RECT in = FrameInsets(w->style, w->exStyle);
     POINT p{w->rect.left + in.left, w->rect.top + in.top};
     if (w->parent) {
         if (Window* parent = Find(w->parent)) {
@@ -469,7 +449,7 @@ using namespace winstate;
 bool GetWindowFrameInsets(HWND hwnd, RECT* insets) {
     Window* w = Find(hwnd);
     if (!w || !insets) return false;
-    *insets = IsDesktop(hwnd) ? RECT{0, 0, 0, 0} : InsetsFor(w->style, w->exStyle);
+    *insets = IsDesktop(hwnd) ? RECT{0, 0, 0, 0} : FrameInsets(w->style, w->exStyle);
     return true;
 }
 
@@ -934,6 +914,39 @@ LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wPa
 // ---------------------------------------------------------------------------
 // Default processing.
 
+namespace {
+
+// The system menu of a window with WS_SYSMENU, opened under its icon: restore
+// (when minimised or maximised), minimise and maximise (as the style has
+// them), close. The choice comes back as WM_SYSCOMMAND.
+void TrackSystemMenu(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w || !(w->style & WS_SYSMENU)) return;
+    const bool iconic = w->minimized, zoomed = w->maximized;
+    const DWORD style = w->style, exStyle = w->exStyle;
+    const RECT wr = w->rect;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuA(menu, MF_STRING | (iconic || zoomed ? 0 : MF_GRAYED), SC_RESTORE, "&Restore");
+    if (style & WS_MINIMIZEBOX) AppendMenuA(menu, MF_STRING | (iconic ? MF_GRAYED : 0), SC_MINIMIZE, "Mi&nimize");
+    if (style & WS_MAXIMIZEBOX) AppendMenuA(menu, MF_STRING | (zoomed ? MF_GRAYED : 0), SC_MAXIMIZE, "Ma&ximize");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, SC_CLOSE, "&Close");
+    const RECT icon = LayoutCaption(style, exStyle, wr.right - wr.left).sysMenu;
+    POINT at{icon.left, icon.bottom};
+    if (Window* parent = w->parent ? Find(w->parent) : nullptr) {
+        POINT o = ClientOrigin(parent);
+        at.x += o.x;
+        at.y += o.y;
+    }
+    UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, wr.left + at.x,
+                                                    wr.top + at.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    if (command && Find(hwnd)) SendMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+}  // namespace
+
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
     if (!w) return 0;
@@ -1006,11 +1019,27 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         case WM_NCHITTEST: {
-            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ScreenToClient(hwnd, &p);
-            RECT c = ClientRectOf(w);
-            if (Contains(c, p)) return HTCLIENT;
-            return (w->style & WS_CAPTION) == WS_CAPTION && p.y < 0 ? HTCAPTION : HTBORDER;
+            RECT wr;
+            GetWindowRect(hwnd, &wr);
+            POINT p{GET_X_LPARAM(lParam) - wr.left, GET_Y_LPARAM(lParam) - wr.top};
+            return FrameHitTest(w->style, w->exStyle, wr.right - wr.left, wr.bottom - wr.top, p);
+        }
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            // The system-menu icon opens the menu at once; a caption box acts
+            // when the button comes up over it.
+            if (wParam == HTSYSMENU) {
+                TrackSystemMenu(hwnd);
+                return 0;
+            }
+            w->pressedCaptionButton = CaptionButtonCommand(static_cast<LRESULT>(wParam), false) ? static_cast<LRESULT>(wParam) : 0;
+            return 0;
+        case WM_NCLBUTTONUP: {
+            LRESULT pressed = w->pressedCaptionButton;
+            w->pressedCaptionButton = 0;
+            if (pressed != 0 && pressed == static_cast<LRESULT>(wParam))
+                SendMessageA(hwnd, WM_SYSCOMMAND, CaptionButtonCommand(pressed, w->maximized), lParam);
+            return 0;
         }
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
@@ -1447,7 +1476,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT out) {
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL /*menu*/, DWORD exStyle) {
     if (!rect) return FALSE;
-    RECT in = InsetsFor(style, exStyle);
+    RECT in = FrameInsets(style, exStyle);
     rect->left -= in.left;
     rect->top -= in.top;
     rect->right += in.right;
@@ -1531,7 +1560,7 @@ int WINAPI GetSystemMetrics(int index) {
         case SM_CYVSCROLL:
         case SM_CXHSCROLL:
         case SM_CYVTHUMB:
-        case SM_CXHTHUMB: return 16;
+        case SM_CXHTHUMB: return kScrollBarWidth;
         case SM_CYCAPTION: return kCaptionHeight;
         case SM_CXBORDER:
         case SM_CYBORDER: return 1;

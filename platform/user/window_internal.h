@@ -8,15 +8,8 @@
 #include <string>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/user/frame.h"
 #include "platform/user/winuser.h"
-
-// The simple non-client frame: sides and bottom are equal, the caption is on
-// top. A window with WS_CAPTION has kFrameBorder on the sides and bottom and
-// kFrameBorder + kCaptionHeight on top; WS_DLGFRAME or WS_THICKFRAME or
-// WS_EX_DLGMODALFRAME alone gives kFrameBorder all round; WS_BORDER alone 1;
-// WS_EX_CLIENTEDGE adds 2 on each side.
-constexpr int kFrameBorder = 3;
-constexpr int kCaptionHeight = 19;
 
 // Insets of the client area inside the window rectangle (left, top, right,
 // bottom widths). False for an invalid window.

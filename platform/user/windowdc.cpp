@@ -15,6 +15,7 @@
 #include "platform/user/winuser_inspect.h"
 
 #include "platform/user/controls.h"
+#include "platform/user/frame.h"
 #include "platform/user/window_internal.h"
 
 using namespace gdi;
@@ -98,52 +99,8 @@ bool PlaceInSurface(HWND hwnd, bool whole, HWND top, POINT* origin, RECT* clip) 
     return true;
 }
 
-void FillSurfaceRect(Bitmap& s, RECT r, const RECT& clip, COLORREF c) {
-    IntersectInto(r, clip);
-    IntersectInto(r, RECT{0, 0, s.width, s.height});
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) s.set(x, y, c);
-}
-
-// The vertical scroll bar in the frame: a track, an arrow box at each end and
-// the thumb where the window's SB_VERT values (GetScrollInfo) put it.
-template <class Band>
-void DrawVerticalScrollBar(HWND hwnd, RECT bar, Band band) {
-    if (bar.right <= bar.left || bar.bottom <= bar.top) return;
-    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), text = GetSysColor(COLOR_BTNTEXT);
-    band(bar, GetSysColor(COLOR_SCROLLBAR));
-    int width = bar.right - bar.left;
-    int arrow = std::min<int>(width, (bar.bottom - bar.top) / 2);
-    auto box = [&](RECT b) {
-        band(b, face);
-        band(RECT{b.left, b.top, b.right, b.top + 1}, light);
-        band(RECT{b.left, b.top, b.left + 1, b.bottom}, light);
-        band(RECT{b.left, b.bottom - 1, b.right, b.bottom}, shadow);
-        band(RECT{b.right - 1, b.top, b.right, b.bottom}, shadow);
-    };
-    for (int k = 0; k < 2; ++k) {
-        RECT b = k == 0 ? RECT{bar.left, bar.top, bar.right, bar.top + arrow} : RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
-        box(b);
-        int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-        for (int i = 0; i < 4; ++i) {
-            int y = k == 0 ? cy - 2 + i : cy + 1 - i;
-            band(RECT{cx - i, y, cx + i + 1, y + 1}, text);
-        }
-    }
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
-    if (!GetScrollInfo(hwnd, SB_VERT, &si)) return;
-    int range = si.nMax - si.nMin + 1;
-    int track = (bar.bottom - bar.top) - 2 * arrow;
-    if (range <= 0 || si.nPage == 0 || static_cast<int>(si.nPage) >= range || track < 8) return;
-    int thumb = std::max(8, MulDiv(track, static_cast<int>(si.nPage), range));
-    int span = range - static_cast<int>(si.nPage);
-    int at = MulDiv(track - thumb, std::clamp(si.nPos - si.nMin, 0, span), span);
-    box(RECT{bar.left, bar.top + arrow + at, bar.right, bar.top + arrow + at + thumb});
-}
-
-// The simple non-client frame: a border in the button face with a dark outer
-// line, and for captioned windows a caption bar with the window's text.
+// The window's non-client frame (platform/user/frame.h), placed in its
+// top-level surface; a child's frame lies in its parent's client area.
 void DrawFrame(HWND hwnd, Bitmap& surface) {
     RECT in;
     if (!GetWindowFrameInsets(hwnd, &in)) return;
@@ -153,83 +110,12 @@ void DrawFrame(HWND hwnd, Bitmap& surface) {
     RECT clip;
     if (!PlaceInSurface(hwnd, true, top, &o, &clip)) return;
     if (hwnd != top) {
-        // A child's frame lies in its parent's client area.
         HWND parent = GetAncestor(hwnd, GA_PARENT);
         POINT po;
         RECT pclip;
         if (parent && PlaceInSurface(parent, false, top, &po, &pclip)) IntersectInto(clip, pclip);
     }
-    RECT wr;
-    GetWindowRect(hwnd, &wr);
-    int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    RECT outer{o.x, o.y, o.x + w, o.y + h};
-    RECT inner{o.x + in.left, o.y + in.top, o.x + w - in.right, o.y + h - in.bottom};
-    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-    LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
-    COLORREF face = GetSysColor(COLOR_BTNFACE), dark = GetSysColor(COLOR_WINDOWFRAME);
-    auto band = [&](RECT r, COLORREF c) { FillSurfaceRect(surface, r, clip, c); };
-    // Border area outside the client.
-    band(RECT{outer.left, outer.top, outer.right, inner.top}, face);
-    band(RECT{outer.left, inner.bottom, outer.right, outer.bottom}, face);
-    band(RECT{outer.left, inner.top, inner.left, inner.bottom}, face);
-    band(RECT{inner.right, inner.top, outer.right, inner.bottom}, face);
-    // Outer line.
-    band(RECT{outer.left, outer.top, outer.right, outer.top + 1}, dark);
-    band(RECT{outer.left, outer.bottom - 1, outer.right, outer.bottom}, dark);
-    band(RECT{outer.left, outer.top, outer.left + 1, outer.bottom}, dark);
-    band(RECT{outer.right - 1, outer.top, outer.right, outer.bottom}, dark);
-    if (style & WS_VSCROLL) DrawVerticalScrollBar(hwnd, RECT{inner.right, inner.top, outer.right - in.left, inner.bottom}, band);
-    if (ex & WS_EX_CLIENTEDGE) {
-        RECT e{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2};
-        COLORREF sh = GetSysColor(COLOR_BTNSHADOW), hi = GetSysColor(COLOR_BTNHIGHLIGHT);
-        band(RECT{e.left, e.top, e.right, e.top + 1}, sh);
-        band(RECT{e.left, e.top, e.left + 1, e.bottom}, sh);
-        band(RECT{e.left, e.bottom - 1, e.right, e.bottom}, hi);
-        band(RECT{e.right - 1, e.top, e.right, e.bottom}, hi);
-        band(RECT{e.left + 1, e.top + 1, e.right - 1, e.top + 2}, GetSysColor(COLOR_3DDKSHADOW));
-        band(RECT{e.left + 1, e.top + 1, e.left + 2, e.bottom - 1}, GetSysColor(COLOR_3DDKSHADOW));
-    }
-    if ((style & WS_CAPTION) == WS_CAPTION && in.top > in.left) {
-        RECT cap{inner.left, outer.top + in.left, inner.right, inner.top - 1};
-        band(cap, GetSysColor(COLOR_ACTIVECAPTION));
-        char text[256] = {};
-        int n = GetWindowTextA(hwnd, text, sizeof(text));
-        if (n > 0) {
-            // The caption text goes through a memory DC over the surface.
-            std::shared_ptr<Bitmap> bar = NewBitmap(std::max<LONG>(1, cap.right - cap.left),
-                                                    std::max<LONG>(1, cap.bottom - cap.top), 32, true, false);
-            if (bar) {
-                for (int y = 0; y < bar->height; ++y)
-                    for (int x = 0; x < bar->width; ++x) bar->set(x, y, GetSysColor(COLOR_ACTIVECAPTION));
-                HDC mdc = CreateCompatibleDC(nullptr);
-                HBITMAP hb = static_cast<HBITMAP>(Insert(bar));
-                HGDIOBJ ob = SelectObject(mdc, hb);
-                HFONT f = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
-                --Count().fontsCreated;
-                HGDIOBJ of = SelectObject(mdc, f);
-                SetBkMode(mdc, TRANSPARENT);
-                SetTextColor(mdc, GetSysColor(COLOR_CAPTIONTEXT));
-                Dc* d = FindDc(mdc);
-                // The caption is not part of what the program drew: keep it out of the log.
-                d->sink = [](const DrawRecord&) {};
-                RECT tr{3, 0, bar->width, bar->height};
-                DrawTextA(mdc, text, n, &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-                SelectObject(mdc, of);
-                DeleteObject(f);
-                SelectObject(mdc, ob);
-                DeleteDC(mdc);
-                for (int y = 0; y < bar->height; ++y)
-                    for (int x = 0; x < bar->width; ++x) {
-                        int sx = cap.left + x, sy = cap.top + y;
-                        if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom && sx >= 0 &&
-                            sy >= 0 && sx < surface.width && sy < surface.height)
-                            surface.set(sx, sy, bar->get(x, y));
-                    }
-                Erase(hb);
-                --Count().objectsCreated;
-            }
-        }
-    }
+    DrawWindowFrame(hwnd, surface, o, clip);
 }
 
 HDC NewWindowDc(HWND hwnd, bool whole) {

@@ -47,6 +47,7 @@ struct Window {
     bool destroying = false;
     bool minimized = false;
     bool maximized = false;
+    LRESULT pressedCaptionButton = 0;  // the caption box a button-down hit (HTCLOSE, ...), until the button-up
     RECT normalRect{};
     RECT update{};  // client coordinates; empty = nothing to paint
     bool updateErase = false;

@@ -329,7 +329,12 @@ typedef struct tagDRAWITEMSTRUCT {
 #define HTCLIENT 1
 #define HTCAPTION 2
 #define HTSYSMENU 3
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
 #define HTBORDER 18
+#define HTCLOSE 20
 
 // Messages.
 #define WM_NULL 0x0000
@@ -386,6 +391,7 @@ typedef struct tagDRAWITEMSTRUCT {
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101

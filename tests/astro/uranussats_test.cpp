@@ -32,30 +32,11 @@ using ferrimo::test::WriteUranianTable;
 
 using Table = std::array<double, 253>;
 
-// Uranus' gravitational parameter in AU^3 / day^2 and mean motions close to
-// those of Ariel, Umbriel, Titania and Oberon (rad / day).
-constexpr double kMu = 1.2918e-8;
-constexpr double kMeanMotion[4] = {2.4929, 1.5159, 0.7217, 0.4667};
-constexpr double kMass[4] = {1.56e-5, 1.35e-5, 4.06e-5, 3.47e-5};
-constexpr double kV10[4] = {1.45, 2.1, 1.02, 1.23};
-
-// Circular orbits in Uranus' equator: one mean-motion term (amplitude
-// n0 x 1e6, frequency 0), mean longitude lambda0 + n0 t, all other
-// amplitudes zero, every period divisor non-zero.
-Table CircularTable() {
-    Table v{};
-    v[0] = kMu;
-    for (int k = 0; k < 4; ++k) {
-        v[1 + k] = kMass[k];
-        v[5 + 4 * k] = kMeanMotion[k] * 1e6;
-        v[53 + 6 * k] = 1e6 * (0.5 + k);
-        v[54 + 6 * k] = kMeanMotion[k] * 1e6;
-        for (int j = 0; j < 6; ++j) v[149 + 6 * k + j] = 1000.0 + j;
-        for (int j = 0; j < 3; ++j) v[209 + 3 * k + j] = 2000.0 + j;
-        v[249 + k] = kV10[k];
-    }
-    return v;
-}
+constexpr double kMu = ferrimo::test::kUranianMu;
+constexpr const auto& kMeanMotion = ferrimo::test::kUranianMeanMotion;
+constexpr const auto& kMass = ferrimo::test::kUranianMass;
+constexpr const auto& kV10 = ferrimo::test::kUranianV10;
+Table CircularTable() { return ferrimo::test::CircularUranianTable(); }
 
 double SemiMajorAxis(int k) { return std::cbrt(kMu * (1.0 + kMass[k]) / (kMeanMotion[k] * kMeanMotion[k])); }
 

@@ -286,6 +286,16 @@ TEST_F(DibTest, RefusalsLeaveNothingBehind) {
              s.cutAt = 14 + 40 + 1024 + 4 + 8;
          }},
         {"RLE compression", [](BmpPicture& s) { s.compression = BI_RLE8; }},
+        // A header alone that claims 8192 x 8192 x 32 bits (256 MiB): refused
+        // before the section is made (fuzz regression bmp-claims-256mib).
+        {"header claiming a huge picture",
+         [](BmpPicture& s) {
+             s.width = 8192;
+             s.height = 8192;
+             s.bitCount = 32;
+             s.colors.clear();
+             s.bits.clear();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -167,6 +168,19 @@ TEST(Floors, EveryIncludeOfTheProgramRespectsTheFloorTable) {
     ASSERT_FALSE(table.floorOf.empty());
     auto found = CheckTree(table, root);
     EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+TEST(Floors, TheSourceFolderIsFoundWithoutTheSetting) {
+    // A test binary run by hand, without FERRIMO_SOURCE_DIR, still finds the
+    // source folder (and not the folder it runs in).
+    const char* set = std::getenv("FERRIMO_SOURCE_DIR");
+    const std::string saved = set ? set : "";
+    unsetenv("FERRIMO_SOURCE_DIR");
+    ferrimo::test::TempWorkDir elsewhere;
+    fs::path found = ferrimo::test::SourceDir();
+    if (set) setenv("FERRIMO_SOURCE_DIR", saved.c_str(), 1);
+    EXPECT_TRUE(fs::exists(found / "floors.txt")) << found;
+    EXPECT_NE(found, fs::current_path());
 }
 
 TEST(Floors, AnIncludeUpAFloorOrIntoTheTestsIsFound) {

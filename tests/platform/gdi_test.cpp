@@ -2,6 +2,7 @@
 // text metrics and extents, object counts, bitmaps, palettes, device DCs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/text.h"
+#include "platform/user/dialog.h"
 #include "platform/user/winuser.h"
 
 namespace {
@@ -328,6 +330,112 @@ TEST_F(Gdi, DialogFontHasTheDialogBaseUnits) {
     DeleteObject(zero);
     DeleteObject(boldFont);
     DeleteDC(dc);
+}
+
+// Dialog base units as the dialog manager takes them: the average advance of
+// the 52 letters (rounded as the platform does) and the cell height.
+SIZE BaseUnitsOf(HDC dc, HFONT font) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE letters{};
+    GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+TEST_F(Gdi, EachFaceHasItsOwnMetricsBySize) {
+    struct Case {
+        const char* face;
+        int points;
+        int unitX, unitY;
+    };
+    // Close to the real faces at 96 dpi: the templates' own numbers fit with these.
+    const Case cases[] = {
+        {"MS Sans Serif", 8, 6, 13}, {"Tahoma", 8, 6, 13}, {"Tahoma", 9, 7, 14},
+        {"Arial", 8, 6, 13},         {"Courier New", 9, 7, 14}, {"Times New Roman", 12, 8, 18},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points));
+        HFONT font = CreateFontA(-MulDiv(c.points, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                 c.face);
+        SIZE units = BaseUnitsOf(dc, font);
+        EXPECT_EQ(units.cx, c.unitX);
+        EXPECT_EQ(units.cy, c.unitY);
+        // A cell height asks for the same font back.
+        HFONT byCell = CreateFontA(units.cy, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        SIZE again = BaseUnitsOf(dc, byCell);
+        EXPECT_EQ(again.cx, units.cx);
+        EXPECT_EQ(again.cy, units.cy);
+        DeleteObject(byCell);
+        DeleteObject(font);
+    }
+    // A fixed-pitch face advances every character alike; Courier New is wider
+    // than Times New Roman of the same size.
+    HFONT courier = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Courier New");
+    HFONT times = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    HGDIOBJ old = SelectObject(dc, courier);
+    SIZE i, m;
+    GetTextExtentPoint32A(dc, "iiii", 4, &i);
+    GetTextExtentPoint32A(dc, "mmmm", 4, &m);
+    EXPECT_EQ(i.cx, m.cx);
+    EXPECT_GT(BaseUnitsOf(dc, courier).cx, BaseUnitsOf(dc, times).cx);
+    SelectObject(dc, old);
+    DeleteObject(courier);
+    DeleteObject(times);
+    // The system font's base units.
+    LONG system = GetDialogBaseUnits();
+    EXPECT_EQ(LOWORD(system), 8);
+    EXPECT_EQ(HIWORD(system), 16);
+    DeleteDC(dc);
+}
+
+// The runs of ink along each pixel row of a character drawn in black on white.
+std::vector<int> InkRunsPerRow(HFONT font, char ch) {
+    Canvas c(40, 40);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOutA(c.dc, 4, 4, &ch, 1);
+    SelectObject(c.dc, old);
+    std::vector<int> runs;
+    for (int y = 0; y < c.h; ++y) {
+        int n = 0;
+        bool inInk = false;
+        for (int x = 0; x < c.w; ++x) {
+            bool ink = c.at(x, y) != RGB(255, 255, 255);
+            if (ink && !inInk) ++n;
+            inInk = ink;
+        }
+        runs.push_back(n);
+    }
+    return runs;
+}
+
+TEST_F(Gdi, BoldKeepsTheGapsBetweenStrokes) {
+    // The caption's bold font and the main window's Tahoma 9, normal and bold:
+    // every row of "m", "w" and "M" keeps as many separate strokes bold as
+    // normal, and the letters have rows of three strokes (m, w) or two (M).
+    for (const auto& [face, height] : {std::pair<const char*, int>{"MS Sans Serif", -11}, {"Tahoma", -12}}) {
+        HFONT normal = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+        HFONT bold = CreateFontA(height, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+        for (char ch : {'m', 'w', 'M'}) {
+            SCOPED_TRACE(std::string(face) + " '" + ch + "'");
+            std::vector<int> plain = InkRunsPerRow(normal, ch), heavy = InkRunsPerRow(bold, ch);
+            EXPECT_EQ(heavy, plain);
+            EXPECT_GE(*std::max_element(plain.begin(), plain.end()), ch == 'M' ? 2 : 3);
+        }
+        SIZE a, b;
+        Canvas c(4, 4);
+        HGDIOBJ old = SelectObject(c.dc, normal);
+        GetTextExtentPoint32A(c.dc, "mwM", 3, &a);
+        SelectObject(c.dc, bold);
+        GetTextExtentPoint32A(c.dc, "mwM", 3, &b);
+        SelectObject(c.dc, old);
+        EXPECT_GT(b.cx, a.cx);  // bold is still wider
+        DeleteObject(normal);
+        DeleteObject(bold);
+    }
 }
 
 TEST_F(Gdi, DrawTextPlacesAndMeasures) {

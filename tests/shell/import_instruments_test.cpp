@@ -486,6 +486,12 @@ Nv2SeedOptions InstrumentSeed() {
 class InstrumentTab : public ImportTabTest {
 protected:
     InstrumentTab() : ImportTabTest(InstrumentSeed()) {}
+    // The program started, the 1.x folder accepted and the Instruments tab opened.
+    static void ScriptOpenInstrumentsTab() {
+        PrepareProgramRun();
+        ScriptAcceptV1Folder();
+        ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    }
 };
 
 TEST_F(InstrumentTab, ImportCheckedTwice) {
@@ -498,10 +504,8 @@ TEST_F(InstrumentTab, ImportCheckedTwice) {
     const std::vector<V1InstrumentFixture> v1 = {Reflector(), unwanted, binoculars};
     ASSERT_TRUE(WriteV1Instruments("v1", v1));
     ScriptedUi ui;
-    PrepareProgramRun();
     static HWND mainWindow;
-    ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptOpenInstrumentsTab();
     ScriptCall([] {
         mainWindow = MainWindow;
         EXPECT_EQ(CurrentTab, 1);
@@ -539,9 +543,7 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     ASSERT_TRUE(WriteV1Instruments("v1", {scope}));
     fs::remove("user/instr.bin");
     ScriptedUi ui;
-    PrepareProgramRun();
-    ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 1);
+    ScriptOpenInstrumentsTab();
     ScriptClick("ListDlg", kImportCheckedId);
     ScriptAnswerBox("Ferrimo Message", IDOK);
     ScriptCall([] {
@@ -560,6 +562,24 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     for (const auto& box : boxes)
         EXPECT_EQ(box.text, "An error occurred during import. See the ferrimo.log file for details.\r\n"
                             "Imported 0 of 0, 0 skipped");
+}
+
+TEST_F(InstrumentTab, AnEmptyTelescopeListImportsNothingWithoutAnError) {
+    ASSERT_TRUE(WriteV1Instruments("v1", {}));
+    ScriptedUi ui;
+    static HWND mainWindow;
+    ScriptOpenInstrumentsTab();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_TRUE(Rows().empty());
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "");
+    EXPECT_EQ(Store(), StoreBytes(0, {}));
+    ExpectBoxes(mainWindow, {"Imported 0 of 0, 0 skipped"});
 }
 
 TEST(ListTables, OnlyRecordsThatReadAreListed) {
@@ -608,6 +628,21 @@ TEST(ListTables, OnlyRecordsThatReadAreListed) {
     char titles[64] = "";
     GetWindowTextA(table, titles, sizeof titles);
     EXPECT_STREQ(titles, "Instrument\tType");
+
+    // A fresh list without rows has nothing to check: an empty check array.
+    // With rows but without checks (the fill never made them) there is none.
+    HWND fresh = CreateDialogIndirectParamA(ProgramInstance(), &kListDialogTemplate, host, ListDlgProc, 0);
+    ASSERT_NE(fresh, nullptr);
+    FillInstrumentTable(fresh);
+    const uint8_t* got = nullptr;
+    int count = -1;
+    GetListChecks(fresh, &got, &count);
+    EXPECT_NE(got, nullptr);
+    EXPECT_EQ(count, 0);
+    SendDlgItemMessageA(fresh, kListTableId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Unchecked"));
+    GetListChecks(fresh, &got, &count);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(count, 0);
     DestroyWindow(host);
     ResetShellState();
 }

@@ -252,8 +252,9 @@ TEST_F(LocationTab, OnlyTheCountedSitesAreListedAndAllChecksCanBeCleared) {
     ExpectBoxes(mainWindow, {"Imported 0 of 0, 0 skipped", "Imported 1 of 1, 0 skipped"});
 }
 
-TEST_F(LocationTab, ErrorsShowTheErrorBox) {
-    // No rows (an empty 1.x file), hence no check array; then no store.
+TEST_F(LocationTab, AnEmptyListImportsNothingAndAMissingStoreShowsTheErrorBox) {
+    // An empty 1.x file lists no rows: nothing is checked, which is no error.
+    // Then a site but no store.
     ASSERT_TRUE(WriteV1Locations("v1", {}));
     ScriptedUi ui;
     PrepareProgramRun();
@@ -273,11 +274,10 @@ TEST_F(LocationTab, ErrorsShowTheErrorBox) {
     ScriptAnswerBox("Ferrimo Message", IDOK);
     ScriptClick("FERRIMO", IDOK);
     EXPECT_EQ(RunFerrimo(), 0);
-    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
-              "Location: Internal error\nLocation: error opening location database\n");
-    const std::string error = "An error occurred during import. See the ferrimo.log file for details.\r\n"
-                              "Imported 0 of 0, 0 skipped";
-    ExpectBoxes(mainWindow, {error, error});
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Location: error opening location database\n");
+    ExpectBoxes(mainWindow, {"Imported 0 of 0, 0 skipped",
+                             "An error occurred during import. See the ferrimo.log file for details.\r\n"
+                             "Imported 0 of 0, 0 skipped"});
     EXPECT_FALSE(fs::exists("user"));
 }
 

@@ -41,8 +41,14 @@ std::string ReadFileBytes(const fs::path& file) {
 }
 
 fs::path SourceDir() {
-    const char* env = std::getenv("FERRIMO_SOURCE_DIR");
-    return env ? fs::path(env) : fs::current_path();
+    // The setting first (ctest gives it), then the source folder this library
+    // was built from, so that a test binary run by hand finds the data too.
+    if (const char* env = std::getenv("FERRIMO_SOURCE_DIR"); env && *env) return fs::path(env);
+#ifdef FERRIMO_SOURCE_DIR
+    return fs::path(FERRIMO_SOURCE_DIR);
+#else
+    return fs::current_path();
+#endif
 }
 
 }  // namespace ferrimo::test

@@ -1,0 +1,75 @@
+#include "shell/console.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/script/entry.h"
+#include "platform/user/winuser_inspect.h"
+#include "resources/program.h"
+#include "shell/importlog.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: ferrimo <script.txt>\n"
+    "       ferrimo --help\n"
+    "\n"
+    "Runs the importer in the current folder, which must be a Noctivue 2 working\n"
+    "folder (\"noctivue.ini\", the user database in \"user/\", the program data in\n"
+    "\"bin/\"). There is no screen: the user's steps come from the script file, one\n"
+    "step a line (see tools/demo/demo_script.txt for a commented example). Each\n"
+    "message box is printed as it is answered (\"[box] title: text\") and each line\n"
+    "added to \"ferrimo.log\" as it is written (\"[log] ...\").\n"
+    "\n"
+    "Settings:\n"
+    "  FERRIMO_DRIVES=E=/path/to/disc[;F=...]\n"
+    "      drive letters D to Z as folders, for the data disc that \"noctivue.ini\"\n"
+    "      names with '#'\n"
+    "  FERRIMO_RUNTIME_DIR=/path\n"
+    "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
+    "      a second program using the same folder ends at once\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the program ended (also after a start-up error box)\n"
+    "  2  no script file, or the script could not be read or did not run as written\n"
+    "     (what went wrong and the open windows are printed to standard error)\n";
+
+// A box on one line: its line ends become blanks.
+void PrintBox(const MessageBoxRecord& box) {
+    std::string text;
+    for (char c : box.text)
+        if (c != '\r') text += c == '\n' ? ' ' : c;
+    std::printf("[box] %s: %s\n", box.title.c_str(), text.c_str());
+    std::fflush(stdout);
+}
+
+void PrintLogLine(const char* line) {
+    std::string text = line ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::printf("[log] %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+bool AsksForHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+}  // namespace
+
+void PrintProgramUsage(FILE* out) { std::fputs(kUsage, out); }
+
+void EchoBoxesAndLogLines() {
+    SetMessageBoxObserver(PrintBox);
+    SetImportLogEcho(PrintLogLine);
+}
+
+int ProgramMain(int argc, char** argv) {
+    if (argc == 2 && argv[1] && AsksForHelp(argv[1])) {
+        PrintProgramUsage(stdout);
+        return 0;
+    }
+    if (argc != 2 || !argv[1] || !*argv[1]) {
+        PrintProgramUsage(stderr);
+        return 2;
+    }
+    EchoBoxesAndLogLines();
+    return RunProgram(argc, argv, WinMain, ProgramInstance());
+}

@@ -1,0 +1,71 @@
+// The 1.x instruments "instr.bin": every record read, then the instrument
+// import core over them into a fuzzed "user/instr.bin", matching eyepieces
+// against a fuzzed shipped pool "eyep.bin".
+// Input: "v1/instr.bin", "user/instr.bin", "eyep.bin" (parts; an empty store
+// or pool part means no file).
+#include "shell/import_instruments.h"
+#include "shell/importlog.h"
+#include "shell/v1readers.h"
+#include "shell/winmain.h"
+#include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/v1_demo.h"
+#include "tools/writers/v1_writer.h"
+
+using namespace ferrimo::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string_view> parts = SplitParts(data, size, 3);
+    PutParts({"v1/instr.bin", "", ""}, data, size);
+    PutFile("user/.keep", "");
+    if (!parts[1].empty()) PutFile("user/instr.bin", parts[1]);
+    if (!parts[2].empty()) PutFile("eyep.bin", parts[2]);
+    SetV1Folder("v1");
+
+    uint32_t count = 0;
+    if (FILE* file = OpenV1Instruments(&count)) {
+        V1InstrumentRecord record;
+        for (uint32_t i = 0; i < count && ReadV1Instrument(file, &record, i); ++i) {
+        }
+        std::fclose(file);
+    }
+
+    OpenImportLog();
+    uint8_t checks[16];
+    for (size_t i = 0; i < sizeof checks; ++i) checks[i] = i != 2;
+    ImportCounters counters;
+    ImportV1InstrumentsCore(checks, sizeof checks, &counters);
+    ResetShellState();
+    return 0;
+}
+
+std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
+    using namespace ferrimo::test;
+    const std::vector<std::string> names = {"v1/instr.bin", "user/instr.bin", "eyep.bin"};
+    std::vector<FuzzSeed> seeds;
+    seeds.push_back({"demo", PackWritten(names, [] {
+                         WriteDemoV1Folder("v1");
+                         Nv2SeedOptions options;
+                         options.userInstruments = true;
+                         WriteNv2WorkFolder(".", options);
+                     })});
+    seeds.push_back({"demo-into-store", PackWritten(names, [] {
+                         WriteDemoV1Folder("v1");
+                         WriteNv2WorkFolder(".");
+                         WriteInstrumentStoreFile("user/instr.bin", 2, 1, {{2, 0, "EXISTING", 0x5a}});
+                     })});
+    seeds.push_back({"poisoned", PackWritten(names, [] {
+                         V1InstrumentFixture scope;
+                         scope.systemCount = 2;
+                         scope.name = std::string(32, 'S');
+                         scope.main.eyepieces = {V1EyepieceFixture{}, V1EyepieceFixture{}};
+                         scope.main.eyepieceCount = 200;
+                         V1FileOptions options;
+                         options.poison = true;
+                         WriteV1Instruments("v1", {scope}, options);
+                         WriteNv2WorkFolder(".");
+                         WriteInstrumentStoreFile("user/instr.bin", 0, 0, {});
+                     })});
+    return seeds;
+}

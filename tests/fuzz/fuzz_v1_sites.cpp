@@ -1,0 +1,61 @@
+// The 1.x observing sites "loc.bin": the reader's walk, then the location
+// import core over them into a fuzzed (or missing) "user/loc.bin".
+// Input: "v1/loc.bin", then "user/loc.bin" (parts; an empty store part means
+// no store).
+#include <cstring>
+
+#include "shell/import_locations.h"
+#include "shell/importlog.h"
+#include "shell/v1readers.h"
+#include "shell/winmain.h"
+#include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/v1_demo.h"
+#include "tools/writers/v1_writer.h"
+
+using namespace ferrimo::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PutParts({"v1/loc.bin", ""}, data, size);
+    std::string_view store = SplitParts(data, size, 2)[1];
+    PutFile("user/.keep", "");
+    if (!store.empty()) PutFile("user/loc.bin", store);
+    SetV1Folder("v1");
+
+    uint16_t count = 0;
+    if (FILE* file = OpenV1Locations(&count)) {
+        char name[33];
+        for (int i = 0; i < count && ReadV1Location(file, name); ++i) (void)strnlen(name, sizeof name);
+        std::fclose(file);
+    }
+
+    OpenImportLog();
+    uint8_t checks[64];
+    for (size_t i = 0; i < sizeof checks; ++i) checks[i] = i % 7 != 3;
+    ImportCounters counters;
+    ImportV1LocationsCore(checks, sizeof checks, &counters);
+    ResetShellState();
+    return 0;
+}
+
+std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
+    using namespace ferrimo::test;
+    const std::vector<std::string> names = {"v1/loc.bin", "user/loc.bin"};
+    std::vector<FuzzSeed> seeds;
+    seeds.push_back({"demo", PackWritten(names, [] { WriteDemoV1Folder("v1"); })});
+    seeds.push_back({"demo-into-store", PackWritten(names, [] {
+                         WriteDemoV1Folder("v1");
+                         WriteLocationStoreFile("user/loc.bin", 2,
+                                                {SiteFixture("Backyard", 97.74, 30.27, 150.0, 5.0, -6.0),
+                                                 SiteFixture("Elsewhere", 10.0, 50.0, 300.0, 6.0, 1.0)});
+                     })});
+    seeds.push_back({"poisoned", PackWritten(names, [] {
+                         V1FileOptions options;
+                         options.poison = true;
+                         options.count = 3;
+                         WriteV1Locations("v1", {SiteFixture(std::string(33, 'N'), 0.0, 89.9, 0.0, 7.0, 12.0),
+                                                 SiteFixture("", -179.9, -89.9, 9000.0, 0.0, -12.0)},
+                                          options);
+                     })});
+    return seeds;
+}

@@ -1,0 +1,145 @@
+#include "tests/fuzz/support/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/gdi/drawlog.h"
+
+namespace fs = std::filesystem;
+
+namespace ferrimo::fuzz {
+
+namespace {
+
+fs::path g_workFolder;
+
+void RemoveWorkFolder() {
+    if (g_workFolder.empty()) return;
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(g_workFolder, ec);
+}
+
+// The seeds of this target into folder, one file each; 0 on success.
+int WriteSeeds(const char* folder) {
+    // The seed writers work in the private folder: the given one is taken
+    // from where the target was started.
+    std::error_code ec;
+    const fs::path seedFolder = fs::absolute(folder, ec);
+    std::vector<FuzzSeed> seeds = FuzzSeeds();
+    fs::create_directories(seedFolder, ec);
+    for (const FuzzSeed& seed : seeds) {
+        fs::path path = seedFolder / seed.name;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) return 1;
+        bool ok = seed.bytes.empty() || std::fwrite(seed.bytes.data(), seed.bytes.size(), 1, out) == 1;
+        if (std::fclose(out) != 0 || !ok) return 1;
+    }
+    std::printf("%zu seeds written to %s\n", seeds.size(), seedFolder.c_str());
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitParts(const uint8_t* data, std::size_t size, std::size_t maxParts) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        std::size_t at = rest.find(kPartSeparator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + kPartSeparator.size());
+    }
+    parts.push_back(rest);
+    parts.resize(maxParts);
+    return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += kPartSeparator;
+        out += parts[i];
+    }
+    return out;
+}
+
+void FreshWorkFolder() {
+    // The platform records every drawing call for tests; millions of inputs
+    // would fill the memory with it.
+    ClearDrawLog();
+    if (g_workFolder.empty()) {
+        std::error_code ec;
+        fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                          : fs::temp_directory_path();
+        std::string templ = (base / "ferrimo-fuzz-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        g_workFolder = templ;
+        std::atexit(RemoveWorkFolder);
+    }
+    std::error_code ec;
+    fs::current_path(g_workFolder, ec);
+    if (ec) std::abort();
+    for (auto it = fs::directory_iterator(g_workFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code removeError;
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, removeError);
+        fs::remove_all(it->path(), removeError);
+    }
+}
+
+void PutFile(const std::string& path, std::string_view bytes) {
+    fs::path file(path);
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::abort();  // the fuzzer's own folder must take its files
+    if (!bytes.empty()) std::fwrite(bytes.data(), bytes.size(), 1, out);
+    std::fclose(out);
+}
+
+void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size) {
+    FreshWorkFolder();
+    std::vector<std::string_view> parts = SplitParts(data, size, names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty()) PutFile(names[i], parts[i]);
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::string bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    std::fclose(in);
+    return bytes;
+}
+
+std::string PackWritten(const std::vector<std::string>& names, const std::function<void()>& write) {
+    FreshWorkFolder();
+    write();
+    std::vector<std::string> parts;
+    for (const std::string& name : names) parts.push_back(ReadWholeFile(name));
+    return JoinParts(parts);
+}
+
+fs::path SourceFolder() {
+    const char* env = std::getenv("FERRIMO_SOURCE_DIR");
+    return env && *env ? fs::path(env) : fs::path(FERRIMO_SOURCE_DIR);
+}
+
+}  // namespace ferrimo::fuzz
+
+// libFuzzer calls this before anything else: -write_seeds=DIR writes the
+// target's seeds and ends the run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    constexpr std::string_view flag = "-write_seeds=";
+    for (int i = 1; i < *argc; ++i) {
+        std::string_view arg((*argv)[i]);
+        if (arg.substr(0, flag.size()) == flag) std::exit(ferrimo::fuzz::WriteSeeds((*argv)[i] + flag.size()));
+    }
+    return 0;
+}

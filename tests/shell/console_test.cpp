@@ -1,0 +1,78 @@
+// The program's entry as a person meets it at the terminal: the usage for
+// "--help" and for a missing script, and each box and log line printed on
+// one line as it comes.
+#include "shell/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
+#include "shell/importlog.h"
+#include "tests/fixtures/scripted.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool usageOnStdout, usageOnStderr;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true, false},
+        {{"-h"}, 0, true, false},
+        {{}, 2, false, true},
+        {{""}, 2, false, true},
+        {{"one.txt", "two.txt"}, 2, false, true},
+        {{"no such script.txt"}, 2, false, false},  // the script reader says what is wrong
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no argument") : c.args[0]);
+        ferrimo::test::ScriptedUi ui;
+        if (!c.usageOnStdout && !c.usageOnStderr) ui.ExpectFailures();
+        std::vector<char*> argv{const_cast<char*>("ferrimo")};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = ProgramMain(static_cast<int>(argv.size()) - 1, argv.data());
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(out.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStdout) << out;
+        EXPECT_EQ(err.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStderr) << err;
+        if (c.usageOnStdout || c.usageOnStderr) {
+            const std::string& usage = c.usageOnStdout ? out : err;
+            for (const char* part : {"FERRIMO_DRIVES", "FERRIMO_RUNTIME_DIR", "Exit codes"})
+                EXPECT_NE(usage.find(part), std::string::npos) << part;
+        } else {
+            EXPECT_FALSE(ui.Failures().empty());
+        }
+        SetMessageBoxObserver(nullptr);
+        SetImportLogEcho(nullptr);
+    }
+}
+
+TEST(ProgramMain, EachBoxAndLogLineIsPrintedOnOneLineAsItComes) {
+    ferrimo::test::TempWorkDir dir;
+    ferrimo::test::ScriptedUi ui;
+    ScriptSetAutoOk(true);
+    ASSERT_EQ(OpenImportLog(), 1);
+    EchoBoxesAndLogLines();
+    testing::internal::CaptureStdout();
+    WriteImportLog("Location: error adding new location\n");
+    MessageBoxA(nullptr, "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 1, 0 skipped",
+                "Ferrimo Message", MB_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[log] Location: error adding new location\n"
+              "[box] Ferrimo Message: An error occurred during import. See the ferrimo.log file for details. "
+              "Imported 0 of 1, 0 skipped\n");
+    SetMessageBoxObserver(nullptr);
+    ResetImportLog();
+}
+
+}  // namespace
