@@ -10,6 +10,9 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "catalogs/deepsky.h"
+#include "catalogs/galaxies.h"
+#include "catalogs/planetary.h"
+#include "catalogs/quasars.h"
 #include "finder/common.h"
 #include "finder/place.h"
 #include "platform/kernel/fileio.h"
@@ -38,6 +41,10 @@ struct FoundObjects {
     void Add(int64_t id) {
         if (id >= 0 && id <= INT32_MAX && count < kMaxDeepSkyNumbers) ids[count++] = static_cast<uint32_t>(id);
     }
+    // Adds the first `found` numbers of a look-up that gives several.
+    void AddAll(const uint32_t* numbers, int found, int capacity) {
+        for (int i = 0; i < found && i < capacity; ++i) Add(numbers[i]);
+    }
 };
 
 using KindLookup = void (*)(const DeepSkyQuery&, FoundObjects*);
@@ -58,6 +65,11 @@ struct DeepSkyType {
 };
 
 float ArcminutesToAngle(double arcminutes) { return static_cast<float>(arcminutes * kArcminToRad); }
+
+// The display sizes of a galaxy without axes (1 arc minute) and of a galaxy
+// group without a size (1 degree).
+constexpr float kGalaxyDefaultSize = static_cast<float>(kArcminToRad);
+constexpr float kGalaxyGroupDefaultSize = static_cast<float>(kDegToRad);
 
 // What every fill stores; then, with a site and a time, the places of date.
 void FillDeepSkyRecord(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id, double ra,
@@ -185,6 +197,213 @@ int ReadDcDesignation(const char* text, double* longitude, double* latitude, cha
 void AddFromName(const char* text, int32_t (*find)(const char*), FoundObjects* out) {
     FindText copy(text);
     if (!copy.IsNull()) out->Add(find(copy.c_str()));
+}
+
+// The number a text gives ('Arp 273', '273'), for the kinds that do not
+// take the number argument.
+int TextNumber(const DeepSkyQuery& q, int32_t* number, uint32_t* letter = nullptr) {
+    return QueryCatalogNumber(0, q.text, number, letter);
+}
+
+// ---- Galaxies ----
+
+void LookupArp(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    if (!TextNumber(q, &number)) return;
+    UniqueFile arp(OpenArpTable());
+    if (arp) out->Add(LookupArpNumber(arp.get(), number));
+}
+
+void LookupPgc(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    if (!TextNumber(q, &number)) return;
+    UniqueFile pgc(OpenPgcTable());
+    if (pgc) out->Add(LookupPgcNumber(pgc.get(), number));
+}
+
+void LookupMarkarian(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    uint32_t letter = 0;
+    if (!TextNumber(q, &number, &letter)) return;
+    UniqueFile mkn(OpenMarkarianTable());
+    if (!mkn) return;
+    uint32_t galaxies[kMarkarianGalaxiesMax] = {};
+    const int found =
+        LookupMarkarianNumber(mkn.get(), GalaxyCatalogNumber{static_cast<uint32_t>(number), letter}, galaxies);
+    out->AddAll(galaxies, found, kMarkarianGalaxiesMax);
+}
+
+void LookupMcg(const DeepSkyQuery& q, FoundObjects* out) {
+    McgDesignation designation{};
+    if (!ParseMcgDesignation(q.text, &designation)) return;
+    UniqueFile mcg(OpenMcgTable());
+    if (mcg) out->Add(LookupMcgNumber(mcg.get(), designation));
+}
+
+void LookupUgc(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    uint32_t letter = 0;
+    if (!TextNumber(q, &number, &letter)) return;
+    UniqueFile ugc(OpenUgcTable());
+    if (!ugc) return;
+    uint32_t galaxies[kUgcGalaxiesMax] = {};
+    const int found =
+        LookupUgcNumber(ugc.get(), GalaxyCatalogNumber{static_cast<uint32_t>(number), letter}, galaxies);
+    out->AddAll(galaxies, found, kUgcGalaxiesMax);
+}
+
+void LookupEso(const DeepSkyQuery& q, FoundObjects* out) {
+    EsoDesignation designation{};
+    if (!ParseEsoGalaxyDesignation(q.text, &designation)) return;
+    UniqueFile esob(OpenEsoTable());
+    if (!esob) return;
+    uint32_t galaxies[kEsoGalaxiesMax] = {};
+    const int found = LookupEsoNumber(esob.get(), designation, galaxies);
+    out->AddAll(galaxies, found, kEsoGalaxiesMax);
+}
+
+constexpr KindLookup kGalaxyLookups[] = {
+    LookupCommonName, LookupCrossCatalog, LookupCrossCatalog, LookupCrossCatalog, LookupArp,
+    LookupMarkarian,  LookupPgc,          LookupMcg,          LookupUgc,          LookupEso,
+};
+static_assert(std::size(kGalaxyLookups) == kGalaxyEso);
+
+int ReadAndFillGalaxy(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time, ObjectRecord* record) {
+    GalaxyEntry entry{};
+    if (!ReadGalaxyRecord(table, static_cast<int32_t>(id), &entry, kFieldAll)) return 0;
+    FillGalaxyObject(location, time, record, id, &entry);
+    return 1;
+}
+
+// ---- Galaxy groups ----
+
+// An Abell or Hickson number: the number argument, else the text's.
+int GroupNumber(const DeepSkyQuery& q, int32_t* number) {
+    if (q.number != 0) return QueryCatalogNumber(q.number, nullptr, number, nullptr);
+    return ParseGroupNumber(q.text, number);
+}
+
+void LookupAbellCluster(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    if (GroupNumber(q, &number)) out->Add(GalaxyGroupFromAbell(number));
+}
+
+void LookupHicksonGroup(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t number = 0;
+    if (GroupNumber(q, &number)) out->Add(GalaxyGroupFromHickson(number));
+}
+
+constexpr KindLookup kGalaxyGroupLookups[] = {LookupCommonName, LookupAbellCluster, LookupHicksonGroup};
+static_assert(std::size(kGalaxyGroupLookups) == kGroupHickson);
+
+int ReadAndFillGalaxyGroup(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time,
+                           ObjectRecord* record) {
+    GalaxyGroupEntry entry{};
+    if (!ReadGalaxyGroupRecord(table, static_cast<int32_t>(id), &entry, kFieldAll)) return 0;
+    FillGalaxyGroupObject(location, time, record, id, &entry);
+    return 1;
+}
+
+// ---- Quasars ----
+
+// The quasar look-ups give the record index; the ObjectId is index + 1.
+void AddQuasarIndex(int32_t index, FoundObjects* out) {
+    if (index >= 0) out->Add(static_cast<int64_t>(index) + 1);
+}
+
+void LookupQuasarDiscoverer(const DeepSkyQuery& q, FoundObjects* out) {
+    FindText copy(q.text);
+    if (!copy.IsNull()) AddQuasarIndex(FindQuasarByDesignation(copy.c_str()), out);
+}
+
+void LookupQuasarCoordinates(const DeepSkyQuery& q, FoundObjects* out) {
+    FindText copy(q.text);
+    if (!copy.IsNull()) AddQuasarIndex(FindQuasarByCoordinateName(copy.c_str()), out);
+}
+
+constexpr KindLookup kQuasarLookups[] = {LookupCommonName, LookupQuasarDiscoverer, LookupQuasarCoordinates};
+static_assert(std::size(kQuasarLookups) == kQuasarHewittBurbidge);
+
+// Quasar ObjectId n is record n - 1; the reader gives n back.
+int ReadAndFillQuasar(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time, ObjectRecord* record) {
+    QuasarEntry entry{};
+    const int32_t read = ReadQuasarRecord(table, static_cast<int32_t>(id - 1), &entry, kFieldAll);
+    if (read <= 0) return 0;
+    FillQuasarObject(location, time, record, static_cast<uint32_t>(read), &entry);
+    return 1;
+}
+
+// ---- Planetary nebulae ----
+
+// Abell and ARO: the number argument, else the text's; the look-up of a
+// number table.
+void LookupPnNumber(const DeepSkyQuery& q, FoundObjects* out, FILE* (*open)(), int32_t (*lookup)(FILE*, int32_t)) {
+    int32_t number = 0;
+    const int read = q.number != 0 ? QueryCatalogNumber(q.number, nullptr, &number, nullptr)
+                                   : ParsePnNumber(q.text, &number);
+    if (read) AddFromNumberTable(open, lookup, number, out);
+}
+
+void LookupAbellPn(const DeepSkyQuery& q, FoundObjects* out) {
+    LookupPnNumber(q, out, OpenAbellPnTable, LookupAbellPnNumber);
+}
+
+void LookupAro(const DeepSkyQuery& q, FoundObjects* out) { LookupPnNumber(q, out, OpenAroTable, LookupAroNumber); }
+
+// Minkowski, Henize, Haro, Kohoutek and ESO: two numbers joined by a hyphen.
+void LookupPnPair(const DeepSkyQuery& q, FoundObjects* out) {
+    int32_t a = 0, b = 0;
+    if (!ParsePnNumberPair(q.text, &a, &b)) return;
+    FILE* (*open)() = nullptr;
+    int32_t (*lookup)(FILE*, int32_t, int32_t) = nullptr;
+    switch (q.kind) {
+        case kPnMinkowski: open = OpenMinkowskiTable; lookup = LookupMinkowskiNumber; break;
+        case kPnHenize: open = OpenHenizeTable; lookup = LookupHenizeNumber; break;
+        case kPnHaro: open = OpenHaroTable; lookup = LookupHaroNumber; break;
+        case kPnKohoutek: open = OpenKohoutekTable; lookup = LookupKohoutekNumber; break;
+        case kPnEso: open = OpenEsoPnTable; lookup = LookupEsoPnNumber; break;
+        default: return;
+    }
+    UniqueFile table(open());
+    if (table) out->Add(lookup(table.get(), a, b));
+}
+
+void LookupPnG(const DeepSkyQuery& q, FoundObjects* out) {
+    double longitude = 0.0, latitude = 0.0;
+    if (!ParsePnGalacticPair(q.text, &longitude, &latitude)) return;
+    UniqueFile png(OpenPnGTable());
+    if (png) out->Add(LookupPnGDesignation(png.get(), longitude, latitude));
+}
+
+void LookupPk(const DeepSkyQuery& q, FoundObjects* out) {
+    PkDesignation designation{};
+    if (!ParsePkDesignation(q.text, &designation)) return;
+    UniqueFile pk(OpenPkTable());
+    if (pk) out->Add(LookupPkNumber(pk.get(), designation));
+}
+
+// The discovery designation; a number argument is the nebula itself.
+void LookupPnDiscovery(const DeepSkyQuery& q, FoundObjects* out) {
+    if (q.number != 0) {
+        out->Add(q.number);
+        return;
+    }
+    AddFromName(q.text, FindPnByDesignation, out);
+}
+
+constexpr KindLookup kPlanetaryNebulaLookups[] = {
+    LookupCommonName, LookupCrossCatalog, LookupCrossCatalog, LookupCrossCatalog, LookupAbellPn,
+    LookupPnPair,     LookupPnPair,       LookupPnPair,       LookupPnPair,       LookupPnG,
+    LookupPk,         LookupAro,          LookupPnPair,       LookupPnDiscovery,
+};
+static_assert(std::size(kPlanetaryNebulaLookups) == kPnDiscovery);
+
+int ReadAndFillPlanetaryNebula(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record) {
+    PlanetaryNebulaEntry entry{};
+    if (!ReadPlanetaryNebulaRecord(table, static_cast<int32_t>(id), &entry, kFieldAll)) return 0;
+    FillPlanetaryNebulaObject(location, time, record, id, &entry);
+    return 1;
 }
 
 // ---- Diffuse nebulae ----
@@ -379,6 +598,12 @@ int32_t FindDeepSkyObjects(const DeepSkyType& t, uint32_t numberOrId, const char
     return filled;
 }
 
+constexpr DeepSkyType kGalaxies{kObjectGalaxy, kCrossGalaxy, kGalaxyLookups, OpenGalaxyTable, ReadAndFillGalaxy};
+constexpr DeepSkyType kGalaxyGroups{kObjectGalaxyGroup, kCrossGalaxyGroup, kGalaxyGroupLookups,
+                                    OpenGalaxyGroupTable, ReadAndFillGalaxyGroup};
+constexpr DeepSkyType kQuasars{kObjectQuasar, kCrossQuasar, kQuasarLookups, OpenQuasarTable, ReadAndFillQuasar};
+constexpr DeepSkyType kPlanetaryNebulae{kObjectPlanetaryNebula, kCrossPlanetaryNebula, kPlanetaryNebulaLookups,
+                                        OpenPlanetaryNebulaTable, ReadAndFillPlanetaryNebula};
 constexpr DeepSkyType kDiffuseNebulae{kObjectDiffuseNebula, kCrossDiffuseNebula, kDiffuseLookups,
                                       OpenDiffuseNebulaTable, ReadAndFillDiffuseNebula};
 constexpr DeepSkyType kOpenClusters{kObjectOpenCluster, kCrossOpenCluster, kOpenClusterLookups,
@@ -418,6 +643,42 @@ bool FitsU16(int32_t v) { return v >= 0 && v <= 65535; }
 
 }  // namespace
 
+void FillGalaxyObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                      const GalaxyEntry* entry) {
+    if (!record || !entry) return;
+    const float major = ArcminutesToAngle(entry->majorAxis);
+    FillDeepSkyRecord(location, time, record, id, entry->ra, entry->dec, static_cast<float>(entry->magnitude),
+                      static_cast<float>(entry->surfaceBrightness), major, ArcminutesToAngle(entry->minorAxis),
+                      major != 0.0f ? major : kGalaxyDefaultSize);
+}
+
+void FillGalaxyGroupObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                           const GalaxyGroupEntry* entry) {
+    if (!record || !entry) return;
+    const float size = ArcminutesToAngle(entry->size);
+    FillDeepSkyRecord(location, time, record, id, entry->ra, entry->dec, static_cast<float>(entry->magnitude),
+                      kUnknownMagnitude, size, 0.0f, entry->size != 0.0 ? size : kGalaxyGroupDefaultSize);
+}
+
+void FillQuasarObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                      const QuasarEntry* entry) {
+    if (!record || !entry) return;
+    FillDeepSkyRecord(location, time, record, id, entry->ra, entry->dec, static_cast<float>(entry->magnitude),
+                      kUnknownMagnitude, 0.0f, 0.0f, 0.0f);
+}
+
+void FillPlanetaryNebulaObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                               const PlanetaryNebulaEntry* entry) {
+    if (!record || !entry) return;
+    // An unknown size (-1) or any other that is no angle is "no size".
+    const double size = std::isfinite(entry->size) && entry->size > 0.0 ? entry->size * kArcsecToRad : 0.0;
+    const float sizeAngle = static_cast<float>(size);
+    const float brightness =
+        entry->surfaceBrightness != 0.0 ? static_cast<float>(entry->surfaceBrightness) : kUnknownMagnitude;
+    FillDeepSkyRecord(location, time, record, id, entry->ra, entry->dec, static_cast<float>(entry->magnitude),
+                      brightness, sizeAngle, 0.0f, sizeAngle);
+}
+
 void FillDiffuseNebulaObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
                              const DiffuseNebulaEntry* entry) {
     if (!record || !entry) return;
@@ -441,6 +702,26 @@ void FillDarkNebulaObject(LocationRecord* location, TimeContext* time, ObjectRec
     if (!record || !entry) return;
     FillSizedObject(location, time, record, id, entry->ra, entry->dec, static_cast<double>(entry->kind),
                     entry->size[0]);
+}
+
+int32_t FindGalaxyObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                          ObjectRecord* records, int32_t byId) {
+    return FindDeepSkyObjects(kGalaxies, numberOrId, text, location, time, records, byId);
+}
+
+int32_t FindQuasarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                          ObjectRecord* records, int32_t byId) {
+    return FindDeepSkyObjects(kQuasars, numberOrId, text, location, time, records, byId);
+}
+
+int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                                   TimeContext* time, ObjectRecord* records, int32_t byId) {
+    return FindDeepSkyObjects(kPlanetaryNebulae, numberOrId, text, location, time, records, byId);
+}
+
+int32_t FindGalaxyGroupObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* records, int32_t byId) {
+    return FindDeepSkyObjects(kGalaxyGroups, numberOrId, text, location, time, records, byId);
 }
 
 int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,

@@ -11,7 +11,10 @@
 #include "astro/timecontext.h"
 #include "catalogs/clusters.h"
 #include "catalogs/designations.h"
+#include "catalogs/galaxies.h"
 #include "catalogs/nebulae.h"
+#include "catalogs/planetary.h"
+#include "catalogs/quasars.h"
 #include "stores/objectrecord.h"
 
 // The DesignationKinds that several deep-sky types share.
@@ -23,6 +26,15 @@ enum DeepSkyKind : int {
 };
 
 // The DesignationKinds of each type beyond the shared ones.
+enum GalaxyKind : int {
+    kGalaxyArp = 5, kGalaxyMarkarian = 6, kGalaxyPgc = 7, kGalaxyMcg = 8, kGalaxyUgc = 9, kGalaxyEso = 10
+};
+enum GalaxyGroupKind : int { kGroupAbell = 2, kGroupHickson = 3 };
+enum QuasarKind : int { kQuasarDiscoverer = 2, kQuasarHewittBurbidge = 3 };
+enum PlanetaryNebulaKind : int {
+    kPnAbell = 5, kPnMinkowski = 6, kPnHenize = 7, kPnHaro = 8, kPnKohoutek = 9, kPnPnG = 10, kPnPk = 11,
+    kPnAro = 12, kPnEso = 13, kPnDiscovery = 14
+};
 enum DiffuseNebulaKind : int {
     kDiffuseSharpless = 5, kDiffuseVdb = 6, kDiffuseGum = 7, kDiffuseRcw = 8, kDiffuseLbn = 9,
     kDiffuseOther = 10
@@ -45,6 +57,18 @@ enum DarkNebulaKind : int { kDarkBarnard = 2, kDarkLdn = 3, kDarkDc = 4, kDarkGl
 // of another class, or a table that cannot be opened or read. With a site
 // and a time the record gets its apparent place of date. The text is not
 // changed.
+// A Markarian, UGC or ESO number can name several galaxies: the galaxy
+// finder fills one record for each, at most kMaxFoundRecords of them (the
+// caller's array), and returns their count; 0 when one of them cannot be
+// read. A quasar's ObjectId is its record index + 1.
+int32_t FindGalaxyObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                          ObjectRecord* records, int32_t byId);
+int32_t FindQuasarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                          ObjectRecord* records, int32_t byId);
+int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                                   TimeContext* time, ObjectRecord* records, int32_t byId);
+int32_t FindGalaxyGroupObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* records, int32_t byId);
 int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
                                  TimeContext* time, ObjectRecord* records, int32_t byId);
 int32_t FindOpenClusterObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
@@ -58,10 +82,27 @@ int32_t FindDarkNebulaObjects(uint32_t numberOrId, const char* text, LocationRec
 // place, the magnitudes and the sizes (radians); with a site and a time also
 // the apparent place of date (distance 0) and the J2000 place at the date.
 // The class-flag mask is left as it is. Nothing for a null record or entry.
+//   galaxy: magnitude, second magnitude its surface brightness; major and
+//     minor axis (arc minutes); display size the major axis, or 1 arc minute
+//     without one;
+//   galaxy group: magnitude, second 99.9; major axis the size (arc minutes),
+//     minor 0; display size the major axis, or 1 degree without a size;
+//   quasar: magnitude, second 99.9, no sizes;
+//   planetary nebula: magnitude, second its surface brightness (99.9 when
+//     0); major axis and display size the size (arc seconds), minor 0; an
+//     unknown size (or any that is not a positive number) is stored as 0;
 //   diffuse nebula, open and globular cluster: magnitude, second magnitude
 //     99.9; major axis and display size the size (arc minutes), minor 0;
 //   dark nebula: magnitude = the kind value (10 for globules), second 99.9;
 //     major axis and display size the first size (arc minutes), minor 0.
+void FillGalaxyObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                      const GalaxyEntry* entry);
+void FillGalaxyGroupObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                           const GalaxyGroupEntry* entry);
+void FillQuasarObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                      const QuasarEntry* entry);
+void FillPlanetaryNebulaObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
+                               const PlanetaryNebulaEntry* entry);
 void FillDiffuseNebulaObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,
                              const DiffuseNebulaEntry* entry);
 void FillOpenClusterObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id,

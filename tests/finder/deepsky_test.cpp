@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/cluster_nebula_tables.h"
+#include "tests/fixtures/galaxy_quasar_pn_tables.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ using namespace ferrimo::test;
 
 // The catalog place of fixture record `id` of a type: distinct for every
 // record, so that a filled record shows which entry it was filled from.
-double FixtureRa(uint8_t type, uint32_t id) { return 0.05 * type + 0.1 * id + 0.2; }
-double FixtureDec(uint8_t type, uint32_t id) { return 0.3 - 0.02 * type - 0.04 * id; }
+double FixtureRa(uint8_t type, uint32_t id) { return std::fmod(0.05 * type + 0.1 * id + 0.2, 3.0); }
+double FixtureDec(uint8_t type, uint32_t id) { return 0.3 - 0.02 * type - std::fmod(0.04 * id, 0.5); }
 
 // The place as each table stores and decodes it: binary angles, or f32 in oc.
 double StoredBinary(double radians) { return RawToAngle(AngleToRaw(radians)); }
@@ -36,7 +38,8 @@ float Arcminutes(double value) { return static_cast<float>(value / 60.0 * kPi / 
 
 // The common names and what cn_cross says of them.
 enum CommonName {
-    kOrionNebula, kPleiades, kOmegaCentauri, kCoalsack, kWhirlpool, kHorsehead, kCommonNames
+    kOrionNebula, kPleiades, kOmegaCentauri, kCoalsack, kWhirlpool, kHorsehead, kPerseusCluster, kTwinQuasar,
+    kRingNebula, kCommonNames
 };
 
 // Blank-free, sorted filler names of a bisected name table, "Y000" upward.
@@ -76,6 +79,12 @@ protected:
         cross[kWhirlpool] = {kCrossGalaxy, 51};
         names[kHorsehead] = "Horsehead";
         cross[kHorsehead] = {kCrossDarkNebula, 2};
+        names[kPerseusCluster] = "Perseus Cluster";
+        cross[kPerseusCluster] = {kCrossGalaxyGroup, 426};
+        names[kTwinQuasar] = "Twin Quasar";
+        cross[kTwinQuasar] = {kCrossQuasar, 2};  // its ObjectId: record 1
+        names[kRingNebula] = "Ring Nebula";
+        cross[kRingNebula] = {kCrossPlanetaryNebula, 10};
         WriteNames(names);
         Write("main/cn_cross.bin", BuildCommonNameCross(cross));
 
@@ -107,6 +116,8 @@ protected:
         std::vector<IcFixture> ic(434);
         ic[433].classes[0] = kCrossDiffuseNebula;  // IC 434
         ic[433].numbers[0] = 6;
+        ic[341].classes[0] = kCrossGalaxy;  // IC 342
+        ic[341].numbers[0] = 52;
         Write("main/ic.bin", BuildIcTable(ic));
     }
 
@@ -224,8 +235,129 @@ protected:
         Write("main/gbc.bin", BuildGbcTable(gbc));
     }
 
+    // gal 1..5089: the Whirlpool (M 51, NGC 5194) 51 with its axes, the
+    // first object of NGC 2000 77, IC 342 52; Arp 273 10 without axes;
+    // Markarian 988 12 and the fixed 5089; PGC 12345 13; MCG -3-12-5 14 and
+    // +7-26-12 15; UGC 10638 the seven galaxies 20..26 (and three fixed
+    // ones); ESO 123-45B 30 and 31.
+    static void WriteGalaxies() {
+        std::vector<GalFixture> gal(5089);
+        for (uint32_t n = 1; n <= gal.size(); ++n) {
+            GalFixture& g = gal[n - 1];
+            g.ra = AngleToRaw(FixtureRa(kObjectGalaxy, n));
+            g.dec = AngleToRaw(FixtureDec(kObjectGalaxy, n));
+            g.magnitude = static_cast<uint8_t>(80 + n % 50);
+            g.brightnessCode = 20;  // (20 + 170) x 0.1 = 19.0
+        }
+        gal[50].commonName = kWhirlpool;
+        gal[50].majorAxis = static_cast<uint16_t>(11.2 * 62);
+        gal[50].minorAxis = static_cast<uint16_t>(6.9 * 62);
+        Write("main/gal.bin", BuildGalTable(gal));
+        std::vector<uint32_t> arp(273, 0xFFFFFF);
+        arp[272] = 10;
+        Write("main/arp.bin", Build24BitTable(arp));
+        std::vector<uint32_t> mkn(988 * 2, 0xFFFFFF);
+        mkn[987 * 2] = 12;
+        Write("main/mkn.bin", Build24BitTable(mkn));
+        std::vector<uint32_t> pgc(12345, 0xFFFFFF);
+        pgc[12344] = 13;
+        Write("main/pgc.bin", Build24BitTable(pgc));
+        McgFieldFixture south{-3, 12, std::vector<uint32_t>(18, 0xFFFFFF)};
+        south.slots[15] = 13;  // number 5, no letter: galaxy 14
+        McgFieldFixture north{7, 26, std::vector<uint32_t>(39, 0xFFFFFF)};
+        north.slots[36] = 14;
+        Write("main/mcg.bin", BuildMcgTable({south, north}));
+        std::vector<UgcEntryFixture> ugc;
+        for (uint32_t g = 20; g <= 26; ++g) ugc.push_back({g, 0});
+        ugc.push_back({40, 1});
+        ASSERT_TRUE(WriteSparseFile("main/ugc.bin", UgcNumberOffset(10639),
+                                    {{UgcNumberOffset(10638), UgcNumberBytes(ugc)}}));
+        EsoFieldFixture eso{123, std::vector<uint32_t>(45 * 3, 0xFFFFFFFFu)};
+        eso.slots[44 * 3 + 2] = 30 | 1u << 20;  // number 45, letter B: 30 and 31
+        Write("main/esob.bin", BuildEsobTable(123, {eso}));
+    }
+
+    // gg: Abell 426 (the Perseus Cluster) with its size, Hickson 92
+    // (record 4168) without one.
+    static void WriteGalaxyGroups() {
+        std::map<int, GgFixture> groups;
+        for (int n : {426, 4168}) {
+            GgFixture g;
+            g.ra = AngleToRaw(FixtureRa(kObjectGalaxyGroup, static_cast<uint32_t>(n)));
+            g.dec = AngleToRaw(FixtureDec(kObjectGalaxyGroup, static_cast<uint32_t>(n)));
+            g.magnitude = 125;
+            groups[n] = g;
+        }
+        groups[426].size = 1805;
+        groups[426].commonName = kPerseusCluster;
+        const std::string table = BuildGgTable(groups);
+        ASSERT_EQ(table.size(), 4u + 4176u * 22u);
+        Write("small/gg.bin", table);
+    }
+
+    // qso 0..3: "3C 273" record 2 (qso_des), 'Q1234+1234' record 3 (q), the
+    // Twin Quasar record 1.
+    static void WriteQuasars() {
+        std::vector<QsoFixture> qso(4);
+        for (uint32_t i = 0; i < qso.size(); ++i) {
+            qso[i].ra = AngleToRaw(FixtureRa(kObjectQuasar, i + 1));
+            qso[i].dec = AngleToRaw(FixtureDec(kObjectQuasar, i + 1));
+            qso[i].magnitude = static_cast<uint8_t>(120 + i);
+        }
+        qso[1].commonName = kTwinQuasar;
+        qso[3].hhmm = 1234;
+        qso[3].declinationPart = 1234;
+        Write("main/qso.bin", BuildQsoTable(qso));
+        Write("main/q.bin", BuildQTable({{12 * 60 + 34, {{1234, ' ', 3}}}}));
+        std::vector<NamedIndexFixture> des;
+        for (int k = 0; k < kQuasarDesignationRecords - 1; ++k) des.push_back({Filler(k), 0});
+        des.push_back({"3C 273", 2});
+        ASSERT_TRUE(BuildSortedTable(des, [](const NamedIndexFixture& a, const NamedIndexFixture& b) {
+            return CompareQuasarDesignations(a.name.c_str(), b.name.c_str());
+        }));
+        Write("main/qso_des.bin", BuildQsoDesTable(des));
+    }
+
+    // pln 0..10: ARO 12 record 0; PN G 001.2+03.4 1; PK 123+04.5 2; Abell 39
+    // 3 (its size unknown); Minkowski 1-2 4; Henize 2-5 5; Haro 2-3 6;
+    // Kohoutek 1-4 7; ESO 123-45 8; "VY 1-2" 9; the Ring Nebula (M 57) 10.
+    static void WritePlanetaryNebulae() {
+        std::vector<PlnFixture> pln(11);
+        for (uint32_t i = 0; i < pln.size(); ++i) {
+            pln[i].ra = AngleToRaw(FixtureRa(kObjectPlanetaryNebula, i));
+            pln[i].dec = AngleToRaw(FixtureDec(kObjectPlanetaryNebula, i));
+            pln[i].magnitude = static_cast<uint8_t>(90 + i);
+            pln[i].size = static_cast<uint16_t>(100 * i + 15);
+        }
+        pln[3].size = 65535;
+        pln[10].commonName = kRingNebula + 1;
+        Write("small/pln.bin", BuildPlnTable(pln));
+        Write("main/aro.bin", BuildU16SlotTable(12, {{11, 1}}));
+        Write("main/PNG.bin", BuildPnGTable({{1, {{2, 34, 1}}}}));
+        std::vector<uint16_t> pk(787, 65535);
+        pk[45 + kPkLatitudeOffset] = 2;
+        Write("main/pk.bin", BuildPkTable({{123, pk}}));
+        Write("main/abell_pn.bin", BuildU16SlotTable(39, {{38, 3}}));
+        Write("main/Minkowski.bin", BuildU16SlotTable(2, {{1, 5}}));
+        Write("main/Henize.bin", BuildU16SlotTable(13, {{8 + 4, 6}}));
+        Write("main/haro.bin", BuildU16SlotTable(79, {{76 + 2, 7}}));
+        Write("main/kohoutek.bin", BuildU16SlotTable(4, {{3, 8}}));
+        Write("main/eso.bin", BuildU16SlotTable(112 * 82 + 45, {{112 * 82 + 44, 9}}));
+        std::vector<NamedIndexFixture> des;
+        for (int k = 0; k < kPnDesignationRecords - 1; ++k) des.push_back({Filler(k), 0});
+        des.push_back({"VY 1-2", 9});
+        ASSERT_TRUE(BuildSortedTable(des, [](const NamedIndexFixture& a, const NamedIndexFixture& b) {
+            return std::strcmp(a.name.c_str(), b.name.c_str());
+        }));
+        Write("main/pn_des.bin", BuildPnDesTable(des));
+    }
+
     static void WriteCatalogs() {
         WriteCrossTables();
+        WriteGalaxies();
+        WriteGalaxyGroups();
+        WriteQuasars();
+        WritePlanetaryNebulae();
         WriteDiffuseNebulae();
         WriteOpenClusters();
         WriteGlobulars();
@@ -251,138 +383,272 @@ struct FindRow {
     int kind;
     uint32_t number;
     const char* text;
-    int32_t result;
-    uint32_t id;
+    std::vector<uint32_t> ids;  // of the records filled, in order
 };
 
-TEST_F(DeepSkyFinder, EachKindFindsItsObject) {
+TEST_F(DeepSkyFinder, EachKindFindsItsObjects) {
     WriteCatalogs();
-    const uint8_t neb = kObjectDiffuseNebula, oc = kObjectOpenCluster, glob = kObjectGlobularCluster,
-                  dn = kObjectDarkNebula;
-    ObjectFinder fNeb = FindDiffuseNebulaObjects, fOc = FindOpenClusterObjects, fGlob = FindGlobularObjects,
-                 fDn = FindDarkNebulaObjects;
+    const uint8_t gal = kObjectGalaxy, qso = kObjectQuasar, pn = kObjectPlanetaryNebula,
+                  neb = kObjectDiffuseNebula, oc = kObjectOpenCluster, glob = kObjectGlobularCluster,
+                  gg = kObjectGalaxyGroup, dn = kObjectDarkNebula;
+    ObjectFinder fGal = FindGalaxyObjects, fQso = FindQuasarObjects, fPn = FindPlanetaryNebulaObjects,
+                 fNeb = FindDiffuseNebulaObjects, fOc = FindOpenClusterObjects, fGlob = FindGlobularObjects,
+                 fGg = FindGalaxyGroupObjects, fDn = FindDarkNebulaObjects;
     const FindRow rows[] = {
         // Diffuse nebulae.
-        {"common name by prefix", fNeb, neb, 1, 0, "orion", 1, 5},
-        {"common name by entry number", fNeb, neb, 1, 1, nullptr, 1, 5},
-        {"common name of an open cluster", fNeb, neb, 1, 0, "Pleiades", 0, 0},
-        {"'M 42'", fNeb, neb, 2, 0, "M 42", 1, 5},
-        {"Messier number 42", fNeb, neb, 2, 42, nullptr, 1, 5},
-        {"NGC 1976", fNeb, neb, 3, 0, "1976", 1, 5},
-        {"NGC 2024A by its letter", fNeb, neb, 3, 0, "2024A", 1, 1},
-        {"NGC 2024 without its letter: object 0", fNeb, neb, 3, 0, "2024", 0, 0},
-        {"'NGC 5194' is a galaxy", fNeb, neb, 3, 0, "NGC 5194", 0, 0},
-        {"'IC 434'", fNeb, neb, 4, 0, "IC 434", 1, 6},
-        {"'Sh 2-155' as '2-155'", fNeb, neb, 5, 0, "2-155", 1, 4},
-        {"'Sh 2-155' whole", fNeb, neb, 5, 0, "Sh 2-155", 1, 4},
-        {"Sharpless by the text's number", fNeb, neb, 5, 0, "155", 1, 4},
-        {"Sharpless ignores the number", fNeb, neb, 5, 155, "x", 0, 0},
-        {"Sharpless not stored", fNeb, neb, 5, 0, "2-154", 0, 0},
-        {"'vdB 12'", fNeb, neb, 6, 0, "vdB 12", 1, 3},
-        {"vdB '12'", fNeb, neb, 6, 0, "12", 1, 3},
-        {"'Gum 1'", fNeb, neb, 7, 0, "Gum 1", 1, 2},
-        {"RCW '2'", fNeb, neb, 8, 0, "2", 1, 2},
-        {"'LBN 3'", fNeb, neb, 9, 0, "LBN 3", 1, 2},
-        {"LBN ignores the number", fNeb, neb, 9, 3, nullptr, 0, 0},
-        {"other designation", fNeb, neb, 10, 0, "Ced 214", 1, 6},
-        {"other designation, case counts", fNeb, neb, 10, 0, "ced 214", 0, 0},
-        {"kind 11", fNeb, neb, 11, 0, "Ced 214", 0, 0},
+        {"common name by prefix", fNeb, neb, 1, 0, "orion", {5}},
+        {"common name by entry number", fNeb, neb, 1, 1, nullptr, {5}},
+        {"common name of an open cluster", fNeb, neb, 1, 0, "Pleiades", {}},
+        {"'M 42'", fNeb, neb, 2, 0, "M 42", {5}},
+        {"Messier number 42", fNeb, neb, 2, 42, nullptr, {5}},
+        {"NGC 1976", fNeb, neb, 3, 0, "1976", {5}},
+        {"NGC 2024A by its letter", fNeb, neb, 3, 0, "2024A", {1}},
+        {"NGC 2024 without its letter: object 0", fNeb, neb, 3, 0, "2024", {}},
+        {"'NGC 5194' is a galaxy", fNeb, neb, 3, 0, "NGC 5194", {}},
+        {"'IC 434'", fNeb, neb, 4, 0, "IC 434", {6}},
+        {"'Sh 2-155' as '2-155'", fNeb, neb, 5, 0, "2-155", {4}},
+        {"'Sh 2-155' whole", fNeb, neb, 5, 0, "Sh 2-155", {4}},
+        {"Sharpless by the text's number", fNeb, neb, 5, 0, "155", {4}},
+        {"Sharpless ignores the number", fNeb, neb, 5, 155, "x", {}},
+        {"Sharpless not stored", fNeb, neb, 5, 0, "2-154", {}},
+        {"'vdB 12'", fNeb, neb, 6, 0, "vdB 12", {3}},
+        {"vdB '12'", fNeb, neb, 6, 0, "12", {3}},
+        {"'Gum 1'", fNeb, neb, 7, 0, "Gum 1", {2}},
+        {"RCW '2'", fNeb, neb, 8, 0, "2", {2}},
+        {"'LBN 3'", fNeb, neb, 9, 0, "LBN 3", {2}},
+        {"LBN ignores the number", fNeb, neb, 9, 3, nullptr, {}},
+        {"other designation", fNeb, neb, 10, 0, "Ced 214", {6}},
+        {"other designation, case counts", fNeb, neb, 10, 0, "ced 214", {}},
+        {"kind 11", fNeb, neb, 11, 0, "Ced 214", {}},
         // Open clusters.
-        {"'Pleiades'", fOc, oc, 1, 0, "Pleiades", 1, 3},
-        {"'M 45'", fOc, oc, 2, 0, "M 45", 1, 3},
-        {"M 1 names object 0", fOc, oc, 2, 1, nullptr, 0, 0},
-        {"NGC 2000: the second pair is the cluster", fOc, oc, 3, 2000, nullptr, 1, 3},
-        {"'OCL 352.5'", fOc, oc, 5, 0, "OCL 352.5", 1, 2},
-        {"OCL '352.5'", fOc, oc, 5, 0, "352.5", 1, 2},
-        {"OCL not stored", fOc, oc, 5, 0, "352.4", 0, 0},
-        {"OCL text 'OC': the skip stops at its end", fOc, oc, 5, 0, "OC", 0, 0},
-        {"OCL ignores the number", fOc, oc, 5, 352, nullptr, 0, 0},
-        {"kind 9 with '399': Collinder 399", fOc, oc, 9, 0, "399", 1, 1},
-        {"Collinder 399 by number", fOc, oc, 9, 399, nullptr, 1, 1},
-        {"Collinder number past the list", fOc, oc, 9, 400, nullptr, 0, 0},
-        {"kind 16 (Markarian) reads catalog 12", fOc, oc, 16, 0, "Markarian 6", 1, 4},
-        {"kind 16, a number stored as none", fOc, oc, 16, 5, nullptr, 0, 0},
-        {"kind 53 (Raab) reads catalog 55: record 0", fOc, oc, 53, 1, nullptr, 1, 0},
-        {"kind 54", fOc, oc, 54, 1, nullptr, 0, 0},
+        {"'Pleiades'", fOc, oc, 1, 0, "Pleiades", {3}},
+        {"'M 45'", fOc, oc, 2, 0, "M 45", {3}},
+        {"M 1 names object 0", fOc, oc, 2, 1, nullptr, {}},
+        {"NGC 2000: the second pair is the cluster", fOc, oc, 3, 2000, nullptr, {3}},
+        {"'OCL 352.5'", fOc, oc, 5, 0, "OCL 352.5", {2}},
+        {"OCL '352.5'", fOc, oc, 5, 0, "352.5", {2}},
+        {"OCL not stored", fOc, oc, 5, 0, "352.4", {}},
+        {"OCL text 'OC': the skip stops at its end", fOc, oc, 5, 0, "OC", {}},
+        {"OCL ignores the number", fOc, oc, 5, 352, nullptr, {}},
+        {"kind 9 with '399': Collinder 399", fOc, oc, 9, 0, "399", {1}},
+        {"Collinder 399 by number", fOc, oc, 9, 399, nullptr, {1}},
+        {"Collinder number past the list", fOc, oc, 9, 400, nullptr, {}},
+        {"kind 16 (Markarian) reads catalog 12", fOc, oc, 16, 0, "Markarian 6", {4}},
+        {"kind 16, a number stored as none", fOc, oc, 16, 5, nullptr, {}},
+        {"kind 53 (Raab) reads catalog 55: record 0", fOc, oc, 53, 1, nullptr, {0}},
+        {"kind 54", fOc, oc, 54, 1, nullptr, {}},
         // Globular clusters.
-        {"'Omega'", fGlob, glob, 1, 0, "Omega", 1, 2},
-        {"'M 4'", fGlob, glob, 2, 0, "M 4", 1, 3},
-        {"'NGC 5139'", fGlob, glob, 3, 0, "NGC 5139", 1, 2},
-        {"'Pal 5'", fGlob, glob, 5, 0, "Pal 5", 1, 3},
-        {"Palomar 4: globular 0", fGlob, glob, 5, 4, nullptr, 0, 0},
-        {"Terzan '2'", fGlob, glob, 6, 0, "2", 1, 1},
-        {"discovery designation by prefix", fGlob, glob, 7, 0, "pyx", 1, 3},
-        {"discovery designation not stored", fGlob, glob, 7, 0, "AM 1", 0, 0},
-        {"Messier of a globular as an open cluster", fOc, oc, 2, 4, nullptr, 0, 0},
+        {"'Omega'", fGlob, glob, 1, 0, "Omega", {2}},
+        {"'M 4'", fGlob, glob, 2, 0, "M 4", {3}},
+        {"'NGC 5139'", fGlob, glob, 3, 0, "NGC 5139", {2}},
+        {"'Pal 5'", fGlob, glob, 5, 0, "Pal 5", {3}},
+        {"Palomar 4: globular 0", fGlob, glob, 5, 4, nullptr, {}},
+        {"Terzan '2'", fGlob, glob, 6, 0, "2", {1}},
+        {"discovery designation by prefix", fGlob, glob, 7, 0, "pyx", {3}},
+        {"discovery designation not stored", fGlob, glob, 7, 0, "AM 1", {}},
+        {"Messier of a globular as an open cluster", fOc, oc, 2, 4, nullptr, {}},
         // Dark nebulae.
-        {"'Coalsack': record 0", fDn, dn, 1, 0, "Coal", 1, 0},
-        {"common name entry 6", fDn, dn, 1, 6, nullptr, 1, 2},
-        {"'B 33'", fDn, dn, 2, 0, "B 33", 1, 2},
-        {"'B 33A'", fDn, dn, 2, 0, "B 33A", 1, 2},
-        {"Barnard '33'", fDn, dn, 2, 0, "33", 1, 2},
-        {"Barnard '33A'", fDn, dn, 2, 0, "33A", 1, 2},
-        {"'B 33C': no such suffix", fDn, dn, 2, 0, "B 33C", 0, 0},
-        {"Barnard ignores the number", fDn, dn, 2, 33, nullptr, 0, 0},
-        {"'LDN 1234'", fDn, dn, 3, 0, "LDN 1234", 1, 3},
-        {"LDN '1234'", fDn, dn, 3, 0, "1234", 1, 3},
-        {"LDN stored as none", fDn, dn, 3, 0, "1233", 0, 0},
-        {"DC '291.0-00.5'", fDn, dn, 4, 0, "291.0-00.5", 1, 4},
-        {"DC with a letter the table lacks", fDn, dn, 4, 0, "291.0-00.5B", 0, 0},
-        {"DC without a latitude", fDn, dn, 4, 0, "291.0", 0, 0},
-        {"globule, upper-cased", fDn, dn, 5, 0, "cb 4", 1, 1},
-        {"globule not stored", fDn, dn, 5, 0, "CB 5", 0, 0},
-        {"kind 0", fDn, dn, 0, 0, "B 33", 0, 0},
-        {"kind 6", fDn, dn, 6, 0, "B 33", 0, 0},
+        {"'Coalsack': record 0", fDn, dn, 1, 0, "Coal", {0}},
+        {"common name entry 6", fDn, dn, 1, 6, nullptr, {2}},
+        {"'B 33'", fDn, dn, 2, 0, "B 33", {2}},
+        {"'B 33A'", fDn, dn, 2, 0, "B 33A", {2}},
+        {"Barnard '33'", fDn, dn, 2, 0, "33", {2}},
+        {"Barnard '33A'", fDn, dn, 2, 0, "33A", {2}},
+        {"'B 33C': no such suffix", fDn, dn, 2, 0, "B 33C", {}},
+        {"Barnard ignores the number", fDn, dn, 2, 33, nullptr, {}},
+        {"'LDN 1234'", fDn, dn, 3, 0, "LDN 1234", {3}},
+        {"LDN '1234'", fDn, dn, 3, 0, "1234", {3}},
+        {"LDN stored as none", fDn, dn, 3, 0, "1233", {}},
+        {"DC '291.0-00.5'", fDn, dn, 4, 0, "291.0-00.5", {4}},
+        {"DC with a letter the table lacks", fDn, dn, 4, 0, "291.0-00.5B", {}},
+        {"DC without a latitude", fDn, dn, 4, 0, "291.0", {}},
+        {"globule, upper-cased", fDn, dn, 5, 0, "cb 4", {1}},
+        {"globule not stored", fDn, dn, 5, 0, "CB 5", {}},
+        {"kind 0", fDn, dn, 0, 0, "B 33", {}},
+        {"kind 6", fDn, dn, 6, 0, "B 33", {}},
+        // Galaxies.
+        {"'Whirlpool'", fGal, gal, 1, 0, "whirl", {51}},
+        {"common name of a galaxy group", fGal, gal, 1, 0, "Perseus", {}},
+        {"'M 51'", fGal, gal, 2, 0, "M 51", {51}},
+        {"'NGC 5194' found as a galaxy", fGal, gal, 3, 0, "NGC 5194", {51}},
+        {"NGC 2000: the first pair is the galaxy", fGal, gal, 3, 2000, nullptr, {77}},
+        {"'IC 342'", fGal, gal, 4, 0, "IC 342", {52}},
+        {"'Arp 273'", fGal, gal, 5, 0, "Arp 273", {10}},
+        {"Arp ignores the number", fGal, gal, 5, 273, nullptr, {}},
+        {"'Markarian 988': two galaxies", fGal, gal, 6, 0, "Markarian 988", {12, 5089}},
+        {"'PGC 12345'", fGal, gal, 7, 0, "PGC 12345", {13}},
+        {"'MCG -3-12-5'", fGal, gal, 8, 0, "MCG -3-12-5", {14}},
+        {"MCG '-3 12 5', the fallback format", fGal, gal, 8, 0, "-3 12 5", {14}},
+        {"MCG '+7-26-12'", fGal, gal, 8, 0, "+7-26-12", {15}},
+        {"MCG not stored", fGal, gal, 8, 0, "-3-12-4", {}},
+        {"UGC 10638: ten galaxies fill three records", fGal, gal, 9, 0, "UGC 10638", {20, 21, 22}},
+        {"UGC 10638A", fGal, gal, 9, 0, "10638A", {40}},
+        {"'ESO 123 45B': two galaxies", fGal, gal, 10, 0, "ESO 123 45B", {30, 31}},
+        {"ESO without the letter", fGal, gal, 10, 0, "ESO 123 45", {}},
+        {"kind 11", fGal, gal, 11, 0, "Arp 273", {}},
+        // Galaxy groups.
+        {"'Perseus'", fGg, gg, 1, 0, "Perseus", {426}},
+        {"'Abell 426' as kind 2", fGg, gg, 2, 0, "Abell 426", {426}},
+        {"AGC number 426", fGg, gg, 2, 426, nullptr, {426}},
+        {"AGC 4077", fGg, gg, 2, 0, "4077", {}},
+        {"'HCG 92'", fGg, gg, 3, 0, "HCG 92", {4168}},
+        {"HCG number 101", fGg, gg, 3, 101, nullptr, {}},
+        {"kind 4", fGg, gg, 4, 0, "HCG 92", {}},
+        // Quasars: the ObjectId is the record index + 1.
+        {"'Twin Quasar'", fQso, qso, 1, 0, "Twin", {2}},
+        {"common name by entry number", fQso, qso, 1, kTwinQuasar + 1, nullptr, {2}},
+        {"'3C 273'", fQso, qso, 2, 0, "3C 273", {3}},
+        {"'3C 273.0'", fQso, qso, 2, 0, "3C 273.0", {3}},
+        {"discoverer designation not stored", fQso, qso, 2, 0, "3C 48", {}},
+        {"'Q1234+1234'", fQso, qso, 3, 0, "Q1234+1234", {4}},
+        {"coordinate name not stored", fQso, qso, 3, 0, "Q1234+1235", {}},
+        {"kind 4", fQso, qso, 4, 0, "3C 273", {}},
+        // Planetary nebulae.
+        {"'Ring'", fPn, pn, 1, 0, "Ring", {10}},
+        {"'M 57'", fPn, pn, 2, 0, "M 57", {10}},
+        {"'NGC 5194' asked for as a planetary nebula", fPn, pn, 3, 0, "NGC 5194", {}},
+        {"Abell '39'", fPn, pn, 5, 0, "39", {3}},
+        {"Abell number 39", fPn, pn, 5, 39, nullptr, {3}},
+        {"'Minkowski 1-2' as '1-2'", fPn, pn, 6, 0, "1-2", {4}},
+        {"'He 2-5'", fPn, pn, 7, 0, "He 2-5", {5}},
+        {"Haro '2-3'", fPn, pn, 8, 0, "2-3", {6}},
+        {"Kohoutek '1-4'", fPn, pn, 9, 0, "1-4", {7}},
+        {"Kohoutek ignores the number", fPn, pn, 9, 14, nullptr, {}},
+        {"'PN G001.2+03.4' as '001.2+03.4'", fPn, pn, 10, 0, "001.2+03.4", {1}},
+        {"'PK 123+04.5'", fPn, pn, 11, 0, "PK 123+04.5", {2}},
+        {"'PK 123' asks for latitude -761", fPn, pn, 11, 0, "PK 123", {}},
+        {"ARO '12': record 0", fPn, pn, 12, 0, "12", {0}},
+        {"ESO '123-45'", fPn, pn, 13, 0, "123-45", {8}},
+        {"discovery designation, upper-cased", fPn, pn, 14, 0, "vy 1-2", {9}},
+        {"discovery designation by number", fPn, pn, 14, 9, nullptr, {9}},
+        {"kind 15", fPn, pn, 15, 0, "vy 1-2", {}},
     };
     for (const FindRow& r : rows) {
         SCOPED_TRACE(r.what);
         const std::string before = r.text ? r.text : "";
         std::string text = before;
-        ObjectRecord record = Prepared(r.type, r.kind);
-        EXPECT_EQ(r.finder(r.number, r.text ? text.c_str() : nullptr, nullptr, nullptr, &record, 0), r.result);
+        // The caller's three records and a guard record after them.
+        ObjectRecord records[kMaxFoundRecords + 1];
+        records[0] = Prepared(r.type, r.kind);
+        for (int i = 1; i <= kMaxFoundRecords; ++i) ClearObjectRecord(&records[i]);
+        std::memset(&records[kMaxFoundRecords], 0x5A, sizeof(ObjectRecord));
+        const ObjectRecord guard = records[kMaxFoundRecords];
+        EXPECT_EQ(r.finder(r.number, r.text ? text.c_str() : nullptr, nullptr, nullptr, records, 0),
+                  static_cast<int32_t>(r.ids.size()));
         EXPECT_EQ(text, before);  // the caller's text stays as it was
-        EXPECT_EQ(+record.objectType, r.type);
-        EXPECT_EQ(+record.designationKind, r.kind);
-        if (r.result != 1) continue;
-        EXPECT_EQ(+record.objectId, r.id);
-        EXPECT_EQ(+record.catalogRa, ExpectedRa(r.type, r.id));
-        EXPECT_EQ(+record.catalogDec, ExpectedDec(r.type, r.id));
-        EXPECT_EQ(+record.classFlags, ClassFlagsFromType(r.type, 0, 0, 0));  // left as the dispatch set it
+        EXPECT_EQ(std::memcmp(&records[kMaxFoundRecords], &guard, sizeof guard), 0);
+        EXPECT_EQ(+records[0].objectType, r.type);
+        EXPECT_EQ(+records[0].designationKind, r.kind);
+        for (std::size_t i = 0; i < r.ids.size(); ++i) {
+            const ObjectRecord& record = records[i];
+            EXPECT_EQ(+record.objectId, r.ids[i]) << i;
+            EXPECT_EQ(+record.objectType, r.type) << i;
+            EXPECT_EQ(+record.designationKind, r.kind) << i;
+            EXPECT_EQ(+record.catalogRa, ExpectedRa(r.type, r.ids[i])) << i;
+            EXPECT_EQ(+record.catalogDec, ExpectedDec(r.type, r.ids[i])) << i;
+        }
+        // The class flags stay as the dispatch set them.
+        EXPECT_EQ(+records[0].classFlags, ClassFlagsFromType(r.type, 0, 0, 0));
+        // Records not filled keep what the dispatch left there.
+        for (std::size_t i = r.ids.size() > 0 ? r.ids.size() : 1; i < kMaxFoundRecords; ++i)
+            EXPECT_EQ(+records[i].objectType, 0) << i;
     }
 }
 
 TEST_F(DeepSkyFinder, FillsCarryMagnitudesAndSizes) {
     WriteCatalogs();
+    PlanetaryNebulaEntry ring{};
+    {
+        FILE* pln = OpenPlanetaryNebulaTable();
+        ASSERT_NE(pln, nullptr);
+        ASSERT_EQ(ReadPlanetaryNebulaRecord(pln, 10, &ring, kFieldAll), 1);
+        std::fclose(pln);
+    }
+    ASSERT_GT(ring.surfaceBrightness, 0.0);
+    ASSERT_LT(ring.surfaceBrightness, 99.0);
+    const float none = kUnknownMagnitude;
+    const float whirlpoolMajor = Arcminutes(694 / 62.0), whirlpoolMinor = Arcminutes(427 / 62.0);
+    const float ringSize = static_cast<float>(101.5 * kPi / 648000.0);
     struct Case {
         const char* what;
         ObjectFinder finder;
         uint8_t type;
         uint32_t id;
-        float magnitude, size;
+        float magnitude, second, major, minor, display;
     } cases[] = {
-        {"diffuse nebula", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 5, 4.5f, Arcminutes(50.5)},
-        {"open cluster", FindOpenClusterObjects, kObjectOpenCluster, 3, 1.9f, Arcminutes(110.3)},
-        {"globular cluster", FindGlobularObjects, kObjectGlobularCluster, 2, 5.2f, Arcminutes(30.2)},
-        {"dark nebula: its kind as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 3, 5.0f,
-         Arcminutes(0.67)},
-        {"globule: kind 10 as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 1, 10.0f, Arcminutes(3.0)},
+        {"galaxy with axes", FindGalaxyObjects, kObjectGalaxy, 51, 8.1f, 19.0f, whirlpoolMajor, whirlpoolMinor,
+         whirlpoolMajor},
+        {"galaxy without axes: 1 arc minute", FindGalaxyObjects, kObjectGalaxy, 10, 9.0f, 19.0f, 0, 0,
+         0.00029088821611367166f},
+        {"galaxy group with a size", FindGalaxyGroupObjects, kObjectGalaxyGroup, 426, 12.5f, none, Arcminutes(180.5),
+         0, Arcminutes(180.5)},
+        {"galaxy group without a size: 1 degree", FindGalaxyGroupObjects, kObjectGalaxyGroup, 4168, 12.5f, none, 0,
+         0, 0.01745329238474369f},
+        {"quasar: no sizes", FindQuasarObjects, kObjectQuasar, 3, 12.2f, none, 0, 0, 0},
+        {"planetary nebula: surface brightness, arc seconds", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula,
+         10, 10.0f, static_cast<float>(ring.surfaceBrightness), ringSize, 0, ringSize},
+        {"planetary nebula of unknown size", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 3, 9.3f, none, 0,
+         0, 0},
+        {"diffuse nebula", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 5, 4.5f, none, Arcminutes(50.5), 0,
+         Arcminutes(50.5)},
+        {"open cluster", FindOpenClusterObjects, kObjectOpenCluster, 3, 1.9f, none, Arcminutes(110.3), 0,
+         Arcminutes(110.3)},
+        {"globular cluster", FindGlobularObjects, kObjectGlobularCluster, 2, 5.2f, none, Arcminutes(30.2), 0,
+         Arcminutes(30.2)},
+        {"dark nebula: its kind as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 3, 5.0f, none,
+         Arcminutes(0.67), 0, Arcminutes(0.67)},
+        {"globule: kind 10 as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 1, 10.0f, none, Arcminutes(3.0),
+         0, Arcminutes(3.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjectRecord record = Prepared(c.type, 1);
         record.secondMagnitude = 1.0f;
         record.minorAxis = 1.0f;
+        record.displaySize = 1.0f;
         ASSERT_EQ(c.finder(c.id, "ignored", nullptr, nullptr, &record, 1), 1);
         EXPECT_EQ(+record.objectId, c.id);
         EXPECT_FLOAT_EQ(+record.magnitude, c.magnitude);
-        EXPECT_EQ(+record.secondMagnitude, kUnknownMagnitude);
-        EXPECT_FLOAT_EQ(+record.majorAxis, c.size);
-        EXPECT_EQ(+record.minorAxis, 0.0f);
-        EXPECT_EQ(+record.displaySize, +record.majorAxis);
+        EXPECT_FLOAT_EQ(+record.secondMagnitude, c.second);
+        EXPECT_FLOAT_EQ(+record.majorAxis, c.major);
+        EXPECT_FLOAT_EQ(+record.minorAxis, c.minor);
+        EXPECT_FLOAT_EQ(+record.displaySize, c.display);
+        if (c.major == 0.0f) {
+            // The defaults are exact, and no size stays 0.
+            EXPECT_EQ(+record.displaySize, c.display);
+            EXPECT_EQ(+record.majorAxis, 0.0f);
+        }
         // Without a site and a time no place of date is computed.
         EXPECT_EQ(+record.rightAscension, 0.0);
         EXPECT_EQ(+record.j2000Ra, -1.0);
     }
+}
+
+TEST(DeepSkyFills, PlanetaryNebulaSizesThatAreNoAngle) {
+    const double sizes[] = {-1.0, -5.0, std::nan(""), INFINITY, -INFINITY, 0.0};
+    for (double size : sizes) {
+        PlanetaryNebulaEntry entry{};
+        entry.size = size;
+        entry.magnitude = 11.0;
+        entry.surfaceBrightness = 0.0;
+        ObjectRecord record;
+        ClearObjectRecord(&record);
+        record.majorAxis = record.displaySize = 7.0f;
+        FillPlanetaryNebulaObject(nullptr, nullptr, &record, 4, &entry);
+        EXPECT_EQ(+record.majorAxis, 0.0f) << size;
+        EXPECT_EQ(+record.displaySize, 0.0f) << size;
+        EXPECT_EQ(+record.minorAxis, 0.0f) << size;
+        EXPECT_EQ(+record.secondMagnitude, kUnknownMagnitude) << size;  // a surface brightness of 0
+        EXPECT_EQ(+record.objectId, 4u);
+    }
+    // Null arguments change nothing.
+    ObjectRecord record;
+    ClearObjectRecord(&record);
+    const ObjectRecord before = record;
+    FillPlanetaryNebulaObject(nullptr, nullptr, &record, 4, nullptr);
+    FillGalaxyObject(nullptr, nullptr, &record, 4, nullptr);
+    FillDarkNebulaObject(nullptr, nullptr, nullptr, 4, nullptr);
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
 }
 
 TEST_F(DeepSkyFinder, ApparentPlaceWithSiteAndTime) {
@@ -394,7 +660,11 @@ TEST_F(DeepSkyFinder, ApparentPlaceWithSiteAndTime) {
         ObjectFinder finder;
         uint8_t type;
         uint32_t id;
-    } cases[] = {{FindDiffuseNebulaObjects, kObjectDiffuseNebula, 5},
+    } cases[] = {{FindGalaxyObjects, kObjectGalaxy, 51},
+                 {FindQuasarObjects, kObjectQuasar, 3},
+                 {FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 10},
+                 {FindGalaxyGroupObjects, kObjectGalaxyGroup, 426},
+                 {FindDiffuseNebulaObjects, kObjectDiffuseNebula, 5},
                  {FindOpenClusterObjects, kObjectOpenCluster, 3},
                  {FindGlobularObjects, kObjectGlobularCluster, 2},
                  {FindDarkNebulaObjects, kObjectDarkNebula, 4}};
@@ -439,6 +709,14 @@ TEST_F(DeepSkyFinder, IdentifiersAndNumbersFromOutside) {
         {"0-based last record", FindDarkNebulaObjects, kObjectDarkNebula, 4, 1},
         {"past the table", FindDarkNebulaObjects, kObjectDarkNebula, 5, 0},
         {"1-based identifier 0", FindGlobularObjects, kObjectGlobularCluster, 0, 0},
+        {"galaxy 0", FindGalaxyObjects, kObjectGalaxy, 0, 0},
+        {"galaxy group 0", FindGalaxyGroupObjects, kObjectGalaxyGroup, 0, 0},
+        {"galaxy group past the table", FindGalaxyGroupObjects, kObjectGalaxyGroup, 4177, 0},
+        {"quasar 0 would read record -1", FindQuasarObjects, kObjectQuasar, 0, 0},
+        {"quasar 1 is record 0", FindQuasarObjects, kObjectQuasar, 1, 1},
+        {"quasar past the table", FindQuasarObjects, kObjectQuasar, 5, 0},
+        {"quasar 0xFFFFFFFF", FindQuasarObjects, kObjectQuasar, 0xFFFFFFFFu, 0},
+        {"planetary nebula record 0", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 0, 1},
         {"1-based record 1", FindGlobularObjects, kObjectGlobularCluster, 1, 1},
         {"largest identifier", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 2147483647u, 0},
         {"identifier turning negative", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 2147483648u, 0},
@@ -449,6 +727,13 @@ TEST_F(DeepSkyFinder, IdentifiersAndNumbersFromOutside) {
         ObjectRecord record = Prepared(c.type, 1);
         EXPECT_EQ(c.finder(c.id, nullptr, nullptr, nullptr, &record, 1), c.result) << c.what;
     }
+    // Quasar ObjectId 1 reads record 0, and keeps its identifier.
+    ObjectRecord first = Prepared(kObjectQuasar, 1);
+    ASSERT_EQ(FindQuasarObjects(1, nullptr, nullptr, nullptr, &first, 1), 1);
+    EXPECT_EQ(+first.objectId, 1u);
+    EXPECT_EQ(+first.catalogRa, ExpectedRa(kObjectQuasar, 1));
+    EXPECT_FLOAT_EQ(+first.magnitude, 12.0f);
+
     // Number arguments beyond the i32 range find nothing, for the kinds that
     // take a number.
     struct NumberCase {
@@ -463,6 +748,9 @@ TEST_F(DeepSkyFinder, IdentifiersAndNumbersFromOutside) {
         {"IC", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 4},
         {"cluster catalog", FindOpenClusterObjects, kObjectOpenCluster, 9},
         {"Palomar", FindGlobularObjects, kObjectGlobularCluster, 5},
+        {"AGC", FindGalaxyGroupObjects, kObjectGalaxyGroup, 2},
+        {"PN Abell", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 5},
+        {"PN discovery designation", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 14},
     };
     for (const NumberCase& c : numbers) {
         for (uint32_t n : {2147483648u, 0xFFFFFFFFu}) {
