@@ -772,6 +772,14 @@ TEST_F(DeepSkyFinder, MissingAndBrokenTablesFindNothing) {
     ObjectRecord missing = Prepared(kObjectOpenCluster, 2);
     EXPECT_EQ(FindOpenClusterObjects(45, nullptr, nullptr, nullptr, &missing, 0), 0);
 
+    // Several galaxies: the second cannot be read, so none is found.
+    Write("main/gal.bin", std::string(5088 * 53 + 10, '\0'));
+    ObjectRecord pair[kMaxFoundRecords];
+    for (ObjectRecord& r : pair) ClearObjectRecord(&r);
+    pair[0].objectType = kObjectGalaxy;
+    pair[0].designationKind = kGalaxyMarkarian;
+    EXPECT_EQ(FindGalaxyObjects(0, "Markarian 988", nullptr, nullptr, pair, 0), 0);
+
     // Cross tables missing, or cut before the entry.
     std::remove("main/Barnard.bin");
     ObjectRecord noBarnard = Prepared(kObjectDarkNebula, 2);
