@@ -61,6 +61,20 @@ char* TextAfterFirstBlank(char* text) {
     return const_cast<char*>(TextAfterFirstBlank(static_cast<const char*>(text)));
 }
 
+char* SplitWord(char** cursor) {
+    char* p = *cursor;
+    while (*p == ' ') ++p;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    char* word = p;
+    while (*p && *p != ' ') ++p;
+    if (*p) *p++ = '\0';
+    *cursor = p;
+    return word;
+}
+
 const char* SkipCharacters(const char* text, std::size_t count) {
     if (!text) return nullptr;
     for (; count > 0 && *text; --count) ++text;

@@ -42,6 +42,10 @@ private:
 const char* TextAfterFirstBlank(const char* text);
 char* TextAfterFirstBlank(char* text);
 
+// The next blank-separated word of a private copy at *cursor, terminated in
+// place; *cursor moves past it. Null when only blanks are left.
+char* SplitWord(char** cursor);
+
 // The text after its first count characters, stopping at the terminator.
 const char* SkipCharacters(const char* text, std::size_t count);
 

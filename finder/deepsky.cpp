@@ -207,30 +207,38 @@ int TextNumber(const DeepSkyQuery& q, int32_t* number, uint32_t* letter = nullpt
 
 // ---- Galaxies ----
 
-void LookupArp(const DeepSkyQuery& q, FoundObjects* out) {
+// Arp and PGC: one galaxy per number of the text.
+void LookupGalaxyNumber(const DeepSkyQuery& q, FoundObjects* out, FILE* (*open)(), uint32_t (*lookup)(FILE*, int32_t)) {
     int32_t number = 0;
     if (!TextNumber(q, &number)) return;
-    UniqueFile arp(OpenArpTable());
-    if (arp) out->Add(LookupArpNumber(arp.get(), number));
+    UniqueFile table(open());
+    if (table) out->Add(lookup(table.get(), number));
 }
 
-void LookupPgc(const DeepSkyQuery& q, FoundObjects* out) {
-    int32_t number = 0;
-    if (!TextNumber(q, &number)) return;
-    UniqueFile pgc(OpenPgcTable());
-    if (pgc) out->Add(LookupPgcNumber(pgc.get(), number));
-}
-
-void LookupMarkarian(const DeepSkyQuery& q, FoundObjects* out) {
+// Markarian and UGC: the galaxies of the text's number and letter.
+template <int kMost>
+void LookupGalaxyList(const DeepSkyQuery& q, FoundObjects* out, FILE* (*open)(),
+                      int (*lookup)(FILE*, const GalaxyCatalogNumber&, uint32_t*)) {
     int32_t number = 0;
     uint32_t letter = 0;
     if (!TextNumber(q, &number, &letter)) return;
-    UniqueFile mkn(OpenMarkarianTable());
-    if (!mkn) return;
-    uint32_t galaxies[kMarkarianGalaxiesMax] = {};
-    const int found =
-        LookupMarkarianNumber(mkn.get(), GalaxyCatalogNumber{static_cast<uint32_t>(number), letter}, galaxies);
-    out->AddAll(galaxies, found, kMarkarianGalaxiesMax);
+    UniqueFile table(open());
+    if (!table) return;
+    uint32_t galaxies[kMost] = {};
+    const int found = lookup(table.get(), GalaxyCatalogNumber{static_cast<uint32_t>(number), letter}, galaxies);
+    out->AddAll(galaxies, found, kMost);
+}
+
+void LookupArp(const DeepSkyQuery& q, FoundObjects* out) { LookupGalaxyNumber(q, out, OpenArpTable, LookupArpNumber); }
+
+void LookupPgc(const DeepSkyQuery& q, FoundObjects* out) { LookupGalaxyNumber(q, out, OpenPgcTable, LookupPgcNumber); }
+
+void LookupMarkarian(const DeepSkyQuery& q, FoundObjects* out) {
+    LookupGalaxyList<kMarkarianGalaxiesMax>(q, out, OpenMarkarianTable, LookupMarkarianNumber);
+}
+
+void LookupUgc(const DeepSkyQuery& q, FoundObjects* out) {
+    LookupGalaxyList<kUgcGalaxiesMax>(q, out, OpenUgcTable, LookupUgcNumber);
 }
 
 void LookupMcg(const DeepSkyQuery& q, FoundObjects* out) {
@@ -238,18 +246,6 @@ void LookupMcg(const DeepSkyQuery& q, FoundObjects* out) {
     if (!ParseMcgDesignation(q.text, &designation)) return;
     UniqueFile mcg(OpenMcgTable());
     if (mcg) out->Add(LookupMcgNumber(mcg.get(), designation));
-}
-
-void LookupUgc(const DeepSkyQuery& q, FoundObjects* out) {
-    int32_t number = 0;
-    uint32_t letter = 0;
-    if (!TextNumber(q, &number, &letter)) return;
-    UniqueFile ugc(OpenUgcTable());
-    if (!ugc) return;
-    uint32_t galaxies[kUgcGalaxiesMax] = {};
-    const int found =
-        LookupUgcNumber(ugc.get(), GalaxyCatalogNumber{static_cast<uint32_t>(number), letter}, galaxies);
-    out->AddAll(galaxies, found, kUgcGalaxiesMax);
 }
 
 void LookupEso(const DeepSkyQuery& q, FoundObjects* out) {
@@ -847,25 +843,17 @@ int ParseMcgDesignation(const char* text, McgDesignation* out) {
 int ParseEsoGalaxyDesignation(const char* text, EsoDesignation* out) {
     FindText copy(text);
     if (copy.IsNull()) return 0;
-    const char* p = copy.c_str();
-    while (*p == ' ') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) {
-        // The catalog's word ('ESO').
-        while (*p && *p != ' ') ++p;
-    }
+    char* cursor = copy.data();
+    char* word = SplitWord(&cursor);
+    if (word && !std::isdigit(static_cast<unsigned char>(word[0]))) word = SplitWord(&cursor);  // 'ESO'
+    if (!word) return 0;
+    const char* p = word;
     int32_t field = 0;
     if (!ReadInt32(&p, &field)) return 0;
-    // The next word: the number with its letter.
-    while (*p && *p != ' ') ++p;
-    while (*p == ' ') ++p;
-    char word[kMaxFindText + 1];
-    std::size_t length = 0;
-    while (p[length] && p[length] != ' ') ++length;
-    std::memcpy(word, p, length);
-    word[length] = '\0';
+    const char* numberWord = SplitWord(&cursor);
     int32_t number = 0;
     uint32_t letter = 0;
-    if (length == 0 || !ParseCatalogNumber(word, &number, &letter)) return 0;
+    if (!numberWord || !ParseCatalogNumber(numberWord, &number, &letter)) return 0;
     if (!FitsU16(field) || !FitsU16(number)) return 0;
     if (out) {
         out->field = static_cast<uint16_t>(field);

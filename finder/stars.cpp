@@ -54,22 +54,6 @@ struct StarQuery {
     ObjectRecord* first;
 };
 
-// The next blank-separated word of a private copy, terminated in place; null
-// when only blanks are left.
-char* SplitWord(char** cursor) {
-    char* p = *cursor;
-    while (*p == ' ') ++p;
-    if (*p == '\0') {
-        *cursor = p;
-        return nullptr;
-    }
-    char* word = p;
-    while (*p && *p != ' ') ++p;
-    if (*p) *p++ = '\0';
-    *cursor = p;
-    return word;
-}
-
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The catalog number of a query (the number argument, else the text's).
