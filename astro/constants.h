@@ -11,6 +11,7 @@ constexpr double kDegToRad = 0.017453292519943295;   // pi / 180
 constexpr double kRadToDeg = 57.29577951308232;      // 180 / pi
 constexpr double kHourToRad = 0.26179938779914941;   // pi / 12
 constexpr double kRadToHour = 3.8197186342054881;    // 12 / pi
+constexpr double kArcminToRad = 2.90888208665721596e-04;  // pi / 10800
 constexpr double kArcsecToRad = 4.84813681109535994e-06;  // pi / 648000
 constexpr double kRadToArcsec = 206264.80624709636;
 

@@ -1,6 +1,8 @@
 #include "finder/common.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "astro/stringutil.h"
@@ -59,10 +61,39 @@ char* TextAfterFirstBlank(char* text) {
     return const_cast<char*>(TextAfterFirstBlank(static_cast<const char*>(text)));
 }
 
+char* SplitWord(char** cursor) {
+    char* p = *cursor;
+    while (*p == ' ') ++p;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    char* word = p;
+    while (*p && *p != ' ') ++p;
+    if (*p) *p++ = '\0';
+    *cursor = p;
+    return word;
+}
+
 const char* SkipCharacters(const char* text, std::size_t count) {
     if (!text) return nullptr;
     for (; count > 0 && *text; --count) ++text;
     return text;
+}
+
+const char* NumberTextStart(const char* text) {
+    if (!text) return nullptr;
+    return IsDigit(*text) ? text : TextAfterFirstBlank(text);
+}
+
+int ReadDouble(const char** text, double* value) {
+    if (!text || !*text || !value) return 0;
+    char* end = nullptr;
+    const double v = std::strtod(*text, &end);
+    if (end == *text || !std::isfinite(v)) return 0;
+    *value = v;
+    *text = end;
+    return 1;
 }
 
 int ReadInt32(const char** text, int32_t* value) {
@@ -94,14 +125,25 @@ int ParseCatalogNumber(const char* text, int32_t* number, uint32_t* letterIndex)
         letter = static_cast<uint32_t>(s[length - 1] - 'A' + 1);
         s[length - 1] = '\0';
     }
-    const char* p = s;
-    if (!IsDigit(*p)) {
-        p = TextAfterFirstBlank(p);
-        if (!p) return 0;
-    }
+    const char* p = NumberTextStart(s);
+    if (!p) return 0;
     int32_t value = 0;
     if (ReadDecimal(&p, &value) != kNumberRead) return 0;
     if (number) *number = value;
+    if (letterIndex) *letterIndex = letter;
+    return 1;
+}
+
+int QueryCatalogNumber(uint32_t number, const char* text, int32_t* out, uint32_t* letterIndex) {
+    int32_t value = 0;
+    uint32_t letter = 0;
+    if (number != 0) {
+        if (number > kLargestId) return 0;
+        value = static_cast<int32_t>(number);
+    } else if (!ParseCatalogNumber(text, &value, &letter) || value < 1) {
+        return 0;
+    }
+    if (out) *out = value;
     if (letterIndex) *letterIndex = letter;
     return 1;
 }

@@ -42,13 +42,27 @@ private:
 const char* TextAfterFirstBlank(const char* text);
 char* TextAfterFirstBlank(char* text);
 
+// The next blank-separated word of a private copy at *cursor, terminated in
+// place; *cursor moves past it. Null when only blanks are left.
+char* SplitWord(char** cursor);
+
 // The text after its first count characters, stopping at the terminator.
 const char* SkipCharacters(const char* text, std::size_t count);
+
+// Where a number of a typed designation starts: the text itself when it
+// begins with a digit ('426'), else the text after its first blank ('Abell
+// 426'); null when it has no blank or is null.
+const char* NumberTextStart(const char* text);
 
 // Reads a decimal integer as "%d" does (leading white space, an optional sign,
 // digits) and moves text past it. 1 when read and within the i32 range, else
 // 0 with text and value unchanged.
 int ReadInt32(const char** text, int32_t* value);
+
+// Reads a floating-point number as "%lf" does (leading white space, sign,
+// digits, fraction, exponent) and moves text past it. 1 when read and finite,
+// else 0 with text and value unchanged.
+int ReadDouble(const char** text, double* value);
 
 // Records 2 .. count (at most 2 and 3, the caller's array) get the
 // ObjectType, DesignationKind and designation qualifier of the first record.
@@ -60,6 +74,13 @@ void CopyFindIdentity(ObjectRecord records[], int32_t count);
 // read; 0, with both outputs 0, for a null text, a text beginning with '*',
 // no blank where one is needed, no number, or one outside the i32 range.
 int ParseCatalogNumber(const char* text, int32_t* number, uint32_t* letterIndex);
+
+// The catalog number of a finder call: the number argument when it is not 0
+// (letter index 0), else the number and letter that ParseCatalogNumber reads
+// from the text. A number beyond the i32 range, which the catalog readers
+// would take as "the next record", or below 1 is no catalog number. 1 with
+// both outputs set, else 0. The letter output may be null.
+int QueryCatalogNumber(uint32_t number, const char* text, int32_t* out, uint32_t* letterIndex);
 
 // The parts of a region designation: 'GSC 1234-567', 'TYC 01234-0567 1'.
 struct RegionDesignation {

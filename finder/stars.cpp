@@ -54,39 +54,11 @@ struct StarQuery {
     ObjectRecord* first;
 };
 
-// The next blank-separated word of a private copy, terminated in place; null
-// when only blanks are left.
-char* SplitWord(char** cursor) {
-    char* p = *cursor;
-    while (*p == ' ') ++p;
-    if (*p == '\0') {
-        *cursor = p;
-        return nullptr;
-    }
-    char* word = p;
-    while (*p && *p != ' ') ++p;
-    if (*p) *p++ = '\0';
-    *cursor = p;
-    return word;
-}
-
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// The catalog number of a query: the number argument when non-zero, else the
-// number the text gives. A number that a look-up would take as a negative
-// record number ("the next entry") is no catalog number. 1 with the number,
-// else 0.
+// The catalog number of a query (the number argument, else the text's).
 int QueryNumber(const StarQuery& q, int32_t* number) {
-    if (q.number != 0) {
-        if (q.number > kLargestNumber) return 0;
-        *number = static_cast<int32_t>(q.number);
-        return 1;
-    }
-    int32_t value = 0;
-    uint32_t letter = 0;
-    if (!ParseCatalogNumber(q.text, &value, &letter) || value < 1) return 0;
-    *number = value;
-    return 1;
+    return QueryCatalogNumber(q.number, q.text, number, nullptr);
 }
 
 // One star number from a table of one star per catalog number.
