@@ -6,6 +6,7 @@
 #include "astro/constants.h"
 #include "controls/hypertext.h"
 #include "dialogs/dlgcommon.h"
+#include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
 #include "files/fields.h"
 #include "files/storefile.h"
@@ -25,43 +26,14 @@ WNDPROC g_previousListProc = nullptr;
 
 HWND List(HWND dialog) { return GetDlgItem(dialog, kBinocsListControlId); }
 
-int ListRows(HWND dialog) {
-    LRESULT rows = SendMessageA(List(dialog), LB_GETCOUNT, 0, 0);
-    return rows > 0 ? static_cast<int>(rows) : 0;
-}
-
-// Reads store record index into working; working stays as it was when the
-// record does not read.
-void ReadWorking(InstrumentDialogContext* context, int index) {
-    InstrumentRecord record;
-    if (index >= 0 && ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
-        std::memcpy(&context->working, &record, sizeof record);
-}
-
-// Before another record is shown or the store changes.
-void WriteBackWorking(InstrumentDialogContext* context) {
-    if (context->selected >= 0) WriteInstrument(context->store, &context->working, context->selected);
-}
-
-void CloseStore(InstrumentDialogContext* context) {
-    if (context->store) StoreClose(context->store);
-    context->store = nullptr;
-}
+int ListRows(HWND dialog) { return ListRowCount(dialog, kBinocsListControlId); }
 
 // Shows the binoculars of list row, reading them from the store.
 void ShowRow(HWND dialog, InstrumentDialogContext* context, int row) {
     SendMessageA(List(dialog), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
     context->selected = InstrumentRowIndex(context, row, ListRows(dialog));
-    ReadWorking(context, context->selected);
+    ReadWorkingRecord(context, context->selected);
     ShowBinocsFields(dialog, 0);
-}
-
-// The list row that shows the selected record; -1 when none does.
-int RowOfSelected(HWND dialog, const InstrumentDialogContext* context) {
-    const int rows = ListRows(dialog);
-    for (int row = 0; row < rows; ++row)
-        if (InstrumentRowIndex(context, row, rows) == context->selected) return row;
-    return -1;
 }
 
 // A typed name or number of the editor (edit-change notices while busy is 0).
@@ -148,7 +120,7 @@ void SelectionChanged(HWND dialog, InstrumentDialogContext* context, bool double
     const int index = InstrumentRowIndex(context, static_cast<int>(row), ListRows(dialog));
     if (row >= 0 && index >= 0) {
         context->selected = index;
-        ReadWorking(context, index);
+        ReadWorkingRecord(context, index);
         ShowBinocsFields(dialog, 0);
     }
     if (doubleClick) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -178,7 +150,7 @@ void NewBinoculars(HWND dialog, InstrumentDialogContext* context) {
 
 void DeleteBinoculars(HWND dialog, InstrumentDialogContext* context) {
     if (context->selected < 0) return;
-    const int row = RowOfSelected(dialog, context);
+    const int row = ListRowOfSelected(dialog, kBinocsListControlId, context);
     if (!DeleteInstrument(context->store, context->selected)) return;
     --context->count;
     const int binoculars = FillBinocsList(dialog);
@@ -192,8 +164,13 @@ void DeleteBinoculars(HWND dialog, InstrumentDialogContext* context) {
 }
 
 void EndBinocsDlg(HWND dialog, InstrumentDialogContext* context, bool ok) {
-    if (ok) WriteBackWorking(context);
-    CloseStore(context);
+    if (ok) {
+        WriteBackWorking(context);
+        // Binoculars need no eyepieces: only the chart settings are brought
+        // into step; Cancel in InstDefaultDlg keeps the dialog open.
+        if (!FinishInstrumentCharts(dialog, context)) return;
+    }
+    CloseContextStore(context);
     if (!ok && context->backupMade) RestoreInstrumentStore();
     EndDialog(dialog, ok ? 1 : 0);
 }
@@ -204,7 +181,7 @@ void RunBinocsDlg(HWND owner, HINSTANCE instance) {
     InstrumentDialogContext* context = CreateInstrumentContext(kBinocularFamily, instance);
     if (!context) return;
     DialogBoxParamA(instance, "BinocsDlg", owner, BinocsDlgProc, 0);
-    CloseStore(context);
+    CloseContextStore(context);
     FreeInstrumentContext(kBinocularFamily);
 }
 

@@ -1,8 +1,11 @@
 #include "dialogs/instcontext.h"
 
+#include <cstring>
+
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
 #include "files/fileutil.h"
+#include "files/storefile.h"
 
 namespace {
 
@@ -124,6 +127,36 @@ int FillInstrumentList(HWND dialog, int listId, int kind) {
 int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows) {
     if (!context || !context->rowMap || row < 0 || row >= rows || row > context->count) return -1;
     return context->rowMap[row] == kNoStoreIndex ? -1 : context->rowMap[row];
+}
+
+void ReadWorkingRecord(InstrumentDialogContext* context, int index) {
+    if (!context || index < 0) return;
+    InstrumentRecord record;
+    if (ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
+        std::memcpy(&context->working, &record, sizeof record);
+}
+
+void WriteBackWorking(InstrumentDialogContext* context) {
+    if (context && context->selected >= 0) WriteInstrument(context->store, &context->working, context->selected);
+}
+
+void CloseContextStore(InstrumentDialogContext* context) {
+    if (!context) return;
+    if (context->store) StoreClose(context->store);
+    context->store = nullptr;
+}
+
+int ListRowCount(HWND dialog, int listId) {
+    const LRESULT rows = SendDlgItemMessageA(dialog, listId, LB_GETCOUNT, 0, 0);
+    return rows > 0 ? static_cast<int>(rows) : 0;
+}
+
+int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* context) {
+    if (!context || context->selected < 0) return -1;
+    const int rows = ListRowCount(dialog, listId);
+    for (int row = 0; row < rows; ++row)
+        if (InstrumentRowIndex(context, row, rows) == context->selected) return row;
+    return -1;
 }
 
 int MainEyepieceCount(const InstrumentRecord* record) {

@@ -56,6 +56,22 @@ int FillInstrumentList(HWND dialog, int listId, int kind);
 // beyond them, or without a map.
 int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows);
 
+// ---- The working record of a list dialog ----
+
+// Reads store record index into working; working stays as it was when the
+// index is negative or the record does not read.
+void ReadWorkingRecord(InstrumentDialogContext* context, int index);
+// Writes working back over the record it came from (selected), when one is
+// selected: before another record is shown or the store changes.
+void WriteBackWorking(InstrumentDialogContext* context);
+// Closes the context's store (when open) and forgets it.
+void CloseContextStore(InstrumentDialogContext* context);
+// The row of list listId that shows the record held in working (selected);
+// -1 when none does.
+int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* context);
+// The number of rows of list listId (0 for none or no list).
+int ListRowCount(HWND dialog, int listId);
+
 // The main optics' eyepiece count, bounded to the 70 slots that exist.
 int MainEyepieceCount(const InstrumentRecord* record);
 

@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kDlg = "BinocsDlg";
 constexpr const char* kEditDlg = "BinocsEditDlg";
+constexpr const char* kChartSourceDlg = "InstDefaultDlg";
 constexpr std::size_t kRecordSize = sizeof(InstrumentRecord);
 
 // Record index of "user/instr.bin" as the store holds it.
@@ -94,6 +95,7 @@ TEST_F(BinocsDialogs, NewInAnEmptyStoreMakesSevenByFiftyAndEnablesTheEditor) {
         EXPECT_TRUE(SameBytes(ReadFileBytes("user/instr.bin"), InstrumentStoreBytes(1, {added})));
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
 
     // OK wrote the shown record back, its derived optics completed.
@@ -145,6 +147,7 @@ TEST_F(BinocsDialogs, TypedValuesRebuildTheOpticsAndResetTheOrientation) {
         EXPECT_EQ(ListSelection(kDlg, kBinocsListControlId), 0);
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
 
     const InstrumentRecord stored = StoredRecord(0);
@@ -194,6 +197,7 @@ TEST_F(BinocsDialogs, DeleteShowsTheBinocularsThatTookTheRowFromTheStore) {
         EXPECT_EQ(BinocularDialogContext->selected, -1);
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
     // The telescopes stay, untouched; the last identifier is not given back.
     EXPECT_TRUE(SameBytes(CountedPart(2), InstrumentStoreBytes(5, {scopeA, scopeB})));
@@ -287,6 +291,7 @@ TEST_F(BinocsDialogs, HelpButtonsAndContextHelp) {
     ScriptHelp(kDlg, kBinocsListControlId);
     ScriptHelp(kDlg, kBinocsMagnificationId);
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
     ScriptClick(kEditDlg, IDHELP);
     ScriptHelp(kEditDlg, kBinocsFieldId);
