@@ -27,26 +27,6 @@ namespace {
 constexpr const char* kDlg = "BinocsDlg";
 constexpr const char* kEditDlg = "BinocsEditDlg";
 constexpr const char* kChartSourceDlg = "InstDefaultDlg";
-constexpr std::size_t kRecordSize = sizeof(InstrumentRecord);
-
-// Record index of "user/instr.bin" as the store holds it.
-InstrumentRecord StoredRecord(int index) {
-    InstrumentRecord record{};
-    const std::string bytes = ReadFileBytes("user/instr.bin");
-    const std::size_t at = 4 + kRecordSize * static_cast<std::size_t>(index);
-    if (bytes.size() >= at + kRecordSize) std::memcpy(&record, bytes.data() + at, kRecordSize);
-    return record;
-}
-
-// The header and the counted records of the store, without what lies behind.
-std::string CountedPart(std::size_t records) {
-    return ReadFileBytes("user/instr.bin").substr(0, 4 + kRecordSize * records);
-}
-
-void WriteStore(uint16_t lastId, const std::vector<InstrumentFixture>& records) {
-    ASSERT_TRUE(WriteFileBytes("user/instr.bin", InstrumentStoreBytes(lastId, records)));
-}
-
 class BinocsDialogs : public SetupDialogTest {};
 
 TEST_F(BinocsDialogs, NewInAnEmptyStoreMakesSevenByFiftyAndEnablesTheEditor) {
