@@ -95,15 +95,16 @@ void InitBinocsDlg(HWND dialog, InstrumentDialogContext* context) {
     context->dialog = dialog;
     g_previousListProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(List(dialog), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BinocsListSubclassProc)));
-    context->backupMade = BackupInstrumentStore();
     uint32_t count = 0;
     context->store = OpenOrCreateInstrumentStore(&count);
     if (!context->store) {
-        // Closes itself as Cancel does.
-        if (context->backupMade) RestoreInstrumentStore();
+        // Closes itself as Cancel does; nothing has changed.
         EndDialog(dialog, 0);
         return;
     }
+    // The copy that Cancel puts back is taken once the store exists, so a
+    // store made here is put back empty.
+    context->backupMade = BackupInstrumentStore();
     context->count = static_cast<int32_t>(count);
     if (FillBinocsList(dialog) == 0) {
         EnableBinocsFields(dialog, 0);

@@ -273,15 +273,16 @@ void EditEyepieces(HWND dialog, InstrumentDialogContext* context, bool writeBack
 
 void InitScopeDlg(HWND dialog, InstrumentDialogContext* context) {
     context->dialog = dialog;
-    context->backupMade = BackupInstrumentStore();
     uint32_t count = 0;
     context->store = OpenOrCreateInstrumentStore(&count);
     if (!context->store) {
-        // Closes itself as Cancel does.
-        if (context->backupMade) RestoreInstrumentStore();
+        // Closes itself as Cancel does; nothing has changed.
         EndDialog(dialog, 0);
         return;
     }
+    // The copy that Cancel puts back is taken once the store exists, so a
+    // store made here is put back empty.
+    context->backupMade = BackupInstrumentStore();
     context->count = static_cast<int32_t>(count);
     FillEditorCombos(dialog);
     g_previousListProc = reinterpret_cast<WNDPROC>(
