@@ -150,18 +150,14 @@ void NewBinoculars(HWND dialog, InstrumentDialogContext* context) {
 }
 
 void DeleteBinoculars(HWND dialog, InstrumentDialogContext* context) {
-    if (context->selected < 0) return;
-    const int row = ListRowOfSelected(dialog, kBinocsListControlId, context);
-    if (!DeleteInstrument(context->store, context->selected)) return;
-    --context->count;
-    const int binoculars = FillBinocsList(dialog);
-    if (binoculars == 0) {
-        context->selected = -1;
+    const int row = DeleteSelectedInstrument(dialog, kBinocsListControlId, kInstrumentBinoculars, context);
+    if (row == kNothingDeleted) return;
+    if (row == kNoRowLeft) {
         EnableBinocsFields(dialog, 0);
         return;
     }
     // The row that took the deleted one's place, or the new last row.
-    ShowRow(dialog, context, row >= 0 && row < binoculars ? row : binoculars - 1);
+    ShowRow(dialog, context, row);
 }
 
 void EndBinocsDlg(HWND dialog, InstrumentDialogContext* context, bool ok) {

@@ -180,23 +180,13 @@ void SwapEntries(int a, int b) {
         g_selection.defaultRow = a;
 }
 
-// The text of a list box row ("" when there is none).
-std::string ListRowText(HWND list, int row) {
-    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length < 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 // The up-down control beside the assigned list: the selected eyepiece moves
 // one row up (negative step) or down.
 void MoveAssigned(HWND dialog, int step) {
     int row = SelectedAssignedRow(dialog);
     if (row < 0) return;
     HWND list = AssignedList(dialog);
-    const std::string text = ListRowText(list, row);
+    const std::string text = ListBoxRowText(list, row);
     SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     if (step < 0 && row > 0) {
         SwapEntries(row, row - 1);
@@ -548,12 +538,10 @@ INT_PTR CALLBACK EyepDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         }
     }
     case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->idFrom != static_cast<UINT_PTR>(kAssignedMoveId) || header->code != UDN_DELTAPOS)
-            return FALSE;
-        MoveAssigned(dialog, reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
-        return TRUE;
+        const int step = UpDownDelta(lParam, kAssignedMoveId);
+        if (step == 0) return FALSE;
+        MoveAssigned(dialog, step);
+        return AnswerNotice(dialog, 0);
     }
     case WM_HELP:
         AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), 0);

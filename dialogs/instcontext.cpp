@@ -159,6 +159,22 @@ int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* co
     return -1;
 }
 
+int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context) {
+    if (!context || context->selected < 0) return kNothingDeleted;
+    const int row = ListRowOfSelected(dialog, listId, context);
+    if (!DeleteInstrument(context->store, context->selected)) return kNothingDeleted;
+    --context->count;
+    const int rows = FillInstrumentList(dialog, listId, kind);
+    if (rows == 0) {
+        context->selected = -1;
+        return kNoRowLeft;
+    }
+    const int shown = row >= 0 && row < rows ? row : rows - 1;
+    SendDlgItemMessageA(dialog, listId, LB_SETCURSEL, static_cast<WPARAM>(shown), 0);
+    context->selected = InstrumentRowIndex(context, shown, rows);
+    return shown;
+}
+
 int MainEyepieceCount(const InstrumentRecord* record) {
     if (!record) return 0;
     int count = record->mainOptics.eyepieceCount;

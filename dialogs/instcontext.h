@@ -72,6 +72,16 @@ int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* co
 // The number of rows of list listId (0 for none or no list).
 int ListRowCount(HWND dialog, int listId);
 
+// Delete of a list dialog: removes the selected record from the store
+// (count - 1), fills list listId again with the records of kind
+// (FillInstrumentList) and selects the row that took the deleted one's
+// place, or the new last row; selected becomes that row's store index. The
+// row; kNoRowLeft (selected -1) when the list is empty; kNothingDeleted,
+// with everything as it was, when no record is selected or the delete fails.
+constexpr int kNoRowLeft = -1;
+constexpr int kNothingDeleted = -2;
+int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context);
+
 // The main optics' eyepiece count, bounded to the 70 slots that exist.
 int MainEyepieceCount(const InstrumentRecord* record);
 

@@ -90,16 +90,6 @@ void ShowStoredTelescope(HWND dialog, InstrumentDialogContext* context, int inde
     FillScopeEyepieceCombo(dialog, 1);
 }
 
-// The text of a list box row ("" when there is none).
-std::string RowText(HWND list, int row) {
-    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length < 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 // ---- The editor rules ----
 
 void NameChanged(HWND dialog, InstrumentDialogContext* context, bool hasList) {
@@ -314,7 +304,7 @@ void MoveTelescope(HWND dialog, InstrumentDialogContext* context, int step) {
     const int rows = ListRowCount(dialog, kScopeListControlId);
     const int index = InstrumentRowIndex(context, row, rows);
     if (index < 0) return;
-    const std::string text = RowText(list, row);
+    const std::string text = ListBoxRowText(list, row);
     SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     const uint32_t at = static_cast<uint32_t>(index);
     if (step > 0 && row < rows - 1) {
@@ -348,20 +338,14 @@ void NewTelescope(HWND dialog, InstrumentDialogContext* context) {
 }
 
 void DeleteTelescope(HWND dialog, InstrumentDialogContext* context) {
-    if (context->selected < 0) return;
-    const int row = ListRowOfSelected(dialog, kScopeListControlId, context);
-    if (!DeleteInstrument(context->store, context->selected)) return;
-    --context->count;
-    const int telescopes = FillScopeList(dialog);
-    if (telescopes == 0) {
-        context->selected = -1;
+    const int row = DeleteSelectedInstrument(dialog, kScopeListControlId, kInstrumentTelescope, context);
+    if (row == kNothingDeleted) return;
+    if (row == kNoRowLeft) {
         EnableScopeFields(dialog, 0);
         return;
     }
-    // The row that took the deleted one's place, or the new last row.
-    const int shown = row >= 0 && row < telescopes ? row : telescopes - 1;
-    SendMessageA(List(dialog), LB_SETCURSEL, static_cast<WPARAM>(shown), 0);
-    ShowStoredTelescope(dialog, context, InstrumentRowIndex(context, shown, telescopes));
+    // The telescope that took the deleted one's row, or the new last row.
+    ShowStoredTelescope(dialog, context, context->selected);
     UpdateEyepieceView(dialog);
 }
 
@@ -624,12 +608,10 @@ INT_PTR CALLBACK ScopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         }
     }
     case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->idFrom != static_cast<UINT_PTR>(kScopeMoveId) || header->code != UDN_DELTAPOS)
-            return FALSE;
-        MoveTelescope(dialog, context, reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
-        return TRUE;
+        const int step = UpDownDelta(lParam, kScopeMoveId);
+        if (step == 0) return FALSE;
+        MoveTelescope(dialog, context, step);
+        return AnswerNotice(dialog, 0);
     }
     case WM_HELP:
         AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kScopeListId);

@@ -291,15 +291,7 @@ TEST_F(BinocsDialogs, HelpButtonsAndContextHelp) {
     // 6090 and 6060 to 7000.
     for (const auto& [call, id, context] : {std::tuple{2, 6061u, 6090u}, std::tuple{4, 6060u, 7000u}}) {
         EXPECT_EQ(calls[call].command, HELP_WM_HELP);
-        const std::vector<DWORD>& table = calls[call].table;
-        bool found = false;
-        for (std::size_t i = 0; i + 1 < table.size(); i += 2)
-            if (table[i] == id) {
-                EXPECT_EQ(table[i + 1], context) << id;
-                found = true;
-                break;
-            }
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(HelpTableContext(calls[call], id), context) << id;
     }
 }
 

@@ -432,10 +432,7 @@ TEST_F(EyepieceDialogs, HelpButtonsAndContextHelp) {
     EXPECT_EQ(calls[0].data, 16017u);
     // The pool list has no popup: the table resolves it to 10300.
     EXPECT_EQ(calls[1].command, HELP_WM_HELP);
-    bool found = false;
-    for (std::size_t i = 0; i + 1 < calls[1].table.size(); i += 2)
-        if (calls[1].table[i] == static_cast<DWORD>(kPoolListId)) found = calls[1].table[i + 1] == 10300;
-    EXPECT_TRUE(found);
+    EXPECT_EQ(HelpTableContext(calls[1], kPoolListId), 10300u);
     EXPECT_EQ(calls[2].command, HELP_CONTEXT);
     EXPECT_EQ(calls[2].data, 19510u);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogs/instcharts.h"
@@ -604,15 +605,7 @@ TEST_F(ScopeDialogs, HelpButtonsAndContextHelp) {
     // The what's-this help gets the instrument table: 6015 resolves to 5020, 6016 to 5030.
     for (const auto& [call, id, context] : {std::tuple{2, 6015u, 5020u}, std::tuple{5, 6016u, 5030u}}) {
         EXPECT_EQ(calls[call].command, HELP_WM_HELP);
-        const std::vector<DWORD>& table = calls[call].table;
-        bool found = false;
-        for (std::size_t i = 0; i + 1 < table.size(); i += 2)
-            if (table[i] == id) {
-                EXPECT_EQ(table[i + 1], context) << id;
-                found = true;
-                break;
-            }
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(HelpTableContext(calls[call], id), context) << id;
     }
 }
 

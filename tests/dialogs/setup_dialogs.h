@@ -17,6 +17,7 @@
 #include "controls/cshade.h"
 #include "controls/dibcontrol.h"
 #include "controls/hypertext.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "stores/instruments.h"
 #include "tests/fixtures/scripted.h"
@@ -145,6 +146,14 @@ inline std::string InstrumentStoreBytes(uint16_t lastId, const std::vector<Instr
 // Writes "user/instr.bin" with the header {last id, number of records} and the records.
 inline void WriteStore(uint16_t lastId, const std::vector<InstrumentFixture>& records) {
     ASSERT_TRUE(WriteFileBytes("user/instr.bin", InstrumentStoreBytes(lastId, records)));
+}
+
+// The context that the table of a what's-this help call gives control id; 0
+// when the table names no such control.
+inline DWORD HelpTableContext(const HelpRecord& call, DWORD id) {
+    for (std::size_t i = 0; i + 1 < call.table.size(); i += 2)
+        if (call.table[i] == id) return call.table[i + 1];
+    return 0;
 }
 
 }  // namespace ferrimo::test
