@@ -40,15 +40,7 @@ void ShowRow(HWND dialog, InstrumentDialogContext* context, int row) {
 void ApplyEditChange(HWND dialog, InstrumentDialogContext* context, int id, bool hasList) {
     OpticsBlock& main = context->working.mainOptics;
     if (id == kBinocsNameId) {
-        char name[sizeof context->working.name] = "";
-        GetDlgItemTextA(dialog, id, name, sizeof name);
-        ferrimo::CopyToField(context->working.name, name);
-        const LRESULT row = hasList ? SendMessageA(List(dialog), LB_GETCURSEL, 0, 0) : LB_ERR;
-        if (row >= 0) {
-            SendMessageA(List(dialog), LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-            SendMessageA(List(dialog), LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
-            SendMessageA(List(dialog), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        }
+        TakeTypedName(dialog, id, hasList ? kBinocsListControlId : 0, context);
         return;
     }
     double value = 0.0;
@@ -95,17 +87,7 @@ void InitBinocsDlg(HWND dialog, InstrumentDialogContext* context) {
     context->dialog = dialog;
     g_previousListProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(List(dialog), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BinocsListSubclassProc)));
-    uint32_t count = 0;
-    context->store = OpenOrCreateInstrumentStore(&count);
-    if (!context->store) {
-        // Closes itself as Cancel does; nothing has changed.
-        EndDialog(dialog, 0);
-        return;
-    }
-    // The copy that Cancel puts back is taken once the store exists, so a
-    // store made here is put back empty.
-    context->backupMade = BackupInstrumentStore();
-    context->count = static_cast<int32_t>(count);
+    if (!OpenListDialogStore(dialog, context)) return;
     if (FillBinocsList(dialog) == 0) {
         EnableBinocsFields(dialog, 0);
         context->selected = -1;
@@ -183,14 +165,7 @@ void RunBinocsDlg(HWND owner, HINSTANCE instance) {
 }
 
 int RunBinocsEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record) {
-    if (!record) return 0;
-    InstrumentDialogContext* context = CreateInstrumentContext(kBinocularFamily, instance);
-    if (!context) return 0;
-    std::memcpy(&context->working, record, sizeof *record);
-    const INT_PTR result = DialogBoxParamA(instance, "BinocsEditDlg", owner, BinocsEditDlgProc, 0);
-    if (result != 0) std::memcpy(record, &context->working, sizeof *record);
-    FreeInstrumentContext(kBinocularFamily);
-    return static_cast<int>(result);
+    return RunInstrumentEditor(kBinocularFamily, owner, instance, record, "BinocsEditDlg", BinocsEditDlgProc);
 }
 
 int FillBinocsList(HWND dialog) { return FillInstrumentList(dialog, kBinocsListControlId, kInstrumentBinoculars); }

@@ -4,6 +4,7 @@
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
+#include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 
@@ -157,6 +158,45 @@ int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* co
     for (int row = 0; row < rows; ++row)
         if (InstrumentRowIndex(context, row, rows) == context->selected) return row;
     return -1;
+}
+
+bool OpenListDialogStore(HWND dialog, InstrumentDialogContext* context) {
+    if (!context) return false;
+    uint32_t count = 0;
+    context->store = OpenOrCreateInstrumentStore(&count);
+    if (!context->store) {
+        EndDialog(dialog, 0);
+        return false;
+    }
+    context->backupMade = BackupInstrumentStore();
+    context->count = static_cast<int32_t>(count);
+    return true;
+}
+
+void TakeTypedName(HWND dialog, int editId, int listId, InstrumentDialogContext* context) {
+    if (!context) return;
+    char name[sizeof context->working.name] = "";
+    GetDlgItemTextA(dialog, editId, name, sizeof name);
+    ferrimo::CopyToField(context->working.name, name);
+    if (listId == 0) return;
+    HWND list = GetDlgItem(dialog, listId);
+    const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+int RunInstrumentEditor(InstrumentFamily family, HWND owner, HINSTANCE instance, InstrumentRecord* record,
+                        const char* templateName, DLGPROC proc) {
+    if (!record) return 0;
+    InstrumentDialogContext* context = CreateInstrumentContext(family, instance);
+    if (!context) return 0;
+    std::memcpy(&context->working, record, sizeof *record);
+    const INT_PTR result = DialogBoxParamA(instance, templateName, owner, proc, 0);
+    if (result > 0) std::memcpy(record, &context->working, sizeof *record);
+    FreeInstrumentContext(family);
+    return result > 0 ? static_cast<int>(result) : 0;
 }
 
 int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context) {

@@ -72,6 +72,25 @@ int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* co
 // The number of rows of list listId (0 for none or no list).
 int ListRowCount(HWND dialog, int listId);
 
+// At the initialisation of a list dialog: opens the store into the context
+// with its count (OpenOrCreateInstrumentStore), then takes the copy that
+// Cancel puts back (backupMade), so a store made here is put back empty.
+// When the store does not open the dialog ends with 0 (as Cancel, with
+// nothing changed) and the result is false.
+bool OpenListDialogStore(HWND dialog, InstrumentDialogContext* context);
+
+// The name typed into edit editId (at most 31 characters) becomes working's
+// name; with listId nonzero the selected row of that list shows it and stays
+// selected.
+void TakeTypedName(HWND dialog, int editId, int listId, InstrumentDialogContext* context);
+
+// A one-record editor: runs templateName with proc on a new context of the
+// family holding a copy of record, and copies working back when the dialog
+// ends with a positive result. The result (0 for a failed dialog); 0 at once
+// while the family has a context or when none can be allocated.
+int RunInstrumentEditor(InstrumentFamily family, HWND owner, HINSTANCE instance, InstrumentRecord* record,
+                        const char* templateName, DLGPROC proc);
+
 // Delete of a list dialog: removes the selected record from the store
 // (count - 1), fills list listId again with the records of kind
 // (FillInstrumentList) and selects the row that took the deleted one's

@@ -92,19 +92,6 @@ void ShowStoredTelescope(HWND dialog, InstrumentDialogContext* context, int inde
 
 // ---- The editor rules ----
 
-void NameChanged(HWND dialog, InstrumentDialogContext* context, bool hasList) {
-    char name[sizeof context->working.name] = "";
-    GetDlgItemTextA(dialog, kScopeNameId, name, sizeof name);
-    ferrimo::CopyToField(context->working.name, name);
-    if (!hasList) return;
-    HWND list = List(dialog);
-    const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    if (row < 0) return;
-    SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-}
-
 // A typed value of the editor (edit-change notices while busy is 0). A value
 // that is no positive number changes nothing but the redisplay (a ring
 // diameter becomes 0).
@@ -172,7 +159,7 @@ bool HandleEditorCommand(HWND dialog, InstrumentDialogContext* context, int id, 
     const int partial = hasList ? 0 : 1;
     switch (id) {
     case kScopeNameId:
-        if (code == EN_CHANGE && !context->busy) NameChanged(dialog, context, hasList);
+        if (code == EN_CHANGE && !context->busy) TakeTypedName(dialog, id, hasList ? kScopeListControlId : 0, context);
         return true;
     case kScopeApertureId:
     case kScopeFocalLengthId:
@@ -263,17 +250,7 @@ void EditEyepieces(HWND dialog, InstrumentDialogContext* context, bool writeBack
 
 void InitScopeDlg(HWND dialog, InstrumentDialogContext* context) {
     context->dialog = dialog;
-    uint32_t count = 0;
-    context->store = OpenOrCreateInstrumentStore(&count);
-    if (!context->store) {
-        // Closes itself as Cancel does; nothing has changed.
-        EndDialog(dialog, 0);
-        return;
-    }
-    // The copy that Cancel puts back is taken once the store exists, so a
-    // store made here is put back empty.
-    context->backupMade = BackupInstrumentStore();
-    context->count = static_cast<int32_t>(count);
+    if (!OpenListDialogStore(dialog, context)) return;
     FillEditorCombos(dialog);
     g_previousListProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(List(dialog), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScopeListSubclassProc)));
@@ -413,20 +390,11 @@ void RunScopeDlg(HWND owner, HINSTANCE instance) {
     }
     DialogBoxParamA(instance, "ScopeDlg", owner, ScopeDlgProc, 0);
     CloseContextStore(context);
-    FreeEyepieceSelection();
     FreeInstrumentContext(kTelescopeFamily);
 }
 
 int RunScopeEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record) {
-    if (!record) return 0;
-    InstrumentDialogContext* context = CreateInstrumentContext(kTelescopeFamily, instance);
-    if (!context) return 0;
-    std::memcpy(&context->working, record, sizeof *record);
-    const INT_PTR result = DialogBoxParamA(instance, "ScopeEditDlg", owner, ScopeEditDlgProc, 0);
-    if (result > 0) std::memcpy(record, &context->working, sizeof *record);
-    FreeEyepieceSelection();
-    FreeInstrumentContext(kTelescopeFamily);
-    return result > 0 ? static_cast<int>(result) : 0;
+    return RunInstrumentEditor(kTelescopeFamily, owner, instance, record, "ScopeEditDlg", ScopeEditDlgProc);
 }
 
 PrinterSettings* GetReportPrinterSettings() { return &g_reportPrinter; }
