@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/instcharts.h"
+#include "platform/kernel/memory_inspect.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
 #include "platform/user/winuser_inspect.h"
@@ -505,6 +506,25 @@ TEST_F(ScopeDialogs, TheEyepieceAssignmentRebuildsTheTelescopesSlots) {
     ScriptCall([] {
         EXPECT_EQ(TelescopeDialogContext->working.mainOptics.eyepieceCount, 2);
         EXPECT_EQ(GetEyepieceSelection()->ids, nullptr);
+    });
+    // No memory for the selection (the second of its two arrays): nothing is
+    // listed or assigned, and OK changes nothing; nothing stays allocated.
+    int blocks = 0;
+    ScriptCall([&blocks] {
+        blocks = LiveLocalBlocks();
+        FailAllocationAfter(2);
+    });
+    ScriptClick(kDlg, kScopeEyepiecesId);
+    ScriptExpect("EyepDlg", kAssignedListId, "rows", "", 0);
+    ScriptSelectRow("EyepDlg", kPoolListId, 0);
+    ScriptClick("EyepDlg", kPoolAssignId);
+    ScriptExpect("EyepDlg", kAssignedListId, "rows", "", 0);
+    ScriptClick("EyepDlg", IDOK);
+    ScriptCall([&blocks] {
+        FailAllocationAfter(0);
+        EXPECT_EQ(TelescopeDialogContext->working.mainOptics.eyepieceCount, 2);
+        EXPECT_EQ(ListRows(kDlg, kScopeEyepieceComboId).size(), 2u);
+        EXPECT_EQ(LiveLocalBlocks(), blocks);
     });
     ScriptClick(kDlg, IDCANCEL);
     Run();
