@@ -6,6 +6,7 @@
 #include "astro/constants.h"
 #include "controls/hypertext.h"
 #include "dialogs/dlgcommon.h"
+#include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
 #include "files/fields.h"
 #include "files/storefile.h"
@@ -25,58 +26,21 @@ WNDPROC g_previousListProc = nullptr;
 
 HWND List(HWND dialog) { return GetDlgItem(dialog, kBinocsListControlId); }
 
-int ListRows(HWND dialog) {
-    LRESULT rows = SendMessageA(List(dialog), LB_GETCOUNT, 0, 0);
-    return rows > 0 ? static_cast<int>(rows) : 0;
-}
-
-// Reads store record index into working; working stays as it was when the
-// record does not read.
-void ReadWorking(InstrumentDialogContext* context, int index) {
-    InstrumentRecord record;
-    if (index >= 0 && ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
-        std::memcpy(&context->working, &record, sizeof record);
-}
-
-// Before another record is shown or the store changes.
-void WriteBackWorking(InstrumentDialogContext* context) {
-    if (context->selected >= 0) WriteInstrument(context->store, &context->working, context->selected);
-}
-
-void CloseStore(InstrumentDialogContext* context) {
-    if (context->store) StoreClose(context->store);
-    context->store = nullptr;
-}
+int ListRows(HWND dialog) { return ListRowCount(dialog, kBinocsListControlId); }
 
 // Shows the binoculars of list row, reading them from the store.
 void ShowRow(HWND dialog, InstrumentDialogContext* context, int row) {
     SendMessageA(List(dialog), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
     context->selected = InstrumentRowIndex(context, row, ListRows(dialog));
-    ReadWorking(context, context->selected);
+    ReadWorkingRecord(context, context->selected);
     ShowBinocsFields(dialog, 0);
-}
-
-// The list row that shows the selected record; -1 when none does.
-int RowOfSelected(HWND dialog, const InstrumentDialogContext* context) {
-    const int rows = ListRows(dialog);
-    for (int row = 0; row < rows; ++row)
-        if (InstrumentRowIndex(context, row, rows) == context->selected) return row;
-    return -1;
 }
 
 // A typed name or number of the editor (edit-change notices while busy is 0).
 void ApplyEditChange(HWND dialog, InstrumentDialogContext* context, int id, bool hasList) {
     OpticsBlock& main = context->working.mainOptics;
     if (id == kBinocsNameId) {
-        char name[sizeof context->working.name] = "";
-        GetDlgItemTextA(dialog, id, name, sizeof name);
-        ferrimo::CopyToField(context->working.name, name);
-        const LRESULT row = hasList ? SendMessageA(List(dialog), LB_GETCURSEL, 0, 0) : LB_ERR;
-        if (row >= 0) {
-            SendMessageA(List(dialog), LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-            SendMessageA(List(dialog), LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
-            SendMessageA(List(dialog), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        }
+        TakeTypedName(dialog, id, hasList ? kBinocsListControlId : 0, context);
         return;
     }
     double value = 0.0;
@@ -123,16 +87,7 @@ void InitBinocsDlg(HWND dialog, InstrumentDialogContext* context) {
     context->dialog = dialog;
     g_previousListProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(List(dialog), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BinocsListSubclassProc)));
-    context->backupMade = BackupInstrumentStore();
-    uint32_t count = 0;
-    context->store = OpenOrCreateInstrumentStore(&count);
-    if (!context->store) {
-        // Closes itself as Cancel does.
-        if (context->backupMade) RestoreInstrumentStore();
-        EndDialog(dialog, 0);
-        return;
-    }
-    context->count = static_cast<int32_t>(count);
+    if (!OpenListDialogStore(dialog, context)) return;
     if (FillBinocsList(dialog) == 0) {
         EnableBinocsFields(dialog, 0);
         context->selected = -1;
@@ -148,7 +103,7 @@ void SelectionChanged(HWND dialog, InstrumentDialogContext* context, bool double
     const int index = InstrumentRowIndex(context, static_cast<int>(row), ListRows(dialog));
     if (row >= 0 && index >= 0) {
         context->selected = index;
-        ReadWorking(context, index);
+        ReadWorkingRecord(context, index);
         ShowBinocsFields(dialog, 0);
     }
     if (doubleClick) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -177,23 +132,24 @@ void NewBinoculars(HWND dialog, InstrumentDialogContext* context) {
 }
 
 void DeleteBinoculars(HWND dialog, InstrumentDialogContext* context) {
-    if (context->selected < 0) return;
-    const int row = RowOfSelected(dialog, context);
-    if (!DeleteInstrument(context->store, context->selected)) return;
-    --context->count;
-    const int binoculars = FillBinocsList(dialog);
-    if (binoculars == 0) {
-        context->selected = -1;
+    const int row = DeleteSelectedInstrument(dialog, kBinocsListControlId, kInstrumentBinoculars, context);
+    if (row == kNothingDeleted) return;
+    if (row == kNoRowLeft) {
         EnableBinocsFields(dialog, 0);
         return;
     }
     // The row that took the deleted one's place, or the new last row.
-    ShowRow(dialog, context, row >= 0 && row < binoculars ? row : binoculars - 1);
+    ShowRow(dialog, context, row);
 }
 
 void EndBinocsDlg(HWND dialog, InstrumentDialogContext* context, bool ok) {
-    if (ok) WriteBackWorking(context);
-    CloseStore(context);
+    if (ok) {
+        WriteBackWorking(context);
+        // Binoculars need no eyepieces: only the chart settings are brought
+        // into step; Cancel in InstDefaultDlg keeps the dialog open.
+        if (!FinishInstrumentCharts(dialog, context)) return;
+    }
+    CloseContextStore(context);
     if (!ok && context->backupMade) RestoreInstrumentStore();
     EndDialog(dialog, ok ? 1 : 0);
 }
@@ -204,19 +160,12 @@ void RunBinocsDlg(HWND owner, HINSTANCE instance) {
     InstrumentDialogContext* context = CreateInstrumentContext(kBinocularFamily, instance);
     if (!context) return;
     DialogBoxParamA(instance, "BinocsDlg", owner, BinocsDlgProc, 0);
-    CloseStore(context);
+    CloseContextStore(context);
     FreeInstrumentContext(kBinocularFamily);
 }
 
 int RunBinocsEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record) {
-    if (!record) return 0;
-    InstrumentDialogContext* context = CreateInstrumentContext(kBinocularFamily, instance);
-    if (!context) return 0;
-    std::memcpy(&context->working, record, sizeof *record);
-    const INT_PTR result = DialogBoxParamA(instance, "BinocsEditDlg", owner, BinocsEditDlgProc, 0);
-    if (result != 0) std::memcpy(record, &context->working, sizeof *record);
-    FreeInstrumentContext(kBinocularFamily);
-    return static_cast<int>(result);
+    return RunInstrumentEditor(kBinocularFamily, owner, instance, record, "BinocsEditDlg", BinocsEditDlgProc);
 }
 
 int FillBinocsList(HWND dialog) { return FillInstrumentList(dialog, kBinocsListControlId, kInstrumentBinoculars); }

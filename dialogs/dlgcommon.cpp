@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "astro/constants.h"
 #include "astro/textparse.h"
@@ -76,4 +77,24 @@ BOOL SetDlgItemFormat(HWND dialog, int id, const char* format, ...) {
     va_end(args);
     if (n < 0) text[0] = '\0';
     return SetDlgItemTextA(dialog, id, text);
+}
+
+std::string ListBoxRowText(HWND list, int row) {
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length < 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+int UpDownDelta(LPARAM lParam, int id) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header || header->idFrom != static_cast<UINT_PTR>(id) || header->code != UDN_DELTAPOS) return 0;
+    return reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+}
+
+INT_PTR AnswerNotice(HWND dialog, LRESULT result) {
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, result);
+    return TRUE;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win.h"
 
@@ -46,3 +47,13 @@ int ShowNoctivueMessage(HWND owner, const char* text, UINT flags);
 // Formats into a 512-byte buffer (longer results are cut) and sets the text
 // of the dialog's control id; the result of SetDlgItemTextA.
 BOOL SetDlgItemFormat(HWND dialog, int id, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The text of row of a list box ("" when there is no such row).
+std::string ListBoxRowText(HWND list, int row);
+
+// The step of an up-down control's UDN_DELTAPOS notice from control id, given
+// WM_NOTIFY's lParam (the upper arrow of the default range gives -1); 0 for
+// any other notice.
+int UpDownDelta(LPARAM lParam, int id);
+// Answers a notice in a dialog procedure with result (DWLP_MSGRESULT): TRUE.
+INT_PTR AnswerNotice(HWND dialog, LRESULT result);

@@ -1,8 +1,12 @@
 #include "dialogs/instcontext.h"
 
+#include <cstring>
+
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
+#include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storefile.h"
 
 namespace {
 
@@ -124,6 +128,91 @@ int FillInstrumentList(HWND dialog, int listId, int kind) {
 int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows) {
     if (!context || !context->rowMap || row < 0 || row >= rows || row > context->count) return -1;
     return context->rowMap[row] == kNoStoreIndex ? -1 : context->rowMap[row];
+}
+
+void ReadWorkingRecord(InstrumentDialogContext* context, int index) {
+    if (!context || index < 0) return;
+    InstrumentRecord record;
+    if (ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
+        std::memcpy(&context->working, &record, sizeof record);
+}
+
+void WriteBackWorking(InstrumentDialogContext* context) {
+    if (context && context->selected >= 0) WriteInstrument(context->store, &context->working, context->selected);
+}
+
+void CloseContextStore(InstrumentDialogContext* context) {
+    if (!context) return;
+    if (context->store) StoreClose(context->store);
+    context->store = nullptr;
+}
+
+int ListRowCount(HWND dialog, int listId) {
+    const LRESULT rows = SendDlgItemMessageA(dialog, listId, LB_GETCOUNT, 0, 0);
+    return rows > 0 ? static_cast<int>(rows) : 0;
+}
+
+int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* context) {
+    if (!context || context->selected < 0) return -1;
+    const int rows = ListRowCount(dialog, listId);
+    for (int row = 0; row < rows; ++row)
+        if (InstrumentRowIndex(context, row, rows) == context->selected) return row;
+    return -1;
+}
+
+bool OpenListDialogStore(HWND dialog, InstrumentDialogContext* context) {
+    if (!context) return false;
+    uint32_t count = 0;
+    context->store = OpenOrCreateInstrumentStore(&count);
+    if (!context->store) {
+        EndDialog(dialog, 0);
+        return false;
+    }
+    context->backupMade = BackupInstrumentStore();
+    context->count = static_cast<int32_t>(count);
+    return true;
+}
+
+void TakeTypedName(HWND dialog, int editId, int listId, InstrumentDialogContext* context) {
+    if (!context) return;
+    char name[sizeof context->working.name] = "";
+    GetDlgItemTextA(dialog, editId, name, sizeof name);
+    ferrimo::CopyToField(context->working.name, name);
+    if (listId == 0) return;
+    HWND list = GetDlgItem(dialog, listId);
+    const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+int RunInstrumentEditor(InstrumentFamily family, HWND owner, HINSTANCE instance, InstrumentRecord* record,
+                        const char* templateName, DLGPROC proc) {
+    if (!record) return 0;
+    InstrumentDialogContext* context = CreateInstrumentContext(family, instance);
+    if (!context) return 0;
+    std::memcpy(&context->working, record, sizeof *record);
+    const INT_PTR result = DialogBoxParamA(instance, templateName, owner, proc, 0);
+    if (result > 0) std::memcpy(record, &context->working, sizeof *record);
+    FreeInstrumentContext(family);
+    return result > 0 ? static_cast<int>(result) : 0;
+}
+
+int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context) {
+    if (!context || context->selected < 0) return kNothingDeleted;
+    const int row = ListRowOfSelected(dialog, listId, context);
+    if (!DeleteInstrument(context->store, context->selected)) return kNothingDeleted;
+    --context->count;
+    const int rows = FillInstrumentList(dialog, listId, kind);
+    if (rows == 0) {
+        context->selected = -1;
+        return kNoRowLeft;
+    }
+    const int shown = row >= 0 && row < rows ? row : rows - 1;
+    SendDlgItemMessageA(dialog, listId, LB_SETCURSEL, static_cast<WPARAM>(shown), 0);
+    context->selected = InstrumentRowIndex(context, shown, rows);
+    return shown;
 }
 
 int MainEyepieceCount(const InstrumentRecord* record) {

@@ -56,6 +56,51 @@ int FillInstrumentList(HWND dialog, int listId, int kind);
 // beyond them, or without a map.
 int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows);
 
+// ---- The working record of a list dialog ----
+
+// Reads store record index into working; working stays as it was when the
+// index is negative or the record does not read.
+void ReadWorkingRecord(InstrumentDialogContext* context, int index);
+// Writes working back over the record it came from (selected), when one is
+// selected: before another record is shown or the store changes.
+void WriteBackWorking(InstrumentDialogContext* context);
+// Closes the context's store (when open) and forgets it.
+void CloseContextStore(InstrumentDialogContext* context);
+// The row of list listId that shows the record held in working (selected);
+// -1 when none does.
+int ListRowOfSelected(HWND dialog, int listId, const InstrumentDialogContext* context);
+// The number of rows of list listId (0 for none or no list).
+int ListRowCount(HWND dialog, int listId);
+
+// At the initialisation of a list dialog: opens the store into the context
+// with its count (OpenOrCreateInstrumentStore), then takes the copy that
+// Cancel puts back (backupMade), so a store made here is put back empty.
+// When the store does not open the dialog ends with 0 (as Cancel, with
+// nothing changed) and the result is false.
+bool OpenListDialogStore(HWND dialog, InstrumentDialogContext* context);
+
+// The name typed into edit editId (at most 31 characters) becomes working's
+// name; with listId nonzero the selected row of that list shows it and stays
+// selected.
+void TakeTypedName(HWND dialog, int editId, int listId, InstrumentDialogContext* context);
+
+// A one-record editor: runs templateName with proc on a new context of the
+// family holding a copy of record, and copies working back when the dialog
+// ends with a positive result. The result (0 for a failed dialog); 0 at once
+// while the family has a context or when none can be allocated.
+int RunInstrumentEditor(InstrumentFamily family, HWND owner, HINSTANCE instance, InstrumentRecord* record,
+                        const char* templateName, DLGPROC proc);
+
+// Delete of a list dialog: removes the selected record from the store
+// (count - 1), fills list listId again with the records of kind
+// (FillInstrumentList) and selects the row that took the deleted one's
+// place, or the new last row; selected becomes that row's store index. The
+// row; kNoRowLeft (selected -1) when the list is empty; kNothingDeleted,
+// with everything as it was, when no record is selected or the delete fails.
+constexpr int kNoRowLeft = -1;
+constexpr int kNothingDeleted = -2;
+int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context);
+
 // The main optics' eyepiece count, bounded to the 70 slots that exist.
 int MainEyepieceCount(const InstrumentRecord* record);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "astro/constants.h"
 #include "astro/stringutil.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
@@ -20,6 +21,9 @@ constexpr int64_t kCatalogRecordSize = sizeof(TelescopeCatalogRecord);
 // The catalog gives millimetres; the optics are set up in inches.
 constexpr double kInchesPerMm = 0.03937;
 constexpr double kCatalogCondition = 0.5;
+
+// The reflex sight's rings of a default telescope, degrees.
+constexpr double kDefaultRings[3] = {0.5, 2.0, 4.0};
 
 }  // namespace
 
@@ -70,4 +74,20 @@ void ApplyCatalogTelescope(InstrumentRecord* record, const TelescopeCatalogRecor
     InitTelescopeOptics(&record->mainOptics, "Main Scope", telescope->opticsType, telescope->aperture * kInchesPerMm,
                         telescope->focalLength * kInchesPerMm, 0.0, telescope->leftRight, telescope->upDown,
                         kCatalogCondition);
+}
+
+void InitDefaultTelescope(InstrumentRecord* record, const char* name) {
+    if (!record) return;
+    std::memset(record, 0, sizeof *record);
+    ferrimo::CopyToField(record->name, name ? name : "");
+    record->opticsCount = 2;
+    record->displayUnit = 0;
+    record->kind = kInstrumentTelescope;
+    record->mount = 1;
+    record->reflexSight = 0;
+    record->defaultEyepiece = 0;
+    for (int i = 0; i < 3; ++i) record->reflexRings[i] = static_cast<float>(kDefaultRings[i] * kDegToRad);
+    InitTelescopeOptics(&record->mainOptics, "Main Scope", kOpticsReflector, 1.0, 0.0, 1.0, 1, 1, 0.5);
+    InitTelescopeOptics(&record->finderOptics, "Finder", kOpticsRefractor, 1.18, 6.0, 0.0, 1, 1, 1.0);
+    record->finderOptics.magnification = 6.0;
 }

@@ -85,3 +85,12 @@ int ReadTelescopeCatalogRecord(FILE* file, uint32_t index, TelescopeCatalogRecor
 // ratio 0, the catalog's left-right and up-down flags and condition 0.5.
 // Every other field stays as it was. Null arguments change nothing.
 void ApplyCatalogTelescope(InstrumentRecord* record, const TelescopeCatalogRecord* telescope);
+
+// Fills every byte of record with the default telescope of that name (at
+// most 31 characters; null: empty): zero-filled, then 2 optical systems,
+// display unit 0 (inches), kind 0, mount 1 (equatorial), default eyepiece
+// row 0, reflex sight off with rings of 0.5, 2 and 4 degrees; main optics
+// "Main Scope", a 1-inch reflector at f/1.0 with condition 0.5; finder
+// "Finder", a 1.18 x 6.0-inch refractor with condition 1.0 and
+// magnification 6.0; no eyepieces; id 0. Null record: nothing.
+void InitDefaultTelescope(InstrumentRecord* record, const char* name);

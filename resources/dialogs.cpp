@@ -7,6 +7,7 @@
 #include "resources/list_dialog.h"
 #include "resources/location_dialogs.h"
 #include "resources/observer_binocs_dialogs.h"
+#include "resources/scope_dialogs.h"
 #include "resources/shell_dialogs.h"
 
 namespace {
@@ -27,6 +28,13 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kBinocsDialogTemplate,
     &kBinocsEditDialogTemplate,
     &kInstrumentPickerTemplate,
+    &kScopeDialogTemplate,
+    &kScopeEditDialogTemplate,
+    &kScopeSelectDialogTemplate,
+    &kEyepieceDialogTemplate,
+    &kEditEyepieceDialogTemplate,
+    &kFieldDialogTemplate,
+    &kInstDefaultDialogTemplate,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "controls/dibcontrol.h"
 #include "controls/hypertext.h"
 #include "platform/win.h"
+#include "resources/template_parts.h"
 
 namespace {
 
@@ -17,26 +18,6 @@ constexpr DWORD kExperienceStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kLabelStyle = kHyperTextLink | WS_TABSTOP;
 constexpr DWORD kButtonStyle = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kDefaultButtonStyle = BS_DEFPUSHBUTTON | WS_TABSTOP;
-
-// The same group of fields at another place of another template.
-template <std::size_t N>
-constexpr std::array<DialogItemTemplate, N> Moved(const std::array<DialogItemTemplate, N>& items, short dx, short dy) {
-    std::array<DialogItemTemplate, N> moved = items;
-    for (DialogItemTemplate& item : moved) {
-        item.x = static_cast<short>(item.x + dx);
-        item.y = static_cast<short>(item.y + dy);
-    }
-    return moved;
-}
-
-template <std::size_t A, std::size_t B>
-constexpr std::array<DialogItemTemplate, A + B> Joined(const std::array<DialogItemTemplate, A>& a,
-                                                       const std::array<DialogItemTemplate, B>& b) {
-    std::array<DialogItemTemplate, A + B> all{};
-    for (std::size_t i = 0; i < A; ++i) all[i] = a[i];
-    for (std::size_t i = 0; i < B; ++i) all[A + i] = b[i];
-    return all;
-}
 
 // ---- Observers ----
 

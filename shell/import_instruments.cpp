@@ -254,20 +254,7 @@ int StoreNewInstrument(InstrumentRecord* record) {
 
 int CreateDefaultTelescope(InstrumentRecord* record, const char* name) {
     if (!record) return 0;
-    std::memset(record, 0, sizeof *record);
-    ferrimo::CopyToField(record->name, name ? name : "");
-    record->opticsCount = 2;
-    record->displayUnit = 0;
-    record->kind = kInstrumentTelescope;
-    record->mount = 1;
-    record->reflexSight = 0;
-    record->defaultEyepiece = 0;
-    record->reflexRings[0] = static_cast<float>(0.5 * kDegToRad);
-    record->reflexRings[1] = static_cast<float>(2.0 * kDegToRad);
-    record->reflexRings[2] = static_cast<float>(4.0 * kDegToRad);
-    InitTelescopeOptics(&record->mainOptics, "Main Scope", kOpticsReflector, 1.0, 0.0, 1.0, 1, 1, 0.5);
-    InitTelescopeOptics(&record->finderOptics, "Finder", kOpticsRefractor, 1.18, 6.0, 0.0, 1, 1, 1.0);
-    record->finderOptics.magnification = 6.0;
+    InitDefaultTelescope(record, name);
     return StoreNewInstrument(record);
 }
 

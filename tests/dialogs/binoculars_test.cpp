@@ -26,26 +26,7 @@ namespace {
 
 constexpr const char* kDlg = "BinocsDlg";
 constexpr const char* kEditDlg = "BinocsEditDlg";
-constexpr std::size_t kRecordSize = sizeof(InstrumentRecord);
-
-// Record index of "user/instr.bin" as the store holds it.
-InstrumentRecord StoredRecord(int index) {
-    InstrumentRecord record{};
-    const std::string bytes = ReadFileBytes("user/instr.bin");
-    const std::size_t at = 4 + kRecordSize * static_cast<std::size_t>(index);
-    if (bytes.size() >= at + kRecordSize) std::memcpy(&record, bytes.data() + at, kRecordSize);
-    return record;
-}
-
-// The header and the counted records of the store, without what lies behind.
-std::string CountedPart(std::size_t records) {
-    return ReadFileBytes("user/instr.bin").substr(0, 4 + kRecordSize * records);
-}
-
-void WriteStore(uint16_t lastId, const std::vector<InstrumentFixture>& records) {
-    ASSERT_TRUE(WriteFileBytes("user/instr.bin", InstrumentStoreBytes(lastId, records)));
-}
-
+constexpr const char* kChartSourceDlg = "InstDefaultDlg";
 class BinocsDialogs : public SetupDialogTest {};
 
 TEST_F(BinocsDialogs, NewInAnEmptyStoreMakesSevenByFiftyAndEnablesTheEditor) {
@@ -94,6 +75,7 @@ TEST_F(BinocsDialogs, NewInAnEmptyStoreMakesSevenByFiftyAndEnablesTheEditor) {
         EXPECT_TRUE(SameBytes(ReadFileBytes("user/instr.bin"), InstrumentStoreBytes(1, {added})));
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
 
     // OK wrote the shown record back, its derived optics completed.
@@ -145,6 +127,7 @@ TEST_F(BinocsDialogs, TypedValuesRebuildTheOpticsAndResetTheOrientation) {
         EXPECT_EQ(ListSelection(kDlg, kBinocsListControlId), 0);
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
 
     const InstrumentRecord stored = StoredRecord(0);
@@ -194,6 +177,7 @@ TEST_F(BinocsDialogs, DeleteShowsTheBinocularsThatTookTheRowFromTheStore) {
         EXPECT_EQ(BinocularDialogContext->selected, -1);
     });
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
     // The telescopes stay, untouched; the last identifier is not given back.
     EXPECT_TRUE(SameBytes(CountedPart(2), InstrumentStoreBytes(5, {scopeA, scopeB})));
@@ -287,6 +271,7 @@ TEST_F(BinocsDialogs, HelpButtonsAndContextHelp) {
     ScriptHelp(kDlg, kBinocsListControlId);
     ScriptHelp(kDlg, kBinocsMagnificationId);
     ScriptClick(kDlg, IDOK);
+    ScriptClick(kChartSourceDlg, IDOK);  // no chart store: every instrument lacks its charts
     RunBinocsDlg(nullptr, ProgramInstance());
     ScriptClick(kEditDlg, IDHELP);
     ScriptHelp(kEditDlg, kBinocsFieldId);
@@ -306,15 +291,7 @@ TEST_F(BinocsDialogs, HelpButtonsAndContextHelp) {
     // 6090 and 6060 to 7000.
     for (const auto& [call, id, context] : {std::tuple{2, 6061u, 6090u}, std::tuple{4, 6060u, 7000u}}) {
         EXPECT_EQ(calls[call].command, HELP_WM_HELP);
-        const std::vector<DWORD>& table = calls[call].table;
-        bool found = false;
-        for (std::size_t i = 0; i + 1 < table.size(); i += 2)
-            if (table[i] == id) {
-                EXPECT_EQ(table[i + 1], context) << id;
-                found = true;
-                break;
-            }
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(HelpTableContext(calls[call], id), context) << id;
     }
 }
 

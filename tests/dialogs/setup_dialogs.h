@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "controls/cshade.h"
 #include "controls/dibcontrol.h"
 #include "controls/hypertext.h"
+#include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
+#include "stores/instruments.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/control_pictures.h"
 #include "tools/writers/store_writer.h"
@@ -116,6 +119,21 @@ inline InstrumentFixture TelescopeFixture(uint16_t id, const std::string& name) 
     return f;
 }
 
+// Record index of "user/instr.bin" as the store holds it (zeros when the file
+// is too short).
+inline InstrumentRecord StoredRecord(int index) {
+    InstrumentRecord record{};
+    const std::string bytes = ReadFileBytes("user/instr.bin");
+    const std::size_t at = 4 + sizeof record * static_cast<std::size_t>(index);
+    if (bytes.size() >= at + sizeof record) std::memcpy(&record, bytes.data() + at, sizeof record);
+    return record;
+}
+
+// The header and the counted records of the store, without what lies behind.
+inline std::string CountedPart(std::size_t records) {
+    return ReadFileBytes("user/instr.bin").substr(0, 4 + sizeof(InstrumentRecord) * records);
+}
+
 // The header {last id, count} and the records, as "user/instr.bin" holds them.
 inline std::string InstrumentStoreBytes(uint16_t lastId, const std::vector<InstrumentFixture>& records) {
     std::string bytes;
@@ -123,6 +141,19 @@ inline std::string InstrumentStoreBytes(uint16_t lastId, const std::vector<Instr
     PutU16(bytes, 2, static_cast<uint16_t>(records.size()));
     for (const InstrumentFixture& r : records) bytes += InstrumentRecordBytes(r);
     return bytes;
+}
+
+// Writes "user/instr.bin" with the header {last id, number of records} and the records.
+inline void WriteStore(uint16_t lastId, const std::vector<InstrumentFixture>& records) {
+    ASSERT_TRUE(WriteFileBytes("user/instr.bin", InstrumentStoreBytes(lastId, records)));
+}
+
+// The context that the table of a what's-this help call gives control id; 0
+// when the table names no such control.
+inline DWORD HelpTableContext(const HelpRecord& call, DWORD id) {
+    for (std::size_t i = 0; i + 1 < call.table.size(); i += 2)
+        if (call.table[i] == id) return call.table[i + 1];
+    return 0;
 }
 
 }  // namespace ferrimo::test

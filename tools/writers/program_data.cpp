@@ -3,6 +3,7 @@
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/control_pictures.h"
 #include "tools/writers/nv2_seed.h"
+#include "tools/writers/store_writer.h"
 
 namespace ferrimo::test {
 
@@ -54,7 +55,8 @@ bool WriteSatelliteTablesFile(const std::string& folder) {
 }
 
 bool WriteProgramData(const std::string& folder) {
-    return WriteAppPaletteFile(folder) && WriteSatelliteTablesFile(folder) && WriteControlPictures(folder);
+    return WriteAppPaletteFile(folder) && WriteSatelliteTablesFile(folder) && WriteControlPictures(folder) &&
+           WriteChartTemplates(folder);
 }
 
 }  // namespace ferrimo::test

@@ -152,30 +152,53 @@ bool WriteObserverStoreFile(const std::string& path, int16_t count,
 
 // ---- Instruments ----
 
+namespace {
+
+void PutOptics(std::string& b, std::size_t at, const OpticsFixture& o) {
+    PutU8(b, at + 0, o.type);
+    PutF64(b, at + 1, o.aperture);
+    PutF64(b, at + 9, o.focalLength);
+    PutF64(b, at + 17, o.focalRatio);
+    PutU8(b, at + 25, o.leftRight);
+    PutU8(b, at + 26, o.upDown);
+    PutF64(b, at + 27, o.condition);
+    PutText(b, at + 35, 65, o.name);
+    PutU8(b, at + 100, o.eyepieceCount);
+    for (std::size_t k = 0; k < o.eyepieces.size() && k < 70; ++k) {
+        const EyepieceFixture& e = o.eyepieces[k];
+        const std::size_t slot = at + 101 + 60 * k;
+        PutF64(b, slot + 0, e.focalLength);
+        PutF64(b, slot + 8, e.apparentField);
+        PutF64(b, slot + 16, e.barlow);
+        PutU8(b, slot + 24, e.mirrorDiagonal);
+        PutU8(b, slot + 25, 0);
+        PutU16(b, slot + 26, e.poolId);
+        PutText(b, slot + 28, 32, e.name);
+    }
+    PutF64(b, at + 4301, o.limitingMagnitude);
+    PutF64(b, at + 4309, o.maxMagnification);
+    PutF64(b, at + 4317, o.dawesLimit);
+    if (o.currentEyepiece) PutU8(b, at + 4325, *o.currentEyepiece);
+    PutF64(b, at + 4326, o.magnification);
+    PutF64(b, at + 4334, o.trueField);
+}
+
+}  // namespace
+
 std::string InstrumentRecordBytes(const InstrumentFixture& r) {
     std::string b = r.zeroed ? std::string(8750, '\0') : Filled(8750, r.filler);
     PutU16(b, 0, r.id);
     PutU8(b, 4, r.kind);
     PutText(b, 8718, 32, r.name);
     if (r.opticsCount) PutU8(b, 2, *r.opticsCount);
-    if (r.mainOptics) {
-        const OpticsFixture& o = *r.mainOptics;
-        const std::size_t at = 31;
-        PutU8(b, at + 0, o.type);
-        PutF64(b, at + 1, o.aperture);
-        PutF64(b, at + 9, o.focalLength);
-        PutF64(b, at + 17, o.focalRatio);
-        PutU8(b, at + 25, o.leftRight);
-        PutU8(b, at + 26, o.upDown);
-        PutF64(b, at + 27, o.condition);
-        PutText(b, at + 35, 65, o.name);
-        PutU8(b, at + 100, o.eyepieceCount);
-        PutF64(b, at + 4301, o.limitingMagnitude);
-        PutF64(b, at + 4309, o.maxMagnification);
-        PutF64(b, at + 4317, o.dawesLimit);
-        PutF64(b, at + 4326, o.magnification);
-        PutF64(b, at + 4334, o.trueField);
-    }
+    if (r.displayUnit) PutU8(b, 3, *r.displayUnit);
+    if (r.reflexSight) PutU8(b, 5, *r.reflexSight);
+    if (r.rings)
+        for (std::size_t i = 0; i < 3 && i < r.rings->size(); ++i) PutF32(b, 6 + 4 * i, (*r.rings)[i]);
+    if (r.defaultEyepiece) PutU8(b, 30, *r.defaultEyepiece);
+    if (r.mainOptics) PutOptics(b, 31, *r.mainOptics);
+    if (r.finderOptics) PutOptics(b, 4374, *r.finderOptics);
+    if (r.mount) PutU8(b, 8717, *r.mount);
     return b;
 }
 
@@ -203,39 +226,41 @@ bool WriteChartStoreFile(const std::string& path, uint16_t count,
     return WriteRecordsFile(path, CountHeader(count), records, ChartRecordBytes);
 }
 
+std::string DefaultChartBytes(const std::string& name, uint8_t blocks, double fieldDegrees, double limitingMagnitude) {
+    // Everything the initialisers do not name is zero.
+    auto record = std::make_unique<ChartRecord>();
+    std::memset(record.get(), 0, sizeof(ChartRecord));
+    unsigned char piece170[170] = {};
+    InitChartRecord(record.get(), name.c_str(), blocks, 2, 0.0, fieldDegrees * kDegToRad, piece170);
+    ChartBlockTrailer trailer;
+    InitChartBlockTrailer(&trailer, 1, 0, 0, 1, 1, 0, 0);
+    static const unsigned char piece1388[1388] = {};
+    for (int k = 0; k < blocks && k < 3; ++k) {
+        double field = fieldDegrees * kDegToRad / (k + 1);
+        InitChartKindBlock(&record->blocks[k], static_cast<uint8_t>(k), limitingMagnitude + k, field, field / 1.5, 0,
+                           0, 0, 1, 0, 0.0, 0.0, piece1388, &trailer);
+    }
+    record->eyepieceSlot = 255;
+    return std::string(reinterpret_cast<const char*>(record.get()), sizeof(ChartRecord));
+}
+
 bool WriteShippedCharts(const std::string& path) {
     // Three default charts: a wide sky atlas, a finder-sized view and an
-    // eyepiece-sized view. Everything the initialisers do not name is zero.
-    struct Shipped {
-        const char* name;
-        uint8_t blocks;
-        double fieldDegrees;
-        double limitingMagnitude;
-    };
-    const Shipped shipped[3] = {
-        {"Sky Atlas", 1, 60.0, 6.5},
-        {"Finder View", 2, 6.0, 9.0},
-        {"Eyepiece View", 3, 1.0, 13.0},
-    };
+    // eyepiece-sized view.
     std::string bytes;
     PutU16(bytes, 0, 3);
-    for (const Shipped& s : shipped) {
-        auto record = std::make_unique<ChartRecord>();
-        std::memset(record.get(), 0, sizeof(ChartRecord));
-        unsigned char piece170[170] = {};
-        InitChartRecord(record.get(), s.name, s.blocks, 2, 0.0, s.fieldDegrees * kDegToRad, piece170);
-        ChartBlockTrailer trailer;
-        InitChartBlockTrailer(&trailer, 1, 0, 0, 1, 1, 0, 0);
-        static const unsigned char piece1388[1388] = {};
-        for (int k = 0; k < s.blocks; ++k) {
-            double field = s.fieldDegrees * kDegToRad / (k + 1);
-            InitChartKindBlock(&record->blocks[k], static_cast<uint8_t>(k), s.limitingMagnitude + k, field,
-                               field / 1.5, 0, 0, 0, 1, 0, 0.0, 0.0, piece1388, &trailer);
-        }
-        record->eyepieceSlot = 255;
-        bytes.append(reinterpret_cast<const char*>(record.get()), sizeof(ChartRecord));
-    }
+    bytes += DefaultChartBytes("Sky Atlas", 1, 60.0, 6.5);
+    bytes += DefaultChartBytes("Finder View", 2, 6.0, 9.0);
+    bytes += DefaultChartBytes("Eyepiece View", 3, 1.0, 13.0);
     return WriteFileBytes(path, bytes);
+}
+
+std::string ScopeChartTemplateBytes() { return DefaultChartBytes("Telescope View", 3, 8.0, 10.0); }
+std::string BinocularChartTemplateBytes() { return DefaultChartBytes("Binocular View", 3, 20.0, 8.0); }
+
+bool WriteChartTemplates(const std::string& folder) {
+    return WriteFileBytes(folder + "/scopec.bin", ScopeChartTemplateBytes()) &&
+           WriteFileBytes(folder + "/binocc.bin", BinocularChartTemplateBytes());
 }
 
 // ---- Supplemental catalogs ----
