@@ -272,7 +272,7 @@ def add_star_name(names, index, stars, name, ra, dec, limit, source, number):
     names[i] = name
 
 
-def write_stars(out, refusals_before):
+def write_stars(out):
     stars = parse_bsc()
     names = star_names(stars)
     # Name records in name order: csn record k + 1 and csn_alp entry k.
@@ -882,13 +882,253 @@ def write_constellations(out, tool):
     return "89 constellation parts, at most %d rectangles in one" % most
 
 
+# ---------------------------------------------------------------- places
+
+def parse_dms(text):
+    """' 51\u00b0 39' 00"' -> degrees, or None."""
+    m = re.match(r"^\s*(-?)\s*(\d+)\u00b0\s*(\d+)'\s*(\d+(?:\.\d+)?)\"\s*$", text or "")
+    if not m:
+        return None
+    value = int(m.group(2)) + int(m.group(3)) / 60.0 + float(m.group(4)) / 3600.0
+    return -value if m.group(1) else value
+
+
+def place_name(city, group):
+    """The stored name: the city alone is shown with the group's name after
+    it; a city whose name and group's name do not fit together ends in '%',
+    so that it is shown alone."""
+    if len((city + " " + group).encode(ENCODING)) <= 32:
+        return city
+    return city[:31] + "%"
+
+
+def write_places(out):
+    db = open_sqlite(CITYDB)
+    cities = []
+    for rowid, name, province, country, lat, lon, zone, rule in db.execute(
+            "select id, Name, Province, Country, Latitude, Longitude, TZ, TZRule from city order by id"):
+        where = "city %d (%s)" % (rowid, name)
+        latitude, longitude = parse_dms(lat), parse_dms(lon)
+        if latitude is None or longitude is None or zone is None:
+            REFUSALS.refuse(CITYDB, where, "no position or time zone")
+            continue
+        name, province, country = (name or "").strip(), (province or "").strip(), (country or "").strip()
+        if not name or not country or not all(encodable(t) for t in (name, province, country)):
+            REFUSALS.refuse(CITYDB, where, "a name that the places files cannot hold")
+            continue
+        # North American zones have the codes 1 to 4 (EST, CST, MST, PST).
+        code = {-5.0: 1, -6.0: 2, -7.0: 3, -8.0: 4}.get(zone, 0) if rule == "US" else 0
+        cities.append({"name": name, "province": province, "country": country, "lat": latitude,
+                       "lon": longitude, "zone": zone, "code": code})
+    key = lambda t: (t.upper(), t)
+    countries = sorted(set(c["country"] for c in cities), key=key)
+    # Nine groups of countries by initial, about as many countries in each.
+    initials = sorted(set(c[0].upper() for c in countries))
+    per_group = len(countries) / 9.0
+    top, start, done = [], 0, 0
+    for k, letter in enumerate(initials):
+        done += sum(1 for c in countries if c[0].upper() == letter)
+        left_groups = 9 - len(top)
+        if done >= per_group * (len(top) + 1) or len(initials) - k <= left_groups - 1 or k == len(initials) - 1:
+            top.append((initials[start], letter))
+            start = k + 1
+    check(len(top) == 9, "the countries do not fall into nine groups")
+    level0, level1, level2, places = bytearray(), bytearray(), bytearray(), bytearray()
+    country_index = 0
+    province_count = 0
+    place_count = 0
+
+    def group(child, first, end, name):
+        return struct.pack("<Bhh", child, first, end) + text_field(name[:32], 33)
+
+    def add_places(members, group_name):
+        nonlocal place_count
+        first = place_count
+        for c in sorted(members, key=lambda c: key(c["name"])):
+            places.extend(struct.pack("<hhhB", int(round(-c["lon"] * 100.0)), int(round(c["lat"] * 100.0)),
+                                      int(round(c["zone"] * 10.0)), c["code"]) +
+                          text_field(place_name(c["name"], group_name[:31]), 33))
+            place_count += 1
+        return first, place_count
+
+    for first_letter, last_letter in top:
+        members = [c for c in countries if first_letter <= c[0].upper() <= last_letter]
+        label = "Countries %s" % first_letter if first_letter == last_letter else \
+            "Countries %s to %s" % (first_letter, last_letter)
+        level0 += group(1, country_index, country_index + len(members), label)
+        for country in members:
+            in_country = [c for c in cities if c["country"] == country]
+            provinces = sorted(set(c["province"] for c in in_country), key=key)
+            if all(provinces):
+                first = province_count
+                for province in provinces:
+                    begin, end = add_places([c for c in in_country if c["province"] == province], province)
+                    level2 += group(3, begin, end, province)
+                    province_count += 1
+                level1 += group(2, first, province_count, country)
+            else:
+                begin, end = add_places(in_country, country)
+                level1 += group(3, begin, end, country)
+            country_index += 1
+    check(place_count < 32768 and province_count < 32768, "too many places for 16-bit record numbers")
+    folder = os.path.join(out, "cat2")
+    for number, data in enumerate((level0, level1, level2, places)):
+        write_file(folder, "places%02d.bin" % number, bytes(data))
+    return "%d places in %d countries" % (place_count, len(countries))
+
+
+# ---------------------------------------------------------------- minor planets and comets
+
+J2000 = 2451545.0
+MJD = 2400000.5
+GAUSS = 0.01720209895  # rad per day
+LAST_MINOR_PLANET = 10000  # the numbers the filtered pass examines
+
+
+def json_rows(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        fields = data["fields"]
+        return [dict(zip(fields, row)) for row in data["data"]]
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        fail("cannot read %s: %s (Debian: apt-get install kstars-data)" % (path, e))
+
+
+def number_or_none(value):
+    try:
+        v = float(value)
+        return v if math.isfinite(v) else None
+    except (TypeError, ValueError):
+        return None
+
+
+def write_minor_planets(out):
+    rows = json_rows(ASTEROIDS)
+    planets = {}
+    for k, row in enumerate(rows):
+        where = "entry %d (%s)" % (k + 1, (row.get("full_name") or "").strip())
+        m = re.match(r"^\s*(\d+)\s+(.*?)\s*(?:\((.+)\))?\s*$", row.get("full_name") or "")
+        if not m:
+            continue  # not numbered
+        number = int(m.group(1))
+        if number > LAST_MINOR_PLANET:
+            continue
+        name = m.group(2) or (m.group(3) or "")
+        values = [number_or_none(row.get(f)) for f in ("epoch_mjd", "e", "a", "q", "i", "om", "w", "ma", "H")]
+        if any(v is None for v in values) or not name:
+            REFUSALS.refuse(ASTEROIDS, where, "missing elements, magnitude or name")
+            continue
+        epoch, e, a, q, inclination, node, perihelion, anomaly, h = values
+        if not (0.0 <= e < 1.0 and a > 0.0) or not encodable(name) or len(name.encode(ENCODING)) > 16:
+            REFUSALS.refuse(ASTEROIDS, where, "an orbit or a name that the tables cannot hold")
+            continue
+        g = number_or_none(row.get("G"))
+        # The perihelion passage nearest the epoch, from the mean anomaly.
+        motion = GAUSS / a ** 1.5 / DEG  # degrees per day
+        anomaly = anomaly % 360.0
+        days = -anomaly / motion if anomaly <= 180.0 else (360.0 - anomaly) / motion
+        passage = epoch + MJD + days
+        brightest = h + 5.0 * math.log10(q * (q - 1.0)) if q > 1.0 + 1e-9 else h - 10.0
+        planets[number] = {"name": name, "epoch": epoch + MJD, "tp": (passage - J2000) / 36525.0, "a": a, "e": e,
+                           "q": q, "i": inclination, "node": node, "w": perihelion, "h": h,
+                           "g": 0.15 if g is None else g, "brightest": brightest}
+    check(planets, "%s holds no numbered minor planet" % ASTEROIDS)
+    last = max(planets)
+    # One element file, at the element-epoch number of the most common epoch.
+    epochs = {}
+    for p in planets.values():
+        epochs[p["epoch"]] = epochs.get(p["epoch"], 0) + 1
+    epoch = max(sorted(epochs), key=lambda t: epochs[t])
+    epoch_number = int(math.floor(int(epoch) * 0.025 + 0.5))
+    data, names, elements = bytearray(), bytearray(), bytearray()
+    for n in range(1, last + 1):
+        p = planets.get(n)
+        if p is None:
+            data += b"\0" * 28
+            names += b"\0" * 17
+            elements += b"\0" * 36
+            continue
+        data += b"\0" * 8 + struct.pack("<fffff", p["brightest"], p["h"], p["g"], p["q"], p["a"])
+        names += text_field(p["name"], 17)
+        elements += struct.pack("<dddfff", p["tp"], p["a"], p["e"], p["i"], p["w"], p["node"])
+    # The name list by initial: 29 head entries (the letters in use), then
+    # the names sorted without case.
+    named = sorted(((p["name"], n) for n, p in planets.items() if p["name"][0].isalpha()),
+                   key=lambda item: (item[0].upper(), item[0]))
+    initials = sorted(set(name[0].upper() for name, _ in named))
+    check(len(initials) <= 29, "more initials than the name list's head holds")
+    head, entries = bytearray(), bytearray()
+    for letter in initials:
+        members = [(name, n) for name, n in named if name[0].upper() == letter]
+        head += struct.pack("<cIh", letter.encode(ENCODING), 203 + len(entries), len(members))
+        for name, n in members:
+            entries += text_field(name, 17) + struct.pack("<H", n)
+    head += b"\0" * (203 - len(head))
+    folder = os.path.join(out, "mp")
+    write_file(folder, "mp_data.bin", bytes(data))
+    write_file(folder, "mp_names.bin", bytes(names))
+    write_file(folder, "mp_alpha.bin", bytes(head + entries))
+    write_file(folder, "limits.bin", struct.pack("<ii", epoch_number, epoch_number))
+    write_file(os.path.join(out, "mpel", "elements"), "%d.bin" % epoch_number, bytes(elements))
+    return "%d numbered minor planets up to %d, elements of epoch number %d" % (len(planets), last, epoch_number)
+
+
+def write_comets(out):
+    rows = json_rows(COMETS)
+    comets = []
+    for k, row in enumerate(rows):
+        full = (row.get("full_name") or "").strip()
+        where = "entry %d (%s)" % (k + 1, full)
+        m = re.match(r"^(\d+)([PD])/(.*)$", full)
+        if not m:
+            continue  # only the numbered comets
+        number, kind, name = int(m.group(1)), m.group(2), m.group(3).strip()
+        if comets and comets[-1]["number"] == number:
+            REFUSALS.refuse(COMETS, where, "a fragment of a comet already stored")
+            continue
+        values = [number_or_none(row.get(f)) for f in ("epoch.mjd", "q", "e", "i", "w", "om", "tp")]
+        if any(v is None for v in values):
+            REFUSALS.refuse(COMETS, where, "missing elements")
+            continue
+        if not encodable(name) or len(name.encode(ENCODING)) > 28 or number > 32767:
+            REFUSALS.refuse(COMETS, where, "a name or number that the tables cannot hold")
+            continue
+        epoch, q, e, inclination, perihelion, node, passage = values
+        g = number_or_none(row.get("M1"))
+        reference = (row.get("orbit_id") or "").strip()[:32]
+        comets.append({"number": number, "kind": kind, "name": name, "epoch": epoch, "q": q, "e": e,
+                       "i": inclination, "w": perihelion, "node": node, "tp": passage, "g": g,
+                       "reference": reference if encodable(reference) else ""})
+    check(0 < len(comets) <= 1017, "the comet name list holds 1 to 1,017 comets")
+    records, names = bytearray(), bytearray()
+    for index, c in enumerate(comets):
+        # Without a slope in the source the magnitude takes the usual 4.0 with
+        # the absolute magnitude; without either both stay 0 (the defaults).
+        g, k = (c["g"], 4.0) if c["g"] is not None else (0.0, 0.0)
+        record = struct.pack("<Hc", c["number"], c["kind"].encode()) + text_field(c["name"], 29) + \
+            text_field("", 17) + struct.pack("<Hddfffffffh", 0, (c["tp"] - J2000) / 36525.0,
+                                             (c["epoch"] + MJD - J2000) / 36525.0, c["q"], c["e"],
+                                             c["w"] * DEG, c["node"] * DEG, c["i"] * DEG, g, k, 2000) + \
+            text_field(c["reference"], 33)
+        check(len(record) == 130, "comet record size")
+        records += record
+        names += struct.pack("<Hc", c["number"], c["kind"].encode()) + text_field(c["name"], 29) + \
+            text_field("", 17) + struct.pack("<h", index)
+    folder = os.path.join(out, "mp")
+    write_file(folder, "comets.bin", bytes(records))
+    write_file(folder, "cnames.bin", bytes(names))
+    return "%d numbered comets" % len(comets)
+
+
 # ---------------------------------------------------------------- main
 
 def main():
     if len(sys.argv) != 3:
         fail("usage: make_catalogs.py <output folder> <boundary_frame tool>")
     out, tool = sys.argv[1], sys.argv[2]
-    reports = [write_stars(out, 0), write_deep_sky(out), write_constellations(out, tool)]
+    reports = [write_stars(out), write_deep_sky(out), write_constellations(out, tool), write_places(out),
+               write_minor_planets(out), write_comets(out)]
     for line in reports:
         print("make_catalogs: " + line)
     print("make_catalogs: %d source records not converted" % REFUSALS.count)
