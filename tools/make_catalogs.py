@@ -658,14 +658,16 @@ ARC_SECOND = math.pi / 648000.0
 FULL_CIRCLE = 86400  # seconds of time
 HALF_CIRCLE = 43200
 POLE = 324000  # arc seconds
+WIDEST_RUN = 39600  # 11h
 
 
 def snap(points, name):
     """Boundary vertices on the grid the boundaries are drawn on in their
     frame: declinations on whole arc minutes (or seconds, for the few that
     are not within 2 arc seconds of a minute), and every run of points along
-    one meridian on one whole second of time (their mean, so that the poor
-    precision of RA near the poles cannot bend an edge). Points inside a run
+    one meridian on one RA: their mean, on the half minute of time within 3
+    seconds of it (the poor precision of RA near the poles must not bend an
+    edge or part it from its neighbour's), else on the second. Points inside a run
     along a parallel keep their own RA, to the second. The precession leaves
     a fraction of an arc second off the grid, which is checked."""
     count = len(points)
@@ -690,8 +692,11 @@ def snap(points, name):
             mean = first + sum(offsets) / len(offsets)
             on_sky = (max(offsets) - min(offsets)) * max(math.cos(points[k][1]) for k in run)
             check(on_sky < 2.0 * ARC_SECOND, "%s: a meridian of %s is bent" % (CBOUNDS, name))
+            seconds = mean / SECOND_OF_TIME
+            half_minute = 30 * round(seconds / 30)
+            value = half_minute if abs(seconds - half_minute) < 3.0 else round(seconds)
             for k in run:
-                ras[k] = round(mean / SECOND_OF_TIME) % FULL_CIRCLE
+                ras[k] = value % FULL_CIRCLE
         i = (i + 1) % count
     return list(zip(ras, decs))
 
@@ -747,7 +752,8 @@ def slab_runs(edges, north, ras, dec):
     cells between the vertices' right ascensions that lie inside, joined; a
     run at 24h joins one at 0h across 0h when both together stay below 12h
     (stored as the pair whose limits differ by more than 12h), and a run
-    wider than 12h is cut in two."""
+    wider than 11h is cut into equal pieces (a rectangle of 12h or more would
+    read as one that crosses 0h)."""
     runs, start = [], None
     for a, b in zip(ras, ras[1:]):
         if contains(edges, north, (a + b) / 2.0, dec):
@@ -758,16 +764,16 @@ def slab_runs(edges, north, ras, dec):
             start = None
     if start is not None:
         runs.append((start, ras[-1]))
+    wrapped = None
     if len(runs) >= 2 and runs[0][0] == 0 and runs[-1][1] == FULL_CIRCLE and \
             runs[0][1] + FULL_CIRCLE - runs[-1][0] < HALF_CIRCLE:
-        runs = [(runs[0][1], runs[-1][0])] + runs[1:-1]
-    out = set()
+        wrapped = (runs[0][1], runs[-1][0])
+        runs = runs[1:-1]
+    out = {wrapped} if wrapped else set()
     for lo, hi in runs:
-        if lo < hi and hi - lo >= HALF_CIRCLE:
-            middle = (lo + hi) // 2
-            out.update({(lo, middle), (middle, hi)})
-        else:
-            out.add((lo, hi))
+        pieces = -(-(hi - lo) // WIDEST_RUN)
+        cuts = [lo + (hi - lo) * k // pieces for k in range(pieces + 1)]
+        out.update(zip(cuts, cuts[1:]))
     return out
 
 
