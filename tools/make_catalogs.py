@@ -506,22 +506,21 @@ def write_deep_sky(out):
             ic.setdefault(number, {}).setdefault(index, o)
         if o["messier"]:
             messier.setdefault(o["messier"], o)
-    ngc_bytes = bytearray()
-    for number in range(1, max(ngc) + 1):
-        slots = ngc.get(number, {})
-        classes, numbers = 0, [0] * 7
-        for index, o in slots.items():
-            classes |= o["class"] << (3 * index)
-            numbers[index] = o["number"]
-        ngc_bytes += struct.pack("<BI7I", max(slots) if slots else 0, classes, *numbers)
-    ic_bytes = bytearray()
-    for number in range(1, max(ic) + 1):
-        slots = ic.get(number, {})
-        classes, numbers = 0, [0] * 3
-        for index, o in slots.items():
-            classes |= o["class"] << (3 * index)
-            numbers[index] = o["number"]
-        ic_bytes += struct.pack("<H3I", classes, *numbers)
+    def slot_records(table, slot_count, pack):
+        """One record per number from 1: the classes of its slots, 3 bits
+        each, and their object numbers, packed by `pack`."""
+        out = bytearray()
+        for number in range(1, max(table) + 1):
+            slots = table.get(number, {})
+            classes, numbers = 0, [0] * slot_count
+            for index, o in slots.items():
+                classes |= o["class"] << (3 * index)
+                numbers[index] = o["number"]
+            out += pack(max(slots) if slots else 0, classes, numbers)
+        return out
+    # NGC records count their lettered parts; IC records do not.
+    ngc_bytes = slot_records(ngc, 7, lambda parts, classes, numbers: struct.pack("<BI7I", parts, classes, *numbers))
+    ic_bytes = slot_records(ic, 3, lambda parts, classes, numbers: struct.pack("<H3I", classes, *numbers))
     m_bytes = bytearray()
     for number in range(1, 111):
         o = messier.get(number)
