@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-d
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run bench clean ephemeris fuzz
+.PHONY: deps test run bench clean ephemeris catalogs fuzz
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -65,6 +65,25 @@ ephemeris:
 	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-pymeeus; \
 	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-pymeeus; fi; }
 	/usr/bin/python3 tools/make_ephemeris.py data/ephemeris
+
+# Regenerates data/catalogs/ from the tables of Debian's xplanet and kstars-data
+# (installed when missing), with the boundary precession of the program's own
+# library (tool_boundary_frame). Not part of run or test: the files are
+# committed.
+CATALOG_PACKAGES := xplanet kstars-data
+catalogs: deps build/release/build.ninja
+	@missing=""; for p in $(CATALOG_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  else sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; fi; \
+	fi
+	cmake --build build/release -j $(JOBS) --target tool_boundary_frame
+	rm -rf build/catalogs && mkdir -p build/catalogs
+	/usr/bin/python3 tools/make_catalogs.py build/catalogs build/release/tool_boundary_frame 2>build/catalogs.log || \
+	  { tail -n 1 build/catalogs.log; exit 1; }
+	@grep -c "not converted" build/catalogs.log | sed 's/^/source records not converted (build\/catalogs.log): /'
+	for d in cat0 cat1 cat2 mp mpel; do rm -rf data/catalogs/$$d && cp -r build/catalogs/$$d data/catalogs/$$d; done
 
 clean:
 	rm -rf build

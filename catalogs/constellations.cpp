@@ -32,12 +32,6 @@ int32_t GetI32(const unsigned char* p) {
     return static_cast<int32_t>(u);
 }
 
-// Carries a position of epoch T to the B1875.0 FK4 frame of the boundaries.
-void PrecessToBoundaryFrame(double T, double* ra, double* dec) {
-    PrecessionRecord record;
-    InitPrecession(&record, T, kBoundaryEpoch, 1, 2);
-    ApplyPrecession(&record, ra, dec, 0.0, 0.0, 0);
-}
 
 bool InRectCopy(double ra, double dec, const ConstellationRect& rect) {
     ConstellationRect copy = rect;
@@ -45,6 +39,12 @@ bool InRectCopy(double ra, double dec, const ConstellationRect& rect) {
 }
 
 }  // namespace
+
+void PrecessToBoundaryFrame(double T, double* ra, double* dec) {
+    PrecessionRecord record;
+    InitPrecession(&record, T, kBoundaryEpoch, 1, 2);
+    ApplyPrecession(&record, ra, dec, 0.0, 0.0, 0);
+}
 
 ConstellationId ConstellationIdFromPart(int p) {
     if (p < 0 || p >= kConstellationPartCount) return -1;

@@ -100,6 +100,12 @@ int LoadConstellationRects(uint32_t p, ConstellationRect* out, int capacity);
 // callers test a fresh copy for each point.
 int IsPointInRect(double ra, double dec, double raLimits[2], const double decLimits[2]);
 
+// Carries a position (radians) of epoch T (Julian centuries from J2000) to the
+// B1875.0 FK4 frame of the boundaries, in place: the precession that
+// FindConstellation applies (the catalog converter uses it too, so that the
+// boundaries it writes and the positions tested against them agree).
+void PrecessToBoundaryFrame(double T, double* ra, double* dec);
+
 // The part that holds the position (radians) of epoch T (Julian centuries
 // from J2000), precessed to B1875.0 FK4; -1 when none does or conrect cannot
 // be opened.

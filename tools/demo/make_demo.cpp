@@ -1,10 +1,13 @@
 // Writes the demo folders into <dir>, fresh on every run: <dir>/work (a
 // Noctivue 2 working folder with its "noctivue.ini" of '#' lines), <dir>/disc
 // (the data disc, mapped to drive E by run_demo, with the project's ephemeris
-// files of data/ephemeris in the folder of line 7) and <dir>/v1 (a 1.x folder).
+// files of data/ephemeris in the folder of line 7 and the demo catalogs of
+// data/catalogs in the folders of lines 1 to 3, 7 and 8) and <dir>/v1 (a 1.x
+// folder).
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <system_error>
 
 #include "stores/instruments.h"
@@ -68,6 +71,15 @@ int main(int argc, char** argv) {
         for (const auto& entry : fs::directory_iterator(ephemeris, ec))
             if (entry.is_regular_file() && entry.path().extension() != ".md")
                 fs::copy_file(entry.path(), line7 / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    }
+    // The catalog tables: data/catalogs/<name> goes to the folder of its line.
+    const fs::path catalogs = fs::path(FERRIMO_SOURCE_DIR) / "data" / "catalogs";
+    const std::pair<const char*, int> catalogFolders[] = {{"cat0", 0}, {"cat1", 1}, {"cat2", 2}, {"mp", 6}, {"mpel", 7}};
+    for (const auto& [name, line] : catalogFolders) {
+        if (!ok || !fs::is_directory(catalogs / name, ec)) continue;
+        fs::copy(catalogs / name, fs::path(disc) / DefaultDataFolders()[static_cast<std::size_t>(line)],
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        ok = !ec;
     }
     if (!ok) {
         std::fprintf(stderr, "make_demo: cannot write the demo folders into %s\n", dir.string().c_str());
