@@ -104,11 +104,6 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
     return lookups;
 }
 
-// The position handle of the built-in minor planets, closed on every path.
-struct HandleCloser {
-    void operator()(MinorPlanetPositionHandle* handle) const { CloseMinorPlanetPositionHandle(handle); }
-};
-
 }  // namespace
 
 void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance,
@@ -317,7 +312,7 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
 
     double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0;
     {
-        std::unique_ptr<MinorPlanetPositionHandle, HandleCloser> handle(OpenMinorPlanetPositionHandle());
+        UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
         if (!handle) return 0;
         // -1 (elements of the nearest kept epoch) is a place as well.
         if (ComputeMinorPlanetPosition(handle.get(), time, static_cast<int32_t>(number), &ra, &dec, nullptr, &delta,
