@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "astro/constants.h"
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/places.h"
@@ -16,6 +18,7 @@
 #include "catalogs/comet_builtin.h"
 #include "catalogs/constellations.h"
 #include "catalogs/mp_builtin.h"
+#include "catalogs/supplemental.h"
 #include "finder/common.h"
 #include "finder/place.h"
 #include "platform/kernel/fileio.h"
@@ -104,6 +107,21 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
     return lookups;
 }
 
+// The identifier of a user-store finder call: byId or a number gives it;
+// else the name look-up over the open store answers for the text (on a
+// bounded copy; a null text finds nothing). 0 for none or out of range.
+template <class ByName>
+uint32_t UserStoreIdentifier(int32_t type, uint32_t numberOrId, const char* text, int32_t byId, ByName byName) {
+    uint32_t id = 0;
+    if (byId || numberOrId != 0) {
+        id = numberOrId;
+    } else {
+        FindText copy(text);
+        if (!copy.IsNull()) id = byName(copy.c_str());
+    }
+    return ObjectIdInRange(type, id) ? id : 0;
+}
+
 }  // namespace
 
 void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance,
@@ -173,6 +191,20 @@ void FillConstellationObject(const LocationRecord* location, const TimeContext* 
     record->magnitude = 0.0f;
     record->secondMagnitude = kUnknownMagnitude;
     FillPlacesOfDate(location, time, 0.0, record);
+}
+
+void FillUserDeepSkyObject(const LocationRecord* location, const TimeContext* time, ObjectRecord* record,
+                           uint32_t deepSkyType, double rightAscension, double declination, double magnitude,
+                           double majorAxis, double minorAxis) {
+    if (!record) return;
+    FillPointObject(location, time, 0.0, record, rightAscension, declination, magnitude);
+    const double major = majorAxis * kArcminToRad;
+    const double minor = minorAxis * kArcminToRad;
+    record->majorAxis = static_cast<float>(major);
+    record->minorAxis = static_cast<float>(minor);
+    record->displaySize = static_cast<float>(std::max(major, minor));
+    const uint32_t flag = deepSkyType <= UINT8_MAX ? MapDeepSkyTypeToClassFlag(static_cast<uint8_t>(deepSkyType)) : 0;
+    if (flag) record->classFlags = flag;
 }
 
 uint32_t FindMinorPlanetByNameRules(const char* text, const MinorPlanetNameLookups& lookups) {
@@ -321,6 +353,49 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
     }
     record->objectId = number;
     FillPointObject(location, time, delta, record, ra, dec, magnitude);
+    return 1;
+}
+
+int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                            ObjectRecord* record, int32_t byId) {
+    if (!record) return 0;
+    double ra = 0.0, dec = 0.0, magnitude = 0.0;
+    uint32_t id = 0;
+    {
+        uint32_t count = 0;
+        UniqueFile store(OpenSupplementalStarStore(&count));
+        if (!store) return 0;
+        id = UserStoreIdentifier(kObjectUserStar, numberOrId, text, byId, [&store](const char* name) -> uint32_t {
+            SupplementalStarRecord found;
+            return LookupSupplementalStarByName(store.get(), name, &found) > 0 ? found.id : 0;
+        });
+        if (!id || !GetSupplementalStarPosition(store.get(), id, nullptr, &ra, &dec, &magnitude)) return 0;
+    }
+    record->objectId = id;
+    FillPointObject(location, time, 0.0, record, ra, dec, magnitude);
+    return 1;
+}
+
+int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                               TimeContext* time, ObjectRecord* record, int32_t byId) {
+    if (!record) return 0;
+    uint32_t type = 0;
+    double ra = 0.0, dec = 0.0, magnitude = 0.0, major = 0.0, minor = 0.0;
+    uint32_t id = 0;
+    {
+        uint32_t count = 0;
+        UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+        if (!store) return 0;
+        id = UserStoreIdentifier(kObjectUserDeepSky, numberOrId, text, byId, [&store](const char* name) -> uint32_t {
+            SupplementalDeepSkyRecord found;
+            return LookupSupplementalDeepSkyByName(store.get(), name, &found) > 0 ? found.id : 0;
+        });
+        if (!id || !GetSupplementalDeepSkyFields(store.get(), id, &type, nullptr, &ra, &dec, &magnitude, &major,
+                                                 &minor, nullptr))
+            return 0;
+    }
+    record->objectId = id;
+    FillUserDeepSkyObject(location, time, record, type, ra, dec, magnitude, major, minor);
     return 1;
 }
 

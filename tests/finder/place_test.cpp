@@ -20,12 +20,11 @@
 #include "astro/series.h"
 #include "catalogs/comet_builtin.h"
 #include "catalogs/mp_builtin.h"
-#include "catalogs/supplemental.h"
-#include "platform/kernel/fileio.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/finder/place_checks.h"
 #include "tests/finder/small_body_files.h"
+#include "tests/finder/user_store_objects.h"
 
 namespace {
 
@@ -505,30 +504,15 @@ class MovingUserObject : public FinderFolders {
 protected:
     void SetUp() override {
         FinderFolders::SetUp();
-        uint32_t count = 0;
-        {
-            UniqueFile stars(OpenSupplementalStarStore(&count));
-            ASSERT_TRUE(stars);
-            SupplementalStarRecord other{}, star{};
-            PackSupplementalStar(&other, "Other star", 0.3, -0.2, 4.0);
-            PackSupplementalStar(&star, "Test star", 5.1, 0.7, 6.2);
-            ASSERT_EQ(AddOrReplaceSupplementalStar(stars.get(), &other), 1);
-            ASSERT_EQ(AddOrReplaceSupplementalStar(stars.get(), &star), 1);
-            starId_ = star.id;
-            UnpackSupplementalStar(&star, nullptr, &starRa_, &starDec_, nullptr);
-        }
-        {
-            UniqueFile objects(OpenSupplementalDeepSkyStore(&count));
-            ASSERT_TRUE(objects);
-            SupplementalDeepSkyRecord other{}, object{};
-            PackSupplementalDeepSky(&other, 6, "Other galaxy", 2.0, 0.1, 11.0, 3.0, 1.0, 0.0);
-            PackSupplementalDeepSky(&object, 10, "Test cluster", 1.4, -0.9, 7.5, 12.0, 8.0, 40.0);
-            ASSERT_EQ(AddOrReplaceSupplementalDeepSky(objects.get(), &other), 1);
-            ASSERT_EQ(AddOrReplaceSupplementalDeepSky(objects.get(), &object), 1);
-            deepSkyId_ = object.id;
-            UnpackSupplementalDeepSky(&object, nullptr, nullptr, &deepSkyRa_, &deepSkyDec_, nullptr, nullptr, nullptr,
-                                      nullptr);
-        }
+        SupplementalStarRecord star{};
+        ASSERT_EQ(ferrimo::test::AddUserStar("Other star", 0.3, -0.2, 4.0), 1u);
+        starId_ = ferrimo::test::AddUserStar("Test star", 5.1, 0.7, 6.2, &star);
+        UnpackSupplementalStar(&star, nullptr, &starRa_, &starDec_, nullptr);
+        SupplementalDeepSkyRecord object{};
+        ASSERT_EQ(ferrimo::test::AddUserDeepSky(6, "Other galaxy", 2.0, 0.1, 11.0, 3.0, 1.0, 0.0), 1u);
+        deepSkyId_ = ferrimo::test::AddUserDeepSky(10, "Test cluster", 1.4, -0.9, 7.5, 12.0, 8.0, 40.0, &object);
+        UnpackSupplementalDeepSky(&object, nullptr, nullptr, &deepSkyRa_, &deepSkyDec_, nullptr, nullptr, nullptr,
+                                  nullptr);
     }
     uint32_t starId_ = 0, deepSkyId_ = 0;
     double starRa_ = 0.0, starDec_ = 0.0, deepSkyRa_ = 0.0, deepSkyDec_ = 0.0;
