@@ -23,8 +23,8 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/finder/place_checks.h"
-#include "tests/finder/small_body_files.h"
-#include "tests/finder/user_store_objects.h"
+#include "tests/fixtures/small_body_files.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "catalogs/mp_builtin.h"
 #include "finder/place.h"
 #include "tests/finder/finder_folders.h"
-#include "tests/finder/small_body_files.h"
+#include "tests/fixtures/small_body_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "astro/constants.h"
 #include "finder/place.h"
 #include "tests/finder/finder_folders.h"
-#include "tests/finder/user_store_objects.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
