@@ -107,19 +107,26 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
     return lookups;
 }
 
-// The identifier of a user-store finder call: byId or a number gives it;
-// else the name look-up over the open store answers for the text (on a
-// bounded copy; a null text finds nothing). 0 for none or out of range.
-template <class ByName>
-uint32_t UserStoreIdentifier(int32_t type, uint32_t numberOrId, const char* text, int32_t byId, ByName byName) {
+// Opens a user store, finds the identifier of a finder call (byId or a
+// number gives it; else byName(store, name) answers for the text, read on a
+// bounded copy, a null text finding nothing) and reads the object with
+// read(store, id); the store is closed before returning. The identifier, or
+// 0 when the store does not open, the identifier is out of the type's range
+// or the read fails.
+template <class ByName, class Read>
+uint32_t ReadUserStoreObject(FILE* (*open)(uint32_t* count), int32_t type, uint32_t numberOrId, const char* text,
+                             int32_t byId, ByName byName, Read read) {
+    uint32_t count = 0;
+    UniqueFile store(open(&count));
+    if (!store) return 0;
     uint32_t id = 0;
     if (byId || numberOrId != 0) {
         id = numberOrId;
     } else {
         FindText copy(text);
-        if (!copy.IsNull()) id = byName(copy.c_str());
+        if (!copy.IsNull()) id = byName(store.get(), copy.c_str());
     }
-    return ObjectIdInRange(type, id) ? id : 0;
+    return ObjectIdInRange(type, id) && read(store.get(), id) ? id : 0;
 }
 
 }  // namespace
@@ -360,17 +367,16 @@ int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecor
                             ObjectRecord* record, int32_t byId) {
     if (!record) return 0;
     double ra = 0.0, dec = 0.0, magnitude = 0.0;
-    uint32_t id = 0;
-    {
-        uint32_t count = 0;
-        UniqueFile store(OpenSupplementalStarStore(&count));
-        if (!store) return 0;
-        id = UserStoreIdentifier(kObjectUserStar, numberOrId, text, byId, [&store](const char* name) -> uint32_t {
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalStarStore, kObjectUserStar, numberOrId, text, byId,
+        [](FILE* store, const char* name) -> uint32_t {
             SupplementalStarRecord found;
-            return LookupSupplementalStarByName(store.get(), name, &found) > 0 ? found.id : 0;
+            return LookupSupplementalStarByName(store, name, &found) > 0 ? found.id : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            return GetSupplementalStarPosition(store, wanted, nullptr, &ra, &dec, &magnitude);
         });
-        if (!id || !GetSupplementalStarPosition(store.get(), id, nullptr, &ra, &dec, &magnitude)) return 0;
-    }
+    if (!id) return 0;
     record->objectId = id;
     FillPointObject(location, time, 0.0, record, ra, dec, magnitude);
     return 1;
@@ -381,19 +387,17 @@ int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRe
     if (!record) return 0;
     uint32_t type = 0;
     double ra = 0.0, dec = 0.0, magnitude = 0.0, major = 0.0, minor = 0.0;
-    uint32_t id = 0;
-    {
-        uint32_t count = 0;
-        UniqueFile store(OpenSupplementalDeepSkyStore(&count));
-        if (!store) return 0;
-        id = UserStoreIdentifier(kObjectUserDeepSky, numberOrId, text, byId, [&store](const char* name) -> uint32_t {
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalDeepSkyStore, kObjectUserDeepSky, numberOrId, text, byId,
+        [](FILE* store, const char* name) -> uint32_t {
             SupplementalDeepSkyRecord found;
-            return LookupSupplementalDeepSkyByName(store.get(), name, &found) > 0 ? found.id : 0;
+            return LookupSupplementalDeepSkyByName(store, name, &found) > 0 ? found.id : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            return GetSupplementalDeepSkyFields(store, wanted, &type, nullptr, &ra, &dec, &magnitude, &major, &minor,
+                                                nullptr);
         });
-        if (!id || !GetSupplementalDeepSkyFields(store.get(), id, &type, nullptr, &ra, &dec, &magnitude, &major,
-                                                 &minor, nullptr))
-            return 0;
-    }
+    if (!id) return 0;
     record->objectId = id;
     FillUserDeepSkyObject(location, time, record, type, ra, dec, magnitude, major, minor);
     return 1;

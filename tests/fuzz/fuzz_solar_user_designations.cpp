@@ -21,6 +21,7 @@
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/user_store_objects.h"
+#include "tests/fuzz/support/fuzz_finders.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
 using namespace ferrimo::fuzz;
@@ -60,13 +61,7 @@ bool Prepare() {
     return true;
 }
 
-struct Finder {
-    ObjectFinder find;
-    uint8_t type;
-    int kinds;
-};
-
-constexpr Finder kFinders[] = {
+constexpr TypedFinder kFinders[] = {
     {FindConstellationObject, kObjectConstellation, 1}, {FindSolarSystemObject, kObjectSolarSystem, 1},
     {FindCometObjects, kObjectComet, 3},                {FindMinorPlanetObjects, kObjectMinorPlanet, 2},
     {FindUserStarObjects, kObjectUserStar, 1},          {FindUserDeepSkyObjects, kObjectUserDeepSky, 1},
@@ -88,20 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t number = 0;
     if (size >= sizeof number) std::memcpy(&number, data, sizeof number);
-    for (const Finder& f : kFinders) {
-        for (int kind = 0; kind <= f.kinds + 1; ++kind) {
-            ObjectRecord record;
-            ClearObjectRecord(&record);
-            record.objectType = f.type;
-            record.designationKind = static_cast<uint8_t>(kind);
-            f.find(0, typed, &g_site, &g_context, &record, 0);
-            f.find(number, typed, nullptr, &g_context, &record, 0);
-        }
-        ObjectRecord record;
-        ClearObjectRecord(&record);
-        record.objectType = f.type;
-        f.find(number, nullptr, &g_site, &g_context, &record, 1);
-    }
+    for (const TypedFinder& f : kFinders) RunFinderOverKinds(f, typed, number, &g_site, &g_context);
     return 0;
 }
 
