@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "astro/location.h"
 #include "astro/orbits.h"
@@ -73,6 +74,11 @@ uint32_t FindMinorPlanetNumberByName(const char* name);
 // with CloseMinorPlanetPositionHandle (null allowed).
 MinorPlanetPositionHandle* OpenMinorPlanetPositionHandle();
 void CloseMinorPlanetPositionHandle(MinorPlanetPositionHandle* handle);
+// A position handle closed when it goes out of scope.
+struct MinorPlanetHandleCloser {
+    void operator()(MinorPlanetPositionHandle* handle) const { CloseMinorPlanetPositionHandle(handle); }
+};
+using UniqueMinorPlanetHandle = std::unique_ptr<MinorPlanetPositionHandle, MinorPlanetHandleCloser>;
 
 // Sets up an orbit from a minor planet's element and data records: perihelion
 // time, epoch 0, mean anomaly 0, a, q 0, e, the three angles in degrees as

@@ -38,11 +38,6 @@ enum EphemerisValue : int {
 };
 constexpr int kEphemerisValueCount = 5;
 
-struct MinorPlanetHandleCloser {
-    void operator()(MinorPlanetPositionHandle* handle) const { CloseMinorPlanetPositionHandle(handle); }
-};
-using UniqueMinorPlanetHandle = std::unique_ptr<MinorPlanetPositionHandle, MinorPlanetHandleCloser>;
-
 // One object followed through time. Owned by the caller (usually on its
 // stack), filled by OpenEphemerisContext, released by CloseEphemerisContext;
 // it lives in memory only. The last five values are the object's J2000 place,

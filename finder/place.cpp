@@ -9,7 +9,11 @@
 #include "astro/precession.h"
 #include "astro/riseset.h"
 #include "astro/series.h"
+#include "catalogs/comet_builtin.h"
+#include "catalogs/mp_builtin.h"
+#include "catalogs/supplemental.h"
 #include "finder/common.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 
@@ -57,6 +61,52 @@ int32_t PlaceSolarSystemBody(const LocationRecord* location, const TimeContext* 
     *ra = body.apparentRightAscension;
     *dec = body.apparentDeclination;
     return 1;
+}
+
+// A J2000 geocentric place that a position routine or a user store gave,
+// carried to T(UT) without proper motion, made apparent and, for a near
+// object seen from a site, given its parallax.
+void CarryJ2000PlaceToDate(const LocationRecord* location, const TimeContext* time, double distance, double ra,
+                           double dec, double* raOut, double* decOut) {
+    PrecessionRecord precession;
+    InitPrecession(&precession, kEpochJ2000, time->centuriesUt, kFrameFk5, kFrameFk5);
+    ApplyPrecession(&precession, &ra, &dec, 0.0, 0.0, kMotionBeforeRotation);
+    ConvertMeanToApparent(time, &ra, &dec, kWithEccentricityTerms);
+    ApplyParallaxIfNear(location, time, distance, &ra, &dec);
+    *raOut = ra;
+    *decOut = dec;
+}
+
+// The J2000 place and geocentric distance (AU; 0 for the fixed user objects)
+// of an object of types 3 to 18, each store or handle opened and closed
+// here. 1 placed, 0 not.
+int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, double* ra, double* dec,
+                          double* distance) {
+    *distance = 0.0;
+    switch (type) {
+        case kObjectComet:
+            return ComputeCometPosition(time, static_cast<int32_t>(id), nullptr, 0, ra, dec, nullptr, distance,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
+        case kObjectMinorPlanet: {
+            UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
+            // -1 (elements of the nearest kept epoch) is a place as well.
+            return handle && ComputeMinorPlanetPosition(handle.get(), time, static_cast<int32_t>(id), ra, dec,
+                                                        nullptr, distance, nullptr, nullptr) != 0;
+        }
+        case kObjectUserStar: {
+            uint32_t count = 0;
+            UniqueFile store(OpenSupplementalStarStore(&count));
+            return store && GetSupplementalStarPosition(store.get(), id, nullptr, ra, dec, nullptr) != 0;
+        }
+        case kObjectUserDeepSky: {
+            uint32_t count = 0;
+            UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+            return store && GetSupplementalDeepSkyFields(store.get(), id, nullptr, nullptr, ra, dec, nullptr,
+                                                         nullptr, nullptr, nullptr) != 0;
+        }
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -116,10 +166,12 @@ int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeConte
     switch (type) {
         case kObjectSolarSystem:
             return PlaceSolarSystemBody(location, time, id, rightAscension, declination);
-        default:
-            // The comets, minor planets and user objects are placed once
-            // their position routines and stores are in.
-            return 0;
+        default: {
+            double ra = 0.0, dec = 0.0, distance = 0.0;
+            if (!ComputeJ2000Place(time, type, id, &ra, &dec, &distance)) return 0;
+            CarryJ2000PlaceToDate(location, time, distance, ra, dec, rightAscension, declination);
+            return 1;
+        }
     }
 }
 

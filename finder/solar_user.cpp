@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "astro/constants.h"
 #include "astro/numeric.h"
 #include "astro/planetsats.h"
 #include "astro/places.h"
@@ -16,6 +18,7 @@
 #include "catalogs/comet_builtin.h"
 #include "catalogs/constellations.h"
 #include "catalogs/mp_builtin.h"
+#include "catalogs/supplemental.h"
 #include "finder/common.h"
 #include "finder/place.h"
 #include "platform/kernel/fileio.h"
@@ -104,10 +107,27 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
     return lookups;
 }
 
-// The position handle of the built-in minor planets, closed on every path.
-struct HandleCloser {
-    void operator()(MinorPlanetPositionHandle* handle) const { CloseMinorPlanetPositionHandle(handle); }
-};
+// Opens a user store, finds the identifier of a finder call (byId or a
+// number gives it; else byName(store, name) answers for the text, read on a
+// bounded copy, a null text finding nothing) and reads the object with
+// read(store, id); the store is closed before returning. The identifier, or
+// 0 when the store does not open, the identifier is out of the type's range
+// or the read fails.
+template <class ByName, class Read>
+uint32_t ReadUserStoreObject(FILE* (*open)(uint32_t* count), int32_t type, uint32_t numberOrId, const char* text,
+                             int32_t byId, ByName byName, Read read) {
+    uint32_t count = 0;
+    UniqueFile store(open(&count));
+    if (!store) return 0;
+    uint32_t id = 0;
+    if (byId || numberOrId != 0) {
+        id = numberOrId;
+    } else {
+        FindText copy(text);
+        if (!copy.IsNull()) id = byName(store.get(), copy.c_str());
+    }
+    return ObjectIdInRange(type, id) && read(store.get(), id) ? id : 0;
+}
 
 }  // namespace
 
@@ -178,6 +198,20 @@ void FillConstellationObject(const LocationRecord* location, const TimeContext* 
     record->magnitude = 0.0f;
     record->secondMagnitude = kUnknownMagnitude;
     FillPlacesOfDate(location, time, 0.0, record);
+}
+
+void FillUserDeepSkyObject(const LocationRecord* location, const TimeContext* time, ObjectRecord* record,
+                           uint32_t deepSkyType, double rightAscension, double declination, double magnitude,
+                           double majorAxis, double minorAxis) {
+    if (!record) return;
+    FillPointObject(location, time, 0.0, record, rightAscension, declination, magnitude);
+    const double major = majorAxis * kArcminToRad;
+    const double minor = minorAxis * kArcminToRad;
+    record->majorAxis = static_cast<float>(major);
+    record->minorAxis = static_cast<float>(minor);
+    record->displaySize = static_cast<float>(std::max(major, minor));
+    const uint32_t flag = deepSkyType <= UINT8_MAX ? MapDeepSkyTypeToClassFlag(static_cast<uint8_t>(deepSkyType)) : 0;
+    if (flag) record->classFlags = flag;
 }
 
 uint32_t FindMinorPlanetByNameRules(const char* text, const MinorPlanetNameLookups& lookups) {
@@ -317,7 +351,7 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
 
     double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0;
     {
-        std::unique_ptr<MinorPlanetPositionHandle, HandleCloser> handle(OpenMinorPlanetPositionHandle());
+        UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
         if (!handle) return 0;
         // -1 (elements of the nearest kept epoch) is a place as well.
         if (ComputeMinorPlanetPosition(handle.get(), time, static_cast<int32_t>(number), &ra, &dec, nullptr, &delta,
@@ -326,6 +360,46 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
     }
     record->objectId = number;
     FillPointObject(location, time, delta, record, ra, dec, magnitude);
+    return 1;
+}
+
+int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                            ObjectRecord* record, int32_t byId) {
+    if (!record) return 0;
+    double ra = 0.0, dec = 0.0, magnitude = 0.0;
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalStarStore, kObjectUserStar, numberOrId, text, byId,
+        [](FILE* store, const char* name) -> uint32_t {
+            SupplementalStarRecord found;
+            return LookupSupplementalStarByName(store, name, &found) > 0 ? found.id : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            return GetSupplementalStarPosition(store, wanted, nullptr, &ra, &dec, &magnitude);
+        });
+    if (!id) return 0;
+    record->objectId = id;
+    FillPointObject(location, time, 0.0, record, ra, dec, magnitude);
+    return 1;
+}
+
+int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                               TimeContext* time, ObjectRecord* record, int32_t byId) {
+    if (!record) return 0;
+    uint32_t type = 0;
+    double ra = 0.0, dec = 0.0, magnitude = 0.0, major = 0.0, minor = 0.0;
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalDeepSkyStore, kObjectUserDeepSky, numberOrId, text, byId,
+        [](FILE* store, const char* name) -> uint32_t {
+            SupplementalDeepSkyRecord found;
+            return LookupSupplementalDeepSkyByName(store, name, &found) > 0 ? found.id : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            return GetSupplementalDeepSkyFields(store, wanted, &type, nullptr, &ra, &dec, &magnitude, &major, &minor,
+                                                nullptr);
+        });
+    if (!id) return 0;
+    record->objectId = id;
+    FillUserDeepSkyObject(location, time, record, type, ra, dec, magnitude, major, minor);
     return 1;
 }
 

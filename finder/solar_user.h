@@ -1,8 +1,9 @@
 // The finders of the objects outside the fixed star and deep-sky catalogs:
 // constellations from their bounds, the Sun, Moon, planets and Earth's
 // shadow and the comets and minor planets of the built-in catalogs computed
-// for the date, and the two types that are only reloaded, fixed J2000
-// positions and plotted images. Each fills one ObjectRecord and returns 1
+// for the date, the user's own stars and deep-sky objects from their stores,
+// and the two types that are only reloaded, fixed J2000 positions and
+// plotted images. Each fills one ObjectRecord and returns 1
 // when found, 0 otherwise; with a site and a time also the place of date.
 #pragma once
 
@@ -44,6 +45,15 @@ void FillSolarSystemObject(const LocationRecord* location, const TimeContext* ti
 // site and a time the places of date. Nothing for a null pointer.
 void FillConstellationObject(const LocationRecord* location, const TimeContext* time, ObjectRecord* record,
                              int32_t part, const double bounds[4]);
+
+// A user deep-sky object: the point fill at its catalog place (J2000, rad)
+// and magnitude, then 121, 125 = its major and minor axes (arc minutes) in
+// radians and 129 = the larger; the class-flag mask (201) becomes the flag of
+// its deep-sky type (6 galaxy 256 ... 17 dark nebula 0x20000), and for any
+// other type code keeps what it held. Nothing for a null record.
+void FillUserDeepSkyObject(const LocationRecord* location, const TimeContext* time, ObjectRecord* record,
+                           uint32_t deepSkyType, double rightAscension, double declination, double magnitude,
+                           double majorAxis, double minorAxis);
 
 // ---- Minor-planet name rules -------------------------------------------------
 
@@ -91,6 +101,18 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
 // number: the minor-planet number; else kind 1 the name rules, kind 2 the
 // number ("%d", at least 1). A place from clamped elements counts as found.
 int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                               TimeContext* time, ObjectRecord* record, int32_t byId);
+
+// Type 12, a user star of "user/stellar.bin" (a missing store is created
+// empty). byId or a number: the identifier; else the record whose name
+// begins with the text, case ignored. A store that does not open, an
+// identifier below 1 or that no record bears gives 0.
+int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                            ObjectRecord* record, int32_t byId);
+
+// Type 18, a user deep-sky object of "user/uds.bin", found as the user star
+// and filled by FillUserDeepSkyObject.
+int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
                                TimeContext* time, ObjectRecord* record, int32_t byId);
 
 // Type 15, reload only: the place from the record's binary angles (171, 175),

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -15,14 +16,21 @@
 #include "astro/coords.h"
 #include "astro/ephemdata.h"
 #include "astro/places.h"
+#include "astro/parallax.h"
 #include "astro/series.h"
+#include "catalogs/comet_builtin.h"
+#include "catalogs/mp_builtin.h"
 #include "tests/astro/context_fixtures.h"
+#include "tests/finder/finder_folders.h"
 #include "tests/finder/place_checks.h"
+#include "tests/fixtures/small_body_files.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
 using ferrimo::test::CommittedEphemeris;
 using ferrimo::test::ContextAtTT;
+using ferrimo::test::FinderFolders;
 using ferrimo::test::ExpectHorizontalValues;
 using ferrimo::test::GeocentricSite;
 using ferrimo::test::MakeSite;
@@ -402,6 +410,155 @@ TEST_F(MovingObjectPlace, WhatIsNotPlaced) {
     EXPECT_EQ(ComputeMovingObjectPlace(&site, nullptr, 2, kBodySun, &ra, &dec), 0);
     EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodySun, nullptr, &dec), 0);
     EXPECT_EQ(ComputeMovingObjectPlace(&site, &context, 2, kBodySun, &ra, nullptr), 0);
+}
+
+// ---- Comets, minor planets and user objects --------------------------------------
+
+class FinderFoldersPlain : public FinderFolders {};
+
+class MovingCatalogObject : public FinderFolders {
+protected:
+    // The routine's J2000 place and distance, as the catalog gives it.
+    static int RoutinePlace(int32_t type, uint32_t id, const TimeContext& context, double* ra, double* dec,
+                            double* delta) {
+        if (type == kObjectComet)
+            return ComputeCometPosition(&context, static_cast<int32_t>(id), nullptr, 0, ra, dec, nullptr, delta,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
+        return ComputeMinorPlanetPosition(handle.get(), &context, static_cast<int32_t>(id), ra, dec, nullptr, delta,
+                                          nullptr, nullptr);
+    }
+};
+
+TEST_F(MovingCatalogObject, CometsAndMinorPlanetsCarriedToTheDate) {
+    using namespace ferrimo::test;
+    ASSERT_TRUE(WriteFixtureComets());
+    ASSERT_TRUE(WriteFixtureMinorPlanets());
+    const LocationRecord geocentre = GeocentricSite();
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint32_t id;
+        double jd;
+        int routineResult;
+    } cases[] = {
+        {"comet", kObjectComet, 1, kHaleBoppDay, 1},
+        {"periodic comet", kObjectComet, 0, kHaleBoppDay, 1},
+        {"minor planet", kObjectMinorPlanet, 433, kJ2000Day, 1},
+        {"minor planet, epoch clamped", kObjectMinorPlanet, 433, kJ2000Day + 730.0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimeContext context = ContextAtTT(c.jd, geocentre);
+        double j2000Ra, j2000Dec, delta;
+        ASSERT_EQ(RoutinePlace(c.type, c.id, context, &j2000Ra, &j2000Dec, &delta), c.routineResult);
+        double raRef, decRef;
+        ErfaApparentPlace(j2000Ra, j2000Dec, 0.0, 0.0, context.centuriesUt, &raRef, &decRef);
+
+        double ra = 0.0, dec = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(&geocentre, &context, c.type, c.id, &ra, &dec), 1);
+        EXPECT_LT(eraSeps(ra, dec, raRef, decRef), 0.2 * kArcsec);
+        double raNoSite = 0.0, decNoSite = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(nullptr, &context, c.type, c.id, &raNoSite, &decNoSite), 1);
+        EXPECT_LT(eraSeps(raNoSite, decNoSite, raRef, decRef), 0.2 * kArcsec);
+
+        // From a site on the surface: that place with the parallax at the
+        // object's own distance.
+        const TimeContext atSite = ContextAtTT(c.jd, site_);
+        ASSERT_EQ(ComputeMovingObjectPlace(nullptr, &atSite, c.type, c.id, &raNoSite, &decNoSite), 1);
+        ApplyParallax(&site_, &atSite, delta, &raNoSite, &decNoSite);
+        ASSERT_EQ(ComputeMovingObjectPlace(&site_, &atSite, c.type, c.id, &ra, &dec), 1);
+        EXPECT_EQ(ra, raNoSite);
+        EXPECT_EQ(dec, decNoSite);
+        EXPECT_GT(eraSeps(ra, dec, raRef, decRef), 0.01 * kArcsec);
+    }
+}
+
+TEST_F(MovingCatalogObject, WhatTheCatalogsCannotPlace) {
+    using namespace ferrimo::test;
+    ASSERT_TRUE(WriteFixtureComets());
+    ASSERT_TRUE(WriteFixtureMinorPlanets());
+    const TimeContext context = ContextAtTT(kJ2000Day, site_);
+    auto placed = [&](int32_t type, uint32_t id) {
+        double ra = 7.0, dec = 7.0;
+        const int32_t result = ComputeMovingObjectPlace(&site_, &context, type, id, &ra, &dec);
+        if (!result) {
+            EXPECT_TRUE(ra == 7.0 && dec == 7.0);
+        }
+        return result;
+    };
+    EXPECT_EQ(placed(kObjectComet, 2), 0);            // past the last record
+    EXPECT_EQ(placed(kObjectComet, 0x80000000u), 0);  // would be -1, the next record
+    EXPECT_EQ(placed(kObjectMinorPlanet, 2), 0);      // no elements
+    EXPECT_EQ(placed(kObjectMinorPlanet, 0), 0);
+    EXPECT_EQ(placed(kObjectMinorPlanet, 5000), 0);   // beyond the data
+    std::filesystem::remove(FixtureElementFile());
+    EXPECT_EQ(placed(kObjectMinorPlanet, 433), 0);
+    std::filesystem::remove("mp/comets.bin");
+    EXPECT_EQ(placed(kObjectComet, 1), 0);
+}
+
+// A user star and a user deep-sky object added through their stores, each
+// behind another record so that the identifier must choose.
+class MovingUserObject : public FinderFolders {
+protected:
+    void SetUp() override {
+        FinderFolders::SetUp();
+        SupplementalStarRecord star{};
+        ASSERT_EQ(ferrimo::test::AddUserStar("Other star", 0.3, -0.2, 4.0), 1u);
+        starId_ = ferrimo::test::AddUserStar("Test star", 5.1, 0.7, 6.2, &star);
+        UnpackSupplementalStar(&star, nullptr, &starRa_, &starDec_, nullptr);
+        SupplementalDeepSkyRecord object{};
+        ASSERT_EQ(ferrimo::test::AddUserDeepSky(6, "Other galaxy", 2.0, 0.1, 11.0, 3.0, 1.0, 0.0), 1u);
+        deepSkyId_ = ferrimo::test::AddUserDeepSky(10, "Test cluster", 1.4, -0.9, 7.5, 12.0, 8.0, 40.0, &object);
+        UnpackSupplementalDeepSky(&object, nullptr, nullptr, &deepSkyRa_, &deepSkyDec_, nullptr, nullptr, nullptr,
+                                  nullptr);
+    }
+    uint32_t starId_ = 0, deepSkyId_ = 0;
+    double starRa_ = 0.0, starDec_ = 0.0, deepSkyRa_ = 0.0, deepSkyDec_ = 0.0;
+};
+
+TEST_F(MovingUserObject, StoredPlaceCarriedToTheDateWithoutParallax) {
+    const TimeContext context = ContextAtTT(2458849.61, site_);
+    struct Case {
+        int32_t type;
+        uint32_t id;
+        double ra, dec;
+    } cases[] = {{kObjectUserStar, starId_, starRa_, starDec_}, {kObjectUserDeepSky, deepSkyId_, deepSkyRa_, deepSkyDec_}};
+    ASSERT_EQ(starId_, 2u);
+    ASSERT_EQ(deepSkyId_, 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        double raRef, decRef;
+        ErfaApparentPlace(c.ra, c.dec, 0.0, 0.0, context.centuriesUt, &raRef, &decRef);
+        double ra = 0.0, dec = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(&site_, &context, c.type, c.id, &ra, &dec), 1);
+        EXPECT_LT(eraSeps(ra, dec, raRef, decRef), 0.2 * kArcsec);
+        // Distance 0: the site adds nothing.
+        double raNoSite = 0.0, decNoSite = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(nullptr, &context, c.type, c.id, &raNoSite, &decNoSite), 1);
+        EXPECT_EQ(ra, raNoSite);
+        EXPECT_EQ(dec, decNoSite);
+        // An identifier that no record bears, and identifier 0.
+        EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, c.type, 3, &ra, &dec), 0);
+        EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, c.type, 0, &ra, &dec), 0);
+    }
+}
+
+TEST_F(FinderFoldersPlain, MissingUserStoresAreCreatedEmptyAndPlaceNothing) {
+    const TimeContext context = ContextAtTT(2458849.61, site_);
+    double ra = 7.0, dec = 7.0;
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserStar, 1, &ra, &dec), 0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserDeepSky, 1, &ra, &dec), 0);
+    EXPECT_EQ(ra, 7.0);
+    EXPECT_TRUE(std::filesystem::exists("user/stellar.bin"));
+    EXPECT_TRUE(std::filesystem::exists("user/uds.bin"));
+
+    // A store that exists but does not open.
+    std::filesystem::remove("user/stellar.bin");
+    std::filesystem::create_directory("user/stellar.bin");
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserStar, 1, &ra, &dec), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("user/stellar.bin"));
 }
 
 TEST(MovingObjectPlaceWithoutEphemeris, NothingIsPlaced) {

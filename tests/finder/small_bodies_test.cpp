@@ -14,15 +14,14 @@
 #include "catalogs/mp_builtin.h"
 #include "finder/place.h"
 #include "tests/finder/finder_folders.h"
-#include "tests/fixtures/smallbody_tables.h"
+#include "tests/fixtures/small_body_files.h"
 
 namespace {
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
 
-constexpr double kJ2000 = 2451545.0;
-double Centuries(double jd) { return (jd - kJ2000) / 36525.0; }
+constexpr double kJ2000 = kJ2000Day;
 
 // ---- The name rules ------------------------------------------------------------
 
@@ -111,24 +110,11 @@ TEST(MinorPlanetNameRules, NameAndNumberMustAgree) {
 
 // ---- Built-in minor planets -------------------------------------------------------
 
-constexpr int32_t kEpoch = 61289;  // the element epoch of JD 2451545.0
-
 class BuiltinMinorPlanetFinder : public FinderFolders {
 protected:
     void SetUp() override {
         FinderFolders::SetUp();
-        std::vector<MinorPlanetElementFixture> elements(434);
-        std::vector<MinorPlanetDataFixture> data(434);
-        elements[0] = {Centuries(2452000.5), 2.7675, 0.0758, 10.593f, 73.597f, 80.305f};
-        data[0] = {6.6f, 3.34f, 0.12f, 2.558f, 2.7675f};
-        elements[432] = {Centuries(2451700.5), 1.458, 0.2227, 10.83f, 178.8f, 304.4f};
-        data[432] = {8.4f, 11.16f, 0.46f, 1.133f, 1.458f};
-        ASSERT_TRUE(WriteFileBytes("mp/mp_data.bin", BuildMinorPlanetData(data)));
-        ASSERT_TRUE(WriteFileBytes("mp/limits.bin", BuildMinorPlanetLimits(kEpoch - 5, kEpoch)));
-        ASSERT_TRUE(WriteFileBytes("el/elements/" + std::to_string(kEpoch) + ".bin",
-                                   BuildMinorPlanetElements(elements)));
-        ASSERT_TRUE(WriteFileBytes("mp/mp_alpha.bin",
-                                   BuildMinorPlanetAlpha({{"Ceres", 1}, {"Eros", 433}, {"Hungaria", 434}})));
+        ASSERT_TRUE(WriteFixtureMinorPlanets());
         context_ = ContextAtTT(kJ2000, site_);
     }
     // The place that the catalog gives through a handle of its own.
@@ -201,7 +187,7 @@ TEST_F(BuiltinMinorPlanetFinder, MissingTimeOrFilesFindNothing) {
     EXPECT_EQ(FindMinorPlanetObjects(433, nullptr, nullptr, &context_, nullptr, 1), 0);
     fs::remove("mp/mp_alpha.bin");
     EXPECT_EQ(FindMinorPlanetObjects(0, "Eros", nullptr, &context_, &record, 0), 0);
-    fs::remove("el/elements/" + std::to_string(kEpoch) + ".bin");
+    fs::remove(FixtureElementFile());
     EXPECT_EQ(FindMinorPlanetObjects(433, nullptr, nullptr, &context_, &record, 1), 0);
     fs::remove("mp/mp_data.bin");
     EXPECT_EQ(FindMinorPlanetObjects(433, nullptr, nullptr, &context_, &record, 1), 0);
@@ -213,18 +199,8 @@ class BuiltinCometFinder : public FinderFolders {
 protected:
     void SetUp() override {
         FinderFolders::SetUp();
-        // Two comets on one orbit's angles: periodic 1P, and an unnumbered one.
-        auto comet = [](uint16_t number, char type, const char* name, const char* designation, double tpJd,
-                        float q, float e, int16_t tail) {
-            return MakeCometFixture(number, type, name, designation, tpJd, q, e, 111.85, 58.14, 162.24, 5.5f, 8.0f,
-                                    tail);
-        };
-        const CometFixture halley = comet(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 2000);
-        const CometFixture hale = comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914f, 0.995f, 32767);
-        ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({halley, hale})));
-        ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0},
-                                                                     {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
-        context_ = ContextAtTT(2450500.5, site_);  // Hale-Bopp near the Earth
+        ASSERT_TRUE(WriteFixtureComets());
+        context_ = ContextAtTT(kHaleBoppDay, site_);
     }
     TimeContext context_{};
 };

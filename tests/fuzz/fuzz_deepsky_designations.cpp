@@ -21,6 +21,7 @@
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/cluster_nebula_tables.h"
 #include "tests/fixtures/galaxy_quasar_pn_tables.h"
+#include "tests/fuzz/support/fuzz_finders.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
 using namespace ferrimo::fuzz;
@@ -135,13 +136,7 @@ bool WriteTables() {
     return true;
 }
 
-struct Finder {
-    ObjectFinder find;
-    uint8_t type;
-    int kinds;
-};
-
-constexpr Finder kFinders[] = {
+constexpr TypedFinder kFinders[] = {
     {FindGalaxyObjects, kObjectGalaxy, 10},
     {FindQuasarObjects, kObjectQuasar, 3},
     {FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 14},
@@ -177,20 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t number = 0;
     if (size >= sizeof number) std::memcpy(&number, data, sizeof number);
-    for (const Finder& f : kFinders) {
-        for (int kind = 0; kind <= f.kinds + 1; ++kind) {
-            ObjectRecord records[kMaxFoundRecords];
-            for (ObjectRecord& r : records) ClearObjectRecord(&r);
-            records[0].objectType = f.type;
-            records[0].designationKind = static_cast<uint8_t>(kind);
-            f.find(0, typed, nullptr, nullptr, records, 0);
-            f.find(number, typed, nullptr, nullptr, records, 0);
-        }
-        ObjectRecord record;
-        ClearObjectRecord(&record);
-        record.objectType = f.type;
-        f.find(number, nullptr, nullptr, nullptr, &record, 1);
-    }
+    for (const TypedFinder& f : kFinders) RunFinderOverKinds(f, typed, number, nullptr, nullptr);
     for (int kind = 0; kind <= 5; ++kind) LookupMessierNgcIcObject(kind, a, b, static_cast<int32_t>(number & 7));
     return 0;
 }

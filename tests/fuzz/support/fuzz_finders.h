@@ -1,0 +1,26 @@
+// What the fuzz targets of the typed designations share: one per-type
+// finder run as the dispatcher would run it on a typed text.
+#pragma once
+
+#include <cstdint>
+
+#include "astro/location.h"
+#include "astro/timecontext.h"
+#include "finder/identity.h"
+
+namespace ferrimo::fuzz {
+
+// A per-type finder, its ObjectType and its highest DesignationKind.
+struct TypedFinder {
+    ObjectFinder find;
+    uint8_t type;
+    int kinds;
+};
+
+// For every kind 0 ... kinds + 1, the finder with the text alone and with
+// the text and the number, into three records cleared for the type and
+// kind; then by identifier with the number into one record.
+void RunFinderOverKinds(const TypedFinder& finder, const char* text, uint32_t number, LocationRecord* location,
+                        TimeContext* time);
+
+}  // namespace ferrimo::fuzz
