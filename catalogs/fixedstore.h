@@ -229,6 +229,9 @@ std::string FixedStoreRecordName(const FixedStoreLayout& layout, const unsigned 
 class FixedStoreCursor {
 public:
     const unsigned char* Record(const FixedStoreLayout& layout, FILE* store, uint32_t i, uint32_t count);
+    // How many records from i on the block holds (after Record(i)): they
+    // follow record i in memory.
+    uint32_t HeldFrom(uint32_t i) const { return i >= first_ && i - first_ < held_ ? first_ + held_ - i : 0; }
     void Reset() { held_ = 0; }
 
 private:

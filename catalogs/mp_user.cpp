@@ -103,6 +103,27 @@ bool BoundedCount(FILE* store, uint32_t callerCount, uint32_t* count) {
 // The whole name of a record, as the keys hold it.
 std::string NameKey(const Record& r) { return SmallBodyTextKey(StoredText(r.name)); }
 
+// 1 when the name field (at most 32 characters) has the key (upper-cased,
+// without trailing blanks): compared in place, up to the first difference.
+bool NameFieldHasKey(const char* field, const std::string& key) {
+    constexpr std::size_t kMax = kSupplementalMinorPlanetNameSize - 1;
+    const std::size_t n = key.size();
+    if (n == 0 || n > kMax) return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    // The first and the last character and what follows the last one turn
+    // away most names before the whole comparison.
+    if (upper(field[0]) != key[0] || upper(field[n - 1]) != key[n - 1]) return false;
+    if (n < kMax && field[n] != '\0' && field[n] != ' ') return false;
+    for (std::size_t j = 0; j < n; ++j) {
+        const char c = field[j];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != key[j] || c == '\0') return false;
+    }
+    for (std::size_t j = n; j < kMax && field[j] != '\0'; ++j) {
+        if (field[j] != ' ') return false;
+    }
+    return true;
+}
+
 // Reads the keys of the store; with `only`, just the sets that could be the
 // stored set of that record (its number, its whole name), so that a single
 // add allocates next to nothing.
@@ -114,26 +135,31 @@ int ReadKeys(FILE* store, MinorPlanetAddKeys* keys, const Record* only) {
     const uint32_t onlyNumber = only ? uint32_t{only->number} : 0;
     try {
         FixedStoreCursor cursor;
-        for (uint32_t i = 0; i < count; ++i) {
+        auto keyOf = [](const unsigned char* r, uint32_t i, uint32_t number) {
+            double epoch = 0;
+            std::memcpy(&epoch, r + offsetof(Record, epoch), 8);
+            return MinorPlanetSetKey{i, number, epoch};
+        };
+        for (uint32_t i = 0; i < count;) {
             const unsigned char* r = cursor.Record(kMp, store, i, count);
             if (!r) {
                 keys->clear();
                 return 0;
             }
-            uint32_t number = 0;
-            double epoch = 0;
-            std::memcpy(&number, r + offsetof(Record, number), 4);
-            std::memcpy(&epoch, r + offsetof(Record, epoch), 8);
-            const MinorPlanetSetKey key{i, number, epoch};
-            const char* field = reinterpret_cast<const char*>(r + offsetof(Record, name));
-            const std::string_view name(field, strnlen(field, kSupplementalMinorPlanetNameSize - 1));
-            if (only) {
-                if (number != 0 && number == onlyNumber) keys->byNumber[number].push_back(key);
-                if (!onlyName.empty() && SameSmallBodyText(name, onlyName)) keys->byName[onlyName].push_back(key);
-            } else {
-                if (number != 0) keys->byNumber[number].push_back(key);
-                std::string nameKey = SmallBodyTextKey(name);
-                if (!nameKey.empty()) keys->byName[std::move(nameKey)].push_back(key);
+            // The records the block holds, in place.
+            for (const uint32_t end = i + cursor.HeldFrom(i); i < end; ++i, r += sizeof(Record)) {
+                uint32_t number = 0;
+                std::memcpy(&number, r + offsetof(Record, number), 4);
+                const char* field = reinterpret_cast<const char*>(r + offsetof(Record, name));
+                if (only) {
+                    if (number != 0 && number == onlyNumber) keys->byNumber[number].push_back(keyOf(r, i, number));
+                    if (NameFieldHasKey(field, onlyName)) keys->byName[onlyName].push_back(keyOf(r, i, number));
+                } else {
+                    if (number != 0) keys->byNumber[number].push_back(keyOf(r, i, number));
+                    std::string nameKey =
+                        SmallBodyTextKey(std::string_view(field, strnlen(field, kSupplementalMinorPlanetNameSize - 1)));
+                    if (!nameKey.empty()) keys->byName[std::move(nameKey)].push_back(keyOf(r, i, number));
+                }
             }
         }
     } catch (const std::bad_alloc&) {
