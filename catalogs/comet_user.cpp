@@ -154,17 +154,30 @@ int AddSupplementalComet(FILE* store, CometRecord* record) {
 
     // One pass: the comet's first set, and (until it is found) the place of
     // a new comet.
+    // Records are looked at in place; only one that may be the same comet,
+    // or the place of a new comet, is copied out.
     FixedStoreCursor cursor;
     CometRecord stored;
     int64_t first = -1;
     int64_t place = -1;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!CursorRecord(&cursor, store, i, count, &stored)) return 0;
-        if (SameComet(stored, given)) {
-            first = i;
-            break;
+    for (uint32_t i = 0; i < count && first < 0;) {
+        const unsigned char* r = cursor.Record(kComet, store, i, count);
+        if (!r) return 0;
+        for (const uint32_t end = i + cursor.HeldFrom(i); i < end; ++i, r += sizeof(CometRecord)) {
+            uint16_t number = 0;
+            std::memcpy(&number, r + offsetof(CometRecord, number), 2);
+            const char type = static_cast<char>(r[offsetof(CometRecord, type)]);
+            const bool candidate = number == given.number && type == given.type;
+            const bool mayPlace =
+                place < 0 && (given.number != 0 ? number == 0 || number >= given.number : number == 0);
+            if (!candidate && !mayPlace) continue;
+            std::memcpy(&stored, r, sizeof stored);
+            if (candidate && SameComet(stored, given)) {
+                first = i;
+                break;
+            }
+            if (place < 0 && NewCometGoesBefore(stored, given)) place = i;
         }
-        if (place < 0 && NewCometGoesBefore(stored, given)) place = i;
     }
 
     if (first < 0) {
