@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/comet_user.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
 #include "tests/fixtures/fault_table.h"
@@ -791,6 +792,43 @@ TEST_F(MinorPlanetStoreTest, LookupsAfterARandomRunAnswerAsFromFreshIndexes) {
             EXPECT_EQ(got, answers(s, count)) << "step " << step;
             return 0;
         });
+    }
+}
+
+// Both stores are made only where there is none; a store that is there but
+// does not open, or has no head, is left as it is.
+TEST_F(MinorPlanetStoreTest, StoresAreCreatedOnlyWhenMissing) {
+    struct Store {
+        const char* path;
+        FILE* (*open)(uint32_t*);
+        int (*create)();
+        std::size_t head;
+    } stores[] = {{"user/mp.bin", OpenSupplementalMinorPlanetStore, CreateSupplementalMinorPlanetStore, 8},
+                  {"user/comet.bin", OpenSupplementalCometStore, CreateSupplementalCometStore, 4}};
+    for (const Store& s : stores) {
+        SCOPED_TRACE(s.path);
+        uint32_t count = 7;
+        UniqueStoreFile created(s.open(&count));
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(ftello(created.get()), static_cast<off_t>(s.head));
+        created.reset();
+        EXPECT_EQ(ReadFileBytes(s.path), std::string(s.head, '\0'));
+
+        fs::remove(s.path);
+        fs::create_directory(s.path);
+        EXPECT_EQ(s.open(&count), nullptr);
+        EXPECT_TRUE(fs::is_directory(s.path));
+        fs::remove(s.path);
+
+        WriteFileBytes(s.path, std::string(s.head - 1, '\x07'));
+        EXPECT_EQ(s.open(&count), nullptr);
+        EXPECT_EQ(ReadFileBytes(s.path), std::string(s.head - 1, '\x07'));
+
+        // Create empties a store (only the open calls it, for a missing one).
+        WriteFileBytes(s.path, std::string(s.head, '\x01') + std::string(300, 'x'));
+        EXPECT_EQ(s.create(), 1);
+        EXPECT_EQ(ReadFileBytes(s.path), std::string(s.head, '\0'));
     }
 }
 
