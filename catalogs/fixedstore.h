@@ -25,11 +25,11 @@ struct FixedStoreLayout {
     const char* idIndexPath;    // "user/us_pid.bin"
     const char* compactPath;    // temporary file of the compaction ("stellart.bin")
     uint32_t countSize;         // 2 (u16 count) or 4 (u32 count), at offset 0
-    bool hasLastId;             // a u32 last identifier right after the count
+    bool hasLastId;             // a last identifier (lastIdSize bytes) right after the count
     int64_t recordsBase;        // offset of record 0
     uint32_t recordSize;
-    uint32_t idOffset;          // u32 identifier within the record
-    uint32_t nameOffset;        // char[33] name within the record
+    uint32_t idOffset;          // identifier (idSize bytes) within the record
+    uint32_t nameOffset;        // name (nameSize bytes) within the record
     uint32_t maxCount;          // an append is refused at this many records
     uint8_t objectType;         // type handed to DeleteObjectAttachments
     uint32_t (*classFlag)(const unsigned char* record);  // its class-flag mask

@@ -39,43 +39,16 @@ protected:
 };
 
 CometFixture Comet(uint16_t number, char type, const std::string& name, const std::string& designation,
-                   uint16_t id, double epoch, float q = 1.5f) {
-    CometFixture c;
-    c.number = number;
-    c.type = type;
-    c.name = name;
-    c.designation = designation;
-    c.cometId = id;
-    c.perihelionTime = epoch + 0.01;
-    c.epoch = epoch;
-    c.q = q;
-    c.e = 0.6f;
-    c.argPerihelion = 1.0f;
-    c.node = 2.0f;
-    c.inclination = 0.5f;
-    c.g = 6.0f;
-    c.k = 4.0f;
-    c.tail = 2000;
-    c.reference = "MPC 1";
-    return c;
+                   uint16_t id, double epoch) {
+    return CometSet(number, type, name, designation, id, epoch);
 }
 
-// The record the writer lays out for a fixture (so both sides of a test
-// stand on the documented offsets, not on the struct).
-CometRecord Record(const CometFixture& f) {
-    const std::string bytes = BuildComets({f});
-    CometRecord r;
-    std::memcpy(&r, bytes.data(), sizeof r);
-    return r;
-}
+CometRecord Record(const CometFixture& f) { return CometRecordOf(f); }
 
 // Opens the store, runs op, closes it.
 template <class Op>
 auto WithComets(Op op) {
-    uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
-    EXPECT_NE(store, nullptr);
-    return op(store.get(), count);
+    return WithOpenCountedStore(OpenSupplementalCometStore, op);
 }
 
 int Add(CometFixture f, uint16_t* id = nullptr) {

@@ -43,31 +43,14 @@ protected:
 };
 
 V1MinorPlanetFixture Set(uint32_t number, const std::string& name, uint32_t id, double epoch, double e = 0.2) {
-    V1MinorPlanetFixture s;
-    s.number = number;
-    s.name = name;
-    s.id = id;
-    s.epoch = epoch;
-    s.perihelionTime = epoch - 0.003;
-    s.e = e;
-    s.source = "MPC";
-    return s;
+    return MinorPlanetSet(number, name, id, epoch, e);
 }
 
-// The record the 1.x writer lays out for a fixture.
-SupplementalMinorPlanetRecord Record(const V1MinorPlanetFixture& f) {
-    const std::string bytes = V1MinorPlanetRecordBytes(f);
-    SupplementalMinorPlanetRecord r;
-    std::memcpy(&r, bytes.data(), sizeof r);
-    return r;
-}
+SupplementalMinorPlanetRecord Record(const V1MinorPlanetFixture& f) { return MinorPlanetRecordOf(f); }
 
 template <class Op>
 auto WithStore(Op op) {
-    uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
-    EXPECT_NE(store, nullptr);
-    return op(store.get(), count);
+    return WithOpenCountedStore(OpenSupplementalMinorPlanetStore, op);
 }
 
 // Adds the fixture's record; the identifier it gets and the count handed out.

@@ -41,28 +41,10 @@ std::string Attachments() {
 // ---- Comets ----
 
 CometFixture Comet(uint16_t number, const std::string& designation, uint16_t id, double epoch) {
-    CometFixture c;
-    c.number = number;
-    c.type = number ? 'P' : 'C';
-    c.name = number ? "Periodic" : "Comet";
-    c.designation = designation;
-    c.cometId = id;
-    c.perihelionTime = epoch + 0.01;
-    c.epoch = epoch;
-    c.q = 1.5f;
-    c.e = 0.6f;
-    c.g = 6.0f;
-    c.k = 4.0f;
-    c.tail = 2000;
-    return c;
+    return CometSet(number, number ? 'P' : 'C', number ? "Periodic" : "Comet", designation, id, epoch);
 }
 
-CometRecord CometOf(const CometFixture& f) {
-    const std::string bytes = BuildComets({f});
-    CometRecord r;
-    std::memcpy(&r, bytes.data(), sizeof r);
-    return r;
-}
+CometRecord CometOf(const CometFixture& f) { return CometRecordOf(f); }
 
 void FourComets() {
     fs::create_directory("user");
@@ -74,12 +56,7 @@ void FourComets() {
 std::string CometState() { return CountedState("user/comet.bin", 4, 0, false, 130) + Attachments(); }
 
 int WithComets(const std::function<int(FILE*, uint32_t)>& op) {
-    uint32_t count = 0;
-    FILE* store = OpenSupplementalCometStore(&count);
-    if (!store) return 0;
-    const int result = op(store, count);
-    std::fclose(store);
-    return result;
+    return WithOpenCountedStore(OpenSupplementalCometStore, op);
 }
 
 int AddComet(const CometFixture& f, int expected) {
@@ -136,22 +113,10 @@ TEST_F(SmallBodyStoreFaults, CometOperationsFailCleanly) {
 // ---- Minor planets ----
 
 V1MinorPlanetFixture Set(uint32_t number, const std::string& name, uint32_t id, double epoch, double e = 0.2) {
-    V1MinorPlanetFixture f;
-    f.number = number;
-    f.name = name;
-    f.id = id;
-    f.epoch = epoch;
-    f.perihelionTime = epoch - 0.003;
-    f.e = e;
-    return f;
+    return MinorPlanetSet(number, name, id, epoch, e);
 }
 
-SupplementalMinorPlanetRecord SetOf(const V1MinorPlanetFixture& f) {
-    const std::string bytes = V1MinorPlanetRecordBytes(f);
-    SupplementalMinorPlanetRecord r;
-    std::memcpy(&r, bytes.data(), sizeof r);
-    return r;
-}
+SupplementalMinorPlanetRecord SetOf(const V1MinorPlanetFixture& f) { return MinorPlanetRecordOf(f); }
 
 void FourSets() {
     fs::create_directory("user");
@@ -161,12 +126,7 @@ void FourSets() {
 }
 
 int WithSets(const std::function<int(FILE*, uint32_t)>& op) {
-    uint32_t count = 0;
-    FILE* store = OpenSupplementalMinorPlanetStore(&count);
-    if (!store) return 0;
-    const int result = op(store, count);
-    std::fclose(store);
-    return result;
+    return WithOpenCountedStore(OpenSupplementalMinorPlanetStore, op);
 }
 
 // The head and counted records, and what every lookup answers through the
