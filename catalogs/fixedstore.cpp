@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/kernel/fileio.h"
 #include "astro/stringutil.h"
@@ -18,11 +19,33 @@
 namespace {
 
 constexpr uint32_t kNoId = 0;
-constexpr uint32_t kLastPossibleId = 0xFFFFFFFFu;
 constexpr std::size_t kBlockBytes = 64 * 1024;  // whole-store reads go in blocks of this size
 constexpr int64_t kIndexHead = 4;
 
-std::size_t HeadSize(const FixedStoreLayout& layout) { return layout.countSize + (layout.hasLastId ? 4 : 0); }
+std::size_t HeadSize(const FixedStoreLayout& layout) {
+    return layout.countSize + (layout.hasLastId ? layout.lastIdSize : 0);
+}
+
+// Writes value into the first `size` (2 or 4) bytes at out.
+void PutWidth(unsigned char* out, uint32_t size, uint32_t value) {
+    if (size == 2) {
+        const uint16_t narrow = static_cast<uint16_t>(value);
+        std::memcpy(out, &narrow, 2);
+    } else {
+        std::memcpy(out, &value, 4);
+    }
+}
+
+uint32_t GetWidth(const unsigned char* in, uint32_t size) {
+    if (size == 2) {
+        uint16_t narrow = 0;
+        std::memcpy(&narrow, in, 2);
+        return narrow;
+    }
+    uint32_t value = 0;
+    std::memcpy(&value, in, 4);
+    return value;
+}
 
 int64_t RecordOffset(const FixedStoreLayout& layout, uint64_t index) {
     return layout.recordsBase + static_cast<int64_t>(layout.recordSize) * static_cast<int64_t>(index);
@@ -30,13 +53,8 @@ int64_t RecordOffset(const FixedStoreLayout& layout, uint64_t index) {
 
 std::vector<unsigned char> HeadBytes(const FixedStoreLayout& layout, uint32_t count, uint32_t lastId) {
     std::vector<unsigned char> head(HeadSize(layout));
-    if (layout.countSize == 2) {
-        const uint16_t narrow = static_cast<uint16_t>(count);
-        std::memcpy(head.data(), &narrow, 2);
-    } else {
-        std::memcpy(head.data(), &count, 4);
-    }
-    if (layout.hasLastId) std::memcpy(head.data() + layout.countSize, &lastId, 4);
+    PutWidth(head.data(), layout.countSize, count);
+    if (layout.hasLastId) PutWidth(head.data() + layout.countSize, layout.lastIdSize, lastId);
     return head;
 }
 
@@ -73,10 +91,8 @@ uint32_t ForEachRecord(const FixedStoreLayout& layout, FILE* store, uint32_t cou
     return i;
 }
 
-// 1 when the file holds at least the records its head counts.
 bool HoldsCountedRecords(const FixedStoreLayout& layout, FILE* store, uint32_t count) {
-    const int64_t length = StoreFileLength(store);
-    return length >= 0 && length >= RecordOffset(layout, count);
+    return FixedStoreHoldsCount(layout, store, count) == 1;
 }
 
 // Removes a file when it is there (1), or 0 when it stays.
@@ -85,16 +101,16 @@ int RemoveIfPresent(const char* path) {
     return StoreRemove(path);
 }
 
-// A copy of the caller's record with its name held to 32 characters.
+// A copy of the caller's record with its name held within its field.
 std::vector<unsigned char> BoundedCopy(const FixedStoreLayout& layout, const void* record) {
     std::vector<unsigned char> copy(layout.recordSize);
     std::memcpy(copy.data(), record, layout.recordSize);
-    copy[layout.nameOffset + kFixedStoreNameSize - 1] = '\0';
+    copy[layout.nameOffset + layout.nameSize - 1] = '\0';
     return copy;
 }
 
 void SetRecordId(const FixedStoreLayout& layout, void* record, uint32_t id) {
-    std::memcpy(static_cast<unsigned char*>(record) + layout.idOffset, &id, 4);
+    FixedStoreSetRecordId(layout, static_cast<unsigned char*>(record), id);
 }
 
 void UpperAscii(std::string* text) {
@@ -108,9 +124,10 @@ void UpperAscii(std::string* text) {
 bool NameIs(const FixedStoreLayout& layout, const unsigned char* record, const std::string& name) {
     const char* field = reinterpret_cast<const char*>(record + layout.nameOffset);
     const std::size_t n = name.size();
+    if (n > layout.nameSize - 1) return false;
     if (n > 0 && field[0] != name[0]) return false;
     if (std::memcmp(field, name.data(), n) != 0) return false;
-    return n == kFixedStoreNameSize - 1 || field[n] == '\0';
+    return n == layout.nameSize - 1 || field[n] == '\0';
 }
 
 std::string_view EntryName(const NameIndexEntry& entry) {
@@ -121,7 +138,7 @@ std::string_view EntryName(const NameIndexEntry& entry) {
 int AppendRecord(const FixedStoreLayout& layout, FILE* store, void* record, uint32_t* newIndex) {
     uint32_t count = 0, lastId = 0;
     if (!FixedStoreReadHead(layout, store, &count, &lastId)) return 0;
-    if (count >= layout.maxCount || lastId == kLastPossibleId) return 0;
+    if (count >= layout.maxCount || lastId >= FixedStoreMaxId(layout)) return 0;
     if (!HoldsCountedRecords(layout, store, count)) return 0;
     std::vector<unsigned char> stored = BoundedCopy(layout, record);
     const uint32_t id = lastId + 1;
@@ -181,15 +198,8 @@ int FixedStoreReadHead(const FixedStoreLayout& layout, FILE* store, uint32_t* co
     if (!store) return 0;
     unsigned char head[8] = {};
     if (!StoreReadAt(store, 0, head, HeadSize(layout))) return 0;
-    uint32_t c = 0, last = 0;
-    if (layout.countSize == 2) {
-        uint16_t narrow = 0;
-        std::memcpy(&narrow, head, 2);
-        c = narrow;
-    } else {
-        std::memcpy(&c, head, 4);
-    }
-    if (layout.hasLastId) std::memcpy(&last, head + layout.countSize, 4);
+    const uint32_t c = GetWidth(head, layout.countSize);
+    const uint32_t last = layout.hasLastId ? GetWidth(head + layout.countSize, layout.lastIdSize) : 0;
     if (count) *count = c;
     if (lastId) *lastId = last;
     return 1;
@@ -225,7 +235,8 @@ int FixedStoreCreate(const FixedStoreLayout& layout) {
 int FixedStoreDeleteIndexes(const FixedStoreLayout& layout) {
     const int name = RemoveIfPresent(layout.nameIndexPath);
     const int id = RemoveIfPresent(layout.idIndexPath);
-    return name && id;
+    const int number = RemoveIfPresent(layout.numberIndexPath);
+    return name && id && number;
 }
 
 // ---- Records ----
@@ -350,13 +361,67 @@ int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index)
     if (!StoreDeleteRecord(store, layout.recordsBase, layout.recordSize, static_cast<uint32_t>(index), count, 0,
                            newCount.data(), layout.countSize))
         return 0;
-    DeleteObjectAttachments(layout.objectType, layout.classFlag(removed.data()),
-                            FixedStoreRecordId(layout, removed.data()));
+    // Another element set of the object keeps the object, and its notes.
+    const uint32_t id = FixedStoreRecordId(layout, removed.data());
+    bool borne = false;
+    ForEachRecord(layout, store, count - 1, [&](uint32_t, const unsigned char* r) {
+        borne = FixedStoreRecordId(layout, r) == id;
+        return !borne;
+    });
+    if (!borne) DeleteObjectAttachments(layout.objectType, layout.classFlag(removed.data()), id);
+    return 1;
+}
+
+int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id) {
+    if (!store || id < 1 || id > FixedStoreMaxId(layout)) return 0;
+    uint32_t count = 0;
+    if (!FixedStoreReadHead(layout, store, &count, nullptr)) return 0;
+    // The later records must all be there to move down.
+    if (!HoldsCountedRecords(layout, store, count)) return 0;
+    const uint32_t wanted = static_cast<uint32_t>(id);
+    int64_t first = -1;
+    uint32_t run = 0;
+    uint32_t classFlag = 0;
+    bool ended = false;
+    const uint32_t read = ForEachRecord(layout, store, count, [&](uint32_t i, const unsigned char* r) {
+        const bool bears = FixedStoreRecordId(layout, r) == wanted;
+        if (first < 0) {
+            if (!bears) return true;
+            first = i;
+            classFlag = layout.classFlag ? layout.classFlag(r) : 0;
+        } else if (!bears) {
+            ended = true;  // the run ends here
+            return false;
+        }
+        ++run;
+        return true;
+    });
+    if (first < 0 || (!ended && read != count)) return 0;
+    if (!FixedStoreDeleteIndexes(layout)) return 0;
+
+    // The records after the run, moved down over it in one write whose old
+    // bytes the log keeps; then the count.
+    const uint32_t after = count - static_cast<uint32_t>(first) - run;
+    StoreUndoLog log;
+    if (after > 0) {
+        std::vector<unsigned char> tail(static_cast<std::size_t>(after) * layout.recordSize);
+        if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(first) + run), tail.data(), tail.size()))
+            return 0;
+        if (!StoreLoggedWrite(&log, store, RecordOffset(layout, static_cast<uint64_t>(first)), tail.data(),
+                              tail.size()))
+            return 0;
+    }
+    const std::vector<unsigned char> newCount = HeadBytes(layout, count - run, 0);
+    if (!StoreLoggedWrite(&log, store, 0, newCount.data(), layout.countSize)) {
+        StoreUndoAll(&log, store);
+        return 0;
+    }
+    DeleteObjectAttachments(layout.objectType, classFlag, wanted);
     return 1;
 }
 
 int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id) {
-    if (!store || id < 1 || id > kLastPossibleId) return 0;
+    if (!store || id < 1 || id > FixedStoreMaxId(layout)) return 0;
     std::vector<unsigned char> record(layout.recordSize);
     uint32_t position = 0;
     if (!FixedStoreReadById(layout, store, id, record.data(), &position)) return 0;
@@ -378,6 +443,7 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
         uint32_t classFlag;
     };
     std::vector<Removed> removed;
+    std::unordered_set<uint32_t> keptIds;
     StoreReplacement replacement;
     FILE* out = StoreBeginReplace(&replacement, layout.dataPath, layout.compactPath);
     if (!out) return 0;
@@ -399,6 +465,7 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
             pending.insert(pending.end(), r, r + layout.recordSize);
             ++kept;
             highestKept = std::max(highestKept, id);
+            keptIds.insert(id);
             if (pending.size() >= kBlockBytes) {
                 if (!StoreWriteHere(out, pending.data(), pending.size())) return ok = false;
                 pending.clear();
@@ -416,8 +483,84 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
     if (!ok) return 0;  // the replacement removes the temporary file
     if (!StoreCommitReplace(&replacement)) return 0;
 
-    for (const Removed& r : removed) DeleteObjectAttachments(layout.objectType, r.classFlag, r.id);
+    // Once per object that is gone: an object with a kept set stays.
+    std::unordered_set<uint32_t> done;
+    for (const Removed& r : removed) {
+        if (keptIds.count(r.id) || !done.insert(r.id).second) continue;
+        DeleteObjectAttachments(layout.objectType, r.classFlag, r.id);
+    }
     return 1;
+}
+
+// ---- Cursor over the element sets of objects ----
+
+int64_t FixedStorePositionIndex(const FixedStoreLayout& layout, FILE* store) {
+    if (!store) return -1;
+    const off_t at = ftello(store);
+    if (at < 0) return -1;
+    if (at <= layout.recordsBase) return 0;
+    return (static_cast<int64_t>(at) - layout.recordsBase) / static_cast<int64_t>(layout.recordSize);
+}
+
+int FixedStoreSeekRecord(const FixedStoreLayout& layout, FILE* store, uint32_t index) {
+    if (!store) return 0;
+    return fseeko(store, static_cast<off_t>(RecordOffset(layout, index)), SEEK_SET) == 0 ? 1 : 0;
+}
+
+int FixedStoreFirst(const FixedStoreLayout& layout, FILE* store, void* buffer) {
+    if (!store || !buffer) return 0;
+    if (!FixedStoreSeekRecord(layout, store, 0)) return 0;
+    SetRecordId(layout, buffer, kNoId);
+    return 1;
+}
+
+uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id,
+                            uint32_t count) {
+    FixedStoreCursor cursor;
+    uint32_t i = from;
+    for (; i < count; ++i) {
+        const unsigned char* r = cursor.Record(layout, store, i, count);
+        if (!r || FixedStoreRecordId(layout, r) != id) break;
+    }
+    return i;
+}
+
+int FixedStoreNext(const FixedStoreLayout& layout, FILE* store, void* buffer, uint32_t* index, uint32_t id,
+                   uint32_t count) {
+    if (index) *index = 0;
+    if (!store || !buffer) return 0;
+    const int64_t at = FixedStorePositionIndex(layout, store);
+    if (at < 0) return 0;
+    const uint32_t held = FixedStoreRecordId(layout, static_cast<const unsigned char*>(buffer));
+    FixedStoreCursor cursor;
+    uint32_t i = static_cast<uint32_t>(std::min<int64_t>(at, count));
+    const unsigned char* found = nullptr;
+    if (id != kNoId && held == kNoId) {
+        // The object's first set from here on.
+        for (; i < count; ++i) {
+            const unsigned char* r = cursor.Record(layout, store, i, count);
+            if (!r) break;
+            if (FixedStoreRecordId(layout, r) == id) {
+                found = r;
+                break;
+            }
+        }
+    } else if (id != kNoId) {
+        // The object's next set.
+        const unsigned char* r = cursor.Record(layout, store, i, count);
+        if (r && FixedStoreRecordId(layout, r) == id) found = r;
+    } else {
+        // The next object: past the further sets of the one in the buffer.
+        if (held != kNoId) i = FixedStoreSkipSets(layout, store, i, held, count);
+        found = cursor.Record(layout, store, i, count);
+    }
+    if (!found) {
+        FixedStoreSeekRecord(layout, store, i);
+        return 0;
+    }
+    std::memcpy(buffer, found, layout.recordSize);
+    if (index) *index = i;
+    return FixedStoreSeekRecord(layout, store, i + 1);
 }
 
 // ---- Name index ----
@@ -465,10 +608,13 @@ FILE* FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint3
     if (!FixedStoreReadHead(layout, store, &count, nullptr)) return nullptr;
     std::vector<NameIndexEntry> built;
     try {
+        std::string lastEntry;  // upper-cased name of the last entry made
         const uint32_t read = ForEachRecord(layout, store, count, [&](uint32_t i, const unsigned char* r) {
             std::string name = FixedStoreRecordName(layout, r);
             if (name.empty()) return true;
+            if (layout.nameIndexRuns && !built.empty() && name == lastEntry) return true;
             UpperAscii(&name);
+            lastEntry = name;
             NameIndexEntry entry{};
             std::memcpy(entry.name, name.data(), std::min(name.size(), sizeof entry.name - 1));
             entry.recordIndex = i;
@@ -614,7 +760,7 @@ FILE* FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_
 
 int FixedStoreUpdateIdIndex(const FixedStoreLayout& layout, FILE* store, int64_t id, uint32_t recordIndex) {
     if (id < 1) return 1;
-    if (!store || id > kLastPossibleId) return 0;
+    if (!store || id > FixedStoreMaxId(layout)) return 0;
     if (!FileExists(layout.idIndexPath)) {
         // Built whole from the store, which already holds the record.
         UniqueFile built(FixedStoreOpenIdIndex(layout, store, nullptr));
@@ -642,7 +788,7 @@ int FixedStoreUpdateIdIndex(const FixedStoreLayout& layout, FILE* store, int64_t
 }
 
 int FixedStoreReadById(const FixedStoreLayout& layout, FILE* store, int64_t id, void* out, uint32_t* position) {
-    if (!store || !out || id < 1 || id > kLastPossibleId) return 0;
+    if (!store || !out || id < 1 || id > FixedStoreMaxId(layout)) return 0;
     const uint32_t wanted = static_cast<uint32_t>(id);
     uint32_t highest = 0;
     if (UniqueFile index{FixedStoreOpenIdIndex(layout, store, &highest)}) {
@@ -688,14 +834,26 @@ int FixedStoreReadEntry(const FixedStoreLayout& layout, FILE* store, uint32_t co
 // ---- Record access helpers ----
 
 uint32_t FixedStoreRecordId(const FixedStoreLayout& layout, const unsigned char* record) {
-    uint32_t id = 0;
-    std::memcpy(&id, record + layout.idOffset, 4);
-    return id;
+    return GetWidth(record + layout.idOffset, layout.idSize);
+}
+
+void FixedStoreSetRecordId(const FixedStoreLayout& layout, unsigned char* record, uint32_t id) {
+    PutWidth(record + layout.idOffset, layout.idSize, id);
+}
+
+uint32_t FixedStoreMaxId(const FixedStoreLayout& layout) {
+    const uint32_t width = layout.hasLastId ? layout.lastIdSize : layout.idSize;
+    return width == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+}
+
+int FixedStoreHoldsCount(const FixedStoreLayout& layout, FILE* store, uint32_t count) {
+    const int64_t length = StoreFileLength(store);
+    return length >= 0 && length >= RecordOffset(layout, count) ? 1 : 0;
 }
 
 std::string FixedStoreRecordName(const FixedStoreLayout& layout, const unsigned char* record) {
     const char* field = reinterpret_cast<const char*>(record + layout.nameOffset);
-    return std::string(field, strnlen(field, kFixedStoreNameSize - 1));
+    return std::string(field, strnlen(field, layout.nameSize - 1));
 }
 
 const unsigned char* FixedStoreCursor::Record(const FixedStoreLayout& layout, FILE* store, uint32_t i,

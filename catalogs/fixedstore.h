@@ -1,10 +1,12 @@
 // One engine for the user catalogs that keep fixed-size records behind a small
-// head (a u16 or u32 count, then a u32 last identifier): open and create, read,
-// write, append, add or replace by name, the deletes, compaction, the name
-// index (build and bisection) and the identifier index (build, update, read).
-// A table (FixedStoreLayout) describes each store; the catalogs' own functions
-// are thin wrappers. Every write goes through files/storefile. The derived
-// index files are deleted before any change that would leave them stale.
+// head (a u16 or u32 count, then a u16 or u32 last identifier): open and
+// create, read, write, append, add or replace by name, the deletes (one record
+// or the run of one object), compaction, the cursor over objects whose element
+// sets share an identifier, the name index (build and bisection) and the
+// identifier index (build, update, read). A table (FixedStoreLayout) describes
+// each store; the catalogs' own functions are thin wrappers. Every write goes
+// through files/storefile. The derived index files are deleted before any
+// change that would leave them stale.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +25,22 @@ struct FixedStoreLayout {
     const char* idIndexPath;    // "user/us_pid.bin"
     const char* compactPath;    // temporary file of the compaction ("stellart.bin")
     uint32_t countSize;         // 2 (u16 count) or 4 (u32 count), at offset 0
-    bool hasLastId;             // a u32 last identifier right after the count
+    bool hasLastId;             // a last identifier (lastIdSize bytes) right after the count
     int64_t recordsBase;        // offset of record 0
     uint32_t recordSize;
-    uint32_t idOffset;          // u32 identifier within the record
-    uint32_t nameOffset;        // char[33] name within the record
+    uint32_t idOffset;          // identifier (idSize bytes) within the record
+    uint32_t nameOffset;        // name (nameSize bytes) within the record
     uint32_t maxCount;          // an append is refused at this many records
     uint8_t objectType;         // type handed to DeleteObjectAttachments
     uint32_t (*classFlag)(const unsigned char* record);  // its class-flag mask
+    uint32_t idSize = 4;        // the identifier: 2 (u16) or 4 (u32) bytes
+    uint32_t lastIdSize = 4;    // the last identifier of the head: 2 or 4 bytes
+    uint32_t nameSize = 33;     // the name field, its NUL included
+    const char* numberIndexPath = nullptr;  // a third derived index, or none
+    // The name index's entry rule: false, every record with a name; true, a
+    // record whose name is byte for byte the upper-cased name of the last
+    // entry made gets none (a run of upper-case sets gets one entry).
+    bool nameIndexRuns = false;
 };
 
 #pragma pack(push, 1)
@@ -57,8 +67,8 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count);
 // Writes a new, empty data file (count 0, last identifier 0) through a
 // replacement, after deleting the index files. 1 or 0.
 int FixedStoreCreate(const FixedStoreLayout& layout);
-// Deletes both index files; missing files are no error. 1 when neither is
-// left, 0 when one could not be removed.
+// Deletes the layout's index files; missing files are no error. 1 when none
+// is left, 0 when one could not be removed.
 int FixedStoreDeleteIndexes(const FixedStoreLayout& layout);
 
 // ---- Records ----
@@ -94,20 +104,62 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
 // Removes record index (0 <= index < count, checked before anything is read;
 // the file must hold every counted record) by moving the later records one
 // slot down and writing count - 1; the file
-// keeps its length and the last identifier. Both index files are deleted
-// first; DeleteObjectAttachments is called after the count was written.
-// 1, or 0 with the store as it was.
+// keeps its length and the last identifier. The index files are deleted
+// first; DeleteObjectAttachments is called after the count was written, and
+// only when no record left bears the identifier (another element set of the
+// object keeps its attachments). 1, or 0 with the store as it was.
 int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index);
+// Removes the run of consecutive records that begins with the first record
+// bearing id (>= 1): the later records move down over it in one logged write,
+// then the count is lowered by the run's length; the file keeps its length.
+// The index files are deleted first; DeleteObjectAttachments(id) is called
+// after the count was written. 1, or 0 with the store as it was.
+int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id);
 // Removes the record that bears the identifier (>= 1). 1 or 0.
 int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id);
 // Rewrites the data file without the records whose flag is nonzero (one flag
 // per record; flagCount must equal the count): the kept records go into the
 // layout's temporary file through a replacement that is renamed over the
 // data file; the head holds the kept count and the highest kept identifier.
-// The store is opened here: nobody may hold a stream of it. Attachments of the
-// removed records are deleted after the rename. 1, or 0 with the store as it
-// was and no temporary file left.
+// The store is opened here: nobody may hold a stream of it. Attachments are
+// deleted after the rename, once for every identifier of a removed record
+// that no kept record bears. 1, or 0 with the store as it was and no
+// temporary file left.
 int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint32_t flagCount);
+
+// ---- Cursor over the element sets of objects ----
+// The stores whose objects may have several consecutive records (element
+// sets) bearing one identifier walk them from the stream's position. The
+// buffer tells what was handed out last: identifier 0 is a fresh buffer.
+
+// Positions the store at record 0 and clears the buffer's identifier. 1 or 0.
+int FixedStoreFirst(const FixedStoreLayout& layout, FILE* store, void* buffer);
+// The next record from the stream's position, with its index (0 when nothing
+// is handed out):
+//  - id given, fresh buffer: the first record from the position that bears
+//    id, searched up to count;
+//  - id given, buffer holding a set: the next record, while it bears id and
+//    lies below count;
+//  - id 0: with a fresh buffer the record at the position, else the first
+//    record after the further sets of the buffer's object.
+// 1 with the record in the buffer and the stream after it; 0 at the end (the
+// buffer as it was, the stream at the first record not handed out).
+int FixedStoreNext(const FixedStoreLayout& layout, FILE* store, void* buffer, uint32_t* index, uint32_t id,
+                   uint32_t count);
+// Index of the first record from `from` on (below count) that does not bear
+// id: the end of the object's further sets (count, or where the file ends).
+uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id,
+                            uint32_t count);
+// Record index of the stream's position (0 before record 0), or -1.
+int64_t FixedStorePositionIndex(const FixedStoreLayout& layout, FILE* store);
+// Puts the stream at record index. 1 or 0.
+int FixedStoreSeekRecord(const FixedStoreLayout& layout, FILE* store, uint32_t index);
+// Highest identifier the head's last identifier can hold.
+uint32_t FixedStoreMaxId(const FixedStoreLayout& layout);
+// Writes id into the record's identifier field.
+void FixedStoreSetRecordId(const FixedStoreLayout& layout, unsigned char* record, uint32_t id);
+// 1 when the file holds at least the records its head counts.
+int FixedStoreHoldsCount(const FixedStoreLayout& layout, FILE* store, uint32_t count);
 
 // ---- Name index ----
 
@@ -177,6 +229,9 @@ std::string FixedStoreRecordName(const FixedStoreLayout& layout, const unsigned 
 class FixedStoreCursor {
 public:
     const unsigned char* Record(const FixedStoreLayout& layout, FILE* store, uint32_t i, uint32_t count);
+    // How many records from i on the block holds (after Record(i)): they
+    // follow record i in memory.
+    uint32_t HeldFrom(uint32_t i) const { return i >= first_ && i - first_ < held_ ? first_ + held_ - i : 0; }
     void Reset() { held_ = 0; }
 
 private:

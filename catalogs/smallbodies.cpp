@@ -1,5 +1,6 @@
 #include "catalogs/smallbodies.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -71,3 +72,33 @@ void ResetMinorPlanetFolders() {
     g_smallBodyPath[0] = '\0';
     ClearElementEpochLimits();
 }
+
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view CutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string SmallBodyTextKey(std::string_view text) {
+    text = CutTrailingBlanks(text);
+    std::string key(text);
+    for (char& c : key) c = UpperAscii(c);
+    return key;
+}
+
+bool SameSmallBodyText(std::string_view a, std::string_view b) {
+    a = CutTrailingBlanks(a);
+    b = CutTrailingBlanks(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool IsSameElementEpoch(double a, double b) { return std::fabs(a - b) < 3e-10; }

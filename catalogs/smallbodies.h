@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "astro/location.h"
 #include "astro/numeric.h"
@@ -303,6 +304,17 @@ template <std::size_t N>
 std::string StoredText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N - 1));
 }
+
+// The key by which the adds of the user minor-planet and comet stores tell
+// names and designations apart: the text upper-cased (ASCII), its trailing
+// blanks cut.
+std::string SmallBodyTextKey(std::string_view text);
+// 1 when the two texts have the same key (compared in place).
+bool SameSmallBodyText(std::string_view a, std::string_view b);
+
+// Two epochs (Julian centuries) of the same element set: they differ by less
+// than 3e-10.
+bool IsSameElementEpoch(double a, double b);
 
 // Writes value through out unless out is null (the optional outputs of the
 // position routines and passes).
