@@ -640,7 +640,7 @@ bool DropGeometry(HWND combo, ComboState* c, RECT* screen, int* top, int* rows) 
     int n = std::max(1, std::min(count, fit));
     int height = n * h + 2;
     RECT r{wr.left, wr.bottom, wr.right, wr.bottom + height};
-    if (r.bottom > kScreenHeight && wr.top - height >= 0) r = RECT{wr.left, wr.top - height, wr.right, wr.top};
+    if (r.bottom > ScreenHeight() && wr.top - height >= 0) r = RECT{wr.left, wr.top - height, wr.right, wr.top};
     int t = 0;
     if (c->rows.sel >= n) t = std::min(c->rows.sel, std::max(0, count - n));
     *screen = r;
