@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/script/script.h"
 #if FERRIMO_HAVE_X11
@@ -16,6 +17,11 @@ std::string ProgramName(char** argv) {
     std::string name = argv && argv[0] && *argv[0] ? argv[0] : "program";
     std::size_t cut = name.find_last_of('/');
     return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
 }
 
 bool LiveAsked() {
@@ -37,6 +43,13 @@ int RunLive(char** argv, WinMainProc winMain, HINSTANCE instance) {
     }
     char commandLine[] = "";
     int result = winMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
+    // Windows left when WinMain returns (the display was lost under them) end
+    // as the session's end takes them: their WM_DESTROY runs (the program's
+    // main window closes its log there).
+    std::vector<HWND> left;
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&left));
+    for (HWND hwnd : left)
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
 #if FERRIMO_HAVE_X11
     if (LiveDisplayLost()) return 1;
 #endif
