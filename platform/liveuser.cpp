@@ -779,8 +779,10 @@ INT_PTR CALLBACK FolderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             if (id == IDOK) {
                 std::string path = ItemText(dialog, kLiveFolderEdit);
                 if (!IsFolder(path)) {
+                    // No such folder: the browser stays open at the path, selected for typing anew.
                     MessageBeep(MB_ICONEXCLAMATION);
                     SetFocus(GetDlgItem(dialog, kLiveFolderEdit));
+                    SendDlgItemMessageA(dialog, kLiveFolderEdit, EM_SETSEL, 0, -1);
                     return TRUE;
                 }
                 run->chosen = path;
