@@ -389,6 +389,13 @@ bool DrainEvents(bool* any) {
                                                     e.xexpose.y + e.xexpose.height});
                 break;
             case MapNotify: lw.viewable = true; break;
+            case DestroyNotify:
+                // Another client destroyed the X window: the next present makes a new one.
+                if (g.focused == hwnd) g.focused = nullptr;
+                g.byId.erase(lw.id);
+                g.windows.erase(it);
+                g.stacking.clear();
+                break;
             case UnmapNotify:
                 lw.viewable = false;
                 if (g.focused == hwnd) g.focused = nullptr;

@@ -73,9 +73,10 @@ wait_window() {
 }
 
 # Clicks at a point of a window (coordinates from its top-left corner, frame
-# and caption included: the pixels of its framebuffer).
-click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
-double_click() { xdotool mousemove --sync --window "$1" "$2" "$3" click --repeat 2 --delay 100 1; }
+# and caption included: the pixels of its framebuffer). The server takes the
+# fake motion and the fake press in order, so the press lands at the point.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+double_click() { xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 20 1; }
 
 # Repeats a check until it holds (30 seconds at most): what the program does
 # with input shows once it has handled it.
@@ -129,6 +130,7 @@ run)
   click "$main" 117 42                 # the "Instruments" tab
   click "$main" 383 286                # Import Checked
   wait_window 'Ferrimo Message' >/dev/null || fail "the result box did not show"
+  click "$main" 383 286                # the box disables the window: this click goes nowhere
   xdotool key Return
   until_true no_window 'Ferrimo Message' || fail "the result box stayed open"
   # The window as the X server shows it against the headless snapshot of the
@@ -142,7 +144,9 @@ run)
   until_true shot || fail "the window on the screen is not the headless snapshot: $(cat "$dir/compare.txt")"
   click "$main" 303 357                # Close
   expect_exit 0
-  grep -q '^\[box\] Ferrimo Message: Imported 3 of 3, 0 skipped$' "$dir/out.txt" || fail "no result box was printed"
+  [ "$(grep -c '^\[box\]' "$dir/out.txt")" -eq 1 ] &&
+    grep -q '^\[box\] Ferrimo Message: Imported 3 of 3, 0 skipped$' "$dir/out.txt" ||
+    fail "not the one result box expected"
   cmp "$dir/live/work/user/instr.bin" "$dir/scripted/work/user/instr.bin" ||
     fail "user/instr.bin differs from the scripted run's"
   ;;
