@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/comdlg/commdlg.h"
+#include "platform/comdlg/shellfolder.h"
 #include "platform/comdlg/spooler.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/printdc.h"
 #include "platform/kernel/winbase.h"
 #include "platform/user/dialog.h"
+#include "platform/user/listbox.h"
 #include "platform/user/window_internal.h"
 
 namespace {
@@ -33,37 +35,14 @@ INT_PTR RunDialog(const char* name, const char* caption, short cx, short cy,
     return DialogBoxIndirectParamA(nullptr, &t, owner, proc, reinterpret_cast<LPARAM>(state));
 }
 
+// The state of a live dialog's run, handed over with WM_INITDIALOG.
 template <class State>
-State* StateOf(HWND dialog, UINT message, LPARAM lParam) {
+State* RunOf(HWND dialog, UINT message, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-std::string ItemText(HWND dialog, int id) {
-    HWND item = GetDlgItem(dialog, id);
-    int n = item ? GetWindowTextLengthA(item) : 0;
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    if (n > 0) GetWindowTextA(item, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-std::string ListText(HWND list, int row) {
-    LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (n < 0) return std::string();
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-bool IsFolder(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // --- Message box ---------------------------------------------------------
-
 
 struct BoxRun {
     const ModalRequest* request;
@@ -142,7 +121,7 @@ void LayoutBox(HWND dialog, const BoxRun& run) {
 }
 
 INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    BoxRun* run = StateOf<BoxRun>(dialog, message, lParam);
+    BoxRun* run = RunOf<BoxRun>(dialog, message, lParam);
     if (!run) return FALSE;
     switch (message) {
         case WM_INITDIALOG: {
@@ -549,7 +528,7 @@ struct PrintRun {
 void ShowOrientation(HWND dialog, int orientation) {
     HWND list = GetDlgItem(dialog, kLivePrinterList);
     LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    const FakePrinter* p = sel >= 0 ? FindFakePrinter(ListText(list, static_cast<int>(sel)).c_str()) : nullptr;
+    const FakePrinter* p = sel >= 0 ? FindFakePrinter(ListRowText(list, static_cast<int>(sel)).c_str()) : nullptr;
     bool choice = p && p->orientationSupported;
     if (p && !choice) orientation = PrinterDefaultDevMode(*p).dmOrientation;
     if (orientation != 0) CheckRadioButton(dialog, kLivePortrait, kLiveLandscape,
@@ -559,7 +538,7 @@ void ShowOrientation(HWND dialog, int orientation) {
 }
 
 INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    PrintRun* run = StateOf<PrintRun>(dialog, message, lParam);
+    PrintRun* run = RunOf<PrintRun>(dialog, message, lParam);
     if (!run) return FALSE;
     switch (message) {
         case WM_INITDIALOG: {
@@ -584,7 +563,7 @@ INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                         MessageBeep(MB_ICONEXCLAMATION);
                         return TRUE;
                     }
-                    run->printer = ListText(list, static_cast<int>(sel));
+                    run->printer = ListRowText(list, static_cast<int>(sel));
                     run->orientation =
                         IsDlgButtonChecked(dialog, kLiveLandscape) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
                     EndDialog(dialog, IDOK);
@@ -633,7 +612,7 @@ bool SizeOffered(const ModalRequest& r, int points) {
 }
 
 INT_PTR CALLBACK FontProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    FontRun* run = StateOf<FontRun>(dialog, message, lParam);
+    FontRun* run = RunOf<FontRun>(dialog, message, lParam);
     if (!run) return FALSE;
     const ModalRequest& r = *run->request;
     switch (message) {
@@ -670,7 +649,7 @@ INT_PTR CALLBACK FontProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                         SendDlgItemMessageA(dialog, kLiveSize, EM_SETSEL, 0, -1);
                         return TRUE;
                     }
-                    run->face = ListText(list, static_cast<int>(sel));
+                    run->face = ListRowText(list, static_cast<int>(sel));
                     run->points = static_cast<int>(points);
                     run->weight = SendDlgItemMessageA(dialog, kLiveWeight, CB_GETCURSEL, 0, 0) == 1 ? FW_BOLD : FW_NORMAL;
                     run->italic = IsDlgButtonChecked(dialog, kLiveItalic) == BST_CHECKED;
@@ -742,12 +721,12 @@ void SetFolderEdit(HWND dialog, FolderRun& run, const std::string& path) {
 
 // The folder a row of the list stands for.
 std::string RowFolder(HWND dialog, const FolderRun& run, int row) {
-    std::string name = ListText(GetDlgItem(dialog, kLiveFolderList), row);
+    std::string name = ListRowText(GetDlgItem(dialog, kLiveFolderList), row);
     return name == kUp ? ParentFolderPath(run.current) : JoinFolderPath(run.current, name);
 }
 
 INT_PTR CALLBACK FolderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    FolderRun* run = StateOf<FolderRun>(dialog, message, lParam);
+    FolderRun* run = RunOf<FolderRun>(dialog, message, lParam);
     if (!run) return FALSE;
     switch (message) {
         case WM_INITDIALOG:
@@ -769,16 +748,16 @@ INT_PTR CALLBACK FolderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             }
             if (id == kLiveFolderEdit && code == EN_CHANGE && !run->settingEdit) {
                 // A folder typed in the edit is listed at once.
-                std::string typed = ItemText(dialog, kLiveFolderEdit);
-                if (typed != run->current && IsFolder(typed)) {
+                std::string typed = WindowTextOf(GetDlgItem(dialog, kLiveFolderEdit));
+                if (typed != run->current && IsExistingFolder(typed)) {
                     run->current = typed;
                     ListFolder(dialog, *run);
                 }
                 return TRUE;
             }
             if (id == IDOK) {
-                std::string path = ItemText(dialog, kLiveFolderEdit);
-                if (!IsFolder(path)) {
+                std::string path = WindowTextOf(GetDlgItem(dialog, kLiveFolderEdit));
+                if (!IsExistingFolder(path)) {
                     // No such folder: the browser stays open at the path, selected for typing anew.
                     MessageBeep(MB_ICONEXCLAMATION);
                     SetFocus(GetDlgItem(dialog, kLiveFolderEdit));
@@ -872,7 +851,7 @@ int SaveEndedPrintJobs(const std::string& folder, std::set<int>* saved) {
         std::size_t pages = job.pages.size() - (job.pageOpen && !job.pages.empty() ? 1 : 0);
         for (std::size_t page = 0; page < pages; ++page) {
             if (!folderMade) {
-                if (!IsFolder(folder)) CreateDirectoryA(folder.c_str(), nullptr);
+                if (!IsExistingFolder(folder)) CreateDirectoryA(folder.c_str(), nullptr);
                 folderMade = true;
             }
             char name[64];

@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/interaction.h"
 #include "platform/liveuser.h"
+#include "platform/user/stdctl_internal.h"
 #include "platform/user/windowdc.h"
 #include "platform/user/winstate_internal.h"
 
@@ -129,12 +130,6 @@ void SetSizeHints(const LiveWindow& lw) {
     XFree(hints);
 }
 
-std::string CaptionOf(HWND hwnd) {
-    char text[512] = "";
-    GetWindowTextA(hwnd, text, sizeof text);
-    return text;
-}
-
 LiveWindow* Created(HWND hwnd) {
     LiveWindow lw;
     lw.rect = PresentedRect(hwnd);
@@ -152,7 +147,7 @@ LiveWindow* Created(HWND hwnd) {
     if (!lw.id) return nullptr;
     XSetWMProtocols(g.display, lw.id, &g.wmDelete, 1);
     SetSizeHints(lw);
-    lw.title = CaptionOf(hwnd);
+    lw.title = WindowTextOf(hwnd);
     XStoreName(g.display, lw.id, lw.title.c_str());
     // The window class names the X window's class ("#32770" for a dialog, "ComboLBox", ...).
     char className[128] = "";
@@ -203,7 +198,7 @@ void SyncWindows() {
             SetSizeHints(*lw);
             if (resized) lw->exposed = RECT{0, 0, r.right - r.left, r.bottom - r.top};
         }
-        std::string title = CaptionOf(hwnd);
+        std::string title = WindowTextOf(hwnd);
         if (title != lw->title) {
             lw->title = title;
             XStoreName(g.display, lw->id, title.c_str());

@@ -964,6 +964,16 @@ void RegisterListClasses() {
     Register("ComboLBox", ListBoxProc, CS_SAVEBITS);
 }
 
+std::string ListRowText(HWND h, int row) {
+    bool combo = ControlClassLower(h) == "combobox";
+    LRESULT n = SendMessageA(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (n < 0) return std::string();
+    std::string s(static_cast<std::size_t>(n) + sizeof(ULONG_PTR) + 1, '\0');
+    LRESULT got = SendMessageA(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(got, n))));
+    return s;
+}
+
 bool ListRowRect(HWND list, int row, RECT* rect, int* top) {
     ListState* s = StateOf(g_lists, list);
     if (!s || !RowsOf(s).Valid(row)) return false;
