@@ -14,7 +14,8 @@
 #                 headless snapshot of that state.
 #   combo         the sample dialog's drop-down list: opened and its second row
 #                 chosen with clicks, then OK (the program's exit code says the row)
-#   no_display    FERRIMO_DISPLAY=live without DISPLAY: one line, exit code 1
+#   no_display    FERRIMO_DISPLAY=live without DISPLAY, and on an 8-bit display: one
+#                 line each, exit code 1
 #   display_lost  the server ends under the program: exit code 1, the lock free
 # Exit code 77 (skipped) when Xvfb, xdotool or xwd is missing.
 set -u
@@ -54,9 +55,10 @@ fail() {
 
 # Xvfb writes the number of the display it took to the pipe once it accepts
 # connections.
+# The screen is 1024 x 768 at 24 bits, or at the depth given.
 start_x() {
   mkfifo "$dir/display" || fail "cannot make a pipe"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "1024x768x${1:-24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
   xpid=$!
   read -r number <"$dir/display" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
   DISPLAY=":$number"
@@ -168,6 +170,14 @@ no_display)
   [ "$(cat "$dir/err.txt")" = "ferrimo: no X display for the live window (set DISPLAY)" ] ||
     fail "not the one line expected on standard error"
   [ ! -s "$dir/out.txt" ] || fail "the program printed something"
+  # A display that opens but has no visual the live window can draw with.
+  start_x 8
+  (cd "$dir" && FERRIMO_DISPLAY=live "$ferrimo" >"$dir/out.txt" 2>"$dir/err.txt")
+  code=$?
+  [ "$code" -eq 1 ] || fail "on an 8-bit display the program ended with $code, not 1"
+  [ "$(cat "$dir/err.txt")" = \
+    "ferrimo: no X display for the live window (the display offers no true-colour visual of 24 or 32 bits)" ] ||
+    fail "not the one line expected on standard error for an 8-bit display"
   ;;
 display_lost)
   start_x
