@@ -27,7 +27,7 @@
 namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
 constexpr auto kPollPresentInterval = std::chrono::milliseconds(20);
 
 // The X window of one top-level window of ours.
@@ -349,6 +349,32 @@ bool Key(XKeyEvent& e, bool press) {
     return true;
 }
 
+// The keyboard comes back to a window of ours: a modifier released while it
+// was elsewhere (Alt held to switch windows) is released here too.
+bool ReleaseModifiersUpElsewhere() {
+    char keys[32];
+    XQueryKeymap(g.display, keys);
+    auto held = [&](KeySym a, KeySym b) {
+        for (KeySym sym : {a, b}) {
+            KeyCode code = XKeysymToKeycode(g.display, sym);
+            if (code && (keys[code / 8] & (1 << (code % 8)))) return true;
+        }
+        return false;
+    };
+    bool queued = false;
+    const struct {
+        UINT vk;
+        KeySym left, right;
+    } modifiers[] = {{VK_SHIFT, XK_Shift_L, XK_Shift_R}, {VK_CONTROL, XK_Control_L, XK_Control_R},
+                     {VK_MENU, XK_Alt_L, XK_Alt_R}};
+    for (const auto& m : modifiers)
+        if (winstate::KeyDown(m.vk) && !held(m.left, m.right)) {
+            QueueKey(m.vk, false);
+            queued = true;
+        }
+    return queued;
+}
+
 // The window manager moved the window: ours moves to the same place (its
 // size stays the layer's).
 void MovedByManager(HWND hwnd, LiveWindow& lw, const XConfigureEvent& e) {
@@ -418,6 +444,7 @@ bool DrainEvents(bool* any) {
             }
             case KeyPress:
             case KeyRelease: queued = Key(e.xkey, e.type == KeyPress) || queued; break;
+            case FocusIn: queued = ReleaseModifiersUpElsewhere() || queued; break;
             default: break;
         }
     }
