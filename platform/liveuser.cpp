@@ -410,16 +410,16 @@ void MenuMouse(MenuTrack& t, const MSG& msg) {
         if (down) t.done = true;  // a click outside closes the menu
         return;
     }
-    const MenuRow* r = row >= 0 ? &t.levels[level].rows[static_cast<std::size_t>(row)] : nullptr;
-    if (r && !(r->state & MF_SEPARATOR)) {
+    const UINT state = row >= 0 ? t.levels[level].rows[static_cast<std::size_t>(row)].state : MF_SEPARATOR;
+    if (!(state & MF_SEPARATOR)) {
         SetHot(t, level, row);
-        CloseLevelsAbove(t, level + 1 + ((r->state & MF_POPUP) ? 1 : 0));
-        if (r->state & MF_POPUP) OpenSubmenu(t, level);
+        CloseLevelsAbove(t, level + 1 + ((state & MF_POPUP) ? 1 : 0));
+        if (state & MF_POPUP) OpenSubmenu(t, level);
     }
     if (down) t.pressedInside = true;
     // The release of the click that opened the menu chooses nothing unless
     // the pointer went to an item.
-    if (up && r && (t.pressedInside || t.moved)) Choose(t, level, row);
+    if (up && row >= 0 && (t.pressedInside || t.moved)) Choose(t, level, row);
 }
 
 void StepHot(MenuTrack& t, int direction) {
@@ -500,6 +500,7 @@ bool AnswerMenu(const ModalRequest& request, ModalAnswer* answer) {
     }
     bool chosen = t.chosen;
     int level = t.level, row = t.row;
+    chosen = chosen && level >= 0 && static_cast<std::size_t>(level) < t.levels.size();
     HMENU menu = chosen ? t.levels[static_cast<std::size_t>(level)].menu : nullptr;
     if (GetCapture() == top) ReleaseCapture();
     CloseLevelsAbove(t, 0);
@@ -515,7 +516,6 @@ bool AnswerMenu(const ModalRequest& request, ModalAnswer* answer) {
 }
 
 // --- Print setup ---------------------------------------------------------
-
 
 struct PrintRun {
     const ModalRequest* request = nullptr;
@@ -595,7 +595,6 @@ bool AnswerPrintSetup(const ModalRequest& request, ModalAnswer* answer) {
 }
 
 // --- Font dialog ---------------------------------------------------------
-
 
 struct FontRun {
     const ModalRequest* request = nullptr;
