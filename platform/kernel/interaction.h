@@ -1,6 +1,6 @@
 // The seam between the platform layer and whoever plays its user: the
-// scripted user in tests and the demo (platform/script), a live display
-// later. The layer's parts never call the player directly. A modal
+// scripted user in tests and the demo (platform/script), or a person at a
+// live display (platform/livex11). The layer's parts never call the player directly. A modal
 // interaction (a message box, a popup menu, a common dialog, the folder
 // browser) describes its request and asks here for the answer; the message
 // loop says here that its queue is empty; faults of the program's use of the

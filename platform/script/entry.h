@@ -1,5 +1,6 @@
-// The process entry of the program: shell/main.cpp's main calls
-// RunProgramForUser (or RunProgram) with the program's WinMain and instance.
+// The process entry of the program: the program's main (shell/console's
+// ProgramMain) calls RunProgramForUser with its WinMain and instance; tests
+// and the demo runner call RunProgram.
 // Headless, the program runs under the scripted user, its steps from a script
 // file; with the setting FERRIMO_DISPLAY=live a person plays it at an X
 // display (platform/livex11.h), in builds that have one.
