@@ -1,14 +1,14 @@
-# The project's commands: `make run`, `make test` and `make fuzz` (see README.md).
+# The project's commands: `make run`, `make live`, `make test` and `make fuzz` (see README.md).
 # They install what a fresh machine lacks, so CI needs nothing else.
 
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev libx11-dev xvfb xdotool x11-apps
 # make fuzz: seconds per target and targets run at once.
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run bench clean ephemeris catalogs fuzz
+.PHONY: deps test run live bench clean ephemeris catalogs fuzz
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -39,6 +39,14 @@ run: deps build/release/build.ninja
 	build/release/make_demo build/demo
 	build/release/run_demo build/demo
 	@echo "pictures of the demo: build/demo/*.png"
+
+# The program for a person: the demo written as `make run` writes it, then
+# the importer in its working folder at the X display that DISPLAY names
+# (README.md: an X session, or Xvfb with a VNC server).
+live: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target ferrimo make_demo
+	build/release/make_demo build/demo
+	cd build/demo/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
 
 # Quiet when all passes: a summary; a failing test shows its whole output
 # (tools/run_tests.sh). Then every fuzz target over its seeds and saved

@@ -12,12 +12,15 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: ferrimo <script.txt>\n"
+    "       FERRIMO_DISPLAY=live ferrimo\n"
     "       ferrimo --help\n"
     "\n"
     "Runs the importer in the current folder, which must be a Noctivue 2 working\n"
     "folder (\"noctivue.ini\", the user database in \"user/\", the program data in\n"
-    "\"bin/\"). There is no screen: the user's steps come from the script file, one\n"
-    "step a line (see tools/demo/demo_script.txt for a commented example). Each\n"
+    "\"bin/\"). Without a screen the user's steps come from the script file, one\n"
+    "step a line (see tools/demo/demo_script.txt for a commented example). With\n"
+    "FERRIMO_DISPLAY=live a person works its windows at the X display that DISPLAY\n"
+    "names; printed pages are then saved as pictures in \"printed/\". Each\n"
     "message box is printed as it is answered (\"[box] title: text\") and each line\n"
     "added to \"ferrimo.log\" as it is written (\"[log] ...\").\n"
     "\n"
@@ -25,12 +28,15 @@ constexpr const char kUsage[] =
     "  FERRIMO_DRIVES=E=/path/to/disc[;F=...]\n"
     "      drive letters D to Z as folders, for the data disc that \"noctivue.ini\"\n"
     "      names with '#'\n"
+    "  FERRIMO_DISPLAY=live\n"
+    "      a live window at the X display instead of a script\n"
     "  FERRIMO_RUNTIME_DIR=/path\n"
     "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
     "      a second program using the same folder ends at once\n"
     "\n"
     "Exit codes:\n"
     "  0  the program ended (also after a start-up error box)\n"
+    "  1  the live window had no X display, or lost it\n"
     "  2  no script file, or the script could not be read or did not run as written\n"
     "     (what went wrong and the open windows are printed to standard error)\n";
 
@@ -66,10 +72,6 @@ int ProgramMain(int argc, char** argv) {
         PrintProgramUsage(stdout);
         return 0;
     }
-    if (argc != 2 || !argv[1] || !*argv[1]) {
-        PrintProgramUsage(stderr);
-        return 2;
-    }
     EchoBoxesAndLogLines();
-    return RunProgram(argc, argv, WinMain, ProgramInstance());
+    return RunProgramForUser(argc, argv, WinMain, ProgramInstance(), PrintProgramUsage);
 }

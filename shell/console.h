@@ -6,11 +6,12 @@
 
 #include <cstdio>
 
-// The program's entry: "--help" or "-h" prints the usage and gives 0; no
-// script file (or more than one argument) prints the usage to standard error
-// and gives 2; otherwise the boxes and log lines are echoed and the program
-// runs under the script (RunProgram: WinMain's result, or 2 when the script
-// could not be read or did not run as written).
+// The program's entry: "--help" or "-h" prints the usage and gives 0;
+// otherwise the boxes and log lines are echoed and the program runs for the
+// user its settings choose (RunProgramForUser, platform/script/entry.h): under
+// the script file (WinMain's result, or 2 when the script could not be read or
+// did not run as written), or live without one (1 without an X display).
+// Arguments that do not fit print the usage to standard error and give 2.
 int ProgramMain(int argc, char** argv);
 
 // The usage text.

@@ -293,6 +293,17 @@ BOOL WINAPI ChooseFontA(LPCHOOSEFONTA cf) {
     request.what = "font dialog (starting at \"" + start + "\")";
     request.owner = cf->hwndOwner;
     request.flags = cf->Flags;
+    if (cf->Flags & CF_INITTOLOGFONTSTRUCT) {
+        request.startFace = start;
+        const LONG height = rec.startFont.lfHeight;
+        request.startPoints = static_cast<int>(std::lround(std::abs(static_cast<double>(height)) * 72.0 / 96.0));
+        request.startWeight = static_cast<int>(rec.startFont.lfWeight);
+        request.startItalic = rec.startFont.lfItalic != 0;
+    }
+    if (cf->Flags & CF_LIMITSIZE) {
+        request.sizeMin = cf->nSizeMin;
+        request.sizeMax = cf->nSizeMax;
+    }
     ModalAnswer choice;
     if (!AskModal(request, &choice)) return Finish(rec, FALSE);
 

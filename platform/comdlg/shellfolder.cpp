@@ -120,14 +120,14 @@ std::string LastComponent(const std::string& path) {
     return last;
 }
 
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
 bool IsExistingFolder(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-}  // namespace
 
 HRESULT WINAPI SHGetMalloc(LPMALLOC* out) {
     if (!out) return E_INVALIDARG;

@@ -88,6 +88,10 @@ HRESULT WINAPI SHGetMalloc(LPMALLOC* out);
 PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info);
 BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR out);
 
+// Whether a program path names an existing folder (what a folder browser
+// can choose).
+bool IsExistingFolder(const std::string& path);
+
 // ---------------------------------------------------------------------------
 // Tests.
 

@@ -203,6 +203,12 @@ const FakePrinter* DefaultFakePrinter() {
 
 const FakePrinter* FirstFakePrinter() { return S().printers.empty() ? nullptr : &S().printers.front().config; }
 
+std::vector<const FakePrinter*> FakePrinterList() {
+    std::vector<const FakePrinter*> list;
+    for (const PrinterEntry& p : S().printers) list.push_back(&p.config);
+    return list;
+}
+
 DEVMODEA PrinterDefaultDevMode(const FakePrinter& printer) {
     PrinterEntry* e = FindEntry(printer.name.c_str());
     return e ? CurrentDefaults(*e) : DevModeFromConfig(printer);

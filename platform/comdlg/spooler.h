@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/winbase.h"
 #include "platform/user/winuser.h"
@@ -190,5 +191,7 @@ void InitPrintingModule();
 const FakePrinter* FindFakePrinter(const char* name);
 const FakePrinter* DefaultFakePrinter();
 const FakePrinter* FirstFakePrinter();
+// Every printer, in the order they were added.
+std::vector<const FakePrinter*> FakePrinterList();
 // The printer's current defaults (its configuration, changed by SetPrinterA).
 DEVMODEA PrinterDefaultDevMode(const FakePrinter& printer);

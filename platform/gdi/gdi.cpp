@@ -99,8 +99,18 @@ DeviceCaps ScreenCaps() {
 
 }  // namespace gdi
 
-int ScreenWidth() { return kScreenWidth; }
-int ScreenHeight() { return kScreenHeight; }
+namespace {
+int g_screenWidth = kScreenWidth;
+int g_screenHeight = kScreenHeight;
+}  // namespace
+
+int ScreenWidth() { return g_screenWidth; }
+int ScreenHeight() { return g_screenHeight; }
+
+void SetScreenSize(int width, int height) {
+    g_screenWidth = std::clamp(width, 1, kMaxScreenSide);
+    g_screenHeight = std::clamp(height, 1, kMaxScreenSide);
+}
 
 // ---------------------------------------------------------------------------
 // DCs.

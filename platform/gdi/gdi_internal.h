@@ -50,11 +50,17 @@ struct FontFaceInfo {
 };
 const std::vector<FontFaceInfo>& BuiltInFontFaces();
 
-// The screen: one monitor of this size (pixels); the desktop window covers it.
+// The screen: one monitor, kScreenWidth x kScreenHeight pixels unless a live
+// display gives the size of its own screen (before the first window is made);
+// the desktop window covers it.
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 int ScreenWidth();
 int ScreenHeight();
+// Sides outside 1 .. kMaxScreenSide are brought into that range (the
+// desktop's surface stays within the bitmap limits).
+constexpr int kMaxScreenSide = 8192;
+void SetScreenSize(int width, int height);
 
 // Rasterising a printed page: platform/gdi/replay.h.
 #include "platform/gdi/replay.h"

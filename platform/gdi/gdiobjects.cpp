@@ -391,7 +391,7 @@ void Intersect(RECT& a, const RECT& b) {
 }  // namespace
 
 Bitmap& DesktopSurface() {
-    if (!g_desktop) {
+    if (!g_desktop || g_desktop->width != ScreenWidth() || g_desktop->height != ScreenHeight()) {
         g_desktop = NewBitmap(ScreenWidth(), ScreenHeight(), 32, true, false);
         COLORREF c = GetSysColor(COLOR_DESKTOP);
         for (int y = 0; y < g_desktop->height; ++y)

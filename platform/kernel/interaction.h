@@ -1,6 +1,6 @@
 // The seam between the platform layer and whoever plays its user: the
-// scripted user in tests and the demo (platform/script), a live display
-// later. The layer's parts never call the player directly. A modal
+// scripted user in tests and the demo (platform/script), or a person at a
+// live display (platform/livex11). The layer's parts never call the player directly. A modal
 // interaction (a message box, a popup menu, a common dialog, the folder
 // browser) describes its request and asks here for the answer; the message
 // loop says here that its queue is empty; faults of the program's use of the
@@ -25,9 +25,19 @@ struct ModalRequest {
     std::string title;  // message box, folder browser
     std::string text;   // message box
     UINT flags = 0;     // message box (MB_...), font dialog (CF_...)
-    HMENU menu = nullptr;  // popup menu
+    HMENU menu = nullptr;  // popup menu, opened at (x, y) of the screen
+    int x = 0;
+    int y = 0;
     std::string startPrinter;  // print setup: where the dialog starts
     int startOrientation = 0;
+    // Font dialog: the font it starts at (face empty: none) and, with
+    // CF_LIMITSIZE in flags, the sizes it offers.
+    std::string startFace;
+    int startPoints = 0;
+    int startWeight = 0;
+    bool startItalic = false;
+    int sizeMin = 0;
+    int sizeMax = 0;
 };
 
 // The answer. The part that asked checks that it can apply it; an answer it

@@ -134,15 +134,7 @@ int RowCount(HWND h) {
     return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
 }
 
-std::string RowText(HWND h, int row) {
-    bool combo = IsCombo(h);
-    LRESULT n = SendMessageA(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (n < 0) return std::string();
-    std::string s(static_cast<std::size_t>(n) + sizeof(ULONG_PTR) + 1, '\0');
-    LRESULT got = SendMessageA(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(got, n))));
-    return s;
-}
+std::string RowText(HWND h, int row) { return ListRowText(h, row); }
 
 int FindRow(HWND h, const std::string& text) {
     int n = RowCount(h);

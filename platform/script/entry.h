@@ -1,8 +1,12 @@
-// The process entry of the program: shell/main.cpp's main calls RunProgram
-// with the program's WinMain and instance. Headless, the program runs under the
-// scripted user; an optional first argument names a script file (plain-text
-// form, platform/script/script.h).
+// The process entry of the program: the program's main (shell/console's
+// ProgramMain) calls RunProgramForUser with its WinMain and instance; tests
+// and the demo runner call RunProgram.
+// Headless, the program runs under the scripted user, its steps from a script
+// file; with the setting FERRIMO_DISPLAY=live a person plays it at an X
+// display (platform/livex11.h), in builds that have one.
 #pragma once
+
+#include <cstdio>
 
 #include "platform/win.h"
 
@@ -13,3 +17,13 @@ using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR comman
 // was used up. Returns WinMain's result, or 2 when the script could not be read
 // or failed (the failures, with the window dump, went to stderr).
 int RunProgram(int argc, char** argv, WinMainProc winMain, HINSTANCE instance);
+
+// Runs the program for the user the setting FERRIMO_DISPLAY chooses. Headless
+// (the default) argv[1] names the script and RunProgram runs it. Live
+// ("live") the program takes no argument: the live display opens before any
+// window is made, and the result is WinMain's, or 1 when the connection to
+// the display was lost. A display that cannot open prints one line on
+// standard error ("<program>: no X display for the live window (<reason>)")
+// and gives 1. Arguments that do not fit the mode call usage(stderr) and
+// give 2.
+int RunProgramForUser(int argc, char** argv, WinMainProc winMain, HINSTANCE instance, void (*usage)(FILE* out));

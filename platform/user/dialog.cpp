@@ -335,8 +335,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
     int x = client.left, y = client.top;
     if (!child) {
         if (style & DS_CENTER) {
-            x = (kScreenWidth - width) / 2;
-            y = (kScreenHeight - height) / 2;
+            x = (ScreenWidth() - width) / 2;
+            y = (ScreenHeight() - height) / 2;
         } else if (parent && !(style & DS_ABSALIGN)) {
             POINT origin{0, 0};
             ClientToScreen(GetAncestor(parent, GA_ROOT), &origin);

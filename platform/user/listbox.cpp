@@ -640,7 +640,7 @@ bool DropGeometry(HWND combo, ComboState* c, RECT* screen, int* top, int* rows) 
     int n = std::max(1, std::min(count, fit));
     int height = n * h + 2;
     RECT r{wr.left, wr.bottom, wr.right, wr.bottom + height};
-    if (r.bottom > kScreenHeight && wr.top - height >= 0) r = RECT{wr.left, wr.top - height, wr.right, wr.top};
+    if (r.bottom > ScreenHeight() && wr.top - height >= 0) r = RECT{wr.left, wr.top - height, wr.right, wr.top};
     int t = 0;
     if (c->rows.sel >= n) t = std::min(c->rows.sel, std::max(0, count - n));
     *screen = r;
@@ -962,6 +962,16 @@ void RegisterListClasses() {
     Register("ListBox", ListBoxProc, CS_PARENTDC);
     Register("ComboBox", ComboBoxProc, CS_PARENTDC);
     Register("ComboLBox", ListBoxProc, CS_SAVEBITS);
+}
+
+std::string ListRowText(HWND h, int row) {
+    bool combo = ControlClassLower(h) == "combobox";
+    LRESULT n = SendMessageA(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (n < 0) return std::string();
+    std::string s(static_cast<std::size_t>(n) + sizeof(ULONG_PTR) + 1, '\0');
+    LRESULT got = SendMessageA(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(got, n))));
+    return s;
 }
 
 bool ListRowRect(HWND list, int row, RECT* rect, int* top) {

@@ -297,6 +297,8 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*
     request.what = what;
     request.owner = owner;
     request.menu = menu;
+    request.x = x;
+    request.y = y;
     ModalAnswer choice;
     winstate::OpenModals().push_back(what);
     bool chosen = AskModal(request, &choice);

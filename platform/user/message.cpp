@@ -287,7 +287,7 @@ void ResetMessages() {
     ClearQueue();
     std::fill(std::begin(g_keys), std::end(g_keys), false);
     std::fill(std::begin(g_toggled), std::end(g_toggled), false);
-    g_cursor = POINT{kScreenWidth / 2, kScreenHeight / 2};
+    g_cursor = POINT{ScreenWidth() / 2, ScreenHeight() / 2};
     g_lastClickWindow = nullptr;
     g_lastClickButton = 0;
     g_nextDownIsSecond = false;

@@ -114,7 +114,10 @@ ATOM AddClass(const WNDCLASSEXA& wc, unsigned call) {
 }
 
 void EnsureDesktop() {
-    if (g_desktop) return;
+    if (g_desktop) {
+        g_desktop->rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};  // a live display may have set the size
+        return;
+    }
     auto d = std::make_shared<Window>();
     d->id = kDesktopId;
     auto c = std::make_shared<WindowClass>();
@@ -123,7 +126,7 @@ void EnsureDesktop() {
     d->cls = c;
     d->proc = DefWindowProcA;
     d->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    d->rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+    d->rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
     g_desktop = d;
 }
 
@@ -1341,7 +1344,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
                 if (!w->maximized) w->normalRect = w->rect;
                 w->minimized = false;
                 w->maximized = true;
-                if (topLevel) w->rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+                if (topLevel) w->rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
                 sizeChanged = true;
             }
             break;
@@ -1551,10 +1554,10 @@ int WINAPI GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN:
         case SM_CXFULLSCREEN:
-        case SM_CXMAXIMIZED: return kScreenWidth;
+        case SM_CXMAXIMIZED: return ScreenWidth();
         case SM_CYSCREEN:
-        case SM_CYMAXIMIZED: return kScreenHeight;
-        case SM_CYFULLSCREEN: return kScreenHeight - kCaptionHeight;
+        case SM_CYMAXIMIZED: return ScreenHeight();
+        case SM_CYFULLSCREEN: return ScreenHeight() - kCaptionHeight;
         case SM_CXVSCROLL:
         case SM_CYHSCROLL:
         case SM_CYVSCROLL:
@@ -1667,7 +1670,7 @@ BOOL WINAPI GetCursorPos(LPPOINT out) {
 }
 
 BOOL WINAPI SetCursorPos(int x, int y) {
-    CursorPos() = POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+    CursorPos() = POINT{std::clamp(x, 0, ScreenWidth() - 1), std::clamp(y, 0, ScreenHeight() - 1)};
     return TRUE;
 }
 

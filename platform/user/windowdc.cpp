@@ -22,8 +22,14 @@ using namespace gdi;
 
 namespace {
 
-// One framebuffer per top-level window, the size of its window rectangle.
-std::map<HWND, std::shared_ptr<Bitmap>> g_surfaces;
+// One framebuffer per top-level window, the size of its window rectangle,
+// with the rectangle changed since a live display last presented it (surface
+// coordinates): what was drawn into it and the frames that were redrawn.
+struct Surface {
+    std::shared_ptr<Bitmap> bm;
+    RECT changed{};
+};
+std::map<HWND, Surface> g_surfaces;
 // The own DCs of windows whose class has CS_OWNDC.
 std::map<HWND, HDC> g_ownDcs;
 
@@ -41,16 +47,32 @@ void IntersectInto(RECT& a, const RECT& b) {
     a.bottom = std::min(a.bottom, b.bottom);
 }
 
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void AddChange(Surface& s, RECT r) {
+    if (!s.bm) return;
+    IntersectInto(r, RECT{0, 0, s.bm->width, s.bm->height});
+    if (IsEmpty(r)) return;
+    if (IsEmpty(s.changed)) {
+        s.changed = r;
+        return;
+    }
+    s.changed = RECT{std::min(s.changed.left, r.left), std::min(s.changed.top, r.top),
+                     std::max(s.changed.right, r.right), std::max(s.changed.bottom, r.bottom)};
+}
+
 void DrawFrame(HWND hwnd, Bitmap& surface);
 
-// The framebuffer of a top-level window, made or resized to its window rectangle.
-Bitmap* SurfaceOf(HWND top) {
+// The framebuffer of a top-level window, made or resized to its window
+// rectangle (each side capped at kMaxBitmapSide).
+Surface* SurfaceRecordOf(HWND top) {
     RECT wr;
     if (!GetWindowRect(top, &wr)) return nullptr;
     int w = std::max<LONG>(1, wr.right - wr.left), h = std::max<LONG>(1, wr.bottom - wr.top);
     if (w > kMaxBitmapSide) w = kMaxBitmapSide;
     if (h > kMaxBitmapSide) h = kMaxBitmapSide;
-    std::shared_ptr<Bitmap>& s = g_surfaces[top];
+    Surface& rec = g_surfaces[top];
+    std::shared_ptr<Bitmap>& s = rec.bm;
     if (!s || s->width != w || s->height != h) {
         std::shared_ptr<Bitmap> fresh = NewBitmap(w, h, 32, true, false);
         if (!fresh) return nullptr;
@@ -61,9 +83,15 @@ Bitmap* SurfaceOf(HWND top) {
             for (int y = 0; y < std::min(h, s->height); ++y)
                 for (int x = 0; x < std::min(w, s->width); ++x) fresh->set(x, y, s->get(x, y));
         s = fresh;
+        rec.changed = RECT{0, 0, w, h};
         DrawFrame(top, *s);
     }
-    return s.get();
+    return &rec;
+}
+
+Bitmap* SurfaceOf(HWND top) {
+    Surface* rec = SurfaceRecordOf(top);
+    return rec ? rec->bm.get() : nullptr;
 }
 
 // The window's client rectangle (or whole window) in its top-level surface,
@@ -149,16 +177,37 @@ BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-// Paints what is pending in the window and its descendants, and draws the frames.
+// The bounding box of the pixels that differ between two images of one size.
+RECT DifferingBox(const Bitmap& now, const std::vector<uint8_t>& before) {
+    RECT box{now.width, now.height, 0, 0};
+    const std::size_t rowBytes = static_cast<std::size_t>(now.width) * 4;
+    for (int y = 0; y < now.height; ++y) {
+        const uint8_t* a = now.row(y);
+        const uint8_t* b = before.data() + (a - now.storage.data());
+        if (std::equal(a, a + rowBytes, b)) continue;
+        int first = 0, last = now.width - 1;
+        while (std::equal(a + first * 4, a + first * 4 + 4, b + first * 4)) ++first;
+        while (std::equal(a + last * 4, a + last * 4 + 4, b + last * 4)) --last;
+        box = RECT{std::min<LONG>(box.left, first), std::min<LONG>(box.top, y), std::max<LONG>(box.right, last + 1),
+                   y + 1};
+    }
+    return box;
+}
+
+// Paints what is pending in the window and its descendants, and draws the
+// frames (a frame that comes out as it was changes nothing).
 void FlushWindow(HWND top) {
     std::vector<HWND> all{top};
     EnumChildWindows(top, CollectWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND h : all)
         if (IsWindow(h)) UpdateWindow(h);
-    Bitmap* s = SurfaceOf(top);
-    if (!s) return;
+    Surface* rec = SurfaceRecordOf(top);
+    if (!rec) return;
+    Bitmap& s = *rec->bm;
+    std::vector<uint8_t> before = s.storage;
     for (HWND h : all)
-        if (IsWindow(h) && IsWindowShown(h)) DrawFrame(h, *s);
+        if (IsWindow(h) && IsWindowShown(h)) DrawFrame(h, s);
+    AddChange(*rec, DifferingBox(s, before));
 }
 
 // The pixels of a window as it shows (frame included).
@@ -226,11 +275,14 @@ LRESULT DefaultCtlColor(HWND hwnd, UINT message, HDC hdc) {
 bool WindowTarget(Dc& dc, Target& t) {
     if (dc.kind != DcKind::Window || !IsWindow(dc.hwnd) || !IsWindowShown(dc.hwnd)) return false;
     HWND top = TopOf(dc.hwnd);
-    Bitmap* s = SurfaceOf(top);
+    Surface* rec = SurfaceRecordOf(top);
+    Bitmap* s = rec ? rec->bm.get() : nullptr;
     POINT o;
     RECT clip;
     if (!s || !PlaceInSurface(dc.hwnd, dc.wholeWindow, top, &o, &clip)) return false;
     IntersectInto(clip, RECT{0, 0, s->width, s->height});
+    // What the DC draws may change any pixel of its area.
+    AddChange(*rec, clip);
     if (GetWindowLongA(dc.hwnd, GWL_STYLE) & WS_CLIPCHILDREN) {
         // A window that clips its children leaves their areas alone.
         RECT topRect;
@@ -384,6 +436,17 @@ COLORREF WindowPixel(HWND hwnd, int x, int y) {
     int sx = o.x + x, sy = o.y + y;
     if (sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) return CLR_INVALID;
     return s->get(sx, sy);
+}
+
+const Bitmap* PresentWindowSurface(HWND top, RECT* changed) {
+    if (changed) *changed = RECT{};
+    if (!IsWindow(top) || GetAncestor(top, GA_ROOT) != top || !IsWindowShown(top)) return nullptr;
+    FlushWindow(top);
+    Surface* rec = SurfaceRecordOf(top);
+    if (!rec) return nullptr;
+    if (changed) *changed = rec->changed;
+    rec->changed = RECT{};
+    return rec->bm.get();
 }
 
 void InitWindowDcModule() {

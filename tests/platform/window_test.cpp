@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi_internal.h"
 #include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/scripted.h"
@@ -319,6 +321,37 @@ TEST_F(WindowTest, CloseDestroysThroughTheDefaultProcedure) {
     HWND h = Top("closing");
     SendMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(h));
+}
+
+// A live display gives its screen's size: the desktop, the metrics and the
+// centring of dialogs follow; sizes beyond the bitmap limits are brought in.
+TEST(Screen, TheDesktopTakesTheSizeALiveDisplayGives) {
+    ferrimo::test::ScriptedUi ui;
+    struct Restore {
+        ~Restore() { SetScreenSize(kScreenWidth, kScreenHeight); }
+    } restore;
+    SetScreenSize(1280, 1024);
+    RECT desk;
+    GetWindowRect(GetDesktopWindow(), &desk);
+    EXPECT_EQ(desk.right, 1280);
+    EXPECT_EQ(desk.bottom, 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+    static const DialogTemplate centred = {"CENTRED", WS_POPUP | WS_CAPTION | DS_CENTER | WS_VISIBLE, 0, 0, 100, 50,
+                                           "Centred", nullptr, 0, nullptr, 0};
+    HWND dialog = CreateDialogIndirectParamA(nullptr, &centred, nullptr, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    RECT r;
+    GetWindowRect(dialog, &r);
+    EXPECT_NEAR((r.left + r.right) / 2, 640, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, 512, 1);
+    int w = 0, h = 0;
+    ScreenSnapshotPixels(&w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 1024);
+    SetScreenSize(0, 1 << 20);
+    EXPECT_EQ(ScreenWidth(), 1);
+    EXPECT_EQ(ScreenHeight(), kMaxScreenSide);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/resources.h"
+#include "platform/user/window_internal.h"
+#include "platform/user/windowdc.h"
 #include "platform/user/winuser_inspect.h"
 #include "platform/win.h"
 #include "tools/writers/testdir.h"
@@ -258,6 +260,55 @@ TEST_F(WindowDc, LoadBitmapReadsTheModulesBitmaps) {
     EXPECT_EQ(LoadBitmapA(inst, "CUT"), nullptr);
     EXPECT_EQ(LoadBitmapA(inst, MAKEINTRESOURCEA(9)), nullptr);
     EXPECT_EQ(GdiLiveObjectCount(), 0);
+}
+
+// What a live display sends: each present gives the part of the framebuffer
+// changed since the last one (drawing, a frame that now looks otherwise), and
+// nothing when nothing changed.
+TEST_F(WindowDc, APresentTellsWhatChangedSinceTheLastOne) {
+    ASSERT_TRUE(Register("PresentTest", PlainProc, 0, SysBrush(COLOR_BTNFACE)));
+    HWND top = CreateWindowExA(0, "PresentTest", "Caption", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 100, 80, 240, 160,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "PresentTest", "", WS_CHILD | WS_VISIBLE, 20, 30, 50, 16, top, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(top && child);
+    auto present = [&](RECT* changed) { return PresentWindowSurface(top, changed); };
+    auto empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
+    RECT changed;
+    const gdi::Bitmap* surface = present(&changed);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width, 240);
+    EXPECT_EQ(surface->height, 160);
+    EXPECT_EQ(changed.left, 0);  // a new surface changed all over
+    EXPECT_EQ(changed.right, 240);
+    EXPECT_EQ(changed.bottom, 160);
+    present(&changed);
+    EXPECT_TRUE(empty(changed)) << "frames redrawn the same change nothing";
+
+    // Drawing in the child changes its area only.
+    HDC dc = GetDC(child);
+    RECT small{2, 2, 10, 10};
+    FillRect(dc, &small, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(child, dc);
+    present(&changed);
+    RECT in;
+    GetWindowFrameInsets(top, &in);
+    EXPECT_EQ(changed.left, in.left + 20);
+    EXPECT_EQ(changed.top, in.top + 30);
+    EXPECT_EQ(changed.right, in.left + 70);
+    EXPECT_EQ(changed.bottom, in.top + 46);
+
+    // A new caption: the frame's caption bar changes.
+    SetWindowTextA(top, "Another caption, longer");
+    present(&changed);
+    EXPECT_FALSE(empty(changed));
+    EXPECT_LE(changed.bottom, in.top);
+
+    // Only shown top-level windows have one to present.
+    EXPECT_EQ(PresentWindowSurface(child, &changed), nullptr);
+    ShowWindow(top, SW_HIDE);
+    EXPECT_EQ(PresentWindowSurface(top, &changed), nullptr);
+    EXPECT_TRUE(empty(changed));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,57 @@ TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
         EXPECT_EQ(err.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStderr) << err;
         if (c.usageOnStdout || c.usageOnStderr) {
             const std::string& usage = c.usageOnStdout ? out : err;
-            for (const char* part : {"FERRIMO_DRIVES", "FERRIMO_RUNTIME_DIR", "Exit codes"})
+            for (const char* part : {"FERRIMO_DRIVES", "FERRIMO_RUNTIME_DIR", "FERRIMO_DISPLAY=live", "Exit codes"})
                 EXPECT_NE(usage.find(part), std::string::npos) << part;
         } else {
             EXPECT_FALSE(ui.Failures().empty());
         }
+        SetMessageBoxObserver(nullptr);
+        SetImportLogEcho(nullptr);
+    }
+}
+
+// FERRIMO_DISPLAY=live takes no script; without an X display the program
+// says so in one line and ends with 1 before it makes a window.
+TEST(ProgramMain, TheLiveWindowWithoutADisplayOrWithAScript) {
+    struct Setting {
+        const char* name;
+        std::string old;
+        bool had;
+        explicit Setting(const char* n) : name(n), had(std::getenv(n) != nullptr) {
+            if (had) old = std::getenv(n);
+        }
+        ~Setting() {
+            if (had) setenv(name, old.c_str(), 1);
+            else unsetenv(name);
+        }
+    } display("DISPLAY"), mode("FERRIMO_DISPLAY");
+    unsetenv("DISPLAY");
+    setenv("FERRIMO_DISPLAY", "live", 1);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // the start of standard error
+    } cases[] = {
+        {{}, 1, "ferrimo: no X display for the live window ("},
+        {{"demo_script.txt"}, 2, "usage: ferrimo <script.txt>\n"},
+    };
+    for (const Case& c : cases) {
+        ferrimo::test::ScriptedUi ui;
+        std::vector<char*> argv{const_cast<char*>("/usr/local/bin/ferrimo")};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        testing::internal::CaptureStderr();
+        int code = ProgramMain(static_cast<int>(argv.size()) - 1, argv.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+        if (c.code == 1) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        int windows = 0;
+        EnumWindows([](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; }, reinterpret_cast<LPARAM>(&windows));
+        EXPECT_EQ(windows, 0);
         SetMessageBoxObserver(nullptr);
         SetImportLogEcho(nullptr);
     }
