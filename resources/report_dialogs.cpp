@@ -4,18 +4,14 @@
 
 #include "controls/hypertext.h"
 #include "platform/win.h"
+#include "resources/template_parts.h"
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
-constexpr DWORD kTab = WS_TABSTOP;
-constexpr DWORD kPush = BS_PUSHBUTTON | kTab;
-constexpr DWORD kDefault = BS_DEFPUSHBUTTON | kTab;
-constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | kTab;
+using namespace setup_dialog_styles;
+
 constexpr DWORD kText = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | kTab;
 constexpr DWORD kRows = LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | kTab;
-constexpr DWORD kLink = kHyperTextLink | kTab;
-constexpr const char kFont[] = "MS Sans Serif";
 
 // Close ends the report with 1; Cancel (the Escape key) with 0, without a
 // button of its own.

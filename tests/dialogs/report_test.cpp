@@ -55,6 +55,19 @@ std::vector<EyepieceFixture> TestEyepieces() {
     return {Slot("Plossl 25", 25.0, 50.0, 1), Slot("Ortho 10", 10.0, 40.0, 2, 2.0)};
 }
 
+// The lines of its optics and limits (before "Typical limiting magnitude").
+constexpr const char kTest200Optics[] =
+    "Telescope type: Reflector\r\n"
+    "Aperture: 200.0\r\n"
+    "Focal length: 1000.0\r\n"
+    "Focal ratio:  5.0\r\n"
+    "Mounting: Equatorial\r\n"
+    "Optical condition: a little dirty\r\n";
+constexpr const char kTest200Limits[] =
+    "Dawes resolution limit: 0.6\"\r\n"
+    "Typical practical magnification limit: 433\r\n"
+    "Recommended eyepiece magnifications: 29, 50, 200 plus 2X Barlow\r\n";
+
 // The record with the derived fields that ComputeOpticsLimits leaves.
 InstrumentRecord Completed(InstrumentRecord record) {
     ComputeOpticsLimits(&record.mainOptics);
@@ -232,17 +245,7 @@ TEST_F(ReportDialogs, CopyPutsTheWholeReportOnTheClipboard) {
     const ObserverRecord observer = *LoadDefaultObserver();
     const double nakedEye = LoadDefaultLocation()->limitingMagnitude;
     const std::string expected =
-        "Test 200 Report\r\n"
-        "Telescope type: Reflector\r\n"
-        "Aperture: 200.0\r\n"
-        "Focal length: 1000.0\r\n"
-        "Focal ratio:  5.0\r\n"
-        "Mounting: Equatorial\r\n"
-        "Optical condition: a little dirty\r\n"
-        "Dawes resolution limit: 0.6\"\r\n"
-        "Typical practical magnification limit: 433\r\n"
-        "Recommended eyepiece magnifications: 29, 50, 200 plus 2X Barlow\r\n"
-        "Typical limiting magnitude: " +
+        "Test 200 Report\r\n" + std::string(kTest200Optics) + kTest200Limits + "Typical limiting magnitude: " +
         Printf("%4.1lf", record.mainOptics.limitingMagnitude) +
         "\r\n"
         "\r\n"
@@ -291,18 +294,8 @@ TEST_F(ReportDialogs, TheScreenShowsOpticsLimitsObserverAndSite) {
     const double typical = context_->working.mainOptics.limitingMagnitude;
     ScriptCall([typical] {
         EXPECT_EQ(DialogCaption(kReport), "Test 200 Report");
-        EXPECT_EQ(ControlText(kReport, kReportTextId),
-                  "Telescope type: Reflector\r\n"
-                  "Aperture: 200.0\r\n"
-                  "Focal length: 1000.0\r\n"
-                  "Focal ratio:  5.0\r\n"
-                  "Mounting: Equatorial\r\n"
-                  "Optical condition: a little dirty\r\n"
-                  "\r\n"
-                  "Dawes resolution limit: 0.6\"\r\n"
-                  "Typical practical magnification limit: 433\r\n"
-                  "Recommended eyepiece magnifications: 29, 50, 200 plus 2X Barlow\r\n"
-                  "Typical limiting magnitude: " +
+        EXPECT_EQ(ControlText(kReport, kReportTextId), std::string(kTest200Optics) + "\r\n" + kTest200Limits +
+                                                           "Typical limiting magnitude: " +
                       Printf("%4.1lf", typical) + "\r\n\r\n");
         EXPECT_EQ(ControlText(kReport, kReportObserverLinkId), "Default Observer");
         EXPECT_EQ(ControlText(kReport, kReportObserverInfoId), "Intermediate, 6.5mm pupils");
