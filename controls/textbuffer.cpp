@@ -59,15 +59,18 @@ int CopyTextToClipboard(TextBuffer* buffer, HWND owner) {
     buffer->text = nullptr;
     buffer->length = 0;
     buffer->capacity = 0;
+    return PutTextBlockOnClipboard(memory, owner, owner);
+}
 
+int PutTextBlockOnClipboard(HGLOBAL block, HWND clipboardOwner, HWND boxOwner) {
     bool copied = false;
-    if (memory && OpenClipboard(owner)) {
+    if (block && OpenClipboard(clipboardOwner)) {
         EmptyClipboard();
-        copied = SetClipboardData(CF_TEXT, memory) != nullptr;
+        copied = SetClipboardData(CF_TEXT, block) != nullptr;
         CloseClipboard();
     }
     // A block the clipboard did not take is still ours.
-    if (!copied && memory) GlobalFree(memory);
-    return MessageBoxA(owner, copied ? "Copy to Clipboard Complete" : "Copy to Clipboard Failed", "Noctivue Message",
-                       MB_OK);
+    if (!copied && block) GlobalFree(block);
+    return MessageBoxA(boxOwner, copied ? "Copy to Clipboard Complete" : "Copy to Clipboard Failed",
+                       "Noctivue Message", MB_OK);
 }

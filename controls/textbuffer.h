@@ -27,3 +27,10 @@ int AppendText(TextBuffer* buffer, const char* text, int tab);
 // Clipboard Failed" when the clipboard did not take the text. Returns the
 // box's result.
 int CopyTextToClipboard(TextBuffer* buffer, HWND owner);
+// Hands a movable global block holding NUL-terminated text to the clipboard
+// of clipboardOwner as CF_TEXT (open, empty, set, close). A block that the
+// clipboard did not take (also when it could not be opened) is freed; a null
+// block counts as not taken. Then the box titled "Noctivue Message", owned by
+// boxOwner: "Copy to Clipboard Complete", or "Copy to Clipboard Failed".
+// Returns the box's result.
+int PutTextBlockOnClipboard(HGLOBAL block, HWND clipboardOwner, HWND boxOwner);

@@ -1,6 +1,7 @@
 #include "dialogs/instcontext.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
@@ -224,14 +225,25 @@ int MainEyepieceCount(const InstrumentRecord* record) {
 void SetDlgItemNumber(HWND dialog, int id, double value) { SetDlgItemFormat(dialog, id, "%.1lf", value); }
 
 void SetDlgItemAngle(HWND dialog, int id, double value, int unit) {
-    const char* mark = unit == 0 ? "\xB0" : unit == 1 ? "'" : unit == 2 ? "\"" : "";
-    SetDlgItemFormat(dialog, id, "%.1lf%s", value, mark);
+    SetDlgItemFormat(dialog, id, "%.1lf%s", value, AngleUnitMark(unit));
 }
 
+const char* AngleUnitMark(int unit) { return unit == 0 ? "\xB0" : unit == 1 ? "'" : unit == 2 ? "\"" : ""; }
+
 void SetDlgItemLength(HWND dialog, int id, double millimetres, uint8_t unit) {
-    double shown = unit == 0 ? millimetres * 0.03937 : unit == 1 ? millimetres * 0.001
-                 : unit == 2 ? millimetres * 0.1 : millimetres;
-    SetDlgItemFormat(dialog, id, "%.1lf", shown);
+    SetDlgItemFormat(dialog, id, "%.1lf", MillimetresInUnit(millimetres, unit));
+}
+
+double MillimetresInUnit(double millimetres, uint8_t unit) {
+    return unit == 0 ? millimetres * 0.03937 : unit == 1 ? millimetres * 0.001 : unit == 2 ? millimetres * 0.1
+                                                                                          : millimetres;
+}
+
+int ConditionRow(double condition) {
+    constexpr int rows = static_cast<int>(std::size(kConditionValues));
+    for (int row = 1; row < rows; ++row)
+        if (condition < kConditionValues[row]) return row - 1;
+    return rows - 1;
 }
 
 double LengthToMillimetres(double value, uint8_t unit) {

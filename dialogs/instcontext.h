@@ -111,9 +111,13 @@ void SetDlgItemNumber(HWND dialog, int id, double value);
 // "%.1lf" and a mark: 0xB0 (degrees) for unit 0, ' for unit 1, " for unit 2;
 // no mark for any other unit.
 void SetDlgItemAngle(HWND dialog, int id, double value, int unit);
+// The mark of an angle unit as SetDlgItemAngle writes it ("" for any other unit).
+const char* AngleUnitMark(int unit);
 // Millimetres in the display unit (0 inches, 1 meters, 2 cm, any other mm)
 // with "%.1lf".
 void SetDlgItemLength(HWND dialog, int id, double millimetres, uint8_t unit);
+// Millimetres in the display unit, as SetDlgItemLength shows them.
+double MillimetresInUnit(double millimetres, uint8_t unit);
 // A length typed in the display unit, in millimetres.
 double LengthToMillimetres(double value, uint8_t unit);
 // "(inches)", "(meters)", "(cm)", "(mm)" (3 and any other unit: mm).
@@ -131,6 +135,16 @@ inline constexpr const char* kLengthUnitLabels[4] = {"(inches)", "(meters)", "(c
 inline constexpr const char* kLeftRightLabels[2] = {"Mirrored", "Normal"};
 inline constexpr const char* kUpDownLabels[2] = {"Flipped", "Normal"};
 inline constexpr const char* kMountLabels[2] = {"Alt/Azimuth", "Equatorial"};
+
+// The words of the telescope editor's type and condition choices: OpticsType
+// 1, 2, 3, and the conditions from 0.0 in steps of 0.25.
+inline constexpr const char* kOpticsTypeNames[3] = {"Refractor", "Reflector", "SCT"};
+inline constexpr const char* kConditionNames[5] = {"very clean", "clean", "a little dirty", "dirty", "filthy"};
+inline constexpr double kConditionValues[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
+// The row of kConditionNames of a stored condition: 0 below 0.25, 1 below
+// 0.5, 2 below 0.75, 3 below 1.0, 4 otherwise (also for a value that is no
+// number).
+int ConditionRow(double condition);
 
 // ---- Help ----
 

@@ -13,6 +13,7 @@
 #include "dialogs/eyepieces.h"
 #include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
+#include "dialogs/report.h"
 #include "files/fields.h"
 #include "platform/kernel/fileio.h"
 #include "resources/scope_dialogs.h"
@@ -34,10 +35,6 @@ constexpr const char kEnterManually[] = "Enter Manually";
 // The list row of ScopeSelectDlg that shows no catalog record.
 constexpr LPARAM kManualRow = -1;
 
-// The value tables of the editor.
-constexpr const char* kOpticsTypeRows[] = {"Refractor", "Reflector", "SCT"};
-constexpr const char* kConditionRows[] = {"very clean", "clean", "a little dirty", "dirty", "filthy"};
-constexpr double kConditionValues[] = {0.0, 0.25, 0.5, 0.75, 1.0};
 // A finder field this small counts as unset and is shown as 5 degrees.
 constexpr double kSmallestFinderField = 0.01;
 constexpr double kUnsetFinderFieldDegrees = 5.0;
@@ -61,20 +58,13 @@ HWND List(HWND dialog) { return GetDlgItem(dialog, kScopeListControlId); }
 
 uint8_t Toggled(uint8_t flag) { return flag == 0 ? 1 : 0; }
 
-// The condition combo's row of a stored condition.
-int ConditionRow(double condition) {
-    for (int row = 1; row < static_cast<int>(std::size(kConditionValues)); ++row)
-        if (condition < kConditionValues[row]) return row - 1;
-    return static_cast<int>(std::size(kConditionValues)) - 1;
-}
-
 void FillEditorCombos(HWND dialog) {
     HWND type = GetDlgItem(dialog, kScopeTypeId);
     HWND condition = GetDlgItem(dialog, kScopeConditionId);
     SendMessageA(type, CB_RESETCONTENT, 0, 0);
     SendMessageA(condition, CB_RESETCONTENT, 0, 0);
-    for (const char* row : kOpticsTypeRows) SendMessageA(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
-    for (const char* row : kConditionRows) SendMessageA(condition, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    for (const char* row : kOpticsTypeNames) SendMessageA(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    for (const char* row : kConditionNames) SendMessageA(condition, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
 }
 
 void EnableControl(HWND dialog, int id, bool enable) {
@@ -176,7 +166,7 @@ bool HandleEditorCommand(HWND dialog, InstrumentDialogContext* context, int id, 
     case kScopeConditionId: {
         if (code != CBN_SELCHANGE) return true;
         const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-        if (id == kScopeTypeId && row >= 0 && row < static_cast<LRESULT>(std::size(kOpticsTypeRows)))
+        if (id == kScopeTypeId && row >= 0 && row < static_cast<LRESULT>(std::size(kOpticsTypeNames)))
             main.opticsType = static_cast<uint8_t>(row + 1);
         if (id == kScopeConditionId && row >= 0 && row < static_cast<LRESULT>(std::size(kConditionValues)))
             main.condition = kConditionValues[row];
@@ -244,6 +234,11 @@ void EditEyepieces(HWND dialog, InstrumentDialogContext* context, bool writeBack
     const EyepieceSelection& selection = *GetEyepieceSelection();
     if (result > 0 && selection.ids && selection.barlows) ApplyEyepieceSelection(dialog, context, selection);
     FreeEyepieceSelection();
+}
+
+// The telescope report on the working record.
+void RunReport(HWND dialog, InstrumentDialogContext* context) {
+    DialogBoxParamA(context->instance, "ReportDlg", dialog, ReportDlgProc, 0);
 }
 
 // ---- ScopeDlg ----
@@ -566,8 +561,8 @@ INT_PTR CALLBACK ScopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case kScopeReportId:
             if (MainEyepieceCount(&context->working) == 0)
                 ShowNoctivueMessage(dialog, kNoEyepieceForReport, MB_OK);
-            // With eyepieces the telescope report opens here on the working
-            // record; the report is not part of the program yet.
+            else
+                RunReport(dialog, context);
             return TRUE;
         case IDOK: Done(dialog, context); return TRUE;
         case IDCANCEL: CancelScopeDlg(dialog, context); return TRUE;
@@ -618,8 +613,9 @@ INT_PTR CALLBACK ScopeEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         case kScopeEyepiecesId: EditEyepieces(dialog, context, false); return TRUE;
         case kScopeReportId:
-            // The telescope report opens here on the working record, without
-            // the eyepiece check; the report is not part of the program yet.
+            // No eyepiece check here: a telescope without eyepieces gets an
+            // empty table.
+            RunReport(dialog, context);
             return TRUE;
         case IDOK: EndDialog(dialog, 1); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;

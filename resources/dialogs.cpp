@@ -7,6 +7,7 @@
 #include "resources/list_dialog.h"
 #include "resources/location_dialogs.h"
 #include "resources/observer_binocs_dialogs.h"
+#include "resources/report_dialogs.h"
 #include "resources/scope_dialogs.h"
 #include "resources/shell_dialogs.h"
 
@@ -35,6 +36,8 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kEditEyepieceDialogTemplate,
     &kFieldDialogTemplate,
     &kInstDefaultDialogTemplate,
+    &kReportDialogTemplate,
+    &kPrintInstDialogTemplate,
 };
 
 }  // namespace

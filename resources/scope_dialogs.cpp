@@ -10,20 +10,15 @@
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
-constexpr DWORD kTab = WS_TABSTOP;
-constexpr DWORD kPush = BS_PUSHBUTTON | kTab;
-constexpr DWORD kDefault = BS_DEFPUSHBUTTON | kTab;
-constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | kTab;
+using namespace setup_dialog_styles;
+
 constexpr DWORD kList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | kTab;
 constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL | kTab;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | kTab;
-constexpr DWORD kLink = kHyperTextLink | kTab;
 constexpr DWORD kUpDown = 0;  // the default range: the upper arrow steps -1
 constexpr const char kShade[] = "CShade";
 constexpr const char kPicture[] = "Dib";
 constexpr const char kLinkClass[] = "HyperText";
-constexpr const char kFont[] = "MS Sans Serif";
 
 // ---- The telescope editor ----
 

@@ -387,8 +387,10 @@ TEST_F(ScopeDialogs, ReportAndDoneNeedEyepieces) {
     WriteStore(2, {Telescope(1, "Equipped"), ScopeRecord(2, "Bare", ScopeOptics(100.0, 900.0))});
     ASSERT_TRUE(WriteChartStoreFile("user/charts.bin", 1, {ChartFixture{"Sky", 1}}));
     const std::string charts = ReadFileBytes("user/charts.bin");
-    // With eyepieces Report asks nothing.
+    // With eyepieces Report asks nothing and opens the report.
     ScriptClick(kDlg, kScopeReportId);
+    ScriptExpect("ReportDlg", kNoControl, "caption", "Equipped Report");
+    ScriptClick("ReportDlg", IDOK);
     ScriptSelectRow(kDlg, kScopeListControlId, 1);
     ScriptClick(kDlg, kScopeReportId);
     ScriptAnswerBox(kMessage, IDOK, "You must assign at least one eyepiece before you can generate a report");
@@ -556,6 +558,8 @@ TEST_F(ScopeDialogs, TheEditorGivesTheRecordBackOnOkOnly) {
     ScriptType(kEditDlg, kScopeApertureId, "4");
     ScriptSelectRow(kEditDlg, kScopeEyepieceComboId, 0);
     ScriptClick(kEditDlg, kScopeReportId);  // no check here
+    ScriptExpect("ReportDlg", kNoControl, "caption", "Renamed Report");
+    ScriptClose("ReportDlg");
     ScriptClick(kEditDlg, IDOK);
     EXPECT_EQ(RunScopeEditDlg(nullptr, ProgramInstance(), &record), 1);
     EXPECT_STREQ(record.name, "Renamed");
