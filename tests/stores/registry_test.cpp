@@ -88,7 +88,7 @@ TEST_F(RegistryTest, DamagedRegistriesFindNothingAndGetNothing) {
 }
 
 TEST_F(RegistryTest, FailuresLeaveTheRegistryAsItWas) {
-    auto state = [] { return WholeFileState(kPath); };
+    auto state = [] { return CountedState32(kPath, 4, 0, 46); };
     auto none = [] { fs::create_directory("user"); };
     auto two = [] {
         fs::create_directory("user");
