@@ -122,15 +122,16 @@ int RemoveImageIndexKey(const ObjectRecord* rec) { return RemoveObjectKey(kImage
 int DeleteImageEverywhere(const char* path) {
     std::vector<ClassKey> objects;
     if (!path || !ListImagedObjects(&objects)) return 0;
+    int all = 1;
     for (const ClassKey& object : objects) {
         ObjectRecord rec{};
         ClearObjectRecord(&rec);
         rec.objectId = object.key & kKeyIdMask;
         rec.classFlags = object.classFlag;
         rec.objectType = NoteTypeFromClass(ClassFromFlag(object.classFlag), IsUserKey(object.key));
-        DeleteImage(&rec, path);
+        if (!DeleteImage(&rec, path)) all = 0;  // the others are still done
     }
-    return 1;
+    return all;
 }
 
 int CopyStreamBytes(FILE* from, FILE* to, int32_t n) {

@@ -58,7 +58,9 @@ int DeleteImage(const ObjectRecord* rec, const char* path);
 // or 0 with the index as it was.
 int RemoveImageIndexKey(const ObjectRecord* rec);
 // Removes the lines of that path from every object's file. 1, or 0 when the
-// objects cannot be listed.
+// objects cannot be listed or the lines of an object could not be removed
+// (its file does not open or names another object, or a write failed; the
+// other objects are done all the same).
 int DeleteImageEverywhere(const char* path);
 // Copies n bytes from one stream to the other in chunks of min(n, 2048)
 // bytes, each write checked: 1, or 0. n <= 0 copies nothing and gives 1.

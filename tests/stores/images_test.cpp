@@ -1,0 +1,229 @@
+#include "stores/images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/imageplot.h"
+#include "tests/fixtures/class_index_writer.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/implot_writer.h"
+#include "tests/fixtures/object_file_writer.h"
+#include "tests/fixtures/registry_writer.h"
+#include "tests/stores/attachment_state.h"
+#include "tools/writers/testdir.h"
+
+using namespace ferrimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImagesTest : public UserStoreTest {
+protected:
+    void SetUp() override {
+        UserStoreTest::SetUp();
+        ASSERT_TRUE(WriteEmptyClassIndexes(kImageStore.root));
+    }
+};
+
+ObjectRecord Object(uint8_t type, uint32_t id, uint32_t classFlag) {
+    ObjectRecord rec{};
+    ClearObjectRecord(&rec);
+    rec.objectType = type;
+    rec.objectId = id;
+    rec.classFlags = classFlag;
+    return rec;
+}
+
+const ObjectRecord kGalaxy = Object(6, 31, kClassGalaxy);
+const ObjectRecord kUserStar = Object(12, 12, kClassStar);
+const ObjectRecord kStar = Object(5, 2071, kClassStar);
+
+const std::string kGalaxyFile = "user/images/galaxies/31.dat";
+const std::string kGalaxyHead = "55555\nVER 2.0f\n31 6 256\n";
+const std::string kUserStarFile = "user/images/stars/12s.dat";
+
+bool HasImages(const ObjectRecord& rec) {
+    ImageIndexSet set;
+    return LoadImageIndexes(&set) && IsObjectInImageIndexes(&set, &rec);
+}
+
+TEST_F(ImagesTest, ANewDescriptionReplacesTheLinesOfThePath) {
+    ASSERT_EQ(InsertObjectKey(kImageStore, &kGalaxy), 1);
+    // The only line of the object gets its new description.
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", "Andromeda"), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "USER/IMAGES/M31.JPG", "Andromeda, 2024"), 1);
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "USER/IMAGES/M31.JPG#Andromeda, 2024\n");
+    EXPECT_TRUE(HasImages(kGalaxy));
+    EXPECT_FALSE(fs::exists(kGalaxyFile + "T"));
+
+    // Among others: every line of the path goes, the new one comes last.
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "sketch.gif", "Sketch"), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", ""), 1);  // an empty description lists it again
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead +
+                                              "USER/IMAGES/M31.JPG#Andromeda, 2024\nsketch.gif#Sketch\n"
+                                              "user/images/m31.jpg#\n");
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", "Third"), 1);
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "sketch.gif#Sketch\nuser/images/m31.jpg#Third\n");
+
+    // Refusals give 0, never -1.
+    const std::string before = ReadFileBytes(kGalaxyFile);
+    EXPECT_EQ(AppendImageLine(&kGalaxy, "a\nb.jpg", "x"), 0);
+    EXPECT_EQ(AppendImageLine(&kGalaxy, "a.jpg", std::string(1100, 'd').c_str()), 0);
+    const ObjectRecord deepSky = Object(18, 3, kClassAllDeepSky);
+    EXPECT_EQ(AppendImageLine(&deepSky, "a.jpg", "x"), 0);
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), before);
+}
+
+TEST_F(ImagesTest, DeletingTheLastImageRemovesTheKey) {
+    const ObjectRecord other = Object(6, 40, kClassGalaxy);
+    ASSERT_EQ(InsertObjectKey(kImageStore, &kGalaxy), 1);
+    ASSERT_EQ(InsertObjectKey(kImageStore, &other), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "m31.jpg", "a"), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "m32.jpg", "b"), 1);
+    ASSERT_TRUE(WriteFileBytes("m31.jpg", "image"));
+
+    EXPECT_EQ(DeleteImage(&kGalaxy, "M31.jpg"), 1);
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "m32.jpg#b\n");
+    EXPECT_TRUE(HasImages(kGalaxy));
+    EXPECT_EQ(DeleteImage(&kGalaxy, "m32.jpg"), 1);
+    EXPECT_FALSE(fs::exists(kGalaxyFile));
+    EXPECT_FALSE(HasImages(kGalaxy));  // unlike links
+    EXPECT_TRUE(HasImages(other));
+    EXPECT_EQ(ReadFileBytes("m31.jpg"), "image");  // the image files stay
+}
+
+TEST_F(ImagesTest, RemovingAKeyLowersTheCountAndKeepsTheFileLength) {
+    ASSERT_TRUE(WriteClassIndex("user/images", "stars", {{2071, 0x5000000Cu, 0x50000010u}}));
+    EXPECT_EQ(RemoveImageIndexKey(&kUserStar), 1);
+    EXPECT_EQ(ReadFileBytes("user/images/stars/index.bin"), ClassIndexBytes({{2071, 0x50000010u, 0x50000010u}, 2}));
+    EXPECT_EQ(RemoveImageIndexKey(&kUserStar), 1);  // not there: nothing written
+    EXPECT_EQ(ReadFileBytes("user/images/stars/index.bin"), ClassIndexBytes({{2071, 0x50000010u, 0x50000010u}, 2}));
+    const ObjectRecord deepSky = Object(18, 3, kClassAllDeepSky);
+    EXPECT_EQ(RemoveImageIndexKey(&deepSky), 0);
+    EXPECT_EQ(RemoveImageIndexKey(nullptr), 0);
+}
+
+TEST_F(ImagesTest, DeleteEverywhereRemovesThePathFromEveryObject) {
+    const ObjectRecord comet = Object(13, 4, kClassComet);
+    for (const ObjectRecord* rec : {&kGalaxy, &kUserStar, &kStar, &comet}) ASSERT_EQ(InsertObjectKey(kImageStore, rec), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/shared.jpg", "on the galaxy"), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", "own"), 1);
+    ASSERT_EQ(AppendImageLine(&kUserStar, "USER/IMAGES/SHARED.JPG", "on the user star"), 1);
+    ASSERT_EQ(AppendImageLine(&kStar, "other.jpg", "kept"), 1);
+    ASSERT_EQ(AppendImageLine(&comet, "user/images/shared.jpg", "on the user comet"), 1);
+    ASSERT_TRUE(WriteFileBytes("user/images/shared.jpg", "image"));
+
+    EXPECT_EQ(DeleteImageEverywhere("user/images/shared.jpg"), 1);
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.jpg#own\n");
+    EXPECT_FALSE(fs::exists(kUserStarFile));  // found as a user star (type 12) under its key
+    EXPECT_FALSE(fs::exists("user/images/comets/4s.dat"));  // a user comet, type 13
+    EXPECT_FALSE(HasImages(kUserStar));
+    EXPECT_FALSE(HasImages(comet));
+    EXPECT_TRUE(HasImages(kStar));
+    EXPECT_EQ(ReadFileBytes("user/images/stars/2071.dat"), "55555\nVER 2.0f\n2071 5 16\nother.jpg#kept\n");
+    EXPECT_TRUE(fs::exists("user/images/shared.jpg"));
+
+    ASSERT_TRUE(WriteClassIndex("user/images", "stars", {{1}, 4}));
+    EXPECT_EQ(DeleteImageEverywhere("other.jpg"), 0);
+}
+
+TEST_F(ImagesTest, CopyStreamBytesInChunks) {
+    std::string bytes(5000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(WriteFileBytes("from.bin", bytes));
+    UniqueFile from(std::fopen("from.bin", "rb"));
+    UniqueStoreFile to(StoreOpen("to.bin", "w+b"));
+    StoreFaultReset();
+    ASSERT_EQ(CopyStreamBytes(from.get(), to.get(), 5000), 1);
+    EXPECT_EQ(StoreFaultCalls(), 3);  // 2048, 2048 and 904 bytes
+    to.reset();
+    EXPECT_EQ(ReadFileBytes("to.bin"), bytes);
+
+    to.reset(StoreOpen("to.bin", "w+b"));
+    StoreFaultReset();
+    EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 0), 1);
+    EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), -5), 1);
+    EXPECT_EQ(StoreFaultCalls(), 0);
+    std::rewind(from.get());
+    EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 5001), 0);  // the source is shorter
+    std::rewind(from.get());
+    StoreFaultArm(2, kStoreFaultSingle, 0);
+    EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 5000), 0);  // the second write fails
+}
+
+TEST_F(ImagesTest, BackupCarriesTheImageFilesWhenAsked) {
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "pictures/M31.jpg", "a"), 1);
+    ASSERT_EQ(AppendImageLine(&kGalaxy, "missing.jpg", "b"), 1);
+    ASSERT_EQ(AppendImageLine(&kUserStar, "pictures\\star.png", "c"), 1);
+    ASSERT_TRUE(WriteFileBytes("pictures/M31.jpg", "galaxy image"));
+    ASSERT_TRUE(WriteFileBytes("pictures/star.png", "star image"));
+    ASSERT_TRUE(WritePlotFile({}));
+    ASSERT_TRUE(WriteRegistryFile("user/images/registry.bin", {{"Spring", 1, 2}}));
+
+    ASSERT_EQ(BackupImages("backups", "Spring", 1), 1);
+    const std::string backup = "backups/noctivue backup Spring/images";
+    EXPECT_EQ(ReadFileBytes(backup + "/galaxies/31.dat"), ReadFileBytes(kGalaxyFile));
+    EXPECT_EQ(ReadFileBytes(backup + "/galaxies/M31.jpg"), "galaxy image");
+    EXPECT_EQ(ReadFileBytes(backup + "/stars/star.png"), "star image");
+    EXPECT_FALSE(fs::exists(backup + "/galaxies/missing.jpg"));
+    EXPECT_EQ(ReadFileBytes(backup + "/implot.bin"), PlotFileBytes({}));
+    EXPECT_EQ(ReadFileBytes(backup + "/registry.bin"), RegistryBytes({{"Spring", 1, 2}}));
+    EXPECT_EQ(BackupImages("backups", "Spring", 1), 2);
+
+    ASSERT_EQ(BackupImages("backups", "Autumn", 0), 1);
+    EXPECT_TRUE(fs::exists("backups/noctivue backup Autumn/images/galaxies/31.dat"));
+    EXPECT_FALSE(fs::exists("backups/noctivue backup Autumn/images/galaxies/M31.jpg"));
+    EXPECT_EQ(BackupImages("backups", "a/b", 1), 0);
+}
+
+TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
+    auto state = [] { return StateBelow({"user"}); };
+    auto store = [] {
+        fs::create_directory("user");
+        WriteEmptyClassIndexes(kImageStore.root);
+        WriteClassIndex(kImageStore.root, "galaxies", {{31}});
+        WriteClassIndex(kImageStore.root, "stars", {{2071, 0x5000000Cu}});
+        WriteObjectFile(kGalaxyFile, {31, 6, kClassGalaxy, {"a.jpg#one", "b.jpg#two", "A.JPG#three"}});
+        WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"a.jpg#only"}});
+        WriteObjectFile("user/images/stars/2071.dat", {2071, 5, kClassStar, {"c.jpg#kept"}});
+        WriteFileBytes("user/images/a.jpg", "image");
+    };
+    // The part of the backup that is checked: the object files, not the
+    // images, "implot.bin" or the registry.
+    auto backupState = [] {
+        const std::string part = "backups/noctivue backup Spring/images";
+        FileStates files = FilesBelow({"user", part, part + ".partial"});
+        for (auto it = files.begin(); it != files.end();) {
+            const bool checked = it->first.rfind("user", 0) == 0 || it->first.ends_with(".dat") ||
+                                 it->second == "<folder>";
+            it = checked ? std::next(it) : files.erase(it);
+        }
+        return Serialize(files);
+    };
+    // One object after the other: a failure stops none of the others, and each
+    // object's files are old or new.
+    auto objectByObject = [](int, const std::string& before, const std::string& after, const std::string& now) {
+        return EachFileOldOrNew(kStoreFaultCrash, before, after, now);
+    };
+    std::vector<StoreOpCase> cases = {
+        {"append", store, [] { return AppendImageLine(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
+        {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true,
+         EachFileOldOrNew},
+        {"delete a line", store, [] { return DeleteImage(&kGalaxy, "b.jpg"); }, state, true, EachFileOldOrNew},
+        {"delete the last image", store, [] { return DeleteImage(&kUserStar, "a.jpg"); }, state, true,
+         EachFileOldOrNew},
+        {"remove a key", store, [] { return RemoveImageIndexKey(&kStar); }, state, true, EachFileOldOrNew},
+        {"delete everywhere", store, [] { return DeleteImageEverywhere("a.jpg"); }, state, true, objectByObject},
+        {"backup with files", store, [] { return BackupImages("backups", "Spring", 1); }, backupState, true,
+         EachFileOldOrNew},
+    };
+    RunFaultTable(cases);
+}
+
+}  // namespace
