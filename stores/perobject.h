@@ -176,5 +176,18 @@ int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objec
 int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
                       const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
                       const std::function<void(const std::string& folder)>& beforeRegistry);
+// The frame of a whole-store restore from "<root>/noctivue backup
+// <name>/<backup part>". A backup that is missing, or a refused name, gives 0
+// before anything changes. The live class folders are first copied into the
+// save area (an older one is moved aside to the lowest free "<save area>.N",
+// never deleted), then emptied; rebuild puts the backup's entries into the
+// emptied store (1, or 0 for a failure). On success beforeRegistry (when
+// given) and the copy of the backup's registry follow (neither checked), the
+// save area is deleted, and the result is 1. On a failure the class folders
+// are emptied again and the saved files put back: 0, or -1 when that fails
+// too (the save area is then kept, the only copy of the live store).
+int RestoreObjectStore(const PerObjectStore& store, const char* root, const char* name,
+                       const std::function<int(const std::string& part)>& rebuild,
+                       const std::function<void(const std::string& part)>& beforeRegistry);
 // Deletes the save area of a restore ("tmp/links" or "tmp/images").
 void DeleteObjectTemp(const PerObjectStore& store);
