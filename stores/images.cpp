@@ -1,11 +1,13 @@
 #include "stores/images.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "astro/stringutil.h"
+#include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
@@ -143,6 +145,114 @@ int CopyStreamBytes(FILE* from, FILE* to, int32_t n) {
         const std::size_t chunk = static_cast<std::size_t>(std::min(left, kChunk));
         if (!StoreReadHere(from, buffer.data(), chunk) || !StoreWriteHere(to, buffer.data(), chunk)) return 0;
         left -= static_cast<int32_t>(chunk);
+    }
+    return 1;
+}
+
+namespace {
+
+constexpr uint8_t kImageEnd = 0;
+constexpr uint8_t kImageAlone = 1;
+constexpr uint8_t kImageWithPlot = 2;
+constexpr uint32_t kLargestImage = 0x7FFFFFFFu;
+
+// The bytes from the stream's position to its end, or -1.
+int64_t BytesLeft(FILE* file) {
+    const off_t here = ftello(file);
+    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(file);
+    if (end < 0 || fseeko(file, here, SEEK_SET) != 0) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
+bool IsFileBaseName(const std::string& base) { return !base.empty() && base != "." && base != ".."; }
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The registry's record of an image file, by its base name.
+bool FindPlotOf(const std::string& base, PlotRecord* record) {
+    uint32_t count = 0;
+    UniqueStoreFile registry(OpenPlotFile(&count));
+    return registry && FindPlotRecord(registry.get(), base.c_str(), record) > 0;
+}
+
+}  // namespace
+
+int WritePackageImages(FILE* package, FILE* imageFile) {
+    if (!package || !imageFile) return -1;
+    auto path = std::make_unique<char[]>(kObjectLineSize);
+    auto description = std::make_unique<char[]>(kObjectLineSize);
+    int written = 0;
+    for (const std::string& line : ReadObjectLines(imageFile)) {
+        if (!SplitImageLine(line.c_str(), path.get(), description.get())) return -1;
+        UniqueFile image(PlatformFopen(path.get(), "rb"));
+        // Its whole size: an image too large for one entry is passed over.
+        const int64_t whole = image ? StoreFileLength(image.get()) : -1;
+        if (whole < 0 || whole > kLargestImage || fseeko(image.get(), 0, SEEK_SET) != 0) continue;
+        const uint32_t size = static_cast<uint32_t>(whole);
+        PlotRecord plot;
+        const uint8_t marker = FindPlotOf(BaseNameOf(path.get()), &plot) ? kImageWithPlot : kImageAlone;
+        const uint32_t length = static_cast<uint32_t>(line.size() + 1);
+        if (!StoreWriteHere(package, &marker, sizeof marker) ||
+            (marker == kImageWithPlot && !StoreWriteHere(package, &plot, sizeof plot)) ||
+            !StoreWriteHere(package, &length, sizeof length) || !StoreWriteHere(package, line.c_str(), length) ||
+            !StoreWriteHere(package, &size, sizeof size) ||
+            !CopyStreamBytes(image.get(), package, static_cast<int32_t>(size)))
+            return -1;
+        ++written;
+    }
+    return StoreWriteHere(package, &kImageEnd, sizeof kImageEnd) ? written : -1;
+}
+
+int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
+    if (!package || !folder || !image) return -1;
+    *image = PackageImage{};
+    uint8_t marker = 0;
+    if (!StoreReadHere(package, &marker, sizeof marker)) return -1;
+    if (marker == kImageEnd) return 0;
+    if (marker != kImageAlone && marker != kImageWithPlot) return -1;
+    PlotRecord plot;
+    if (marker == kImageWithPlot && !StoreReadHere(package, &plot, sizeof plot)) return -1;
+
+    uint32_t length = 0;
+    char line[kObjectLineSize];
+    if (!StoreReadHere(package, &length, sizeof length) || length < 2 || length > kObjectLineSize ||
+        !StoreReadHere(package, line, length) || line[length - 1] != '\0')
+        return -1;
+    std::string_view text(line, strnlen(line, length - 1));
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    auto stored = std::make_unique<char[]>(kObjectLineSize);
+    auto description = std::make_unique<char[]>(kObjectLineSize);
+    SplitImageLine(std::string(text).c_str(), stored.get(), description.get());
+    const std::string base = BaseNameOf(stored.get());
+
+    uint32_t size = 0;
+    if (!StoreReadHere(package, &size, sizeof size)) return -1;
+    const int64_t left = BytesLeft(package);
+    if (left < 0 || size > left || size > kLargestImage) return -1;
+    image->path = std::string(folder) + "/" + base;
+    image->description = description.get();
+    image->passedOver = !IsFileBaseName(base) || text.find_first_of("\r\n") != std::string_view::npos;
+    if (image->passedOver || FileExists(image->path.c_str())) {
+        return fseeko(package, static_cast<off_t>(size), SEEK_CUR) == 0 ? 1 : -1;
+    }
+
+    // Written beside its place and renamed when complete.
+    StoreReplacement replacement;
+    if (!StoreBeginReplace(&replacement, image->path.c_str()) ||
+        !CopyStreamBytes(package, replacement.file, static_cast<int32_t>(size)) ||
+        !StoreCommitReplace(&replacement))
+        return -1;
+    image->written = true;
+    if (marker == kImageWithPlot) {
+        // The placement of the file this import wrote, under its own name.
+        ferrimo::CopyToField(plot.fileName, LowerCase(base));
+        uint32_t count = 0;
+        UniqueStoreFile registry(OpenPlotFile(&count));
+        if (registry) AddOrReplacePlotRecord(registry.get(), &plot);
     }
     return 1;
 }

@@ -65,6 +65,35 @@ int DeleteImageEverywhere(const char* path);
 // Copies n bytes from one stream to the other in chunks of min(n, 2048)
 // bytes, each write checked: 1, or 0. n <= 0 copies nothing and gives 1.
 int CopyStreamBytes(FILE* from, FILE* to, int32_t n);
+// The image entries of a package object, behind its head and user-object
+// data: per image whose file opens a u8 marker (1, or 2 followed by the
+// image's 188-byte plot record), u32 L and the line with its newline and NUL,
+// u32 the file's size and its bytes; then u8 0.
+// Writes the images that an open image file lists, from its position: an
+// image whose file does not open, or holds 2^31 bytes or more, is passed
+// over; the plot record is the registry's record of the line's base name.
+// The number written, or -1 (also for a line without '#').
+int WritePackageImages(FILE* package, FILE* imageFile);
+
+// One image read from a package.
+struct PackageImage {
+    std::string path;         // "<folder>/<base name of the stored path>"
+    std::string description;
+    bool written = false;     // this import wrote the file (it was not there)
+    bool passedOver = false;  // its bytes were skipped and nothing is to be added
+};
+// Reads the next image entry of a package object into folder: 1 with the
+// image, 0 at the object's end marker, -1 for a short read, another marker,
+// an L outside 2 .. 1,024 or without a NUL at L - 1, a size beyond the bytes
+// left in the package, or a failed write. A file that is there already (in
+// any letter case) is kept and the package's bytes are skipped. A new file
+// is written as "<path>.tmp" and renamed when complete, so no cut image ever
+// stands under its name; only then is the image's plot record (named by the
+// lower-cased base name) added or replaced in the registry. A stored path
+// whose base name is empty, "." or "..", or a line with a CR or LF inside,
+// is passed over.
+int ReadPackageImage(FILE* package, const char* folder, PackageImage* image);
+
 // "<root>/noctivue backup <name>/images": the class folders with every
 // object file, with withFiles the image files (under their base names, in
 // the object's class folder), "implot.bin" and the registry. The copies of

@@ -1,6 +1,7 @@
 #include "stores/links.h"
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,45 @@ int IsPortableLink(const char* line) {
         return 1;
     }
     return text.starts_with("ftp") ? 1 : 0;
+}
+
+int WritePortableLinks(FILE* package, FILE* linkFile) {
+    if (!package || !linkFile) return -1;
+    int written = 0;
+    for (std::string& line : ReadObjectLines(linkFile)) {
+        if (!IsPortableLink(line.c_str())) continue;
+        const uint32_t length = static_cast<uint32_t>(line.size() + 1);
+        if (!StoreWriteHere(package, &length, sizeof length) || !StoreWriteHere(package, line.c_str(), length))
+            return -1;
+        ++written;
+    }
+    const uint32_t end = 0;
+    return StoreWriteHere(package, &end, sizeof end) ? written : -1;
+}
+
+int ReadPackageLinkEntry(FILE* package, std::string* line) {
+    if (!package || !line) return -1;
+    line->clear();
+    uint32_t length = 0;
+    if (!StoreReadHere(package, &length, sizeof length)) return -1;
+    if (length == 0) return 0;
+    if (length < 2 || length > kObjectLineSize) return -1;
+    char bytes[kObjectLineSize];
+    if (!StoreReadHere(package, bytes, length) || bytes[length - 1] != '\0') return -1;
+    line->assign(bytes, strnlen(bytes, length - 1));
+    return 1;
+}
+
+int SplitPackageLink(const std::string& line, char* address, char* description) {
+    if (address) address[0] = '\0';
+    if (description) description[0] = '\0';
+    std::string_view text = line;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    // A line end inside would add lines that the portability check never saw.
+    if (text.find_first_of("\r\n") != std::string_view::npos) return 0;
+    const std::string cut(text);
+    if (!IsPortableLink(cut.c_str())) return 0;
+    return SplitLinkLine(cut.c_str(), address, description);
 }
 
 int BackupLinks(const char* root, const char* name) { return BackupObjectStore(kLinkStore, root, name, nullptr, nullptr); }

@@ -85,6 +85,21 @@ int RegisterLinkPackage(const char* name, const uint32_t* stamp);
 // without "cgi", ".pl", "=", "&" or "?", or an address beginning "ftp".
 int IsPortableLink(const char* line);
 
+// The link entries of a package object, behind its head and user-object
+// data: per portable link u32 L (the line's length + 1) and the line with
+// its newline and NUL, then u32 0.
+// Writes the portable links of an open link file, from its position (a CRLF
+// line end is written as LF), and the u32 0: the number written, or -1.
+int WritePortableLinks(FILE* package, FILE* linkFile);
+// Reads one entry: 1 with the line (its newline kept, its NUL not) in *line,
+// 0 at the end of the object's links (L = 0), -1 for a short read, or an L
+// outside 2 .. 1,024 or without a NUL at L - 1.
+int ReadPackageLinkEntry(FILE* package, std::string* line);
+// Splits a package line into address and description (kObjectLineSize
+// buffers) with its final newline cut off: 1 when the link may be added; 0
+// when it is passed over (a CR or LF inside it, or not portable).
+int SplitPackageLink(const std::string& line, char* address, char* description);
+
 // ---- Backup ----
 
 // "<root>/noctivue backup <name>/web links": the class folders with every

@@ -1,12 +1,14 @@
 // The stores that attach things to sky objects: the links and images stores
-// (a class index, an object file and the registry of packages) and the image
-// plot registry. The first input byte picks one, the rest is its files. Each
+// (a class index, an object file and the registry of packages), the image
+// plot registry, and the link and image entries of a package. The first
+// input byte picks one, the rest is its files. Each
 // is read the way its users read it, then changed (lines appended, replaced
 // and deleted, keys inserted and removed, records added and deleted, a
 // backup made), so that damaged files meet the write paths too.
 #include <cstdio>
 
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "stores/images.h"
 #include "stores/imageplot.h"
 #include "stores/links.h"
@@ -14,14 +16,16 @@
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/object_file_writer.h"
+#include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/testdir.h"
 
 using namespace ferrimo::fuzz;
 
 namespace {
 
-enum Kind : uint8_t { kLinks, kImages, kPlots, kKindCount };
+enum Kind : uint8_t { kLinks, kImages, kPlots, kLinkEntries, kImageEntries, kKindCount };
 
 ObjectRecord Star(uint8_t type, uint32_t id) {
     ObjectRecord rec{};
@@ -39,6 +43,8 @@ const std::vector<std::string>& Files(Kind kind) {
         {"user/images/stars/index.bin", "user/images/stars/2071.dat", "user/images/stars/12s.dat",
          "user/images/registry.bin", "user/images/implot.bin"},
         {"user/images/implot.bin"},
+        {"entries.bin"},
+        {"entries.bin", "user/images/implot.bin", "target/mine.jpg"},
     };
     return files[kind];
 }
@@ -107,6 +113,24 @@ void Plots() {
     IsPlotShownByName("m31.jpg");
 }
 
+// Reads link entries until the end marker or a failure, as an import does.
+void LinkEntries() {
+    UniqueFile package(std::fopen("entries.bin", "rb"));
+    std::string line;
+    char address[kObjectLineSize], description[kObjectLineSize];
+    for (int i = 0; i < 10000 && ReadPackageLinkEntry(package.get(), &line) == 1; ++i)
+        SplitPackageLink(line, address, description);
+}
+
+// Reads image entries into "target", as an import does.
+void ImageEntries() {
+    PutFile("target/.keep", "");
+    UniqueFile package(std::fopen("entries.bin", "rb"));
+    PackageImage image;
+    for (int i = 0; i < 10000 && ReadPackageImage(package.get(), "target", &image) == 1; ++i) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -123,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (kind) {
         case kLinks: Attachments(kLinkStore); break;
         case kImages: Attachments(kImageStore); break;
+        case kLinkEntries: LinkEntries(); break;
+        case kImageEntries: ImageEntries(); break;
         default: Plots(); break;
     }
     return 0;
@@ -152,6 +178,19 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     add("plots-unsorted", kPlots, [] {
         WritePlotFile({{0.1, 0.2, 0.01, 640, 480, 0.0, 0, 3, 1, "zeta.jpg", "Z"},
                        {1.4, -0.1, 0.02, 800, 600, 0.0, 0, 4, 0, "../x", "Up"}});
+    });
+    add("link-entries", kLinkEntries, [] {
+        WriteFileBytes("entries.bin", LinkEntryBytes("https://example.org/#one\n") +
+                                          LinkEntryBytes("http://a.example.org/?x#no\n") + LinkEntriesEnd());
+    });
+    add("image-entries", kImageEntries, [] {
+        WritePlotFile({{0.1, 0.2, 0.01, 640, 480, 0.0, 0, 3, 1, "mine.jpg", "Mine"}});
+        WriteFileBytes("target/mine.jpg", "the user's own");
+        WriteFileBytes("entries.bin",
+                       ImageEntryBytes({2, PlotRecordBytes({0.1, 0.2, 0.01, 64, 48, 0.0, 0, 3, 1, "../x", "Up"}),
+                                        "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
+                           ImageEntryBytes({1, "", "mine.jpg#theirs\n", "theirs"}) +
+                           ImageEntryBytes({1, "", "..#up\n", "c"}) + std::string(1, '\0'));
     });
     return seeds;
 }

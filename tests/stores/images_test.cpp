@@ -14,6 +14,7 @@
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/object_file_writer.h"
+#include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/stores/attachment_state.h"
 #include "tools/writers/testdir.h"
@@ -155,6 +156,154 @@ TEST_F(ImagesTest, CopyStreamBytesInChunks) {
     std::rewind(from.get());
     StoreFaultArm(2, kStoreFaultSingle, 0);
     EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 5000), 0);  // the second write fails
+}
+
+PlotFixture Placement(const std::string& name) {
+    PlotFixture plot;
+    plot.centreRa = 0.18;
+    plot.centreDec = 0.72;
+    plot.fieldSize = 0.05;
+    plot.width = 640;
+    plot.height = 480;
+    plot.fileName = name;
+    plot.title = "Andromeda";
+    return plot;
+}
+
+TEST_F(ImagesTest, PackageEntriesCarryTheImageFilesAndTheirPlacement) {
+    ASSERT_TRUE(WriteFileBytes("pictures/M31.JPG", "galaxy bytes"));
+    ASSERT_TRUE(WriteFileBytes("pictures/star.png", "star bytes"));
+    ASSERT_TRUE(WritePlotFile({Placement("m31.jpg")}));
+    ASSERT_TRUE(WriteObjectFile(kGalaxyFile, {31, 6, kClassGalaxy,
+                                              {"pictures/M31.JPG#Andromeda", "missing.jpg#gone",
+                                               "pictures/star.png#Star"}}));
+    UniqueStoreFile file(OpenImageFile(&kGalaxy));
+    UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
+    ASSERT_EQ(WritePackageImages(package.get(), file.get()), 2);
+    const std::string entries = ImageEntryBytes({2, PlotRecordBytes(Placement("m31.jpg")),
+                                                 "pictures/M31.JPG#Andromeda\n", "galaxy bytes"}) +
+                                ImageEntryBytes({1, "", "pictures/star.png#Star\n", "star bytes"}) +
+                                std::string(1, '\0');
+    EXPECT_EQ(ReadFileBytes("entries.bin"), entries);
+
+    // An object whose image files are all missing writes only the end.
+    ASSERT_TRUE(WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"gone.jpg#a", "also/gone.jpg#b"}}));
+    file.reset(OpenImageFile(&kUserStar));
+    package.reset(StoreOpen("entries.bin", "w+b"));
+    EXPECT_EQ(WritePackageImages(package.get(), file.get()), 0);
+    EXPECT_EQ(ReadFileBytes("entries.bin"), std::string(1, '\0'));
+    ASSERT_TRUE(WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"no mark"}}));
+    file.reset(OpenImageFile(&kUserStar));
+    EXPECT_EQ(WritePackageImages(package.get(), file.get()), -1);
+}
+
+// Reads the entries of bytes into "target", as an import does.
+std::vector<std::pair<int, PackageImage>> ReadEntries(const std::string& bytes) {
+    WriteFileBytes("entries.bin", bytes);
+    UniqueFile package(std::fopen("entries.bin", "rb"));
+    std::vector<std::pair<int, PackageImage>> read;
+    for (;;) {
+        PackageImage image;
+        const int result = ReadPackageImage(package.get(), "target", &image);
+        read.emplace_back(result, image);
+        if (result != 1) return read;
+    }
+}
+
+TEST_F(ImagesTest, PackageImagesAreWrittenOnlyIntoTheFolderAndNeverOverTheUsersFiles) {
+    fs::create_directories("target");
+    ASSERT_TRUE(WriteFileBytes("target/Mine.jpg", "the user's own"));
+    ASSERT_TRUE(WritePlotFile({Placement("mine.jpg")}));
+    const std::string before = ReadFileBytes(kPlotFilePath);
+    auto entries = ReadEntries(
+        // A new image whose placement names a file outside the folder.
+        ImageEntryBytes({2, PlotRecordBytes(Placement("../x")), "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
+        // A file of that base name is there: kept, and its placement too.
+        ImageEntryBytes({2, PlotRecordBytes(Placement("mine.jpg")), "other/mine.jpg#theirs\n", "theirs"}) +
+        // Base names that name no file, and a line end inside the line.
+        ImageEntryBytes({1, "", "pics/#empty\n", "a"}) + ImageEntryBytes({1, "", "pics/.#dot\n", "b"}) +
+        ImageEntryBytes({1, "", "..#up\n", "c"}) + ImageEntryBytes({1, "", "x.jpg#two\nlines\n", "d"}) +
+        std::string(1, '\0'));
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[0].first, 1);
+    EXPECT_EQ(entries[0].second.path, "target/M31.JPG");
+    EXPECT_EQ(entries[0].second.description, "Andromeda");
+    EXPECT_TRUE(entries[0].second.written);
+    EXPECT_EQ(ReadFileBytes("target/M31.JPG"), "galaxy");
+    EXPECT_EQ(entries[1].second.path, "target/mine.jpg");
+    EXPECT_FALSE(entries[1].second.written);
+    EXPECT_FALSE(entries[1].second.passedOver);
+    EXPECT_EQ(ReadFileBytes("target/Mine.jpg"), "the user's own");
+    for (int i = 2; i < 6; ++i) EXPECT_TRUE(entries[i].second.passedOver) << i;
+    EXPECT_EQ(entries[6].first, 0);
+    EXPECT_FALSE(fs::exists("target/x.jpg"));
+    EXPECT_FALSE(fs::exists("x"));
+    EXPECT_FALSE(fs::exists("user/x"));
+
+    // The placement of the written file comes under its lower-cased base
+    // name; the user's own placement stays.
+    PlotFixture m31 = Placement("m31.jpg");
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({m31, Placement("mine.jpg")}));
+    EXPECT_NE(before, ReadFileBytes(kPlotFilePath));
+
+    // Damage: another marker, a size beyond the package, a bad L.
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"marker 3", ImageEntryBytes({3, "", "a.jpg#x\n", "bytes"})},
+        {"size beyond the package", ImageEntryBytes({1, "", "big.jpg#x\n", "bytes", 1000})},
+        {"size 0xFFFFFFFF", ImageEntryBytes({1, "", "big.jpg#x\n", "bytes", 0xFFFFFFFFu})},
+        {"L = 0", std::string(1, '\1') + LinkEntryBytes("", 0)},
+        {"cut plot record", std::string(1, '\2') + std::string(100, 'p')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadEntries(c.bytes).back().first, -1);
+        EXPECT_FALSE(fs::exists("target/big.jpg"));
+        EXPECT_FALSE(fs::exists("target/a.jpg"));
+    }
+
+    // Cut at any byte: the image is whole under its name or not there at all.
+    const std::string one = ImageEntryBytes({2, PlotRecordBytes(Placement("n.jpg")), "new.jpg#n\n", "new image"});
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        SCOPED_TRACE(k);
+        fs::remove("target/new.jpg");
+        EXPECT_EQ(ReadEntries(one.substr(0, k)).back().first, -1);
+        EXPECT_FALSE(fs::exists("target/new.jpg"));
+        EXPECT_FALSE(fs::exists("target/new.jpg.tmp"));
+    }
+    EXPECT_EQ(ReadEntries(one).front().first, 1);
+    EXPECT_EQ(ReadFileBytes("target/new.jpg"), "new image");
+}
+
+TEST_F(ImagesTest, AnImageCutByAFailedWriteNeverStandsUnderItsName) {
+    fs::create_directories("target");
+    const std::string entry = ImageEntryBytes({1, "", "new.jpg#n\n", std::string(5000, 'i')});
+    ASSERT_TRUE(WriteFileBytes("entries.bin", entry));
+    auto read = [] {
+        UniqueFile package(std::fopen("entries.bin", "rb"));
+        PackageImage image;
+        return ReadPackageImage(package.get(), "target", &image) == 1 && image.written ? 1 : 0;
+    };
+    StoreFaultReset();
+    ASSERT_EQ(read(), 1);
+    const long calls = StoreFaultCalls();
+    for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
+        for (long k = 1; k <= calls; ++k) {
+            fs::remove_all("target");
+            fs::create_directories("target");
+            StoreFaultReset();
+            StoreFaultArm(k, mode, 1000);
+            const int result = read();
+            StoreFaultReset();
+            if (result == 1 || (mode == kStoreFaultCrash && fs::exists("target/new.jpg"))) {
+                EXPECT_EQ(ReadFileBytes("target/new.jpg"), std::string(5000, 'i')) << k;
+            } else {
+                EXPECT_FALSE(fs::exists("target/new.jpg")) << k << " mode " << mode;
+            }
+        }
+    }
 }
 
 TEST_F(ImagesTest, BackupCarriesTheImageFilesWhenAsked) {

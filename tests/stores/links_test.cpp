@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "stores/registry.h"
 #include "tests/fixtures/class_index_writer.h"
@@ -357,6 +358,58 @@ TEST_F(LinksTest, PackageHeaderEndAndRegistration) {
     EXPECT_EQ(RegisterLinkPackage("x", nullptr), 0);
     EXPECT_EQ(CloseLinkPackage(nullptr, 0), EOF);
     EXPECT_EQ(CreateLinkPackage("no/such/folder/x.nvx", "t", "d"), nullptr);
+}
+
+TEST_F(LinksTest, PackageEntriesCarryThePortableLinks) {
+    ASSERT_TRUE(WriteObjectFile(kStarFile, {2071, 5, kClassStar,
+                                            {"https://a.example.org/#one", "http://b.example.org/?q=1#query",
+                                             "ftp://c.example.org/x#three", "no mark"},
+                                            "55555", "VER 2.0f", "\r\n"}));
+    UniqueStoreFile file(OpenLinkFile(&kStar));
+    UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
+    ASSERT_EQ(WritePortableLinks(package.get(), file.get()), 2);
+    EXPECT_EQ(ReadFileBytes("entries.bin"), LinkEntryBytes("https://a.example.org/#one\n") +
+                                                LinkEntryBytes("ftp://c.example.org/x#three\n") + LinkEntriesEnd());
+
+    // Read back, entry by entry.
+    std::rewind(package.get());
+    std::string line;
+    ASSERT_EQ(ReadPackageLinkEntry(package.get(), &line), 1);
+    EXPECT_EQ(line, "https://a.example.org/#one\n");
+    char address[kObjectLineSize], description[kObjectLineSize];
+    EXPECT_EQ(SplitPackageLink(line, address, description), 1);
+    EXPECT_STREQ(address, "https://a.example.org/");
+    EXPECT_STREQ(description, "one");
+    ASSERT_EQ(ReadPackageLinkEntry(package.get(), &line), 1);
+    EXPECT_EQ(ReadPackageLinkEntry(package.get(), &line), 0);
+    EXPECT_EQ(ReadPackageLinkEntry(package.get(), &line), -1);  // nothing more
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"L = 1", LinkEntryBytes("", 1), -1},
+        {"L = 1,025", LinkEntryBytes(std::string(1024, 'x')), -1},
+        {"L = 0xFFFFFFFF", LinkEntryBytes("http://a#b\n", 0xFFFFFFFFu), -1},
+        {"no NUL at L - 1", LinkEntryBytes("http://a#b\n", 5), -1},
+        {"cut inside the line", LinkEntryBytes("http://a#b\n").substr(0, 8), -1},
+        {"cut inside L", std::string("\x05\x00", 2), -1},
+        {"L = 1,024", LinkEntryBytes("http://a#" + std::string(1013, 'd') + "\n"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes("entry.bin", c.bytes));
+        UniqueFile entry(std::fopen("entry.bin", "rb"));
+        EXPECT_EQ(ReadPackageLinkEntry(entry.get(), &line), c.result);
+    }
+
+    // Lines with a line end inside, or not portable, are passed over.
+    EXPECT_EQ(SplitPackageLink("http://a#b", address, description), 1);
+    EXPECT_EQ(SplitPackageLink("http://a#b\nftp://x#y\n", address, description), 0);
+    EXPECT_EQ(SplitPackageLink("http://a#b\r\n", address, description), 0);
+    EXPECT_EQ(SplitPackageLink("http://a?b#c\n", address, description), 0);
+    EXPECT_EQ(SplitPackageLink("mailto:a@example.org#d\n", address, description), 0);
 }
 
 TEST_F(LinksTest, BackupCopiesTheLinkFilesAndTheRegistry) {
