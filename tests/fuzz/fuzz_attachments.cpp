@@ -27,15 +27,6 @@ namespace {
 
 enum Kind : uint8_t { kLinks, kImages, kPlots, kLinkEntries, kImageEntries, kKindCount };
 
-ObjectRecord Star(uint8_t type, uint32_t id) {
-    ObjectRecord rec{};
-    ClearObjectRecord(&rec);
-    rec.objectType = type;
-    rec.objectId = id;
-    rec.classFlags = kClassStar;
-    return rec;
-}
-
 const std::vector<std::string>& Files(Kind kind) {
     static const std::vector<std::string> files[kKindCount] = {
         {"user/links/stars/index.bin", "user/links/stars/2071.dat", "user/links/stars/12s.dat",
@@ -57,8 +48,8 @@ void ReadLines(FILE* file) {
 }
 
 void Attachments(const PerObjectStore& store) {
-    const ObjectRecord star = Star(5, 2071);
-    const ObjectRecord user = Star(12, 12);
+    const ObjectRecord star = ferrimo::test::AttachmentObject(5, 2071, kClassStar);
+    const ObjectRecord user = ferrimo::test::AttachmentObject(12, 12, kClassStar);
     ObjectIndexSet set;
     if (LoadObjectIndexes(store, &set)) IsObjectInIndexes(&set, &star);
     std::vector<ClassKey> keys;

@@ -179,19 +179,6 @@ TEST_F(PlotRegistryTest, FailuresLeaveTheRegistryAsItWas) {
 
 // ---- Writes, look-ups and the shown flags ----
 
-PlotFixture Plot(const std::string& name, double ra = 1.0, uint8_t flags = 1) {
-    PlotFixture plot;
-    plot.centreRa = ra;
-    plot.centreDec = 0.5;
-    plot.fieldSize = 0.01;
-    plot.width = 800;
-    plot.height = 600;
-    plot.flags = flags;
-    plot.fileName = name;
-    plot.title = "Title of " + name;
-    return plot;
-}
-
 PlotRecord RecordOf(const PlotFixture& plot) {
     PlotRecord record;
     const std::string bytes = PlotRecordBytes(plot);
@@ -209,7 +196,7 @@ std::vector<std::string> StoredNames() {
 }
 
 TEST_F(PlotRegistryTest, FindsByNameInAnyLetterCase) {
-    ASSERT_TRUE(WritePlotFile({Plot("m31.jpg"), Plot("m42.fits", 2.0), Plot("ngc7000.gif", 3.0)}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg"), SamplePlot("m42.fits", 2.0), SamplePlot("ngc7000.gif", 3.0)}));
     uint32_t count = 0;
     PlotFile file(OpenPlotFile(&count));
     ASSERT_TRUE(file);
@@ -233,7 +220,7 @@ TEST_F(PlotRegistryTest, FindsByNameInAnyLetterCase) {
     file.reset(OpenPlotFile(&count));
     EXPECT_EQ(FindPlotRecord(file.get(), "m31.jpg", nullptr), 0);
     file.reset();
-    ASSERT_TRUE(WritePlotFile({Plot("m31.jpg")}, 2));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}, 2));
     file.reset(OpenPlotFile(&count));
     EXPECT_EQ(FindPlotRecord(file.get(), "m31.jpg", nullptr), -1);
 }
@@ -243,7 +230,7 @@ TEST_F(PlotRegistryTest, AddOrReplaceKeepsTheRegistrySorted) {
     PlotFile file(OpenPlotFile(&count));
     ASSERT_TRUE(file);
     for (const char* name : {"NGC7000.gif", "m42.fits", "M31.jpg"}) {
-        PlotRecord record = RecordOf(Plot(name));
+        PlotRecord record = RecordOf(SamplePlot(name));
         EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), 1) << name;
     }
     file.reset();
@@ -251,40 +238,40 @@ TEST_F(PlotRegistryTest, AddOrReplaceKeepsTheRegistrySorted) {
 
     // A registered name, in any letter case, is replaced; the count stays.
     file.reset(OpenPlotFile(&count));
-    PlotRecord record = RecordOf(Plot("M42.FITS", 5.0));
+    PlotRecord record = RecordOf(SamplePlot("M42.FITS", 5.0));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), 2);
     EXPECT_STREQ(record.fileName, "m42.fits");  // lower-cased in the caller's record
     file.reset();
-    std::vector<PlotFixture> expected = {Plot("m31.jpg"), Plot("m42.fits", 5.0), Plot("ngc7000.gif")};
+    std::vector<PlotFixture> expected = {SamplePlot("m31.jpg"), SamplePlot("m42.fits", 5.0), SamplePlot("ngc7000.gif")};
     expected[0].title = "Title of M31.jpg";
     expected[1].title = "Title of M42.FITS";
     expected[2].title = "Title of NGC7000.gif";
     EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes(expected));
 
     // On a registry out of order the new record and all others are written sorted.
-    ASSERT_TRUE(WritePlotFile({Plot("zeta.jpg"), Plot("alpha.jpg")}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("zeta.jpg"), SamplePlot("alpha.jpg")}));
     file.reset(OpenPlotFile(&count));
-    record = RecordOf(Plot("beta.jpg"));
+    record = RecordOf(SamplePlot("beta.jpg"));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), 1);
     file.reset();
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"alpha.jpg", "beta.jpg", "zeta.jpg"}));
 
     // Refusals: no name to look up, a damaged count, null arguments.
-    ASSERT_TRUE(WritePlotFile({Plot("m31.jpg")}, 3));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}, 3));
     file.reset(OpenPlotFile(&count));
-    record = RecordOf(Plot("m42.jpg"));
+    record = RecordOf(SamplePlot("m42.jpg"));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), -1);
-    record = RecordOf(Plot(""));
+    record = RecordOf(SamplePlot(""));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), -1);
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), nullptr), 0);
     EXPECT_EQ(AddOrReplacePlotRecord(nullptr, &record), 0);
 }
 
 TEST_F(PlotRegistryTest, WriteAndWalkRecords) {
-    ASSERT_TRUE(WritePlotFile({Plot("a.jpg"), Plot("b.jpg")}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("a.jpg"), SamplePlot("b.jpg")}));
     uint32_t count = 0;
     PlotFile file(OpenPlotFile(&count));
-    PlotRecord record = RecordOf(Plot("B.JPG", 9.0));
+    PlotRecord record = RecordOf(SamplePlot("B.JPG", 9.0));
     EXPECT_EQ(WritePlotRecord(file.get(), &record, 2), 0);  // beyond the count
     EXPECT_EQ(WritePlotRecord(file.get(), &record, -1), 0);
     EXPECT_EQ(WritePlotRecord(file.get(), &record, 1), 1);
@@ -300,7 +287,7 @@ TEST_F(PlotRegistryTest, WriteAndWalkRecords) {
 }
 
 TEST_F(PlotRegistryTest, DeleteMovesTheLaterRecordsDownAndDeletesTheImage) {
-    ASSERT_TRUE(WritePlotFile({Plot("m31.jpg"), Plot("m42.fits", 2.0)}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg"), SamplePlot("m42.fits", 2.0)}));
     ASSERT_TRUE(WriteFileBytes("user/images/M31.JPG", "image bytes"));  // found whatever its case
     ASSERT_TRUE(WriteFileBytes("user/images/m42.fits", "other image"));
     uint32_t count = 0;
@@ -310,7 +297,7 @@ TEST_F(PlotRegistryTest, DeleteMovesTheLaterRecordsDownAndDeletesTheImage) {
     EXPECT_EQ(DeletePlotRecord(file.get(), 0), 1);
     file.reset();
     // Record 1 in place 0, count 1, the file not shortened.
-    std::string expected = PlotFileBytes({Plot("m42.fits", 2.0), Plot("m42.fits", 2.0)});
+    std::string expected = PlotFileBytes({SamplePlot("m42.fits", 2.0), SamplePlot("m42.fits", 2.0)});
     PutU32(expected, 5, 1);
     EXPECT_EQ(ReadFileBytes(kPlotFilePath), expected);
     EXPECT_FALSE(fs::exists("user/images/M31.JPG"));
@@ -318,7 +305,7 @@ TEST_F(PlotRegistryTest, DeleteMovesTheLaterRecordsDownAndDeletesTheImage) {
 
     // A stored name that leads out of the folder, or names it, deletes no file.
     ASSERT_TRUE(WriteFileBytes("user/x", "outside"));
-    ASSERT_TRUE(WritePlotFile({Plot("../x"), Plot("."), Plot("a\\..\\..\\x"), Plot("")}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("../x"), SamplePlot("."), SamplePlot("a\\..\\..\\x"), SamplePlot("")}));
     file.reset(OpenPlotFile(&count));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(DeletePlotRecord(file.get(), 0), 1) << i;
     file.reset();
@@ -380,7 +367,7 @@ TEST_F(PlotRegistryTest, BuildPlotRecord) {
 }
 
 TEST_F(PlotRegistryTest, ShownFlags) {
-    ASSERT_TRUE(WritePlotFile({Plot("a.jpg", 1.0, 0), Plot("b.jpg", 1.0, 1), Plot("c.jpg", 1.0, 0)}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 1), SamplePlot("c.jpg", 1.0, 0)}));
     EXPECT_EQ(IsPlotShownByName("A.JPG"), 0);
     EXPECT_EQ(IsPlotShownByName("b.jpg"), 1);
     EXPECT_EQ(IsPlotShownByName("d.jpg"), -1);  // not registered
@@ -403,8 +390,8 @@ TEST_F(PlotRegistryTest, ShownFlags) {
     EXPECT_EQ(SetAllPlotsShown(0), 1);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_EQ(IsPlotShownByName(name), 0) << name;
     // Only bit 0 changes.
-    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({Plot("a.jpg", 1.0, 0), Plot("b.jpg", 1.0, 0),
-                                                           Plot("c.jpg", 1.0, 0)}));
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 0),
+                                                           SamplePlot("c.jpg", 1.0, 0)}));
 }
 
 // The registry's counted records as names, when they are the old records with
@@ -429,12 +416,12 @@ TEST_F(PlotRegistryTest, WritesLeaveTheRegistryAsItWasOnFailure) {
     };
     auto three = [] {
         fs::create_directory("user");
-        WritePlotFile({Plot("a.jpg", 1.0, 0), Plot("b.jpg", 1.0, 1), Plot("d.jpg", 1.0, 0)});
+        WritePlotFile({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 1), SamplePlot("d.jpg", 1.0, 0)});
         WriteFileBytes("user/images/b.jpg", "picture");
     };
     auto unsorted = [] {
         fs::create_directory("user");
-        WritePlotFile({Plot("d.jpg"), Plot("a.jpg")});
+        WritePlotFile({SamplePlot("d.jpg"), SamplePlot("a.jpg")});
     };
     auto withRegistry = [](const std::function<int(FILE*)>& op) {
         return [op] {
@@ -448,7 +435,7 @@ TEST_F(PlotRegistryTest, WritesLeaveTheRegistryAsItWasOnFailure) {
     };
     auto add = [](const char* name) {
         return [name](FILE* file) {
-            PlotRecord record = RecordOf(Plot(name, 7.0));
+            PlotRecord record = RecordOf(SamplePlot(name, 7.0));
             return AddOrReplacePlotRecord(file, &record) > 0 ? 1 : 0;
         };
     };

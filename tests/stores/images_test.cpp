@@ -32,18 +32,9 @@ protected:
     }
 };
 
-ObjectRecord Object(uint8_t type, uint32_t id, uint32_t classFlag) {
-    ObjectRecord rec{};
-    ClearObjectRecord(&rec);
-    rec.objectType = type;
-    rec.objectId = id;
-    rec.classFlags = classFlag;
-    return rec;
-}
-
-const ObjectRecord kGalaxy = Object(6, 31, kClassGalaxy);
-const ObjectRecord kUserStar = Object(12, 12, kClassStar);
-const ObjectRecord kStar = Object(5, 2071, kClassStar);
+const ObjectRecord kGalaxy = AttachmentObject(6, 31, kClassGalaxy);
+const ObjectRecord kUserStar = AttachmentObject(12, 12, kClassStar);
+const ObjectRecord kStar = AttachmentObject(5, 2071, kClassStar);
 
 const std::string kGalaxyFile = "user/images/galaxies/31.dat";
 const std::string kGalaxyHead = "55555\nVER 2.0f\n31 6 256\n";
@@ -76,13 +67,13 @@ TEST_F(ImagesTest, ANewDescriptionReplacesTheLinesOfThePath) {
     const std::string before = ReadFileBytes(kGalaxyFile);
     EXPECT_EQ(AppendImageLine(&kGalaxy, "a\nb.jpg", "x"), 0);
     EXPECT_EQ(AppendImageLine(&kGalaxy, "a.jpg", std::string(1100, 'd').c_str()), 0);
-    const ObjectRecord deepSky = Object(18, 3, kClassAllDeepSky);
+    const ObjectRecord deepSky = AttachmentObject(18, 3, kClassAllDeepSky);
     EXPECT_EQ(AppendImageLine(&deepSky, "a.jpg", "x"), 0);
     EXPECT_EQ(ReadFileBytes(kGalaxyFile), before);
 }
 
 TEST_F(ImagesTest, DeletingTheLastImageRemovesTheKey) {
-    const ObjectRecord other = Object(6, 40, kClassGalaxy);
+    const ObjectRecord other = AttachmentObject(6, 40, kClassGalaxy);
     ASSERT_EQ(InsertObjectKey(kImageStore, &kGalaxy), 1);
     ASSERT_EQ(InsertObjectKey(kImageStore, &other), 1);
     ASSERT_EQ(AppendImageLine(&kGalaxy, "m31.jpg", "a"), 1);
@@ -105,13 +96,13 @@ TEST_F(ImagesTest, RemovingAKeyLowersTheCountAndKeepsTheFileLength) {
     EXPECT_EQ(ReadFileBytes("user/images/stars/index.bin"), ClassIndexBytes({{2071, 0x50000010u, 0x50000010u}, 2}));
     EXPECT_EQ(RemoveImageIndexKey(&kUserStar), 1);  // not there: nothing written
     EXPECT_EQ(ReadFileBytes("user/images/stars/index.bin"), ClassIndexBytes({{2071, 0x50000010u, 0x50000010u}, 2}));
-    const ObjectRecord deepSky = Object(18, 3, kClassAllDeepSky);
+    const ObjectRecord deepSky = AttachmentObject(18, 3, kClassAllDeepSky);
     EXPECT_EQ(RemoveImageIndexKey(&deepSky), 0);
     EXPECT_EQ(RemoveImageIndexKey(nullptr), 0);
 }
 
 TEST_F(ImagesTest, DeleteEverywhereRemovesThePathFromEveryObject) {
-    const ObjectRecord comet = Object(13, 4, kClassComet);
+    const ObjectRecord comet = AttachmentObject(13, 4, kClassComet);
     for (const ObjectRecord* rec : {&kGalaxy, &kUserStar, &kStar, &comet}) ASSERT_EQ(InsertObjectKey(kImageStore, rec), 1);
     ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/shared.jpg", "on the galaxy"), 1);
     ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", "own"), 1);
@@ -158,29 +149,17 @@ TEST_F(ImagesTest, CopyStreamBytesInChunks) {
     EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 5000), 0);  // the second write fails
 }
 
-PlotFixture Placement(const std::string& name) {
-    PlotFixture plot;
-    plot.centreRa = 0.18;
-    plot.centreDec = 0.72;
-    plot.fieldSize = 0.05;
-    plot.width = 640;
-    plot.height = 480;
-    plot.fileName = name;
-    plot.title = "Andromeda";
-    return plot;
-}
-
 TEST_F(ImagesTest, PackageEntriesCarryTheImageFilesAndTheirPlacement) {
     ASSERT_TRUE(WriteFileBytes("pictures/M31.JPG", "galaxy bytes"));
     ASSERT_TRUE(WriteFileBytes("pictures/star.png", "star bytes"));
-    ASSERT_TRUE(WritePlotFile({Placement("m31.jpg")}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}));
     ASSERT_TRUE(WriteObjectFile(kGalaxyFile, {31, 6, kClassGalaxy,
                                               {"pictures/M31.JPG#Andromeda", "missing.jpg#gone",
                                                "pictures/star.png#Star"}}));
     UniqueStoreFile file(OpenImageFile(&kGalaxy));
     UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
     ASSERT_EQ(WritePackageImages(package.get(), file.get()), 2);
-    const std::string entries = ImageEntryBytes({2, PlotRecordBytes(Placement("m31.jpg")),
+    const std::string entries = ImageEntryBytes({2, PlotRecordBytes(SamplePlot("m31.jpg")),
                                                  "pictures/M31.JPG#Andromeda\n", "galaxy bytes"}) +
                                 ImageEntryBytes({1, "", "pictures/star.png#Star\n", "star bytes"}) +
                                 std::string(1, '\0');
@@ -213,13 +192,13 @@ std::vector<std::pair<int, PackageImage>> ReadEntries(const std::string& bytes) 
 TEST_F(ImagesTest, PackageImagesAreWrittenOnlyIntoTheFolderAndNeverOverTheUsersFiles) {
     fs::create_directories("target");
     ASSERT_TRUE(WriteFileBytes("target/Mine.jpg", "the user's own"));
-    ASSERT_TRUE(WritePlotFile({Placement("mine.jpg")}));
+    ASSERT_TRUE(WritePlotFile({SamplePlot("mine.jpg")}));
     const std::string before = ReadFileBytes(kPlotFilePath);
     auto entries = ReadEntries(
         // A new image whose placement names a file outside the folder.
-        ImageEntryBytes({2, PlotRecordBytes(Placement("../x")), "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
+        ImageEntryBytes({2, PlotRecordBytes(SamplePlot("../x")), "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
         // A file of that base name is there: kept, and its placement too.
-        ImageEntryBytes({2, PlotRecordBytes(Placement("mine.jpg")), "other/mine.jpg#theirs\n", "theirs"}) +
+        ImageEntryBytes({2, PlotRecordBytes(SamplePlot("mine.jpg")), "other/mine.jpg#theirs\n", "theirs"}) +
         // Base names that name no file, and a line end inside the line.
         ImageEntryBytes({1, "", "pics/#empty\n", "a"}) + ImageEntryBytes({1, "", "pics/.#dot\n", "b"}) +
         ImageEntryBytes({1, "", "..#up\n", "c"}) + ImageEntryBytes({1, "", "x.jpg#two\nlines\n", "d"}) +
@@ -242,8 +221,9 @@ TEST_F(ImagesTest, PackageImagesAreWrittenOnlyIntoTheFolderAndNeverOverTheUsersF
 
     // The placement of the written file comes under its lower-cased base
     // name; the user's own placement stays.
-    PlotFixture m31 = Placement("m31.jpg");
-    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({m31, Placement("mine.jpg")}));
+    PlotFixture m31 = SamplePlot("../x");
+    m31.fileName = "m31.jpg";
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({m31, SamplePlot("mine.jpg")}));
     EXPECT_NE(before, ReadFileBytes(kPlotFilePath));
 
     // Damage: another marker, a size beyond the package, a bad L.
@@ -265,7 +245,7 @@ TEST_F(ImagesTest, PackageImagesAreWrittenOnlyIntoTheFolderAndNeverOverTheUsersF
     }
 
     // Cut at any byte: the image is whole under its name or not there at all.
-    const std::string one = ImageEntryBytes({2, PlotRecordBytes(Placement("n.jpg")), "new.jpg#n\n", "new image"});
+    const std::string one = ImageEntryBytes({2, PlotRecordBytes(SamplePlot("n.jpg")), "new.jpg#n\n", "new image"});
     for (std::size_t k = 0; k < one.size(); ++k) {
         SCOPED_TRACE(k);
         fs::remove("target/new.jpg");

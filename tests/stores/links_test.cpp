@@ -41,18 +41,9 @@ protected:
     }
 };
 
-ObjectRecord Object(uint8_t type, uint32_t id, uint32_t classFlag) {
-    ObjectRecord rec{};
-    ClearObjectRecord(&rec);
-    rec.objectType = type;
-    rec.objectId = id;
-    rec.classFlags = classFlag;
-    return rec;
-}
-
-const ObjectRecord kStar = Object(5, 2071, kClassStar);
-const ObjectRecord kUserStar = Object(12, 12, kClassStar);
-const ObjectRecord kGalaxy = Object(6, 31, kClassGalaxy);
+const ObjectRecord kStar = AttachmentObject(5, 2071, kClassStar);
+const ObjectRecord kUserStar = AttachmentObject(12, 12, kClassStar);
+const ObjectRecord kGalaxy = AttachmentObject(6, 31, kClassGalaxy);
 
 const std::string kStarsIndex = "user/links/stars/index.bin";
 const std::string kStarFile = "user/links/stars/2071.dat";
@@ -76,7 +67,7 @@ TEST_F(LinksTest, PathsAndTheHeadOfANewLinkFile) {
     for (uint32_t mask : std::vector<uint32_t>{kClassAllDeepSky, kClassFixedPositionRecord, kClassFixedPositionType, 0}) {
         EXPECT_EQ(LinkIndexPath(mask), "") << mask;
         EXPECT_EQ(LinkFilePath(18, mask, 1), "") << mask;
-        const ObjectRecord rec = Object(18, 1, mask);
+        const ObjectRecord rec = AttachmentObject(18, 1, mask);
         EXPECT_EQ(OpenLinkFile(&rec), nullptr) << mask;
     }
 
@@ -112,15 +103,15 @@ TEST_F(LinksTest, IndexesAreCreatedOnlyWhenMissing) {
 
 TEST_F(LinksTest, KeysAreSortedAsSignedNumbers) {
     // A catalog star with id 100 and a user star with id 50 in one class.
-    const ObjectRecord catalog = Object(5, 100, kClassStar);
-    const ObjectRecord user = Object(12, 50, kClassStar);
+    const ObjectRecord catalog = AttachmentObject(5, 100, kClassStar);
+    const ObjectRecord user = AttachmentObject(12, 50, kClassStar);
     ASSERT_EQ(InsertObjectKey(kLinkStore, &user), 1);
     ASSERT_EQ(InsertObjectKey(kLinkStore, &catalog), 1);
     EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{100, 0x50000032u}}));
 
     // A key with the top bit set sorts first; one with bit 30 of a catalog id
     // reads as a user key.
-    const ObjectRecord high = Object(5, 0x80000001u, kClassStar);
+    const ObjectRecord high = AttachmentObject(5, 0x80000001u, kClassStar);
     ASSERT_EQ(InsertObjectKey(kLinkStore, &high), 1);
     EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{0x80000001u, 100, 0x50000032u}}));
     EXPECT_EQ(IsUserKey(0x40000001u), 1);
@@ -133,9 +124,9 @@ TEST_F(LinksTest, KeysAreSortedAsSignedNumbers) {
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &user), 1);
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &high), 1);
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &kStar), 0);
-    const ObjectRecord user100 = Object(12, 100, kClassStar);  // another key than the catalog star's
+    const ObjectRecord user100 = AttachmentObject(12, 100, kClassStar);  // another key than the catalog star's
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &user100), 0);
-    const ObjectRecord deepSky = Object(18, 50, kClassAllDeepSky);
+    const ObjectRecord deepSky = AttachmentObject(18, 50, kClassAllDeepSky);
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &deepSky), 0);
     FreeLinkIndexes(&set);
     EXPECT_EQ(IsObjectInLinkIndexes(&set, &catalog), 0);
@@ -478,8 +469,8 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
         WriteObjectFile("user/links/stars/100.dat", {100, 5, kClassStar, {"http://only#x"}});
         WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}});
     };
-    const ObjectRecord star100 = Object(5, 100, kClassStar);
-    const ObjectRecord newStar = Object(5, 500, kClassStar);
+    const ObjectRecord star100 = AttachmentObject(5, 100, kClassStar);
+    const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
     const uint32_t stamp[2] = {5, 6};
     std::vector<StoreOpCase> cases = {
         {"append", store, [] { return AppendLinkLine(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
