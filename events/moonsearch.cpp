@@ -140,7 +140,11 @@ void RefineMoonElongation(MoonSearch* search, double* julianDay) {
     if (!search) return;
     const double keptStep = search->step;
     const TimeContext kept = search->current;
-    double best = search->current.date.julianDay;
+    // The fall is noticed one step after the largest separation sampled, and
+    // the maximum lies within a step of that sample, on either side: the
+    // passes are centred there, not on the step of the fall, which would
+    // leave the half step before the sample unsearched.
+    double best = search->current.date.julianDay - search->step;
     double previous = best;
     int passes = 0;
     do {
@@ -158,7 +162,11 @@ void RefineMoonElongation(MoonSearch* search, double* julianDay) {
             AdvanceMoonSearch(search, search->step);
         }
         ++passes;
-    } while (std::fabs(best - previous) > search->tolerance && passes < kRefinePasses);
+        // A pass whose best point is the one it started from has not moved,
+        // yet it only places the maximum within half its spacing: the
+        // passes go on until the spacing too is within the tolerance.
+    } while ((std::fabs(best - previous) > search->tolerance || search->step > search->tolerance) &&
+             passes < kRefinePasses);
     search->step = keptStep;
     search->current = kept;
     if (julianDay) *julianDay = best;

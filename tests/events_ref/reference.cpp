@@ -194,6 +194,16 @@ double MoonIlluminatedFraction(double jdUt) {
     return (1.0 + cosI) / 2.0;
 }
 
+double SunGeometricLongitudeJ2000(double jdTt) {
+    const Vec earth = Earth(jdTt).helio;
+    // The J2000 equator back to the J2000 ecliptic (the inverse of
+    // EclipticJ2000ToEquator).
+    const double e = eraObl80(ERFA_DJ00, 0.0);
+    const double c = std::cos(e), s = std::sin(e);
+    const double y = c * earth.y + s * earth.z;
+    return eraAnp(std::atan2(y, earth.x) + ERFA_DPI);
+}
+
 double Separation(const Place& a, const Place& b) { return eraSeps(a.ra, a.dec, b.ra, b.dec); }
 
 std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step) {
