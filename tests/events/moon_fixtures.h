@@ -60,7 +60,7 @@ protected:
 };
 
 // A head of the kind for the site (criteria of every index 0: nothing
-// tested), with its event file created.
+// tested); an event file of the site from before is deleted.
 inline EventFileHead MakeMoonHead(const LocationRecord& site, uint8_t kind, uint32_t satellites,
                                   uint32_t families = 0) {
     EventFileHead head;
@@ -70,6 +70,7 @@ inline EventFileHead MakeMoonHead(const LocationRecord& site, uint8_t kind, uint
     head.kind = kind;
     head.satellites = satellites;
     head.galileanFamilies = families;
+    EXPECT_EQ(DeleteLocationEvents(&site), 1);
     EXPECT_EQ(AttachEventLocation(&head, &site), 1);
     return head;
 }
