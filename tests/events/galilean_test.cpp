@@ -37,13 +37,10 @@ protected:
                                        int* cancel = nullptr) {
         EventFileHead head = MakeMoonHead(site, kEventSetGalilean, moons, families);
         head.criteria[3].horizonMode = horizonMode;
-        UniqueStoreFile file = OpenMoonFile(&head);
-        EXPECT_TRUE(file);
         const TimeContext begin = StartAt(site, start);
-        const int n = FindGalileanPhenomena(&head, file.get(), nullptr, &begin, span, 3, cancel, nullptr);
-        if (added) *added = n;
-        file.reset();
-        return ReadAllRecords(head);
+        return RunEventFinder(&head, added, [&](EventFileHead* h, FILE* file) {
+            return FindGalileanPhenomena(h, file, nullptr, &begin, span, 3, cancel, nullptr);
+        });
     }
 
     // The search of one moon and family, opened without criteria limits.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,19 @@ inline std::vector<EventRecord> ReadAllRecords(const EventFileHead& head) {
         records.push_back(r);
     }
     return records;
+}
+
+// Runs a finder into the head's event file (opened for it, closed after it)
+// and reads back every record; the finder's result goes to *added (may be
+// null).
+inline std::vector<EventRecord> RunEventFinder(EventFileHead* head, int* added,
+                                               const std::function<int(EventFileHead*, FILE*)>& finder) {
+    UniqueStoreFile file = OpenMoonFile(head);
+    EXPECT_TRUE(file);
+    const int n = file ? finder(head, file.get()) : -1;
+    if (added) *added = n;
+    file.reset();
+    return ReadAllRecords(*head);
 }
 
 // A start context at a Julian day (UT) for the site.

@@ -31,13 +31,10 @@ protected:
     std::vector<EventRecord> Elongations(uint32_t bits, double start, double span, int* added = nullptr,
                                          int* cancel = nullptr, void (*progress)(int) = nullptr) {
         EventFileHead head = MakeMoonHead(site_, kEventSetElongations, bits);
-        UniqueStoreFile file = OpenMoonFile(&head);
-        EXPECT_TRUE(file);
         const TimeContext begin = StartAt(site_, start);
-        const int n = FindPlanetaryMoonElongations(&head, file.get(), nullptr, &begin, span, 2, cancel, progress);
-        if (added) *added = n;
-        file.reset();
-        return ReadAllRecords(head);
+        return RunEventFinder(&head, added, [&](EventFileHead* h, FILE* file) {
+            return FindPlanetaryMoonElongations(h, file, nullptr, &begin, span, 2, cancel, progress);
+        });
     }
 
     LocationRecord site_ = MakeSite(-11.6, 48.1, 520.0, 1.0);
@@ -233,11 +230,11 @@ TEST_F(MoonSearchTest, WithoutSatelliteTablesNothingIsSearched) {
     EXPECT_EQ(added, 0);
 
     EventFileHead head = MakeMoonHead(site_, kEventSetGalilean, kAllGalileanBits, kAllFamilies);
-    UniqueStoreFile file = OpenMoonFile(&head);
     const TimeContext begin = StartAt(site_, kStart);
-    EXPECT_EQ(FindGalileanPhenomena(&head, file.get(), nullptr, &begin, 365.0, 3, nullptr, nullptr), 0);
-    file.reset();
-    EXPECT_TRUE(ReadAllRecords(head).empty());
+    EXPECT_TRUE(RunEventFinder(&head, &added, [&](EventFileHead* h, FILE* file) {
+                    return FindGalileanPhenomena(h, file, nullptr, &begin, 365.0, 3, nullptr, nullptr);
+                }).empty());
+    EXPECT_EQ(added, 0);
 }
 
 TEST_F(MoonSearchTest, PeriodsThatCannotBeSteppedWithAreSkipped) {
@@ -256,12 +253,11 @@ TEST_F(MoonSearchTest, PeriodsThatCannotBeSteppedWithAreSkipped) {
     EXPECT_EQ(Pairs(elongations), (std::set<std::pair<uint32_t, uint32_t>>{{kBodyJupiter, 2}, {kBodyJupiter, 3}}));
 
     EventFileHead head = MakeMoonHead(site_, kEventSetGalilean, kAllGalileanBits, kAllFamilies);
-    UniqueStoreFile file = OpenMoonFile(&head);
     const TimeContext begin = StartAt(site_, 2460900.5);
-    EXPECT_GT(FindGalileanPhenomena(&head, file.get(), nullptr, &begin, 20.0, 3, nullptr, nullptr), 0);
-    file.reset();
     std::set<uint32_t> moons;
-    for (const EventRecord& r : ReadAllRecords(head)) {
+    for (const EventRecord& r : RunEventFinder(&head, nullptr, [&](EventFileHead* h, FILE* file) {
+             return FindGalileanPhenomena(h, file, nullptr, &begin, 20.0, 3, nullptr, nullptr);
+         })) {
         const uint32_t moon = r.body2Id;
         moons.insert(moon);
     }

@@ -36,13 +36,10 @@ protected:
     // its result.
     std::vector<EventRecord> Peaks(double start, double span, int* added = nullptr) {
         EventFileHead head = MakeMoonHead(site_, kEventSetAlmanac, 0);
-        UniqueStoreFile file = OpenMoonFile(&head);
-        EXPECT_TRUE(file);
         const TimeContext begin = StartAt(site_, start);
-        const int n = FindShowerPeaks(&head, file.get(), 0, nullptr, &begin, span, 0);
-        if (added) *added = n;
-        file.reset();
-        return ReadAllRecords(head);
+        return RunEventFinder(&head, added, [&](EventFileHead* h, FILE* file) {
+            return FindShowerPeaks(h, file, 0, nullptr, &begin, span, 0);
+        });
     }
 
     LocationRecord site_ = MakeSite(0.0, 45.0, 100.0);

@@ -84,6 +84,9 @@ double SunGeometricLongitudeJ2000(double jdTt);
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
 
+// The minimum of f within [a, b], by golden section down to `resolution`.
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution);
+
 // The local minima of f over [t0, t1] on a grid of `step` days, each refined
 // to 0.1 s (golden section).
 std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step);

@@ -57,34 +57,15 @@ std::vector<std::vector<Maximum>> SeparationMaxima(const LocationRecord& site, i
     }
     std::vector<std::vector<Maximum>> maxima(static_cast<std::size_t>(satellites));
     for (int k = 0; k < satellites; ++k) {
-        auto separation = [&](double t) {
-            return PlanetWithSatellites(site, planet, t, k + 1).satellites[kSatEarthSeparation][k];
+        auto negativeSeparation = [&](double t) {
+            return -PlanetWithSatellites(site, planet, t, k + 1).satellites[kSatEarthSeparation][k];
         };
         for (std::size_t i = 1; i + 1 < bodies.size(); ++i) {
             const double a = bodies[i - 1].satellites[kSatEarthSeparation][k];
             const double b = bodies[i].satellites[kSatEarthSeparation][k];
             const double c = bodies[i + 1].satellites[kSatEarthSeparation][k];
             if (!(b > a && b >= c)) continue;
-            const double g = 0.6180339887498949;
-            double lo = times[i - 1], hi = times[i + 1];
-            double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-            double f1 = separation(x1), f2 = separation(x2);
-            while (hi - lo > 10.0 * ref::kTenthSecond) {
-                if (f1 > f2) {
-                    hi = x2;
-                    x2 = x1;
-                    f2 = f1;
-                    x1 = hi - g * (hi - lo);
-                    f1 = separation(x1);
-                } else {
-                    lo = x1;
-                    x1 = x2;
-                    f1 = f2;
-                    x2 = lo + g * (hi - lo);
-                    f2 = separation(x2);
-                }
-            }
-            const double t = 0.5 * (lo + hi);
+            const double t = ref::RefineMinimum(negativeSeparation, times[i - 1], times[i + 1], 10.0 * ref::kTenthSecond);
             maxima[k].push_back({t, PlanetWithSatellites(site, planet, t, k + 1).satellites[kSatEarthPositionAngle][k]});
         }
     }
@@ -103,12 +84,11 @@ TEST_F(SatellitesReference, ElongationsAreTheMaximaOfTheSeparation) {
     const double start = 2460390.5;  // 2024 March 21
     const double span = 20.0;
     EventFileHead head = MakeMoonHead(site, kEventSetElongations, kAllElongationBits);
-    UniqueStoreFile file = OpenMoonFile(&head);
-    ASSERT_TRUE(file);
     const TimeContext begin = StartAt(site, start);
-    const int added = FindPlanetaryMoonElongations(&head, file.get(), nullptr, &begin, span, 2, nullptr, nullptr);
-    file.reset();
-    const std::vector<EventRecord> records = ReadAllRecords(head);
+    int added = -1;
+    const std::vector<EventRecord> records = RunEventFinder(&head, &added, [&](EventFileHead* h, FILE* file) {
+        return FindPlanetaryMoonElongations(h, file, nullptr, &begin, span, 2, nullptr, nullptr);
+    });
     ASSERT_EQ(static_cast<int>(records.size()), added);
 
     for (const PlanetSatellites& row : kPlanetSatelliteTable) {
@@ -312,12 +292,11 @@ TEST_F(SatellitesReference, GalileanPhenomenaAreThoseOfTheBruteForceScan) {
     const double start = 2460597.5;  // 2024 October 15
     const double span = 30.0;
     EventFileHead head = MakeMoonHead(site, kEventSetGalilean, kAllGalileanBits, kAllFamilies);
-    UniqueStoreFile file = OpenMoonFile(&head);
-    ASSERT_TRUE(file);
     const TimeContext begin = StartAt(site, start);
-    const int added = FindGalileanPhenomena(&head, file.get(), nullptr, &begin, span, 3, nullptr, nullptr);
-    file.reset();
-    const std::vector<EventRecord> records = ReadAllRecords(head);
+    int added = -1;
+    const std::vector<EventRecord> records = RunEventFinder(&head, &added, [&](EventFileHead* h, FILE* file) {
+        return FindGalileanPhenomena(h, file, nullptr, &begin, span, 3, nullptr, nullptr);
+    });
     ASSERT_EQ(static_cast<int>(records.size()), added);
     ASSERT_GT(added, 100);
 

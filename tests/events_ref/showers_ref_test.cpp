@@ -56,15 +56,15 @@ TEST_F(ShowersReference, PeaksStandAtTheirSolarLongitude) {
 
     const LocationRecord site = MakeSite(105.0, 40.0, 1600.0, -7.0);
     EventFileHead head = MakeMoonHead(site, kEventSetAlmanac, 0);
-    UniqueStoreFile file = OpenMoonFile(&head);
-    ASSERT_TRUE(file);
     const TimeContext start = StartAt(site, JulianDayFromDate(1, 1, 2024, 7.0));
     const double first = start.date.julianDay;
-    EXPECT_EQ(FindShowerPeaks(&head, file.get(), 0, nullptr, &start, 730.0, 0), 24);
-    file.reset();
+    int added = -1;
+    const std::vector<EventRecord> records = RunEventFinder(
+        &head, &added, [&](EventFileHead* h, FILE* file) { return FindShowerPeaks(h, file, 0, nullptr, &start, 730.0, 0); });
+    EXPECT_EQ(added, 24);
 
     std::vector<int> perShower(rows.size(), 0);
-    for (const EventRecord& r : ReadAllRecords(head)) {
+    for (const EventRecord& r : records) {
         const uint32_t index = r.body1Id;
         const double time = r.time;
         ASSERT_LT(index, rows.size());
