@@ -162,8 +162,8 @@ void RefineMoonElongation(MoonSearch* search, double* julianDay) {
             AdvanceMoonSearch(search, search->step);
         }
         ++passes;
-        // A pass whose best point is the one it started from has not moved,
-        // yet it only places the maximum within half its spacing: the
+        // A pass that keeps the best time of the pass before has not moved
+        // it, yet places the maximum only within half its spacing: the
         // passes go on until the spacing too is within the tolerance.
     } while ((std::fabs(best - previous) > search->tolerance || search->step > search->tolerance) &&
              passes < kRefinePasses);

@@ -117,11 +117,13 @@ int OpenMoonElongationSearch(MoonSearch* search, const LocationRecord* site, con
                              const TimeContext* start, double spanDays, double toleranceDays,
                              const ObservingCriteria* criteria, uint32_t planet, uint32_t satellite, int* cancel);
 
-// The refinement of a maximum noticed at the current time: passes of twenty
-// points, each a tenth of the step of the pass before apart, from one step
-// before the best time so far, until the best time moves by no more than
-// the tolerance (50 passes at most). The step and the current time are
-// restored. Returned: the Julian day of the largest separation.
+// The refinement of a maximum noticed at the current time (the step at which
+// the separation fell): passes of twenty points a tenth of the last spacing
+// apart, from one spacing before the best time so far, which is at first the
+// step before the current one (the largest separation sampled), until the
+// best time moves by no more than the tolerance and the spacing is within it
+// (50 passes at most). The step and the current time are restored.
+// Returned: the Julian day of the largest separation.
 void RefineMoonElongation(MoonSearch* search, double* julianDay);
 
 // The next greatest elongation that passes the criteria and does not lie
