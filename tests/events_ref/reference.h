@@ -76,8 +76,16 @@ void EclipticOfDate(const Place& place, double jdUt, bool apparent, double* long
 // apparent vectors of the Sun and the Moon at a UT instant.
 double MoonIlluminatedFraction(double jdUt);
 
+// The Sun's geometric longitude in the J2000 ecliptic at a TT instant
+// (radians, [0, 2pi)): eraEpv00's heliocentric Earth turned from the J2000
+// equator to the J2000 ecliptic, plus pi.
+double SunGeometricLongitudeJ2000(double jdTt);
+
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
+
+// The minimum of f within [a, b], by golden section down to `resolution`.
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution);
 
 // The local minima of f over [t0, t1] on a grid of `step` days, each refined
 // to 0.1 s (golden section).
