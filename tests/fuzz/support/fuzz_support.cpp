@@ -1,5 +1,6 @@
 #include "tests/fuzz/support/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/gdi/drawlog.h"
+#include "tests/fixtures/catalog_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +107,67 @@ void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::s
     std::vector<std::string_view> parts = SplitParts(data, size, names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         if (!names[i].empty()) PutFile(names[i], parts[i]);
+}
+
+void PutSparseFile(const std::string& path, std::string_view part) {
+    std::vector<ferrimo::test::SparseChunk> chunks;
+    uint64_t size = 0;
+    while (part.size() >= 6) {
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        std::memcpy(&offset, part.data(), 4);
+        std::memcpy(&length, part.data() + 4, 2);
+        part.remove_prefix(6);
+        if (length > part.size()) break;
+        if (offset + uint64_t{length} <= kMaxSparseFileSize) {
+            chunks.push_back({offset, std::string(part.substr(0, length))});
+            size = std::max<uint64_t>(size, offset + uint64_t{length});
+        }
+        part.remove_prefix(length);
+    }
+    if (!ferrimo::test::WriteSparseFile(path, size, chunks)) std::abort();
+}
+
+std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs) {
+    std::string out;
+    auto put = [&](uint64_t offset, std::string_view bytes) {
+        const uint32_t at = static_cast<uint32_t>(offset);
+        const uint16_t length = static_cast<uint16_t>(bytes.size());
+        out.append(reinterpret_cast<const char*>(&at), 4);
+        out.append(reinterpret_cast<const char*>(&length), 2);
+        out.append(bytes);
+    };
+    for (const SparseRun& run : runs) {
+        // A run longer than a chunk takes several.
+        for (std::size_t done = 0; done < run.bytes.size(); done += 0xFFFF)
+            put(run.offset + done, std::string_view(run.bytes).substr(done, 0xFFFF));
+    }
+    put(size, {});
+    return out;
+}
+
+std::string SparsePartOf(std::string_view bytes) {
+    constexpr std::size_t kGap = 16;  // zeros kept inside a run
+    std::vector<SparseRun> runs;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i, zeros = 0;
+        for (std::size_t k = i; k < bytes.size() && zeros < kGap; ++k) {
+            if (bytes[k] == 0) {
+                ++zeros;
+            } else {
+                zeros = 0;
+                end = k + 1;
+            }
+        }
+        runs.push_back({i, std::string(bytes.substr(i, end - i))});
+        i = end;
+    }
+    return SparsePart(bytes.size(), runs);
 }
 
 std::string ReadWholeFile(const fs::path& path) {

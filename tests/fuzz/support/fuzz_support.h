@@ -41,6 +41,24 @@ void PutFile(const std::string& path, std::string_view bytes);
 // name skips its part; an empty part still makes its file).
 void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size);
 
+// A part that stands for a large file with a few runs of bytes deep inside
+// it (the slots of the cross tables lie megabytes in): chunks of {u32 offset,
+// u16 length, the bytes}, little-endian; the file is zero elsewhere and ends
+// with its last chunk (a chunk of length 0 only sets the end). Chunks past
+// kMaxSparseFileSize and a cut chunk at the end are dropped.
+inline constexpr uint64_t kMaxSparseFileSize = 128ull << 20;  // the main star table is 119 MB
+void PutSparseFile(const std::string& path, std::string_view part);
+// The part of a file of `size` bytes that holds the given runs of bytes at
+// their offsets, for seeds.
+struct SparseRun {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs);
+// The part of a whole file's bytes: its runs of non-zero bytes (short runs of
+// zeros inside them kept).
+std::string SparsePartOf(std::string_view bytes);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 // Runs write in a fresh working folder, then packs the named files (a
