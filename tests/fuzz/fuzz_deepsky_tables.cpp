@@ -44,29 +44,17 @@ std::string TablePath(int table) {
     return BuildCatalogTablePath(table, CatalogTableFolder(table));
 }
 
-// A text part's lines (at most 12, each cut to 60 characters), and a few
-// names every input tries.
+// A text part's lines, and a few names every input tries.
 std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty() && lines.size() < 12) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.emplace_back(text.substr(0, std::min<std::size_t>(end, 60)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
+    std::vector<std::string> lines = TextLines(text, 12, 60);
     for (const char* name : {"", "*", "Orion", "W 12", "CB 3", "SA II-4", "Ced 4", "Pal"}) lines.emplace_back(name);
     return lines;
 }
 
-int32_t Records(int table, std::size_t recordSize) {
-    return static_cast<int32_t>(std::min<std::size_t>(ReadWholeFile(TablePath(table)).size() / recordSize + 1, kMaxRun));
-}
+int32_t Records(int table, std::size_t recordSize) { return EntriesToRead(TablePath(table), recordSize, kMaxRun); }
 
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
 FileHandle Open(FILE* file) { return FileHandle(file, &std::fclose); }
-
-void CheckTerminated(const char* text, std::size_t size) {
-    if (!std::memchr(text, '\0', size)) __builtin_trap();
-}
 
 const FieldMask kMasks[] = {kFieldAll, 0, kFieldPosition, kFieldMagnitude, kFieldSize, kFieldIdentifiers,
                             kFieldPhysical, kFieldIdentifiers | kFieldDisplayDesignation, 31};
@@ -259,12 +247,9 @@ void DarkClouds(const std::vector<std::string>& texts, std::string_view control)
     std::vector<std::pair<double, double>> clouds = {{0.0, 0.0}, {1.0, -5.0}, {1.9, 2.0}, {359.9, 0.0},
                                                      {360.0, 0.0}, {-0.1, 0.0}, {100.0, 95.0}, {NAN, 0.0},
                                                      {1e300, 0.0}};
-    for (std::size_t at = 0; at + 4 <= control.size() && clouds.size() < 20; at += 4) {
-        int16_t lon, lat;
-        std::memcpy(&lon, control.data() + at, 2);
-        std::memcpy(&lat, control.data() + at + 2, 2);
-        clouds.push_back({lon / 10.0, lat / 10.0});
-    }
+    // Each key: longitude and latitude in tenths (low and high i16).
+    for (int32_t key : LittleEndianKeys(control, 11))
+        clouds.push_back({static_cast<int16_t>(key & 0xFFFF) / 10.0, static_cast<int16_t>(key >> 16) / 10.0});
     for (const auto& [lon, lat] : clouds) {
         for (char letter : {' ', 'A', 'B', 'c', '\0'}) {
             LookupDcDesignation(lon, lat, letter);
@@ -295,11 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<int>& tables = Tables(group);
     std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, tables.size() + 1);
-    FreshWorkFolder();
-    PutFile("small/.keep", "");
-    PutFile("main/.keep", "");
+    FreshCatalogFolder();
     for (std::size_t i = 0; i < tables.size(); ++i) PutFile(TablePath(tables[i]), parts[i + 1]);
-    SetCatalogFolders("small", "main", "gsc");
     const std::vector<std::string> texts = Lines(parts[0]);
     switch (group) {
         case kCross: Cross(texts); break;
@@ -315,7 +297,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
-        seeds.push_back({name, std::string(1, static_cast<char>(group)) + JoinParts(parts)});
+        seeds.push_back(GroupSeed(name, group, parts));
     };
     const std::string names = BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", std::string(32, 'L'), "Orion B",
                                                 "Beehive", "Omega Centauri"});

@@ -13,6 +13,7 @@
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/store_writer.h"
+#include "tools/writers/v1_writer.h"
 
 using namespace ferrimo::fuzz;
 
@@ -20,23 +21,14 @@ namespace {
 
 constexpr int32_t kMaxRecords = 300;
 
-ferrimo::test::LocationFixture SiteFixture() {
-    ferrimo::test::LocationFixture site;
-    site.name = "F";
-    site.longitude = 1.815;
-    site.latitude = 0.7;
-    site.elevation = 1600;
-    site.sinLatitude = std::sin(0.7);
-    site.cosLatitude = std::cos(0.7);
-    site.zone = -7;
-    return site;
-}
+// Site "F", whose event files the input stands for.
+ferrimo::test::LocationFixture SiteF() { return ferrimo::test::SiteFixture("F", 104.0, 40.1, 1600.0, 6.5, -7.0); }
 
 // The head the dialogs hold for site "F": the site, the kind, nothing else.
 EventFileHead Head(uint8_t kind) {
     ferrimo::test::EventHeadFixture fixture;
     fixture.kind = kind;
-    fixture.site = SiteFixture();
+    fixture.site = SiteF();
     const std::string bytes = ferrimo::test::EventHeadBytes(fixture);
     EventFileHead head;
     std::memcpy(&head, bytes.data(), sizeof head);
@@ -115,7 +107,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     EventHeadFixture head;
     head.count = 3;
-    head.site = SiteFixture();
+    head.site = SiteF();
     head.start = 2460000.5;
     head.period = 1;
     head.bodies = {{2, 3}, {2, 5}};

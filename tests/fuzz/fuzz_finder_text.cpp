@@ -27,6 +27,8 @@
 #include "finder/stars.h"
 #include "stores/imageplot.h"
 #include "stores/objectrecord.h"
+#include "tests/astro/context_fixtures.h"
+#include "tests/finder/finder_folders.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/main_stars.h"
@@ -151,7 +153,7 @@ void SetFolders() {
 
 // Once: the planet series and the catalog folder.
 bool Prepare() {
-    LoadEphemerisData((SourceFolder() / "data" / "ephemeris").string().append("/").c_str());
+    LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
     if (!IsPlanetSeriesLoaded()) return false;
     std::error_code ec;
     const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -207,52 +209,35 @@ void Parsers(const ExactText& text) {
     text.CheckUnchanged();
 }
 
-TimeContext Context(const LocationRecord& site) {
-    TimeContext context;
-    std::memset(&context, 0, sizeof context);
-    context.date.julianDay = 2457000.5;
-    context.date.decimalYear = 2014.9;
-    ComputeTimeContext(&context, 0.0001);
-    ComputeSiderealTime(&site, &context);
-    return context;
-}
+TimeContext Context(const LocationRecord& site) { return ferrimo::test::ContextAtTT(2457000.5, site); }
 
-ObjectRecord Cleared(uint8_t type, uint8_t kind) {
-    ObjectRecord record;
-    ClearObjectRecord(&record);
-    record.objectType = type;
-    record.designationKind = kind;
-    record.classFlags = ClassFlagsFromType(type, 0, 0, 0);
-    return record;
-}
+using ferrimo::test::ClearedRecord;
 
 void Finders(const ExactText& text, uint32_t number) {
-    LocationRecord site{};
-    char name[] = "site";
-    InitLocation(&site, 1.2, 0.7, 300.0, 6.0, -1.0, name);
+    LocationRecord site = ferrimo::test::MakeSite(68.75, 40.1, 300.0, -1.0);
     TimeContext time = Context(site);
     ObjectRecord records[kMaxFoundRecords];
     for (uint8_t kind = 1; kind <= kStarGsc; ++kind) {
         for (uint32_t n : {0u, number}) {
-            for (ObjectRecord& r : records) r = Cleared(kObjectStar, kind);
+            for (ObjectRecord& r : records) r = ClearedRecord(kObjectStar, kind);
             const int32_t found = FindStarObjects(n, text.c_str(), kind & 1 ? &site : nullptr, kind & 1 ? &time : nullptr,
                                                   records, 0);
             if (found > kMaxFoundRecords) __builtin_trap();
         }
     }
-    for (ObjectRecord& r : records) r = Cleared(kObjectStar, 1);
+    for (ObjectRecord& r : records) r = ClearedRecord(kObjectStar, 1);
     FindStarObjects(number, nullptr, &site, &time, records, 1);
     for (uint32_t n : {0u, number}) {
-        ObjectRecord record = Cleared(1, 1);
+        ObjectRecord record = ClearedRecord(1, 1);
         FindConstellationObject(n, text.c_str(), &site, &time, &record, 0);
-        record = Cleared(2, 1);
+        record = ClearedRecord(2, 1);
         FindSolarSystemObject(n, text.c_str(), &site, &time, &record, 0);
         for (uint8_t kind = 1; kind <= 3; ++kind) {
-            record = Cleared(3, kind);
+            record = ClearedRecord(3, kind);
             FindCometObjects(n, text.c_str(), &site, &time, &record, 0);
         }
         for (uint8_t kind = 1; kind <= 2; ++kind) {
-            record = Cleared(4, kind);
+            record = ClearedRecord(4, kind);
             FindMinorPlanetObjects(n, text.c_str(), &site, &time, &record, 0);
         }
     }
@@ -275,12 +260,10 @@ void Plots(uint32_t number) {
     for (uint32_t i = 0; i <= records; ++i) ReadPlotRecord(file, &record, i);
     ReadPlotRecord(file, &record, 0xFFFFFFFFu);
     std::fclose(file);
-    LocationRecord site{};
-    char name[] = "site";
-    InitLocation(&site, 1.2, 0.7, 300.0, 6.0, -1.0, name);
+    LocationRecord site = ferrimo::test::MakeSite(68.75, 40.1, 300.0, -1.0);
     TimeContext time = Context(site);
     for (uint32_t i : {0u, 1u, records, records + 1, number}) {
-        ObjectRecord object = Cleared(20, 1);
+        ObjectRecord object = ClearedRecord(20, 1);
         FindPlottedImageObject(i, nullptr, &site, &time, &object, 1);
         FindPlottedImageObject(i, nullptr, nullptr, nullptr, &object, 0);
     }

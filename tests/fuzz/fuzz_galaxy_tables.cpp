@@ -37,6 +37,13 @@ struct Table {
     bool sparse = false;
 };
 
+// The files of a group's tables, after its first part.
+std::vector<PartFile> TableFiles(const std::vector<Table>& tables) {
+    std::vector<PartFile> files = {{""}};
+    for (const Table& t : tables) files.push_back({BuildCatalogTablePath(t.table, CatalogTableFolder(t.table)), t.sparse});
+    return files;
+}
+
 const std::vector<Table>& Tables(Group group) {
     static const std::vector<Table> tables[kGroupCount] = {
         {{kTableCnames}},
@@ -54,47 +61,25 @@ std::string TablePath(int table) {
     return BuildCatalogTablePath(table, CatalogTableFolder(table));
 }
 
+// A text part's lines, then the texts every input tries.
 std::vector<std::string> Lines(std::string_view text, std::initializer_list<const char*> always) {
-    std::vector<std::string> lines;
-    while (!text.empty() && lines.size() < 12) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.emplace_back(text.substr(0, std::min<std::size_t>(end, 60)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
+    std::vector<std::string> lines = TextLines(text, 12, 60);
     for (const char* name : always) lines.emplace_back(name);
     return lines;
 }
 
-std::vector<int32_t> Keys(std::string_view part) {
-    std::vector<int32_t> keys;
-    for (std::size_t at = 0; at + 4 <= part.size() && keys.size() < 24; at += 4) {
-        int32_t key;
-        std::memcpy(&key, part.data() + at, 4);
-        keys.push_back(key);
-    }
-    return keys;
-}
+std::vector<int32_t> Keys(std::string_view part) { return LittleEndianKeys(part, 24); }
 
-int32_t Records(int table, std::size_t recordSize) {
-    return static_cast<int32_t>(std::min<std::size_t>(ReadWholeFile(TablePath(table)).size() / recordSize + 1, kMaxRun));
-}
+int32_t Records(int table, std::size_t recordSize) { return EntriesToRead(TablePath(table), recordSize, kMaxRun); }
 
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
 FileHandle Open(FILE* file) { return FileHandle(file, &std::fclose); }
-
-void CheckTerminated(const char* text, std::size_t size) {
-    if (!std::memchr(text, '\0', size)) __builtin_trap();
-}
 
 // Each decoder on records cut from the input, with masks from it and the
 // fixed ones.
 void Decoders(std::string_view bytes) {
     std::vector<FieldMask> masks = {kFieldAll, 0, 1, 2, 4, 8, 16, 8 | 128, 4 | 16};
-    for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(bytes.size(), 16); at += 4) {
-        FieldMask mask;
-        std::memcpy(&mask, bytes.data() + at, 4);
-        masks.push_back(mask);
-    }
+    for (FieldMask mask : LittleEndianKeys(bytes.substr(0, 16), 4)) masks.push_back(mask);
     // The records: the input from byte 16 on, repeated to fill 70 bytes.
     unsigned char record[70] = {};
     const std::string_view body = bytes.size() > 16 ? bytes.substr(16) : bytes;
@@ -320,16 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<Table>& tables = Tables(group);
     std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, tables.size() + 1);
-    FreshWorkFolder();
-    PutFile("small/.keep", "");
-    PutFile("main/.keep", "");
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].sparse)
-            PutSparseFile(TablePath(tables[i].table), parts[i + 1]);
-        else
-            PutFile(TablePath(tables[i].table), parts[i + 1]);
-    }
-    SetCatalogFolders("small", "main", "gsc");
+    FreshCatalogFolder();
+    PutPartFiles(TableFiles(tables), parts);
     switch (group) {
         case kDecoders: Decoders(parts[0]); break;
         case kGalaxies: Galaxies(Keys(parts[0])); break;
@@ -391,7 +368,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
-        seeds.push_back({name, std::string(1, static_cast<char>(group)) + JoinParts(parts)});
+        seeds.push_back(GroupSeed(name, group, parts));
     };
     auto keyPart = [](const std::vector<int32_t>& keys) {
         std::string out;

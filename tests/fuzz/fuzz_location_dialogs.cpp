@@ -14,13 +14,10 @@
 
 #include "astro/location.h"
 #include "catalogs/access.h"
-#include "controls/cshade.h"
-#include "controls/hypertext.h"
 #include "dialogs/location.h"
 #include "dialogs/location_context.h"
 #include "dialogs/location_dst.h"
 #include "dialogs/location_places.h"
-#include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/script/dlgscript.h"
@@ -29,6 +26,7 @@
 #include "resources/location_dialogs.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
+#include "tests/dialogs/site_dialog_support.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/store_writer.h"
@@ -98,13 +96,7 @@ void Places(bool ok) {
     FreeLocationContext();
 }
 
-LocationRecord Site() {
-    LocationRecord site;
-    std::memset(&site, 0, sizeof site);
-    char name[] = "Home";
-    InitLocation(&site, SiteRadians(100.0), SiteRadians(40.0), 300.0, 6.0, -6.0, name);
-    return site;
-}
+LocationRecord Site() { return site_test::MakeSite("Home", 100.0, 40.0, 300.0, 6.0, -6.0); }
 
 void Favourites() {
     ScriptCall([] {
@@ -147,13 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptSetAutoOk(true);
     // A script that cannot go on ends the dialog; that is no finding here.
     SetScriptFailureHandler(+[](const std::string&) {});
-    ResetLocationContextForTest();
-    ResetHyperTextForTest();
-    RegisterHyperTextClass(ProgramInstance());
-    RegisterCShadeClass(ProgramInstance());
-    InitCommonControls();
-    StoreFaultReset();
-    ResetCatalogFolders();
+    site_test::PrepareSiteDialogs();
     PutFile("user/.keep", "");
     switch (dialog) {
         case kPlaces:

@@ -29,13 +29,8 @@ enum Group : uint8_t { kStars, kVariableNames, kVariableLists, kExplanations, kN
 
 constexpr int kMaxRun = 300;
 
-struct Part {
-    std::string path;
-    bool sparse = false;
-};
-
-const std::vector<Part>& Parts(Group group) {
-    static const std::vector<Part> parts[kGroupCount] = {
+const std::vector<PartFile>& Parts(Group group) {
+    static const std::vector<PartFile> parts[kGroupCount] = {
         {{""}, {"main/stars.bin", true}, {"main/csn.bin"}, {"main/vindex.bin"}, {"main/vref.bin"},
          {"main/ccdm_i.bin", true}, {"main/ccdm.bin"}},
         {{""}, {"main/vindex.bin"}, {"main/vref.bin"}},
@@ -46,31 +41,13 @@ const std::vector<Part>& Parts(Group group) {
     return parts[group];
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty() && lines.size() < 12) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.emplace_back(text.substr(0, std::min<std::size_t>(end, 80)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
-}
-
-void CheckTerminated(const char* text, std::size_t size) {
-    if (!std::memchr(text, '\0', size)) __builtin_trap();
-}
-
 void Stars(std::string_view control) {
     std::unique_ptr<FILE, int (*)(FILE*)> stars(OpenStarTable(), &std::fclose);
     if (!stars) return;
     FILE* file = stars.get();
     std::vector<int32_t> numbers = {INT32_MIN, -2, 0, 1, 2, 3, kFullStarCount - 1, kFullStarCount,
                                     kFullStarCount + 1, kFullStarCount + 2, kStarCount, kStarCount + 1, INT32_MAX};
-    for (std::size_t at = 0; at + 4 <= control.size() && at < 64; at += 4) {
-        int32_t n;
-        std::memcpy(&n, control.data() + at, 4);
-        numbers.push_back(n);
-    }
+    for (int32_t n : LittleEndianKeys(control, 16)) numbers.push_back(n);
     StarEntry entry;
     for (int32_t n : numbers) {
         SeekStar(file, n);
@@ -91,7 +68,7 @@ void Stars(std::string_view control) {
 }
 
 void VariableNames(std::string_view text) {
-    std::vector<std::string> names = Lines(text);
+    std::vector<std::string> names = TextLines(text, 12, 80);
     for (const char* name : {"RR Lyr", "Delta Cep", "ZZ Car", "V1500 Cyg", "R Cyg", "Alpha Cep", ""})
         names.push_back(name);
     std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(),
@@ -121,8 +98,7 @@ void VariableNames(std::string_view text) {
     }
     if (tables) {
         VariableStarEntry entry;
-        const int32_t count = static_cast<int32_t>(
-            std::min<std::size_t>(ReadWholeFile("main/vref.bin").size() / kVrefRecordSize + 1, kMaxRun));
+        const int32_t count = EntriesToRead("main/vref.bin", kVrefRecordSize, kMaxRun);
         for (int32_t n : {0, -2, kVrefRecords, kVrefRecords + 1}) ReadVariableStarRecord(tables.get(), n, &entry, kFieldAll);
         for (int32_t n = 1; n <= count; ++n) {
             if (!ReadVariableStarRecord(tables.get(), n, &entry, kFieldAll)) continue;
@@ -208,19 +184,10 @@ void Nsv() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
-    const std::vector<Part>& files = Parts(group);
+    const std::vector<PartFile>& files = Parts(group);
     std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("small/.keep", "");
-    PutFile("main/.keep", "");
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path.empty()) continue;
-        if (files[i].sparse)
-            PutSparseFile(files[i].path, parts[i]);
-        else
-            PutFile(files[i].path, parts[i]);
-    }
-    SetCatalogFolders("small", "main", "gsc");
+    FreshCatalogFolder();
+    PutPartFiles(files, parts);
     switch (group) {
         case kStars: Stars(parts[0]); break;
         case kVariableNames: VariableNames(parts[0]); break;
@@ -237,7 +204,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     constexpr int kAql = 5, kCar = 17, kCep = 20, kCyg = 31, kLyr = 52;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
-        seeds.push_back({name, std::string(1, static_cast<char>(group)) + JoinParts(parts)});
+        seeds.push_back(GroupSeed(name, group, parts));
     };
 
     // Stars with each kind of designation, a short one, and the tables the

@@ -30,11 +30,6 @@ const std::vector<std::string>& Files() {
     return files;
 }
 
-int32_t RecordCount(const char* path, std::size_t recordSize) {
-    const std::string bytes = ReadWholeFile(path);
-    return static_cast<int32_t>(std::min<std::size_t>(bytes.size() / recordSize + 1, kMaxRecords));
-}
-
 // Decodes a place into buffers of the given sizes, checking that nothing is
 // written past the size and that the result is terminated.
 void Decode(const PlaceRecord& place, const char* region, std::string_view sizes) {
@@ -46,7 +41,7 @@ void Decode(const PlaceRecord& place, const char* region, std::string_view sizes
         int code = 0;
         DecodePlaceRecord(&place, region, &lon, &lat, &code, &offset, name, capacity);
         if (name[capacity] != 'x') __builtin_trap();
-        if (capacity > 0 && !std::memchr(name, '\0', capacity)) __builtin_trap();
+        if (capacity > 0) CheckTerminated(name, capacity);
     }
 }
 
@@ -56,15 +51,15 @@ void Places(std::string_view sizes, const std::string& region) {
     static const char* const groupFiles[] = {"gsc/places00.bin", "gsc/places01.bin", "gsc/places02.bin"};
     std::string lastGroup = region;
     for (int file = -1; file <= kPlaceGroupFiles; ++file) {
-        const int32_t count = file >= 0 && file < kPlaceGroupFiles ? RecordCount(groupFiles[file], 38) : 2;
+        const int32_t count = file >= 0 && file < kPlaceGroupFiles ? EntriesToRead(groupFiles[file], sizeof(PlaceGroupRecord), kMaxRecords) : 2;
         for (int32_t i = -2; i <= count; ++i) {
             PlaceGroupRecord group;
             if (!ReadPlaceGroupRecord(handle, file, i, &group)) continue;
-            if (!std::memchr(group.name, '\0', sizeof group.name)) __builtin_trap();
+            CheckTerminated(group.name, sizeof group.name);
             lastGroup = group.name;
         }
     }
-    const int32_t places = RecordCount("gsc/places03.bin", 40);
+    const int32_t places = EntriesToRead("gsc/places03.bin", sizeof(PlaceRecord), kMaxRecords);
     for (int32_t i = -2; i <= places; ++i) {
         PlaceRecord place;
         if (!ReadPlaceRecord(handle, i, &place)) continue;
@@ -93,13 +88,13 @@ void Photometry() {
         FILE* file = table.open();
         if (!file) continue;
         PhotometryEntry entry;
-        const int32_t count = RecordCount(table.path, table.recordSize);
+        const int32_t count = EntriesToRead(table.path, table.recordSize, kMaxRecords);
         table.read(file, 0, &entry);
         table.read(file, -2, &entry);
         for (int32_t n = 1; n <= count; ++n) {
             if (!table.read(file, n, &entry)) continue;
             if (entry.valueCount > kPhotometryMaxValues) __builtin_trap();
-            if (!std::memchr(entry.text, '\0', sizeof entry.text)) __builtin_trap();
+            CheckTerminated(entry.text, sizeof entry.text);
             // A short run on from there.
             for (int k = 0; k < 2 && table.read(file, kNextEntry, &entry); ++k) {
             }
@@ -114,7 +109,7 @@ void Photometry() {
 void SingleStar() {
     char name[kSupplementalStarNameSize];
     double ra = 0, dec = 0, magnitude = 0;
-    if (ReadSingleStar(name, &ra, &dec, &magnitude) && !std::memchr(name, '\0', sizeof name)) __builtin_trap();
+    if (ReadSingleStar(name, &ra, &dec, &magnitude)) CheckTerminated(name, sizeof name);
     ReadSingleStar(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -17,24 +17,14 @@
 #include "platform/user/winuser_inspect.h"
 #include "platform/win.h"
 #include "resources/program.h"
+#include "tests/dialogs/print_fixtures.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
 using namespace ferrimo::fuzz;
+using ferrimo::test::FreePrinterSettings;
+using ferrimo::test::GlobalBlock;
 
 namespace {
-
-const DialogItemTemplate kPrintItems[] = {
-    {"Static", kPrintPrinterId, "", 0, 5, 5, 200, 10},
-    {"Button", kPrintChangePrinterId, "Change", BS_PUSHBUTTON | WS_TABSTOP, 210, 3, 40, 14},
-    {"Edit", kPrintLeftMarginId, "", WS_BORDER | WS_TABSTOP, 5, 25, 40, 12},
-    {"Edit", kPrintRightMarginId, "", WS_BORDER | WS_TABSTOP, 50, 25, 40, 12},
-    {"Edit", kPrintTopMarginId, "", WS_BORDER | WS_TABSTOP, 95, 25, 40, 12},
-    {"Edit", kPrintBottomMarginId, "", WS_BORDER | WS_TABSTOP, 140, 25, 40, 12},
-    {"Static", kPrintFontId, "", 0, 5, 45, 200, 10},
-    {"Button", kPrintChangeFontId, "Change", BS_PUSHBUTTON | WS_TABSTOP, 210, 43, 40, 14},
-};
-const DialogTemplate kPrintDialog = {"PrintFuzzDlg", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 260, 70,
-                                     "Print Fuzz", "MS Sans Serif", 8, kPrintItems, std::size(kPrintItems)};
 
 INT_PTR CALLBACK PrintDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
@@ -68,23 +58,8 @@ FakePrinter Printer(std::string_view bytes) {
     return printer;
 }
 
-HGLOBAL Block(std::string_view bytes) {
-    if (bytes.empty()) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!block) return nullptr;
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-void FreeSettings(PrinterSettings* settings) {
-    if (settings->devMode) GlobalFree(settings->devMode);
-    if (settings->devNames) GlobalFree(settings->devNames);
-    *settings = PrinterSettings{};
-}
-
 void PrinterBlocks(std::string_view devNames, std::string_view devMode) {
-    PrinterSettings settings{Block(devMode), Block(devNames)};
+    PrinterSettings settings{GlobalBlock(devMode), GlobalBlock(devNames)};
     char name[PrinterNameSize];
     std::memset(name, 'x', sizeof name);
     GetPrinterName(&settings, name);
@@ -94,18 +69,18 @@ void PrinterBlocks(std::string_view devNames, std::string_view devMode) {
     SetPrinterOrientation(&settings, DMORIENT_LANDSCAPE);
     double left = 0, right = 0, top = 0, bottom = 0;
     GetPrinterMinMargins(&settings, &left, &right, &top, &bottom);
-    FreeSettings(&settings);
+    FreePrinterSettings(&settings);
 }
 
 void Margins(const std::vector<std::string>& texts, std::string_view devNames, std::string_view devMode) {
-    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &kPrintDialog, nullptr, PrintDialogProc, 0);
+    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &ferrimo::test::kPrintDialog, nullptr, PrintDialogProc, 0);
     if (!dialog) return;
     static const int ids[] = {kPrintLeftMarginId, kPrintRightMarginId, kPrintTopMarginId, kPrintBottomMarginId};
     for (int i = 0; i < 4; ++i) SetDlgItemTextA(dialog, ids[i], texts[i].c_str());
     // On the default printer, then on the printer the blocks name.
     for (int round = 0; round < 2; ++round) {
         PrinterSettings settings{};
-        if (round == 1) settings = {Block(devMode), Block(devNames)};
+        if (round == 1) settings = {GlobalBlock(devMode), GlobalBlock(devNames)};
         PrintMargins margins{};
         const int result = ValidatePrintMargins(dialog, &settings, &margins);
         ComputeUsableMargins(&margins);
@@ -127,7 +102,7 @@ void Margins(const std::vector<std::string>& texts, std::string_view devNames, s
                 DeleteDC(dc);
             }
         }
-        FreeSettings(&settings);
+        FreePrinterSettings(&settings);
     }
     DestroyWindow(dialog);
 }
@@ -165,21 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
-    // A DEVNAMES block that names the fuzz printer, and one whose offsets
-    // point past its end.
-    auto devNames = [](const std::string& driver, const std::string& device, const std::string& port,
-                       WORD deviceOffset) {
-        std::string bytes(sizeof(DEVNAMES), '\0');
-        DEVNAMES head{};
-        head.wDriverOffset = static_cast<WORD>(bytes.size());
-        bytes += driver + '\0';
-        head.wDeviceOffset = deviceOffset ? deviceOffset : static_cast<WORD>(bytes.size());
-        bytes += device + '\0';
-        head.wOutputOffset = static_cast<WORD>(bytes.size());
-        bytes += port + '\0';
-        std::memcpy(bytes.data(), &head, sizeof head);
-        return bytes;
-    };
+    using ferrimo::test::DevNamesBytes;
     DEVMODEA mode{};
     std::strcpy(reinterpret_cast<char*>(mode.dmDeviceName), "Fuzz Printer");
     mode.dmSize = sizeof mode;
@@ -189,10 +150,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const std::string answers("\x00\x01\x02\x03\x00\x00\x00\x00\x32\x32\x19\x19\x01", 13);
     std::vector<FuzzSeed> seeds;
     seeds.push_back({"accepted", JoinParts({"0.5\n0.5\n0.75\n1.0\nA line of text to wrap on the page.", answers,
-                                            devNames("winspool", "Fuzz Printer", "LPT1:", 0), modeBytes})});
+                                            DevNamesBytes("winspool", "Fuzz Printer", "LPT1:", 0), modeBytes})});
     seeds.push_back({"below-minimum", JoinParts({"0.01\nx\n-3\n1e308", answers,
-                                                 devNames("winspool", "Fuzz Printer", "LPT1:", 0), ""})});
+                                                 DevNamesBytes("winspool", "Fuzz Printer", "LPT1:", 0), ""})});
     seeds.push_back({"no-room", JoinParts({"5\n5\n6\n6", std::string(1, '\x01') + answers,
-                                           devNames("drv", "Elsewhere", "NUL:", 0x7FFF), modeBytes.substr(0, 20)})});
+                                           DevNamesBytes("drv", "Elsewhere", "NUL:", 0x7FFF), modeBytes.substr(0, 20)})});
     return seeds;
 }

@@ -20,6 +20,7 @@
 #include "catalogs/comet_builtin.h"
 #include "catalogs/mp_builtin.h"
 #include "catalogs/smallbodies.h"
+#include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
@@ -45,36 +46,10 @@ const std::vector<std::string>& Files() {
 // The instants every input is computed at (Julian days, TT).
 constexpr double kTimes[] = {2451545.0, 2457000.5, 2305447.5};
 
-TimeContext ContextAt(double julianDay, const LocationRecord& site) {
-    TimeContext context;
-    std::memset(&context, 0, sizeof context);
-    context.date.julianDay = julianDay;
-    context.date.decimalYear = 2000.0 + (julianDay - kJ2000) / 365.25;
-    ComputeTimeContext(&context, 0.0001);
-    ComputeSiderealTime(&site, &context);
-    return context;
-}
-
-LocationRecord Site() {
-    LocationRecord site{};
-    char name[] = "site";
-    InitLocation(&site, 1.2, 0.7, 300.0, 6.0, -1.0, name);
-    return site;
-}
-
 std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty() && lines.size() < 10) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.emplace_back(text.substr(0, std::min<std::size_t>(end, 60)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
+    std::vector<std::string> lines = TextLines(text, 10, 60);
     for (const char* name : {"", "c", "Ceres", "hal", "1P", "1982 U1"}) lines.emplace_back(name);
     return lines;
-}
-
-void CheckTerminated(const char* text, std::size_t size) {
-    if (!std::memchr(text, '\0', size)) __builtin_trap();
 }
 
 void MinorPlanetNames(const std::vector<std::string>& texts) {
@@ -104,7 +79,7 @@ void MinorPlanetNames(const std::vector<std::string>& texts) {
 
 void MinorPlanetPositions(const LocationRecord& site) {
     for (double julianDay : kTimes) {
-        const TimeContext context = ContextAt(julianDay, site);
+        const TimeContext context = ferrimo::test::ContextAtTT(julianDay, site);
         MinorPlanetPositionHandle* handle = OpenMinorPlanetPositionHandle();
         for (int32_t n : {1, 2, 3, 1, 0, 10001}) {
             double ra, dec, r, delta, elongation, magnitude;
@@ -112,7 +87,7 @@ void MinorPlanetPositions(const LocationRecord& site) {
         }
         CloseMinorPlanetPositionHandle(handle);
     }
-    const TimeContext context = ContextAt(kTimes[0], site);
+    const TimeContext context = ferrimo::test::ContextAtTT(kTimes[0], site);
     for (const LocationRecord* location : {&site, static_cast<const LocationRecord*>(nullptr)}) {
         MinorPlanetScan* scan =
             OpenMinorPlanetScan(location, &context, nullptr, 1.0, 0.2, 3.0, kNoBrightLimit, 30.0, 0.0, 100.0, 0.0,
@@ -159,7 +134,7 @@ void Comets(const std::vector<std::string>& texts, const LocationRecord& site) {
             ReadCometNameEntry(names.get(), index, name, nullptr, nullptr);
     }
     for (double julianDay : kTimes) {
-        const TimeContext context = ContextAt(julianDay, site);
+        const TimeContext context = ferrimo::test::ContextAtTT(julianDay, site);
         for (int32_t index = -1; index <= 2; ++index) {
             char designation[kCometDesignationTextSize];
             double ra, dec, r, delta, elongation, magnitude, scale, length, angle, epoch;
@@ -169,7 +144,7 @@ void Comets(const std::vector<std::string>& texts, const LocationRecord& site) {
                 CheckTerminated(designation, sizeof designation);
         }
     }
-    const TimeContext context = ContextAt(kTimes[1], site);
+    const TimeContext context = ferrimo::test::ContextAtTT(kTimes[1], site);
     for (const LocationRecord* location : {&site, static_cast<const LocationRecord*>(nullptr)}) {
         CometScan* scan = OpenCometScan(location, &context, nullptr, 1.0, 0.2, 3.0, 0.0, 100.0, 100.0, -90.0, 30.0,
                                         0.0, 100.0, 0, kScanMagnitude | kScanRadius | kScanPerihelion | kScanDistance,
@@ -189,7 +164,7 @@ void Comets(const std::vector<std::string>& texts, const LocationRecord& site) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The planet series, once: they are the program's, not the input's.
     static const bool loaded = [] {
-        LoadEphemerisData((SourceFolder() / "data" / "ephemeris").string().append("/").c_str());
+        LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
         return IsPlanetSeriesLoaded() != 0;
     }();
     if (!loaded) std::abort();
@@ -206,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (double t : {-1.0, 0.5, 1e9, -1e300, double{NAN}, double{INFINITY}}) GetElementEpochNumber(t, nullptr);
     ClearElementEpochLimits();
-    const LocationRecord site = Site();
+    const LocationRecord site = ferrimo::test::MakeSite(68.75, 40.1, 300.0, -1.0);
     const std::vector<std::string> texts = Lines(parts[0]);
     MinorPlanetNames(texts);
     MinorPlanetPositions(site);

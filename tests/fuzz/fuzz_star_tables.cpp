@@ -31,14 +31,8 @@ enum Group : uint8_t { kOneStar, kTwoStars, kDurchmusterung, kTycho, kNames, kHi
 // Entries read in a run or a pass at most, so that an input stays fast.
 constexpr int kMaxRun = 300;
 
-// A part's file, written as a sparse part or as it stands.
-struct Part {
-    std::string path;
-    bool sparse = false;
-};
-
-const std::vector<Part>& Parts(Group group) {
-    static const std::vector<Part> parts[kGroupCount] = {
+const std::vector<PartFile>& Parts(Group group) {
+    static const std::vector<PartFile> parts[kGroupCount] = {
         {{""}, {"main/hc.bin"}, {"main/sao.bin", true}, {"main/hrbs.bin"}, {"main/gc.bin"}, {"main/ppm.bin", true}},
         {{""}, {"main/hd.bin", true}, {"main/flamstd.bin", true}, {"main/bayer.bin", true}},
         {{""}, {"main/bd.bin", true}, {"main/cd.bin", true}, {"main/cp.bin", true}, {"main/dmb.bin"}},
@@ -50,21 +44,6 @@ const std::vector<Part>& Parts(Group group) {
         {{""}, {"gsc/gsc/band.bin"}, {"gsc/gsc/region0.bin"}, {"gsc/gsc/region1.bin"}},
     };
     return parts[group];
-}
-
-std::vector<int32_t> Keys(std::string_view part) {
-    std::vector<int32_t> keys;
-    for (std::size_t at = 0; at + 4 <= part.size() && keys.size() < 16; at += 4) {
-        int32_t key;
-        std::memcpy(&key, part.data() + at, 4);
-        keys.push_back(key);
-    }
-    return keys;
-}
-
-// Entries of a plain table file, plus one past its end.
-int32_t EntryCount(const char* path, std::size_t entrySize) {
-    return static_cast<int32_t>(std::min<std::size_t>(ReadWholeFile(path).size() / entrySize + 1, kMaxRun));
 }
 
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -172,7 +151,7 @@ void Tycho(const std::vector<int32_t>& keys) {
 void Names(std::string_view prefix) {
     if (FileHandle csn = Open(OpenStarNameTable)) {
         char record[kStarNameRecordBuffer];
-        const int32_t count = EntryCount("main/csn.bin", kStarNameRecordSize);
+        const int32_t count = EntriesToRead("main/csn.bin", kStarNameRecordSize, kMaxRun);
         for (int32_t n : {0, -2, INT32_MIN, INT32_MAX, count}) ReadStarNameRecord(csn.get(), n, record);
         for (int32_t n = 1; n <= count; ++n)
             if (ReadStarNameRecord(csn.get(), n, record) && record[kStarNameRecordSize] != '\0') __builtin_trap();
@@ -183,11 +162,10 @@ void Names(std::string_view prefix) {
     uint32_t star = 0;
     if (FileHandle index = Open(OpenStarNameIndex)) {
         char name[kStarNameSize];
-        const int32_t count = EntryCount("small/csn_alp.bin", kStarNameIndexEntrySize);
+        const int32_t count = EntriesToRead("small/csn_alp.bin", kStarNameIndexEntrySize, kMaxRun);
         for (int32_t i : {-2, INT32_MIN, INT32_MAX, count}) ReadStarNameEntry(index.get(), i, name, &star);
         for (int32_t i = 0; i <= count; ++i)
-            if (ReadStarNameEntry(index.get(), i, name, &star) && !std::memchr(name, '\0', sizeof name))
-                __builtin_trap();
+            if (ReadStarNameEntry(index.get(), i, name, &star)) CheckTerminated(name, sizeof name);
         ReadStarNameEntry(index.get(), 0, nullptr, nullptr);
         for (int k = 0; k < kMaxRun && ReadStarNameEntry(index.get(), kNextEntry, name, nullptr); ++k) {
         }
@@ -202,7 +180,7 @@ void Hip() {
     FileHandle hip = Open(OpenHipTable);
     if (!hip) return;
     HipEntry entry{};
-    const int32_t count = EntryCount("main/hip.bin", kHipRecordSize);
+    const int32_t count = EntriesToRead("main/hip.bin", kHipRecordSize, kMaxRun);
     for (int32_t n : {0, -2, INT32_MIN, INT32_MAX}) ReadHipRecord(hip.get(), n, &entry);
     for (int32_t n = 1; n <= count; ++n)
         if (ReadHipRecord(hip.get(), n, &entry) && entry.text[sizeof entry.text - 1] != '\0') __builtin_trap();
@@ -279,7 +257,7 @@ void Lp() {
     if (!tables) return;
     static BinaryOrbitEntry orbits[kMaxLpOrbits];
     static LpPositionRecord places[kMaxLpOrbits];
-    const int32_t pairs = EntryCount("main/lp_index.bin", 9);
+    const int32_t pairs = EntriesToRead("main/lp_index.bin", 9, kMaxRun);
     for (int32_t n = -1; n <= pairs; ++n) {
         double l1 = 0, l2 = 0;
         uint8_t l3 = 0;
@@ -300,7 +278,7 @@ void Lp() {
             char text[200];
             std::memset(text, 'x', sizeof text);
             ReadLpNote(tables.get(), n, text, capacity);
-            if (capacity > 0 && !std::memchr(text, '\0', capacity)) __builtin_trap();
+            if (capacity > 0) CheckTerminated(text, capacity);
         }
     }
 }
@@ -355,22 +333,11 @@ void Gsc(std::string_view control, const std::vector<std::string_view>& parts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
-    const std::vector<Part>& files = Parts(group);
+    const std::vector<PartFile>& files = Parts(group);
     std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("small/.keep", "");
-    PutFile("main/.keep", "");
-    if (group != kGsc) {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files[i].path.empty()) continue;
-            if (files[i].sparse)
-                PutSparseFile(files[i].path, parts[i]);
-            else
-                PutFile(files[i].path, parts[i]);
-        }
-    }
-    SetCatalogFolders("small", "main", "gsc");
-    const std::vector<int32_t> keys = Keys(parts[0]);
+    FreshCatalogFolder();
+    if (group != kGsc) PutPartFiles(files, parts);
+    const std::vector<int32_t> keys = LittleEndianKeys(parts[0], 16);
     switch (group) {
         case kOneStar: OneStarTables(keys); break;
         case kTwoStars: TwoStarTables(keys); break;
@@ -424,7 +391,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
-        seeds.push_back({name, std::string(1, static_cast<char>(group)) + JoinParts(parts)});
+        seeds.push_back(GroupSeed(name, group, parts));
     };
     auto starAt = [](uint64_t entry, uint32_t star) { return SparseRun{entry * 3, BuildStarNumberTable({star})}; };
     add("one-star", kOneStar,

@@ -17,6 +17,7 @@
 #include "astro/timecontext.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/supplemental_import.h"
+#include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/text_lines.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/store_writer.h"
@@ -42,28 +43,12 @@ const std::vector<std::string>& Files(Group group) {
 }
 
 std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty() && lines.size() < 8) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.emplace_back(text.substr(0, std::min<std::size_t>(end, 60)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
+    std::vector<std::string> lines = TextLines(text, 8, 60);
     for (const char* name : {"", "v", "Vega", "M 31"}) lines.emplace_back(name);
     return lines;
 }
 
-void CheckTerminated(const char* text, std::size_t size) {
-    if (!std::memchr(text, '\0', size)) __builtin_trap();
-}
-
-TimeContext Context() {
-    TimeContext context;
-    std::memset(&context, 0, sizeof context);
-    context.date.julianDay = 2457000.5;
-    context.date.decimalYear = 2014.9;
-    ComputeTimeContext(&context, 0.0001);
-    return context;
-}
+TimeContext Context() { return ferrimo::test::ContextAtTT(2457000.5, ferrimo::test::GeocentricSite()); }
 
 void Import(bool deepSky) {
     for (int32_t steps : {0, 3}) {
@@ -268,7 +253,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
-        seeds.push_back({name, std::string(1, static_cast<char>(group)) + JoinParts(parts)});
+        seeds.push_back(GroupSeed(name, group, parts));
     };
     auto star = [](const std::string& name, const std::string& fields) {
         return LineWithColumns({{0, "S"}, {2, name}, {35, fields}});

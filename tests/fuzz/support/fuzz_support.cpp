@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "catalogs/access.h"
 #include "platform/gdi/drawlog.h"
 #include "tests/fixtures/catalog_tables.h"
 
@@ -168,6 +169,58 @@ std::string SparsePartOf(std::string_view bytes) {
         i = end;
     }
     return SparsePart(bytes.size(), runs);
+}
+
+void FreshCatalogFolder() {
+    FreshWorkFolder();
+    std::error_code ec;
+    for (const char* folder : {"small", "main", "gsc"}) fs::create_directory(folder, ec);
+    if (!SetCatalogFolders("small", "main", "gsc")) std::abort();
+}
+
+FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts) {
+    return {name, std::string(1, static_cast<char>(group)) + JoinParts(parts)};
+}
+
+void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts) {
+    for (std::size_t i = 0; i < files.size() && i < parts.size(); ++i) {
+        if (files[i].path.empty()) continue;
+        if (files[i].sparse)
+            PutSparseFile(files[i].path, parts[i]);
+        else
+            PutFile(files[i].path, parts[i]);
+    }
+}
+
+std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength) {
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < maxLines) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.emplace_back(text.substr(0, std::min(end, maxLength)));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+std::vector<int32_t> LittleEndianKeys(std::string_view part, std::size_t maxKeys) {
+    std::vector<int32_t> keys;
+    for (std::size_t at = 0; at + 4 <= part.size() && keys.size() < maxKeys; at += 4) {
+        int32_t key;
+        std::memcpy(&key, part.data() + at, 4);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+int32_t EntriesToRead(const fs::path& path, std::size_t entrySize, int32_t cap) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || entrySize == 0) return 1;
+    return static_cast<int32_t>(std::min<uintmax_t>(size / entrySize + 1, static_cast<uintmax_t>(cap)));
+}
+
+void CheckTerminated(const char* text, std::size_t size) {
+    if (!std::memchr(text, '\0', size)) __builtin_trap();
 }
 
 std::string ReadWholeFile(const fs::path& path) {

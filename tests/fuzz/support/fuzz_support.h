@@ -59,6 +59,37 @@ std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs);
 // zeros inside them kept).
 std::string SparsePartOf(std::string_view bytes);
 
+// A file that one part of an input stands for: written as the part stands,
+// or as a sparse part (PutSparseFile). An empty path takes no file.
+struct PartFile {
+    std::string path;
+    bool sparse = false;
+};
+// Writes parts[i] as files[i] for every file with a path (the working folder
+// is not emptied here).
+void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts);
+
+// The lines of a text part, at most maxLines of them, each cut to maxLength
+// characters.
+std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength);
+// The little-endian i32 values of a part, at most maxKeys of them (a cut
+// value at the end is dropped).
+std::vector<int32_t> LittleEndianKeys(std::string_view part, std::size_t maxKeys);
+// Entries of `entrySize` bytes in a file, plus one past its end, at most
+// `cap`: how far a target reads a table of fixed-size entries.
+int32_t EntriesToRead(const std::filesystem::path& path, std::size_t entrySize, int32_t cap);
+// Stops the run (a finding) when a text buffer of `size` bytes that a reader
+// filled holds no NUL.
+void CheckTerminated(const char* text, std::size_t size);
+
+// A fresh working folder with the catalog folders "small", "main" and "gsc"
+// made and set (ResetCatalogFolders undoes the setting).
+void FreshCatalogFolder();
+
+// The seed of a target whose first input byte picks a group of files: that
+// byte, then the parts joined.
+FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 // Runs write in a fresh working folder, then packs the named files (a
