@@ -30,56 +30,15 @@ namespace {
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
 
-V1StarFixture Star(uint32_t id, const std::string& name) {
-    V1StarFixture s;
-    s.pid = id;
-    s.name = name;
-    s.rightAscension = static_cast<int32_t>(100000 * id);
-    s.declination = -static_cast<int32_t>(5000 * id);
-    s.magnitude = static_cast<int16_t>(300 + id);
-    return s;
-}
+// The database the objects come from, and the one they go to.
+const UserDatabaseFixture kA = SampleUserDatabase();
+const std::vector<V1StarFixture>& kStarsA = kA.stars;
+const std::vector<DeepSkyFixture>& kDeepSkyA = kA.deepSky;
+const std::vector<CometFixture>& kCometsA = kA.comets;
+const std::vector<V1MinorPlanetFixture>& kPlanetsA = kA.minorPlanets;
 
-DeepSkyFixture DeepSky(uint32_t id, const std::string& name, uint8_t type) {
-    DeepSkyFixture o;
-    o.id = id;
-    o.name = name;
-    o.type = type;
-    o.rightAscension = static_cast<int32_t>(7000 * id);
-    o.majorAxis = static_cast<int16_t>(120 * id);
-    o.minorAxis = 40;
-    o.positionAngle = 300;
-    return o;
-}
-
-// The database the objects come from. Comet 1 has three element sets, the
-// latest epoch first; minor planet 1 two.
-const std::vector<V1StarFixture> kStarsA = {Star(1, "Alpha"), Star(2, "Beta"), Star(3, "Gamma")};
-const std::vector<DeepSkyFixture> kDeepSkyA = {DeepSky(1, "Blob", 8), DeepSky(2, "Cloud", 6)};
-const std::vector<CometFixture> kCometsA = {
-    CometSet(9, 'P', "Tempel", "", 2, 0.1), CometSet(0, 'C', "Wirtanen", "2001 Q4", 1, 0.3),
-    CometSet(0, 'C', "Wirtanen", "2001 Q4", 1, 0.2), CometSet(0, 'C', "Wirtanen", "2001 Q4", 1, 0.1)};
-const std::vector<V1MinorPlanetFixture> kPlanetsA = {MinorPlanetSet(1, "Ceres", 1, 0.2),
-                                                     MinorPlanetSet(1, "Ceres", 1, 0.1),
-                                                     MinorPlanetSet(7, "Iris", 2, 0.1)};
-
-void WriteDatabaseA() {
-    fs::create_directories("user");
-    WriteSupplementalStarStore(3, kStarsA);
-    WriteSupplementalDeepSkyStore(2, kDeepSkyA);
-    WriteCometStore(2, kCometsA);
-    WriteMinorPlanetStore(2, kPlanetsA);
-}
-
-// The database the objects go to: every store holds objects of its own.
-void WriteDatabaseB() {
-    fs::create_directories("user");
-    WriteSupplementalStarStore(5, {Star(1, "Rigel"), Star(2, "Deneb"), Star(3, "Vega"), Star(4, "Altair"),
-                                   Star(5, "Spica")});
-    WriteSupplementalDeepSkyStore(3, {DeepSky(1, "Veil", 9), DeepSky(2, "Lagoon", 9), DeepSky(3, "Coal", 17)});
-    WriteCometStore(1, {CometSet(2, 'P', "Encke", "", 1, 0.1)});
-    WriteMinorPlanetStore(1, {MinorPlanetSet(4, "Vesta", 1, 0.1)});
-}
+void WriteDatabaseA() { WriteUserDatabase(kA); }
+void WriteDatabaseB() { WriteUserDatabase(OtherUserDatabase()); }
 
 const char* const kStorePaths[] = {"user/stellar.bin", "user/uds.bin", "user/comet.bin", "user/mp.bin"};
 
@@ -281,10 +240,10 @@ TEST_F(UserObjectData, CarriedIntoAnotherDatabase) {
 // counted beyond the stream read. A comet or minor planet with a count of 0
 // and a type without data read as 1 without touching a store.
 TEST_F(UserObjectData, ReadFailuresAddNothing) {
-    const std::string star = V1StarRecordBytes(Star(9, "Delta"));
+    const std::string star = V1StarRecordBytes(UserStar(9, "Delta"));
     CometFixture notFinite = CometSet(0, 'C', "Broken", "2020 X1", 1, 0.1);
     notFinite.epoch = std::numeric_limits<double>::quiet_NaN();
-    DeepSkyFixture noClass = DeepSky(7, "Nothing", 6);
+    DeepSkyFixture noClass = UserDeepSky(7, "Nothing", 6);
     noClass.type = 0;
     struct Case {
         const char* name;
@@ -294,7 +253,7 @@ TEST_F(UserObjectData, ReadFailuresAddNothing) {
     };
     const std::vector<Case> cases = {
         {"star cut short", 12, star.substr(0, 46), [] {}},
-        {"deep-sky object cut short", 18, DeepSkyRecordBytes(DeepSky(7, "Ring", 8)).substr(0, 53), [] {}},
+        {"deep-sky object cut short", 18, DeepSkyRecordBytes(UserDeepSky(7, "Ring", 8)).substr(0, 53), [] {}},
         {"comet count without its sets", 13, U16(3) + Comets({kCometsA[1], kCometsA[2]}), [] {}},
         {"comet count cut", 13, "\x01", [] {}},
         {"comet count 65535", 13, U16(65535) + Comets({kCometsA[1]}), [] {}},
@@ -378,11 +337,11 @@ TEST_F(UserObjectData, EveryWriteSideCallFailsCleanly) {
         {"write a user deep-sky object", WriteDatabaseA, writeInto(18, 1), writeState, true},
         {"write a comet's three sets", WriteDatabaseA, writeInto(13, 1), writeState, true},
         {"write a minor planet's two sets", WriteDatabaseA, writeInto(14, 1), writeState, true},
-        {"read a new user star", withData(V1StarRecordBytes(Star(9, "Delta"))), readFrom(12),
+        {"read a new user star", withData(V1StarRecordBytes(UserStar(9, "Delta"))), readFrom(12),
          [] { return CountedState("user/stellar.bin", 6, 0, false, 47); }, true},
-        {"read a stored user star", withData(V1StarRecordBytes(Star(9, "Beta"))), readFrom(12),
+        {"read a stored user star", withData(V1StarRecordBytes(UserStar(9, "Beta"))), readFrom(12),
          [] { return CountedState("user/stellar.bin", 6, 0, false, 47); }, true},
-        {"read a new user deep-sky object", withData(DeepSkyRecordBytes(DeepSky(9, "Ring", 8))), readFrom(18),
+        {"read a new user deep-sky object", withData(DeepSkyRecordBytes(UserDeepSky(9, "Ring", 8))), readFrom(18),
          [] { return CountedState32("user/uds.bin", 8, 0, 54); }, true},
         {"read a new comet", withData(U16(1) + Comets({CometSet(4, 'P', "Holmes", "", 5, 0.1)})), readFrom(13),
          [] { return CountedState("user/comet.bin", 4, 0, false, 130); }, false},
