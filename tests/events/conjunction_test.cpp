@@ -102,8 +102,7 @@ protected:
         EventsFolders::TearDown();
     }
     int Open(ConjunctionSearch& search, double jd, double span, double limit = kPi, const int* cancel = nullptr) {
-        TimeContext start{};
-        SetTimeContextJulianDay(&site_, &start, jd);
+        const TimeContext start = TimeAt(site_, jd);
         return OpenConjunctionSearch(&search, &site_, &start, span, kContactTolerance, limit, cancel);
     }
     // Opens, adds the bodies (each must be taken) and runs to the end.

@@ -62,11 +62,7 @@ protected:
         ResetContactFinder();
         EventsFolders::TearDown();
     }
-    TimeContext At(double jd) const {
-        TimeContext time{};
-        SetTimeContextJulianDay(&site_, &time, jd);
-        return time;
-    }
+    TimeContext At(double jd) const { return TimeAt(site_, jd); }
     int Open(ContactSearch& search, double jd, double span, uint32_t type1, uint32_t id1, uint32_t type2,
              uint32_t id2, uint32_t kind = kContactApparent, uint32_t mode = kContactCentres, double ra = 0.0,
              double dec = 0.0, const int* cancel = nullptr) {

@@ -51,11 +51,7 @@ struct Found {
 
 class ContactReference : public EventsFolders {
 protected:
-    TimeContext At(double jd) const {
-        TimeContext time{};
-        SetTimeContextJulianDay(&site_, &time, jd);
-        return time;
-    }
+    TimeContext At(double jd) const { return TimeAt(site_, jd); }
     // Every minimum of the reference's function within [t0, t1] matches one
     // found instant, in order, and nothing else was found. The worst errors
     // are recorded under `what`.
