@@ -427,7 +427,9 @@ int OpenContactSearch(ContactSearch* search, const LocationRecord* site, const T
     ContactSearch& s = *search;
     s = ContactSearch{};
     if (!start) return 0;
-    (void)site;  // the site serves the catalog objects' reload
+    // The site is what the reload of catalog objects needs; this module
+    // does not open them yet.
+    (void)site;
     s.objectType[0] = type1;
     s.objectType[1] = type2;
     s.objectId[0] = id1;

@@ -100,7 +100,8 @@ int OpenContactSearch(ContactSearch* search, const LocationRecord* site, const T
 // Returned: 0 at the end of the span or when cancelled; -10 at a progress
 // mark (call again); at a minimum 1 (body 1 the nearer) or 2 (body 2), 3 or
 // 4 when the discs overlap (4: the nearer body has the smaller disc), plus 10
-// when body 2 is the nearer; with mode 7 1 or 2 by the side of body 2. With
+// when body 2 is the nearer; with mode 7 1 when body 2's right ascension is
+// at or below body 1's (folded into half a circle either way), else 2. With
 // a minimum: its Julian day (UT), the value of the function there, the
 // magnitudes of both bodies (may be null) and both places in foundRa and
 // foundDec. At a progress mark the Julian day and value of the step.
