@@ -1,7 +1,8 @@
 // The designation parser's grammar, run with a recording double of its
 // services: which finds it makes for each text, in order, and what it
 // returns; every text is also read from a read-only page that ends at its
-// terminator.
+// terminator. Then the parser with the real finders, on the demo disc's
+// catalogs and on the star finder's fixture.
 #include "finder/parse_designation.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,18 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "astro/constants.h"
 #include "catalogs/constellations.h"
 #include "finder/common.h"
+#include "finder/identity.h"
+#include "tests/finder/finder_folders.h"
+#include "tests/fixtures/demo_catalogs.h"
+#include "tests/fixtures/star_finder_tables.h"
 
 namespace {
 
@@ -355,3 +362,139 @@ TEST(DesignationGrammar, NullArgumentsAndCrossClasses) {
 }
 
 }  // namespace
+
+// ---- With the real finders ------------------------------------------------------
+
+namespace ferrimo::test {
+namespace {
+
+// A night at a site in the north, as the importer passes one.
+struct Night {
+    LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
+    TimeContext time;
+    Night() {
+        std::memset(&time, 0, sizeof time);
+        SetDateRecord(&time.date, &site, 6, 1, 2022, 22.0, kTimeLocal);
+        ComputeTimeContext(&time, 0.0);
+        ComputeSiderealTime(&site, &time);
+    }
+};
+
+using DemoParser = DemoCatalogs;
+
+TEST_F(DemoParser, DesignationsOfTheDemoDisc) {
+    Night night;
+    const int cen = FindConstellationByAbbrev("Cen");
+    const int cma = FindConstellationByAbbrev("CMa");
+    struct Case {
+        const char* text;
+        bool withTime;
+        uint8_t type, kind;
+        double ra, dec;  // J2000 hours and degrees; 99 not checked
+        uint32_t qualifier;
+    } cases[] = {
+        {"HR 7001", false, kObjectStar, 5, 18.6156, 38.7836, 0},          // Vega
+        {"NGC 224", false, kObjectGalaxy, 3, 0.7123, 41.2689, 0},         // M 31
+        {"M 57", false, kObjectPlanetaryNebula, 2, 18.8931, 33.0292, 0},  // the Ring Nebula
+        {"Sirius", false, kObjectStar, 1, 6.7525, -16.7161, 0},
+        {"Alpha Cen A", false, kObjectStar, 2, 14.6600, -60.8339, static_cast<uint32_t>(cen + 1)},
+        {"(433) Eros", true, kObjectMinorPlanet, 2, 99, 99, 0},
+        {"2P/Encke", true, kObjectComet, 3, 99, 99, 0},
+        {"29P", true, kObjectComet, 3, 99, 99, 0},
+        {"CMa", false, kObjectConstellation, 1, 99, 99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const bool guarded : {false, true}) {
+            std::string plain = c.text;
+            GuardedText page(c.text);
+            ObjectRecord records[kMaxFoundRecords];
+            const int32_t count = ParseDesignation(guarded ? page.c_str() : plain.c_str(), 0.0,
+                                                   c.withTime ? &night.site : nullptr,
+                                                   c.withTime ? &night.time : nullptr, records);
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(plain, c.text);
+            const ObjectRecord& r = records[0];
+            EXPECT_EQ(+r.objectType, c.type);
+            EXPECT_EQ(+r.designationKind, c.kind);
+            EXPECT_EQ(+r.designationQualifier, c.qualifier);
+            EXPECT_EQ(r.component & 127, 0);
+            if (c.ra != 99) {
+                EXPECT_NEAR(+r.catalogRa, c.ra * kHourToRad, 2e-4);
+                EXPECT_NEAR(+r.catalogDec, c.dec * kDegToRad, 2e-4);
+            }
+            if (c.withTime) {
+                EXPECT_GE(+r.transitTime, 0.0f);
+            }
+        }
+    }
+    // Ids that the look-ups name.
+    ObjectRecord records[kMaxFoundRecords];
+    ASSERT_EQ(ParseDesignation("CMa", 0.0, nullptr, nullptr, records), 1);
+    EXPECT_EQ(+records[0].objectId, static_cast<uint32_t>(cma));
+    ASSERT_EQ(ParseDesignation("(433) Eros", 0.0, &night.site, &night.time, records), 1);
+    EXPECT_EQ(+records[0].objectId, 433u);
+    ASSERT_EQ(ParseDesignation("2P/Encke", 0.0, &night.site, &night.time, records), 1);
+    EXPECT_EQ(+records[0].objectId, 1u);  // record 1 of the comet table: 2P
+    // Without a time the moving objects are not found.
+    EXPECT_EQ(ParseDesignation("(433) Eros", 0.0, nullptr, nullptr, records), 0);
+}
+
+// Random texts of prefix fragments, digits, blanks, signs, parentheses,
+// slashes, '*' and bytes above 127 through the real parser: every result in
+// -1 ... 3, every text unchanged and never read past its end.
+TEST_F(DemoParser, RandomTexts) {
+    Night night;
+    const std::vector<std::string> fragments = {
+        "HR ", "HD ", "NGC ", "N ", "IC ", "M ", "Messier ", "MPN ", "(", ")", "C/", "P/", "P", "ESO ", "SC",
+        "PN G", "Gum", "Sh 2-", "Q", "B ", "Alpha ", "Cen", "Cyg", "CMa", "Mar", "Col", "King ", "Sirius", "Alb",
+        "TYC ", "GSC ", "BD ", "CP ", "A ", "*", "Orion", "Eros", "Encke", "van den Bergh"};
+    const std::string singles = "0123456789 -+()/*";
+    std::mt19937 random(6107);
+    std::uniform_int_distribution<int> length(0, 100), choice(0, 9), byte(0x80, 0xFF);
+    int found = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const int target = length(random);
+        while (static_cast<int>(text.size()) < target) {
+            const int c = choice(random);
+            if (c < 4) {
+                text += fragments[std::uniform_int_distribution<std::size_t>(0, fragments.size() - 1)(random)];
+            } else if (c < 9) {
+                text += singles[std::uniform_int_distribution<std::size_t>(0, singles.size() - 1)(random)];
+            } else {
+                text += static_cast<char>(byte(random));
+            }
+        }
+        text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(target)));
+        SCOPED_TRACE(text);
+        GuardedText page(text);
+        ObjectRecord records[kMaxFoundRecords];
+        const bool withTime = n % 10 == 0;
+        const int32_t count = ParseDesignation(page.c_str(), 0.0, withTime ? &night.site : nullptr,
+                                               withTime ? &night.time : nullptr, records);
+        ASSERT_GE(count, -1);
+        ASSERT_LE(count, 3);
+        ASSERT_EQ(std::string(page.c_str()), text);
+        if (count > 0) ++found;
+    }
+    EXPECT_GT(found, 50);
+}
+
+// The importer's road for a 1.x user star that the catalogs do not hold.
+using FixtureParser = FinderFolders;
+
+TEST_F(FixtureParser, UnknownUserStarNameFindsNothing) {
+    WriteStarFinderTables();
+    const std::string name = "12 Cyg b";
+    GuardedText page(name);
+    ObjectRecord records[kMaxFoundRecords];
+    EXPECT_EQ(ParseDesignation(page.c_str(), 0.0, &site_, nullptr, records), 0);
+    EXPECT_EQ(std::string(page.c_str()), name);
+    // The fixture's own Flamsteed star is found the same way.
+    EXPECT_EQ(ParseDesignation("61 Cyg", 0.0, &site_, nullptr, records), 1);
+    EXPECT_EQ(+records[0].objectId, 105u);
+}
+
+}  // namespace
+}  // namespace ferrimo::test
