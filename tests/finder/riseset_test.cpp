@@ -420,3 +420,142 @@ TEST_F(NightTimes, MoonAgainstRootFinder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NightTimes, MoonAgainstLibnovaAndTheSingleEstimate) {
+    // libnova's Moon, like its Sun, is placed in the J2000 frame: nights
+    // within five years of 2000. The single estimate from the Moon's place
+    // at midnight, without the refinement, is also compared.
+    std::mt19937 random(2000);
+    std::uniform_real_distribution<double> latitude(-55.0, 55.0), longitude(-180.0, 180.0), day(0.0, 3652.0);
+    double worstSingle = 0.0;
+    int compared = 0;
+    for (int night = 0; night < 40; ++night) {
+        const double west = longitude(random);
+        LocationRecord site = MakeSite(west, latitude(random), 0.0, std::round(-west / 15.0));
+        TimeContext time = ContextAtJd(site, 2449718.5 + std::floor(day(random)) + 0.75);
+        SCOPED_TRACE(::testing::Message() << "night " << night << " jd " << +time.date.julianDay);
+        ObjectRecord moon = Body(kBodyMoon);
+        ASSERT_EQ(ReloadObject(&moon, 0.0, &site, &time), 1);
+        const Times t = StoredTimes(moon);
+        if (PatternOf(t) != Pattern::kTimes) continue;  // a night without one of the events
+        ln_lnlat_posn observer = Observer(site);
+        const RstFunction daily = [&](double jd, ln_rst_time* r) { return ln_get_lunar_rst(jd, &observer, r); };
+        const RstFunction next = [&](double jd, ln_rst_time* r) {
+            return ln_get_body_next_rst_horizon(jd, &observer, ln_get_lunar_equ_coords, LN_LUNAR_STANDART_HORIZON, r);
+        };
+        // The single estimate: the Moon's apparent place at midnight.
+        TimeContext midnight;
+        InitTimeContextAtMidnight(&site, &time.date, &midnight);
+        double ra = 0.0, dec = 0.0, rise = 0.0, transit = 0.0, set = 0.0;
+        ASSERT_EQ(ComputeMovingObjectPlace(&site, &midnight, kObjectSolarSystem, kBodyMoon, &ra, &dec), 1);
+        ComputeRiseTransitSet(&site, ComputeHourAngle(&midnight, ra, kApparentPlace), dec, 0.0, 0.0, kBodyMoon, &rise,
+                              &transit, &set);
+        const double midnightJd = midnight.date.julianDay;
+        for (auto [ours, single, field] : {std::tuple{t.rise, rise, &ln_rst_time::rise},
+                                           std::tuple{t.transit, transit, &ln_rst_time::transit},
+                                           std::tuple{t.set, set, &ln_rst_time::set}}) {
+            const double jd = EventJd(midnightJd, ours);
+            const double reference = NearestEvent(jd, daily, next, field);
+            EXPECT_NEAR(jd, reference, 5.0 * kMinute) << ours;
+            worstSingle = std::max(worstSingle, std::fabs(midnightJd + single / 24.0 - reference));
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
+    // The refinement matters: somewhere the single estimate is more than ten
+    // minutes off.
+    EXPECT_GT(worstSingle, 10.0 * kMinute);
+}
+
+TEST_F(NightTimes, VenusAtBostonTextbookExample) {
+    // 71 05' W, 42 20' N, zone -5, no daylight saving; 20 March 1988: rise
+    // 12h25m UT, transit 19h41m UT, set 02h55m UT, as local clock hours.
+    LocationRecord site = MakeSite(71.0 + 5.0 / 60.0, 42.0 + 20.0 / 60.0, 0.0, -5.0);
+    TimeContext time = LocalTime(site, 3, 20, 1988, 18.0);
+    ObjectRecord venus = Body(2);
+    ASSERT_EQ(ReloadObject(&venus, 0.0, &site, &time), 1);
+    const double tolerance = 5.0 / 60.0;
+    EXPECT_NEAR(+venus.riseTime, 12.0 + 25.0 / 60.0 - 5.0, tolerance);
+    EXPECT_NEAR(+venus.transitTime, 19.0 + 41.0 / 60.0 - 5.0, tolerance);
+    EXPECT_NEAR(+venus.setTime, 2.0 + 55.0 / 60.0 + 24.0 - 5.0, tolerance);
+}
+
+TEST_F(NightTimes, HighLatitudeNightsKeepTheirCodes) {
+    // Sixty nights at 70 degrees north, two lunar months: the Moon's
+    // declination crosses +-20 degrees (the circumpolar limit there) on
+    // several of them. A horizon profile of hills, with gaps, for the site.
+    LocationRecord site = MakeSite(-20.0, 70.0, 0.0, 1.0);
+    std::vector<double> hills(60);
+    for (int i = 0; i < 60; ++i) hills[i] = (3.0 + 9.0 * std::fabs(std::sin(i * 0.21))) * kDegToRad;
+    ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/test site.bin", ProfilePoints(hills, site.latitude, 0.0)));
+    int crossingNights = 0;
+    for (int night = 0; night < 60; ++night) {
+        TimeContext time = ContextAtJd(site, 2460310.5 + night + 0.8);
+        SCOPED_TRACE(night);
+        for (uint32_t body : {kBodySun, kBodyMoon}) {
+            ObjectRecord r = Body(body);
+            ASSERT_EQ(ReloadObject(&r, 0.0, &site, &time), 1);
+            EXPECT_NE(PatternOf(StoredTimes(r)), Pattern::kBroken)
+                << body << ": " << r.riseTime << " " << r.transitTime << " " << r.setTime;
+            const double rise = r.horizonRise, set = r.horizonSet;
+            const bool pair = (rise == 0.0 && set == 0.0) || (rise == -1.0 && set == -1.0) ||
+                              (rise == -2.0 && set == -2.0) || (rise >= 0.0 && rise <= 24.0 && set >= 0.0 && set <= 24.0);
+            EXPECT_TRUE(pair) << body << ": " << rise << " " << set;
+        }
+        // Count the nights on which the Moon's declination crosses +-20.
+        const double midnight = MidnightJd(site, time);
+        auto moonDec = [&](double jd) {
+            TimeContext c = ContextAtJd(site, jd);
+            double ra = 0.0, dec = 0.0;
+            ComputeMovingObjectPlace(&site, &c, kObjectSolarSystem, kBodyMoon, &ra, &dec);
+            return std::fabs(dec) * kRadToDeg;
+        };
+        if ((moonDec(midnight - 0.5) - 20.0) * (moonDec(midnight + 0.5) - 20.0) < 0.0) ++crossingNights;
+    }
+    EXPECT_GE(crossingNights, 4);
+}
+
+TEST_F(NightTimes, HorizonProfiles) {
+    LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
+    TimeContext time = LocalTime(site, 6, 1, 2022, 21.0);
+    ObjectRecord star = FixedStar(1.0, 0.3);
+    // Without a profile the horizon times stay -1.0.
+    EXPECT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 0);
+    EXPECT_EQ(+star.horizonRise, -1.0f);
+    EXPECT_EQ(+star.horizonSet, -1.0f);
+    EXPECT_EQ(ComputeObjectHorizonTimes(nullptr, &time, &star), 0);
+
+    // A wall of 80 degrees all round: no declination circle clears it, for a
+    // star and for a planet.
+    ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/test site.bin",
+                                        FlatProfilePoints(80.0 * kDegToRad, site.latitude, 0.0)));
+    ObjectRecord mars = Body(4);
+    ASSERT_EQ(ReloadObject(&mars, 0.0, &site, &time), 1);
+    EXPECT_EQ(+mars.horizonRise, -2.0f);
+    EXPECT_EQ(+mars.horizonSet, -2.0f);
+    EXPECT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 1);
+    EXPECT_EQ(+star.horizonRise, -2.0f);
+    EXPECT_EQ(+star.horizonSet, -2.0f);
+
+    // A flat profile of 5 degrees: the star clears it after it rises and
+    // sinks below it before it sets; one near the pole stays above it.
+    ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/test site.bin",
+                                        FlatProfilePoints(5.0 * kDegToRad, site.latitude, 0.0)));
+    ASSERT_EQ(ComputeObjectRiseTransitSet(&site, &time, 0.0, &star), 1);
+    ASSERT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 1);
+    const double midnight = MidnightJd(site, time);
+    EXPECT_GT(EventJd(midnight, star.horizonRise), EventJd(midnight, star.riseTime));
+    EXPECT_LT(EventJd(midnight, star.horizonSet), EventJd(midnight, star.setTime));
+    ObjectRecord polaris = FixedStar(0.66, 89.0 * kDegToRad);
+    ASSERT_EQ(ComputeObjectHorizonTimes(&site, &time, &polaris), 1);
+    EXPECT_EQ(+polaris.horizonRise, 0.0f);
+    EXPECT_EQ(+polaris.horizonSet, 0.0f);
+    // A damaged (short) profile is refused, and the times stay -1.0.
+    ASSERT_TRUE(WriteFileBytes("user/horizons/test site.bin", std::string(100, '\1')));
+    EXPECT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 0);
+    EXPECT_EQ(+star.horizonRise, -1.0f);
+}
+
+}  // namespace
