@@ -163,25 +163,15 @@ Event RefineEvent(const MovingObject& o, EventKind kind, Event first, double res
 
 bool IsRefinedType(int32_t type) { return IsFixedObjectType(type) == 0; }
 
-// The midnight that opens the night of the time, and the object's apparent
-// hour angle there.
-double MidnightHourAngle(const LocationRecord* location, const TimeContext* time, const ObjectRecord* record,
-                         TimeContext* midnight) {
-    InitTimeContextAtMidnight(location, &time->date, midnight);
-    return ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
-}
-
 // The answer of a pair of times from ComputeRiseTransitSet or
 // FindHorizonRiseSet: both 0 stays above; both -1 (or -2) never reaches.
 int FirstAnswer(int result) { return result > 0 ? kTimeFound : (result < 0 ? kNeverReaches : kAlwaysAbove); }
 
-}  // namespace
-
-int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time, double threshold,
-                                    ObjectRecord* record) {
-    if (!location || !time || !record) return 0;
-    TimeContext midnight;
-    const double hourAngle = MidnightHourAngle(location, time, record, &midnight);
+// Rise, transit and set of the record, with the midnight context M of the
+// night.
+void StoreRiseTransitSet(LocationRecord* location, const TimeContext* midnight, double threshold,
+                         ObjectRecord* record) {
+    const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
     const double declination = record->declination;
     const int32_t type = record->objectType;
     const uint32_t id = record->objectId;
@@ -199,7 +189,7 @@ int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time,
         setEvent{answer, set};
 
     if (IsRefinedType(type)) {
-        const MovingObject o{location, &midnight, type, id, threshold,
+        const MovingObject o{location, midnight, type, id, threshold,
                              type == kObjectSolarSystem ? static_cast<int>(id) : kNoBody, nullptr};
         // The transit is refined from the meridian passage of the midnight
         // place, also for an object that does not rise there.
@@ -222,27 +212,21 @@ int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time,
         record->transitTime = ReduceHours(transitEvent.hours);
         record->setTime = ReduceHours(setEvent.hours);
     }
-    return 1;
 }
 
-int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, ObjectRecord* record) {
-    if (!record) return 0;
-    record->horizonRise = record->horizonSet = kNotComputed;
-    if (!location || !time) return 0;
-    HorizonProfile profile;
-    if (!LoadHorizonProfile(location, profile)) return 0;
-
-    TimeContext midnight;
-    const double hourAngle = MidnightHourAngle(location, time, record, &midnight);
+// Rise and set against the profile, with the midnight context M.
+void StoreHorizonTimes(LocationRecord* location, const TimeContext* midnight, const HorizonPoint* profile,
+                       ObjectRecord* record) {
+    const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
     const double declination = record->declination;
     double rise = -1.0, set = -1.0;
     const int answer = FirstAnswer(FindHorizonRiseSet(location, declination, profile, hourAngle,
-                                                      midnight.date.localHours, &rise, &set));
+                                                      midnight->date.localHours, &rise, &set));
     Event riseEvent{answer, rise}, setEvent{answer, set};
 
     const int32_t type = record->objectType;
     if (IsRefinedType(type)) {
-        const MovingObject o{location, &midnight, type, record->objectId, 0.0, kNoBody, profile};
+        const MovingObject o{location, midnight, type, record->objectId, 0.0, kNoBody, profile};
         double passage = 0.0;
         ComputeTransitTime(location, hourAngle, declination, 0.0, &passage);
         riseEvent = RefineEvent(o, EventKind::kHorizonRise, riseEvent, passage);
@@ -257,6 +241,28 @@ int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, O
         record->horizonRise = ReduceHours(riseEvent.hours);
         record->horizonSet = ReduceHours(setEvent.hours);
     }
+}
+
+}  // namespace
+
+int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time, double threshold,
+                                    ObjectRecord* record) {
+    if (!location || !time || !record) return 0;
+    TimeContext midnight;
+    InitTimeContextAtMidnight(location, &time->date, &midnight);
+    StoreRiseTransitSet(location, &midnight, threshold, record);
+    return 1;
+}
+
+int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, ObjectRecord* record) {
+    if (!record) return 0;
+    record->horizonRise = record->horizonSet = kNotComputed;
+    if (!location || !time) return 0;
+    HorizonProfile profile;
+    if (!LoadHorizonProfile(location, profile)) return 0;
+    TimeContext midnight;
+    InitTimeContextAtMidnight(location, &time->date, &midnight);
+    StoreHorizonTimes(location, &midnight, profile, record);
     return 1;
 }
 
@@ -288,13 +294,24 @@ int32_t ComputeSunMoonTimes(LocationRecord* location, TimeContext* time, double 
 int32_t EvaluateFoundObjects(LocationRecord* location, TimeContext* time, ObjectRecord records[],
                              double threshold, int32_t count) {
     if (!records) return count;
-    for (int32_t i = 0; i < count; ++i) {
-        ObjectRecord* record = &records[i];
-        ComputeObjectRiseTransitSet(location, time, threshold, record);
-        ComputeObjectHorizonTimes(location, time, record);
-        if (location && time) {
+    if (location && time) {
+        // The night's midnight and the site's profile once for all records.
+        TimeContext midnight;
+        InitTimeContextAtMidnight(location, &time->date, &midnight);
+        HorizonProfile profile;
+        const bool hasProfile = count > 0 && LoadHorizonProfile(location, profile);
+        for (int32_t i = 0; i < count; ++i) {
+            ObjectRecord* record = &records[i];
+            StoreRiseTransitSet(location, &midnight, threshold, record);
+            record->horizonRise = record->horizonSet = kNotComputed;
+            if (hasProfile) StoreHorizonTimes(location, &midnight, profile, record);
             const int part = FindConstellation(record->rightAscension, record->declination, time->centuriesTt);
             record->constellation = part < 0 ? 255 : static_cast<uint8_t>(part);
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            ComputeObjectRiseTransitSet(location, time, threshold, &records[i]);
+            ComputeObjectHorizonTimes(location, time, &records[i]);
         }
     }
     ComputeChartReferences(&records[0]);
