@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "catalogs/constellations.h"
@@ -52,11 +51,7 @@ TEST_F(DemoStarFinder, AlbireoByEveryDesignation) {
 
 TEST_F(DemoStarFinder, TypedDesignationsThroughTheDispatch) {
     LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
-    TimeContext time;
-    std::memset(&time, 0, sizeof time);
-    SetDateRecord(&time.date, &site, 9, 1, 2022, 21.0, kTimeLocal);
-    ComputeTimeContext(&time, 0.0);
-    ComputeSiderealTime(&site, &time);
+    TimeContext time = LocalContext(site, 9, 1, 2022, 21.0);
     const int cyg = FindConstellationByAbbrev("Cyg");
     struct Case {
         const char* text;

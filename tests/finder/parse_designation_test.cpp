@@ -371,13 +371,7 @@ namespace {
 // A night at a site in the north, as the importer passes one.
 struct Night {
     LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
-    TimeContext time;
-    Night() {
-        std::memset(&time, 0, sizeof time);
-        SetDateRecord(&time.date, &site, 6, 1, 2022, 22.0, kTimeLocal);
-        ComputeTimeContext(&time, 0.0);
-        ComputeSiderealTime(&site, &time);
-    }
+    TimeContext time = LocalContext(site, 6, 1, 2022, 22.0);
 };
 
 using DemoParser = DemoCatalogs;

@@ -45,26 +45,6 @@ TEST(NightHours, MorningAndEveningWraps) {
     }
 }
 
-// A context of the instant at a Julian day (UT), its date part derived for
-// the site, with the built-in delta T and the site's sidereal times.
-TimeContext ContextAtJd(const LocationRecord& site, double jd) {
-    TimeContext c;
-    std::memset(&c, 0, sizeof c);
-    c.date.julianDay = jd;
-    DateRecordFromJulianDay(&site, &c.date);
-    ComputeTimeContext(&c, 0.0);
-    ComputeSiderealTime(&site, &c);
-    return c;
-}
-
-// A context at local clock hours of a date.
-TimeContext LocalTime(const LocationRecord& site, int month, int day, int year, double hours) {
-    TimeContext c;
-    std::memset(&c, 0, sizeof c);
-    SetDateRecord(&c.date, &site, month, day, year, hours, kTimeLocal);
-    return ContextAtJd(site, c.date.julianDay);
-}
-
 double MidnightJd(const LocationRecord& site, const TimeContext& time) {
     TimeContext midnight;
     InitTimeContextAtMidnight(&site, &time.date, &midnight);
@@ -144,7 +124,7 @@ TEST_F(NightTimes, FixedStarsAgainstLibnova) {
             for (double ra : {1.0, 13.5}) {
                 SCOPED_TRACE(::testing::Message() << latitude << " " << declination << " " << ra);
                 LocationRecord site = MakeSite(75.0, latitude, 0.0, -5.0);
-                TimeContext time = LocalTime(site, 11, 3, 2021, 20.0);
+                TimeContext time = LocalContext(site, 11, 3, 2021, 20.0);
                 ObjectRecord star = FixedStar(ra * kHourToRad, declination * kDegToRad);
                 ASSERT_EQ(ComputeObjectRiseTransitSet(&site, &time, horizon * kDegToRad, &star), 1);
                 ln_lnlat_posn observer = Observer(site);
@@ -181,7 +161,7 @@ TEST_F(NightTimes, FixedStarsAgainstLibnova) {
 
 TEST_F(NightTimes, EveningHoursBeforeMidnightMorningHoursAfter) {
     LocationRecord site = MakeSite(-10.0, 45.0);
-    TimeContext time = LocalTime(site, 6, 1, 2022, 21.0);
+    TimeContext time = LocalContext(site, 6, 1, 2022, 21.0);
     TimeContext midnight;
     InitTimeContextAtMidnight(&site, &time.date, &midnight);
     // Stars whose meridian passage falls 3 hours before and 3 hours after
@@ -212,7 +192,7 @@ TEST_F(NightTimes, EveningHoursBeforeMidnightMorningHoursAfter) {
 
 TEST_F(NightTimes, SunMoonTimesOfAWhiteNight) {
     LocationRecord site = MakeSite(-10.0, 60.0, 0.0, 1.0);
-    TimeContext time = LocalTime(site, 6, 21, 2023, 20.0);
+    TimeContext time = LocalContext(site, 6, 21, 2023, 20.0);
     double out[kSunMoonTimeCount];
     ASSERT_EQ(ComputeSunMoonTimes(&site, &time, out), 1);
     EXPECT_EQ(out[kMorningTwilight], 0.0);  // the Sun never goes below -18 degrees
@@ -473,7 +453,7 @@ TEST_F(NightTimes, VenusAtBostonTextbookExample) {
     // 71 05' W, 42 20' N, zone -5, no daylight saving; 20 March 1988: rise
     // 12h25m UT, transit 19h41m UT, set 02h55m UT, as local clock hours.
     LocationRecord site = MakeSite(71.0 + 5.0 / 60.0, 42.0 + 20.0 / 60.0, 0.0, -5.0);
-    TimeContext time = LocalTime(site, 3, 20, 1988, 18.0);
+    TimeContext time = LocalContext(site, 3, 20, 1988, 18.0);
     ObjectRecord venus = Body(2);
     ASSERT_EQ(ReloadObject(&venus, 0.0, &site, &time), 1);
     const double tolerance = 5.0 / 60.0;
@@ -519,7 +499,7 @@ TEST_F(NightTimes, HighLatitudeNightsKeepTheirCodes) {
 
 TEST_F(NightTimes, HorizonProfiles) {
     LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
-    TimeContext time = LocalTime(site, 6, 1, 2022, 21.0);
+    TimeContext time = LocalContext(site, 6, 1, 2022, 21.0);
     ObjectRecord star = FixedStar(1.0, 0.3);
     // Without a profile the horizon times stay -1.0.
     EXPECT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 0);
