@@ -163,8 +163,8 @@ Event RefineEvent(const MovingObject& o, EventKind kind, Event first, double res
 
 bool IsRefinedType(int32_t type) { return IsFixedObjectType(type) == 0; }
 
-// The answer of a pair of times from ComputeRiseTransitSet or
-// FindHorizonRiseSet: both 0 stays above; both -1 (or -2) never reaches.
+// The answer of FindHorizonRiseSet's result: 1 crossings, 0 stays above the
+// profile, -1 never clears it.
 int FirstAnswer(int result) { return result > 0 ? kTimeFound : (result < 0 ? kNeverReaches : kAlwaysAbove); }
 
 // Rise, transit and set of the record, with the midnight context M of the
