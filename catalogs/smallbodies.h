@@ -413,3 +413,54 @@ bool PassesScanPlaceFilters(const Scan& scan, double elongation, double delta, d
         return false;
     return true;
 }
+
+// A bright limit at or below this leaves only the brightest-magnitude test.
+constexpr double kNoBrightLimit = -90.0;
+
+// The tests of the minor-planet passes (built-in and user store) before the
+// orbit is set up: with kScanMagnitude the brightest magnitude at most the
+// faint limit; with kScanPerihelion q, with kScanSemiMajorAxis a in
+// (minimum, maximum].
+inline bool PassesMinorPlanetElementFilters(const MinorPlanetScan& scan, double brightest, double q, double a) {
+    const uint16_t flags = scan.flags;
+    if ((flags & kScanMagnitude) && brightest > scan.faintLimit) return false;
+    if ((flags & kScanPerihelion) && !(scan.qMin < q && q <= scan.qMax)) return false;
+    if ((flags & kScanSemiMajorAxis) && !(scan.aMin < a && a <= scan.aMax)) return false;
+    return true;
+}
+
+// The tests of the minor-planet passes after the place: with kScanMagnitude
+// and a bright limit above -90 the magnitude between the bright and the
+// faint limit (both included), then PassesScanPlaceFilters.
+inline bool PassesMinorPlanetPlaceFilters(const MinorPlanetScan& scan, double magnitude, double elongation,
+                                          double delta, double* ra, double* dec) {
+    if ((scan.flags & kScanMagnitude) && scan.brightLimit > kNoBrightLimit &&
+        !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit))
+        return false;
+    return PassesScanPlaceFilters(scan, elongation, delta, ra, dec);
+}
+
+// The tests of the comet passes (built-in and user store) on the set chosen,
+// before its orbit: with kScanNoDefunct a comet of type 'D' is left out; with
+// kScanEpoch, or kScanEpochNonPeriodic and a type other than 'P', an epoch
+// more than the maximum epoch distance from T(TT); with kScanPerihelion a q
+// outside [minimum, maximum).
+inline bool PassesCometElementFilters(const CometScan& scan, const CometRecord& set) {
+    const uint16_t flags = scan.flags;
+    if ((flags & kScanNoDefunct) && set.type == 'D') return false;
+    const bool epochTest = (flags & kScanEpoch) || ((flags & kScanEpochNonPeriodic) && set.type != 'P');
+    if (epochTest && !(std::fabs(set.epoch - scan.context.centuriesTt) <= scan.maxEpochDistance)) return false;
+    const double q = set.perihelionDistance;
+    if ((flags & kScanPerihelion) && !(scan.qMin <= q && q < scan.qMax)) return false;
+    return true;
+}
+
+// The tests of the comet passes after the place: with kScanMagnitude the
+// magnitude between the bright and the faint limit (both included), then
+// PassesScanPlaceFilters.
+inline bool PassesCometPlaceFilters(const CometScan& scan, double magnitude, double elongation, double delta,
+                                    double* ra, double* dec) {
+    if ((scan.flags & kScanMagnitude) && !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit))
+        return false;
+    return PassesScanPlaceFilters(scan, elongation, delta, ra, dec);
+}
