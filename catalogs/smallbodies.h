@@ -218,9 +218,6 @@ constexpr std::size_t kCometDesignationFieldSize = 17;
 constexpr int kMinorPlanetAlphaHeadEntries = 29;
 constexpr uint64_t kMinorPlanetAlphaEntriesStart = 203;
 
-// The largest number of rectangles of one constellation area in a pass.
-constexpr int kScanAreaRects = 25;
-
 // A minor planet's place at successive times (on the heap): the orbit of
 // the number in hand, kept while the number and the element epoch stay.
 struct MinorPlanetPositionHandle {
