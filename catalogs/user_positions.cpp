@@ -1,5 +1,6 @@
 #include "catalogs/user_positions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -36,39 +37,69 @@ int64_t RecordOffset(const FixedStoreLayout& layout, uint32_t index) {
     return layout.recordsBase + static_cast<int64_t>(layout.recordSize) * index;
 }
 
-// The record at a hinted index when it is the first set of object id: it
-// bears id and the record before it does not. The stream is left after it.
-template <class Record>
-bool ReadHintedFirstSet(const FixedStoreLayout& layout, FILE* store, uint32_t count, uint32_t index, uint32_t id,
-                        Record* out) {
-    if (index >= count) return false;
-    Record pair[2];
-    if (index == 0) {
-        if (!StoreReadAt(store, RecordOffset(layout, 0), &pair[1], sizeof(Record))) return false;
-    } else {
-        if (!StoreReadAt(store, RecordOffset(layout, index - 1), pair, sizeof pair)) return false;
-        if (IdOf(pair[0]) == id) return false;
-    }
-    if (IdOf(pair[1]) != id) return false;
-    *out = pair[1];
+// The count of a store's head, read without moving the stream. False when
+// it does not read.
+bool ReadCount(const FixedStoreLayout& layout, FILE* store, uint32_t* count) {
+    uint32_t value = 0;  // little-endian: a u16 count fills the low bytes
+    if (StoreReadPositioned(store, 0, &value, layout.countSize) != layout.countSize) return false;
+    *count = value;
     return true;
 }
 
-// The nearest set to t among the object's records from `first` (whose set
-// is `kept`) while they bear its identifier and lie below count; the stream
-// stands after record `first`.
+// The records of a store from one index on, below its count, read a block
+// at a time in positioned reads, so that a position call with its hint
+// reads a few records in two reads of the file.
 template <class Record>
-void KeepNearestSet(FILE* store, uint32_t count, uint32_t first, Record* kept, double t) {
+class RecordReader {
+public:
+    RecordReader(const FixedStoreLayout& layout, FILE* store, uint32_t count, uint32_t from)
+        : layout_(&layout), store_(store), count_(count), next_(from) {}
+    // The next record; false at the count, at the end of the file or on a
+    // failed read.
+    bool Next(Record* out) {
+        if (next_ >= count_) return false;
+        if (at_ >= held_) {
+            const uint32_t want = std::min<uint32_t>(kBlock, count_ - next_);
+            const std::size_t got =
+                StoreReadPositioned(store_, RecordOffset(*layout_, next_), block_, want * sizeof(Record));
+            held_ = static_cast<uint32_t>(got / sizeof(Record));
+            at_ = 0;
+            if (held_ == 0) return false;
+        }
+        *out = block_[at_++];
+        ++next_;
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kBlock = 16;
+    const FixedStoreLayout* layout_;
+    FILE* store_;
+    uint32_t count_;
+    uint32_t next_;
+    uint32_t held_ = 0;
+    uint32_t at_ = 0;
+    Record block_[kBlock];
+};
+
+// The record at a hinted index when it is the first set of object id: it
+// bears id and the record before it does not. The reader stands after it.
+template <class Record>
+bool ReadHintedFirstSet(RecordReader<Record>* reader, uint32_t index, uint32_t id, Record* out) {
+    Record r;
+    if (index > 0 && (!reader->Next(&r) || IdOf(r) == id)) return false;
+    if (!reader->Next(&r) || IdOf(r) != id) return false;
+    *out = r;
+    return true;
+}
+
+// The nearest set to t among the object's records that follow in the reader
+// while they bear its identifier; `kept` holds its first set.
+template <class Record>
+void KeepNearestSet(RecordReader<Record>* reader, Record* kept, double t) {
     Record lookAhead;
-    uint32_t next = first + 1;
     WalkNearestElementSet(
-        kept, &lookAhead, t,
-        [&](Record* out) {
-            if (next >= count) return false;
-            ++next;
-            return StoreReadHere(store, out, sizeof *out) == 1;
-        },
-        SameId<Record>, EpochOf<Record>);
+        kept, &lookAhead, t, [&](Record* out) { return reader->Next(out); }, SameId<Record>, EpochOf<Record>);
 }
 
 // What ComputeMinorBodyPlace gives.
@@ -106,11 +137,9 @@ void FormatSetDesignation(const CometRecord& set, char* out, std::size_t size) {
 }
 
 // The first set of comet id by a read of the records from the first: its
-// index, or false. The stream is left after it.
-bool SearchCometFirstSet(FILE* store, uint32_t count, uint16_t id, uint32_t* index, CometRecord* out) {
-    if (count == 0 || !FixedStoreSeekRecord(kSupplementalCometLayout, store, 0)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!StoreReadHere(store, out, sizeof *out)) return false;
+// index, or false. The reader stands after it.
+bool SearchCometFirstSet(RecordReader<CometRecord>* reader, uint16_t id, uint32_t* index, CometRecord* out) {
+    for (uint32_t i = 0; reader->Next(out); ++i) {
         if (out->cometId == id) {
             *index = i;
             return true;
@@ -172,21 +201,19 @@ int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* conte
     if (!store || !context || !work || id == 0) return 0;
     const FixedStoreLayout& layout = kSupplementalMinorPlanetLayout;
     uint32_t count = 0;
-    if (!FixedStoreReadHead(layout, store, &count, nullptr)) return 0;
+    if (!ReadCount(layout, store, &count)) return 0;
     MinorPlanet kept;
-    uint32_t first = 0;
-    if (position && *position != 0 && ReadHintedFirstSet(layout, store, count, *position - 1, id, &kept)) {
-        first = *position - 1;
-    } else {
+    const uint32_t hinted = position && *position != 0 ? *position - 1 : 0;
+    RecordReader<MinorPlanet> reader(layout, store, count, hinted > 0 ? hinted - 1 : 0);
+    if (!position || *position == 0 || !ReadHintedFirstSet(&reader, hinted, id, &kept)) {
         uint32_t found = 0;
         if (!ReadSupplementalMinorPlanetById(store, id, &kept, &found) || found == 0 || found > count ||
             kept.objectId != id)
             return 0;
-        first = found - 1;
         if (position) *position = found;
-        if (!FixedStoreSeekRecord(layout, store, found)) return 0;
+        reader = RecordReader<MinorPlanet>(layout, store, count, found);
     }
-    KeepNearestSet(store, count, first, &kept, context->centuriesTt);
+    KeepNearestSet(&reader, &kept, context->centuriesTt);
     Place p;
     if (!SetUpMinorPlanetSetOrbit(work, kept) || !ComputePlace(context, work, &p)) return 0;
     ferrimo::CopyFieldText(name, kSupplementalMinorPlanetNameSize, kept.name);
@@ -208,17 +235,17 @@ int ComputeSupplementalCometPosition(FILE* store, const TimeContext* context, ui
     if (!store || !context || !work || id == 0) return 0;
     const FixedStoreLayout& layout = kSupplementalCometLayout;
     uint32_t count = 0;
-    if (!FixedStoreReadHead(layout, store, &count, nullptr)) return 0;
+    if (!ReadCount(layout, store, &count)) return 0;
     CometRecord kept;
-    uint32_t first = 0;
-    if (position && *position > 0 &&
-        ReadHintedFirstSet(layout, store, count, static_cast<uint32_t>(*position), id, &kept)) {
-        first = static_cast<uint32_t>(*position);
-    } else {
-        if (!SearchCometFirstSet(store, count, id, &first, &kept)) return 0;
+    const uint32_t hinted = position && *position > 0 ? static_cast<uint32_t>(*position) : 0;
+    RecordReader<CometRecord> reader(layout, store, count, hinted > 0 ? hinted - 1 : 0);
+    if (hinted == 0 || !ReadHintedFirstSet(&reader, hinted, id, &kept)) {
+        reader = RecordReader<CometRecord>(layout, store, count, 0);
+        uint32_t first = 0;
+        if (!SearchCometFirstSet(&reader, id, &first, &kept)) return 0;
         if (position) *position = static_cast<int32_t>(first);
     }
-    KeepNearestSet(store, count, first, &kept, context->centuriesTt);
+    KeepNearestSet(&reader, &kept, context->centuriesTt);
     Place p;
     if (!SetUpCometOrbit(work, &kept, 0) || !ComputePlace(context, work, &p)) return 0;
 
