@@ -83,10 +83,6 @@ double DegreesToStoredRadians(double degrees) { return degrees * 0.0055555555555
 
 bool FitsFloat(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
 
-void Raise(uint32_t* counter) {
-    if (counter) ++*counter;
-}
-
 // ---- Minor-planet lines ----
 
 enum class LineRead { kPassed, kError, kSet };
@@ -234,7 +230,7 @@ int ImportMinorPlanetStep(SupplementalTextImport* state, uint32_t* added, uint32
             case LineRead::kPassed:
                 return ImportLineResult::kCounted;
             case LineRead::kError:
-                Raise(errors);
+                RaiseImportCounter(errors);
                 return ImportLineResult::kCounted;
             case LineRead::kSet:
                 break;
@@ -243,20 +239,10 @@ int ImportMinorPlanetStep(SupplementalTextImport* state, uint32_t* added, uint32
         // that the add would refuse is passed over, not taken for a failure.
         if (!keys->loaded && !ReadMinorPlanetAddKeys(store, keys)) return ImportLineResult::kFailed;
         if (MinorPlanetAddRefusesUnnamed(*keys, set)) return ImportLineResult::kCounted;
-        switch (AddSupplementalMinorPlanetWith(store, &set, &state->runningCount, keys)) {
-            case 1:
-                Raise(added);
-                ++state->added;
-                ++state->addedSets;
-                break;
-            case 2:
-                Raise(updated);
-                break;
-            case 3:
-                break;
-            default:
-                return ImportLineResult::kFailed;
-        }
+        uint32_t count = 0;
+        const int result = AddSupplementalMinorPlanetWith(store, &set, &count, keys);
+        if (!CountSupplementalImportAdd(state, result, added, updated)) return ImportLineResult::kFailed;
+        if (result == 1) ++state->addedSets;
         return ImportLineResult::kCounted;
     });
     if (step != 0) return step;
@@ -439,16 +425,6 @@ struct AnnouncementValues {
     double meanAnomaly = 0, meanMotion = 0, a = 0, e = 0, epoch = 0;
 };
 
-bool AllFinite(const CometRecord& r) {
-    const double values[] = {r.perihelionTime, r.epoch,         r.perihelionDistance, r.eccentricity,
-                             r.argPerihelion,  r.ascendingNode, r.inclination,        r.magnitudeG,
-                             r.magnitudeK};
-    for (double v : values) {
-        if (!std::isfinite(v)) return false;
-    }
-    return true;
-}
-
 // The end at the closing line: the derived perihelion time and q, then the
 // result.
 int FinishAnnouncement(const AnnouncementValues& v, int items, CometRecord* out) {
@@ -464,7 +440,7 @@ int FinishAnnouncement(const AnnouncementValues& v, int items, CometRecord* out)
     if (items != 7) return 0;
     // An orbit that can never be placed is no announcement that was read.
     OrbitRecord orbit;
-    if (!(out->perihelionDistance > 0.0f) || !AllFinite(*out) || !SetUpCometOrbit(&orbit, out, 0)) return 0;
+    if (!(out->perihelionDistance > 0.0f) || !HasFiniteCometElements(*out) || !SetUpCometOrbit(&orbit, out, 0)) return 0;
     return 1;
 }
 
@@ -519,23 +495,11 @@ int ImportCometElementLines(SupplementalTextImport* state, uint32_t* added, uint
             if (std::strncmp(line, "C ", 2) != 0) return ImportLineResult::kPassed;
             CometRecord record;
             if (info.tooLong || !ReadCometLine(line, info, &record)) {
-                Raise(errors);
+                RaiseImportCounter(errors);
                 return ImportLineResult::kCounted;
             }
-            switch (AddSupplementalComet(state->store.get(), &record)) {
-                case 1:
-                    Raise(added);
-                    ++state->runningCount;
-                    ++state->added;
-                    break;
-                case 2:
-                    Raise(updated);
-                    break;
-                case -1:
-                    break;
-                default:
-                    return ImportLineResult::kFailed;
-            }
+            if (!CountSupplementalImportAdd(state, AddSupplementalComet(state->store.get(), &record), added, updated))
+                return ImportLineResult::kFailed;
             return ImportLineResult::kCounted;
         });
 }

@@ -164,10 +164,6 @@ int BeginImport(SupplementalTextImport* state, const char* path, int32_t steps, 
     return 1;
 }
 
-void Raise(uint32_t* counter) {
-    if (counter) ++*counter;
-}
-
 // The line loop that both imports share: isObject(line) says whether a line
 // is an object line, parse(line, info) fills the record (false for an
 // error), add() stores it (0 error, 1 added, 2 replaced).
@@ -177,23 +173,8 @@ int ImportLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replac
     return RunSupplementalTextImportStep<kImportLineBufferSize>(
         state, [&](const char* line, const TextLineInfo& info) {
             if (!isObject(line)) return ImportLineResult::kPassed;
-            if (info.tooLong || !parse(line, info)) {
-                Raise(errors);
-                return ImportLineResult::kCounted;
-            }
-            switch (add()) {
-                case 1:
-                    Raise(added);
-                    ++state->runningCount;
-                    ++state->added;
-                    break;
-                case 2:
-                    Raise(replaced);
-                    break;
-                default:
-                    Raise(errors);
-                    break;
-            }
+            if (info.tooLong || !parse(line, info) || !CountSupplementalImportAdd(state, add(), added, replaced))
+                RaiseImportCounter(errors);
             return ImportLineResult::kCounted;
         });
 }
@@ -337,6 +318,23 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
     state->text = std::move(text);
     state->store = std::move(store);
     return 1;
+}
+
+int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32_t* added, uint32_t* replaced) {
+    switch (result) {
+        case 0:
+            return 0;
+        case 1:
+            RaiseImportCounter(added);
+            ++state->runningCount;
+            ++state->added;
+            return 1;
+        case 2:
+            RaiseImportCounter(replaced);
+            return 1;
+        default:
+            return 1;
+    }
 }
 
 void CloseSupplementalTextImport(SupplementalTextImport* state) {

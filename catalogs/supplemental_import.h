@@ -50,6 +50,16 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
 // Closes the text file and the store and drops what was read of the store.
 void CloseSupplementalTextImport(SupplementalTextImport* state);
 
+// Raises a counter of an import (a null counter is skipped).
+inline void RaiseImportCounter(uint32_t* counter) {
+    if (counter) ++*counter;
+}
+// Counts the result of an add of an import: 1 (added) raises added, the
+// running count and the state's added records, 2 (replaced or updated)
+// raises replaced; any other result but 0 (already stored) counts nothing.
+// 0 for a failed add (result 0), else 1.
+int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32_t* added, uint32_t* replaced);
+
 // What one line of a step came to: passed over (it does not count towards
 // the step), counted (imported or in error), or failed (the step ends, -1).
 enum class ImportLineResult { kPassed, kCounted, kFailed };
