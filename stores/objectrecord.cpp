@@ -316,37 +316,49 @@ int ReadSingleRecord(FILE* stream, FILE* (*open)(uint32_t*), int (*add)(FILE*, R
     return 1;
 }
 
-int ReadCometSets(FILE* stream, uint32_t* id) {
+// Reads a count and that many element sets, checked to fit in the stream
+// before the store is opened, and adds each set with `add` (false: refused);
+// `finish` ends the run on the store with its count.
+template <class Record, class Add, class Finish>
+int ReadElementSets(FILE* stream, std::size_t countSize, FILE* (*open)(uint32_t*), Add add, Finish finish) {
     uint64_t sets = 0;
-    if (!ReadSetCount(stream, sizeof(uint16_t), sizeof(CometRecord), &sets)) return 0;
+    if (!ReadSetCount(stream, countSize, sizeof(Record), &sets)) return 0;
     if (sets == 0) return 1;
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
+    UniqueStoreFile store(open(&count));
     if (!store) return 0;
     for (uint64_t i = 0; i < sets; ++i) {
-        CometRecord set;
-        if (!StoreReadHere(stream, &set, sizeof set)) return 0;
-        if (AddSupplementalComet(store.get(), &set) == 0) return 0;
-        *id = set.cometId;
+        Record set;
+        if (!StoreReadHere(stream, &set, sizeof set) || !add(store.get(), &set, &count)) return 0;
     }
-    return 1;
+    return finish(store.get(), count);
+}
+
+int ReadCometSets(FILE* stream, uint32_t* id) {
+    // Added, rewritten or already there: the set carries the comet's
+    // identifier in this store.
+    auto add = [id](FILE* store, CometRecord* set, uint32_t*) {
+        if (AddSupplementalComet(store, set) == 0) return false;
+        *id = set->cometId;
+        return true;
+    };
+    return ReadElementSets<CometRecord>(stream, sizeof(uint16_t), OpenSupplementalCometStore, add,
+                                        [](FILE*, uint32_t) { return 1; });
 }
 
 int ReadMinorPlanetSets(FILE* stream, uint32_t* id) {
-    uint64_t sets = 0;
-    if (!ReadSetCount(stream, sizeof(uint32_t), sizeof(SupplementalMinorPlanetRecord), &sets)) return 0;
-    if (sets == 0) return 1;
-    uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
-    if (!store) return 0;
-    for (uint64_t i = 0; i < sets; ++i) {
-        SupplementalMinorPlanetRecord set;
-        if (!StoreReadHere(stream, &set, sizeof set)) return 0;
-        if (AddSupplementalMinorPlanet(store.get(), &set, &count) == 0) return 0;
-        *id = set.objectId;
-    }
-    uint32_t lastId = 0;
-    return SortSupplementalMinorPlanetStore(store.get(), count, &lastId);
+    auto add = [id](FILE* store, SupplementalMinorPlanetRecord* set, uint32_t* count) {
+        if (AddSupplementalMinorPlanet(store, set, count) == 0) return false;
+        *id = set->objectId;
+        return true;
+    };
+    // The store is sorted once every set is in.
+    auto sort = [](FILE* store, uint32_t count) {
+        uint32_t lastId = 0;
+        return SortSupplementalMinorPlanetStore(store, count, &lastId);
+    };
+    return ReadElementSets<SupplementalMinorPlanetRecord>(stream, sizeof(uint32_t), OpenSupplementalMinorPlanetStore,
+                                                          add, sort);
 }
 
 }  // namespace
