@@ -200,6 +200,15 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+int64_t StoreBytesLeft(FILE* file) {
+    if (!file) return -1;
+    const off_t here = ftello(file);
+    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(file);
+    if (fseeko(file, here, SEEK_SET) != 0 || end < here) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
     if (count < 0) return 0;
     const int64_t length = StoreFileLength(file);

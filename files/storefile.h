@@ -78,8 +78,11 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 // write or its flush fails, the file is cut back to the length it had before
 // (a write-side call of its own), so that no part of the new bytes stays: 0.
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
-// Size of an open file in bytes, or -1.
+// Size of an open file in bytes, or -1. The position moves to the end.
 int64_t StoreFileLength(FILE* file);
+// The bytes from the stream's position to its end, or -1 when the stream
+// cannot be measured; the position is kept.
+int64_t StoreBytesLeft(FILE* file);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase
 // (it may hold more), else 0. An append goes to slot count only then: a
 // damaged count must not send the write far past the end of the file.
