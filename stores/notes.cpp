@@ -256,9 +256,9 @@ int ReadNoteHeadAndText(FILE* file, NoteFileHead* head, std::string* text, int m
     const uint32_t length = read.textLength;
     const int64_t left = StoreBytesLeft(file);
     if (left < 0 || length > static_cast<uint64_t>(left)) return 0;
-    std::vector<char> bytes(length);
+    std::vector<char> bytes(length + std::size_t{1}, '\0');
     if (length > 0 && !StoreReadHere(file, bytes.data(), length)) return 0;
-    text->assign(bytes.data(), strnlen(bytes.data(), length));
+    text->assign(bytes.data());
     *head = read;
     return 1;
 }

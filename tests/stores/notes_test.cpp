@@ -206,6 +206,11 @@ TEST_F(NotesTest, DamagedIndexesAndNoteFiles) {
         EXPECT_EQ(Append(kStar, "", "more"), 0);
         EXPECT_EQ(ReadFileBytes("user/notes/stars/00000000.bin"), bytes);
     }
+    // A text length of 0 is an empty text.
+    NoteFileFixture noText = NoteFor(kStar, "t", "");
+    noText.textLength = 0;
+    ASSERT_TRUE(WriteFileBytes("user/notes/stars/00000000.bin", NoteFileBytes(noText).substr(0, 83)));
+    EXPECT_EQ(NoteOf(kStar), "t|");
     // A title without its NUL is read within the head.
     NoteFileFixture fullTitle = NoteFor(kStar, std::string(65, 'T'), "text");
     ASSERT_TRUE(WriteFileBytes("user/notes/stars/00000000.bin", NoteFileBytes(fullTitle)));
