@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "astro/constants.h"
+#include "events/eventfile.h"
+#include "files/storefile.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/smallbody_tables.h"
 
@@ -44,6 +47,48 @@ inline void WriteSmallBodyCatalogs() {
     ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({halley, haleBopp})));
     ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0},
                                                                  {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
+}
+
+// An almanac head of version 2.0f for the site with the option bits.
+inline EventFileHead AlmanacHead(const LocationRecord& site, uint32_t options = 0, uint8_t kind = kEventSetAlmanac) {
+    EventFileHead head;
+    std::memset(&head, 0, sizeof head);
+    head.majorVersion = 2;
+    head.revision = 'f';
+    head.kind = kind;
+    head.site = site;
+    head.options = options;
+    return head;
+}
+
+// Runs a finder, finder(FILE*) -> count, on the head's event file made
+// anew, then stores the head as the drivers do. The finder's count, or -1
+// when the file cannot be made.
+template <class Finder>
+int32_t RunOnEmptyEventFile(EventFileHead* head, Finder finder) {
+    DeleteEventFile(head);
+    head->count = 0;
+    int32_t added = -1;
+    {
+        UniqueStoreFile file(RewriteEventHead(head));
+        if (!file) return -1;
+        added = finder(file.get());
+    }
+    return WriteEventHead(head) ? added : -1;
+}
+
+// The records that the head's stored file counts, in file order.
+inline std::vector<EventRecord> ReadEvents(const EventFileHead& head) {
+    std::vector<EventRecord> records;
+    EventFileHead stored = head;
+    UniqueStoreFile file(OpenEventFile(&stored));
+    if (!file) return records;
+    for (int32_t i = 0; i < stored.count; ++i) {
+        EventRecord record;
+        if (!ReadEventRecord(file.get(), i, &record)) break;
+        records.push_back(record);
+    }
+    return records;
 }
 
 class EventsFolders : public FinderFolders {

@@ -76,6 +76,23 @@ void EclipticOfDate(const Place& place, double jdUt, bool apparent, double* long
 // apparent vectors of the Sun and the Moon at a UT instant.
 double MoonIlluminatedFraction(double jdUt);
 
+// The Moon's phase function at a UT instant: the apparent geocentric
+// ecliptic longitude of date of the Moon (from ERFA, or libnova's with
+// Kind::kMoonLibnova) less that of the Sun, in [0, 2 pi).
+double MoonPhaseAngle(double jdUt, Kind moon = Kind::kMoon);
+
+// One phase of the Moon: its instant (UT) and kind (0 new moon, 1 first
+// quarter, 2 full moon, 3 last quarter: the phase function at kind x 90
+// degrees).
+struct MoonPhase {
+    double time = 0.0;
+    int kind = 0;
+};
+
+// The phases in [t0, t1], in time order: the phase function on a grid of
+// one day, each passage refined to 0.1 s (regula falsi).
+std::vector<MoonPhase> FindMoonPhaseInstants(double t0, double t1, Kind moon = Kind::kMoon);
+
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
 
