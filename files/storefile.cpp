@@ -165,6 +165,19 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     return 0;
 }
 
+int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size) {
+    if (!file || (!buffer && size)) return 0;
+    const int64_t length = StoreFileLength(file);
+    if (length < 0) return 0;
+    if (StoreWriteAt(file, length, buffer, size)) return 1;
+    // Cut back what the failed write put behind the old end.
+    if (NextWriteCall() == CallOutcome::kProceed) {
+        std::fflush(file);
+        if (ftruncate(fileno(file), static_cast<off_t>(length)) == 0) SeekTo(file, length);
+    }
+    return 0;
+}
+
 int64_t StoreFileLength(FILE* file) {
     if (!file) return -1;
     if (fseeko(file, 0, SEEK_END) != 0) return -1;

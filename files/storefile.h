@@ -69,6 +69,10 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size);
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
 // Writes the whole buffer at the current position and flushes (1 or 0).
 int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
+// Appends the whole buffer at the end of the file and flushes (1). When the
+// write or its flush fails, the file is cut back to the length it had before
+// (a write-side call of its own), so that no part of the new bytes stays: 0.
+int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase

@@ -259,36 +259,46 @@ std::vector<MoonPhase> FindMoonPhaseInstants(double t0, double t1, Kind moon) {
     return found;
 }
 
+double SunGeometricLongitudeJ2000(double jdTt) {
+    const Vec earth = Earth(jdTt).helio;
+    // The J2000 equator back to the J2000 ecliptic (the inverse of
+    // EclipticJ2000ToEquator).
+    const double e = eraObl80(ERFA_DJ00, 0.0);
+    const double c = std::cos(e), s = std::sin(e);
+    const double y = c * earth.y + s * earth.z;
+    return eraAnp(std::atan2(y, earth.x) + ERFA_DPI);
+}
+
 double Separation(const Place& a, const Place& b) { return eraSeps(a.ra, a.dec, b.ra, b.dec); }
+
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution) {
+    const double g = 0.6180339887498949;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = f(c), fd = f(d);
+    while (b - a > resolution) {
+        if (fc < fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = f(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = f(d);
+        }
+    }
+    return 0.5 * (a + b);
+}
 
 std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step) {
     std::vector<double> found;
     double previous = f(t0), current = f(t0 + step);
     for (double t = t0 + step; t + step <= t1 + 1e-12; t += step) {
         const double next = f(t + step);
-        if (current < previous && current <= next) {
-            // Golden section on [t - step, t + step].
-            const double g = 0.6180339887498949;
-            double a = t - step, b = t + step;
-            double c = b - g * (b - a), d = a + g * (b - a);
-            double fc = f(c), fd = f(d);
-            while (b - a > kTenthSecond) {
-                if (fc < fd) {
-                    b = d;
-                    d = c;
-                    fd = fc;
-                    c = b - g * (b - a);
-                    fc = f(c);
-                } else {
-                    a = c;
-                    c = d;
-                    fc = fd;
-                    d = a + g * (b - a);
-                    fd = f(d);
-                }
-            }
-            found.push_back(0.5 * (a + b));
-        }
+        if (current < previous && current <= next) found.push_back(RefineMinimum(f, t - step, t + step, kTenthSecond));
         previous = current;
         current = next;
     }

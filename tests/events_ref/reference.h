@@ -93,8 +93,16 @@ struct MoonPhase {
 // one day, each passage refined to 0.1 s (regula falsi).
 std::vector<MoonPhase> FindMoonPhaseInstants(double t0, double t1, Kind moon = Kind::kMoon);
 
+// The Sun's geometric longitude in the J2000 ecliptic at a TT instant
+// (radians, [0, 2pi)): eraEpv00's heliocentric Earth turned from the J2000
+// equator to the J2000 ecliptic, plus pi.
+double SunGeometricLongitudeJ2000(double jdTt);
+
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
+
+// The minimum of f within [a, b], by golden section down to `resolution`.
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution);
 
 // The local minima of f over [t0, t1] on a grid of `step` days, each refined
 // to 0.1 s (golden section).
