@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "astro/constants.h"
+#include "events/ephemeris.h"
 #include "events/eventfile.h"
 #include "files/storefile.h"
 #include "tests/finder/finder_folders.h"
@@ -27,6 +28,13 @@ constexpr uint32_t kFixtureHaleBopp = 1;
 constexpr int32_t kFixtureElementEpoch = 61289;
 
 inline double CenturiesOfDay(double jd) { return (jd - kJulianDayJ2000) / kDaysPerCentury; }
+
+// A whole time context at a Julian day (UT) for the site.
+inline TimeContext TimeAt(const LocationRecord& site, double jd) {
+    TimeContext time{};
+    SetTimeContextJulianDay(&site, &time, jd);
+    return time;
+}
 
 // Writes the catalogs into "mp" and "el" of the current folder.
 inline void WriteSmallBodyCatalogs() {
