@@ -44,6 +44,23 @@ constexpr double kMoonPhaseLeadDays = 8.0;
 // finite.
 int32_t FindMoonPhases(EventFileHead* head, FILE* file, const TimeContext* start, double spanDays);
 
+// Writes the planetary events of the period: for each body of
+// ListAlmanacBodies, with option bit 0 the conjunctions of a planet with the
+// Sun (superior or inferior for Mercury and Venus), with bit 1 the
+// oppositions of every body but Mercury and Venus, with bit 2 the greatest
+// elongations of Mercury and Venus; each from a contact search of geometric
+// places refined to a second. Records of oppositions and elongations of a
+// planet hold its apparent diameter and magnitude, those of minor planets
+// the magnitude; a minor planet's opposition fainter than the head's limit
+// ends that minor planet's events.
+// Given: head (site, option bits, magnitude limit); the caller's open event
+// file; start, span (days); the per-kind settings index (not used); cancel
+// flag or null; progress, called with 0 four times over the bodies, or null.
+// Returned: the number of records added. A body whose search cannot be
+// opened is passed over; 0 for a null argument.
+int32_t FindPlanetaryEvents(EventFileHead* head, FILE* file, const TimeContext* start, double spanDays,
+                            int32_t settingsIndex, const int* cancel, void (*progress)(int));
+
 // The bodies whose planetary events the head asks for: the planets of option
 // bits 5 to 12 (their SolarSystemBody numbers, in that order), then with
 // option bit 13 every built-in minor planet whose brightest magnitude passes
