@@ -19,10 +19,7 @@ namespace {
 
 using namespace ferrimo::test;
 
-// The pair of bodies of a head: {type, id} of body 1 and body 2.
-struct Pair {
-    uint32_t type1 = 0, id1 = 0, type2 = 0, id2 = 0;
-};
+using Pair = BodyPair;
 constexpr Pair kMoonAndSaturn = {kObjectSolarSystem, kBodyMoon, kObjectSolarSystem, kBodySaturn};
 constexpr Pair kSaturnAndMoon = {kObjectSolarSystem, kBodySaturn, kObjectSolarSystem, kBodyMoon};
 constexpr Pair kSunAndMercury = {kObjectSolarSystem, kBodySun, kObjectSolarSystem, kBodyMercury};
@@ -41,31 +38,7 @@ std::vector<int32_t> Kinds(const EventRecord& r) {
     return kinds;
 }
 
-class EclipsesTest : public EventsFolders {
-protected:
-    // The records of FindEclipses (pair event 2 or 3) or FindOccultations
-    // (4) over [startUt, startUt + span] in a new file, with the count the
-    // finder returned. The criteria are those of pair sets (index 1).
-    std::vector<EventRecord> Find(const LocationRecord& site, uint8_t pairEvent, Pair pair, double startUt,
-                                  double span, int32_t* added = nullptr, ObservingCriteria criteria = {},
-                                  int32_t criteriaIndex = 1) {
-        EventFileHead head = AlmanacHead(site, 0, kEventSetPair);
-        head.pairEvent = pairEvent;
-        head.body1Type = pair.type1;
-        head.body1Id = pair.id1;
-        head.body2Type = pair.type2;
-        head.body2Id = pair.id2;
-        head.criteria[1] = criteria;
-        const TimeContext start = TimeAt(site, startUt);
-        const int32_t n = RunOnEmptyEventFile(&head, [&](FILE* file) {
-            return pairEvent == kPairOccultations
-                       ? FindOccultations(&head, file, 0, nullptr, &start, span, criteriaIndex, nullptr, nullptr)
-                       : FindEclipses(&head, file, 0, nullptr, &start, span, criteriaIndex, nullptr);
-        });
-        if (added) *added = n;
-        return ReadEvents(head);
-    }
-};
+class EclipsesTest : public EventsFolders {};
 
 TEST_F(EclipsesTest, EclipsesAndTheirContacts) {
     const std::vector<int32_t> total = {1, 4, 5, 6, 7};
@@ -93,7 +66,7 @@ TEST_F(EclipsesTest, EclipsesAndTheirContacts) {
         SCOPED_TRACE(c.what);
         int32_t added = -1;
         const std::vector<EventRecord> records =
-            Find(c.site, c.pairEvent, {}, JulianDayFromDate(c.month, c.day, c.year, 0.0), 20.0, &added);
+            FindPairEvents(c.site, c.pairEvent, {}, JulianDayFromDate(c.month, c.day, c.year, 0.0), 20.0, &added);
         ASSERT_EQ(records.size(), c.kinds.empty() ? 0u : 1u);
         EXPECT_EQ(added, static_cast<int32_t>(records.size()));
         if (records.empty()) continue;
@@ -143,7 +116,7 @@ TEST_F(EclipsesTest, OccultationsAndTransitsOfAPair) {
         SCOPED_TRACE(c.what);
         int32_t added = -1;
         const std::vector<EventRecord> records =
-            Find(kMunich, kPairOccultations, c.pair, JulianDayFromDate(c.month, c.day, c.year, 0.0), c.span, &added);
+            FindPairEvents(kMunich, kPairOccultations, c.pair, JulianDayFromDate(c.month, c.day, c.year, 0.0), c.span, &added);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(added, 1);
         const EventRecord& r = records[0];
@@ -165,11 +138,11 @@ TEST_F(EclipsesTest, AMiddleThatFailsTheCriteriaGivesTheRecordALaterTime) {
     // the Moon up are kept, and the first of them gives the record its time.
     const LocationRecord site = MakeSite(-170.0, 30.0, 0.0);
     const double start = JulianDayFromDate(1, 10, 2000, 0.0);
-    const std::vector<EventRecord> all = Find(site, kPairLunarEclipses, {}, start, 20.0);
+    const std::vector<EventRecord> all = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0);
     ASSERT_EQ(all.size(), 1u);
     ObservingCriteria aboveHorizon{};
     aboveHorizon.horizonMode = kHorizonAboveDip;
-    const std::vector<EventRecord> up = Find(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon);
+    const std::vector<EventRecord> up = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon);
     ASSERT_EQ(up.size(), 1u);
     const EventRecord& r = up[0];
     ASSERT_GE(+r.subEventCount, 1);
@@ -180,11 +153,11 @@ TEST_F(EclipsesTest, AMiddleThatFailsTheCriteriaGivesTheRecordALaterTime) {
     for (int i = 0; i < r.subEventCount; ++i) EXPECT_GT(+r.subEvents[i].value3, site.horizonDip);
     // The criteria of another set (index 0, which tests nothing) keep
     // every contact; a site where the Moon stays down keeps none.
-    const std::vector<EventRecord> other = Find(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon, 0);
+    const std::vector<EventRecord> other = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon, 0);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(+other[0].subEventCount, +all[0].subEventCount);
     int32_t added = -1;
-    EXPECT_TRUE(Find(MakeSite(-170.0, -80.0, 0.0), kPairLunarEclipses, {}, start, 20.0, &added, aboveHorizon).empty());
+    EXPECT_TRUE(FindPairEvents(MakeSite(-170.0, -80.0, 0.0), kPairLunarEclipses, {}, start, 20.0, &added, aboveHorizon).empty());
     EXPECT_EQ(added, 0);
 }
 

@@ -24,17 +24,6 @@ constexpr uint32_t kSearchBits = kEventOptionSunConjunctions | kEventOptionOppos
 constexpr uint32_t kPlanetBits = kEventOptionMercury | kEventOptionVenus | kEventOptionMars | kEventOptionJupiter |
                                  kEventOptionSaturn | kEventOptionUranus | kEventOptionNeptune | kEventOptionPluto;
 
-// A Vesta-like minor planet as number 1 of the built-in catalog (the one
-// element epoch): opposition magnitudes between about 5.2 and 6.6.
-void WriteVestaCatalog(float brightest = 5.1f) {
-    const std::vector<MinorPlanetDataFixture> data = {{brightest, 3.2f, 0.32f, 2.1514f, 2.3615f}};
-    const std::vector<MinorPlanetElementFixture> elements = {
-        {CenturiesOfDay(2451316.5), 2.3615, 0.0889, 7.134f, 151.2f, 103.85f}};
-    ASSERT_TRUE(WriteFileBytes("mp/mp_data.bin", BuildMinorPlanetData(data)));
-    ASSERT_TRUE(WriteFileBytes("el/elements/" + std::to_string(kFixtureElementEpoch) + ".bin",
-                               BuildMinorPlanetElements(elements)));
-}
-
 int g_progressCalls = 0;
 void CountProgress(int value) {
     EXPECT_EQ(value, 0);

@@ -302,6 +302,73 @@ double RefineMinimum(const std::function<double(double)>& f, double a, double b,
     return 0.5 * (a + b);
 }
 
+Body MinorPlanetOrbit(double perihelionCenturies, double a, double e, double inclination, double argPerihelion,
+                      double node) {
+    Body body{Kind::kOrbit};
+    body.orbit.a = a;
+    body.orbit.e = e;
+    body.orbit.i = inclination;
+    body.orbit.w = argPerihelion;
+    body.orbit.omega = node;
+    body.orbit.n = ln_get_ell_mean_motion(a);
+    body.orbit.JD = ERFA_DJ00 + perihelionCenturies * ERFA_DJC;
+    return body;
+}
+
+double LongitudeFromSun(const Body& body, double jdUt) {
+    double longitude, sunLongitude, latitude;
+    EclipticOfDate(GeocentricApparent(body, jdUt), jdUt, true, &longitude, &latitude);
+    EclipticOfDate(GeocentricApparent(Body{Kind::kSun}, jdUt), jdUt, true, &sunLongitude, &latitude);
+    return eraAnpm(longitude - sunLongitude);
+}
+
+std::vector<double> FindLongitudePassages(const Body& body, double target, double t0, double t1, double step) {
+    // The difference from the target, folded: a sign change between two
+    // grid points is a passage when the value does not jump by half a turn.
+    auto f = [&](double ut) { return eraAnpm(LongitudeFromSun(body, ut) - target); };
+    std::vector<double> found;
+    double a = t0, fa = f(t0);
+    for (double b = t0 + step; b <= t1 + 1e-12; b += step) {
+        const double fb = f(b);
+        if ((fa < 0.0) != (fb < 0.0) && std::fabs(fa - fb) < ERFA_DPI) {
+            double lo = a, hi = b, flo = fa;
+            while (hi - lo > kTenthSecond) {
+                const double mid = 0.5 * (lo + hi);
+                const double fm = f(mid);
+                if ((fm < 0.0) == (flo < 0.0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            found.push_back(0.5 * (lo + hi));
+        }
+        a = b;
+        fa = fb;
+    }
+    return found;
+}
+
+double GeometricElongation(const Body& body, double jdUt) {
+    const double tt = TtOfUt(jdUt);
+    return Separation(ToPlace(Astrometric(body, tt)), ToPlace(Astrometric(Body{Kind::kSun}, tt)));
+}
+
+EarthShadow EarthShadowAt(double jdUt) {
+    const Place sun = GeocentricApparent(Body{Kind::kSun}, jdUt);
+    const Place moon = GeocentricApparent(Body{Kind::kMoon}, jdUt);
+    const double earthRadius = 6378140.0 / ERFA_DAU;
+    const double moonParallax = 0.99834 * std::asin(earthRadius / moon.distance);
+    const double sunParallax = std::asin(earthRadius / sun.distance);
+    const double sunSemidiameter = DiscRadius(Body{Kind::kSun}, sun.distance);
+    EarthShadow shadow;
+    shadow.centre = {eraAnp(sun.ra + ERFA_DPI), -sun.dec, moon.distance};
+    shadow.umbra = 1.02 * (moonParallax + sunParallax - sunSemidiameter);
+    shadow.penumbra = 1.02 * (moonParallax + sunParallax + sunSemidiameter);
+    return shadow;
+}
+
 double TopocentricSeparation(const Body& a, const Body& b, const LocationRecord& site, double jdUt) {
     return Separation(TopocentricApparent(a, site, jdUt), TopocentricApparent(b, site, jdUt));
 }
