@@ -55,6 +55,10 @@ TEST_F(EclipsesTest, EclipsesAndTheirContacts) {
         {"total lunar eclipse of 2022 November", kMunich, kPairLunarEclipses, 11, 1, 2022, umbra},
         {"partial lunar eclipse of 2019 July", kMunich, kPairLunarEclipses, 7, 1, 2019,
          {1, 4, 7, 8, 9, 10, 11}},
+        // A head of another pair event is searched for lunar eclipses, and
+        // its records are lunar eclipses.
+        {"total lunar eclipse of 2000 January for a head of conjunctions", kMunich, kPairConjunctions, 1, 10, 2000,
+         umbra},
         // The Moon in the penumbra only: no overlap with the umbra.
         {"penumbral lunar eclipse of 2020 January", kMunich, kPairLunarEclipses, 1, 1, 2020, {}},
         // Totality of 2 minutes 17 seconds: the inner contacts lie within a
