@@ -183,82 +183,57 @@ double EclipsesRun(Setup& setup, double spanDays, int32_t* added) {
         added);
 }
 
-// Each iteration times the run and its baseline; the counters give both
-// times (ms), the ratio run / baseline and the records each added.
-struct RunAndBaseline {
-    double run = 0.0, baseline = 0.0;
-    int32_t runRecords = 0, baselineRecords = 0;
-    int passes = 0;
-    void Report(benchmark::State& state, const char* runName, const char* baselineName) const {
-        if (passes == 0) return;
-        state.counters[std::string(runName) + "_ms"] = run / passes;
-        state.counters[std::string(baselineName) + "_ms"] = baseline / passes;
-        state.counters["ratio"] = baseline > 0.0 ? run / baseline : 0.0;
-        state.counters[std::string(runName) + "_events"] = runRecords;
-        state.counters[std::string(baselineName) + "_events"] = baselineRecords;
-    }
-};
-
-// Two years against one, with the catalog of 1,000 numbers.
-void BM_AlmanacTwoYearsAgainstOne(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.ready) {
+// Each iteration times the run and then its baseline (each a function of
+// the records' count out, giving milliseconds); the counters give both
+// times, the ratio run / baseline and the records each added.
+template <class Run, class Baseline>
+void CompareRuns(benchmark::State& state, Run run, Baseline baseline, const std::string& runName,
+                 const std::string& baselineName) {
+    if (!TheSetup().ready) {
         state.SkipWithError("no ephemeris data");
         return;
     }
-    RunAndBaseline t;
+    double runMs = 0.0, baselineMs = 0.0;
+    int32_t runRecords = 0, baselineRecords = 0;
+    int passes = 0;
     for (auto _ : state) {
-        t.run += AlmanacRun(setup, 2.0 * kYear, kCatalogSize, &t.runRecords);
-        t.baseline += AlmanacRun(setup, kYear, kCatalogSize, &t.baselineRecords);
-        if (t.runRecords < 0 || t.baselineRecords < 0) {
+        runMs += run(&runRecords);
+        baselineMs += baseline(&baselineRecords);
+        if (runRecords < 0 || baselineRecords < 0) {
             state.SkipWithError("the event file cannot be made");
             return;
         }
-        ++t.passes;
+        ++passes;
     }
-    t.Report(state, "two_years", "one_year");
+    if (passes == 0) return;
+    state.counters[runName + "_ms"] = runMs / passes;
+    state.counters[baselineName + "_ms"] = baselineMs / passes;
+    state.counters["ratio"] = baselineMs > 0.0 ? runMs / baselineMs : 0.0;
+    state.counters[runName + "_events"] = runRecords;
+    state.counters[baselineName + "_events"] = baselineRecords;
+}
+
+// Two years against one, with the catalog of 1,000 numbers.
+void BM_AlmanacTwoYearsAgainstOne(benchmark::State& state) {
+    CompareRuns(
+        state, [](int32_t* n) { return AlmanacRun(TheSetup(), 2.0 * kYear, kCatalogSize, n); },
+        [](int32_t* n) { return AlmanacRun(TheSetup(), kYear, kCatalogSize, n); }, "two_years", "one_year");
 }
 BENCHMARK(BM_AlmanacTwoYearsAgainstOne)->Unit(benchmark::kMillisecond);
 
 // One year over the catalog of 1,000 numbers against its 10 bright ones.
 void BM_AlmanacCatalogOf1000AgainstItsBright10(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.ready) {
-        state.SkipWithError("no ephemeris data");
-        return;
-    }
-    RunAndBaseline t;
-    for (auto _ : state) {
-        t.run += AlmanacRun(setup, kYear, kCatalogSize, &t.runRecords);
-        t.baseline += AlmanacRun(setup, kYear, kBright, &t.baselineRecords);
-        if (t.runRecords < 0 || t.baselineRecords < 0) {
-            state.SkipWithError("the event file cannot be made");
-            return;
-        }
-        ++t.passes;
-    }
-    t.Report(state, "catalog_1000", "catalog_10");
+    CompareRuns(
+        state, [](int32_t* n) { return AlmanacRun(TheSetup(), kYear, kCatalogSize, n); },
+        [](int32_t* n) { return AlmanacRun(TheSetup(), kYear, kBright, n); }, "catalog_1000", "catalog_10");
 }
 BENCHMARK(BM_AlmanacCatalogOf1000AgainstItsBright10)->Unit(benchmark::kMillisecond);
 
 // Lunar and solar eclipses, two years against one.
 void BM_EclipsesTwoYearsAgainstOne(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.ready) {
-        state.SkipWithError("no ephemeris data");
-        return;
-    }
-    RunAndBaseline t;
-    for (auto _ : state) {
-        t.run += EclipsesRun(setup, 2.0 * kYear, &t.runRecords);
-        t.baseline += EclipsesRun(setup, kYear, &t.baselineRecords);
-        if (t.runRecords < 0 || t.baselineRecords < 0) {
-            state.SkipWithError("the event file cannot be made");
-            return;
-        }
-        ++t.passes;
-    }
-    t.Report(state, "two_years", "one_year");
+    CompareRuns(
+        state, [](int32_t* n) { return EclipsesRun(TheSetup(), 2.0 * kYear, n); },
+        [](int32_t* n) { return EclipsesRun(TheSetup(), kYear, n); }, "two_years", "one_year");
 }
 BENCHMARK(BM_EclipsesTwoYearsAgainstOne)->Unit(benchmark::kMillisecond);
 
