@@ -116,12 +116,22 @@ int FinishFormat(const Entry& e, int32_t k, uint32_t id, char* text, Designation
     return 1;
 }
 
-// The start of a formatter: the text emptied, the parts none. False when
-// there is no entry or text to format.
-bool BeginFormat(const void* entry, char* text, DesignationParts* parts) {
+// The start of a formatter of kinds 0 .. last: the text emptied, the parts
+// none. 1 to go on; -1 for a kind outside the kinds; 0 when there is no
+// entry or text to format.
+int BeginFormat(const void* entry, int32_t k, int32_t last, char* text, DesignationParts* parts) {
     if (text) text[0] = '\0';
     ResetParts(parts);
-    return entry && text;
+    if (k < 0 || k > last) return -1;
+    return entry && text ? 1 : 0;
+}
+
+// Kinds 1 to 3 that several deep-sky types share: "M %d", "NGC %d" and
+// "IC %d" (without letter), each when its number is not 0.
+void MessierNgcIcText(int32_t k, uint32_t messier, uint32_t ngc, uint32_t ic, char* text) {
+    if (k == 1 && messier != 0) FormatMessierDesignation(text, static_cast<int>(messier));
+    if (k == 2 && ngc != 0) FormatNgcDesignation(text, static_cast<int>(ngc), 0);
+    if (k == 3 && ic != 0) FormatIcDesignation(text, static_cast<int>(ic), 0);
 }
 
 // One row of the split of a name: the prefix the name must begin with
@@ -441,9 +451,7 @@ constexpr NameRow kGlobularRows[] = {
 // ---- The formatters ----
 
 int FormatStarObjectName(const StarEntry* entry, int32_t k, uint32_t id, char* text, DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kStarLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kStarLastKind, text, parts); begin <= 0) return begin;
     const StarEntry& e = *entry;
     switch (k) {
         case kStarCommon:
@@ -485,9 +493,7 @@ int FormatStarObjectName(const StarEntry* entry, int32_t k, uint32_t id, char* t
 }
 
 int FormatGalaxyObjectName(const GalaxyEntry* entry, int32_t k, uint32_t id, char* text, DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kGalaxyLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kGalaxyLastKind, text, parts); begin <= 0) return begin;
     const GalaxyEntry& e = *entry;
     switch (k) {
         case 0: DeepSkyCommonName(e.commonName, text); break;
@@ -525,9 +531,7 @@ int FormatGalaxyObjectName(const GalaxyEntry* entry, int32_t k, uint32_t id, cha
 
 int FormatGalaxyGroupObjectName(const GalaxyGroupEntry* entry, int32_t k, uint32_t id, char* text,
                                 DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kGroupLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kGroupLastKind, text, parts); begin <= 0) return begin;
     if (k == 0)
         DeepSkyCommonName(entry->commonName, text);
     else if (k == 1 && id >= 1 && id <= static_cast<uint32_t>(kAbellClusterCount))
@@ -538,9 +542,7 @@ int FormatGalaxyGroupObjectName(const GalaxyGroupEntry* entry, int32_t k, uint32
 }
 
 int FormatQuasarObjectName(const QuasarEntry* entry, int32_t k, char* text) {
-    const bool ready = BeginFormat(entry, text, nullptr);
-    if (k < 0 || k > kQuasarLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kQuasarLastKind, text, nullptr); begin <= 0) return begin;
     if (k == 0)
         DeepSkyCommonName(entry->commonName, text);
     else if (k == 1)
@@ -552,23 +554,15 @@ int FormatQuasarObjectName(const QuasarEntry* entry, int32_t k, char* text) {
 
 int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k, char* text,
                                     DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kPnLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kPnLastKind, text, parts); begin <= 0) return begin;
     const PlanetaryNebulaEntry& e = *entry;
     switch (k) {
         case 0:
             if (e.commonName != kNoPnCommonName) DeepSkyCommonName(e.commonName, text);
             break;
         case 1:
-            if (e.messier != 0) FormatMessierDesignation(text, e.messier);
-            break;
         case 2:
-            if (e.ngc != 0) FormatNgcDesignation(text, e.ngc, 0);
-            break;
-        case 3:
-            if (e.ic != 0) FormatIcDesignation(text, e.ic, 0);
-            break;
+        case 3: MessierNgcIcText(k, e.messier, e.ngc, e.ic, text); break;
         case 4: Numbered(text, "Abell", e.abell); break;
         case 5:
             if (e.minkowski[0] != 0 || e.minkowski[1] != 0) PrintText(text, "M %d-%d", e.minkowski[0], e.minkowski[1]);
@@ -597,21 +591,13 @@ int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k
 }
 
 int FormatDiffuseNebulaObjectName(const DiffuseNebulaEntry* entry, int32_t k, char* text, DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kDiffuseLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kDiffuseLastKind, text, parts); begin <= 0) return begin;
     const DiffuseNebulaEntry& e = *entry;
     switch (k) {
         case 0: DeepSkyCommonName(e.commonName, text); break;
         case 1:
-            if (e.messier != 0) FormatMessierDesignation(text, static_cast<int>(e.messier));
-            break;
         case 2:
-            if (e.ngc[0] != 0) FormatNgcDesignation(text, static_cast<int>(e.ngc[0]), 0);
-            break;
-        case 3:
-            if (e.ic[0] != 0) FormatIcDesignation(text, static_cast<int>(e.ic[0]), 0);
-            break;
+        case 3: MessierNgcIcText(k, e.messier, e.ngc[0], e.ic[0], text); break;
         case 4:
             if (e.sharpless != 0) PrintText(text, "Sh 2-%u", e.sharpless);
             break;
@@ -627,9 +613,7 @@ int FormatDiffuseNebulaObjectName(const DiffuseNebulaEntry* entry, int32_t k, ch
 }
 
 int FormatDarkNebulaObjectName(const DarkNebulaEntry* entry, int32_t k, char* text, DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kDarkLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kDarkLastKind, text, parts); begin <= 0) return begin;
     const DarkNebulaEntry& e = *entry;
     switch (k) {
         case 0: DeepSkyCommonName(e.commonName, text); break;
@@ -649,9 +633,10 @@ int FormatDarkNebulaObjectName(const DarkNebulaEntry* entry, int32_t k, char* te
 }
 
 int FormatOpenClusterObjectName(const OpenClusterEntry* entry, int32_t k, char* text, DesignationParts* parts) {
+    // Past the last kind before the parts are touched.
     if (text) text[0] = '\0';
     if (k < 0 || k > kOpenClusterLastKindIndex) return -1;
-    if (!BeginFormat(entry, text, parts)) return 0;
+    if (BeginFormat(entry, k, kOpenClusterLastKindIndex, text, parts) <= 0) return 0;
     const OpenClusterEntry& e = *entry;
     if (k == 0) {
         if (e.commonName != kNoOpenClusterName) DeepSkyCommonName(e.commonName, text);
@@ -676,21 +661,13 @@ int FormatOpenClusterObjectName(const OpenClusterEntry* entry, int32_t k, char* 
 
 int FormatGlobularObjectName(const GlobularClusterEntry* entry, int32_t k, uint32_t id, char* text,
                              DesignationParts* parts) {
-    const bool ready = BeginFormat(entry, text, parts);
-    if (k < 0 || k > kGlobularLastKind) return -1;
-    if (!ready) return 0;
+    if (const int begin = BeginFormat(entry, k, kGlobularLastKind, text, parts); begin <= 0) return begin;
     const GlobularClusterEntry& e = *entry;
     switch (k) {
         case 0: DeepSkyCommonName(e.commonName, text); break;
         case 1:
-            if (e.messier != 0) FormatMessierDesignation(text, e.messier);
-            break;
         case 2:
-            if (e.ngc != 0) FormatNgcDesignation(text, e.ngc, 0);
-            break;
-        case 3:
-            if (e.ic != 0) FormatIcDesignation(text, e.ic, 0);
-            break;
+        case 3: MessierNgcIcText(k, e.messier, e.ngc, e.ic, text); break;
         case 4: Numbered(text, "Palomar", e.palomar); break;
         case 5: Numbered(text, "Terzan", e.terzan); break;
         case 6:
@@ -745,6 +722,58 @@ int ReadFromTable(FILE* table, Read read) {
     return file && read(file.get()) ? 1 : 0;
 }
 
+// An object of a catalog with a formatter: its entry read by read(entry);
+// the name written by name(entry); the name split by split(entry, parts)
+// when the parts are asked without prefs; then the preferred search with
+// format(entry, k, text, parts). 1, or 0 when the entry does not read.
+template <class Entry, class Read, class Name, class Split, class Format>
+int NameCatalogEntry(const NameRequest& r, Read read, Name name, Split split, Format format) {
+    Entry e{};
+    if (!read(&e)) return 0;
+    name(e);
+    if (DesignationParts* parts = r.NameParts()) split(e, parts);
+    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) { return format(e, k, text, parts); });
+    return 1;
+}
+
+// The display designation of an entry as the name.
+template <class Entry>
+auto DisplayDesignation(const NameRequest& r) {
+    return [&r](const Entry& e) { CopyFieldToText(r.name, e.designation); };
+}
+
+// The reader of an entry from its table: record r.Index() with the
+// identifiers decoded.
+template <class Entry>
+auto FromTable(const NameRequest& r, FILE* (*open)(), int (*read)(FILE*, int32_t, Entry*, FieldMask)) {
+    return [&r, open, read](Entry* e) {
+        return ReadFromTable(open(), [&](FILE* f) { return read(f, r.Index(), e, kFieldIdentifiers); });
+    };
+}
+
+// The preferred search's call of a formatter, without and with the ObjectId.
+template <class Entry>
+auto Formatter(int (*format)(const Entry*, int32_t, char*, DesignationParts*)) {
+    return [format](const Entry& e, int32_t k, char* text, DesignationParts* parts) {
+        return format(&e, k, text, parts);
+    };
+}
+template <class Entry>
+auto FormatterWithId(const NameRequest& r, int (*format)(const Entry*, int32_t, uint32_t, char*, DesignationParts*)) {
+    return [&r, format](const Entry& e, int32_t k, char* text, DesignationParts* parts) {
+        return format(&e, k, r.id, text, parts);
+    };
+}
+
+// The split by the type's rows.
+template <class Entry>
+auto SplitByRows(const NameRequest& r, std::span<const NameRow> rows, const char* const* prefixes,
+                 KindNumbers<Entry> numbers) {
+    return [&r, rows, prefixes, numbers](const Entry& e, DesignationParts* parts) {
+        SplitName<Entry>(rows, prefixes, numbers, e, r.id, r.name, parts);
+    };
+}
+
 int NameConstellation(const NameRequest& r, const ObjectRecord&) {
     UniqueFile table(OpenConstellationNameTable());
     char name[kConstellationNameSize];
@@ -779,161 +808,143 @@ int NameMinorPlanet(const NameRequest& r, const ObjectRecord&) {
 }
 
 int NameStar(const NameRequest& r, const ObjectRecord&) {
-    StarEntry e{};
-    if (r.id & kGscStarIdFlag) {
-        // A star of the Guide Star Catalog alone: its entry is its region and
-        // number, as the star table decodes them.
-        e.tyc1 = r.id & kGscStarIdFieldMask;
-        e.tyc2 = (r.id >> kGscStarIdNumberShift) & kGscStarIdFieldMask;
-        FormatGscDesignation(e.designation, e.tyc1, e.tyc2);
-    } else if (!ReadFromTable(OpenStarTable(), [&](FILE* f) {
-                   return ReadStarRecord(f, r.Index(), &e, kFieldIdentifiers | kFieldDisplayDesignation);
-               })) {
-        return 0;
-    }
-    CopyFieldToText(r.name, e.designation);
-    // A star with a name record has no parts.
-    if (r.NameParts() && e.commonName <= 0)
-        SplitName<StarEntry>(kStarRows, kStarPrefixes, StarNumbers, e, r.id, r.name, r.parts);
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatStarObjectName(&e, k, r.id, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<StarEntry>(
+        r,
+        [&](StarEntry* e) {
+            if (!(r.id & kGscStarIdFlag))
+                return ReadFromTable(OpenStarTable(), [&](FILE* f) {
+                    return ReadStarRecord(f, r.Index(), e, kFieldIdentifiers | kFieldDisplayDesignation);
+                });
+            // A star of the Guide Star Catalog alone: its entry is its region
+            // and number, as the star table decodes them.
+            e->tyc1 = r.id & kGscStarIdFieldMask;
+            e->tyc2 = (r.id >> kGscStarIdNumberShift) & kGscStarIdFieldMask;
+            FormatGscDesignation(e->designation, e->tyc1, e->tyc2);
+            return 1;
+        },
+        DisplayDesignation<StarEntry>(r),
+        [&](const StarEntry& e, DesignationParts* parts) {
+            // A star with a name record has no parts.
+            if (e.commonName <= 0) SplitName<StarEntry>(kStarRows, kStarPrefixes, StarNumbers, e, r.id, r.name, parts);
+        },
+        FormatterWithId<StarEntry>(r, FormatStarObjectName));
 }
 
 int NameGalaxy(const NameRequest& r, const ObjectRecord&) {
-    GalaxyEntry e{};
-    if (!ReadFromTable(OpenGalaxyTable(),
-                       [&](FILE* f) { return ReadGalaxyRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    CopyFieldToText(r.name, e.designation);
-    if (r.NameParts()) SplitName<GalaxyEntry>(kGalaxyRows, kGalaxyPrefixes, GalaxyNumbers, e, r.id, r.name, r.parts);
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGalaxyObjectName(&e, k, r.id, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<GalaxyEntry>(
+        r, FromTable<GalaxyEntry>(r, OpenGalaxyTable, ReadGalaxyRecord), DisplayDesignation<GalaxyEntry>(r),
+        SplitByRows<GalaxyEntry>(r, kGalaxyRows, kGalaxyPrefixes, GalaxyNumbers),
+        FormatterWithId<GalaxyEntry>(r, FormatGalaxyObjectName));
 }
 
 int NameQuasar(const NameRequest& r, const ObjectRecord&) {
-    QuasarEntry e{};
-    // The ObjectId is the record index + 1.
-    if (!ReadFromTable(OpenQuasarTable(),
-                       [&](FILE* f) { return ReadQuasarRecord(f, r.Index() - 1, &e, kFieldIdentifiers) != 0; }))
-        return 0;
-    if (!DeepSkyCommonName(e.commonName, r.name)) {
-        if (ferrimo::FieldLength(e.name) != 0)
-            CopyFieldToText(r.name, e.name);
-        else
-            CopyFieldToText(r.name, e.designation);
-    }
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts*) { return FormatQuasarObjectName(&e, k, text); });
-    return 1;
+    return NameCatalogEntry<QuasarEntry>(
+        r,
+        [&](QuasarEntry* e) {
+            // The ObjectId is the record index + 1.
+            return ReadFromTable(OpenQuasarTable(), [&](FILE* f) {
+                return ReadQuasarRecord(f, r.Index() - 1, e, kFieldIdentifiers) != 0;
+            });
+        },
+        [&](const QuasarEntry& e) {
+            if (DeepSkyCommonName(e.commonName, r.name)) return;
+            if (ferrimo::FieldLength(e.name) != 0)
+                CopyFieldToText(r.name, e.name);
+            else
+                CopyFieldToText(r.name, e.designation);
+        },
+        [](const QuasarEntry&, DesignationParts*) {},
+        [](const QuasarEntry& e, int32_t k, char* text, DesignationParts*) {
+            return FormatQuasarObjectName(&e, k, text);
+        });
 }
 
 int NamePlanetaryNebula(const NameRequest& r, const ObjectRecord&) {
-    PlanetaryNebulaEntry e{};
-    if (!ReadFromTable(OpenPlanetaryNebulaTable(),
-                       [&](FILE* f) { return ReadPlanetaryNebulaRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    if (e.commonName == kNoPnCommonName || !DeepSkyCommonName(e.commonName, r.name))
-        CopyFieldToText(r.name, e.discovery);
-    if (DesignationParts* parts = r.NameParts()) {
-        const NameRow* row = SplitName<PlanetaryNebulaEntry>(kPnRows, kPnPrefixes, PnNumbers, e, r.id, r.name, parts);
-        if (row && row->kind == kByCaller) {
+    return NameCatalogEntry<PlanetaryNebulaEntry>(
+        r,
+        FromTable<PlanetaryNebulaEntry>(r, OpenPlanetaryNebulaTable, ReadPlanetaryNebulaRecord),
+        [&](const PlanetaryNebulaEntry& e) {
+            if (e.commonName == kNoPnCommonName || !DeepSkyCommonName(e.commonName, r.name))
+                CopyFieldToText(r.name, e.discovery);
+        },
+        [&](const PlanetaryNebulaEntry& e, DesignationParts* parts) {
+            const NameRow* row =
+                SplitName<PlanetaryNebulaEntry>(kPnRows, kPnPrefixes, PnNumbers, e, r.id, r.name, parts);
+            if (!row || row->kind != kByCaller) return;
             // "He ": the number of the highest series that has one, alone.
             int32_t number = 0;
             for (int s = 3; s >= 1 && number == 0; --s) number = e.henize[s - 1];
             SetParts(parts, "He", &number, number != 0 ? 1 : 0);
-        }
-    }
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatPlanetaryNebulaObjectName(&e, k, text, parts);
-    });
-    return 1;
+        },
+        Formatter<PlanetaryNebulaEntry>(FormatPlanetaryNebulaObjectName));
 }
 
 int NameDiffuseNebula(const NameRequest& r, const ObjectRecord&) {
-    DiffuseNebulaEntry e{};
-    if (!ReadFromTable(OpenDiffuseNebulaTable(),
-                       [&](FILE* f) { return ReadDiffuseNebulaRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    CopyFieldToText(r.name, e.designation);
-    if (r.NameParts())
-        SplitName<DiffuseNebulaEntry>(kDiffuseRows, kDiffusePrefixes, DiffuseNumbers, e, r.id, r.name, r.parts);
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatDiffuseNebulaObjectName(&e, k, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<DiffuseNebulaEntry>(
+        r, FromTable<DiffuseNebulaEntry>(r, OpenDiffuseNebulaTable, ReadDiffuseNebulaRecord),
+        DisplayDesignation<DiffuseNebulaEntry>(r),
+        SplitByRows<DiffuseNebulaEntry>(r, kDiffuseRows, kDiffusePrefixes, DiffuseNumbers),
+        Formatter<DiffuseNebulaEntry>(FormatDiffuseNebulaObjectName));
 }
 
 int NameOpenCluster(const NameRequest& r, const ObjectRecord&) {
-    OpenClusterEntry e{};
-    if (!ReadFromTable(OpenOpenClusterTable(),
-                       [&](FILE* f) { return ReadOpenClusterRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    CopyFieldToText(r.name, e.designation);
-    // Only a cluster without a common name has parts.
-    if (r.NameParts() && e.commonName == kNoOpenClusterName && r.name[0]) {
-        if (MatchPrefixNoCase("OCL ", r.name))
-            SetParts(r.parts, "OCL", {TruncatedInt(e.oclNumber)});
-        else
-            SetWordParts(r.parts, r.name, e.number[0]);
-    }
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatOpenClusterObjectName(&e, k, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<OpenClusterEntry>(
+        r, FromTable<OpenClusterEntry>(r, OpenOpenClusterTable, ReadOpenClusterRecord),
+        DisplayDesignation<OpenClusterEntry>(r),
+        [&](const OpenClusterEntry& e, DesignationParts* parts) {
+            // Only a cluster without a common name has parts.
+            if (e.commonName != kNoOpenClusterName || !r.name[0]) return;
+            if (MatchPrefixNoCase("OCL ", r.name))
+                SetParts(parts, "OCL", {TruncatedInt(e.oclNumber)});
+            else
+                SetWordParts(parts, r.name, e.number[0]);
+        },
+        Formatter<OpenClusterEntry>(FormatOpenClusterObjectName));
 }
 
 int NameGlobular(const NameRequest& r, const ObjectRecord&) {
-    GlobularClusterEntry e{};
-    if (!ReadFromTable(OpenGlobularClusterTable(),
-                       [&](FILE* f) { return ReadGlobularClusterRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    CopyFieldToText(r.name, e.designation);
-    if (DesignationParts* parts = r.NameParts()) {
-        if (!SplitName<GlobularClusterEntry>(kGlobularRows, kGlobularPrefixes, GlobularNumbers, e, r.id, r.name,
-                                             parts) &&
-            ferrimo::FieldText(e.discovery) == r.name)
-            parts->count = 1;
-    }
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGlobularObjectName(&e, k, r.id, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<GlobularClusterEntry>(
+        r, FromTable<GlobularClusterEntry>(r, OpenGlobularClusterTable, ReadGlobularClusterRecord),
+        DisplayDesignation<GlobularClusterEntry>(r),
+        [&](const GlobularClusterEntry& e, DesignationParts* parts) {
+            // A discovery designation has no parts, but one text.
+            if (!SplitName<GlobularClusterEntry>(kGlobularRows, kGlobularPrefixes, GlobularNumbers, e, r.id, r.name,
+                                                 parts) &&
+                ferrimo::FieldText(e.discovery) == r.name)
+                parts->count = 1;
+        },
+        FormatterWithId<GlobularClusterEntry>(r, FormatGlobularObjectName));
 }
 
 int NameGalaxyGroup(const NameRequest& r, const ObjectRecord&) {
-    GalaxyGroupEntry e{};
-    if (!ReadFromTable(OpenGalaxyGroupTable(),
-                       [&](FILE* f) { return ReadGalaxyGroupRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    if (!DeepSkyCommonName(e.commonName, r.name)) {
-        if (e.agc != 0)
-            PrintText(r.name, "AGC %u", e.agc);
-        else
-            PrintText(r.name, "Hickson %u", e.hickson);
-    }
-    if (r.NameParts()) SplitName<GalaxyGroupEntry>(kGroupRows, kGroupPrefixes, GroupNumbers, e, r.id, r.name, r.parts);
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGalaxyGroupObjectName(&e, k, r.id, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<GalaxyGroupEntry>(
+        r, FromTable<GalaxyGroupEntry>(r, OpenGalaxyGroupTable, ReadGalaxyGroupRecord),
+        [&](const GalaxyGroupEntry& e) {
+            if (DeepSkyCommonName(e.commonName, r.name)) return;
+            if (e.agc != 0)
+                PrintText(r.name, "AGC %u", e.agc);
+            else
+                PrintText(r.name, "Hickson %u", e.hickson);
+        },
+        SplitByRows<GalaxyGroupEntry>(r, kGroupRows, kGroupPrefixes, GroupNumbers),
+        FormatterWithId<GalaxyGroupEntry>(r, FormatGalaxyGroupObjectName));
 }
 
 int NameDarkNebula(const NameRequest& r, const ObjectRecord&) {
-    DarkNebulaEntry e{};
-    if (!ReadFromTable(OpenDarkNebulaTable(0),
-                       [&](FILE* f) { return ReadDarkNebulaRecord(f, r.Index(), &e, kFieldIdentifiers); }))
-        return 0;
-    CopyFieldToText(r.name, e.designation);
-    // Globules have no parts.
-    if (r.NameParts() && e.kind < kGlobuleKind)
-        SplitName<DarkNebulaEntry>(kDarkRows, kDarkPrefixes, DarkNumbers, e, r.id, r.name, r.parts);
-    SearchPreferred(r, [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatDarkNebulaObjectName(&e, k, text, parts);
-    });
-    return 1;
+    return NameCatalogEntry<DarkNebulaEntry>(
+        r,
+        [&](DarkNebulaEntry* e) {
+            // From the start of the table.
+            return ReadFromTable(OpenDarkNebulaTable(0),
+                                 [&](FILE* f) { return ReadDarkNebulaRecord(f, r.Index(), e, kFieldIdentifiers); });
+        },
+        DisplayDesignation<DarkNebulaEntry>(r),
+        [&](const DarkNebulaEntry& e, DesignationParts* parts) {
+            // Globules have no parts.
+            if (e.kind < kGlobuleKind)
+                SplitName<DarkNebulaEntry>(kDarkRows, kDarkPrefixes, DarkNumbers, e, r.id, r.name, parts);
+        },
+        Formatter<DarkNebulaEntry>(FormatDarkNebulaObjectName));
 }
 
 int NameUserStar(const NameRequest& r, const ObjectRecord&) {

@@ -74,6 +74,19 @@ DesignationPrefs Prefs(uint16_t first, bool following) {
     return prefs;
 }
 
+// No name for the object: 0, and the name, secondary text and parts emptied
+// with every search asked for.
+void ExpectNoName(const ObjectRecord& object) {
+    const DesignationPrefs prefs = Prefs(0, true);
+    char name[kObjectNameSize] = "stale";
+    char secondary[kObjectNameSize] = "stale";
+    DesignationParts parts = Garbage();
+    EXPECT_EQ(FormatObjectName(&object, name, &prefs, secondary, &parts), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_STREQ(secondary, "");
+    ExpectParts(parts, kNone);
+}
+
 // The deep-sky common names of the fixtures.
 enum CommonName { kAndromeda, kRing, kOrion, kPleiades, kOmegaCen, kCoalsack, kTwinQuasar, kComa };
 
@@ -317,18 +330,10 @@ TEST_F(DisplayNames, MissingTableOrStoreGivesNoName) {
         {14, 2, "user/mp.bin", true},              {18, 1, "user/uds.bin", true},
         {20, 1, "user/images/implot.bin", true},
     };
-    const DesignationPrefs prefs = Prefs(0, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(fs::remove(c.file));
-        const ObjectRecord object = Object(c.type, c.id);
-        char name[kObjectNameSize] = "stale";
-        char secondary[kObjectNameSize] = "stale";
-        DesignationParts parts = Garbage();
-        EXPECT_EQ(FormatObjectName(&object, name, &prefs, secondary, &parts), 0);
-        EXPECT_STREQ(name, "");
-        EXPECT_STREQ(secondary, "");
-        ExpectParts(parts, kNone);
+        ExpectNoName(Object(c.type, c.id));
         EXPECT_EQ(fs::exists(c.file), c.created);
     }
 }
@@ -362,17 +367,9 @@ TEST_F(DisplayNames, IdentifierOutsideItsRangeGivesNoName) {
         {"type 21", 21, 1},
         {"type 255", 255, 1},
     };
-    const DesignationPrefs prefs = Prefs(0, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ObjectRecord object = Object(c.type, c.id);
-        char name[kObjectNameSize] = "stale";
-        char secondary[kObjectNameSize] = "stale";
-        DesignationParts parts = Garbage();
-        EXPECT_EQ(FormatObjectName(&object, name, &prefs, secondary, &parts), 0);
-        EXPECT_STREQ(name, "");
-        EXPECT_STREQ(secondary, "");
-        ExpectParts(parts, kNone);
+        ExpectNoName(Object(c.type, c.id));
     }
 }
 

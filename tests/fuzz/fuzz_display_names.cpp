@@ -107,7 +107,9 @@ void Formatters(std::string_view bytes, uint32_t id) {
     const QuasarEntry quasar = RawEntry<QuasarEntry>(bytes);
     EveryKind(2, [&](int32_t k, char* t, DesignationParts*) { return FormatQuasarObjectName(&quasar, k, t); });
     const PlanetaryNebulaEntry pn = RawEntry<PlanetaryNebulaEntry>(bytes);
-    EveryKind(13, [&](int32_t k, char* t, DesignationParts* p) { return FormatPlanetaryNebulaObjectName(&pn, k, t, p); });
+    EveryKind(13, [&](int32_t k, char* t, DesignationParts* p) {
+        return FormatPlanetaryNebulaObjectName(&pn, k, t, p);
+    });
     const DiffuseNebulaEntry neb = RawEntry<DiffuseNebulaEntry>(bytes);
     EveryKind(9, [&](int32_t k, char* t, DesignationParts* p) { return FormatDiffuseNebulaObjectName(&neb, k, t, p); });
     const DarkNebulaEntry dark = RawEntry<DarkNebulaEntry>(bytes);
@@ -237,7 +239,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         {10, 1, BuildOcTable(oc)},
         {11, 1, BuildGlobTable(glob)},
         {13, 1, CometStoreBytes(1, {CometSet(153, 'P', "Ikeya-Zhang", "2002 C1", 1, 0.02)})},
-        {14, 2, MinorPlanetStoreBytes(2, {MinorPlanetSet(0, "2024 AB", 1, 0.02), MinorPlanetSet(433, "Eros", 2, 0.02)})},
+        {14, 2,
+         MinorPlanetStoreBytes(2, {MinorPlanetSet(0, "2024 AB", 1, 0.02), MinorPlanetSet(433, "Eros", 2, 0.02)})},
         {15, 0, ""},
         {16, 4080, BuildGgTable({{4080, GgFixture{}}})},
         {17, 0, BuildDnTable(dn)},
