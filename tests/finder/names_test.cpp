@@ -190,7 +190,7 @@ protected:
         qso[1].commonName = kTwinQuasar;
         Put(kTableQso, BuildQsoTable(qso));
 
-        std::vector<PlnFixture> pln(2);
+        std::vector<PlnFixture> pln(4);
         pln[0].minkowski = {1, 92};
         pln[0].discovery = "M 1-92";
         pln[0].pkLongitude = 64;
@@ -198,6 +198,11 @@ protected:
         pln[1].messier = 57;
         pln[1].ngc = 6720;
         pln[1].discovery = "M 57";
+        pln[2].henize = {0, 5, 7};  // series 2 and 3
+        pln[2].discovery = "He 2-5";
+        pln[3].pngLongitude = 125;
+        pln[3].pngLatitude = -23;
+        pln[3].discovery = "PN G012.5-2.3";
         Put(kTablePln, BuildPlnTable(pln));
 
         std::vector<NebFixture> neb(1);
@@ -269,6 +274,10 @@ TEST_F(DisplayNames, NamesOneObjectOfEveryType) {
         {"quasar with a common name", 7, 2, "Twin Quasar", kNone, "Q0957+5608 ", kNone},
         {"Minkowski nebula", 8, 0, "M 1-92", P("Mink", {1, 92}), "PK 064+04.1", P("PK", {64, 41})},
         {"Messier nebula", 8, 1, "M 57", P("M", {57}), "NGC 6720", P("NGC", {6720})},
+        // The name's parts take the highest series alone (the formatter
+        // writes the lowest, with its series); its own text is passed over.
+        {"Henize nebula", 8, 2, "He 2-5", P("He", {7}), "PK 000+00.0", P("PK", {0, 0})},
+        {"PN G nebula", 8, 3, "PN G012.5-2.3", P("PN G", {125, -23}), "PK 000+00.0", P("PK", {0, 0})},
         {"diffuse nebula", 9, 0, "Sh 2-281", P("Sh", {281}), "LBN 974", P("LBN", {974})},
         {"open cluster", 10, 0, "Collinder 399", P("Collinder", {399}), "Melotte 111", P("Melotte", {111})},
         {"globular by Palomar", 11, 1, "Palomar 5", P("Palomar", {5}), "", kNone},
