@@ -48,9 +48,9 @@ void PrecessCatalogPlace(const LocationRecord* location, const TimeContext* time
 // minor planet (14, likewise) or a user deep-sky object (18) gives the J2000
 // place of its routine or store carried to T(UT) without proper motion, made
 // apparent and, for the comets and minor planets seen from a site, given the
-// parallax at their geocentric distance. The Earth, an identifier out of its type's range,
-// missing ephemeris data, a store, file or record that does not read and
-// every other type give 0. Returns 1 placed, 0 not.
+// parallax at their geocentric distance. The Earth, an identifier out of its
+// type's range, missing ephemeris data, a store, file or record that does
+// not read and every other type give 0. Returns 1 placed, 0 not.
 int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,
                                  uint32_t id, double* rightAscension, double* declination);
 

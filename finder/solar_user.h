@@ -2,9 +2,9 @@
 // constellations from their bounds, the Sun, Moon, planets and Earth's
 // shadow and the comets and minor planets of the built-in catalogs and of
 // the user's stores computed for the date, the user's own stars and deep-sky
-// objects from their stores, and the two types that are only reloaded, fixed J2000 positions and
-// plotted images. Each fills one ObjectRecord and returns 1
-// when found, 0 otherwise; with a site and a time also the place of date.
+// objects from their stores, and the two types that are only reloaded, fixed
+// J2000 positions and plotted images. Each fills one ObjectRecord and returns
+// 1 when found, 0 otherwise; with a site and a time also the place of date.
 #pragma once
 
 #include <cstdint>
