@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,39 @@ struct KnownPlanet {
 };
 const std::vector<KnownPlanet> kKnown = {
     {kUserCeresId, 1, "Ceres"}, {kUserErosId, 433, "Eros"}, {kUserHungariaId, 434, "Hungaria"}};
+
+// The place a small body's position routine gives, and its tail scale (0
+// for a minor planet).
+struct RoutinePlace {
+    double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0, tail = 0.0;
+};
+
+// What a small body's finder fills from its routine's place: the catalog
+// place and magnitude, 121 and 129 the tail scale and 125 0 (every size 0
+// for a minor planet), second magnitude 99.9 and no place of date without a
+// site; with one, the place of date and the J2000 place at the body's
+// distance, byte for byte as the place functions give them. find runs the
+// finder on the record with the site or without it (null).
+void ExpectSmallBodyFill(uint8_t type, const RoutinePlace& p, LocationRecord* site, TimeContext* context,
+                         const std::function<int32_t(LocationRecord*, ObjectRecord*)>& find) {
+    ObjectRecord record = ClearedRecord(type);
+    record.majorAxis = record.minorAxis = record.displaySize = 2.0f;
+    ASSERT_EQ(find(nullptr, &record), 1);
+    EXPECT_EQ(+record.catalogRa, p.ra);
+    EXPECT_EQ(+record.catalogDec, p.dec);
+    EXPECT_EQ(+record.magnitude, static_cast<float>(p.magnitude));
+    EXPECT_EQ(+record.majorAxis, static_cast<float>(p.tail));
+    EXPECT_EQ(+record.displaySize, static_cast<float>(p.tail));
+    EXPECT_EQ(+record.minorAxis, 0.0f);
+    EXPECT_FLOAT_EQ(record.secondMagnitude, 99.9f);
+    EXPECT_EQ(+record.rightAscension, 0.0);
+
+    ObjectRecord expected = record;
+    ComputeApparentObjectPlace(site, context, p.delta, &expected);
+    PrecessCatalogPlace(site, context, p.delta, &expected);
+    ASSERT_EQ(find(site, &record), 1);
+    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+}
 
 MinorPlanetNameLookups BuiltinDouble() {
     auto byName = [](const char* name) -> uint32_t {
@@ -160,24 +194,11 @@ TEST_F(BuiltinMinorPlanetFinder, NumberFromIdNumberNameOrText) {
 }
 
 TEST_F(BuiltinMinorPlanetFinder, PlaceOfTheCatalog) {
-    double ra, dec, delta, mag;
-    ASSERT_EQ(Direct(433, context_, &ra, &dec, &delta, &mag), 1);
-    ObjectRecord record = Cleared(kObjectMinorPlanet);
-    ASSERT_EQ(FindMinorPlanetObjects(433, nullptr, nullptr, &context_, &record, 1), 1);
-    EXPECT_EQ(+record.catalogRa, ra);
-    EXPECT_EQ(+record.catalogDec, dec);
-    EXPECT_EQ(+record.magnitude, static_cast<float>(mag));
-    EXPECT_FLOAT_EQ(record.secondMagnitude, 99.9f);
-    EXPECT_EQ(+record.majorAxis, 0.0f);
-    EXPECT_EQ(+record.displaySize, 0.0f);
-    EXPECT_EQ(+record.rightAscension, 0.0);
-
-    // With a site: the place of date with the parallax at its distance.
-    ObjectRecord expected = record;
-    ComputeApparentObjectPlace(&site_, &context_, delta, &expected);
-    PrecessCatalogPlace(&site_, &context_, delta, &expected);
-    ASSERT_EQ(FindMinorPlanetObjects(433, nullptr, &site_, &context_, &record, 1), 1);
-    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+    RoutinePlace p;
+    ASSERT_EQ(Direct(433, context_, &p.ra, &p.dec, &p.delta, &p.magnitude), 1);
+    ExpectSmallBodyFill(kObjectMinorPlanet, p, &site_, &context_, [&](LocationRecord* site, ObjectRecord* record) {
+        return FindMinorPlanetObjects(433, nullptr, site, &context_, record, 1);
+    });
 }
 
 TEST_F(BuiltinMinorPlanetFinder, ClampedElementsStillPlace) {
@@ -240,27 +261,14 @@ TEST_F(BuiltinCometFinder, IndexFromIdNumberOrText) {
 }
 
 TEST_F(BuiltinCometFinder, PlaceAndTailScale) {
-    double ra, dec, delta, mag, tail;
-    ASSERT_EQ(ComputeCometPosition(&context_, 1, nullptr, 0, &ra, &dec, nullptr, &delta, nullptr, &mag, &tail,
-                                   nullptr, nullptr, nullptr, nullptr),
+    RoutinePlace p;
+    ASSERT_EQ(ComputeCometPosition(&context_, 1, nullptr, 0, &p.ra, &p.dec, nullptr, &p.delta, nullptr, &p.magnitude,
+                                   &p.tail, nullptr, nullptr, nullptr, nullptr),
               1);
-    ASSERT_GT(tail, 0.0);
-    ObjectRecord record = Cleared(kObjectComet);
-    ASSERT_EQ(FindCometObjects(1, nullptr, nullptr, &context_, &record, 1), 1);
-    EXPECT_EQ(+record.catalogRa, ra);
-    EXPECT_EQ(+record.catalogDec, dec);
-    EXPECT_EQ(+record.magnitude, static_cast<float>(mag));
-    EXPECT_EQ(+record.majorAxis, static_cast<float>(tail));
-    EXPECT_EQ(+record.displaySize, static_cast<float>(tail));
-    EXPECT_EQ(+record.minorAxis, 0.0f);
-    EXPECT_FLOAT_EQ(record.secondMagnitude, 99.9f);
-
-    // With a site: the place of date with the parallax at its distance.
-    ObjectRecord expected = record;
-    ComputeApparentObjectPlace(&site_, &context_, delta, &expected);
-    PrecessCatalogPlace(&site_, &context_, delta, &expected);
-    ASSERT_EQ(FindCometObjects(1, nullptr, &site_, &context_, &record, 1), 1);
-    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+    ASSERT_GT(p.tail, 0.0);
+    ExpectSmallBodyFill(kObjectComet, p, &site_, &context_, [&](LocationRecord* site, ObjectRecord* record) {
+        return FindCometObjects(1, nullptr, site, &context_, record, 1);
+    });
 }
 
 // ---- User minor planets and comets --------------------------------------------------
@@ -321,26 +329,13 @@ TEST_F(UserSmallBodyFinder, MinorPlanetIdentifierFromIdNumberOrText) {
 }
 
 TEST_F(UserSmallBodyFinder, MinorPlanetPlaceOfTheStore) {
-    double ra, dec, delta, magnitude;
-    ASSERT_EQ(MinorPlanetAt(kUserErosId, &ra, &dec, &delta, &magnitude), 1);
-    ObjectRecord record = Cleared(kObjectUserMinorPlanet);
-    record.majorAxis = record.minorAxis = record.displaySize = 2.0f;
-    ASSERT_EQ(FindUserMinorPlanetObjects(0, "(433) Eros", nullptr, &context_, &record, 0), 1);
-    EXPECT_EQ(+record.catalogRa, ra);
-    EXPECT_EQ(+record.catalogDec, dec);
-    EXPECT_EQ(+record.magnitude, static_cast<float>(magnitude));
-    EXPECT_FLOAT_EQ(record.secondMagnitude, 99.9f);
-    EXPECT_EQ(+record.majorAxis, 0.0f);
-    EXPECT_EQ(+record.minorAxis, 0.0f);
-    EXPECT_EQ(+record.displaySize, 0.0f);
-    EXPECT_EQ(+record.rightAscension, 0.0);
-
-    // With a site: the place of date with the parallax at its distance.
-    ObjectRecord expected = record;
-    ComputeApparentObjectPlace(&site_, &context_, delta, &expected);
-    PrecessCatalogPlace(&site_, &context_, delta, &expected);
-    ASSERT_EQ(FindUserMinorPlanetObjects(kUserErosId, nullptr, &site_, &context_, &record, 1), 1);
-    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+    RoutinePlace p;
+    ASSERT_EQ(MinorPlanetAt(kUserErosId, &p.ra, &p.dec, &p.delta, &p.magnitude), 1);
+    // Typed without a site, by identifier with one.
+    ExpectSmallBodyFill(kObjectUserMinorPlanet, p, &site_, &context_, [&](LocationRecord* site, ObjectRecord* record) {
+        return site ? FindUserMinorPlanetObjects(kUserErosId, nullptr, site, &context_, record, 1)
+                    : FindUserMinorPlanetObjects(0, "(433) Eros", nullptr, &context_, record, 0);
+    });
 }
 
 TEST_F(UserSmallBodyFinder, CometIdentifierFromIdNumberOrText) {
@@ -369,26 +364,15 @@ TEST_F(UserSmallBodyFinder, CometIdentifierFromIdNumberOrText) {
 }
 
 TEST_F(UserSmallBodyFinder, CometPlaceAndTailScale) {
-    double ra, dec, delta, magnitude, tail;
-    ASSERT_EQ(CometAt(kUserHaleBoppId, &ra, &dec, &delta, &magnitude, &tail), 1);
-    ASSERT_GT(tail, 0.0);
-    ObjectRecord record = Cleared(kObjectUserComet);
-    ASSERT_EQ(FindUserCometObjects(0, "Hale", nullptr, &context_, &record, 0), 1);
-    EXPECT_EQ(+record.objectId, kUserHaleBoppId);
-    EXPECT_EQ(+record.catalogRa, ra);
-    EXPECT_EQ(+record.catalogDec, dec);
-    EXPECT_EQ(+record.magnitude, static_cast<float>(magnitude));
-    EXPECT_EQ(+record.majorAxis, static_cast<float>(tail));
-    EXPECT_EQ(+record.displaySize, static_cast<float>(tail));
-    EXPECT_EQ(+record.minorAxis, 0.0f);
-    EXPECT_FLOAT_EQ(record.secondMagnitude, 99.9f);
-
-    // With a site: the place of date with the parallax at its distance.
-    ObjectRecord expected = record;
-    ComputeApparentObjectPlace(&site_, &context_, delta, &expected);
-    PrecessCatalogPlace(&site_, &context_, delta, &expected);
-    ASSERT_EQ(FindUserCometObjects(kUserHaleBoppId, nullptr, &site_, &context_, &record, 1), 1);
-    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+    RoutinePlace p;
+    ASSERT_EQ(CometAt(kUserHaleBoppId, &p.ra, &p.dec, &p.delta, &p.magnitude, &p.tail), 1);
+    ASSERT_GT(p.tail, 0.0);
+    ExpectSmallBodyFill(kObjectUserComet, p, &site_, &context_, [&](LocationRecord* site, ObjectRecord* record) {
+        const int32_t found = site ? FindUserCometObjects(kUserHaleBoppId, nullptr, site, &context_, record, 1)
+                                   : FindUserCometObjects(0, "Hale", nullptr, &context_, record, 0);
+        EXPECT_EQ(+record->objectId, kUserHaleBoppId);
+        return found;
+    });
 }
 
 TEST_F(UserSmallBodyFinder, WithoutATimeOrAStoreNothingIsFound) {
