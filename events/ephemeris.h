@@ -86,11 +86,13 @@ void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, doub
 // Types: 0 uses the five values the caller set; 2 the Sun, Moon, planets and
 // Earth shadow (identifier 0 ... 11, not the Earth); 3 a built-in comet by
 // record index (its element set chosen once, at the start); 4 a built-in
-// minor planet by number.
-// Returned: 1 opened; 0 for a null pointer, a bad step or span, an object
-// that cannot be found or computed at the start, or a type this module does
-// not open (catalog objects, fixed positions, user comets and minor planets),
-// with nothing left open.
+// minor planet by number; 13 a user comet (identifiers are 16 bits wide: a
+// wider one does not open) and 14 a user minor planet (the full identifier),
+// their store kept open; 15 the fixed J2000 place given; every other type a
+// catalog object, reloaded by the object finder for the site and the start,
+// whose J2000 place, proper motions and magnitude the context keeps.
+// Returned: 1 opened; 0 for a null pointer, a bad step or span, or an object
+// that cannot be found or computed at the start, with nothing left open.
 int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, const TimeContext* start,
                          double stepDays, double spanDays, uint32_t type, uint32_t id, double rightAscension,
                          double declination, uint32_t mode, uint32_t topocentric, char* name);
@@ -99,7 +101,7 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
 // Returned: the place in the mode's frame (ra, dec); the sky place, the
 // apparent place of date, topocentric for the Sun, Moon, planets, comets and
 // minor planets (skyRa, skyDec); the five values (EphemerisValue; [3] only for
-// built-in comets); body, a work record that holds the body after a type-2
+// built-in comets and user minor planets); body, a work record that holds the body after a type-2
 // position (may be null). Null outputs are skipped. When the object's
 // position cannot be computed at this time the outputs keep what they held.
 void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra,
