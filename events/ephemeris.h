@@ -100,9 +100,9 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
 // The position at the context's current time, which it does not advance.
 // Returned: the place in the mode's frame (ra, dec); the sky place, the
 // apparent place of date, topocentric for the Sun, Moon, planets, comets and
-// minor planets (skyRa, skyDec); the five values (EphemerisValue; [3] only for
-// built-in comets and user minor planets); body, a work record that holds the body after a type-2
-// position (may be null). Null outputs are skipped. When the object's
+// minor planets (skyRa, skyDec); the five values (EphemerisValue; [3] only
+// for built-in comets and user minor planets); body, a work record that holds
+// the body after a type-2 position (may be null). Null outputs are skipped. When the object's
 // position cannot be computed at this time the outputs keep what they held.
 void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra,
                               double* dec, double* skyRa, double* skyDec);
