@@ -142,31 +142,17 @@ int OpenUserMinorPlanet(EphemerisContext* c, char* name) {
     return 1;
 }
 
-// Fixed positions and catalog objects: the object's record filled by the
-// finder for the site and the start, whose J2000 place, proper motions and
-// magnitude the context keeps. A fixed position is made from the place
-// given, without proper motions.
+// Fixed positions and catalog objects: the place the finder reloads for the
+// site and the start.
 int OpenReloadedObject(EphemerisContext* c, double rightAscension, double declination) {
-    // The record holds the type in one byte: a wider value would name
-    // another type.
-    if (c->objectType > UINT8_MAX) return 0;
-    ObjectRecord record;
-    std::memset(&record, 0, sizeof record);
-    if (c->objectType == kObjectFixedPosition) {
-        MakeFixedPositionRecord(&record, rightAscension, declination, 0.0, 0.0);
-    } else {
-        ClearObjectRecord(&record);
-        record.objectType = static_cast<uint8_t>(c->objectType);
-        record.objectId = c->objectId;
-    }
-    LocationRecord site = *c->location;
-    TimeContext time = c->time;
-    if (!ReloadObject(&record, 0.0, &site, &time)) return 0;
-    c->rightAscension = record.catalogRa;
-    c->declination = record.catalogDec;
-    c->properMotionRa = record.properMotionRa;
-    c->properMotionDec = record.properMotionDec;
-    c->magnitude = record.magnitude;
+    CatalogPlace place;
+    if (!ReloadCatalogPlace(c->location, &c->time, c->objectType, c->objectId, rightAscension, declination, &place))
+        return 0;
+    c->rightAscension = place.rightAscension;
+    c->declination = place.declination;
+    c->properMotionRa = place.properMotionRa;
+    c->properMotionDec = place.properMotionDec;
+    c->magnitude = place.magnitude;
     return 1;
 }
 
@@ -319,6 +305,33 @@ void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, doub
     DateRecordFromJulianDay(site, &time->date);
     ComputeTimeContext(time, 0.0);
     ComputeSiderealTime(site, time);
+}
+
+int ReloadCatalogPlace(const LocationRecord* site, const TimeContext* time, uint32_t type, uint32_t id,
+                       double rightAscension, double declination, CatalogPlace* place) {
+    // The record holds the type in one byte: a wider value would name
+    // another type.
+    if (!time || !place || type > UINT8_MAX) return 0;
+    ObjectRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (type == kObjectFixedPosition) {
+        MakeFixedPositionRecord(&record, rightAscension, declination, 0.0, 0.0);
+    } else {
+        ClearObjectRecord(&record);
+        record.objectType = static_cast<uint8_t>(type);
+        record.objectId = id;
+    }
+    // The finder may write to both; they are the caller's.
+    LocationRecord location{};
+    if (site) location = *site;
+    TimeContext at = *time;
+    if (!ReloadObject(&record, 0.0, site ? &location : nullptr, &at)) return 0;
+    place->rightAscension = record.catalogRa;
+    place->declination = record.catalogDec;
+    place->properMotionRa = record.properMotionRa;
+    place->properMotionDec = record.properMotionDec;
+    place->magnitude = record.magnitude;
+    return 1;
 }
 
 int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, const TimeContext* start,

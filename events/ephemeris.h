@@ -73,6 +73,25 @@ struct EphemerisContext {
 // the sidereal times. Nothing for a null context.
 void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, double julianDay);
 
+// The J2000 place of a catalog object or fixed position as the object
+// finder reloads it.
+struct CatalogPlace {
+    double rightAscension = 0.0;   // J2000, radians
+    double declination = 0.0;
+    double properMotionRa = 0.0;   // radians per year
+    double properMotionDec = 0.0;
+    double magnitude = 99.9;       // visual; 99.9 unknown
+};
+
+// Reloads object (type, id) with the finder for the site (null: none) and
+// the time: type 15 is the fixed place given (rightAscension, declination,
+// J2000, radians; no proper motions), every other type a record of its type
+// and identifier.
+// Returned: 1 with the place; 0 when the finder does not find it, for a type
+// wider than a byte, or a null time or place (place untouched).
+int ReloadCatalogPlace(const LocationRecord* site, const TimeContext* time, uint32_t type, uint32_t id,
+                       double rightAscension, double declination, CatalogPlace* place);
+
 // Opens a context for one object.
 // Given: site; the context; start (a whole time context; its Julian day is
 // used); step, days, finite and above 0; span, days, finite (0 gives one
