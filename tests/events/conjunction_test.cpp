@@ -19,7 +19,6 @@
 #include "astro/constants.h"
 #include "events/contact.h"
 #include "events/ephemeris.h"
-#include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_stores.h"
@@ -447,24 +446,21 @@ TEST_F(ConjunctionTest, APlanetAndAStarThePlanetFirst) {
 
 TEST_F(ConjunctionTest, CatalogBodiesAreReloadedWithTheirMotions) {
     WriteStarFinderTables();
-    TimeContext time = TimeAt(site_, kStart);
-    ObjectRecord record;
-    ClearObjectRecord(&record);
-    record.objectType = kObjectStar;
-    record.objectId = 107;
-    ASSERT_EQ(ReloadObject(&record, 0.0, &site_, &time), 1);
+    const TimeContext time = TimeAt(site_, kStart);
+    CatalogPlace reloaded;
+    ASSERT_EQ(ReloadCatalogPlace(&site_, &time, kObjectStar, 107, 0.0, 0.0, &reloaded), 1);
     ConjunctionSearch search;
     ASSERT_EQ(Open(search, kStart, 30.0), 1);
     ASSERT_EQ(AddConjunctionBody(&search, kObjectStar, 107), 1);
     const ConjunctionBody& b = search.bodies[0];
-    EXPECT_EQ(b.catalogRa, +record.catalogRa);
-    EXPECT_EQ(b.catalogDec, +record.catalogDec);
+    EXPECT_EQ(b.catalogRa, reloaded.rightAscension);
+    EXPECT_EQ(b.catalogDec, reloaded.declination);
     EXPECT_EQ(b.ra, b.catalogRa);  // also the current place
     EXPECT_EQ(b.dec, b.catalogDec);
-    EXPECT_EQ(b.properMotionRa, static_cast<double>(record.properMotionRa));
+    EXPECT_EQ(b.properMotionRa, reloaded.properMotionRa);
     EXPECT_NE(b.properMotionRa, 0.0);
-    EXPECT_EQ(b.properMotionDec, static_cast<double>(record.properMotionDec));
-    EXPECT_EQ(b.magnitude, static_cast<double>(record.magnitude));
+    EXPECT_EQ(b.properMotionDec, reloaded.properMotionDec);
+    EXPECT_EQ(b.magnitude, reloaded.magnitude);
     EXPECT_EQ(AddConjunctionBody(&search, kObjectStar, 5000000), 0);
     EXPECT_EQ(search.bodies.size(), 1u);
     CloseConjunctionSearch(&search);

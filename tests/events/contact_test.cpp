@@ -17,7 +17,6 @@
 #include "astro/constants.h"
 #include "astro/numeric.h"
 #include "events/ephemeris.h"
-#include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_stores.h"
@@ -341,20 +340,17 @@ TEST_F(ContactTest, CatalogBodiesAreReloadedWithTheirMotions) {
     // Star 107 of the finder's tables moves: the search takes its J2000
     // place, its proper motions and its magnitude from the finder.
     WriteStarFinderTables();
-    TimeContext time = At(kStart);
-    ObjectRecord record;
-    ClearObjectRecord(&record);
-    record.objectType = kObjectStar;
-    record.objectId = 107;
-    ASSERT_EQ(ReloadObject(&record, 0.0, &site_, &time), 1);
+    const TimeContext time = At(kStart);
+    CatalogPlace reloaded;
+    ASSERT_EQ(ReloadCatalogPlace(&site_, &time, kObjectStar, 107, 0.0, 0.0, &reloaded), 1);
     ContactSearch search;
     ASSERT_EQ(Open(search, kStart, 30.0, kObjectSolarSystem, kBodyMoon, kObjectStar, 107), 1);
-    EXPECT_EQ(search.catalogRa[1], +record.catalogRa);
-    EXPECT_EQ(search.catalogDec[1], +record.catalogDec);
-    EXPECT_EQ(search.properMotionRa[1], static_cast<double>(record.properMotionRa));
+    EXPECT_EQ(search.catalogRa[1], reloaded.rightAscension);
+    EXPECT_EQ(search.catalogDec[1], reloaded.declination);
+    EXPECT_EQ(search.properMotionRa[1], reloaded.properMotionRa);
     EXPECT_NE(search.properMotionRa[1], 0.0);
-    EXPECT_EQ(search.properMotionDec[1], static_cast<double>(record.properMotionDec));
-    EXPECT_EQ(search.magnitude[1], static_cast<double>(record.magnitude));
+    EXPECT_EQ(search.properMotionDec[1], reloaded.properMotionDec);
+    EXPECT_EQ(search.magnitude[1], reloaded.magnitude);
     // Every report names the Moon the nearer body.
     const Outcome out = RunToEnd(search, &site_);
     ASSERT_FALSE(out.reports.empty());
