@@ -227,6 +227,11 @@ void BM_ConjunctionsOfManyBodies(benchmark::State& state) {
     state.counters["pair_ratio"] = pairRatio;
     state.counters["time_over_pairs"] = timeRatio / pairRatio;
 }
-BENCHMARK(BM_ConjunctionsOfManyBodies)->Arg(30)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConjunctionsOfManyBodies)
+    ->Arg(30)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
