@@ -206,21 +206,8 @@ TEST_F(ContactReference, OppositionOfAMinorPlanetInLongitude) {
     // the same elements, ERFA's precession and nutation, the instant at which
     // the apparent ecliptic longitudes of Ceres and the Sun differ by 180
     // degrees.
-    ref::Body ceres{ref::Kind::kOrbit};
-    ceres.orbit.a = 2.7675;
-    ceres.orbit.e = 0.0758;
-    ceres.orbit.i = static_cast<double>(10.593f);
-    ceres.orbit.w = static_cast<double>(73.597f);
-    ceres.orbit.omega = static_cast<double>(80.305f);
-    ceres.orbit.n = ln_get_ell_mean_motion(ceres.orbit.a);
-    ceres.orbit.JD = kJulianDayJ2000 + CenturiesOfDay(2452000.5) * kDaysPerCentury;
-    const ref::Body sun{ref::Kind::kSun};
-    auto beyondOpposition = [&](double ut) {
-        double lc, ls, lat;
-        ref::EclipticOfDate(ref::GeocentricApparent(ceres, ut), ut, true, &lc, &lat);
-        ref::EclipticOfDate(ref::GeocentricApparent(sun, ut), ut, true, &ls, &lat);
-        return -std::remainder(lc - ls - kPi, kTwoPi);
-    };
+    const ref::Body ceres = ref::MinorPlanetOrbit(CenturiesOfDay(2452000.5), 2.7675, 0.0758, 10.593f, 73.597f, 80.305f);
+    auto beyondOpposition = [&](double ut) { return -std::remainder(ref::LongitudeFromSun(ceres, ut) - kPi, kTwoPi); };
     const std::vector<double> oppositions = ref::FindCrossings(beyondOpposition, 2459300.5, 2459550.5, 1.0, true);
     ASSERT_EQ(oppositions.size(), 1u);
     const double opposition = oppositions[0];
