@@ -9,7 +9,9 @@
 #include "astro/constants.h"
 #include "astro/coords.h"
 #include "events/conjunction.h"
+#include "events/almanac.h"
 #include "events/contact.h"
+#include "events/eclipses.h"
 #include "events/ephemeris.h"
 #include "events/galilean.h"
 #include "events/moonsearch.h"
@@ -30,6 +32,8 @@ constexpr double kDaysPerJulianYear = 365.25;
 constexpr int kAlmanacTicks = 20;
 // Ticks in place of a stage of the custom set that is not chosen.
 constexpr int kSkippedStageTicks = 4;
+// The occultation search around an approach at which the discs touch.
+constexpr double kTouchingSearchDays = 3.0;
 
 // The custom set's stages, as the progress function is told them.
 enum : int {
@@ -154,9 +158,10 @@ int FindPairConjunctions(EventFileHead* head, FILE* file, const HorizonPoint* pr
 
 // The conjunctions among the custom set's listed bodies: each approach
 // within the limit rated at the nearer body's place, without a criteria
-// test. The number of records added.
-int FindListedConjunctions(EventFileHead* head, FILE* file, const TimeContext* start, double spanDays,
-                           int* cancel, EventProgress progress) {
+// test; an approach at which the discs touch gives the pair's occultation
+// or transit instead. The number of records added.
+int FindListedConjunctions(EventFileHead* head, FILE* file, const HorizonPoint* profile, const TimeContext* start,
+                           double spanDays, int* cancel, EventProgress progress) {
     const int32_t bodyCount = head->bodyCount;
     const int32_t listed = std::clamp(bodyCount, 0, kMaxListedBodies);
     if (listed < 2) return 0;
@@ -182,9 +187,22 @@ int FindListedConjunctions(EventFileHead* head, FILE* file, const TimeContext* s
             Tick(progress);
             continue;
         }
-        if (code != 1) continue;
+        if (code != 1 && code != 2) continue;
         const ConjunctionBody& nearer = search.bodies[static_cast<std::size_t>(first)];
         const ConjunctionBody& other = search.bodies[static_cast<std::size_t>(second)];
+        if (code == 2) {
+            // The discs touch: the occultation or transit of the pair over
+            // three days from a day before the approach, stored with the
+            // head as its pair.
+            head->body1Type = nearer.objectType;
+            head->body1Id = nearer.objectId;
+            head->body2Type = other.objectType;
+            head->body2Id = other.objectId;
+            TimeContext from{};
+            SetTimeContextJulianDay(&site, &from, julianDay - 1.0);
+            added += FindOccultations(head, file, 0, profile, &from, kTouchingSearchDays, 0, cancel, nullptr);
+            continue;
+        }
         // The finder's magnitudes go with the lower and the higher index.
         const double nearerMagnitude = first < second ? magnitudes[0] : magnitudes[1];
         const double otherMagnitude = first < second ? magnitudes[1] : magnitudes[0];
@@ -335,12 +353,19 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
     int added = 0;
     switch (kind) {
         case kEventSetAlmanac:
+            if (head->options & kEventOptionMoonPhases) added += FindMoonPhases(head, file.get(), &start, span);
             if (head->options & kEventOptionMeteorShowers)
                 added += FindShowerPeaks(head, file.get(), profileFlag, profile, &start, span, criteriaIndex);
+            added += FindPlanetaryEvents(head, file.get(), &start, span, criteriaIndex, cancel, progress);
             Tick(progress, kAlmanacTicks);
             break;
         case kEventSetPair:
-            if (pairEvent == kPairConjunctions) {
+            if (pairEvent == kPairSolarEclipses || pairEvent == kPairLunarEclipses) {
+                added += FindEclipses(head, file.get(), profileFlag, profile, &start, span, criteriaIndex, cancel);
+            } else if (pairEvent == kPairOccultations) {
+                added += FindOccultations(head, file.get(), profileFlag, profile, &start, span, criteriaIndex, cancel,
+                                          progress);
+            } else if (pairEvent == kPairConjunctions) {
                 const int found = FindPairConjunctions(head, file.get(), profile, &start, span, criteriaIndex,
                                                        cancel, progress);
                 if (found < 0) return -1;
@@ -380,14 +405,30 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
     };
 
     int added = 0;
-    Tick(progress);  // the Moon phases' stage
+    if (chosen(kEventOptionMoonPhases)) {
+        stage(kStageMoonPhases);
+        added += FindMoonPhases(head, file.get(), &start, span);
+    }
+    Tick(progress);
     if (chosen(kEventOptionMeteorShowers)) {
         stage(kStageShowers);
         added += FindShowerPeaks(head, file.get(), 0, profile, &start, span, 0);
     }
     Tick(progress);
-    Tick(progress);  // the eclipses' stage
-    Tick(progress, kSkippedStageTicks);  // the planetary events' stage
+    if (chosen(kEventOptionEclipses)) {
+        stage(kStageEclipses);
+        head->pairEvent = kPairLunarEclipses;
+        added += FindEclipses(head, file.get(), 0, profile, &start, span, 0, cancel);
+        head->pairEvent = kPairSolarEclipses;
+        added += FindEclipses(head, file.get(), 0, profile, &start, span, 0, cancel);
+    }
+    Tick(progress);
+    if (chosen(kEventOptionPlanetaryEvents)) {
+        stage(kStagePlanetaryEvents);
+        added += FindPlanetaryEvents(head, file.get(), &start, span, 0, cancel, progress);
+    } else {
+        Tick(progress, kSkippedStageTicks);
+    }
     if (chosen(kEventOptionGalilean)) {
         stage(kStageGalilean);
         added += FindGalileanPhenomena(head, file.get(), profile, &start, span, 0, cancel, progress);
@@ -400,7 +441,7 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
     } else {
         Tick(progress, kSkippedStageTicks);
     }
-    added += FindListedConjunctions(head, file.get(), &start, span, cancel, progress);
+    added += FindListedConjunctions(head, file.get(), profile, &start, span, cancel, progress);
 
     file.reset();
     Tick(progress);

@@ -48,7 +48,11 @@ double EventSeparationLimit(const EventFileHead* head);
 int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress);
 
 // Fills the head's custom-set file ("CE", kind set to 9) with the events
-// that its option bits choose and the conjunctions of its listed bodies.
+// that its option bits choose (Moon phases, meteor showers, lunar then solar
+// eclipses, planetary events, Galilean phenomena, planetary-moon
+// elongations) and the conjunctions of its listed bodies, with the
+// occultation or transit of a pair whose discs touch. The head keeps the
+// pair event and pair of bodies the last searches set.
 // Returned: the number of events added; 0 for a period that gives no span
 // (the file untouched); -1 when the event file cannot be opened.
 int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress);

@@ -16,6 +16,7 @@
 #include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/localclock.h"
+#include "events/almanac.h"
 #include "events/ephemeris.h"
 #include "events/galilean.h"
 #include "events/moonsearch.h"
@@ -438,23 +439,23 @@ TEST_F(ExpiryTest, AFailedReplacementLeavesTheFileAsItWas) {
 
 class DriverRunTest : public DriverFolders {
 protected:
-    // Runs the driver twice: the second run adds nothing and leaves the file
-    // byte for byte. The records of the first run.
-    std::vector<EventRecord> RunTwice(EventFileHead* head, bool custom, std::size_t atLeast) {
+    // Runs ComputeEvents twice: the second run adds nothing and leaves the
+    // file byte for byte. The records of the first run. The eclipse finders
+    // take no progress function: their runs tick nothing.
+    std::vector<EventRecord> RunTwice(EventFileHead* head, std::size_t atLeast, bool ticking = true) {
         static int ticks = 0;
         ticks = 0;
         auto progress = [](int) { ++ticks; };
-        const int added = custom ? ComputeCustomEvents(head, nullptr, progress) : ComputeEvents(head, nullptr, progress);
+        const int added = ComputeEvents(head, nullptr, progress);
         EXPECT_GE(added, static_cast<int>(atLeast));
-        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(ticks > 0, ticking);
         const int32_t count = head->count;
         EXPECT_EQ(count, added);
         ExpectWellFormedFile(*head, atLeast);
         const std::string path = EventFilePath(&head->site, head->kind);
         const std::string first = ReadFileBytes(path);
         EventFileHead again = *head;
-        EXPECT_EQ(custom ? ComputeCustomEvents(&again, nullptr, nullptr) : ComputeEvents(&again, nullptr, nullptr),
-                  0);
+        EXPECT_EQ(ComputeEvents(&again, nullptr, nullptr), 0);
         EXPECT_EQ(ReadFileBytes(path), first);
         return StoredRecords(*head);
     }
@@ -463,15 +464,40 @@ protected:
 TEST_F(DriverRunTest, AnAlmanacSetOverFortyDaysWithEveryOption) {
     EventFileHead head = Head(kEventSetAlmanac, kJan2000, 40, kDays);
     head.options = 0xFFFFFFFFu;
-    const std::vector<EventRecord> records = RunTwice(&head, false, 1);
-    // The Quadrantids peak on January 4.
+    const std::vector<EventRecord> records = RunTwice(&head, 5);
+    // The Quadrantids peak on January 4; the Moon is new on January 6 and
+    // February 5, full on January 21, at its quarters on January 14 and 28
+    // (the run ends on February 10).
     bool quadrantids = false;
+    std::vector<int32_t> phases;
     for (const EventRecord& r : records) {
-        if (r.subEvents[0].kind != kAlmanacShowerPeak) continue;
+        EXPECT_EQ(r.type, kEventAlmanac);
+        const int32_t kind = r.subEvents[0].kind;
+        const double time = r.time;
+        if (kind == kAlmanacNewMoon || kind == kAlmanacFirstQuarter || kind == kAlmanacFullMoon ||
+            kind == kAlmanacLastQuarter)
+            phases.push_back(kind);
+        if (kind != kAlmanacShowerPeak) continue;
         const uint32_t shower = r.body1Id;
-        if (shower == 0 && std::fabs(r.time - JulianDayFromDate(1, 4, 2000, 12.0)) < 1.0) quadrantids = true;
+        if (shower == 0 && std::fabs(time - JulianDayFromDate(1, 4, 2000, 12.0)) < 1.0) quadrantids = true;
     }
     EXPECT_TRUE(quadrantids);
+    EXPECT_EQ(phases, (std::vector<int32_t>{kAlmanacNewMoon, kAlmanacFirstQuarter, kAlmanacFullMoon,
+                                            kAlmanacLastQuarter, kAlmanacNewMoon}));
+}
+
+TEST_F(DriverRunTest, ALunarEclipseSetOverJanuary2000) {
+    // The total eclipse of January 21, greatest at 4:44 UT, seen from the
+    // site with the Moon high in the west.
+    EventFileHead head = Head(kEventSetPair, kJan2000, 1, kMonths);
+    head.pairEvent = kPairLunarEclipses;
+    const std::vector<EventRecord> records = RunTwice(&head, 1, false);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, kEventLunarEclipse);
+    const double time = records[0].time;
+    const int32_t contacts = records[0].subEventCount;
+    EXPECT_NEAR(time, JulianDayFromDate(1, 21, 2000, 4.74), 0.15);
+    EXPECT_GE(contacts, 5);
 }
 
 TEST_F(DriverRunTest, AMoonJupiterConjunctionSetInEachLimitUnit) {
@@ -491,7 +517,7 @@ TEST_F(DriverRunTest, AMoonJupiterConjunctionSetInEachLimitUnit) {
         head.body2Id = kBodyJupiter;
         head.separationLimit = u.limit;
         head.separationUnit = u.unit;
-        const std::vector<EventRecord> records = RunTwice(&head, false, 2);
+        const std::vector<EventRecord> records = RunTwice(&head, 2);
         std::vector<double> times;
         for (const EventRecord& r : records) {
             const uint32_t b1 = r.body1Id, b2 = r.body2Id;
@@ -542,13 +568,13 @@ TEST_F(DriverRunTest, ThePairConjunctionKeepsOnlyWhatPassesTheCriteria) {
 TEST_F(DriverRunTest, ElongationAndGalileanSetsOverAWeek) {
     EventFileHead elongations = Head(kEventSetElongations, kJan2000, 1, kWeeks);
     elongations.satellites = (1u << 20) - 1;
-    const std::vector<EventRecord> e = RunTwice(&elongations, false, 10);
+    const std::vector<EventRecord> e = RunTwice(&elongations, 10);
     for (const EventRecord& r : e) EXPECT_EQ(r.type, kEventMoonElongation);
 
     EventFileHead galilean = Head(kEventSetGalilean, kJan2000, 7, kDays);
     galilean.satellites = 0xFu << kEventSatGalileanFirstBit;
     galilean.galileanFamilies = 0xF;
-    const std::vector<EventRecord> g = RunTwice(&galilean, false, 10);
+    const std::vector<EventRecord> g = RunTwice(&galilean, 10);
     for (const EventRecord& r : g) EXPECT_EQ(r.type, kEventGalilean);
 }
 
@@ -569,15 +595,19 @@ TEST_F(DriverRunTest, ACustomSetOfOneMonthWithEveryOptionAndThreeBodies) {
         if (n != 0) stages.push_back(n);
     });
     EXPECT_GT(added, 20);
-    EXPECT_EQ(stages, (std::vector<int>{2, 5, 6, 7}));
+    EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     const uint8_t kind = head.kind;
     EXPECT_EQ(kind, kEventSetCustom);
     ExpectWellFormedFile(head, 20);
 
     // The Moon passes Jupiter and Saturn once each in the run, on February
-    // 10 and 11 (their January passes come before the 20th).
-    int moonConjunctions = 0;
+    // 10 and 11 (their January passes come before the 20th); the Moon is
+    // eclipsed on January 21 and goes through six phases from that night.
+    int moonConjunctions = 0, lunarEclipses = 0, phases = 0;
     for (const EventRecord& r : StoredRecords(head)) {
+        if (r.type == kEventLunarEclipse) ++lunarEclipses;
+        const int32_t kind = r.subEvents[0].kind;
+        if (r.type == kEventAlmanac && kind >= kAlmanacNewMoon && kind <= kAlmanacLastQuarter) ++phases;
         if (r.type != kEventConjunction) continue;
         const uint32_t b1 = r.body1Id, b2 = r.body2Id;
         const double separation = r.subEvents[0].value1, time = r.time;
@@ -587,12 +617,38 @@ TEST_F(DriverRunTest, ACustomSetOfOneMonthWithEveryOptionAndThreeBodies) {
         EXPECT_LT(time, JulianDayFromDate(3, 1, 2000, 0.0));
     }
     EXPECT_EQ(moonConjunctions, 2);
+    EXPECT_EQ(lunarEclipses, 1);
+    EXPECT_EQ(phases, 6);
 
     const std::string path = EventFilePath(&head.site, kEventSetCustom);
     const std::string first = ReadFileBytes(path);
     EventFileHead again = head;
     EXPECT_EQ(ComputeCustomEvents(&again, nullptr, nullptr), 0);
     EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+TEST_F(DriverRunTest, ListedBodiesWhoseDiscsTouchGiveTheirOccultation) {
+    // The Moon covers Saturn on 2001 November 3: the custom set of the two
+    // (listed Saturn first) records the occultation, not a conjunction, and
+    // stores the pair with the Moon, the nearer body, first.
+    EventFileHead head = Head(kEventSetCustom, JulianDayFromDate(11, 1, 2001, 0.0), 1, kYears);
+    head.separationLimit = 1.0;
+    head.bodyCount = 2;
+    head.bodies[0] = {kObjectSolarSystem, kBodySaturn};
+    head.bodies[1] = {kObjectSolarSystem, kBodyMoon};
+    EXPECT_GE(ComputeCustomEvents(&head, nullptr, nullptr), 1);
+    ExpectWellFormedFile(head, 1);
+    bool occultation = false;
+    for (const EventRecord& r : StoredRecords(head)) {
+        EXPECT_NE(r.type, kEventConjunction);
+        const double time = r.time;
+        if (r.type == kEventOccultation && std::fabs(time - JulianDayFromDate(11, 3, 2001, 12.0)) < 1.0)
+            occultation = true;
+    }
+    EXPECT_TRUE(occultation);
+    const uint32_t b1 = head.body1Id, b2 = head.body2Id;
+    EXPECT_EQ(b1, kBodyMoon);
+    EXPECT_EQ(b2, kBodySaturn);
 }
 
 TEST_F(DriverRunTest, ACancelledRunStillStoresItsHead) {
