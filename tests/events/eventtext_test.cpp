@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -233,6 +234,29 @@ TEST_F(SortTest, RecordsThatAreNotSortedLeaveTheFileAsItWas) {
     record.subEventCount = 1000;
     record.sortColumn = 3;
     EXPECT_EQ(SortSubEvents(&head, &record, 1), 1);
+}
+
+TEST_F(SortTest, AFailedWriteLeavesTheRecordAsItWas) {
+    RunFaultTable({
+        {"sort",
+         [] {
+             std::filesystem::create_directory("user");
+             std::vector<SubEventFixture> contacts = EclipseContacts();
+             std::swap(contacts[0], contacts[3]);
+             WriteSet(kEventLunarEclipse, contacts);
+         },
+         [] {
+             EventFileHead head = Head();
+             EventRecord record;
+             {
+                 UniqueStoreFile file(OpenEventFile(&head));
+                 if (!file || !ReadEventRecord(file.get(), 1, &record)) return 0;
+             }
+             record.sortColumn = 3;
+             return SortSubEvents(&head, &record, 1);
+         },
+         [] { return WholeFileState(kPath); }},
+    });
 }
 
 // ---- User objects of the event files --------------------------------------------
