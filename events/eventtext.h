@@ -1,15 +1,33 @@
-// The text side of the event list: the date and time of an instant, the
-// ordering of an event's sub-events by a chosen column (written back to the
-// event file), and the user-database objects that the site event files of
-// "user/events" refer to.
+// The text side of the event list: a title per stored event, the columns of
+// one line per sub-event, a one-line description of a sub-event, the date
+// and time of an instant, the ordering of an event's sub-events by a chosen
+// column (written back to the event file), and the user-database objects
+// that the site event files of "user/events" refer to.
 #pragma once
 
 #include <cstdint>
 
+#include "astro/calendar.h"
 #include "astro/location.h"
 #include "events/eventfile.h"
 #include "events/observability.h"
 #include "stores/objectrecord.h"
+
+inline constexpr int kEventSummaryDateSize = 128;
+inline constexpr int kEventSummaryTitleSize = 256;
+inline constexpr int kEventColumnCount = 8;
+inline constexpr int kEventColumnSize = 128;
+inline constexpr int kEventDescriptionLineSize = 512;
+
+// The date and title of one event (in memory only).
+struct EventSummary {
+    char date[kEventSummaryDateSize];    // local date of the earliest instant, by night
+    char title[kEventSummaryTitleSize];  // at most 255 characters
+};
+
+// The columns of one listing line: 0 the local date, 1 the local time, the
+// rest by the event's type.
+using EventColumns = char[kEventColumnCount][kEventColumnSize];
 
 // A user-database object an event file refers to (in memory only).
 struct ObjectPair {
@@ -18,6 +36,35 @@ struct ObjectPair {
 };
 
 // The local date and clock time of an instant at the site.
+// The date and title of record index of the head's event file.
+// Given: head (kind and site); date, a local date (year, month, day) whose
+// night is asked about; index; summary out.
+// Returned: 1 an event of another night, 3 one whose earliest instant lies
+// in the night that begins on the date (its local date 12 h earlier is the
+// date); 1 more for eclipses, occultations and transits (2 or 4); 0 for a
+// record that cannot be read or a type without a title. The date text is
+// that of the earliest instant (the record's or a sub-event's) by night.
+int GetEventSummary(const EventFileHead* head, const DateRecord* date, int32_t index, EventSummary* summary);
+
+// The columns of sub-event k of the record: 0 and 1 its local date and time,
+// the others by the record's type (what happens, the bodies, separation,
+// altitude, darkness). For showers, Moon phases and types 2 to 8 the
+// altitude score (the SkyRating's low byte) and the darkness byte (its high
+// byte) are written out; for the other lines they are left as they were.
+// Returned: the number of columns; 0 (no line) for a type without columns, a
+// sub-event k outside the record's count or a null argument. Columns beyond
+// the count are empty.
+int FormatSubEventColumns(const EventFileHead* head, const EventRecord* record, int32_t k, EventColumns columns,
+                          int32_t* altitudeScore, int32_t* darknessByte);
+
+// The one-line description of sub-event k: its date and time, the summary's
+// title, and the values that suit the type, into line
+// (kEventDescriptionLineSize bytes).
+// Returned: 1, or 0 when there is none (no columns, a Galilean occultation
+// by Jupiter, a user event or a type without description).
+int FormatSubEventDescription(const EventFileHead* head, const EventRecord* record, int32_t k,
+                              const EventSummary* summary, char* line);
+
 // Given: date and time, buffers of at least 32 bytes; site; Julian day (UT);
 // night flag (nonzero: a local time before 12 h takes the date of the
 // evening before).

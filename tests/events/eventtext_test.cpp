@@ -21,6 +21,8 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/events/driver_fixtures.h"
 #include "tests/fixtures/fault_table.h"
+#include "events/showers.h"
+#include "events/userevents.h"
 #include "tools/writers/event_files.h"
 
 namespace {
@@ -74,6 +76,324 @@ TEST(EventCompare, ValuesAndScores) {
     SubEvent a{}, b{};
     a.time = 1.0;
     EXPECT_EQ(CompareSubEvents(&a, &b), 0);
+}
+
+// ---- Titles, columns and descriptions ---------------------------------------------
+
+constexpr double kNight = 2451564.5;  // 2000 January 21, 0 h UT
+constexpr double kHour = 1.0 / 24.0;
+
+// A site at zone 0 named "Home" with a shower table and three description
+// lines, in the finder's folders with the ephemeris (the shower peaks
+// follow the Sun); the events of a list are written as records of its
+// standing set.
+class EventTextTest : public EventsFolders {
+protected:
+    void SetUp() override {
+        EventsFolders::SetUp();
+        if (HasFatalFailure()) return;
+        std::filesystem::create_directories("user/events");
+        ASSERT_TRUE(WriteShowerFile(kShowerFilePath, {{"Quadrantids", 12, 28, 1, 12, 283.2 * kDegToRad, 4.03, 0.86, 110}}));
+        ASSERT_TRUE(WriteFileBytes(kUserEventDescriptionPath, "first light\nthe comet at dusk\nlast of the three\n"));
+        head_.kind = kEventSetPair;
+        head_.site = MakeSite(-8.0, 50.0);
+        std::strcpy(head_.site.name, "Home");
+    }
+    // A record of one sub-event of the kind at the time, with values 2
+    // degrees apart, 50% dark, the body 0.5 rad high and a rating.
+    static EventRecordFixture Event(uint8_t type, int32_t kind, uint32_t body1 = kBodyMoon, uint32_t body2 = kBodyJupiter,
+                                    double time = kNight + 13.0 * kHour) {
+        EventRecordFixture r;
+        r.type = type;
+        r.body1Type = kObjectSolarSystem;
+        r.body1Id = body1;
+        r.body2Type = kObjectSolarSystem;
+        r.body2Id = body2;
+        r.time = time;
+        r.subEvents = {SubEventFixture{kind, time, 2.0 * kDegToRad, 0.5, 0.5, 0x8040, 1}};
+        return r;
+    }
+    void Write(const std::vector<EventRecordFixture>& records) {
+        EventHeadFixture head;
+        head.kind = kEventSetPair;
+        head.site.name = "Home";
+        head.count = static_cast<int32_t>(records.size());
+        ASSERT_TRUE(WriteEventFile("user/events/Home.bin", head, records));
+    }
+    // The summary of a one-record file, its result into *result.
+    EventSummary Summary(const EventRecordFixture& record, int* result = nullptr, const DateRecord* date = nullptr) {
+        Write({record});
+        EventSummary summary;
+        std::memset(&summary, 0x55, sizeof summary);
+        DateRecord none{};
+        const int r = GetEventSummary(&head_, date ? date : &none, 0, &summary);
+        if (result) *result = r;
+        return summary;
+    }
+    static EventRecord AsRecord(const EventRecordFixture& fixture) {
+        const std::string bytes = EventRecordBytes(fixture);
+        EventRecord record;
+        std::memcpy(&record, bytes.data(), sizeof record);
+        return record;
+    }
+    EventFileHead head_{};
+};
+
+TEST_F(EventTextTest, TheTitleOfEachType) {
+    EventRecordFixture shower = Event(kEventAlmanac, 100, 0, 0, JulianDayFromDate(1, 4, 2000, 12.0));
+    shower.body1Type = kObjectFixedPosition;
+    EventRecordFixture reversed = Event(kEventOccultation, 2, kBodyMoon, kBodySaturn);
+    reversed.firstNamed = 1;
+    EventRecordFixture transit = Event(kEventTransit, 3, kBodySun, kBodyMercury);
+    transit.firstNamed = 1;
+    struct Case {
+        const char* name;
+        EventRecordFixture record;
+        const char* title;
+        int result;  // on another night
+    } cases[] = {
+        {"a shower peak", shower, "Quadrantids peak", 1},
+        {"a planetary event", Event(kEventAlmanac, 3, kBodyJupiter), "Jupiter Opposition", 1},
+        {"an appulse", Event(kEventAlmanac, 6, kBodyJupiter), "Jupiter Appulse", 1},
+        {"a Moon phase", Event(kEventAlmanac, 11), "Full Moon", 1},
+        {"a kind without text", Event(kEventAlmanac, 16), " Moon", 1},
+        {"a negative kind", Event(kEventAlmanac, -3, kBodyJupiter), "Jupiter ", 1},
+        {"a solar eclipse", Event(kEventSolarEclipse, 1), "Solar Eclipse", 2},
+        {"a lunar eclipse", Event(kEventLunarEclipse, 1), "Lunar Eclipse", 2},
+        {"an occultation", Event(kEventOccultation, 2, kBodyMoon, kBodySaturn), "Moon occults Saturn", 2},
+        {"the second body named first", reversed, "Saturn occults Moon", 2},
+        {"a transit", transit, "Mercury transits Sun", 2},
+        {"a conjunction", Event(kEventConjunction, 0), "Moon and Jupiter 2.0\xB0 apart", 1},
+        {"an elongation", Event(kEventMoonElongation, 2, kBodyJupiter, 0), "Io Eastern Elongation", 1},
+        {"a satellite beyond its planet's", Event(kEventMoonElongation, 2, kBodyJupiter, 4), " Eastern Elongation", 1},
+        {"Saturn's eighth", Event(kEventMoonElongation, 4, kBodySaturn, 7), "Iapetus Western Elongation", 1},
+        {"a Galilean phenomenon", Event(kEventGalilean, 5, kBodyJupiter, 1), "Europa Shadow Transit", 1},
+        {"a Galilean occultation", Event(kEventGalilean, 8, kBodyJupiter, 3), "Callisto Occulted by Jupiter", 1},
+        {"a user event", Event(kEventUser, 1), "the comet at dusk", 1},
+        {"a user event beyond the file's lines", Event(kEventUser, 40), "last of the three", 1},
+        {"a user event of a negative line", Event(kEventUser, -1), "", 1},
+        {"a type without a title", Event(9, 0), nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = -1;
+        const EventSummary summary = Summary(c.record, &result);
+        EXPECT_EQ(result, c.result);
+        if (c.title) {
+            EXPECT_STREQ(summary.title, c.title);
+        }
+    }
+}
+
+TEST_F(EventTextTest, TheSeparationOfAConjunctionTitle) {
+    const struct {
+        double radians;
+        const char* text;
+    } cases[] = {
+        {2.0 * kDegToRad, "2.0\xB0"},    {0.5 * kDegToRad, "30'"},       {30.0 * kArcsecToRad, "30\""},
+        {10.0 * kDegToRad, "10.0\xB0"},  {15.0 * kDegToRad, "15\xB0"},   {5.0 * kArcminToRad, "5.0'"},
+        {5.0 * kArcsecToRad, "5.0\""},   {10.0 * kArcminToRad, "10.0'"}, {kArcminToRad, "60\""},
+    };
+    for (const auto& c : cases) {
+        EventRecordFixture r = Event(kEventConjunction, 0);
+        r.subEvents[0].value1 = c.radians;
+        EXPECT_EQ(std::string(Summary(r).title), std::string("Moon and Jupiter ") + c.text + " apart") << c.text;
+    }
+}
+
+TEST_F(EventTextTest, TheNightOfTheGivenDate) {
+    // The night that begins on 2000 January 20 (zone 0): from its noon to the
+    // noon of the 21st.
+    DateRecord date{};
+    date.year = 2000;
+    date.month = 1;
+    date.day = 20;
+    EventRecordFixture earlyContact = Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight + 13.0 * kHour);
+    earlyContact.subEvents.push_back(SubEventFixture{0, kNight + 3.0 * kHour});
+    earlyContact.subEventCount = 2;
+    struct Case {
+        const char* name;
+        EventRecordFixture record;
+        int result;
+        const char* date;
+    } cases[] = {
+        {"an eclipse that night", Event(kEventLunarEclipse, 4, kBodyMoon, kBodyEarthShadow, kNight + 3.0 * kHour), 4,
+         "2000 Jan 20"},
+        {"an eclipse the next night", Event(kEventLunarEclipse, 4, kBodyMoon, kBodyEarthShadow, kNight + 26.0 * kHour),
+         2, "2000 Jan 21"},
+        {"a conjunction that evening", Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight - 1.0 * kHour), 3,
+         "2000 Jan 20"},
+        {"a conjunction at noon after the night", Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight + 0.5),
+         1, "2000 Jan 21"},
+        {"a sub-event in the night before the record's time", earlyContact, 3, "2000 Jan 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = -1;
+        const EventSummary summary = Summary(c.record, &result, &date);
+        EXPECT_EQ(result, c.result);
+        EXPECT_STREQ(summary.date, c.date);
+    }
+}
+
+TEST_F(EventTextTest, RecordsThatCannotBeReadHaveNoSummary) {
+    Write({Event(kEventConjunction, 0)});
+    EventSummary summary;
+    DateRecord date{};
+    EXPECT_EQ(GetEventSummary(&head_, &date, 1, &summary), 0);
+    EXPECT_EQ(GetEventSummary(&head_, &date, -1, &summary), 0);
+    EventFileHead other = head_;
+    std::strcpy(other.site.name, "Elsewhere");
+    EXPECT_EQ(GetEventSummary(&other, &date, 0, &summary), 0);
+    // Without the description file a user event has an empty title.
+    std::filesystem::remove(kUserEventDescriptionPath);
+    EXPECT_EQ(Summary(Event(kEventUser, 0)).title[0], '\0');
+}
+
+TEST_F(EventTextTest, TheColumnsOfEachType) {
+    EventRecordFixture shower = Event(kEventAlmanac, 100, 0, 0, JulianDayFromDate(1, 4, 2000, 12.0));
+    shower.body1Type = kObjectFixedPosition;
+    EventRecordFixture planet = Event(kEventAlmanac, 3, kBodyJupiter);
+    planet.subEvents[0].value1 = 40.0 * kArcsecToRad;
+    planet.subEvents[0].value3 = -2.5;
+    EventRecordFixture transit = Event(kEventTransit, 7 + 128, kBodySun, kBodyMercury);
+    transit.firstNamed = 1;
+    EventRecordFixture alone = Event(kEventUser, 2, 0, 0);
+    alone.body1Type = alone.body2Type = 0;
+    EventRecordFixture one = Event(kEventUser, 0, kBodyJupiter, 0);
+    // Elongations name the direction of sub-event 0 on every line.
+    EventRecordFixture elongation = Event(kEventMoonElongation, 1, kBodyMars, 1);
+    elongation.subEvents.push_back(SubEventFixture{3, kNight + 14.0 * kHour, 2.0 * kDegToRad, 0.5, 0.5, 0x8040, 1});
+    elongation.subEventCount = 2;
+    const std::string A = "  29\xB0", D = "   50", S = "+02\xB0" "00'00\"";
+    struct Case {
+        const char* name;
+        EventRecordFixture record;
+        int32_t k;
+        std::vector<std::string> columns;  // from column 2
+        bool rated;
+    } cases[] = {
+        {"a shower", shower, 0, {"Quadrantids peak", " 15h24m", "+49\xB0" "16'", " 110", A, D}, true},
+        {"a conjunction with the Sun", Event(kEventAlmanac, 2, kBodyJupiter), 0,
+         {"in Conjunction with the Sun", "Jupiter"}, false},
+        {"an opposition", planet, 0, {"Opposition", "Jupiter", "    40\"", " -2.5"}, false},
+        {"a Moon phase", Event(kEventAlmanac, 9), 0, {"First Quarter Moon", A}, true},
+        {"a lunar eclipse", Event(kEventLunarEclipse, 4), 0, {"First Contact", S, A, D}, true},
+        {"an occultation", Event(kEventOccultation, 12, kBodyMoon, kBodySaturn), 0,
+         {"Entry", "Moon", "Saturn", S, A, D}, true},
+        {"an occultation's kind is not masked", Event(kEventOccultation, 12 + 128, kBodyMoon, kBodySaturn), 0,
+         {"", "Moon", "Saturn", S, A, D}, true},
+        {"a transit's kind is masked", transit, 0, {"Last Contact", "Mercury", "Sun", S, A, D}, true},
+        {"a conjunction", Event(kEventConjunction, 128), 0, {"Closest Approach", "Moon", "Jupiter", S, A, D}, true},
+        {"an elongation's second line", elongation, 1, {"Northern Elongation", "Deimos", "Mars", S, A, D}, true},
+        {"a Galilean phenomenon", Event(kEventGalilean, 8, kBodyJupiter, 1), 0,
+         {"Occultation ingress", "Europa", "Jupiter", A, D}, true},
+        {"a user event without objects", alone, 0, {"last of the three"}, false},
+        {"a user event with one object", one, 0, {"first light", "Jupiter"}, false},
+        {"a user event with two", Event(kEventUser, 1), 0, {"the comet at dusk", "Moon", "Jupiter"}, false},
+        {"a type without columns", Event(9, 0), 0, {}, false},
+        {"a sub-event beyond the count", Event(kEventConjunction, 0), 1, {}, false},
+        {"a negative sub-event", Event(kEventConjunction, 0), -1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventRecord record = AsRecord(c.record);
+        EventColumns columns;
+        std::memset(columns, 'x', sizeof columns);
+        int32_t score = -7, darkness = -7;
+        const int count = FormatSubEventColumns(&head_, &record, c.k, columns, &score, &darkness);
+        const int expected = c.columns.empty() ? 0 : static_cast<int>(c.columns.size()) + 2;
+        ASSERT_EQ(count, expected);
+        if (count > 0) {
+            const double time = record.subEvents[c.k].time;
+            char date[32], clock[32];
+            FormatEventDateTime(date, clock, &head_.site, time, 0);
+            EXPECT_STREQ(columns[0], date);
+            EXPECT_STREQ(columns[1], clock);
+        }
+        for (int i = 0; i < kEventColumnCount; ++i) {
+            const std::string want = i >= 2 && i - 2 < static_cast<int>(c.columns.size()) ? c.columns[i - 2] : "";
+            if (i >= 2 || count == 0) {
+                EXPECT_EQ(std::string(columns[i]), want) << "column " << i;
+            }
+        }
+        EXPECT_EQ(score, c.rated ? 0x40 : -7);
+        EXPECT_EQ(darkness, c.rated ? 0x80 : -7);
+    }
+}
+
+TEST_F(EventTextTest, TheDescriptionOfASubEvent) {
+    EventRecordFixture planet = Event(kEventAlmanac, 3, kBodyJupiter);
+    planet.subEvents[0].value1 = 40.0 * kArcsecToRad;
+    planet.subEvents[0].value3 = -2.5;
+    EventRecordFixture tiny = planet;
+    tiny.subEvents[0].value1 = 0.4 * kArcsecToRad;
+    EventRecordFixture shower = Event(kEventAlmanac, 100, 0, 0, JulianDayFromDate(1, 4, 2000, 12.0));
+    shower.body1Type = kObjectFixedPosition;
+    const std::string S = "+02\xB0" "00'00\"";
+    struct Case {
+        const char* name;
+        EventRecordFixture record;
+        const char* tail;  // after "<date> <time>  <title>"; null: none
+    } cases[] = {
+        {"a conjunction", Event(kEventConjunction, 0), ", Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+        {"an occultation", Event(kEventOccultation, 4, kBodyMoon, kBodySaturn),
+         ", First Contact, Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+        {"an elongation", Event(kEventMoonElongation, 2, kBodyJupiter, 0),
+         ", Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+        {"a solar eclipse", Event(kEventSolarEclipse, 1, kBodySun, kBodyMoon),
+         ", Mid-eclipse, Sep=+02\xB0" "00'00\", Alt=29\xB0"},
+        {"an opposition", planet, ", Diam=40\", Mag=-2.5"},
+        {"an opposition without a diameter", tiny, ", Mag=-2.5"},
+        {"a planetary conjunction", Event(kEventAlmanac, 1, kBodyVenus), ""},
+        {"a Moon phase", Event(kEventAlmanac, 13), ""},
+        {"an appulse", Event(kEventAlmanac, 6, kBodyJupiter), ""},
+        {"a shower", shower, ", Radiant: RA=15h24m Dec=+49\xB0" "16', ZHR=110, Alt=29\xB0, 50% Dark"},
+        {"a Galilean transit", Event(kEventGalilean, 2, kBodyJupiter, 2),
+         ", Transit ingress, Alt=29\xB0, 50% Dark"},
+        {"occulted by Jupiter", Event(kEventGalilean, 7, kBodyJupiter, 2), nullptr},
+        {"a user event", Event(kEventUser, 0), nullptr},
+        {"a negative almanac kind", Event(kEventAlmanac, -2, kBodyJupiter), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventSummary summary = Summary(c.record);
+        const EventRecord record = AsRecord(c.record);
+        char line[kEventDescriptionLineSize];
+        std::memset(line, 'x', sizeof line);
+        const int result = FormatSubEventDescription(&head_, &record, 0, &summary, line);
+        if (!c.tail) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(line[0], '\0');
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        EventColumns columns;
+        FormatSubEventColumns(&head_, &record, 0, columns, nullptr, nullptr);
+        EXPECT_EQ(std::string(line),
+                  std::string(columns[0]) + " " + columns[1] + "  " + summary.title + c.tail);
+    }
+    // Galilean occultations still have their columns.
+    const EventRecord occulted = AsRecord(Event(kEventGalilean, 7, kBodyJupiter, 2));
+    EventColumns columns;
+    EXPECT_EQ(FormatSubEventColumns(&head_, &occulted, 0, columns, nullptr, nullptr), 7);
+    EXPECT_STREQ(columns[2], "Occulted by Jupiter");
+}
+
+TEST_F(EventTextTest, LongTitlesAndLinesAreCut) {
+    // A description line of 254 characters as the user event's title.
+    ASSERT_TRUE(WriteFileBytes(kUserEventDescriptionPath, std::string(400, 'd') + "\n"));
+    const EventSummary summary = Summary(Event(kEventUser, 0));
+    EXPECT_EQ(std::strlen(summary.title), 254u);
+    EventSummary full;
+    std::memset(full.title, 't', sizeof full.title - 1);
+    full.title[sizeof full.title - 1] = '\0';
+    const EventRecord record = AsRecord(Event(kEventConjunction, 0));
+    char line[kEventDescriptionLineSize + 16];
+    std::memset(line, 'x', sizeof line);
+    ASSERT_EQ(FormatSubEventDescription(&head_, &record, 0, &full, line), 1);
+    EXPECT_LT(std::strlen(line), static_cast<std::size_t>(kEventDescriptionLineSize));
+    EXPECT_EQ(line[kEventDescriptionLineSize], 'x');
 }
 
 // ---- Sorting ------------------------------------------------------------------
