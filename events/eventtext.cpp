@@ -402,11 +402,11 @@ int FormatSubEventDescription(const EventFileHead* head, const EventRecord* reco
     EventColumns columns;
     int32_t score = 0, dark = 0;
     if (FormatSubEventColumns(head, record, k, columns, &score, &dark) == 0) return 0;
-    char title[kEventSummaryTitleSize];
-    std::snprintf(title, sizeof title, "%s", summary->title);
+    // The caller's title is read within its field.
+    const std::string title(summary->title, strnlen(summary->title, sizeof summary->title));
     const std::string when = std::string(columns[0]) + " " + columns[1];
     char start[kEventDescriptionLineSize];
-    std::snprintf(start, sizeof start, "%s  %s", when.c_str(), title);
+    std::snprintf(start, sizeof start, "%s  %s", when.c_str(), title.c_str());
     auto value = [&](int i) { return Trimmed(columns[i]); };
     const int32_t kind = record->subEvents[k].kind;
     switch (record->type) {

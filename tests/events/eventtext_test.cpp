@@ -385,14 +385,15 @@ TEST_F(EventTextTest, LongTitlesAndLinesAreCut) {
     ASSERT_TRUE(WriteFileBytes(kUserEventDescriptionPath, std::string(400, 'd') + "\n"));
     const EventSummary summary = Summary(Event(kEventUser, 0));
     EXPECT_EQ(std::strlen(summary.title), 254u);
+    // A caller's title without its NUL is read within its field.
     EventSummary full;
-    std::memset(full.title, 't', sizeof full.title - 1);
-    full.title[sizeof full.title - 1] = '\0';
+    std::memset(full.title, 't', sizeof full.title);
     const EventRecord record = AsRecord(Event(kEventConjunction, 0));
     char line[kEventDescriptionLineSize + 16];
     std::memset(line, 'x', sizeof line);
     ASSERT_EQ(FormatSubEventDescription(&head_, &record, 0, &full, line), 1);
     EXPECT_LT(std::strlen(line), static_cast<std::size_t>(kEventDescriptionLineSize));
+    EXPECT_NE(std::string(line).find(std::string(kEventSummaryTitleSize, 't') + ", Sep="), std::string::npos);
     EXPECT_EQ(line[kEventDescriptionLineSize], 'x');
 }
 

@@ -1,6 +1,7 @@
 // The event files of "user/events": the input is the file of site "F",
 // opened both as its standing set and as its custom ("CE") set; every counted
-// record read, the marked events found to the end, a record's sub-events
+// record read and listed (its title, every sub-event's columns and
+// description), the marked events found to the end, a record's sub-events
 // sorted by its column and written back, a fixed event inserted in time
 // order (twice: the second replaces it), the first record deleted, the
 // events of one category removed and the head rewritten, the custom set's
@@ -71,6 +72,23 @@ void Run(uint8_t kind) {
         const int32_t subEvents = record.subEventCount;
         if (subEvents < 0 || subEvents > kMaxSubEvents) __builtin_trap();
         GetEventCategory(&record);
+        EventSummary summary;
+        std::memset(&summary, 'x', sizeof summary);  // a title without its NUL when none is read
+        const DateRecord night{};
+        if (GetEventSummary(&head, &night, i, &summary)) {
+            CheckTerminated(summary.date, sizeof summary.date);
+            CheckTerminated(summary.title, sizeof summary.title);
+        }
+        for (int32_t k = -1; k <= subEvents; ++k) {
+            EventColumns columns;
+            int32_t score = 0, darkness = 0;
+            const int n = FormatSubEventColumns(&head, &record, k, columns, &score, &darkness);
+            if (n < 0 || n > kEventColumnCount) __builtin_trap();
+            for (int c = 0; c < kEventColumnCount; ++c) CheckTerminated(columns[c], sizeof columns[c]);
+            char line[kEventDescriptionLineSize];
+            FormatSubEventDescription(&head, &record, k, &summary, line);
+            CheckTerminated(line, sizeof line);
+        }
         int32_t slot = 0;
         FindEventSlot(file, &record, count, &slot);
     }
