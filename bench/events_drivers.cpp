@@ -9,23 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "astro/constants.h"
-#include "astro/ephemdata.h"
 #include "astro/location.h"
-#include "astro/uranussats.h"
-#include "bench/ephemeris_folder.h"
+#include "bench/events_folder.h"
 #include "events/drivers.h"
 #include "events/eventfile.h"
-#include "events/satellites.h"
-#include "events/showers.h"
 #include "finder/identity.h"
-#include "tools/writers/event_files.h"
-#include "tools/writers/program_data.h"
-#include "tools/writers/testdir.h"
-#include "tools/writers/uranian_table.h"
 
 namespace {
 
@@ -33,23 +24,11 @@ using namespace ferrimo::test;
 
 constexpr double kStart = 2460676.5;  // 2025 January 1
 
-struct BenchFolder {
-    TempWorkDir dir;
-    BenchFolder() {
-        std::filesystem::create_directory("user");
-        WriteSatelliteTablesFile(".");
-        LoadSatelliteTables();
-        FreeEphemerisData();
-        LoadEphemerisData(BenchEphemerisFolder().c_str());
-        WriteUranianTable("eph", CircularUranianTable().data());
-        LoadUranianSatelliteTable("eph/");
-        WriteShowerFile(kShowerFilePath, {{"Quadrantids", 12, 28, 1, 12, 283.2 * kDegToRad, 4.03, 0.86, 110},
-                                          {"Perseids", 7, 17, 8, 24, 140.0 * kDegToRad, 0.84, 1.01, 100}});
-    }
-    ~BenchFolder() {
-        FreeSatelliteTables();
-        FreeEphemerisData();
-    }
+// The folder with two showers.
+struct BenchFolder : EventsBenchFolder {
+    BenchFolder()
+        : EventsBenchFolder({{"Quadrantids", 12, 28, 1, 12, 283.2 * kDegToRad, 4.03, 0.86, 110},
+                             {"Perseids", 7, 17, 8, 24, 140.0 * kDegToRad, 0.84, 1.01, 100}}) {}
 };
 
 EventFileHead Head(uint8_t kind, double period, uint8_t unit) {

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "astro/body.h"
 #include "astro/constants.h"
 #include "astro/uranussats.h"
 #include "events/eventfile.h"
 #include "events/satellites.h"
 #include "events/showers.h"
+#include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/program_data.h"
@@ -60,6 +62,20 @@ protected:
         for (ObservingCriteria& c : head.criteria) c.constellationFilter = 255;
         EXPECT_EQ(DeleteLocationEvents(&site_), 1);
         EXPECT_EQ(AttachEventLocation(&head, &site_), 1);
+        return head;
+    }
+
+    // The Moon-Jupiter conjunction set over the first 60 days of 2000 with
+    // the separation limit in its unit (0 degrees, 1 arc-minutes, 2
+    // arc-seconds).
+    EventFileHead MoonJupiterHead(double limit, uint32_t unit = 0) const {
+        EventFileHead head = Head(kEventSetPair, 2451544.5, 60, 3);
+        head.pairEvent = kPairConjunctions;
+        head.body1Type = head.body2Type = kObjectSolarSystem;
+        head.body1Id = kBodyMoon;
+        head.body2Id = kBodyJupiter;
+        head.separationLimit = limit;
+        head.separationUnit = unit;
         return head;
     }
 

@@ -510,13 +510,7 @@ TEST_F(DriverRunTest, AMoonJupiterConjunctionSetInEachLimitUnit) {
     std::vector<double> first;
     for (const auto& u : units) {
         SCOPED_TRACE(u.unit);
-        EventFileHead head = Head(kEventSetPair, kJan2000, 60, kDays);
-        head.pairEvent = kPairConjunctions;
-        head.body1Type = head.body2Type = kObjectSolarSystem;
-        head.body1Id = kBodyMoon;
-        head.body2Id = kBodyJupiter;
-        head.separationLimit = u.limit;
-        head.separationUnit = u.unit;
+        EventFileHead head = MoonJupiterHead(u.limit, u.unit);
         const std::vector<EventRecord> records = RunTwice(&head, 2);
         std::vector<double> times;
         for (const EventRecord& r : records) {
@@ -539,23 +533,13 @@ TEST_F(DriverRunTest, AMoonJupiterConjunctionSetInEachLimitUnit) {
     EXPECT_NEAR(first[1], JulianDayFromDate(2, 10, 2000, 12.0), 1.0);
 
     // A limit of one degree keeps neither.
-    EventFileHead tight = Head(kEventSetPair, kJan2000, 60, kDays);
-    tight.pairEvent = kPairConjunctions;
-    tight.body1Type = tight.body2Type = kObjectSolarSystem;
-    tight.body1Id = kBodyMoon;
-    tight.body2Id = kBodyJupiter;
-    tight.separationLimit = 1.0;
+    EventFileHead tight = MoonJupiterHead(1.0);
     EXPECT_EQ(ComputeEvents(&tight, nullptr, nullptr), 0);
 }
 
 TEST_F(DriverRunTest, ThePairConjunctionKeepsOnlyWhatPassesTheCriteria) {
     // Horizon mode 1: only the conjunctions with the Moon above the horizon.
-    EventFileHead head = Head(kEventSetPair, kJan2000, 60, kDays);
-    head.pairEvent = kPairConjunctions;
-    head.body1Type = head.body2Type = kObjectSolarSystem;
-    head.body1Id = kBodyMoon;
-    head.body2Id = kBodyJupiter;
-    head.separationLimit = 6.0;
+    EventFileHead head = MoonJupiterHead(6.0);
     head.criteria[1].horizonMode = kHorizonAboveDip;
     ComputeEvents(&head, nullptr, nullptr);
     const double dip = site_.horizonDip;

@@ -25,13 +25,8 @@ constexpr double kMinute = 1.0 / 1440.0;
 class DriversReference : public DriverFolders {};
 
 TEST_F(DriversReference, MoonJupiterConjunctionsAtTheTopocentricMinima) {
-    const double start = JulianDayFromDate(1, 1, 2000, 0.0), span = 60.0;
-    EventFileHead head = Head(kEventSetPair, start, span, 3);
-    head.pairEvent = kPairConjunctions;
-    head.body1Type = head.body2Type = kObjectSolarSystem;
-    head.body1Id = kBodyMoon;
-    head.body2Id = kBodyJupiter;
-    head.separationLimit = 6.0;
+    const double start = JulianDayFromDate(1, 1, 2000, 0.0), span = 60.0;  // as the head's
+    EventFileHead head = MoonJupiterHead(6.0);
     ASSERT_GE(ComputeEvents(&head, nullptr, nullptr), 1);
     const std::vector<EventRecord> records = StoredRecords(head);
 
