@@ -10,15 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "astro/ephemdata.h"
+#include "catalogs/smallbodies.h"
 #include "catalogs/supplemental.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
 #include "platform/kernel/fileio.h"
+#include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
+#include "tests/fixtures/small_body_files.h"
+#include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -274,6 +279,48 @@ TEST_F(NotesTest, DeletingAUserStarRemovesItsNote) {
     EXPECT_EQ(AttachmentDeletionCount(), 1);
     EXPECT_EQ(NoteOf(kUserStar), "<none>");
     EXPECT_FALSE(fs::exists("user/notes/stars/00000000.bin"));
+}
+
+// Built-in comet 2P and its user twin "2P" (Encke), with the planet series
+// loaded to place the user comet.
+class NotesAliasTest : public NotesTest {
+protected:
+    void SetUp() override {
+        NotesTest::SetUp();
+        fs::create_directories("mp");
+        SetMinorPlanetFolders("mp", "el");
+        FreeEphemerisData();
+        LoadEphemerisData(CommittedEphemerisFolder().c_str());
+        ASSERT_TRUE(WriteFixtureUserSmallBodies());
+        ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({CometSet(2, 'P', "Encke", "1786 B1", 0, 0.1)})));
+    }
+    void TearDown() override {
+        FreeEphemerisData();
+        ResetMinorPlanetFolders();
+        NotesTest::TearDown();
+    }
+};
+
+TEST_F(NotesAliasTest, ABuiltInCometWritesIntoItsUserTwinsNote) {
+    const ObjectRecord builtIn = AttachmentObject(3, 0, kClassComet);
+    const ObjectRecord twin = AttachmentObject(13, kUserEnckeId, kClassComet);
+    ASSERT_EQ(Append(twin, "Encke", "short tail"), 0);
+    ObjectRecord found;
+    EXPECT_EQ(Append(builtIn, "", "green coma", &found), 0);
+    EXPECT_EQ(+found.objectType, 13);
+    EXPECT_EQ(+found.objectId, uint32_t{kUserEnckeId});
+    EXPECT_EQ(NoteOf(twin), "Encke|short tail\r\ngreen coma");
+    EXPECT_EQ(NoteOf(builtIn), "<none>");  // nothing filed under the built-in comet itself
+
+    // Only the twin's own delete, or one that accepts the alias, removes it.
+    EXPECT_EQ(Delete(builtIn, 1), 0);
+    EXPECT_EQ(NoteOf(twin), "Encke|short tail\r\ngreen coma");
+    EXPECT_EQ(Delete(builtIn, 0), 1);
+    EXPECT_EQ(NoteOf(twin), "<none>");
+    // Without a twin's note, the built-in comet gets a note of its own,
+    // numbered after the deleted one.
+    EXPECT_EQ(Append(builtIn, "2P", "own"), 1);
+    EXPECT_EQ(NoteOf(builtIn), "2P|own");
 }
 
 // What must stay byte for byte: the class index's counted part (its stale
