@@ -96,6 +96,13 @@ int32_t ConstellationOfPart(uint32_t part) {
     return n >= kSerpensSecondPart ? n - 1 : n;
 }
 
+// The counts a list's first call sets: size, select and limit.
+void SetListCounts(BrowseListContext* c, int32_t size, int32_t select, int32_t limit) {
+    c->size = size;
+    c->select = select;
+    c->limit = limit;
+}
+
 // The entry text, cut to the output.
 void PutText(char* text, const char* entry) { CopyBounded(text, entry, kBrowseTextSize); }
 
@@ -104,9 +111,7 @@ void PutText(char* text, const char* entry) { CopyBounded(text, entry, kBrowseTe
 int32_t StartCommonNames(BrowseListContext* c) {
     c->files.table.reset(OpenStarNameIndex());
     if (!c->files.table) return -1;
-    c->size = kCommonNameLimit;
-    c->select = 0;
-    c->limit = kCommonNameLimit;
+    SetListCounts(c, kCommonNameLimit, 0, kCommonNameLimit);
     return 1;
 }
 
@@ -128,9 +133,7 @@ int32_t NextCommonName(BrowseListContext* c, uint32_t* id, char* text) {
 int32_t StartBayer(BrowseListContext* c) {
     c->files.table.reset(OpenBayerTable());
     if (!c->files.table) return -1;
-    c->select = 0;
-    c->size = 0;
-    c->limit = kConstellationListLimit;
+    SetListCounts(c, 0, 0, kConstellationListLimit);
     c->step = 0;
     return 1;
 }
@@ -163,9 +166,7 @@ int32_t StartFlamsteed(BrowseListContext* c) {
     c->files.table.reset(OpenFlamsteedTable());
     c->wanted = 1;
     if (!TypedIsAll(c) && !ReadTypedNumber(c, &c->wanted)) return -1;
-    c->select = -1;
-    c->size = 0;
-    c->limit = kConstellationListLimit;
+    SetListCounts(c, 0, -1, kConstellationListLimit);
     c->position = 1;
     return 1;
 }
@@ -194,9 +195,7 @@ int32_t StartVariables(BrowseListContext* c) {
     c->files.variables.reset(OpenVariableList());
     if (!c->files.variables || SelectVariableConstellation(c->files.variables.get(), c->constellation) <= 0)
         return -1;
-    c->select = 0;
-    c->size = 0;
-    c->limit = kConstellationListLimit;
+    SetListCounts(c, 0, 0, kConstellationListLimit);
     // The constellation's first stored entry is not listed.
     c->position = 1;
     return 1;
@@ -555,10 +554,8 @@ int32_t StartCatalog(BrowseListContext* c, uint32_t kind, int32_t* page) {
     c->zone = 0;
     c->suffixIndex = -1;
     c->region = c->regionSecond = c->regionThird = 1;
-    c->select = 0;
-    c->size = 0;
+    SetListCounts(c, 0, 0, kCatalogLimit);
     c->wanted = 0;
-    c->limit = kCatalogLimit;
     if (kind == kStarGsc) c->files.gsc.reset(OpenGscAccess());
 
     const bool typed = !TypedIsAll(c);
