@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -137,6 +138,20 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
     if (size == 0) return 1;
     return std::fread(buffer, 1, size, file) == size ? 1 : 0;
+}
+
+std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size) {
+    if (!file || !buffer || offset < 0 || std::fflush(file) != 0) return 0;
+    const int fd = fileno(file);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {

@@ -16,6 +16,8 @@ constexpr double kMjd0 = 2400000.5;
 constexpr double kDegToRad = 0.017453292519943295;
 // Light time of one AU, days.
 constexpr double kLightDay = ERFA_AULT / ERFA_DAYSEC;
+// The distance of a fixed point, AU.
+constexpr double kFixedDistance = 1e12;
 
 Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec Scale(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -104,6 +106,13 @@ Vec Astrometric(const Body& body, double jdTt) {
         const double tau = Norm(geocentric(jdTt)) * kLightDay;
         // The Moon at t - tau, seen from where the Earth is at t.
         return Sub(geocentric(jdTt - tau), Scale(earth.baryVelocity, tau));
+    }
+    case Kind::kFixed: {
+        // A direction at a distance where neither light time nor the site
+        // matters.
+        double p[3];
+        eraS2c(body.ra, body.dec, p);
+        return Scale(FromArray(p), kFixedDistance);
     }
     case Kind::kPlanet:
     case Kind::kOrbit: {
@@ -226,6 +235,31 @@ double RefineMinimum(const std::function<double(double)>& f, double a, double b,
         }
     }
     return 0.5 * (a + b);
+}
+
+double TopocentricSeparation(const Body& a, const Body& b, const LocationRecord& site, double jdUt) {
+    return Separation(TopocentricApparent(a, site, jdUt), TopocentricApparent(b, site, jdUt));
+}
+
+double DiscRadius(const Body& body, double distanceAu) {
+    // Semidiameters at 1 AU, arc-seconds, Mercury ... Neptune.
+    static const double planets[9] = {0.0, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50};
+    double arcsec = 0.0;
+    switch (body.kind) {
+    case Kind::kSun:
+        arcsec = 959.63 / distanceAu;
+        break;
+    case Kind::kMoon:
+    case Kind::kMoonLibnova:
+        arcsec = 358473400.0 / (distanceAu * ERFA_DAU / 1000.0);
+        break;
+    case Kind::kPlanet:
+        arcsec = planets[body.planet] / distanceAu;
+        break;
+    default:
+        break;
+    }
+    return arcsec * ERFA_DAS2R;
 }
 
 std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step) {
