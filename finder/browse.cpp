@@ -94,7 +94,11 @@ int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* 
 int32_t EndBrowseCall(BrowseListContext* context, int32_t result, int32_t* size, int32_t* select) {
     *size = context->size;
     *select = context->select;
-    if (result != 1) FinishBrowseList(context);
+    if (result == 1) return result;
+    if (context->restartAtEnd)
+        ResetBrowseList(context);
+    else
+        FinishBrowseList(context);
     return result;
 }
 
@@ -103,6 +107,14 @@ void FinishBrowseList(BrowseListContext* context) {
     context->files = BrowseListFiles{};
     context->finished = true;
 }
+
+void SetBrowseCounts(BrowseListContext* context, int32_t size, int32_t select, int32_t limit) {
+    context->size = size;
+    context->select = select;
+    context->limit = limit;
+}
+
+void PutBrowseText(char* text, const char* entry) { CopyBounded(text, entry, kBrowseTextSize); }
 
 int32_t PutBrowseEntry(BrowseListContext* context, uint32_t* id, uint32_t entryId) {
     *id = entryId;

@@ -20,9 +20,13 @@
 #include <memory>
 #include <vector>
 
+#include "catalogs/deepsky.h"
 #include "catalogs/designations.h"
 #include "catalogs/double_stars.h"
 #include "catalogs/gsc.h"
+#include "catalogs/nebulae.h"
+#include "catalogs/planetary.h"
+#include "catalogs/quasars.h"
 #include "catalogs/star_cross.h"
 #include "catalogs/variables.h"
 #include "platform/kernel/fileio.h"
@@ -40,6 +44,12 @@ struct BrowseListFiles {
     std::unique_ptr<GscAccess, decltype(&CloseGscAccess)> gsc{nullptr, &CloseGscAccess};
     std::unique_ptr<TychoRegionIterator, decltype(&CloseTableHandle)> tycho{nullptr, &CloseTableHandle};
     std::unique_ptr<VariableList, decltype(&CloseVariableList)> variables{nullptr, &CloseVariableList};
+    std::unique_ptr<NgcScan, decltype(&EndNgcScan)> ngc{nullptr, &EndNgcScan};
+    std::unique_ptr<IcScan, decltype(&EndIcScan)> ic{nullptr, &EndIcScan};
+    std::unique_ptr<QuasarNameScan, decltype(&EndQuasarNameScan)> quasars{nullptr, &EndQuasarNameScan};
+    std::unique_ptr<PnGScan, decltype(&EndPnGScan)> png{nullptr, &EndPnGScan};
+    std::unique_ptr<PkScan, decltype(&EndPkScan)> pk{nullptr, &EndPkScan};
+    std::unique_ptr<DcScan, decltype(&EndDcScan)> dc{nullptr, &EndDcScan};
     std::vector<CcdmComponent> components;  // work buffer of the CCDM look-ups
 };
 
@@ -54,6 +64,7 @@ struct BrowseListContext {
     int32_t wanted = 0;    // the number read from the typed text
 
     bool finished = false;                  // the list has returned 0 or -1
+    bool restartAtEnd = false;              // at its end the list starts over, as after a reset
     char typed[kBrowseTypedSize] = {};      // the typed text, copied by the first call
     int32_t size = 0;                       // what the list gives through size
     int32_t select = 0;                     // what the list gives through select
@@ -79,6 +90,13 @@ struct BrowseListContext {
     int32_t wantedSuffix = -1;   // wanted values of the typed text
     int32_t wantedSecond = 0;
     int32_t wantedThird = 0;
+    int32_t series = 0;          // series, field or zone of a two-part designation
+    int32_t suffix = 0;          // letter or suffix index of the current designation
+    int32_t wantedSeries = 0;
+    double number = 0.0;         // a real current number (OCL)
+    double wantedLongitude = 0.0;  // wanted real values of the typed text
+    double wantedLatitude = 0.0;
+    bool exact = false;          // an exact match was seen
     uint32_t flags = 0;          // the list's own flags
 };
 
@@ -96,11 +114,18 @@ int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* 
                         uint32_t* id, char* text);
 
 // Closes one call: writes size and select from the context; a result other
-// than 1 finishes the list (its files are closed). Returns the result.
+// than 1 finishes the list (its files are closed), and a list that starts
+// over at its end is reset instead. Returns the result.
 int32_t EndBrowseCall(BrowseListContext* context, int32_t result, int32_t* size, int32_t* select);
 
 // Closes the list's files and marks it finished.
 void FinishBrowseList(BrowseListContext* context);
+
+// The counts a list's first call sets: size, select and limit.
+void SetBrowseCounts(BrowseListContext* context, int32_t size, int32_t select, int32_t limit);
+
+// Writes an entry's text into the list's output, cut to kBrowseTextSize.
+void PutBrowseText(char* text, const char* entry);
 
 // Counts one entry: the id goes out and listed grows. The list has written
 // the text. Returns 1.

@@ -96,22 +96,12 @@ int32_t ConstellationOfPart(uint32_t part) {
     return n >= kSerpensSecondPart ? n - 1 : n;
 }
 
-// The counts a list's first call sets: size, select and limit.
-void SetListCounts(BrowseListContext* c, int32_t size, int32_t select, int32_t limit) {
-    c->size = size;
-    c->select = select;
-    c->limit = limit;
-}
-
-// The entry text, cut to the output.
-void PutText(char* text, const char* entry) { CopyBounded(text, entry, kBrowseTextSize); }
-
 // ---- Kind 1: common names ----
 
 int32_t StartCommonNames(BrowseListContext* c) {
     c->files.table.reset(OpenStarNameIndex());
     if (!c->files.table) return -1;
-    SetListCounts(c, kCommonNameLimit, 0, kCommonNameLimit);
+    SetBrowseCounts(c, kCommonNameLimit, 0, kCommonNameLimit);
     return 1;
 }
 
@@ -122,7 +112,7 @@ int32_t NextCommonName(BrowseListContext* c, uint32_t* id, char* text) {
         const int32_t read = ReadStarNameEntry(c->files.table.get(), kNextEntry, name, &star);
         if (read <= 0) return 0;
         if (!MatchPrefixNoCase(c->typed, name)) continue;
-        PutText(text, name);
+        PutBrowseText(text, name);
         return PutBrowseEntry(c, id, static_cast<uint32_t>(read - 1));
     }
     return 0;
@@ -133,7 +123,7 @@ int32_t NextCommonName(BrowseListContext* c, uint32_t* id, char* text) {
 int32_t StartBayer(BrowseListContext* c) {
     c->files.table.reset(OpenBayerTable());
     if (!c->files.table) return -1;
-    SetListCounts(c, 0, 0, kConstellationListLimit);
+    SetBrowseCounts(c, 0, 0, kConstellationListLimit);
     c->step = 0;
     return 1;
 }
@@ -154,7 +144,7 @@ int32_t NextBayer(BrowseListContext* c, uint32_t* id, char* text) {
         FormatBayerDesignation(designation,
                                PackBayerFlamsteed(0, constellation, c->letter, c->superscript - 1));
         if (!MatchPrefixNoCase(c->typed, designation)) continue;
-        PutText(text, designation);
+        PutBrowseText(text, designation);
         return PutBrowseEntry(c, id, static_cast<uint32_t>(step));
     }
     return 0;
@@ -166,7 +156,7 @@ int32_t StartFlamsteed(BrowseListContext* c) {
     c->files.table.reset(OpenFlamsteedTable());
     c->wanted = 1;
     if (!TypedIsAll(c) && !ReadTypedNumber(c, &c->wanted)) return -1;
-    SetListCounts(c, 0, -1, kConstellationListLimit);
+    SetBrowseCounts(c, 0, -1, kConstellationListLimit);
     c->position = 1;
     return 1;
 }
@@ -182,7 +172,7 @@ int32_t NextFlamsteed(BrowseListContext* c, uint32_t* id, char* text) {
         ++c->size;
         char designation[kDesignationTextSize];
         FormatFlamsteedDesignation(designation, PackBayerFlamsteed(n, constellation, 0, 0));
-        PutText(text, designation);
+        PutBrowseText(text, designation);
         if (n == c->wanted) c->select = c->listed;
         return PutBrowseEntry(c, id, static_cast<uint32_t>(n));
     }
@@ -195,7 +185,7 @@ int32_t StartVariables(BrowseListContext* c) {
     c->files.variables.reset(OpenVariableList());
     if (!c->files.variables || SelectVariableConstellation(c->files.variables.get(), c->constellation) <= 0)
         return -1;
-    SetListCounts(c, 0, 0, kConstellationListLimit);
+    SetBrowseCounts(c, 0, 0, kConstellationListLimit);
     // The constellation's first stored entry is not listed.
     c->position = 1;
     return 1;
@@ -209,7 +199,7 @@ int32_t NextVariable(BrowseListContext* c, uint32_t* id, char* text) {
         ++c->position;
         ++c->size;
         if (!MatchPrefixNoCase(c->typed, name)) continue;
-        PutText(text, name);
+        PutBrowseText(text, name);
         return PutBrowseEntry(c, id, record);
     }
     return 0;
@@ -554,7 +544,7 @@ int32_t StartCatalog(BrowseListContext* c, uint32_t kind, int32_t* page) {
     c->zone = 0;
     c->suffixIndex = -1;
     c->region = c->regionSecond = c->regionThird = 1;
-    SetListCounts(c, 0, 0, kCatalogLimit);
+    SetBrowseCounts(c, 0, 0, kCatalogLimit);
     c->wanted = 0;
     if (kind == kStarGsc) c->files.gsc.reset(OpenGscAccess());
 

@@ -17,6 +17,7 @@
 #include "catalogs/designations.h"
 #include "finder/stars.h"
 #include "platform/kernel/fileio.h"
+#include "tests/finder/browse_checks.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/star_tables.h"
 #include "tests/fixtures/variable_tables.h"
@@ -31,78 +32,16 @@ constexpr uint32_t kCyg = 31, kLyr = 52, kSerCaput = 76, kSerCauda = 77, kSex = 
 // ConstellationIds.
 constexpr int kCygId = 30, kSerId = 75;
 
-struct Entry {
-    std::string text;
-    uint32_t id = 0;
-    bool operator==(const Entry&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Entry& e) { return out << '"' << e.text << "\" #" << e.id; }
-
-// A list run from its first call to its end (or to maxCalls entries).
-struct ListRun {
-    int32_t end = 1;  // the result that ended it
-    std::vector<Entry> entries;
-    int32_t size = -99, select = -99, page = -99, pages = -99;
-};
-
-// Runs one list in a fresh context. Without a page the page output is null.
+// Runs one star list in a fresh context. Without a page the page output is null.
 ListRun RunList(uint32_t kind, uint32_t number, const char* typed, std::optional<int32_t> page = 0,
-            int maxCalls = 30000) {
-    BrowseListContext context;
-    ResetBrowseList(&context);
-    ListRun run;
-    int32_t pageValue = page.value_or(-99);
-    int32_t* pageOut = page ? &pageValue : nullptr;
-    for (int i = 0; i <= maxCalls; ++i) {
-        char text[kBrowseTextSize];
-        uint32_t id = 0;
-        const int32_t r =
-            NextStarBrowseEntry(&context, kind, number, typed, pageOut, &run.size, &run.select, &id, text);
-        if (i == 0) run.pages = context.pages;
-        if (r != 1) {
-            run.end = r;
-            break;
-        }
-        run.entries.push_back({text, id});
-    }
-    run.page = pageValue;
-    return run;
+                int maxCalls = 30000) {
+    return RunBrowse(
+        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id,
+            char* text) {
+            return NextStarBrowseEntry(context, kind, number, typed, pageOut, size, select, id, text);
+        },
+        page, maxCalls);
 }
-
-// Files this process holds open.
-int OpenFileCount() {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
-
-// A text in read-only memory that ends at the last byte of its page; the
-// page after it cannot be read.
-class ReadOnlyText {
-public:
-    explicit ReadOnlyText(const std::string& text) {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-        if (!base_ || text.size() + 1 > page_) return;
-        text_ = base_ + page_ - (text.size() + 1);
-        std::memcpy(text_, text.c_str(), text.size() + 1);
-        mprotect(base_, page_, PROT_READ);
-        mprotect(base_ + page_, page_, PROT_NONE);
-    }
-    ~ReadOnlyText() {
-        if (base_) munmap(base_, 2 * page_);
-    }
-    const char* c_str() const { return text_; }
-
-private:
-    std::size_t page_ = 0;
-    char* base_ = nullptr;
-    char* text_ = nullptr;
-};
 
 // The star catalogs of the lists, small but at their formats' offsets.
 class StarBrowse : public CatalogFolderTest {
