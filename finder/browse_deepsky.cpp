@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "astro/stringutil.h"
+#include "catalogs/clusters.h"
 #include "catalogs/deepsky.h"
 #include "catalogs/designations.h"
 #include "catalogs/galaxies.h"
+#include "catalogs/nebulae.h"
+#include "catalogs/planetary.h"
 #include "catalogs/quasars.h"
 #include "finder/common.h"
+#include "finder/deepsky.h"
 #include "finder/identity.h"
 #include "finder/parse_designation.h"
+#include "resources/resstrings.h"
 
 namespace {
 
@@ -456,6 +462,434 @@ int32_t NextGalaxyCatalog(BrowseListContext* c, uint32_t* id, char* text) {
     }
 }
 
+// ---- Nebulae and clusters: numbered lists ----
+
+// A numbered list: the numbers 1 to last of one catalog, each that the
+// look-up finds (a result of 0 or more).
+struct NumberedRow {
+    uint32_t type, kind;
+    FILE* (*open)();                    // null: the numbers are all listed
+    int32_t (*lookup)(FILE*, int32_t);
+    int32_t last;
+    const char* format;                 // of the number
+    bool idIsNumber;                    // else the list index
+    int32_t size;                       // set once; -1: counts the entries
+    int32_t unreadable;                 // the result for a text that does not read
+    int32_t missing;                    // the result without the table
+    int32_t firstSelect;
+    bool pair;                          // the typed text is "%d-%d", its second value the number
+};
+
+int32_t LookupBarnardBlank(FILE* barnard, int32_t n) { return LookupBarnardNumber(barnard, n, ' '); }
+
+constexpr NumberedRow kNumberedRows[] = {
+    {kObjectPlanetaryNebula, 5, &OpenAbellPnTable, &LookupAbellPnNumber, 87, "Abell %d", true, 86, -1, -1, -1, false},
+    {kObjectPlanetaryNebula, 12, &OpenAroTable, &LookupAroNumber, 557, "ARO %d", true, -1, -1, -1, -1, false},
+    {kObjectDiffuseNebula, 5, &OpenSharplessTable, &LookupSharplessNumber, 313, "Sh 2-%d", false, -1, -1, -1, -1,
+     true},
+    {kObjectDiffuseNebula, 6, &OpenVdbTable, &LookupVdbNumber, 153, "vdB %d", false, -1, -1, -1, -1, false},
+    {kObjectDiffuseNebula, 7, &OpenGumTable, &LookupGumNumber, 81, "Gum %d", false, -1, -1, -1, -1, false},
+    {kObjectDiffuseNebula, 8, &OpenRcwTable, &LookupRcwNumber, 159, "RCW %d", false, -1, -1, -1, -1, false},
+    {kObjectDiffuseNebula, 9, &OpenLbnTable, &LookupLbnNumber, 1628, "LBN %d", false, -1, -1, -1, -1, false},
+    {kObjectGlobularCluster, 5, nullptr, nullptr, kPalomarLast, "Palomar %d", true, -1, -1, -1, 0, false},
+    {kObjectGlobularCluster, 6, nullptr, nullptr, kTerzanLast, "Terzan %d", true, -1, -1, -1, 0, false},
+    {kObjectDarkNebula, 2, &OpenBarnardTable, &LookupBarnardBlank, 370, "B %d", false, -1, 0, 0, 0, false},
+    {kObjectDarkNebula, 3, &OpenLdnTable, &LookupLdnNumber, 1803, "LDN %d", false, -1, 0, 0, 0, false},
+};
+
+template <class Row, std::size_t N>
+const Row* FindRow(const Row (&rows)[N], uint32_t type, uint32_t kind) {
+    for (const Row& row : rows)
+        if (row.type == type && row.kind == kind) return &row;
+    return nullptr;
+}
+
+int32_t StartNumberedList(BrowseListContext* c, const NumberedRow& row) {
+    SetBrowseCounts(c, row.size < 0 ? 0 : row.size, row.firstSelect, kListLimit);
+    c->wanted = 0;
+    if (!TypedIsAll(c)) {
+        int32_t series = 0;
+        const int read = row.pair ? ParsePnNumberPair(c->typed, &series, &c->wanted)
+                                  : ReadTypedNumber(c, &c->wanted);
+        if (!read) return row.unreadable;
+    }
+    if (row.open) {
+        c->files.table.reset(row.open());
+        if (!c->files.table) return row.missing;
+    }
+    c->position = 1;
+    return 1;
+}
+
+int32_t NextNumberedList(BrowseListContext* c, const NumberedRow& row, uint32_t* id, char* text) {
+    while (c->listed < c->limit && c->position <= row.last) {
+        const int32_t n = c->position++;
+        if (row.lookup && row.lookup(c->files.table.get(), n) < 0) continue;
+        if (row.size < 0) ++c->size;
+        std::snprintf(text, kBrowseTextSize, row.format, n);
+        if (n == c->wanted) c->select = c->listed;
+        return PutBrowseEntry(c, id, row.idIsNumber ? static_cast<uint32_t>(n) : static_cast<uint32_t>(c->listed));
+    }
+    return 0;
+}
+
+// ---- Planetary nebulae: series lists ----
+
+// A series list: series first..last, in each the numbers from its first to
+// its highest.
+struct SeriesRow {
+    uint32_t type, kind;
+    FILE* (*open)();
+    int32_t (*lookup)(FILE*, int32_t, int32_t);
+    int32_t first, last;                // the series listed
+    int32_t typedFirst;                 // the lowest series that can be typed
+    int32_t highest[4];                 // per series; 0: the same for every series
+    int32_t start[4];                   // the first number per series (0: 1)
+    const char* format;
+    int32_t size;                       // set once; -1: counts the entries
+    bool eso;                           // id the count of look-ups; the field alone selects first
+};
+
+constexpr int32_t kEsoPnFirstField = 11, kEsoPnLastField = 595, kEsoPnNumbers = 81;
+
+constexpr SeriesRow kSeriesRows[] = {
+    {kObjectPlanetaryNebula, 6, &OpenMinkowskiTable, &LookupMinkowskiNumber, 1, 3, 1, {92, 56, 55}, {}, "M %d-%d",
+     187, false},
+    {kObjectPlanetaryNebula, 7, &OpenHenizeTable, &LookupHenizeNumber, 1, 3, 1, {7, 466, 1863}, {0, 0, 519},
+     "He %d-%d", 873, false},
+    {kObjectPlanetaryNebula, 8, &OpenHaroTable, &LookupHaroNumber, 1, 4, 1, {67, 48, 75, 1}, {}, "H %d-%d", 104,
+     false},
+    {kObjectPlanetaryNebula, 9, &OpenKohoutekTable, &LookupKohoutekNumber, 1, 4, 1, {33, 17, 94, 58}, {}, "K %d-%d",
+     500, false},
+    {kObjectPlanetaryNebula, 13, &OpenEsoPnTable, &LookupEsoPnNumber, kEsoPnFirstField, kEsoPnLastField, 1,
+     {kEsoPnNumbers}, {}, "ESO %d-%d", -1, true},
+};
+
+int32_t SeriesHighest(const SeriesRow& row, int32_t series) {
+    return row.eso ? row.highest[0] : row.highest[series - row.first];
+}
+int32_t SeriesStart(const SeriesRow& row, int32_t series) {
+    const int32_t start = row.eso ? 0 : row.start[series - row.first];
+    return start > 0 ? start : 1;
+}
+
+int32_t StartSeriesList(BrowseListContext* c, const SeriesRow& row) {
+    SetBrowseCounts(c, row.size < 0 ? 0 : row.size, -1, kListLimit);
+    c->wantedSeries = 0;
+    c->wanted = 0;
+    if (!TypedIsAll(c)) {
+        if (!ParsePnNumberPair(c->typed, &c->wantedSeries, &c->wanted)) return -1;
+        if (c->wantedSeries < row.typedFirst || c->wantedSeries > row.last || c->wanted < 1) return -1;
+    }
+    c->files.table.reset(row.open());
+    if (!c->files.table) return -1;
+    c->series = row.first;
+    c->position = SeriesStart(row, row.first);
+    c->step = 0;
+    return 1;
+}
+
+int32_t NextSeriesList(BrowseListContext* c, const SeriesRow& row, uint32_t* id, char* text) {
+    while (c->listed < c->limit && c->series <= row.last) {
+        const int32_t series = c->series, n = c->position;
+        // A series ends once its highest number has been tried.
+        if (n >= SeriesHighest(row, series)) {
+            ++c->series;
+            if (c->series <= row.last) c->position = SeriesStart(row, c->series);
+        } else {
+            ++c->position;
+        }
+        ++c->step;
+        if (row.lookup(c->files.table.get(), series, n) < 0) continue;
+        if (row.size < 0) ++c->size;
+        std::snprintf(text, kBrowseTextSize, row.format, series, n);
+        if (series == c->wantedSeries) {
+            if (row.eso && c->select == -1) c->select = c->listed;
+            if (n == c->wanted) c->select = c->listed;
+        }
+        return PutBrowseEntry(c, id, row.eso ? static_cast<uint32_t>(c->step) : static_cast<uint32_t>(c->listed));
+    }
+    return 0;
+}
+
+// ---- Name lists ----
+
+// A table of designations sorted by name, read from its first record.
+struct NameRow {
+    uint32_t type, kind;
+    FILE* (*open)();
+    // Record i: its name into a buffer of kBrowseTextSize bytes and the id
+    // of the entry, 1; 0 at the end.
+    int (*read)(FILE*, int32_t, char*, uint32_t*);
+    bool restart;  // the list starts over at its end
+};
+
+int ReadPnName(FILE* f, int32_t i, char* name, uint32_t* id) {
+    const int32_t nebula = ReadPnDesignation(f, i, name);
+    *id = static_cast<uint32_t>(nebula);
+    return nebula >= 0;
+}
+int ReadNebulaName(FILE* f, int32_t i, char* name, uint32_t* id) {
+    const int32_t nebula = ReadDiffuseNebulaDesignation(f, i, name);
+    *id = static_cast<uint32_t>(nebula);
+    return nebula >= 0;
+}
+int ReadGlobularName(FILE* f, int32_t i, char* name, uint32_t* id) {
+    const int32_t globular = ReadGlobularDesignation(f, i, name);
+    *id = static_cast<uint32_t>(globular);
+    return globular > 0;
+}
+int ReadGlobuleEntry(FILE* f, int32_t i, char* name, uint32_t* id) {
+    const int32_t nebula = ReadGlobuleName(f, i, name);
+    *id = static_cast<uint32_t>(nebula);
+    return nebula > 0;
+}
+
+constexpr NameRow kNameRows[] = {
+    {kObjectPlanetaryNebula, 14, &OpenPnDesignationTable, &ReadPnName, false},
+    {kObjectDiffuseNebula, 10, &OpenDiffuseNebulaDesignationTable, &ReadNebulaName, false},
+    {kObjectGlobularCluster, 7, &OpenGlobularDesignationList, &ReadGlobularName, true},
+    {kObjectDarkNebula, 5, &OpenGlobuleNameTable, &ReadGlobuleEntry, true},
+};
+
+int32_t StartNameList(BrowseListContext* c, const NameRow& row) {
+    c->files.table.reset(row.open());
+    if (!c->files.table) return -1;
+    c->restartAtEnd = row.restart;
+    SetBrowseCounts(c, 0, 0, kListLimit);
+    c->position = 0;
+    return 1;
+}
+
+int32_t NextNameList(BrowseListContext* c, const NameRow& row, uint32_t* id, char* text) {
+    while (c->listed < c->limit) {
+        char name[kBrowseTextSize] = {};
+        uint32_t entryId = 0;
+        if (!row.read(c->files.table.get(), c->position, name, &entryId)) return 0;
+        ++c->position;
+        ++c->size;
+        if (!MatchPrefixNoCase(c->typed, name)) continue;
+        PutBrowseText(text, name);
+        return PutBrowseEntry(c, id, entryId);
+    }
+    return 0;
+}
+
+// ---- PN G, PK and DC positions ----
+
+// Tenths of a value in degrees, rounded half away from zero; 0 when the
+// value lies outside +-limit (so that the tenths always fit).
+bool ToTenths(double degrees, double limit, int32_t* tenths) {
+    if (!(degrees >= -limit && degrees <= limit)) return false;
+    *tenths = static_cast<int32_t>(std::lround(degrees * 10.0));
+    return true;
+}
+
+constexpr int32_t kPnGLastDegree = 359;
+constexpr int32_t kPnGLowestLatitude = -761, kPnGHighestLatitude = 884;
+
+int32_t StartPnG(BrowseListContext* c) {
+    SetBrowseCounts(c, 0, -1, kListLimit);
+    int32_t longitude = 0, latitude = 0;
+    if (!TypedIsAll(c)) {
+        double l = 0.0, b = 0.0;
+        // A value that is not finite, or far outside the sky, does not read.
+        if (!ParsePnGalacticPair(c->typed, &l, &b) || !ToTenths(l, 1e6, &longitude) ||
+            !ToTenths(b, 1e6, &latitude))
+            return -1;
+        if (longitude < 1 || longitude / 10 > kPnGLastDegree || latitude < kPnGLowestLatitude ||
+            latitude > kPnGHighestLatitude)
+            return -1;
+    }
+    c->wanted = longitude;
+    c->wantedSeries = latitude;
+    c->files.png.reset(BeginPnGScan(0.0, 0.0));
+    if (!c->files.png) return -1;
+    return 1;
+}
+
+int32_t NextPnG(BrowseListContext* c, uint32_t* id, char* text) {
+    if (c->listed >= c->limit) return 0;
+    double l = 0.0, b = 0.0;
+    if (NextPnGScanEntry(c->files.png.get(), &l, &b) != 1) return 0;
+    ++c->size;
+    FormatPnGDesignation(text, l, b);
+    // Within 0.1 of the wanted position: the same tenths.
+    int32_t longitude = 0, latitude = 0;
+    if (ToTenths(l, 1e6, &longitude) && ToTenths(b, 1e6, &latitude) && longitude == c->wanted) {
+        if (c->select == -1) c->select = c->listed;
+        if (latitude == c->wantedSeries) c->select = c->listed;
+    }
+    return PutBrowseEntry(c, id, static_cast<uint32_t>(c->listed) + 1);
+}
+
+constexpr int32_t kPkSize = 1245;
+constexpr int32_t kPkFirstLatitude = -741;
+
+int32_t StartPk(BrowseListContext* c) {
+    SetBrowseCounts(c, kPkSize, -1, kListLimit);
+    c->flags = 0;
+    if (!TypedIsAll(c)) {
+        PkDesignation pk{};
+        if (!ParsePkDesignation(c->typed, &pk)) return 0;
+        c->wanted = pk.longitude;
+        c->wantedSeries = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{pk.latitude}), INT32_MAX));
+        c->wantedSuffix = pk.latitude < 0 ? '-' : '+';
+        c->flags |= kFlagWanted;
+    }
+    // Without the table no longitude can be read.
+    if (!UniqueFile(OpenPkTable())) return -1;
+    c->series = 0;  // the longitude being listed
+    return 1;
+}
+
+int32_t NextPk(BrowseListContext* c, uint32_t* id, char* text) {
+    while (c->listed < c->limit && c->series < kPnLongitudes) {
+        if (!c->files.pk) {
+            c->files.pk.reset(BeginPkScan(PkDesignation{c->series, kPkFirstLatitude}));
+            if (!c->files.pk) {
+                ++c->series;
+                continue;
+            }
+        }
+        PkDesignation pk{};
+        if (NextPkScanEntry(c->files.pk.get(), &pk) < 0) {
+            c->files.pk.reset();
+            ++c->series;
+            continue;
+        }
+        const char sign = pk.latitude < 0 ? '-' : '+';
+        const PkDesignation shown{pk.longitude, pk.latitude < 0 ? -pk.latitude : pk.latitude};
+        FormatPkDesignation(text, shown, sign);
+        if ((c->flags & kFlagWanted) && shown.longitude == c->wanted) {
+            if (c->select == -1) c->select = c->listed;
+            if (shown.latitude == c->wantedSeries && sign == c->wantedSuffix) c->select = c->listed;
+        }
+        return PutBrowseEntry(c, id, 0);
+    }
+    return 0;
+}
+
+int32_t StartDc(BrowseListContext* c) {
+    SetBrowseCounts(c, 0, -1, kListLimit);
+    c->flags = 0;
+    if (!TypedIsAll(c)) {
+        // The letters are left out of the copy; then longitude and latitude.
+        char digits[kBrowseTypedSize];
+        std::size_t n = 0;
+        for (const char* p = c->typed; *p; ++p)
+            if (!std::isalpha(static_cast<unsigned char>(*p))) digits[n++] = *p;
+        digits[n] = '\0';
+        std::memcpy(c->typed, digits, n + 1);
+        const char* p = c->typed;
+        double l = 0.0, b = 0.0;
+        if (!ReadDouble(&p, &l) || !ToTenths(l, 360.0, &c->wanted)) return 0;
+        c->flags |= kFlagWanted;
+        // A latitude not given matches every latitude.
+        if (ReadDouble(&p, &b)) {
+            if (!ToTenths(b, 90.0, &c->wantedSeries)) return 0;
+            c->exact = true;
+        }
+    }
+    c->files.dc.reset(BeginDcScan(0.0, 0.0, ' '));
+    if (!c->files.dc) return 0;
+    return 1;
+}
+
+int32_t NextDc(BrowseListContext* c, uint32_t* id, char* text) {
+    if (c->listed >= c->limit) return 0;
+    double l = 0.0, b = 0.0;
+    char letter = ' ';
+    char designation[kDesignationTextSize];
+    if (NextDcScanEntry(c->files.dc.get(), &l, &b, &letter, designation) <= 0) return 0;
+    ++c->size;
+    int32_t longitude = 0, latitude = 0;
+    if ((c->flags & kFlagWanted) && c->select < 1 && ToTenths(l, 1e6, &longitude) &&
+        ToTenths(b, 1e6, &latitude) && longitude == c->wanted && (!c->exact || latitude == c->wantedSeries))
+        c->select = c->listed;
+    PutBrowseText(text, designation);
+    return PutBrowseEntry(c, id, 0);
+}
+
+// ---- Open clusters: OCL numbers and the other catalogs ----
+
+constexpr int32_t kOclEnd = 1039;  // the whole numbers end below it
+constexpr int32_t kOclTenths = 9;  // n.0 to n.8
+
+int32_t StartOcl(BrowseListContext* c) {
+    c->files.table.reset(OpenOclTable());
+    if (!c->files.table) return -1;
+    SetBrowseCounts(c, 0, 0, kListLimit);
+    c->flags = 0;
+    if (!TypedIsAll(c)) {
+        const char* p = c->typed;
+        double wanted = 0.0;
+        if (!ReadDouble(&p, &wanted) || !(wanted >= -1e6 && wanted <= 1e6)) return 0;
+        c->number = wanted;
+        c->flags |= kFlagWanted;
+    }
+    c->position = 0;  // the whole part n
+    c->step = 0;      // the tenth
+    return 1;
+}
+
+int32_t NextOcl(BrowseListContext* c, uint32_t* id, char* text) {
+    while (c->listed < c->limit && c->position < kOclEnd) {
+        const double x = c->position + c->step / 10.0;
+        if (LookupOclNumber(c->files.table.get(), x) < 0) {
+            // The first tenth missing moves on to the next whole number.
+            ++c->position;
+            c->step = 0;
+            continue;
+        }
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "OCL %.1f", x);
+        const std::size_t length = std::strlen(shown);
+        if (shown[length - 1] == '0') shown[length - 2] = '\0';
+        PutBrowseText(text, shown);
+        ++c->size;
+        // Within 0.1 of the wanted number, in tenths.
+        const double tenths = c->position * 10.0 + c->step;
+        if ((c->flags & kFlagWanted) && !c->exact && std::fabs(tenths - c->number * 10.0) < 1.0 - 1e-9) {
+            c->select = c->listed;
+            c->exact = true;
+        }
+        if (++c->step >= kOclTenths) {
+            ++c->position;
+            c->step = 0;
+        }
+        return PutBrowseEntry(c, id, static_cast<uint32_t>(c->listed));
+    }
+    return 0;
+}
+
+constexpr uint32_t kClusterLabelBase = 8346;
+
+int32_t StartClusterCatalog(BrowseListContext* c, uint32_t kind) {
+    c->files.table.reset(OpenOpenClusterCrossTable());
+    if (!c->files.table) return -1;
+    SetBrowseCounts(c, 0, 0, kListLimit);
+    c->wanted = 0;
+    if (!TypedIsAll(c) && !ReadTypedNumber(c, &c->wanted)) return -1;
+    c->series = OpenClusterCatalogFromKind(static_cast<int32_t>(kind));
+    c->position = 1;
+    return 1;
+}
+
+int32_t NextClusterCatalog(BrowseListContext* c, uint32_t* id, char* text) {
+    while (c->listed < c->limit && c->position < INT32_MAX) {
+        const int32_t n = c->position++;
+        const int32_t found = LookupOpenClusterCatalogNumber(c->files.table.get(), c->series, n);
+        if (found == -2) return 0;  // past the catalog's count
+        if (found < 0) continue;
+        std::snprintf(text, kBrowseTextSize, "%s %d", LoadResString(kClusterLabelBase + c->kind), n);
+        ++c->size;
+        if (n == c->wanted) c->select = c->listed;
+        return PutBrowseEntry(c, id, static_cast<uint32_t>(c->listed));
+    }
+    return 0;
+}
+
 // ---- Which list ----
 
 enum class ListShape {
@@ -466,9 +900,23 @@ enum class ListShape {
     kQuasarNames,
     kQuasarCoordinates,
     kGalaxyCatalog,
+    kNumbered,
+    kSeries,
+    kNames,
+    kPnG,
+    kPk,
+    kDc,
+    kOcl,
+    kClusterCatalog,
 };
 
+constexpr uint32_t kKindPnG = 10, kKindPk = 11, kKindDc = 4, kKindOcl = 5;
+constexpr uint32_t kFirstClusterCatalogKind = 6, kLastClusterCatalogKind = 53;
+
 ListShape ShapeOf(uint32_t type, uint32_t kind) {
+    if (FindRow(kNumberedRows, type, kind)) return ListShape::kNumbered;
+    if (FindRow(kSeriesRows, type, kind)) return ListShape::kSeries;
+    if (FindRow(kNameRows, type, kind)) return ListShape::kNames;
     switch (type) {
         case kObjectGalaxy:
             if (kind == kKindCommonName) return ListShape::kCommonNames;
@@ -480,16 +928,25 @@ ListShape ShapeOf(uint32_t type, uint32_t kind) {
             if (kind == kKindQuasarCoordinates) return ListShape::kQuasarCoordinates;
             return ListShape::kNone;
         case kObjectPlanetaryNebula:
+            if (kind == kKindPnG) return ListShape::kPnG;
+            if (kind == kKindPk) return ListShape::kPk;
+            [[fallthrough]];
         case kObjectDiffuseNebula:
-        case kObjectOpenCluster:
         case kObjectGlobularCluster:
             if (kind == kKindCommonName) return ListShape::kCommonNames;
+            return ListShape::kCrossNumbers;
+        case kObjectOpenCluster:
+            if (kind == kKindCommonName) return ListShape::kCommonNames;
+            if (kind == kKindOcl) return ListShape::kOcl;
+            if (kind >= kFirstClusterCatalogKind && kind <= kLastClusterCatalogKind)
+                return ListShape::kClusterCatalog;
             return ListShape::kCrossNumbers;
         case kObjectGalaxyGroup:
             if (kind == kKindCommonName) return ListShape::kCommonNames;
             return ListShape::kGalaxyGroups;
         case kObjectDarkNebula:
             if (kind == kKindCommonName) return ListShape::kCommonNames;
+            if (kind == kKindDc) return ListShape::kDc;
             return ListShape::kNone;
         default: return ListShape::kNone;
     }
@@ -507,6 +964,14 @@ int32_t StartDeepSkyList(BrowseListContext* c, uint32_t type, uint32_t kind, int
         case ListShape::kQuasarNames: result = StartQuasarNames(c); break;
         case ListShape::kQuasarCoordinates: result = StartQuasarCoordinates(c); break;
         case ListShape::kGalaxyCatalog: result = StartGalaxyCatalog(c, kind, page); break;
+        case ListShape::kNumbered: result = StartNumberedList(c, *FindRow(kNumberedRows, type, kind)); break;
+        case ListShape::kSeries: result = StartSeriesList(c, *FindRow(kSeriesRows, type, kind)); break;
+        case ListShape::kNames: result = StartNameList(c, *FindRow(kNameRows, type, kind)); break;
+        case ListShape::kPnG: result = StartPnG(c); break;
+        case ListShape::kPk: result = StartPk(c); break;
+        case ListShape::kDc: result = StartDc(c); break;
+        case ListShape::kOcl: result = StartOcl(c); break;
+        case ListShape::kClusterCatalog: result = StartClusterCatalog(c, kind); break;
     }
     if (result == 1) c->started = 1;
     return result;
@@ -521,6 +986,14 @@ int32_t NextDeepSkyEntry(BrowseListContext* c, uint32_t* id, char* text) {
         case ListShape::kQuasarNames: return NextQuasarName(c, id, text);
         case ListShape::kQuasarCoordinates: return NextQuasarCoordinate(c, id, text);
         case ListShape::kGalaxyCatalog: return NextGalaxyCatalog(c, id, text);
+        case ListShape::kNumbered: return NextNumberedList(c, *FindRow(kNumberedRows, c->type, c->kind), id, text);
+        case ListShape::kSeries: return NextSeriesList(c, *FindRow(kSeriesRows, c->type, c->kind), id, text);
+        case ListShape::kNames: return NextNameList(c, *FindRow(kNameRows, c->type, c->kind), id, text);
+        case ListShape::kPnG: return NextPnG(c, id, text);
+        case ListShape::kPk: return NextPk(c, id, text);
+        case ListShape::kDc: return NextDc(c, id, text);
+        case ListShape::kOcl: return NextOcl(c, id, text);
+        case ListShape::kClusterCatalog: return NextClusterCatalog(c, id, text);
         default: return 0;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/deepsky.h"
 #include "finder/identity.h"
 #include "tests/finder/browse_checks.h"
 #include "tests/fixtures/catalog_tables.h"
@@ -276,6 +277,212 @@ TEST_F(GeneratedBrowse, GalaxyCatalogs) {
         EXPECT_EQ(run.end, 0) << kind;
         EXPECT_TRUE(run.entries.empty()) << kind;
     }
+}
+
+}  // namespace
+
+// ---- Nebulae and clusters ----
+
+namespace {
+
+class NebulaClusterBrowse : public DeepSkyTableTest {
+protected:
+    static std::map<std::size_t, uint16_t> AllSlots(std::size_t count) {
+        std::map<std::size_t, uint16_t> slots;
+        for (std::size_t i = 0; i < count; ++i) slots[i] = 1;
+        return slots;
+    }
+};
+
+std::vector<std::string> Numbered(const char* format, std::vector<std::pair<int, int>> ranges) {
+    std::vector<std::string> out;
+    char text[64];
+    for (auto [first, last] : ranges)
+        for (int n = first; n <= last; ++n) {
+            std::snprintf(text, sizeof text, format, n);
+            out.push_back(text);
+        }
+    return out;
+}
+
+TEST_F(NebulaClusterBrowse, SeriesListsRunEachSeriesToItsHighestNumber) {
+    // Every Henize slot holds a nebula.
+    Write("main/Henize.bin", BuildU16SlotTable(476 + 1345, AllSlots(476 + 1345)));
+    ListRun run = RunDeepSky(kObjectPlanetaryNebula, 7, "");
+    std::vector<std::string> expected = Numbered("He 1-%d", {{1, 7}});
+    for (const std::string& t : Numbered("He 2-%d", {{1, 466}})) expected.push_back(t);
+    for (const std::string& t : Numbered("He 3-%d", {{519, 1863}})) expected.push_back(t);
+    EXPECT_EQ(Texts(run), expected);
+    EXPECT_EQ(run.end, 0);
+    EXPECT_EQ(run.size, 873);
+    EXPECT_EQ(run.entries[7].id, 7u);  // the list index
+
+    // Minkowski 1-1, 2-5 and 3-55; Kohoutek 2-1.
+    Write("main/Minkowski.bin", BuildU16SlotTable(3 * 93, {{0, 1}, {93 + 4, 2}, {2 * 93 + 54, 3}}));
+    run = RunDeepSky(kObjectPlanetaryNebula, 6, "M 2-5");
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{"M 1-1", "M 2-5", "M 3-55"}));
+    EXPECT_EQ(run.select, 1);
+    EXPECT_EQ(run.size, 187);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 6, "M 4-1").end, -1);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 6, "M 2-0").end, -1);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 6, "M x").end, -1);
+    Write("main/kohoutek.bin", BuildU16SlotTable(4 * 95, {{95, 1}}));
+    EXPECT_EQ(Texts(RunDeepSky(kObjectPlanetaryNebula, 9, "")), (std::vector<std::string>{"K 2-1"}));
+
+    // ESO: 81 numbers of the 82 slots a field, from field 11; id counts the
+    // look-ups; the wanted field selects its first entry until the exact one.
+    Write("main/eso.bin", BuildU16SlotTable(3 * 82, {{0, 1}, {82 + 2, 2}, {82 + 5, 3}, {82 + 81, 4}}));
+    run = RunDeepSky(kObjectPlanetaryNebula, 13, "ESO 12-6");
+    EXPECT_EQ(run.entries, (std::vector<Entry>{{"ESO 11-1", 1}, {"ESO 12-3", 84}, {"ESO 12-6", 87}}));
+    EXPECT_EQ(run.select, 2);
+    EXPECT_EQ(run.size, 3);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 13, "ESO 12-80").select, 1);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 13, "ESO 596-1").end, -1);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 8, "").end, -1);  // no Haro table
+}
+
+TEST_F(NebulaClusterBrowse, NumberedLists) {
+    Write("main/abell_pn.bin", BuildU16SlotTable(3, {}));
+    Write("main/sh.bin", BuildBrightNebulaNumberTable({5, -1, 7}));
+    Write("main/ldn.bin", BuildDarkNebulaNumberTable({1, 0, 3, 4}));
+    struct Case {
+        const char* name;
+        uint32_t type, kind;
+        const char* typed;
+        std::vector<Entry> entries;
+        int32_t size, select;
+    } cases[] = {
+        {"Abell", kObjectPlanetaryNebula, 5, "Abell 2", {{"Abell 1", 1}, {"Abell 2", 2}, {"Abell 3", 3}}, 86, 1},
+        {"Sharpless", kObjectDiffuseNebula, 5, "Sh 2-3", {{"Sh 2-1", 0}, {"Sh 2-3", 1}}, 2, 1},
+        {"LDN", kObjectDarkNebula, 3, "", {{"LDN 1", 0}, {"LDN 3", 1}, {"LDN 4", 2}}, 3, 0},
+        {"LDN typed", kObjectDarkNebula, 3, "LDN 4", {{"LDN 1", 0}, {"LDN 3", 1}, {"LDN 4", 2}}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        const ListRun run = RunDeepSky(c.type, c.kind, c.typed);
+        EXPECT_EQ(run.end, 0) << c.name;
+        EXPECT_EQ(run.entries, c.entries) << c.name;
+        EXPECT_EQ(run.size, c.size) << c.name;
+        EXPECT_EQ(run.select, c.select) << c.name;
+    }
+    // Palomar and Terzan need no table.
+    ListRun run = RunDeepSky(kObjectGlobularCluster, 5, "Palomar 15");
+    EXPECT_EQ(Texts(run), Numbered("Palomar %d", {{1, 15}}));
+    EXPECT_EQ(run.select, 14);
+    EXPECT_EQ(run.entries.back().id, 15u);
+    EXPECT_EQ(Texts(RunDeepSky(kObjectGlobularCluster, 6, "")), Numbered("Terzan %d", {{1, 11}}));
+    // Texts that do not read and missing tables: Barnard and LDN give 0.
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 5, "Abell x").end, -1);
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 3, "LDN x").end, 0);
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 2, "").end, 0);
+    EXPECT_EQ(RunDeepSky(kObjectDiffuseNebula, 6, "").end, -1);
+}
+
+TEST_F(NebulaClusterBrowse, NameLists) {
+    Write("main/pn_des.bin", BuildPnDesTable({{"M 1-1", 10}, {"Vy 2-2", 20}, {"Vy 1-1", 30}}));
+    ListRun run = RunDeepSky(kObjectPlanetaryNebula, 14, "vy");
+    EXPECT_EQ(run.entries, (std::vector<Entry>{{"Vy 2-2", 20}, {"Vy 1-1", 30}}));
+    EXPECT_EQ(run.size, 3);
+    EXPECT_EQ(run.select, 0);
+    Write("main/gbc.bin", BuildGbcTable({{"CB 1", 3}, {"CB 2", 4}}));
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 5, "").entries, (std::vector<Entry>{{"CB 1", 4}, {"CB 2", 5}}));
+    EXPECT_EQ(RunDeepSky(kObjectGlobularCluster, 7, "").end, -1);
+
+    // The globular designations start over after their end.
+    Write("main/GDes.bin", BuildGDesTable({{"HP 1", 7}}));
+    BrowseListContext context;
+    char text[kBrowseTextSize];
+    uint32_t id = 0;
+    int32_t size = 0, select = 0;
+    std::vector<int32_t> results;
+    for (int i = 0; i < 4; ++i)
+        results.push_back(
+            NextDeepSkyBrowseEntry(&context, kObjectGlobularCluster, 7, "", nullptr, &size, &select, &id, text));
+    EXPECT_EQ(results, (std::vector<int32_t>{1, 0, 1, 0}));
+    EXPECT_EQ(id, 7u);
+}
+
+TEST_F(NebulaClusterBrowse, PositionLists) {
+    Write("main/PNG.bin", BuildPnGTable({{1, {{2, 34, 1}}}, {12, {{3, -10, 2}, {3, 5, 3}}}}));
+    ListRun run = RunDeepSky(kObjectPlanetaryNebula, 10, "PN G012.3+00.5");
+    EXPECT_EQ(run.entries,
+              (std::vector<Entry>{{"PN G001.2+3.4", 1}, {"PN G012.3-1.0", 2}, {"PN G012.3+0.5", 3}}));
+    EXPECT_EQ(run.select, 2);
+    EXPECT_EQ(run.size, 3);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 10, "G 12.3 +9").select, 1);
+    // Longitude below 0.1, values that are not numbers, no 'G'.
+    for (const char* typed : {"PN G000.0+00.0", "G nan +1", "G 1e999 0", "PN x", "PN 12.3+0.5", "G 360.1 0",
+                              "G 12 -76.2"})
+        EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 10, typed).end, -1) << typed;
+
+    // PK: longitude 5 holds latitudes -0.3 and +0.2.
+    std::map<int, std::vector<uint16_t>> pk;
+    for (int l = 0; l < 360; ++l) pk[l] = {65535};
+    pk[5].assign(744, 65535);
+    pk[5][741 - 3] = 8;
+    pk[5][741 + 2] = 7;
+    Write("main/pk.bin", BuildPkTable(pk));
+    run = RunDeepSky(kObjectPlanetaryNebula, 11, "PK 005+00.2");
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{"PK 005-00.3", "PK 005+00.2"}));
+    EXPECT_EQ(run.select, 1);
+    EXPECT_EQ(run.size, 1245);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 11, "PK 005").select, 0);
+    EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 11, "PK x").end, 0);
+
+    // DC: the letters are dropped from the typed text; without a latitude
+    // every latitude matches while select is below 1.
+    Write("main/dc.bin", BuildDcTable({{2910, -9, 0, 1}, {2910, 5, 1, 2}, {3000, 0, 0, 3}}));
+    run = RunDeepSky(kObjectDarkNebula, 4, "DC 291.0+00.5A");
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{"DC 291.0-00.9 ", "DC 291.0+00.5A", "DC 300.0+00.0 "}));
+    EXPECT_EQ(run.select, 1);
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "DC 291").select, 1);
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "DC 300").select, 2);
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "").select, -1);
+    for (const std::string& typed : {std::string("DC ") + std::string(400, '9'), std::string("DC x"),
+                                     std::string("DC nan")}) {
+        run = RunDeepSky(kObjectDarkNebula, 4, typed.c_str());
+        EXPECT_EQ(run.end, 0) << typed.substr(0, 8);
+        EXPECT_TRUE(run.entries.empty()) << typed.substr(0, 8);
+    }
+    std::filesystem::remove("main/dc.bin");
+    EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "").end, 0);
+}
+
+TEST_F(NebulaClusterBrowse, OclNumbersByTenths) {
+    std::vector<OclFixture> slots;
+    for (int d = 0; d <= 8; ++d) slots.push_back({552, d, static_cast<uint16_t>(10 + d)});
+    slots.push_back({553, 0, 20});
+    slots.push_back({554, 1, 21});  // 554.0 is empty: 554 is passed over
+    slots.push_back({555, 0, 22});
+    slots.push_back({555, 2, 23});  // after the miss of 555.1
+    Write("main/ocl.bin", BuildOclTable(560, slots));
+    ListRun run = RunDeepSky(kObjectOpenCluster, 5, "552.3");
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{"OCL 552", "OCL 552.1", "OCL 552.2", "OCL 552.3", "OCL 552.4",
+                                                    "OCL 552.5", "OCL 552.6", "OCL 552.7", "OCL 552.8", "OCL 553",
+                                                    "OCL 555"}));
+    EXPECT_EQ(run.select, 3);
+    EXPECT_EQ(run.entries[4].id, 4u);
+    EXPECT_EQ(run.size, 11);
+    EXPECT_EQ(RunDeepSky(kObjectOpenCluster, 5, "552.8").select, 8);
+    EXPECT_EQ(RunDeepSky(kObjectOpenCluster, 5, "").select, 0);
+    for (const char* typed : {"nan", "x", "1e999"}) {
+        run = RunDeepSky(kObjectOpenCluster, 5, typed);
+        EXPECT_EQ(run.end, 0) << typed;
+        EXPECT_TRUE(run.entries.empty()) << typed;
+    }
+}
+
+TEST_F(NebulaClusterBrowse, OtherClusterCatalogs) {
+    constexpr uint32_t kCollinder = 9;
+    std::vector<OcCrossCatalog> catalogs(56);
+    catalogs[static_cast<std::size_t>(OpenClusterCatalogFromKind(kCollinder))].clusters = {4, 65535, 6};
+    Write("main/oc_cross.bin", BuildOcCrossTable(catalogs));
+    ListRun run = RunDeepSky(kObjectOpenCluster, kCollinder, "Collinder 3");
+    EXPECT_EQ(run.entries, (std::vector<Entry>{{"Collinder 1", 0}, {"Collinder 3", 1}}));
+    EXPECT_EQ(run.select, 1);
+    EXPECT_EQ(run.size, 2);
+    EXPECT_EQ(RunDeepSky(kObjectOpenCluster, kCollinder, "Collinder x").end, -1);
+    std::filesystem::remove("main/oc_cross.bin");
+    EXPECT_EQ(RunDeepSky(kObjectOpenCluster, kCollinder, "").end, -1);
 }
 
 }  // namespace
