@@ -8,6 +8,9 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "finder/browse_deepsky.h"
+#include "finder/browse_solar_user.h"
+#include "finder/browse_stars.h"
 #include "finder/common.h"
 #include "finder/identity.h"
 
@@ -78,6 +81,37 @@ void ResetBrowseList(BrowseListContext* context) {
     const int32_t pages = context->pages;
     *context = BrowseListContext{};
     context->pages = pages;
+}
+
+int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number,
+                        const char* typed, int32_t* page, int32_t* size, int32_t* select, uint32_t* id,
+                        char* text) {
+    switch (type) {
+        case kObjectStar: return NextStarBrowseEntry(context, kind, number, typed, page, size, select, id, text);
+        case kObjectGalaxy:
+        case kObjectQuasar:
+        case kObjectPlanetaryNebula:
+        case kObjectDiffuseNebula:
+        case kObjectOpenCluster:
+        case kObjectGlobularCluster:
+        case kObjectGalaxyGroup:
+        case kObjectDarkNebula:
+            return NextDeepSkyBrowseEntry(context, type, kind, typed, page, size, select, id, text);
+        case kObjectConstellation:
+        case kObjectSolarSystem:
+        case kObjectComet:
+        case kObjectMinorPlanet:
+        case kObjectUserStar:
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet:
+        case kObjectUserDeepSky:
+            return NextSolarUserBrowseEntry(context, type, kind, typed, page, size, select, id, text);
+        default: {
+            // Fixed positions and the types without lists end at once.
+            const int32_t result = BeginBrowseCall(context, typed, size, select, id, text);
+            return result == 1 ? EndBrowseCall(context, 0, size, select) : result;
+        }
+    }
 }
 
 int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* size, int32_t* select,

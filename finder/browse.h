@@ -105,6 +105,22 @@ struct BrowseListContext {
 // the next list's first call writes it). A null context is ignored.
 void ResetBrowseList(BrowseListContext* context);
 
+// One call of the list of ObjectType `type` and DesignationKind `kind`
+// (from 1): 1 when an entry was written into text and id, 0 when the list
+// has ended (its files are closed), -1 when it cannot be opened or (some
+// lists) the typed text does not read. `number` is the constellation of the
+// star lists of kinds 2 to 4 (counted from 1 over the 89 constellation
+// parts). The typed text is a prefix to filter by, or a designation or
+// number to select ("*" and "" mean every entry); it is only read, through
+// the context's copy. `page` is read and written by the paged lists and may
+// be null. A kind of types 6, 8, 9, 10 and 11 that names no list gives -1;
+// type 15, types 0, 19 and above, and the kinds no list names of the other
+// types give 0 at once with nothing opened (user comets: the store is
+// opened and closed, -1).
+int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number,
+                        const char* typed, int32_t* page, int32_t* size, int32_t* select, uint32_t* id,
+                        char* text);
+
 // ---- The protocol, for the lists ----
 
 // Opens one call of a list: -1 when the context or an output is null, 0 when

@@ -307,10 +307,11 @@ int32_t NextUserComet(BrowseListContext* c, uint32_t* id, char* text) {
 // ---- User minor planets ----
 
 int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page) {
+    // Only the names and numbers are listed; nothing is opened for another kind.
+    if (kind != kKindNames && kind != kKindDesignations) return 0;
     uint32_t count = 0;
     c->files.table.reset(OpenSupplementalMinorPlanetStore(&count));
     if (!c->files.table) return -1;
-    if (kind != kKindNames && kind != kKindDesignations) return -1;
     SetBrowseCounts(c, 0, 0, kStorePageSize);
     int64_t shown = RequestedBrowsePage(page);
     if (kind == kKindNames) {

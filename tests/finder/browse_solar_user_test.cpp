@@ -202,7 +202,7 @@ TEST_F(SolarUserBrowse, UserMinorPlanets) {
     EXPECT_EQ(run.entries.front(), (Entry{"Rock 11 (22)", 0}));
     EXPECT_EQ(RunSolarUser(kObjectUserMinorPlanet, 1, "Nam").entries, (std::vector<Entry>{{"Nameless", 0}}));
     EXPECT_EQ(RunSolarUser(kObjectUserMinorPlanet, 1, "", 1).entries.size(), 501u);
-    EXPECT_EQ(RunSolarUser(kObjectUserMinorPlanet, 3, "").end, -1);
+    EXPECT_EQ(RunSolarUser(kObjectUserMinorPlanet, 3, "").end, 0);
 }
 
 }  // namespace
