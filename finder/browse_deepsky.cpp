@@ -41,6 +41,7 @@ constexpr uint32_t kKindQuasarNames = 2, kKindQuasarCoordinates = 3;
 constexpr uint32_t kKindArp = 5, kKindMarkarian = 6, kKindPgc = 7, kKindMcg = 8, kKindUgc = 9, kKindEso = 10;
 constexpr int32_t kArpLast = 338;
 constexpr int32_t kMarkarianLast = 1517, kMarkarianSuffixes = 2;
+constexpr int64_t kPgcEntrySize = 3;  // a 3-byte galaxy number per PGC number
 constexpr int32_t kPgcLast = 2801114, kPgcSize = 2801113, kPgcPages = 2801, kPgcPageSize = 1000;
 constexpr int32_t kMcgFirstZone = -7, kMcgLastZone = 24, kMcgFields = 60, kMcgNumbers = 213, kMcgSuffixes = 6;
 constexpr int32_t kMcgSize = 30627, kMcgLimit = 2100, kMcgPages = 22;
@@ -64,6 +65,14 @@ int32_t CrossClassOfType(uint32_t type) {
 }
 
 bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The number of whole entries of `entrySize` bytes in an open table; 0 for
+// a null file or when its size cannot be found.
+int64_t TableEntries(FILE* table, int64_t entrySize) {
+    if (!table || fseeko(table, 0, SEEK_END) != 0) return 0;
+    const off_t size = ftello(table);
+    return size < 0 ? 0 : static_cast<int64_t>(size) / entrySize;
+}
 
 // ---- Common names of every deep-sky type ----
 
@@ -313,6 +322,8 @@ int32_t StartGalaxyCatalog(BrowseListContext* c, uint32_t kind, int32_t* page) {
             return 1;
         case kKindPgc: {
             c->files.table.reset(OpenPgcTable());
+            // Numbers beyond the table's end have no galaxy: the list stops there.
+            c->zoneLast = static_cast<int32_t>(std::min<int64_t>(TableEntries(c->files.table.get(), kPgcEntrySize), kPgcLast));
             SetBrowseCounts(c, kPgcSize, -1, kPgcPageSize);
             c->pages = kPgcPages;
             int64_t shown = RequestedBrowsePage(page);
@@ -416,7 +427,7 @@ int32_t NextGalaxyCatalog(BrowseListContext* c, uint32_t* id, char* text) {
             return 0;
         }
         case kKindPgc:
-            while (c->position <= kPgcLast) {
+            while (c->position <= c->zoneLast) {
                 const int32_t n = c->position++;
                 if (LookupPgcNumber(table, n) == 0) continue;
                 FormatPgcDesignation(text, n);
