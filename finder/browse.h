@@ -74,6 +74,7 @@ struct BrowseListContext {
     // The list's own state; each list uses the fields it needs.
     uint32_t kind = 0;           // the kind (and type) the first call was made with
     uint32_t type = 0;
+    int32_t list = 0;            // which list of its module the first call chose
     int32_t constellation = 0;   // 1..88
     int32_t letter = 0;          // Bayer letter 1..24
     int32_t superscript = 0;     // 1..9

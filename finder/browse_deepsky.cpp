@@ -967,7 +967,9 @@ int32_t StartDeepSkyList(BrowseListContext* c, uint32_t type, uint32_t kind, int
     c->type = type;
     c->kind = kind;
     int32_t result = 0;
-    switch (ShapeOf(type, kind)) {
+    const ListShape shape = ShapeOf(type, kind);
+    c->list = static_cast<int32_t>(shape);
+    switch (shape) {
         case ListShape::kNone: return 0;
         case ListShape::kCommonNames: result = StartCommonNames(c); break;
         case ListShape::kCrossNumbers: result = StartCrossNumbers(c, kind); break;
@@ -989,7 +991,7 @@ int32_t StartDeepSkyList(BrowseListContext* c, uint32_t type, uint32_t kind, int
 }
 
 int32_t NextDeepSkyEntry(BrowseListContext* c, uint32_t* id, char* text) {
-    switch (ShapeOf(c->type, c->kind)) {
+    switch (static_cast<ListShape>(c->list)) {
         case ListShape::kCommonNames: return NextCommonName(c, id, text);
         case ListShape::kCrossNumbers:
             return c->kind == kKindMessier ? NextMessier(c, id, text) : NextNgcIc(c, id, text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "astro/stringutil.h"
 #include "catalogs/comet_builtin.h"
@@ -343,8 +344,10 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
         if (!ReadInt32(&p, &c->wanted) && !(std::strlen(c->typed) > 4 && ReadInt32(&fifth, &c->wanted)))
             return -1;
         if (c->wanted < 1) return -1;
-        // The page of the wanted number: the filled slots up to its own.
+        // The page of the wanted number: the filled slots up to its own,
+        // counted in one pass that also marks where each page starts.
         int64_t filled = 0;
+        std::vector<int32_t> pageStarts;  // the slot after each 1000th filled one
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize];
         const int64_t last = std::min<int64_t>(c->wanted, c->zoneLast);
@@ -353,10 +356,14 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
                                                                   slot == 0 ? 0 : -1,
                                                                   static_cast<uint32_t>(c->zoneLast), &number, name);
             if (r == 0) break;
-            if (r > 0) ++filled;
+            if (r > 0 && ++filled % kStorePageSize == 0) pageStarts.push_back(static_cast<int32_t>(slot + 1));
         }
         shown = filled > 0 ? (filled - 1) / kStorePageSize : 0;
         WriteBrowsePage(page, shown);
+        // The page starts after its page x 1000 filled slots.
+        c->position = shown == 0 ? 0 : pageStarts[static_cast<std::size_t>(shown - 1)];
+        c->step = 1;  // the next read seeks
+        return 1;
     }
     // From the first slot, past page x 1000 filled slots.
     c->position = 0;
