@@ -56,6 +56,13 @@ ListRun RunBrowse(Call call, std::optional<int32_t> page = 0, int maxCalls = 300
     return run;
 }
 
+// The texts of a run's entries.
+inline std::vector<std::string> Texts(const ListRun& run) {
+    std::vector<std::string> out;
+    for (const Entry& e : run.entries) out.push_back(e.text);
+    return out;
+}
+
 // Files this process holds open.
 inline int OpenFileCount() {
     int n = 0;

@@ -32,12 +32,6 @@ ListRun RunDeepSky(uint32_t type, uint32_t kind, const char* typed, std::optiona
         page, maxCalls);
 }
 
-std::vector<std::string> Texts(const ListRun& run) {
-    std::vector<std::string> out;
-    for (const Entry& e : run.entries) out.push_back(e.text);
-    return out;
-}
-
 // The cross tables shared by the deep-sky types.
 class CrossBrowse : public DeepSkyTableTest {
 protected:

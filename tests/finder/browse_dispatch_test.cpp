@@ -159,17 +159,10 @@ protected:
         Write("small/csn_alp.bin", BuildStarNameIndex({{1, "Aldebaran"}, {2, "Betelgeuse"}}));
         Write("main/hrbs.bin", BuildStarNumberTable({11, 0, 13}));
         // The deep-sky cross tables: one name and one Messier number per class.
-        std::vector<std::string> names;
-        std::vector<CrossFixture> cross(kCommonNameCount, CrossFixture{255, 0});
-        std::vector<CrossFixture> messier(110, CrossFixture{255, 0});
-        for (uint8_t c = 0; c < 8; ++c) {
-            names.push_back("Name " + std::to_string(c));
-            cross[c] = {c, 10u + c};
-            messier[c] = {c, 20u + c};
-        }
-        Write("main/cnames.bin", BuildCommonNames(names));
-        Write("main/cn_cross.bin", BuildCommonNameCross(cross));
-        Write("main/m.bin", BuildMessierTable(messier));
+        const CrossTableBytes crossTables = OneNamePerClass();
+        Write("main/cnames.bin", crossTables.cnames);
+        Write("main/cn_cross.bin", crossTables.cnCross);
+        Write("main/m.bin", crossTables.messier);
         Write("main/ngc.bin", BuildNgcTable({{0, {4}, {100}}, {2, {0, 1, 2}, {1, 2, 3}}, {0, {3}, {300}}}));
         Write("main/ic.bin", BuildIcTable({{{4, 2, 0}, {10, 11, 0}}}));
         // Quasars and galaxies.

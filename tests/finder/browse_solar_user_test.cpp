@@ -33,12 +33,6 @@ ListRun RunSolarUser(uint32_t type, uint32_t kind, const char* typed, std::optio
         page, maxCalls);
 }
 
-std::vector<std::string> Texts(const ListRun& run) {
-    std::vector<std::string> out;
-    for (const Entry& e : run.entries) out.push_back(e.text);
-    return out;
-}
-
 class SolarUserBrowse : public FinderFolders {};
 
 TEST_F(SolarUserBrowse, ConstellationsAndBodies) {

@@ -42,17 +42,10 @@ bool Prepare() {
     std::error_code ec;
     for (const char* folder : {"user", "mp", "el"}) std::filesystem::create_directory(folder, ec);
     SetMinorPlanetFolders("mp", "el");
-    std::vector<std::string> names;
-    std::vector<CrossFixture> cross(kCommonNameCount, CrossFixture{255, 0});
-    std::vector<CrossFixture> messier(110, CrossFixture{255, 0});
-    for (uint8_t c = 0; c < 8; ++c) {
-        names.push_back("Name " + std::to_string(c));
-        cross[c] = {c, 10u + c};
-        messier[c] = {c, 20u + c};
-    }
-    PutFile(Path(kTableCnames), BuildCommonNames(names));
-    PutFile(Path(kTableCnCross), BuildCommonNameCross(cross));
-    PutFile(Path(kTableMessier), BuildMessierTable(messier));
+    const CrossTableBytes cross = OneNamePerClass();
+    PutFile(Path(kTableCnames), cross.cnames);
+    PutFile(Path(kTableCnCross), cross.cnCross);
+    PutFile(Path(kTableMessier), cross.messier);
     PutFile(Path(kTableNgc), BuildNgcTable({{0, {4}, {100}}, {2, {0, 1, 2}, {1, 2, 3}}, {0, {3}, {300}}}));
     PutFile(Path(kTableIc), BuildIcTable({{{4, 2, 0}, {10, 11, 0}}}));
     PutFile(Path(kTablePgc), Build24BitTable({1, 0xFFFFFFu, 3}));
