@@ -316,6 +316,8 @@ TEST_F(LogStoreTest, UserObjectDataAndTheUserStores) {
     EXPECT_EQ(LogTree(), before);
 }
 
+// Disabled until the object finder looks up user minor planets by name
+// (its row for type 14 has no finder yet, so no alias is ever found).
 TEST_F(LogStoreTest, DISABLED_BuiltInMinorPlanetFiledUnderItsUserAlias) {
     WriteUserDatabase(SampleUserDatabase());  // user minor planet 1 is "Ceres"
     fs::create_directories("mp");
