@@ -203,10 +203,16 @@ int64_t StoreFileLength(FILE* file) {
 int64_t StoreBytesLeft(FILE* file) {
     if (!file) return -1;
     const off_t here = ftello(file);
-    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(file);
-    if (fseeko(file, here, SEEK_SET) != 0 || end < here) return -1;
-    return static_cast<int64_t>(end - here);
+    struct stat st;
+    if (here < 0 || fstat(fileno(file), &st) != 0) return -1;
+    return st.st_size > here ? static_cast<int64_t>(st.st_size - here) : 0;
+}
+
+int StoreTruncate(FILE* file, int64_t length) {
+    if (!file || length < 0) return 0;
+    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return 0;
+    return SeekTo(file, length);
 }
 
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {

@@ -397,7 +397,7 @@ TEST_F(NotesExchangeTest, EveryFailedWriteOfTheRegistryBackupAndRestore) {
          },
          LiveState, true},
         {"backup", setup, [] { return BackupNotesStore("bk", "2024-03-22") == 1 ? 1 : 0; }, backupState, true},
-        {"restore", setup, [] { return RestoreNotesStore("bk", "2024-03-21") == 1 ? 1 : 0; }, NotesOnly, true,
+        {"restore", setup, [] { return RestoreNotesStore("bk", "2024-03-21") == 1 ? 1 : 0; }, NotesOnly, false,
          [](int, const std::string&, const std::string&, const std::string&) {
              // A put-back that failed too keeps the saved copy in the save area.
              return fs::exists("tmp/notes/stars/00000002.bin");
