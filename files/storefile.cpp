@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
@@ -61,9 +62,54 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
     return true;
 }
 
+// ---- Batch state ----
+
+struct Batch {
+    bool open = false;
+    std::vector<std::string> created;       // in the order of creation
+    std::set<std::string> createdSet;
+    std::set<std::string> existedBefore;    // removed or replaced in the batch, there before it
+};
+Batch g_batch;
+
+bool CreatedInBatch(const std::string& path) { return g_batch.createdSet.count(path) != 0; }
+
+void AddCreated(const std::string& path) {
+    if (g_batch.createdSet.insert(path).second) g_batch.created.push_back(path);
+}
+
+// Notes, before a remove or a rename over it, that a file which was there
+// before the batch began is going: a later replacement of that name keeps its
+// sync.
+void NoteBeforeLoss(const char* path) {
+    if (!g_batch.open || !path || CreatedInBatch(path) || !FileExists(path)) return;
+    g_batch.existedBefore.insert(path);
+}
+
+// Whether the replacement of destination is a new file of the open batch
+// (recorded then): its sync is left to the end of the batch.
+bool DeferSyncOf(const std::string& destination) {
+    if (!g_batch.open || g_batch.existedBefore.count(destination)) return false;
+    if (!CreatedInBatch(destination) && FileExists(destination.c_str())) return false;
+    AddCreated(destination);
+    return true;
+}
+
+int SyncUnlessDeferred(FILE* file, const std::string& destination) {
+    return DeferSyncOf(destination) ? 1 : SyncFile(file);
+}
+
 int RenameFile(const char* from, const char* to) {
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    return PlatformRename(from, to) == 0 ? 1 : 0;
+    NoteBeforeLoss(to);
+    if (PlatformRename(from, to) != 0) return 0;
+    // A new file of the batch that moves takes its unsynced state along.
+    if (g_batch.open && CreatedInBatch(from)) {
+        g_batch.createdSet.erase(from);
+        std::erase(g_batch.created, std::string(from));
+        AddCreated(to);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -112,6 +158,7 @@ int StoreClose(FILE* file) {
 int StoreRemove(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    NoteBeforeLoss(path);
     return PlatformRemove(path) == 0 ? 1 : 0;
 }
 
@@ -409,7 +456,7 @@ int StoreCommitReplace(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return 0;
     FILE* file = replacement->file;
     replacement->file = nullptr;
-    int ok = SyncFile(file);
+    int ok = SyncUnlessDeferred(file, replacement->destination);
     if (!StoreClose(file)) ok = 0;
     if (ok && RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return 1;
     StoreRemove(replacement->temporary.c_str());
@@ -419,7 +466,8 @@ int StoreCommitReplace(StoreReplacement* replacement) {
 FILE* StoreCommitReplaceOpen(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return nullptr;
     FILE* file = replacement->file;
-    if (SyncFile(file) && RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) {
+    if (SyncUnlessDeferred(file, replacement->destination) &&
+        RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) {
         replacement->file = nullptr;
         return file;
     }
@@ -432,6 +480,32 @@ void StoreAbortReplace(StoreReplacement* replacement) {
     StoreClose(replacement->file);
     replacement->file = nullptr;
     StoreRemove(replacement->temporary.c_str());
+}
+
+// ---- Batches of new files ----
+
+int StoreBeginBatch() {
+    if (g_batch.open) return 0;
+    g_batch = Batch{};
+    g_batch.open = true;
+    return 1;
+}
+
+int StoreEndBatch() {
+    if (!g_batch.open) return 0;
+    int ok = 1;
+    for (const std::string& path : g_batch.created) {
+        // A new file that a later step of the batch removed again has nothing to keep.
+        if (!FileExists(path.c_str())) continue;
+        if (NextWriteCall() != CallOutcome::kProceed) {
+            ok = 0;
+            continue;
+        }
+        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+        if (!file || fsync(fileno(file.get())) != 0) ok = 0;
+    }
+    g_batch = Batch{};
+    return ok;
 }
 
 FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {

@@ -7,6 +7,7 @@
 #include "controls/table.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_instruments.h"
+#include "shell/import_lists.h"
 #include "shell/import_locations.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
@@ -32,15 +33,17 @@ void CheckAll(HWND table, int rows) {
 struct TabImport {
     int tab;
     ListImportCore core;
+    ImportResultFormat format;
 };
 constexpr TabImport kTabImports[] = {
-    {0, ImportV1LocationsCore},
-    {1, ImportV1InstrumentsCore},
+    {0, ImportV1LocationsCore, FormatImportResult},
+    {1, ImportV1InstrumentsCore, FormatImportResult},
+    {2, ImportV1ObservingListsCore, FormatListImportResult},
 };
 
-ListImportCore CoreOfTab(int tab) {
+const TabImport* ImportOfTab(int tab) {
     for (const TabImport& entry : kTabImports)
-        if (entry.tab == tab) return entry.core;
+        if (entry.tab == tab) return &entry;
     return nullptr;
 }
 
@@ -52,7 +55,7 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*
         case WM_COMMAND:
             if (LOWORD(wParam) != kImportCheckedId) break;
             // The list dialog runs the tab's core and shows its result box.
-            if (ListImportCore core = CoreOfTab(CurrentTab)) RunListImport(TabChild, core);
+            if (const TabImport* import = ImportOfTab(CurrentTab)) RunListImport(TabChild, import->core, import->format);
             break;
         default: break;
     }
@@ -109,13 +112,13 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {
     if (count) *count = n;
 }
 
-int RunListImport(HWND dialog, ListImportCore core) {
+int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format) {
     const uint8_t* checks = nullptr;
     int checkCount = 0;
     GetListChecks(dialog, &checks, &checkCount);
     ImportCounters counters;
     const int outcome = core(checks, checkCount, &counters);
     if (outcome == kImportNoV1File) return 0;
-    ShowImportResult(outcome, counters);
+    ShowImportResult(outcome, counters, format);
     return outcome;
 }

@@ -30,6 +30,6 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
 // and fills the counters; an ImportOutcome.
 using ListImportCore = int (*)(const uint8_t* checks, int checkCount, ImportCounters* counters);
 // Runs an import from the dialog's Table: takes its checks, runs the core and
-// shows the result box (none when the 1.x file is missing). The core's
-// outcome, 0 without the 1.x file.
-int RunListImport(HWND dialog, ListImportCore core);
+// shows the result box with the import's text (none when the 1.x file is
+// missing). The core's outcome, 0 without the 1.x file.
+int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format = FormatImportResult);
