@@ -18,9 +18,17 @@
 #include <vector>
 
 #include "astro/photometry.h"
+#include "controls/table.h"
 #include "files/storefile.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
+#include "resources/shell_dialogs.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/object_data.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/scripted.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/shell/import_fixture.h"
 #include "tools/writers/store_writer.h"
@@ -617,6 +625,167 @@ TEST(WriteListEntry, WritesTheRecordAsItIsUpTo32767) {
     EXPECT_EQ(WriteListEntry(file.get(), nullptr, &count), 0);
     file.reset();
     EXPECT_EQ(ReadFileBytes("list.bin"), bytes);
+}
+
+// ---- The Observing Lists tab, end to end: the program's windows under the scripted user ----
+
+class ListTab : public ImportTabTest {
+protected:
+    // The program started, the 1.x folder accepted and the Observing Lists tab opened.
+    static void ScriptOpenListsTab() {
+        PrepareProgramRun();
+        ScriptAcceptV1Folder();
+        ScriptSelectTab("FERRIMO", kMainTabControlId, 2);
+    }
+    static std::vector<uint8_t> Checks() {
+        HWND table = GetDlgItem(TabChild, kListTableId);
+        const auto* checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+        const int n = static_cast<int>(SendMessageA(table, TableGetCheckCount, 0, 0));
+        return checks ? std::vector<uint8_t>(checks, checks + n) : std::vector<uint8_t>{};
+    }
+    static std::string ImportedBox(int imported, int total, int skipped, int objectsSkipped) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Imported %d of %d, %d lists skipped, %d objects skipped", imported, total,
+                      skipped, objectsSkipped);
+        return text;
+    }
+};
+
+// Five entries, 1 and 4 deleted: rows for 0, 2 and 3 in name order, a later
+// list sorting before an earlier one, and four check bytes.
+TEST_F(ListTab, RowsTraceLinesAndChecksOfFiveEntriesWithTwoDeleted) {
+    std::vector<V1ListFixture> lists = {
+        List("Zeta List", {Object(6, 1), Object(6, 2), Object(6, 3)}), List("Gone", {Object(6, 4)}),
+        List("Alpha List", {Object(10, 5)}), List("Mid List", {Object(11, 7), Object(11, 8)}),
+        List("Gone Too", {Object(6, 9)})};
+    for (int p : {1, 4}) {
+        lists[p].deleted = true;
+        lists[p].writeFile = true;
+    }
+    ASSERT_TRUE(WriteV1ObservingLists("v1", lists));
+    ScriptedUi ui;
+    static HWND mainWindow;
+    ScriptOpenListsTab();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_EQ(CurrentTab, 2);
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha List\t   1", "Mid List\t   2", "Zeta List\t   3"}));
+        EXPECT_EQ(Checks(), (std::vector<uint8_t>{1, 0, 1, 1}));
+        HWND table = GetDlgItem(TabChild, kListTableId);
+        char title[64] = "";
+        GetWindowTextA(table, title, sizeof title);
+        EXPECT_STREQ(title, "Observing List\tObjects");
+    });
+    ScriptClickTableCheck(0);  // "Alpha List", position 2
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] {
+        EXPECT_EQ(Checks(), (std::vector<uint8_t>{1, 0, 0, 1}));
+        EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("Zeta List", 3), Slot("Mid List", 2)}));
+    });
+    ScriptClickTableCheck(0);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+
+    EXPECT_EQ(ReadFileBytes(kIndexFileName),
+              ListIndexBytes({Slot("Zeta List", 3), Slot("Mid List", 2), Slot("Alpha List", 1)}));
+    EXPECT_EQ(ReadFileBytes(ListFileName(2)), ListFileBytes({Stored(5, 10, 4096)}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "index=  0 ret=  0 n=  0 Zeta List\t   3\n"
+              "index=  0 ret=  2 n=  1 Alpha List\t   1\n"
+              "index=  1 ret=  3 n=  2 Mid List\t   2\n"
+              "Observing List: Warning: observing list already exists (not imported) -> Zeta List\n"
+              "Observing List: Warning: observing list already exists (not imported) -> Mid List\n");
+    ExpectBoxes(mainWindow, {ImportedBox(2, 2, 0, 0), ImportedBox(1, 3, 2, 0)});
+}
+
+TEST_F(ListTab, EveryFileByteForByteAndASecondRunAddsNothing) {
+    const V1CometFixture early = Comet(3, "Demo Comet", "C/2000 D1", 0.0010);
+    const V1CometFixture late = Comet(3, "Demo Comet", "C/2000 D1", 0.0015);
+    const V1MinorPlanetFixture planet = Planet(2, "Ceres Test", 0.001);
+    ASSERT_TRUE(WriteV1Stars("v1", {Star(4, "My Variable")}));
+    ASSERT_TRUE(WriteV1Comets("v1", {early, late}));
+    ASSERT_TRUE(WriteV1MinorPlanets("v1", {planet}));
+    V1FileOptions poisoned;
+    poisoned.poison = true;
+    ASSERT_TRUE(WriteV1ObservingLists(
+        "v1",
+        {List("Showpieces", {Object(6, 224, 1), Object(10, 45), Object(5, 7416)}),
+         List("My Objects", {Object(12, 4), Object(13, 3), Object(14, 2), Object(16, 1), Object(13, 9)})},
+        poisoned));
+    ScriptedUi ui;
+    static HWND mainWindow;
+    ScriptOpenListsTab();
+    ScriptCall([] { mainWindow = MainWindow; });
+    for (int run = 0; run < 2; ++run) {
+        ScriptClick("ListDlg", kImportCheckedId);
+        ScriptAnswerBox("Ferrimo Message", IDOK);
+    }
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+
+    V1StarFixture star = Star(4, "My Variable");
+    star.pid = 1;
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(1, {star}));
+    EXPECT_EQ(ReadFileBytes("user/comet.bin"), CometStore(1, {StoredComet(late, 1), StoredComet(early, 1)}));
+    EXPECT_EQ(ReadFileBytes("user/mp.bin"), MinorPlanetStoreBytes(1, {StoredPlanet(planet, 1)}));
+    // The galaxy group (type 16) is not carried; comet 9 is not in "comet.bin".
+    EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("Showpieces", 3), Slot("My Objects", 3)}));
+    EXPECT_EQ(ReadFileBytes(ListFileName(0)),
+              ListFileBytes({Stored(224, 6, 256, 1), Stored(45, 10, 4096), Stored(7416, 5, 16)}));
+    EXPECT_EQ(ReadFileBytes(ListFileName(1)),
+              ListFileBytes({Stored(1, 12, 16), Stored(1, 13, 4), Stored(1, 14, 8)}));
+    EXPECT_EQ(ReadFileBytes(DescriptionFileName(0)), DescriptionBytes(kDescription));
+    EXPECT_EQ(ReadFileBytes(DescriptionFileName(1)), DescriptionBytes(kDescription));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "index=  0 ret=  0 n=  0 Showpieces\t   3\n"
+              "index=  0 ret=  1 n=  1 My Objects\t   5\n"
+              "Observing List: No object PID for My Objects -> 4 of 5 (skipped)\n"
+              "Observing List: Warning: observing list already exists (not imported) -> Showpieces\n"
+              "Observing List: Warning: observing list already exists (not imported) -> My Objects\n");
+    ExpectBoxes(mainWindow, {ImportedBox(2, 2, 0, 1), ImportedBox(0, 2, 2, 0)});
+}
+
+// A list without its file is not listed; one whose file goes after the tab
+// was filled is passed over with a warning; without "obs.idx" there are no
+// rows, and the import shows the error box.
+TEST_F(ListTab, MissingFilesAndAMissingIndex) {
+    V1ListFixture noFile = List("No File", {Object(6, 1)});
+    noFile.writeFile = false;
+    ASSERT_TRUE(WriteV1ObservingLists("v1", {List("Kept", {Object(6, 2)}), noFile, List("Vanishing", {Object(6, 3)})}));
+    ScriptedUi ui;
+    static HWND mainWindow;
+    ScriptOpenListsTab();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept\t   1", "Vanishing\t   1"}));
+        EXPECT_EQ(Checks(), (std::vector<uint8_t>{1, 0, 1}));
+        fs::remove("v1/obs.002");
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] { fs::remove("v1/obs.idx"); });
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 0);
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 2);
+    ScriptCall([] {
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(Checks().empty());
+    });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("Kept", 1)}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "index=  0 ret=  0 n=  0 Kept\t   1\n"
+              "index=  1 ret=  2 n=  1 Vanishing\t   1\n"
+              "Observing List: Warning: unable to open V1.x observing list -> v1/obs.002 (2)\n"
+              "Observing List: Unable to open V1.x observing list index\n");
+    ExpectBoxes(mainWindow, {ImportedBox(1, 2, 0, 0),
+                             "An error occurred during import. See the ferrimo.log file for details.\r\n" +
+                                 ImportedBox(0, 0, 0, 0)});
 }
 
 }  // namespace
