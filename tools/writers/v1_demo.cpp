@@ -62,10 +62,12 @@ std::vector<V1InstrumentFixture> DemoInstruments() {
 std::vector<V1ListFixture> DemoLists() {
     V1ListFixture showpieces;
     showpieces.name = "Autumn Showpieces";
+    // Objects of the demo catalogs (data/catalogs), by their record numbers there.
     showpieces.objects = {
-        {0.18648f, 0.72028f, 0, 3.4f, 224, 6},   // a galaxy
-        {0.99170f, 0.42080f, 0, 1.6f, 45, 10},   // an open cluster
-        {5.41862f, 0.15880f, 0, 2.4f, 1001, 5},  // a star
+        {0.18648f, 0.72028f, 0, 3.4f, 192, 6},   // M 31, a galaxy
+        {5.49180f, 0.77030f, 0, 4.0f, 187, 9},   // NGC 7000, a diffuse nebula
+        {5.10873f, 0.48757f, 0, 3.1f, 7405, 5},  // Albireo, a star
+        {4.37180f, 0.63670f, 0, 5.8f, 127, 11},  // M 13, a globular cluster
     };
     V1ListFixture deleted;
     deleted.name = "Spring Galaxies";
