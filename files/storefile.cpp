@@ -1,11 +1,14 @@
 #include "files/storefile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -69,8 +72,38 @@ struct Batch {
     std::vector<std::string> created;       // in the order of creation
     std::set<std::string> createdSet;
     std::set<std::string> existedBefore;    // removed or replaced in the batch, there before it
+    // The names (lower-cased) of each folder the batch replaced a file in, as
+    // they were at the first such replacement: one listing per folder, where a
+    // look-up per file would list a large folder again for every new name.
+    std::map<std::string, std::set<std::string>> listed;
 };
 Batch g_batch;
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether a file of that name (letter case ignored, as the platform's paths
+// are) was in its folder when the batch first looked there.
+bool ListedBefore(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = LowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
+    auto it = g_batch.listed.find(folder);
+    if (it == g_batch.listed.end()) {
+        std::set<std::string> names;
+        std::string host;
+        if (TranslatePlatformPath(folder.c_str(), &host)) {
+            if (DIR* dir = opendir(host.c_str())) {
+                while (const struct dirent* entry = readdir(dir)) names.insert(LowerCase(entry->d_name));
+                closedir(dir);
+            }
+        }
+        it = g_batch.listed.emplace(folder, std::move(names)).first;
+    }
+    return it->second.count(name) != 0;
+}
 
 bool CreatedInBatch(const std::string& path) { return g_batch.createdSet.count(path) != 0; }
 
@@ -90,7 +123,7 @@ void NoteBeforeLoss(const char* path) {
 // (recorded then): its sync is left to the end of the batch.
 bool DeferSyncOf(const std::string& destination) {
     if (!g_batch.open || g_batch.existedBefore.count(destination)) return false;
-    if (!CreatedInBatch(destination) && FileExists(destination.c_str())) return false;
+    if (!CreatedInBatch(destination) && ListedBefore(destination)) return false;
     AddCreated(destination);
     return true;
 }

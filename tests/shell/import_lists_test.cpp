@@ -346,6 +346,8 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
         // The objects read stay, counted by the list's slot.
         {"cut after 2 of 5", {Object(6, 1), Object(10, 2)}, 5, "Observing List: Error reading L -> 2 of 5\n", 0,
          {Stored(1, 6, 256), Stored(2, 10, 4096)}},
+        // A count above 32,767 is negative as the i16 it is read as: no objects.
+        {"count 40000", {Object(6, 1)}, 40000, "", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +367,7 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
         OpenImportLog();
         ImportCounters counters;
         ASSERT_EQ(Run({1}, &counters), kImportCompleted);
-        const bool cut = c.listed >= 0;
+        const bool cut = c.listed >= 0 && c.listed < 32768;
         ExpectListCounters(counters, cut ? 0 : 1, 1, cut ? 1 : 0, c.objectsSkipped);
         EXPECT_EQ(Log(), c.log);
         EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("L", static_cast<uint16_t>(c.kept.size()))}));
