@@ -315,6 +315,7 @@ TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
 TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     ASSERT_TRUE(WriteFileBytes("old.bin", "old"));
     ASSERT_TRUE(WriteFileBytes("older.bin", "older"));
+    ASSERT_TRUE(WriteFileBytes("CASE.BIN", "case"));
     // Calls of a replacement: open, write, sync, close, rename; the sync of a
     // new file of a batch waits for the batch's end.
     auto callsOf = [](const char* path, const std::string& bytes) {
@@ -328,6 +329,7 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     EXPECT_EQ(callsOf("new.bin", "n"), 4);
     EXPECT_EQ(callsOf("new.bin", "nn"), 4);   // still the batch's own file
     EXPECT_EQ(callsOf("old.bin", "o2"), 5);   // there before the batch
+    EXPECT_EQ(callsOf("case.bin", "c2"), 5);  // the same file, whatever the letter case
     EXPECT_EQ(StoreRemove("older.bin"), 1);
     EXPECT_EQ(callsOf("older.bin", "o3"), 5);  // removed in the batch, yet there before it
     EXPECT_EQ(callsOf("gone.bin", "g"), 4);
@@ -342,6 +344,7 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     EXPECT_EQ(callsOf("later.bin", "l"), 5);
     EXPECT_EQ(ReadFileBytes("new.bin"), "nn");
     EXPECT_EQ(ReadFileBytes("old.bin"), "o2");
+    EXPECT_EQ(ReadFileBytes("CASE.BIN"), "c2");
     EXPECT_EQ(ReadFileBytes("landed.bin"), "m");
 
     // A failed sync at the end fails the batch, which is closed all the same.
