@@ -172,9 +172,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportCounters& count) {
 }  // namespace
 
 void FillObservingListTable(HWND dialog) {
-    HWND table = GetDlgItem(dialog, kListTableId);
-    SetWindowTextA(table, "Observing List\tObjects");
-    SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    HWND table = ResetListTable(dialog, "Observing List\tObjects");
     uint16_t count = 0;
     UniqueFile index(OpenV1ListIndex(&count));
     if (!index) return;
@@ -189,11 +187,9 @@ void FillObservingListTable(HWND dialog) {
         if (!list) continue;
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, "%s\t%4d", name, static_cast<int>(objects));
-        const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        const int row = AddListRow(table, text, static_cast<uint32_t>(position));
         if (row < 0) continue;
-        SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(position));
-        WriteImportLog("index=%3d ret=%3d n=%3d %s\n", static_cast<int>(row), position,
-                       static_cast<int>(listed.size()), text);
+        WriteImportLog("index=%3d ret=%3d n=%3d %s\n", row, position, static_cast<int>(listed.size()), text);
         listed.push_back(position);
     }
     index.reset();

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Adds a row carrying the record index as its item data; false when the
-// list refused it.
-bool AddRow(HWND table, const char* text, uint32_t recordIndex) {
-    const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    if (row < 0) return false;
-    SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(recordIndex));
-    return true;
-}
-
 // Every listed entry starts checked.
 void CheckAll(HWND table, int rows) {
     if (rows > 0) SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(rows), 1);
@@ -62,10 +53,22 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*
     return FALSE;
 }
 
-void FillLocationTable(HWND dialog) {
+HWND ResetListTable(HWND dialog, const char* titles) {
     HWND table = GetDlgItem(dialog, kListTableId);
-    SetWindowTextA(table, "Observing Location");
+    SetWindowTextA(table, titles);
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    return table;
+}
+
+int AddListRow(HWND table, const char* text, uint32_t recordIndex) {
+    const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (row < 0) return -1;
+    SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(recordIndex));
+    return static_cast<int>(row);
+}
+
+void FillLocationTable(HWND dialog) {
+    HWND table = ResetListTable(dialog, "Observing Location");
     uint16_t count = 0;
     UniqueFile file(OpenV1Locations(&count));
     if (!file) return;
@@ -73,15 +76,13 @@ void FillLocationTable(HWND dialog) {
     int rows = 0;
     char name[33];
     for (int n = 0; n < count && ReadV1Location(file.get(), name); ++n)
-        if (AddRow(table, name, static_cast<uint32_t>(n))) ++rows;
+        if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) ++rows;
     file.reset();
     CheckAll(table, rows);
 }
 
 void FillInstrumentTable(HWND dialog) {
-    HWND table = GetDlgItem(dialog, kListTableId);
-    SetWindowTextA(table, "Instrument\tType");
-    SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    HWND table = ResetListTable(dialog, "Instrument\tType");
     uint32_t count = 0;
     UniqueFile file(OpenV1Instruments(&count));
     if (!file) return;
@@ -93,7 +94,7 @@ void FillInstrumentTable(HWND dialog) {
         CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
-        if (AddRow(table, text, i)) ++rows;
+        if (AddListRow(table, text, i) >= 0) ++rows;
     }
     file.reset();
     CheckAll(table, rows);

@@ -14,6 +14,12 @@ constexpr int kImportCheckedId = 101;
 // The procedure of "ListDlg"; FALSE for every message.
 INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Sets the titles of the dialog's Table and removes its rows; the Table.
+HWND ResetListTable(HWND dialog, const char* titles);
+// Adds a row carrying the 1.x record index as its item data: the row the
+// sorted Table put it at, or -1 when the Table refused it.
+int AddListRow(HWND table, const char* text, uint32_t recordIndex);
+
 // Lists the 1.x sites ("Observing Location"): one row per counted entry of
 // "loc.bin", item data its record index; all checked.
 void FillLocationTable(HWND dialog);

@@ -362,9 +362,7 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
         const int listed = c.listed < 0 ? static_cast<int>(c.objects.size()) : c.listed;
         ASSERT_TRUE(WriteV1ListIndex("v1", {{"L", static_cast<uint16_t>(listed), false}}));
         ASSERT_TRUE(WriteV1ListFile("v1", 0, c.objects));
-        fs::remove("ferrimo.log");
-        ResetImportLog();
-        OpenImportLog();
+        RestartLog();
         ImportCounters counters;
         ASSERT_EQ(Run({1}, &counters), kImportCompleted);
         const bool cut = c.listed >= 0 && c.listed < 32768;
@@ -433,9 +431,7 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
 
     // An index that counts three entries but holds two and a half: the two
     // lists before the cut are in.
-    fs::remove("ferrimo.log");
-    ResetImportLog();
-    OpenImportLog();
+    RestartLog();
     V1FileOptions cut;
     cut.count = 3;
     cut.cutAt = 2 + 35 * 2 + 20;
@@ -467,9 +463,7 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     fs::create_directories("user/stellar.bin");
     fs::create_directories("user/comet.bin");
     fs::create_directories("user/mp.bin");
-    fs::remove("ferrimo.log");
-    ResetImportLog();
-    OpenImportLog();
+    RestartLog();
     ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test")}));
     ASSERT_TRUE(WriteV1Comets("v1", {Comet(1, "One", "C/2001 A1", 0.0)}));
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {Planet(1, "Ceres Test", 0.001)}));
@@ -481,9 +475,7 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
 
     fs::remove_all("user");
     fs::create_directories("user");
-    fs::remove("ferrimo.log");
-    ResetImportLog();
-    OpenImportLog();
+    RestartLog();
     ASSERT_TRUE(WriteV1Stars("v1", {Star(2, "Nova Test")}));
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {Planet(1, "", 0.001)}));
     ASSERT_EQ(Run({1, 0}, &counters), kImportCompleted);
@@ -561,9 +553,7 @@ protected:
 TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     const long calls = CleanCalls();
     WriteFolders();
-    fs::remove("ferrimo.log");
-    ResetImportLog();
-    OpenImportLog();
+    RestartLog();
     StoreFaultReset();
     StoreFaultArm(calls, kStoreFaultSingle, 0);  // the last call: the last file's sync
     ImportCounters counters;
@@ -583,9 +573,7 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
         for (long k = 1; k <= calls; ++k) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " call " + std::to_string(k));
             WriteFolders();
-            fs::remove("ferrimo.log");
-            ResetImportLog();
-            OpenImportLog();
+            RestartLog();
             StoreFaultReset();
             StoreFaultArm(k, mode, 7);
             ImportCounters counters;
