@@ -80,6 +80,11 @@ __attribute__((target("avx2"))) double SumAvx2(const double* a, const double* b,
     }
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, sum);
+    // Leave the upper halves of the vector registers clean: otherwise every
+    // later SSE instruction of code built without AVX (the C library's
+    // scalar maths among it) pays a transition penalty, and an unoptimised
+    // build, which adds no such clearing itself, runs ten times slower.
+    _mm256_zeroupper();
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 

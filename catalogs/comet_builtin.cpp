@@ -259,7 +259,6 @@ int32_t NextCometScanMatch(CometScan* scan, char* designation, std::size_t desig
     if (!scan || !scan->file) return 0;
     OrbitRecord local;
     OrbitRecord* orbit = work ? work : &local;
-    const uint16_t flags = scan->flags;
     const double t = scan->context.centuriesTt;
     for (;;) {
         if (scan->atEnd || IsScanCancelled(*scan)) return 0;
@@ -276,18 +275,13 @@ int32_t NextCometScanMatch(CometScan* scan, char* designation, std::size_t desig
         scan->atEnd = !walk.lookAheadValid;
 
         const CometRecord& best = scan->bestSet;
-        if ((flags & kScanNoDefunct) && best.type == 'D') continue;
-        const bool epochTest = (flags & kScanEpoch) || ((flags & kScanEpochNonPeriodic) && best.type != 'P');
-        if (epochTest && !(std::fabs(best.epoch - t) <= scan->maxEpochDistance)) continue;
-        const double q = best.perihelionDistance;
-        if ((flags & kScanPerihelion) && !(scan->qMin <= q && q < scan->qMax)) continue;
+        if (!PassesCometElementFilters(*scan, best)) continue;
         if (!SetUpCometOrbit(orbit, &best, 1)) continue;
         double placeRa, placeDec, r, placeDelta, phase, elongation, mag;
         if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase,
                                    &elongation, &mag))
             return 0;
-        if ((flags & kScanMagnitude) && !(mag >= scan->brightLimit && mag <= scan->faintLimit)) continue;
-        if (!PassesScanPlaceFilters(*scan, elongation, placeDelta, &placeRa, &placeDec)) continue;
+        if (!PassesCometPlaceFilters(*scan, mag, elongation, placeDelta, &placeRa, &placeDec)) continue;
         if (designation) FormatRecordDesignation(best, designation, designationSize);
         StoreOutput(ra, placeRa);
         StoreOutput(dec, placeDec);

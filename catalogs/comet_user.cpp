@@ -56,17 +56,6 @@ CometRecord Bounded(const CometRecord& record) {
     return copy;
 }
 
-// Epoch, perihelion time and elements all finite.
-bool HasFiniteElements(const CometRecord& r) {
-    const double values[] = {r.perihelionTime, r.epoch,         r.perihelionDistance, r.eccentricity,
-                             r.argPerihelion,  r.ascendingNode, r.inclination,        r.magnitudeG,
-                             r.magnitudeK};
-    for (double v : values) {
-        if (!std::isfinite(v)) return false;
-    }
-    return true;
-}
-
 bool SameComet(const CometRecord& stored, const CometRecord& given) {
     if (stored.number != given.number || stored.type != given.type) return false;
     if (given.number != 0) return true;
@@ -118,6 +107,16 @@ bool IsEmpty(const char* text) { return !text || text[0] == '\0'; }
 
 }  // namespace
 
+bool HasFiniteCometElements(const CometRecord& r) {
+    const double values[] = {r.perihelionTime, r.epoch,         r.perihelionDistance, r.eccentricity,
+                             r.argPerihelion,  r.ascendingNode, r.inclination,        r.magnitudeG,
+                             r.magnitudeK};
+    for (double v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
 FILE* OpenSupplementalCometStore(uint32_t* count) { return FixedStoreOpen(kComet, count); }
 
 int CreateSupplementalCometStore() { return FixedStoreCreate(kComet); }
@@ -147,7 +146,7 @@ int InsertSupplementalCometRecord(FILE* store, const CometRecord* record, int32_
 int AddSupplementalComet(FILE* store, CometRecord* record) {
     if (!store || !record) return 0;
     CometRecord given = Bounded(*record);
-    if (!HasFiniteElements(given)) return 0;
+    if (!HasFiniteCometElements(given)) return 0;
     uint32_t count = 0, lastId = 0;
     if (!FixedStoreReadHead(kComet, store, &count, &lastId)) return 0;
     if (!FixedStoreHoldsCount(kComet, store, count)) return 0;

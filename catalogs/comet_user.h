@@ -41,6 +41,10 @@ int WriteSupplementalCometRecord(FILE* store, const CometRecord* record, int32_t
 // failed write (the counted records as they were). 1 or 0.
 int InsertSupplementalCometRecord(FILE* store, const CometRecord* record, int32_t index, uint32_t count);
 
+// 1 when the epoch, the perihelion time and every element of the record
+// (q, e, the angles, g and k) are finite numbers.
+bool HasFiniteCometElements(const CometRecord& record);
+
 // Adds an element set at its place: 1 inserted (a new comet with the next
 // identifier, or a new set of a stored comet with its identifier), 2 the
 // stored set of the same comet and epoch rewritten, -1 that set is already

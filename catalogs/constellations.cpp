@@ -105,6 +105,58 @@ int ReadConstellationBounds(FILE* file, uint32_t p, double out[4]) {
     return next < 90 ? static_cast<int>(next) : 0;
 }
 
+namespace {
+
+void DecodeRects(const ConstellationRectRecord* records, int count, ConstellationRect* out) {
+    for (int i = 0; i < count; ++i) {
+        out[i].ra[0] = BinaryAngleToRadians(records[i].ra1);
+        out[i].ra[1] = BinaryAngleToRadians(records[i].ra2);
+        out[i].dec[0] = BinaryAngleToRadians(records[i].dec1);
+        out[i].dec[1] = BinaryAngleToRadians(records[i].dec2);
+    }
+}
+
+// Whether the point (boundary frame) lies in one of part p's rectangles of
+// the table's bytes, read as ReadConstellationRects reads them from the file
+// (none where its seek or read would fail).
+bool PointInPartOfTable(const std::vector<unsigned char>& table, uint32_t p, double ra, double dec) {
+    const uint64_t at = static_cast<uint64_t>(p) * sizeof(ConstellationRectIndexEntry);
+    if (at + sizeof(ConstellationRectIndexEntry) > table.size()) return false;
+    ConstellationRectIndexEntry entry;
+    std::memcpy(&entry, table.data() + at, sizeof entry);
+    const uint64_t offset = entry.offset;
+    const int count = entry.count;
+    if (count == 0 || offset + static_cast<uint64_t>(count) * sizeof(ConstellationRectRecord) > table.size())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        ConstellationRectRecord record;
+        std::memcpy(&record, table.data() + offset + static_cast<uint64_t>(i) * sizeof record, sizeof record);
+        ConstellationRect rect;
+        DecodeRects(&record, 1, &rect);
+        if (InRectCopy(ra, dec, rect)) return true;
+    }
+    return false;
+}
+
+// The whole table when it is no longer than limit bytes (it is read in one
+// go, as a seek per part would cost more than the search); false when it is
+// longer or a read fails.
+bool ReadSmallTable(FILE* file, std::size_t limit, std::vector<unsigned char>* bytes) {
+    bytes->clear();
+    unsigned char chunk[8192];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        bytes->insert(bytes->end(), chunk, chunk + n);
+        if (bytes->size() > limit) return false;
+        if (n < sizeof chunk) return std::ferror(file) == 0;
+    }
+}
+
+// A table of every part with the most rectangles is smaller than this.
+constexpr std::size_t kSmallRectTable = 64 * 1024;
+
+}  // namespace
+
 int ReadConstellationRects(FILE* file, uint32_t p, ConstellationRect* out, int capacity) {
     if (!file || !out || p >= static_cast<uint32_t>(kConstellationPartCount)) return 0;
     if (!SeekCatalogOffset(file, static_cast<uint64_t>(p) * sizeof(ConstellationRectIndexEntry))) return 0;
@@ -119,12 +171,7 @@ int ReadConstellationRects(FILE* file, uint32_t p, ConstellationRect* out, int c
     if (std::fread(records, sizeof(ConstellationRectRecord), static_cast<std::size_t>(count),
                    file) != static_cast<std::size_t>(count))
         return 0;
-    for (int i = 0; i < count; ++i) {
-        out[i].ra[0] = BinaryAngleToRadians(records[i].ra1);
-        out[i].ra[1] = BinaryAngleToRadians(records[i].ra2);
-        out[i].dec[0] = BinaryAngleToRadians(records[i].dec1);
-        out[i].dec[1] = BinaryAngleToRadians(records[i].dec2);
-    }
+    DecodeRects(records, count, out);
     return count;
 }
 
@@ -155,11 +202,17 @@ int FindConstellation(double ra, double dec, double T) {
     PrecessToBoundaryFrame(T, &ra, &dec);
     FILE* file = OpenConstellationRectTable();
     if (!file) return -1;
-    std::vector<ConstellationRect> rects(kMaxRectsPerPart);
+    std::vector<unsigned char> table;
+    const bool inMemory = ReadSmallTable(file, kSmallRectTable, &table);
+    std::vector<ConstellationRect> rects(inMemory ? 0 : kMaxRectsPerPart);
     int found = -1;
     for (int p = 0; p < kConstellationPartCount && found < 0; ++p) {
-        int count = ReadConstellationRects(file, static_cast<uint32_t>(p), rects.data(),
-                                           kMaxRectsPerPart);
+        const uint32_t part = static_cast<uint32_t>(p);
+        if (inMemory) {
+            if (PointInPartOfTable(table, part, ra, dec)) found = p;
+            continue;
+        }
+        const int count = ReadConstellationRects(file, part, rects.data(), kMaxRectsPerPart);
         for (int i = 0; i < count; ++i) {
             if (InRectCopy(ra, dec, rects[static_cast<std::size_t>(i)])) {
                 found = p;

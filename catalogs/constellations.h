@@ -32,6 +32,10 @@ struct ConstellationRect {
 };
 static_assert(sizeof(ConstellationRect) == 32);
 
+// The largest number of rectangles of one constellation area that the
+// filtered passes hold.
+constexpr int kScanAreaRects = 25;
+
 #pragma pack(push, 1)
 // connames record, p at p * 28.
 struct ConstellationNameRecord {

@@ -275,7 +275,6 @@ int32_t NextMinorPlanetScanMatch(MinorPlanetScan* scan, double* ra, double* dec,
     if (!scan || !scan->dataFile || !scan->file) return 0;
     OrbitRecord local;
     OrbitRecord* orbit = work ? work : &local;
-    const uint16_t flags = scan->flags;
     while (scan->current < kBuiltinMinorPlanetCount) {
         if (IsScanCancelled(*scan)) return 0;
         if (scan->current > scan->nextCheckpoint) {
@@ -287,9 +286,7 @@ int32_t NextMinorPlanetScanMatch(MinorPlanetScan* scan, double* ra, double* dec,
         if (!ReadMinorPlanetData(scan->dataFile.get(), n, &data)) return 0;
         const double a = data.semiMajorAxis, q = data.perihelionDistance;
         if (a == 0.0) continue;
-        if ((flags & kScanMagnitude) && data.brightestMagnitude > scan->faintLimit) continue;
-        if ((flags & kScanPerihelion) && !(scan->qMin < q && q <= scan->qMax)) continue;
-        if ((flags & kScanSemiMajorAxis) && !(scan->aMin < a && a <= scan->aMax)) continue;
+        if (!PassesMinorPlanetElementFilters(*scan, data.brightestMagnitude, q, a)) continue;
         MinorPlanetElementRecord elements;
         if (!ReadMinorPlanetElements(scan->file.get(), n, &elements)) return 0;
         if (!SetUpMinorPlanetOrbit(orbit, &elements, &data)) continue;
@@ -297,10 +294,7 @@ int32_t NextMinorPlanetScanMatch(MinorPlanetScan* scan, double* ra, double* dec,
         if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase,
                                    &elongation, &mag))
             return 0;
-        if ((flags & kScanMagnitude) && scan->brightLimit > kNoBrightLimit &&
-            !(mag >= scan->brightLimit && mag <= scan->faintLimit))
-            continue;
-        if (!PassesScanPlaceFilters(*scan, elongation, placeDelta, &placeRa, &placeDec)) continue;
+        if (!PassesMinorPlanetPlaceFilters(*scan, mag, elongation, placeDelta, &placeRa, &placeDec)) continue;
         StoreOutput(ra, placeRa);
         StoreOutput(dec, placeDec);
         StoreOutput(delta, placeDelta);

@@ -19,8 +19,6 @@
 constexpr int32_t kBuiltinMinorPlanetCount = 10000;
 // Numbers per progress step of the built-in pass.
 constexpr int32_t kMinorPlanetScanStep = 500;
-// A bright limit at or below this leaves only the brightest-magnitude test.
-constexpr double kNoBrightLimit = -90.0;
 
 // The element-epoch number of T (Julian centuries from J2000, TT): the Julian
 // day truncated toward zero, x 0.025, rounded half away from zero, within the

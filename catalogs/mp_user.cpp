@@ -501,6 +501,13 @@ int AddSupplementalMinorPlanetWith(FILE* store, Record* record, uint32_t* count,
     return 0;
 }
 
+bool MinorPlanetAddRefusesUnnamed(const MinorPlanetAddKeys& keys, const Record& record) {
+    const Record given = Bounded(record);
+    const std::string nameKey = NameKey(given);
+    Candidate candidate;
+    return nameKey.empty() && !FindCandidate(keys, given, nameKey, &candidate);
+}
+
 // ---- Sort, compaction, removes ----
 
 int CompareSupplementalMinorPlanetRecords(const void* a, const void* b) {

@@ -103,6 +103,10 @@ int AddSupplementalMinorPlanet(FILE* store, SupplementalMinorPlanetRecord* recor
 // when they do not describe the store's head), kept current.
 int AddSupplementalMinorPlanetWith(FILE* store, SupplementalMinorPlanetRecord* record, uint32_t* count,
                                    MinorPlanetAddKeys* keys);
+// 1 when the add refuses the set for its name: a set without a name (case
+// and trailing blanks aside) that no stored set of its number and epoch
+// answers, by the keys.
+bool MinorPlanetAddRefusesUnnamed(const MinorPlanetAddKeys& keys, const SupplementalMinorPlanetRecord& record);
 
 // ---- Sort, compaction, removes ----
 

@@ -218,9 +218,6 @@ constexpr std::size_t kCometDesignationFieldSize = 17;
 constexpr int kMinorPlanetAlphaHeadEntries = 29;
 constexpr uint64_t kMinorPlanetAlphaEntriesStart = 203;
 
-// The largest number of rectangles of one constellation area in a pass.
-constexpr int kScanAreaRects = 25;
-
 // A minor planet's place at successive times (on the heap): the orbit of
 // the number in hand, kept while the number and the element epoch stay.
 struct MinorPlanetPositionHandle {
@@ -412,4 +409,55 @@ bool PassesScanPlaceFilters(const Scan& scan, double elongation, double delta, d
     if ((flags & kScanRadius) && !(AngularDistance(scan.centreRa, scan.centreDec, *ra, *dec) <= scan.radius))
         return false;
     return true;
+}
+
+// A bright limit at or below this leaves only the brightest-magnitude test.
+constexpr double kNoBrightLimit = -90.0;
+
+// The tests of the minor-planet passes (built-in and user store) before the
+// orbit is set up: with kScanMagnitude the brightest magnitude at most the
+// faint limit; with kScanPerihelion q, with kScanSemiMajorAxis a in
+// (minimum, maximum].
+inline bool PassesMinorPlanetElementFilters(const MinorPlanetScan& scan, double brightest, double q, double a) {
+    const uint16_t flags = scan.flags;
+    if ((flags & kScanMagnitude) && brightest > scan.faintLimit) return false;
+    if ((flags & kScanPerihelion) && !(scan.qMin < q && q <= scan.qMax)) return false;
+    if ((flags & kScanSemiMajorAxis) && !(scan.aMin < a && a <= scan.aMax)) return false;
+    return true;
+}
+
+// The tests of the minor-planet passes after the place: with kScanMagnitude
+// and a bright limit above -90 the magnitude between the bright and the
+// faint limit (both included), then PassesScanPlaceFilters.
+inline bool PassesMinorPlanetPlaceFilters(const MinorPlanetScan& scan, double magnitude, double elongation,
+                                          double delta, double* ra, double* dec) {
+    if ((scan.flags & kScanMagnitude) && scan.brightLimit > kNoBrightLimit &&
+        !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit))
+        return false;
+    return PassesScanPlaceFilters(scan, elongation, delta, ra, dec);
+}
+
+// The tests of the comet passes (built-in and user store) on the set chosen,
+// before its orbit: with kScanNoDefunct a comet of type 'D' is left out; with
+// kScanEpoch, or kScanEpochNonPeriodic and a type other than 'P', an epoch
+// more than the maximum epoch distance from T(TT); with kScanPerihelion a q
+// outside [minimum, maximum).
+inline bool PassesCometElementFilters(const CometScan& scan, const CometRecord& set) {
+    const uint16_t flags = scan.flags;
+    if ((flags & kScanNoDefunct) && set.type == 'D') return false;
+    const bool epochTest = (flags & kScanEpoch) || ((flags & kScanEpochNonPeriodic) && set.type != 'P');
+    if (epochTest && !(std::fabs(set.epoch - scan.context.centuriesTt) <= scan.maxEpochDistance)) return false;
+    const double q = set.perihelionDistance;
+    if ((flags & kScanPerihelion) && !(scan.qMin <= q && q < scan.qMax)) return false;
+    return true;
+}
+
+// The tests of the comet passes after the place: with kScanMagnitude the
+// magnitude between the bright and the faint limit (both included), then
+// PassesScanPlaceFilters.
+inline bool PassesCometPlaceFilters(const CometScan& scan, double magnitude, double elongation, double delta,
+                                    double* ra, double* dec) {
+    if ((scan.flags & kScanMagnitude) && !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit))
+        return false;
+    return PassesScanPlaceFilters(scan, elongation, delta, ra, dec);
 }

@@ -154,38 +154,14 @@ bool ReadDeepSkyLine(const char* line, const TextLineInfo& info, uint8_t type, S
 
 int BeginImport(SupplementalTextImport* state, const char* path, int32_t steps, const FixedStoreLayout& layout,
                 FILE* (*openStore)(uint32_t*)) {
-    if (!state || !path) return 0;
-    *state = SupplementalTextImport{};
-    UniqueFile text(PlatformFopen(path, "r"));
-    if (!text) return 0;
-    uint32_t count = 0;
-    UniqueStoreFile store(openStore(&count));
-    if (!store) return 0;
-
-    // The estimate from the first line, which is then read again.
-    char first[kEstimateBufferSize];
-    TextLineInfo info;
-    std::size_t firstLength = 0;
-    if (ReadTextLine(text.get(), first, sizeof first, &info)) firstLength = info.length + (info.hadLineEnd ? 1 : 0);
-    const uint64_t estimate = GetFileSizeByName(path) / (firstLength + 2);
-    if (std::fseek(text.get(), 0, SEEK_SET) != 0) return 0;
-
+    if (!OpenSupplementalTextImport(state, path, steps, openStore)) return 0;
     auto names = std::unique_ptr<FixedStoreNameSet>(new (std::nothrow) FixedStoreNameSet);
-    if (!names || !FixedStoreReadNames(layout, store.get(), names.get())) return 0;
-
-    state->countAtStart = count;
-    state->runningCount = count;
-    state->linesPerStep = steps >= 1 ? static_cast<int32_t>(estimate / static_cast<uint64_t>(steps)) : 1;
-    state->linesRead = 0;
-    state->linesInStep = 0;
-    state->text = std::move(text);
-    state->store = std::move(store);
+    if (!names || !FixedStoreReadNames(layout, state->store.get(), names.get())) {
+        CloseSupplementalTextImport(state);
+        return 0;
+    }
     state->names = std::move(names);
     return 1;
-}
-
-void Raise(uint32_t* counter) {
-    if (counter) ++*counter;
 }
 
 // The line loop that both imports share: isObject(line) says whether a line
@@ -194,42 +170,18 @@ void Raise(uint32_t* counter) {
 template <class IsObject, class Parse, class Add>
 int ImportLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced, uint32_t* errors,
                 IsObject isObject, Parse parse, Add add) {
-    if (!state || !state->text || !state->store) return 0;
-    char line[kImportLineBufferSize];
-    TextLineInfo info;
-    while (ReadTextLine(state->text.get(), line, sizeof line, &info)) {
-        --state->linesRead;
-        if (!isObject(line)) continue;
-        if (info.tooLong || !parse(line, info)) {
-            Raise(errors);
-        } else {
-            switch (add()) {
-                case 1:
-                    Raise(added);
-                    ++state->runningCount;
-                    ++state->added;
-                    break;
-                case 2:
-                    Raise(replaced);
-                    break;
-                default:
-                    Raise(errors);
-                    break;
-            }
-        }
-        if (++state->linesInStep > state->linesPerStep) {
-            state->linesInStep = 0;
-            return 1;
-        }
-    }
-    return 0;
+    return RunSupplementalTextImportStep<kImportLineBufferSize>(
+        state, [&](const char* line, const TextLineInfo& info) {
+            if (!isObject(line)) return ImportLineResult::kPassed;
+            if (info.tooLong || !parse(line, info) || !CountSupplementalImportAdd(state, add(), added, replaced))
+                RaiseImportCounter(errors);
+            return ImportLineResult::kCounted;
+        });
 }
 
 int EndImport(SupplementalTextImport* state, void (*deleteIndexes)()) {
     if (!state) return 0;
-    state->text.reset();
-    if (state->store) StoreClose(state->store.release());
-    state->names.reset();
+    CloseSupplementalTextImport(state);
     deleteIndexes();
     return 1;
 }
@@ -337,6 +289,61 @@ int EndScan(Scan* scan) {
 }
 
 }  // namespace
+
+// ---- Shared by the text imports ----
+
+int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, int32_t steps,
+                               FILE* (*openStore)(uint32_t*)) {
+    if (!state || !path || !openStore) return 0;
+    *state = SupplementalTextImport{};
+    UniqueFile text(PlatformFopen(path, "r"));
+    if (!text) return 0;
+    uint32_t count = 0;
+    UniqueStoreFile store(openStore(&count));
+    if (!store) return 0;
+
+    // The estimate from the first line, which is then read again.
+    char first[kEstimateBufferSize];
+    TextLineInfo info;
+    std::size_t firstLength = 0;
+    if (ReadTextLine(text.get(), first, sizeof first, &info)) firstLength = info.length + (info.hadLineEnd ? 1 : 0);
+    const uint64_t estimate = GetFileSizeByName(path) / (firstLength + 2);
+    if (std::fseek(text.get(), 0, SEEK_SET) != 0) return 0;
+
+    state->countAtStart = count;
+    state->runningCount = count;
+    state->linesPerStep = steps >= 1 ? static_cast<int32_t>(estimate / static_cast<uint64_t>(steps)) : 1;
+    state->linesRead = 0;
+    state->linesInStep = 0;
+    state->text = std::move(text);
+    state->store = std::move(store);
+    return 1;
+}
+
+int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32_t* added, uint32_t* replaced) {
+    switch (result) {
+        case 0:
+            return 0;
+        case 1:
+            RaiseImportCounter(added);
+            ++state->runningCount;
+            ++state->added;
+            return 1;
+        case 2:
+            RaiseImportCounter(replaced);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+void CloseSupplementalTextImport(SupplementalTextImport* state) {
+    if (!state) return;
+    state->text.reset();
+    if (state->store) StoreClose(state->store.release());
+    state->names.reset();
+    state->minorPlanetKeys.reset();
+}
 
 // ---- Star import ----
 

@@ -12,6 +12,8 @@
 #include "astro/timecontext.h"
 #include "catalogs/constellations.h"
 #include "catalogs/fixedstore.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/textlines.h"
 #include "files/storefile.h"
 
 // ---- Text import ----
@@ -32,7 +34,58 @@ struct SupplementalTextImport {
     int32_t numberedOnly = 0;   // the orbit imports take numbered objects only
     int32_t addedSets = 0;      // element sets added (orbit imports)
     std::unique_ptr<FixedStoreNameSet> names;  // the store's names, read once at Begin
+    std::unique_ptr<MinorPlanetAddKeys> minorPlanetKeys;  // the orbit imports' duplicate keys, read once
 };
+
+// What the text imports share.
+
+// Opens the text file (text mode) and the store (openStore), estimates the
+// lines as the file's size / (length of its first line + 2), sets the lines
+// per step (estimate / steps, or 1 for steps below 1) and goes back to the
+// start of the file, so that its first line is read too. The store's count
+// is noted (at the start and running); every other counter starts at 0. 0
+// when either file cannot be opened (nothing is left open).
+int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, int32_t steps,
+                               FILE* (*openStore)(uint32_t*));
+// Closes the text file and the store and drops what was read of the store.
+void CloseSupplementalTextImport(SupplementalTextImport* state);
+
+// Raises a counter of an import (a null counter is skipped).
+inline void RaiseImportCounter(uint32_t* counter) {
+    if (counter) ++*counter;
+}
+// Counts the result of an add of an import: 1 (added) raises added, the
+// running count and the state's added records, 2 (replaced or updated)
+// raises replaced; any other result but 0 (already stored) counts nothing.
+// 0 for a failed add (result 0), else 1.
+int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32_t* added, uint32_t* replaced);
+
+// What one line of a step came to: passed over (it does not count towards
+// the step), counted (imported or in error), or failed (the step ends, -1).
+enum class ImportLineResult { kPassed, kCounted, kFailed };
+
+// One step of a text import: reads whole lines (at most BufferSize - 1
+// characters kept) and hands each to handle(line, info), lowering the
+// lines-read counter for every line. 1 when more than lines per step lines
+// counted (the step counter back to 0), 0 at the end of the file (or for a
+// state that is not open), -1 when a line failed.
+template <std::size_t BufferSize, class Handle>
+int RunSupplementalTextImportStep(SupplementalTextImport* state, Handle handle) {
+    if (!state || !state->text || !state->store) return 0;
+    char line[BufferSize];
+    TextLineInfo info;
+    while (ReadTextLine(state->text.get(), line, sizeof line, &info)) {
+        --state->linesRead;
+        const ImportLineResult result = handle(static_cast<const char*>(line), info);
+        if (result == ImportLineResult::kFailed) return -1;
+        if (result == ImportLineResult::kPassed) continue;
+        if (++state->linesInStep > state->linesPerStep) {
+            state->linesInStep = 0;
+            return 1;
+        }
+    }
+    return 0;
+}
 
 // Opens the text file and the store, estimates the lines from the size of the
 // file and its first line, and sets the lines per step (estimate / steps, or
@@ -66,7 +119,6 @@ int EndSupplementalDeepSkyImport(SupplementalTextImport* state);
 // ---- Filtered pass ----
 
 constexpr int kScanAreaCount = 89;       // constellation areas
-constexpr int kScanAreaRects = 25;       // rectangles per area
 constexpr uint16_t kScanWithinRadius = 4;
 constexpr uint16_t kScanInAreas = 0x4000;
 constexpr double kScanNoMagnitudeLimit = 90.0;        // a limit at or above it means none

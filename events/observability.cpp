@@ -74,12 +74,7 @@ double ScoreAt(EphemerisContext* c, ObservingScore* s, BodyPosition* body, doubl
     const LocationRecord* site = c->location;
     double darkness = 0.0, fraction = 0.0;
     if (!s->nightProfile) {
-        double sunAltitude, sunSeparation, moonAltitude, moonFraction, moonSeparation;
-        double altitude = -kHalfPi;
-        ComputeSkyState(site, c->time.date.julianDay, s->skyRa, s->skyDec, &sunAltitude, &sunSeparation,
-                        &moonAltitude, &moonFraction, &moonSeparation, &altitude, nullptr);
-        RateSkyConditions(site, sunAltitude, sunSeparation, moonAltitude, moonFraction, moonSeparation, altitude,
-                          &darkness, &fraction);
+        RateSkyAtInstant(site, c->time.date.julianDay, s->skyRa, s->skyDec, &darkness, nullptr, &fraction, nullptr);
     } else {
         const int32_t n = s->points;
         const double hour = WrapMorningHour(c->time.date.localHours);
@@ -192,6 +187,18 @@ void ComputeSkyState(const LocationRecord* site, double julianDay, double rightA
         if (a > kHalfPi) a = kPi - a;
         *meridianFraction = a * 2.0 / kPi;
     }
+}
+
+SkyRating RateSkyAtInstant(const LocationRecord* site, double julianDay, double rightAscension, double declination,
+                           double* darkness, double* altitude, double* altitudeFraction, double* meridianFraction) {
+    if (!site) return 0;
+    double sunAltitude = 0.0, sunSeparation = 0.0, moonAltitude = 0.0, moonFraction = 0.0, moonSeparation = 0.0;
+    double objectAltitude = -kHalfPi;
+    ComputeSkyState(site, julianDay, rightAscension, declination, &sunAltitude, &sunSeparation, &moonAltitude,
+                    &moonFraction, &moonSeparation, &objectAltitude, meridianFraction);
+    Store(altitude, objectAltitude);
+    return RateSkyConditions(site, sunAltitude, sunSeparation, moonAltitude, moonFraction, moonSeparation,
+                             objectAltitude, darkness, altitudeFraction);
 }
 
 double ComputeObjectAltitude(const LocationRecord* site, const TimeContext* time, double rightAscension,
@@ -376,12 +383,8 @@ int FindBestObservingTime(EphemerisContext* context, BodyPosition* body, double*
     SetTimeContextJulianDay(site, &c.time, bestTime);
     double skyRa = score.skyRa, skyDec = score.skyDec;
     ComputeEphemerisPosition(&c, body, values, ra, dec, &skyRa, &skyDec);
-    double sunAltitude, sunSeparation, moonAltitude, moonFraction, moonSeparation;
-    double altitude = -kHalfPi;
-    ComputeSkyState(site, bestTime, skyRa, skyDec, &sunAltitude, &sunSeparation, &moonAltitude, &moonFraction,
-                    &moonSeparation, &altitude, meridianFraction);
-    const SkyRating found = RateSkyConditions(site, sunAltitude, sunSeparation, moonAltitude, moonFraction,
-                                              moonSeparation, altitude, darkness, altitudeFraction);
+    const SkyRating found =
+        RateSkyAtInstant(site, bestTime, skyRa, skyDec, darkness, nullptr, altitudeFraction, meridianFraction);
     Store(bestJulianDay, bestTime);
     if (rating) *rating = found;
     return 1;

@@ -48,6 +48,15 @@ void ComputeSkyState(const LocationRecord* site, double julianDay, double rightA
                      double* sunAltitude, double* sunSeparation, double* moonAltitude, double* moonFraction,
                      double* moonSeparation, double* objectAltitude, double* meridianFraction);
 
+// The sky at an instant for an object's place: ComputeSkyState, then
+// RateSkyConditions.
+// Given: site; Julian day (UT); the object's apparent place of date.
+// Returned: the SkyRating; the darkness (0 ... 1), the object's altitude
+// (radians), its altitude fraction and the meridian altitude fraction, each
+// skipped when null. Nothing is computed for a null site (rating 0).
+SkyRating RateSkyAtInstant(const LocationRecord* site, double julianDay, double rightAscension, double declination,
+                           double* darkness, double* altitude, double* altitudeFraction, double* meridianFraction);
+
 // Apparent altitude (radians) of an apparent place of date at the context's
 // time: the hour angle from the local apparent sidereal time, the altitude,
 // and below 10 degrees the refraction added.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -219,6 +220,20 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
     return std::fread(buffer, 1, size, file) == size ? 1 : 0;
 }
 
+std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size) {
+    if (!file || !buffer || offset < 0 || std::fflush(file) != 0) return 0;
+    const int fd = fileno(file);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
     return StoreWriteHere(file, buffer, size);
@@ -241,6 +256,19 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
         }
         case CallOutcome::kFailDead:
             return 0;
+    }
+    return 0;
+}
+
+int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size) {
+    if (!file || (!buffer && size)) return 0;
+    const int64_t length = StoreFileLength(file);
+    if (length < 0) return 0;
+    if (StoreWriteAt(file, length, buffer, size)) return 1;
+    // Cut back what the failed write put behind the old end.
+    if (NextWriteCall() == CallOutcome::kProceed) {
+        std::fflush(file);
+        if (ftruncate(fileno(file), static_cast<off_t>(length)) == 0) SeekTo(file, length);
     }
     return 0;
 }

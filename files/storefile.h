@@ -65,10 +65,19 @@ int StoreFileExists(const char* path);
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
 // Reads exactly size bytes at the current position (1 or 0).
 int StoreReadHere(FILE* file, void* buffer, std::size_t size);
+// Reads up to size bytes at offset in one positioned read of the file,
+// without moving the stream (for readers that jump about a store at every
+// call): the bytes read, fewer at the end of the file, 0 on failure. Bytes a
+// buffered stream has not written yet are flushed first.
+std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size);
 // Seeks, writes the whole buffer and flushes (1), or 0 when any step fails.
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
 // Writes the whole buffer at the current position and flushes (1 or 0).
 int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
+// Appends the whole buffer at the end of the file and flushes (1). When the
+// write or its flush fails, the file is cut back to the length it had before
+// (a write-side call of its own), so that no part of the new bytes stays: 0.
+int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase

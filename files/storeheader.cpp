@@ -21,14 +21,18 @@ int IsVersionHeadAccepted(const VersionHead* head) {
     return head->magic == kVersionMagic && head->majorVersion >= 2 ? 1 : 0;
 }
 
-int WriteVersionHeadLines(FILE* file, int first, int second, int third) {
-    if (!file) return 0;
-    // Formatted here, written through the store layer's checked write.
+std::string VersionHeadLinesText(int first, int second, int third) {
     char lines[96];
     const int n = std::snprintf(lines, sizeof lines, "%d\nVER %d.%d%c\n%d %d %d\n", static_cast<int>(kVersionMagic),
                                 kVersionMajor, kVersionMinor, kVersionRevision, first, second, third);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof lines) return 0;
-    return StoreWriteHere(file, lines, static_cast<size_t>(n));
+    return std::string(lines, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+int WriteVersionHeadLines(FILE* file, int first, int second, int third) {
+    if (!file) return 0;
+    // Formatted here, written through the store layer's checked write.
+    const std::string lines = VersionHeadLinesText(first, second, third);
+    return StoreWriteHere(file, lines.data(), lines.size());
 }
 
 int ReadVersionHeadLines(FILE* file, int* first, int* second, int* third) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/kernel/winbase.h"
 
@@ -73,7 +74,9 @@ void SetVersionHead(VersionHead* head);
 int IsVersionHeadAccepted(const VersionHead* head);
 
 // The head as three text lines: "55555", "VER 2.0f" and the record's three
-// numbers. 1 when written.
+// numbers, each ended by a LF.
+std::string VersionHeadLinesText(int first, int second, int third);
+// Writes those lines at the current position. 1 when written.
 int WriteVersionHeadLines(FILE* file, int first, int second, int third);
 // Scans the three lines with the same formats; 1 when the magic is 55555, the
 // second line gives a major version of at least 2 and the third line three

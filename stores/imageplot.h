@@ -80,3 +80,65 @@ FILE* OpenPlotFile(uint32_t* count);
 // not below the registry's count, or a failed read (out is then left as it
 // was).
 int ReadPlotRecord(FILE* file, PlotRecord* out, uint32_t index);
+
+// Writes rec over record index (0 .. count - 1), with the name in the
+// caller's record lower-cased first. 1, or 0 for a null argument, an index
+// outside the count or a failed write (the record as it was).
+int WritePlotRecord(FILE* file, PlotRecord* rec, int32_t index);
+
+// Positions the stream at the first record: 1, or 0.
+int SeekFirstPlotRecord(FILE* file);
+// Reads the record at the stream's position into out (left as it was unless
+// a whole record was read). 1 or 0.
+int ReadNextPlotRecord(FILE* file, PlotRecord* out);
+
+// Looks the file name up by bisection (compared in lower case): its index + 1,
+// with the record copied to out when given; 0 when the registry is empty or
+// holds no such name; -1 for a null file, an empty name, a count that cannot
+// be read or that counts more records than the file holds.
+int32_t FindPlotRecord(FILE* file, const char* name, PlotRecord* out);
+
+// Compares name byte-wise with the name of record index: negative when name
+// sorts before it, positive after, 0 equal (*found then points to the record,
+// kept until the next call). A record that cannot be read compares as -1.
+int ComparePlotRecordAt(const char* name, FILE* file, uint32_t index, PlotRecord** found);
+// The byte-wise order of the names of two records: the order of the file.
+int ComparePlotRecords(const PlotRecord* a, const PlotRecord* b);
+
+// Registers rec, whose name is lower-cased first in the caller's record: a
+// record of the same name is overwritten (2); a new one is put into its sorted
+// place, the records after it moving up one place (1). 0 on a null argument or
+// a failed write (the registry as it was), -1 when the look-up failed. On a
+// registry that is not sorted, all records and the new one are written
+// sorted, the records before the count.
+int AddOrReplacePlotRecord(FILE* file, PlotRecord* rec);
+
+// Removes record index (0 .. count - 1), moving the later records down (the
+// file is not shortened), and deletes its image file "user/images/<name>". A
+// name that is empty, "." or "..", or holds '/' or '\', deletes no file. 1, or
+// 0 with the registry and the image file as they were.
+int DeletePlotRecord(FILE* file, int32_t index);
+
+// Fills a record: the file name (lower-cased, with the extension of the image
+// type appended unless the name contains it: 1 ".gif", 2 ".bmp", 3 ".jpg",
+// 4 ".fits"; cut so that name and extension fit in 64 characters) and the
+// title (at most 64 characters); without a file name, an empty name and the
+// title untouched. Right ascension from hours, the angles from degrees, into
+// radians; sizes, type and the caller's value as given; bytes 46..57 zero.
+// Bytes 42..45 (the flags) are left as they were: clear the record first.
+void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours,
+                     double decDegrees, double sizeDegrees, uint32_t width, uint32_t height,
+                     double positionAngleDegrees, uint8_t callerValue, const char* title);
+
+// The shown flag (bit 0 of byte 42). Each opens and closes the registry.
+// Record index set (on nonzero) or cleared: 1 or 0.
+int SetPlotShownAt(int32_t index, int32_t on);
+// Every record set or cleared: 1, or 0 with every record as it was.
+int SetAllPlotsShown(int32_t on);
+// The record of the file name set, cleared or flipped: 1, or 0 (also for a
+// name that is not registered).
+int SetPlotShownByName(const char* name, int32_t on);
+int TogglePlotShownByName(const char* name);
+// 1 or 0 for the record of the file name, -1 when it is not registered or the
+// registry cannot be read.
+int IsPlotShownByName(const char* name);

@@ -778,7 +778,9 @@ void ScriptScroll(const std::string& dialog, int id, bool up, int times) {
     auto s = New(Kind::Scroll, dialog, id);
     s->on = up;
     s->times = std::max(1, times);
-    Add(std::move(s), Words({"scroll", dialog, std::to_string(id), up ? "up" : "down", std::to_string(s->times)}));
+    // The text first: the step is moved away as Add's argument.
+    std::string text = Words({"scroll", dialog, std::to_string(id), up ? "up" : "down", std::to_string(s->times)});
+    Add(std::move(s), text);
 }
 
 void ScriptClose(const std::string& dialog) { Add(New(Kind::Close, dialog, kNoControl), Words({"close", dialog})); }

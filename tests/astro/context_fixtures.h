@@ -60,6 +60,26 @@ inline TimeContext ContextAtTT(double julianDay, const LocationRecord& site) {
     return MakeContext(julianDay, ApproximateYear(julianDay), 0.0001, site);
 }
 
+// A context of the instant at a Julian day (UT) with its date part derived
+// for the site, the built-in delta T and the site's sidereal times.
+inline TimeContext ContextAtJd(const LocationRecord& site, double julianDay) {
+    TimeContext context;
+    std::memset(&context, 0, sizeof context);
+    context.date.julianDay = julianDay;
+    DateRecordFromJulianDay(&site, &context.date);
+    ComputeTimeContext(&context, 0.0);
+    ComputeSiderealTime(&site, &context);
+    return context;
+}
+
+// The same at local clock hours of a date at the site.
+inline TimeContext LocalContext(const LocationRecord& site, int month, int day, int year, double hours) {
+    DateRecord date;
+    std::memset(&date, 0, sizeof date);
+    SetDateRecord(&date, &site, month, day, year, hours, kTimeLocal);
+    return ContextAtJd(site, date.julianDay);
+}
+
 // A body position of the given number with every other byte set to fill.
 inline BodyPosition FilledBody(int number, unsigned char fill) {
     BodyPosition body;

@@ -18,6 +18,7 @@
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
+#include "tests/dialogs/print_fixtures.h"
 #include "tests/fixtures/scripted.h"
 
 using namespace ferrimo::test;
@@ -25,20 +26,6 @@ using ferrimo::test::RunTestDialog;
 using ferrimo::test::ScriptCall;
 
 namespace {
-
-// The print part of a report's print dialog.
-const DialogItemTemplate kPrintItems[] = {
-    {"Static", kPrintPrinterId, "", 0, 5, 5, 200, 10},
-    {"Button", kPrintChangePrinterId, "Change", BS_PUSHBUTTON | WS_TABSTOP, 210, 3, 40, 14},
-    {"Edit", kPrintLeftMarginId, "", WS_BORDER | WS_TABSTOP, 5, 25, 40, 12},
-    {"Edit", kPrintRightMarginId, "", WS_BORDER | WS_TABSTOP, 50, 25, 40, 12},
-    {"Edit", kPrintTopMarginId, "", WS_BORDER | WS_TABSTOP, 95, 25, 40, 12},
-    {"Edit", kPrintBottomMarginId, "", WS_BORDER | WS_TABSTOP, 140, 25, 40, 12},
-    {"Static", kPrintFontId, "", 0, 5, 45, 200, 10},
-    {"Button", kPrintChangeFontId, "Change", BS_PUSHBUTTON | WS_TABSTOP, 210, 43, 40, 14},
-};
-const DialogTemplate kPrintDialog = {"PrintTestDlg", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 260, 70,
-                                     "Print Test", "MS Sans Serif", 8, kPrintItems, std::size(kPrintItems)};
 
 PrinterSettings* g_settings = nullptr;
 LOGFONTA* g_font = nullptr;
@@ -73,29 +60,11 @@ LOGFONTA Arial(LONG height, LONG weight) {
     return font;
 }
 
-void FreeSettings(PrinterSettings* settings) {
-    if (settings->devMode) GlobalFree(settings->devMode);
-    if (settings->devNames) GlobalFree(settings->devNames);
-    *settings = PrinterSettings{};
-}
-
 // A DEVNAMES block by hand: names at the given offsets (0 for an offset
 // beyond the block).
 HGLOBAL DevNames(const std::string& driver, const std::string& device, const std::string& port,
                  WORD deviceOffset = 0) {
-    std::string bytes(sizeof(DEVNAMES), '\0');
-    DEVNAMES head{};
-    head.wDriverOffset = static_cast<WORD>(bytes.size());
-    bytes += driver + '\0';
-    head.wDeviceOffset = deviceOffset ? deviceOffset : static_cast<WORD>(bytes.size());
-    bytes += device + '\0';
-    head.wOutputOffset = static_cast<WORD>(bytes.size());
-    bytes += port + '\0';
-    std::memcpy(bytes.data(), &head, sizeof head);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
+    return GlobalBlock(DevNamesBytes(driver, device, port, deviceOffset));
 }
 
 std::vector<DrawRecord> PageTextRecords(const PrintedPage& page) {
@@ -120,7 +89,7 @@ protected:
         g_devModeChanges.clear();
     }
     void TearDown() override {
-        FreeSettings(&settings_);
+        FreePrinterSettings(&settings_);
         if (dialog_) DestroyWindow(dialog_);
         ResetPrintSupportForTest();
     }
@@ -191,7 +160,7 @@ TEST_F(PrintSupport, CreatePrinterDcFillsEmptySettingsAndLeavesNothingOnFailure)
     EXPECT_EQ(settings_.devNames, nullptr);
     EXPECT_EQ(LiveGlobalBlocks(), before + 2);
     EXPECT_EQ(SetPrinterHandles(&settings_, held.devMode, held.devNames), 1);
-    FreeSettings(&settings_);
+    FreePrinterSettings(&settings_);
     EXPECT_EQ(LiveGlobalBlocks(), before);
 
     // No DC: no block is kept, the settings stay empty.
@@ -376,7 +345,7 @@ TEST_F(PrintSupport, MarginsThatLeaveNoTextAreaOrNoPrinterAreRefused) {
     const double stored = margins.left.minimum;
     EXPECT_EQ(stored, 0.0);
 
-    FreeSettings(&settings_);
+    FreePrinterSettings(&settings_);
     RemoveAllFakePrinters();
     SetMargins("1", "1", "1", "1");
     ScriptAnswerBox("Print Error", IDOK, "No printer is available.");

@@ -97,18 +97,23 @@ inline DWORD ResolvedHelpContext(const HelpRecord& call, DWORD controlId) {
     return 0;
 }
 
-// A fresh working folder with a "user" folder, the site dialogs' controls
-// registered, no context, no fault armed.
+// The site dialogs' controls registered, no context, no fault armed, no
+// catalog folders.
+inline void PrepareSiteDialogs() {
+    ResetLocationContextForTest();
+    ResetHyperTextForTest();
+    RegisterHyperTextClass(ProgramInstance());
+    RegisterCShadeClass(ProgramInstance());
+    InitCommonControls();
+    StoreFaultReset();
+    ResetCatalogFolders();
+}
+
+// A fresh working folder with a "user" folder, and the site dialogs prepared.
 class SiteDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLocationContextForTest();
-        ResetHyperTextForTest();
-        RegisterHyperTextClass(ProgramInstance());
-        RegisterCShadeClass(ProgramInstance());
-        InitCommonControls();
-        StoreFaultReset();
-        ResetCatalogFolders();
+        PrepareSiteDialogs();
         std::filesystem::create_directory("user");
     }
     void TearDown() override {

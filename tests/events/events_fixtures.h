@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/constants.h"
+#include "events/ephemeris.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/smallbody_tables.h"
 
@@ -24,6 +25,13 @@ constexpr uint32_t kFixtureHaleBopp = 1;
 constexpr int32_t kFixtureElementEpoch = 61289;
 
 inline double CenturiesOfDay(double jd) { return (jd - kJulianDayJ2000) / kDaysPerCentury; }
+
+// A whole time context at a Julian day (UT) for the site.
+inline TimeContext TimeAt(const LocationRecord& site, double jd) {
+    TimeContext time{};
+    SetTimeContextJulianDay(&site, &time, jd);
+    return time;
+}
 
 // Writes the catalogs into "mp" and "el" of the current folder.
 inline void WriteSmallBodyCatalogs() {

@@ -16,6 +16,8 @@ constexpr double kMjd0 = 2400000.5;
 constexpr double kDegToRad = 0.017453292519943295;
 // Light time of one AU, days.
 constexpr double kLightDay = ERFA_AULT / ERFA_DAYSEC;
+// The distance of a fixed point, AU.
+constexpr double kFixedDistance = 1e12;
 
 Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec Scale(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -104,6 +106,13 @@ Vec Astrometric(const Body& body, double jdTt) {
         const double tau = Norm(geocentric(jdTt)) * kLightDay;
         // The Moon at t - tau, seen from where the Earth is at t.
         return Sub(geocentric(jdTt - tau), Scale(earth.baryVelocity, tau));
+    }
+    case Kind::kFixed: {
+        // A direction at a distance where neither light time nor the site
+        // matters.
+        double p[3];
+        eraS2c(body.ra, body.dec, p);
+        return Scale(FromArray(p), kFixedDistance);
     }
     case Kind::kPlanet:
     case Kind::kOrbit: {
@@ -194,36 +203,71 @@ double MoonIlluminatedFraction(double jdUt) {
     return (1.0 + cosI) / 2.0;
 }
 
+double SunGeometricLongitudeJ2000(double jdTt) {
+    const Vec earth = Earth(jdTt).helio;
+    // The J2000 equator back to the J2000 ecliptic (the inverse of
+    // EclipticJ2000ToEquator).
+    const double e = eraObl80(ERFA_DJ00, 0.0);
+    const double c = std::cos(e), s = std::sin(e);
+    const double y = c * earth.y + s * earth.z;
+    return eraAnp(std::atan2(y, earth.x) + ERFA_DPI);
+}
+
 double Separation(const Place& a, const Place& b) { return eraSeps(a.ra, a.dec, b.ra, b.dec); }
+
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution) {
+    const double g = 0.6180339887498949;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = f(c), fd = f(d);
+    while (b - a > resolution) {
+        if (fc < fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = f(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = f(d);
+        }
+    }
+    return 0.5 * (a + b);
+}
+
+double TopocentricSeparation(const Body& a, const Body& b, const LocationRecord& site, double jdUt) {
+    return Separation(TopocentricApparent(a, site, jdUt), TopocentricApparent(b, site, jdUt));
+}
+
+double DiscRadius(const Body& body, double distanceAu) {
+    // Semidiameters at 1 AU, arc-seconds, Mercury ... Neptune.
+    static const double planets[9] = {0.0, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50};
+    double arcsec = 0.0;
+    switch (body.kind) {
+    case Kind::kSun:
+        arcsec = 959.63 / distanceAu;
+        break;
+    case Kind::kMoon:
+    case Kind::kMoonLibnova:
+        arcsec = 358473400.0 / (distanceAu * ERFA_DAU / 1000.0);
+        break;
+    case Kind::kPlanet:
+        arcsec = planets[body.planet] / distanceAu;
+        break;
+    default:
+        break;
+    }
+    return arcsec * ERFA_DAS2R;
+}
 
 std::vector<double> FindMinima(const std::function<double(double)>& f, double t0, double t1, double step) {
     std::vector<double> found;
     double previous = f(t0), current = f(t0 + step);
     for (double t = t0 + step; t + step <= t1 + 1e-12; t += step) {
         const double next = f(t + step);
-        if (current < previous && current <= next) {
-            // Golden section on [t - step, t + step].
-            const double g = 0.6180339887498949;
-            double a = t - step, b = t + step;
-            double c = b - g * (b - a), d = a + g * (b - a);
-            double fc = f(c), fd = f(d);
-            while (b - a > kTenthSecond) {
-                if (fc < fd) {
-                    b = d;
-                    d = c;
-                    fd = fc;
-                    c = b - g * (b - a);
-                    fc = f(c);
-                } else {
-                    a = c;
-                    c = d;
-                    fc = fd;
-                    d = a + g * (b - a);
-                    fd = f(d);
-                }
-            }
-            found.push_back(0.5 * (a + b));
-        }
+        if (current < previous && current <= next) found.push_back(RefineMinimum(f, t - step, t + step, kTenthSecond));
         previous = current;
         current = next;
     }

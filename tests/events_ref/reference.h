@@ -28,13 +28,16 @@ struct Place {
 };
 
 // What the reference follows: the Sun, the Moon (from ERFA, or from libnova
-// as a second source), a planet 1 ... 8 (Mercury ... Neptune), or an
-// elliptic orbit.
-enum class Kind { kSun, kMoon, kMoonLibnova, kPlanet, kOrbit };
+// as a second source), a planet 1 ... 8 (Mercury ... Neptune), an elliptic
+// orbit, or a fixed point (a direction of the J2000 equator, no proper
+// motion, no parallax).
+enum class Kind { kSun, kMoon, kMoonLibnova, kPlanet, kOrbit, kFixed };
 struct Body {
     Kind kind = Kind::kSun;
     int planet = 0;         // kPlanet: 1 ... 8
     ln_ell_orbit orbit{};   // kOrbit: J2000 elements, degrees, perihelion JD (TT)
+    double ra = 0.0;        // kFixed: J2000 right ascension and declination, radians
+    double dec = 0.0;
 };
 
 // The system's delta T at a UT instant (days), and TT.
@@ -76,8 +79,25 @@ void EclipticOfDate(const Place& place, double jdUt, bool apparent, double* long
 // apparent vectors of the Sun and the Moon at a UT instant.
 double MoonIlluminatedFraction(double jdUt);
 
+// The Sun's geometric longitude in the J2000 ecliptic at a TT instant
+// (radians, [0, 2pi)): eraEpv00's heliocentric Earth turned from the J2000
+// equator to the J2000 ecliptic, plus pi.
+double SunGeometricLongitudeJ2000(double jdTt);
+
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
+
+// The minimum of f within [a, b], by golden section down to `resolution`.
+double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution);
+
+// The separation of two bodies as the event finders see it: both apparent
+// places of date seen from the site, at a UT instant (radians).
+double TopocentricSeparation(const Body& a, const Body& b, const LocationRecord& site, double jdUt);
+
+// The disc radius (radians) of the Sun, the Moon or a planet at a distance
+// (AU) from the semidiameters at 1 AU the system's photometry uses (the
+// Moon: 358473400" km over its distance in km); 0 for the other bodies.
+double DiscRadius(const Body& body, double distanceAu);
 
 // The local minima of f over [t0, t1] on a grid of `step` days, each refined
 // to 0.1 s (golden section).

@@ -102,6 +102,30 @@ TEST_F(StoreFileTest, FailedOverwriteIsUndone) {
     EXPECT_EQ(ReadFileBytes("f.bin"), "01abc56789");
 }
 
+TEST_F(StoreFileTest, FailedAppendIsCutBack) {
+    auto append = [](int mode, std::size_t partial) {
+        EXPECT_TRUE(WriteFileBytes("f.txt", "line 1\n"));
+        FILE* f = StoreOpen("f.txt", "r+b");
+        EXPECT_NE(f, nullptr);
+        StoreFaultReset();
+        if (mode) StoreFaultArm(1, mode, partial);
+        const int result = StoreAppendWithUndo(f, "line 2\n", 7);
+        const long calls = StoreFaultCalls();
+        std::fclose(f);
+        StoreFaultReset();
+        return std::make_pair(result, calls);
+    };
+    EXPECT_EQ(append(0, 0), std::make_pair(1, 1L));  // one write, nothing else
+    EXPECT_EQ(ReadFileBytes("f.txt"), "line 1\nline 2\n");
+    for (std::size_t partial : {std::size_t{0}, std::size_t{3}, std::size_t{3000}}) {
+        EXPECT_EQ(append(kStoreFaultSingle, partial).first, 0);
+        EXPECT_EQ(ReadFileBytes("f.txt"), "line 1\n") << partial;
+    }
+    // After a crash the cut cannot run: the torn bytes stay behind the old end.
+    EXPECT_EQ(append(kStoreFaultCrash, 3).first, 0);
+    EXPECT_EQ(ReadFileBytes("f.txt"), "line 1\nlin");
+}
+
 TEST_F(StoreFileTest, UndoLogPutsBackEveryLoggedWrite) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "aaaa"));
     FILE* f = StoreOpen("f.bin", "r+b");

@@ -1,12 +1,15 @@
 // The star finder on the committed demo catalogs: a star's common name, HR,
 // SAO, HD, Bayer and Flamsteed designations all find the same star, with
-// its catalog place.
+// its catalog place; and the demo's typed designations through the parser
+// and the find dispatch.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "catalogs/constellations.h"
 #include "finder/common.h"
+#include "finder/parse_designation.h"
 #include "finder/identity.h"
 #include "finder/stars.h"
 #include "astro/constants.h"
@@ -43,6 +46,42 @@ TEST_F(DemoStarFinder, AlbireoByEveryDesignation) {
         const double ra = records[0].catalogRa, dec = records[0].catalogDec;
         EXPECT_NEAR(ra, 19.5120 * 15.0 * kPi / 180.0, 1e-5);
         EXPECT_NEAR(dec, 27.9597 * kPi / 180.0, 1e-5);
+    }
+}
+
+TEST_F(DemoStarFinder, TypedDesignationsThroughTheDispatch) {
+    LocationRecord site = MakeSite(-10.0, 45.0, 0.0, 1.0);
+    TimeContext time = LocalContext(site, 9, 1, 2022, 21.0);
+    const int cyg = FindConstellationByAbbrev("Cyg");
+    struct Case {
+        const char* text;
+        uint8_t type, kind;
+        double ra, dec;  // J2000 hours and degrees
+    } cases[] = {
+        {"M 31", kObjectGalaxy, 2, 0.7123, 41.2689},
+        {"NGC 7000", kObjectDiffuseNebula, 3, 20.9882, 44.5167},
+        {"Albireo", kObjectStar, 1, 19.5120, 27.9597},
+        {"HR 7417", kObjectStar, 5, 19.5120, 27.9597},
+        {"SAO 87301", kObjectStar, 7, 19.5120, 27.9597},
+    };
+    uint32_t albireo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ObjectRecord records[kMaxFoundRecords];
+        ASSERT_EQ(ParseDesignation(c.text, 0.0, &site, &time, records), 1);
+        const ObjectRecord& r = records[0];
+        EXPECT_EQ(+r.objectType, c.type);
+        EXPECT_EQ(+r.designationKind, c.kind);
+        EXPECT_NEAR(+r.catalogRa, c.ra * kPi / 12.0, 3e-4);
+        EXPECT_NEAR(+r.catalogDec, c.dec * kPi / 180.0, 3e-4);
+        // Finished for the night: its times and the constellation it stands in.
+        EXPECT_GE(+r.transitTime, 0.0f);
+        EXPECT_LE(+r.transitTime, 24.0f);
+        if (c.type == kObjectStar) {
+            if (albireo == 0) albireo = r.objectId;
+            EXPECT_EQ(+r.objectId, albireo);
+            EXPECT_EQ(+r.constellation, cyg);
+        }
     }
 }
 

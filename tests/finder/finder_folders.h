@@ -19,6 +19,16 @@
 
 namespace ferrimo::test {
 
+// A cleared record of the type and kind, as the dispatcher hands it over.
+inline ObjectRecord ClearedRecord(uint8_t type, uint8_t kind = 1) {
+    ObjectRecord record;
+    ClearObjectRecord(&record);
+    record.objectType = type;
+    record.designationKind = kind;
+    record.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+    return record;
+}
+
 class FinderFolders : public CommittedEphemeris {
 protected:
     void SetUp() override {
@@ -36,15 +46,7 @@ protected:
         dir_.reset();
         CommittedEphemeris::TearDown();
     }
-    // A cleared record of the type and kind, as the dispatcher hands it over.
-    static ObjectRecord Cleared(uint8_t type, uint8_t kind = 1) {
-        ObjectRecord record;
-        ClearObjectRecord(&record);
-        record.objectType = type;
-        record.designationKind = kind;
-        record.classFlags = ClassFlagsFromType(type, 0, 0, 0);
-        return record;
-    }
+    static ObjectRecord Cleared(uint8_t type, uint8_t kind = 1) { return ClearedRecord(type, kind); }
 
     std::unique_ptr<TempWorkDir> dir_;
     LocationRecord site_ = MakeSite(-10.0, 45.0, 300.0);

@@ -22,6 +22,7 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/main_stars.h"
+#include "tests/fixtures/star_finder_tables.h"
 #include "tests/fixtures/star_tables.h"
 #include "tests/fixtures/variable_tables.h"
 #include "tools/writers/testdir.h"
@@ -30,36 +31,11 @@ namespace {
 
 using namespace ferrimo::test;
 
-constexpr int kCepVariables = 20, kLyrVariables = 52;  // constellation numbers of the variables
-constexpr uint32_t kGscRegionMain = 1234, kGscRegionOwn = 1235;
-constexpr int kGscBandOfRegions = 2;        // "N1500", regions 1178..1728
-constexpr uint32_t kGscBandFirst = 1178;
-
 int Constellation(const char* abbreviation) { return FindConstellationByAbbrev(abbreviation); }
-
-// A full main-table record at a place of its own.
-FullStarFixture Star(int n) {
-    FullStarFixture s;
-    s.ra = AngleToRaw(0.01 * n);
-    s.dec = AngleToRaw(0.004 * n - 0.3);
-    s.magnitude = static_cast<uint32_t>(300 + n);
-    return s;
-}
 
 // Stored position angle and separation of a component item.
 uint16_t StoredAngle(double degrees) { return static_cast<uint16_t>(std::lround(degrees / 361.0 * 65535.0)); }
 double DecodedAngle(uint16_t stored) { return stored / 65535.0 * 361.0; }
-
-CcdmComponentFixture Item(char reference, char letter, uint16_t angle, uint32_t separationMilli,
-                          uint16_t orbitPair = 0) {
-    CcdmComponentFixture c;
-    c.reference = reference;
-    c.letter = letter;
-    c.positionAngle = angle;
-    c.separation = separationMilli;
-    c.orbitPair = orbitPair;
-    return c;
-}
 
 // Three result records as the dispatch prepares them.
 struct Results {
@@ -88,113 +64,10 @@ protected:
     static void Write(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
     }
-    static void WriteSparse(const std::string& name, uint64_t size, const std::vector<SparseChunk>& chunks) {
-        ASSERT_TRUE(WriteSparseFile(name, size, chunks)) << name;
-    }
-    static SparseChunk StarAt(uint64_t entry, uint32_t star) { return {entry * 3, BuildStarNumberTable({star})}; }
-
-    static std::string GscRegionPath(uint32_t region) {
-        char name[48];
-        std::snprintf(name, sizeof name, "gsc/gsc/%s/%04u.bin", kGscBandNames[kGscBandOfRegions],
-                      region - kGscBandFirst);
-        return name;
-    }
-    // Region 1234: entry 567 is main-table star 119. Region 1235: entries
-    // 567 and 16384 are stars of the catalog's own, 16383 too.
-    static void WriteGsc() {
-        Write(std::string("gsc/gsc/") + kGscBandNames[kGscBandOfRegions] + ".bin",
-              BuildGscBandTable(SyntheticGscBand(kGscBandOfRegions)));
-        std::vector<GscEntryFixture> main(567);
-        main[566] = {0x80000000u | 119u, 0};
-        Write(GscRegionPath(kGscRegionMain), BuildGscRegionFile(main));
-        std::vector<GscEntryFixture> own(16384);
-        own[566] = GscStarEntry(300000, 70000, 0, 120);
-        own[16382] = GscStarEntry(200000, 60000, 0, 130);
-        own[16383] = GscStarEntry(250000, 65000, 0, 140);
-        Write(GscRegionPath(kGscRegionOwn), BuildGscRegionFile(own));
-    }
-
-    // Every cross table of the kind table, with one star (or a few) each;
-    // the main table holds stars 101 to 135.
-    static void WriteCrossTables() {
-        StarTableFixture stars;
-        for (int n = 101; n <= 135; ++n) stars.full.push_back({n, Star(n)});
-        stars.full[6].second.motionRa = 750000 + 12000;  // star 107 moves
-        stars.full[6].second.motionDec = 750000 - 3000;
-        ASSERT_TRUE(WriteStarTable("main/stars.bin", stars));
-
-        Write("small/csn_alp.bin",
-              BuildStarNameIndex({{150, "Achernar"}, {101, "Alpha Centauri"}, {103, "Betelgeuse"}}));
-        const int cen = Constellation("Cen"), lib = Constellation("Lib"), cyg = Constellation("Cyg");
-        WriteSparse("main/bayer.bin", BayerSlotOffset(88, 0, 0),
-                    {{BayerSlotOffset(cen, 0, 1), TwoStarSlot({102, 0})},
-                     {BayerSlotOffset(lib, 0, 0), TwoStarSlot({997, 0})},
-                     {BayerSlotOffset(lib, 0, 1), TwoStarSlot({998, 0})},
-                     {BayerSlotOffset(lib, 0, 2), TwoStarSlot({104, 0})}});
-        WriteSparse("main/flamstd.bin", FlamsteedSlotOffset(88, 1),
-                    {{FlamsteedSlotOffset(cyg, 61), TwoStarSlot({105, 0})}});
-
-        std::vector<VrefFixture> lyr(10);
-        lyr[9] = Variable(kLyrVariables, 10, 106);  // RR Lyr
-        VariableCatalogBytes variables = BuildVariableCatalog({
-            {kCepVariables, {}, {Variable(kCepVariables, 9004, 128, 129, 1), Variable(kCepVariables, 9004, 130, 131, 2),
-                                 Variable(kCepVariables, 9004, 132, 133, 3)}},
-            {kLyrVariables, lyr, {}},
-        });
-        Write("main/vindex.bin", variables.vindex);
-        Write("main/vref.bin", variables.vref);
-
-        WriteSparse("main/hrbs.bin", 9110 * 3, {StarAt(7000, 107)});
-        WriteSparse("main/hd.bin", 10 * 6, {{4 * 6, TwoStarSlot({108, 109})}});
-        WriteSparse("main/sao.bin", 20 * 3, {StarAt(10, 110)});
-        WriteSparse("main/ppm.bin", 20 * 3, {StarAt(11, 111)});
-        WriteSparse("main/hc.bin", 20 * 3, {StarAt(12, 112)});
-        WriteSparse("main/gc.bin", 20 * 3, {StarAt(13, 113)});
-
-        const int plus12 = DmZoneCode('+', 12), minus60 = DmZoneCode('-', 60);
-        WriteSparse("main/bd.bin", BdSlotOffset(plus12 + 1, 1),
-                    {{BdSlotOffset(plus12, 1234), BdSlot({{120, 1}, {121, 2}})},  // A, B
-                     {BdSlotOffset(plus12, 1235), BdSlot({{122, 2}})}});         // B alone
-        WriteSparse("main/cd.bin", CdSlotOffset(minus60 + 1, 1), {{CdSlotOffset(minus60, 100), DmSlot({123}, 3)}});
-        WriteSparse("main/cp.bin", CpSlotOffset(minus60 + 1, 1),
-                    {{CpSlotOffset(minus60, 200), DmSlot({124, 125, 126, 127}, 4)}});
-
-        // The full, sorted ccdm_i: system 100 is star 114 (Struve 3), system
-        // 200 star 115 (ADS 2), and '00022+2705' star 116.
-        std::vector<CcdmSystemFixture> systems = FullCcdmIndex();
-        for (CcdmSystemFixture& s : systems)
-            if (s.raPart == 22 && s.sign == '+' && s.decPart == 8900 - 9 * 650) s.decPart = 2705;
-        ASSERT_TRUE(SortCcdmSystems(systems));
-        systems[99].star = 114;
-        systems[199].star = 115;
-        bool placed = false;
-        for (CcdmSystemFixture& s : systems)
-            if (s.raPart == 22 && s.decPart == 2705 && s.sign == '+') {
-                s.star = 116;
-                placed = true;
-            }
-        ASSERT_TRUE(placed);
-        CcdmSystemFixture withComponent;
-        withComponent.components = {Item('A', 'B', 0, 1000)};
-        Write("main/ccdm_i.bin", BuildCcdmTables(systems).systems);
-        Write("main/ccdm.bin", BuildCcdmTables({withComponent}).components);
-        std::vector<uint16_t> struve(10, 65535);
-        struve[2] = 99;  // Struve 3: system 100
-        Write("main/struve.bin", BuildStruveTable(struve));
-        Write("main/ads_ccdm.bin", BuildAdsTable({{0, 0}, {0, 200}}));
-
-        NsvFixture nsv123, nsvLast;
-        nsv123.star1 = 117;
-        nsvLast.star1 = 135;
-        WriteSparse("main/nsvref.bin", kNsvTableBytes,
-                    {{122 * 26, NsvRecordBytes(nsv123)}, {14811 * 26, NsvRecordBytes(nsvLast)}});
-        Write("main/tycho.bin", BuildTychoTable({{kGscRegionMain, {{118, 567, 1}}}}));
-        WriteGsc();
-    }
 };
 
 TEST_F(StarFinder, EachKindFindsItsStars) {
-    WriteCrossTables();
+    WriteStarFinderTables();
     const uint32_t cenQualifier = static_cast<uint32_t>(Constellation("Cen") + 1);
     const uint32_t libQualifier = static_cast<uint32_t>(Constellation("Lib") + 1);
     const uint32_t ownGscId = kGscStarIdFlag | 567u << 14 | kGscRegionOwn;
@@ -284,7 +157,7 @@ TEST_F(StarFinder, EachKindFindsItsStars) {
 }
 
 TEST_F(StarFinder, MoreStarsThanRecordsFillThree) {
-    WriteCrossTables();
+    WriteStarFinderTables();
     struct Case {
         const char* what;
         int kind;
@@ -315,7 +188,7 @@ TEST_F(StarFinder, MoreStarsThanRecordsFillThree) {
 }
 
 TEST_F(StarFinder, GuideStarCatalogIdentifiers) {
-    WriteCrossTables();
+    WriteStarFinderTables();
     Results found(19);
     ASSERT_EQ(FindStarObjects(0, "1235-567", nullptr, nullptr, found.records, 0), 1);
     const ObjectRecord& star = found.records[0];
@@ -383,7 +256,7 @@ TEST_F(StarFinder, GuideStarCatalogIdentifiers) {
 }
 
 TEST_F(StarFinder, ApparentPlaceWithSiteAndTime) {
-    WriteCrossTables();
+    WriteStarFinderTables();
     LoadEphemerisData(CommittedEphemerisFolder().c_str());
     LocationRecord site = MakeSite(-8.5, 47.4, 400.0, 1.0);
     TimeContext time = MakeContext(2460000.5, 2023.15, 0.0, site);
@@ -420,7 +293,7 @@ TEST_F(StarFinder, ApparentPlaceWithSiteAndTime) {
 }
 
 TEST_F(StarFinder, MissingAndBrokenTablesFindNothing) {
-    WriteCrossTables();
+    WriteStarFinderTables();
     // The main table cut inside the record of star 107.
     std::string stars(106 * 77 + 40, '\0');
     Write("main/stars.bin", stars);
@@ -440,7 +313,7 @@ TEST_F(StarFinder, MissingAndBrokenTablesFindNothing) {
 
     // Before the folders are set every kind finds nothing, the variable-star
     // kinds too.
-    WriteCrossTables();
+    WriteStarFinderTables();
     ResetCatalogFolders();
     struct Case {
         int kind;
@@ -480,9 +353,9 @@ protected:
         Write("main/ccdm.bin", bytes.components);
     }
     void WriteChains() {
-        WriteSystem({Item('A', 'B', angleB_, 10000), Item('B', 'C', angleC_, 5000), Item('A', 'D', 65535, 20000),
-                     Item('F', 'E', StoredAngle(10.0), 3000), Item('E', 'F', StoredAngle(20.0), 4000),
-                     Item('Q', 'G', StoredAngle(40.0), 2000), Item('C', 'H', angleH_, 7000)});
+        WriteSystem({CcdmItem('A', 'B', angleB_, 10000), CcdmItem('B', 'C', angleC_, 5000), CcdmItem('A', 'D', 65535, 20000),
+                     CcdmItem('F', 'E', StoredAngle(10.0), 3000), CcdmItem('E', 'F', StoredAngle(20.0), 4000),
+                     CcdmItem('Q', 'G', StoredAngle(40.0), 2000), CcdmItem('C', 'H', angleH_, 7000)});
     }
     // Star 140 reloaded with component index c (-1 none).
     ObjectRecord Reload(int c, TimeContext* time = nullptr) {
@@ -556,7 +429,7 @@ TEST_F(MultipleStar, EveryItemOfTheLargestSystemIsRead) {
     // 254 items, the most a system can claim; the last is the widest.
     std::vector<CcdmComponentFixture> items;
     for (int k = 0; k < kMaxCcdmComponents; ++k)
-        items.push_back(Item('A', static_cast<char>(k + 1), StoredAngle(k), static_cast<uint32_t>(1000 + k)));
+        items.push_back(CcdmItem('A', static_cast<char>(k + 1), StoredAngle(k), static_cast<uint32_t>(1000 + k)));
     WriteSystem(items);
     const ObjectRecord primary = Reload(-1);
     EXPECT_FLOAT_EQ(+primary.displaySize, static_cast<float>((1000 + kMaxCcdmComponents - 1) * 0.001 * kArcsecToRad));
@@ -623,7 +496,7 @@ TEST_F(MultipleStar, AnOrbitGivesTheAngleForTheDate) {
     Write("main/lp_sup.bin", lp.sup);
     Write("main/lp_notes.bin", BuildNotesTable({{"orbit"}}));
     const uint16_t catalogAngle = StoredAngle(100.0);
-    WriteSystem({Item('A', 'B', catalogAngle, 1000, 1)});
+    WriteSystem({CcdmItem('A', 'B', catalogAngle, 1000, 1)});
 
     LocationRecord site = MakeSite(0.0, 45.0);
     TimeContext time = MakeContext(2444239.5, 1980.0, 0.0, site);
@@ -641,7 +514,7 @@ TEST_F(MultipleStar, AnOrbitGivesTheAngleForTheDate) {
     EXPECT_FLOAT_EQ(+b.displaySize, static_cast<float>(1.0 * kArcsecToRad));
 
     // A variable binary with an orbit.
-    WriteSystem({Item('A', 'B', catalogAngle, 1000, 1)}, 7);
+    WriteSystem({CcdmItem('A', 'B', catalogAngle, 1000, 1)}, 7);
     EXPECT_EQ(+Reload(-1).classFlags, kClassBinaryWithOrbit | kClassVariableStar);
 }
 

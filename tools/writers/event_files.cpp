@@ -100,4 +100,25 @@ bool WriteEventFile(const std::string& path, const EventHeadFixture& head,
     return WriteFileBytes(path, bytes);
 }
 
+std::string ShowerRecordBytes(const ShowerFixture& s) {
+    std::string bytes(69, '\0');
+    PutText(bytes, 0, 25, s.name);
+    PutI32(bytes, 25, s.startMonth);
+    PutI32(bytes, 29, s.startDay);
+    PutI32(bytes, 33, s.endMonth);
+    PutI32(bytes, 37, s.endDay);
+    PutF64(bytes, 41, s.peakLongitude);
+    PutF64(bytes, 49, s.rightAscension);
+    PutF64(bytes, 57, s.declination);
+    PutI32(bytes, 65, s.rate);
+    return bytes;
+}
+
+bool WriteShowerFile(const std::string& path, const std::vector<ShowerFixture>& rows, int64_t count) {
+    std::string bytes(4, '\0');
+    PutU32(bytes, 0, static_cast<uint32_t>(count < 0 ? static_cast<int64_t>(rows.size()) : count));
+    for (const ShowerFixture& row : rows) bytes += ShowerRecordBytes(row);
+    return WriteFileBytes(path, bytes);
+}
+
 }  // namespace ferrimo::test

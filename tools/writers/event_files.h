@@ -1,5 +1,6 @@
 // Writers of event files ("user/events/<site>.bin" and the "CE" file of a
-// custom set) for the tests and benchmarks. The bytes are laid out at the
+// custom set) and of the meteor-shower table "ref/showers.bin" for the tests
+// and benchmarks. The bytes are laid out at the
 // documented offsets with the store writer's byte helpers (never through the
 // event module's packed structs), so a wrong offset on either side shows up.
 // Every count is written as given, so the same writer makes the damaged
@@ -76,5 +77,19 @@ std::string EventFileBytes(const EventHeadFixture& head, const std::vector<Event
 // when that is shorter. False on failure.
 bool WriteEventFile(const std::string& path, const EventHeadFixture& head,
                     const std::vector<EventRecordFixture>& records, std::size_t cutAt = std::string::npos);
+
+// 69 bytes of "ref/showers.bin", record i at 4 + 69 i. A name of 25
+// characters or more fills its field without NUL.
+struct ShowerFixture {
+    std::string name;
+    int32_t startMonth = 1, startDay = 1, endMonth = 1, endDay = 2;
+    double peakLongitude = 0;  // radians
+    double rightAscension = 0, declination = 0;  // radians, J2000
+    int32_t rate = 0;
+};
+std::string ShowerRecordBytes(const ShowerFixture& shower);
+// Writes the u32 count (-1: the number of rows; any other value as given, so
+// a count beyond the records can be written) and the rows; false on failure.
+bool WriteShowerFile(const std::string& path, const std::vector<ShowerFixture>& rows, int64_t count = -1);
 
 }  // namespace ferrimo::test

@@ -1,7 +1,17 @@
 #include "tests/fuzz/support/fuzz_finders.h"
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "astro/calendar.h"
+#include "astro/ephemdata.h"
+#include "catalogs/access.h"
+#include "catalogs/smallbodies.h"
 #include "finder/common.h"
 #include "stores/objectrecord.h"
+#include "tests/fixtures/user_store_objects.h"
+#include "tests/fuzz/support/fuzz_support.h"
 
 namespace ferrimo::fuzz {
 
@@ -20,6 +30,28 @@ void RunFinderOverKinds(const TypedFinder& finder, const char* text, uint32_t nu
     ClearObjectRecord(&record);
     record.objectType = finder.type;
     find(number, nullptr, location, time, &record, 1);
+}
+
+bool PrepareDemoDisc(LocationRecord* site, TimeContext* time) {
+    FreshWorkFolder();
+    const std::filesystem::path catalogs = SourceFolder() / "data" / "catalogs";
+    std::error_code ec;
+    for (const char* name : {"cat0", "cat1", "cat2", "mp", "mpel"})
+        std::filesystem::create_directory_symlink(catalogs / name, name, ec);
+    std::filesystem::create_directory("user", ec);
+    ResetCatalogFolders();
+    const bool set = SetCatalogFolders("cat0", "cat1", "cat2") == 1;
+    SetMinorPlanetFolders("mp", "mpel");
+    ferrimo::test::AddUserStar("Kemble's Star", 1.0, 1.1, 5.0);
+    ferrimo::test::AddUserDeepSky(10, "Kemble's Cascade", 1.0, 1.1, 4.0, 150.0, 10.0, 45.0);
+    LoadEphemerisData(((SourceFolder() / "data" / "ephemeris").string() + "/").c_str());
+    char name[] = "site";
+    InitLocation(site, 0.3, 0.8, 200.0, 6.0, 1.0, name);
+    std::memset(time, 0, sizeof *time);
+    SetDateRecord(&time->date, site, 6, 1, 2022, 22.0, kTimeLocal);
+    ComputeTimeContext(time, 0.0);
+    ComputeSiderealTime(site, time);
+    return set;
 }
 
 }  // namespace ferrimo::fuzz

@@ -1,5 +1,6 @@
 // What the fuzz targets of the typed designations share: one per-type
-// finder run as the dispatcher would run it on a typed text.
+// finder run as the dispatcher would run it on a typed text, and the demo
+// disc's catalogs as the data of the parser and the dispatch.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,12 @@ struct TypedFinder {
 // kind; then by identifier with the number into one record.
 void RunFinderOverKinds(const TypedFinder& finder, const char* text, uint32_t number, LocationRecord* location,
                         TimeContext* time);
+
+// Makes the process's working folder the demo disc: the committed catalogs
+// of data/catalogs linked in as the catalog and minor-planet folders, the
+// committed ephemeris loaded, a user star and a user deep-sky object in
+// "user/"; a site in the north and an evening of 2022 for it. True when the
+// catalog folders could be set.
+bool PrepareDemoDisc(LocationRecord* site, TimeContext* time);
 
 }  // namespace ferrimo::fuzz

@@ -1,12 +1,15 @@
 #include "tests/fuzz/support/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <unistd.h>
 
+#include "catalogs/access.h"
 #include "platform/gdi/drawlog.h"
+#include "tests/fixtures/catalog_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,119 @@ void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::s
     std::vector<std::string_view> parts = SplitParts(data, size, names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         if (!names[i].empty()) PutFile(names[i], parts[i]);
+}
+
+void PutSparseFile(const std::string& path, std::string_view part) {
+    std::vector<ferrimo::test::SparseChunk> chunks;
+    uint64_t size = 0;
+    while (part.size() >= 6) {
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        std::memcpy(&offset, part.data(), 4);
+        std::memcpy(&length, part.data() + 4, 2);
+        part.remove_prefix(6);
+        if (length > part.size()) break;
+        if (offset + uint64_t{length} <= kMaxSparseFileSize) {
+            chunks.push_back({offset, std::string(part.substr(0, length))});
+            size = std::max<uint64_t>(size, offset + uint64_t{length});
+        }
+        part.remove_prefix(length);
+    }
+    if (!ferrimo::test::WriteSparseFile(path, size, chunks)) std::abort();
+}
+
+std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs) {
+    std::string out;
+    auto put = [&](uint64_t offset, std::string_view bytes) {
+        const uint32_t at = static_cast<uint32_t>(offset);
+        const uint16_t length = static_cast<uint16_t>(bytes.size());
+        out.append(reinterpret_cast<const char*>(&at), 4);
+        out.append(reinterpret_cast<const char*>(&length), 2);
+        out.append(bytes);
+    };
+    for (const SparseRun& run : runs) {
+        // A run longer than a chunk takes several.
+        for (std::size_t done = 0; done < run.bytes.size(); done += 0xFFFF)
+            put(run.offset + done, std::string_view(run.bytes).substr(done, 0xFFFF));
+    }
+    put(size, {});
+    return out;
+}
+
+std::string SparsePartOf(std::string_view bytes) {
+    constexpr std::size_t kGap = 16;  // zeros kept inside a run
+    std::vector<SparseRun> runs;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i, zeros = 0;
+        for (std::size_t k = i; k < bytes.size() && zeros < kGap; ++k) {
+            if (bytes[k] == 0) {
+                ++zeros;
+            } else {
+                zeros = 0;
+                end = k + 1;
+            }
+        }
+        runs.push_back({i, std::string(bytes.substr(i, end - i))});
+        i = end;
+    }
+    return SparsePart(bytes.size(), runs);
+}
+
+void FreshCatalogFolder() {
+    FreshWorkFolder();
+    std::error_code ec;
+    for (const char* folder : {"small", "main", "gsc"}) fs::create_directory(folder, ec);
+    if (!SetCatalogFolders("small", "main", "gsc")) std::abort();
+}
+
+FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts) {
+    return {name, std::string(1, static_cast<char>(group)) + JoinParts(parts)};
+}
+
+void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts) {
+    for (std::size_t i = 0; i < files.size() && i < parts.size(); ++i) {
+        if (files[i].path.empty()) continue;
+        if (files[i].sparse)
+            PutSparseFile(files[i].path, parts[i]);
+        else
+            PutFile(files[i].path, parts[i]);
+    }
+}
+
+std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength) {
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < maxLines) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.emplace_back(text.substr(0, std::min(end, maxLength)));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+std::vector<int32_t> LittleEndianKeys(std::string_view part, std::size_t maxKeys) {
+    std::vector<int32_t> keys;
+    for (std::size_t at = 0; at + 4 <= part.size() && keys.size() < maxKeys; at += 4) {
+        int32_t key;
+        std::memcpy(&key, part.data() + at, 4);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+int32_t EntriesToRead(const fs::path& path, std::size_t entrySize, int32_t cap) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || entrySize == 0) return 1;
+    return static_cast<int32_t>(std::min<uintmax_t>(size / entrySize + 1, static_cast<uintmax_t>(cap)));
+}
+
+void CheckTerminated(const char* text, std::size_t size) {
+    if (!std::memchr(text, '\0', size)) __builtin_trap();
 }
 
 std::string ReadWholeFile(const fs::path& path) {

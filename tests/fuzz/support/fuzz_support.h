@@ -41,6 +41,55 @@ void PutFile(const std::string& path, std::string_view bytes);
 // name skips its part; an empty part still makes its file).
 void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size);
 
+// A part that stands for a large file with a few runs of bytes deep inside
+// it (the slots of the cross tables lie megabytes in): chunks of {u32 offset,
+// u16 length, the bytes}, little-endian; the file is zero elsewhere and ends
+// with its last chunk (a chunk of length 0 only sets the end). Chunks past
+// kMaxSparseFileSize and a cut chunk at the end are dropped.
+inline constexpr uint64_t kMaxSparseFileSize = 128ull << 20;  // the main star table is 119 MB
+void PutSparseFile(const std::string& path, std::string_view part);
+// The part of a file of `size` bytes that holds the given runs of bytes at
+// their offsets, for seeds.
+struct SparseRun {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs);
+// The part of a whole file's bytes: its runs of non-zero bytes (short runs of
+// zeros inside them kept).
+std::string SparsePartOf(std::string_view bytes);
+
+// A file that one part of an input stands for: written as the part stands,
+// or as a sparse part (PutSparseFile). An empty path takes no file.
+struct PartFile {
+    std::string path;
+    bool sparse = false;
+};
+// Writes parts[i] as files[i] for every file with a path (the working folder
+// is not emptied here).
+void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts);
+
+// The lines of a text part, at most maxLines of them, each cut to maxLength
+// characters.
+std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength);
+// The little-endian i32 values of a part, at most maxKeys of them (a cut
+// value at the end is dropped).
+std::vector<int32_t> LittleEndianKeys(std::string_view part, std::size_t maxKeys);
+// Entries of `entrySize` bytes in a file, plus one past its end, at most
+// `cap`: how far a target reads a table of fixed-size entries.
+int32_t EntriesToRead(const std::filesystem::path& path, std::size_t entrySize, int32_t cap);
+// Stops the run (a finding) when a text buffer of `size` bytes that a reader
+// filled holds no NUL.
+void CheckTerminated(const char* text, std::size_t size);
+
+// A fresh working folder with the catalog folders "small", "main" and "gsc"
+// made and set (ResetCatalogFolders undoes the setting).
+void FreshCatalogFolder();
+
+// The seed of a target whose first input byte picks a group of files: that
+// byte, then the parts joined.
+FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 // Runs write in a fresh working folder, then packs the named files (a

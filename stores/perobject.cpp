@@ -1,0 +1,506 @@
+#include "stores/perobject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "astro/stringutil.h"
+#include "files/backupfolder.h"
+#include "files/binsearch.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "files/storeheader.h"
+#include "platform/kernel/fileio.h"
+#include "stores/registry.h"
+
+namespace {
+
+constexpr int64_t kIndexCountOffset = 5;
+constexpr int64_t kIndexKeysOffset = 9;
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool HasFolder(int32_t objectClass) { return objectClass >= 0 && objectClass < kObjectClassFolderCount; }
+
+std::string ClassFolder(const PerObjectStore& store, int32_t objectClass) {
+    return Join(store.root, kObjectClassFolders[objectClass]);
+}
+
+std::string IndexPathOfClass(const PerObjectStore& store, int32_t objectClass) {
+    return Join(ClassFolder(store, objectClass), "index.bin");
+}
+
+// The bytes of an index file, read whole, with its count and keys: the count
+// must fit in the file.
+struct IndexFile {
+    std::vector<unsigned char> bytes;
+    uint32_t count = 0;
+
+    uint32_t KeyAt(uint32_t i) const {
+        uint32_t key;
+        std::memcpy(&key, bytes.data() + kIndexKeysOffset + 4 * static_cast<std::size_t>(i), sizeof key);
+        return key;
+    }
+};
+
+enum class IndexRead { kRead, kNotOpened, kDamaged };
+
+IndexRead ReadIndexFile(const std::string& path, bool checkHead, IndexFile* index) {
+    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    if (!file) return IndexRead::kNotOpened;
+    const int64_t length = StoreFileLength(file.get());
+    if (length < kIndexKeysOffset || length > INT32_MAX) return IndexRead::kDamaged;
+    index->bytes.resize(static_cast<std::size_t>(length));
+    if (!StoreReadAt(file.get(), 0, index->bytes.data(), index->bytes.size())) return IndexRead::kDamaged;
+    VersionHead head;
+    std::memcpy(&head, index->bytes.data(), sizeof head);
+    if (checkHead && !IsVersionHeadAccepted(&head)) return IndexRead::kDamaged;
+    std::memcpy(&index->count, index->bytes.data() + kIndexCountOffset, sizeof index->count);
+    // A count beyond the keys the file holds is damage: nothing past the end is read.
+    if (index->count > static_cast<uint64_t>(length - kIndexKeysOffset) / 4) return IndexRead::kDamaged;
+    return IndexRead::kRead;
+}
+
+// Writes count and keys over an index's bytes (growing them when the keys
+// reach further; bytes behind the keys stay) and replaces the file with them.
+int WriteIndexFile(const std::string& path, IndexFile* index, const std::vector<uint32_t>& keys) {
+    const std::size_t end = kIndexKeysOffset + 4 * keys.size();
+    if (index->bytes.size() < end) index->bytes.resize(end);
+    const uint32_t count = static_cast<uint32_t>(keys.size());
+    std::memcpy(index->bytes.data() + kIndexCountOffset, &count, sizeof count);
+    if (!keys.empty()) std::memcpy(index->bytes.data() + kIndexKeysOffset, keys.data(), 4 * keys.size());
+    return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
+}
+
+std::vector<uint32_t> KeysOf(const IndexFile& index) {
+    std::vector<uint32_t> keys(index.count);
+    for (uint32_t i = 0; i < index.count; ++i) keys[i] = index.KeyAt(i);
+    return keys;
+}
+
+std::string HeadLinesOf(const ObjectRecord* rec) {
+    const uint32_t id = rec->objectId;
+    const uint32_t flags = rec->classFlags;
+    return VersionHeadLinesText(static_cast<int>(id), rec->objectType, static_cast<int>(flags));
+}
+
+// Cuts a line read from a file at its line end (LF, or the CR of a CRLF).
+std::string_view WithoutLineEnd(std::string_view line) {
+    const std::size_t end = line.find_first_of("\r\n");
+    return end == std::string_view::npos ? line : line.substr(0, end);
+}
+
+void CopyPart(char* out, std::string_view text) {
+    const std::size_t n = std::min(text.size(), kObjectLineSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+std::string RegistryPath(const PerObjectStore& store) { return Join(store.root, "registry.bin"); }
+
+int EnsureRoot(const PerObjectStore& store) { return FileExists(store.root) || StoreMakeFolder(store.root); }
+
+}  // namespace
+
+uint32_t ObjectKeyOf(const ObjectRecord* rec) {
+    if (!rec) return 0;
+    const uint32_t id = rec->objectId;
+    return IsUserObjectType(rec->objectType) ? id | kUserKeyBits : id;
+}
+
+int IsUserKey(uint32_t key) { return (key & kUserKeyBits) != 0 ? 1 : 0; }
+
+// ---- Class indexes ----
+
+int CreateObjectIndex(const PerObjectStore& store, int32_t objectClass) {
+    if (!HasFolder(objectClass)) return 0;
+    const std::string folder = ClassFolder(store, objectClass);
+    if (!EnsureRoot(store) || !(FileExists(folder.c_str()) || StoreMakeFolder(folder.c_str()))) return 0;
+    unsigned char empty[kIndexKeysOffset] = {};
+    VersionHead head;
+    SetVersionHead(&head);
+    std::memcpy(empty, &head, sizeof head);
+    return StoreReplaceWith(IndexPathOfClass(store, objectClass).c_str(), empty, sizeof empty) ? 2 : 0;
+}
+
+int EnsureObjectIndexes(const PerObjectStore& store) {
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        if (!FileExists(IndexPathOfClass(store, c).c_str())) CreateObjectIndex(store, c);
+    }
+    return 1;
+}
+
+std::string ObjectIndexPath(const PerObjectStore& store, uint32_t classFlag) {
+    EnsureObjectIndexes(store);
+    const int32_t objectClass = ClassFromFlag(classFlag);
+    return HasFolder(objectClass) ? IndexPathOfClass(store, objectClass) : std::string();
+}
+
+std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t classFlag, uint32_t id) {
+    EnsureObjectIndexes(store);
+    const int32_t objectClass = ClassFromFlag(classFlag);
+    if (!HasFolder(objectClass)) return std::string();
+    const std::string name = std::to_string(id) + (IsUserObjectType(type) ? "s.dat" : ".dat");
+    return Join(ClassFolder(store, objectClass), name);
+}
+
+int LoadObjectIndexes(const PerObjectStore& store, ObjectIndexSet* set) {
+    if (!set) return 0;
+    FreeObjectIndexes(set);
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        IndexFile index;
+        if (ReadIndexFile(ObjectIndexPath(store, FlagFromClass(c)), true, &index) != IndexRead::kRead) {
+            FreeObjectIndexes(set);
+            return 0;
+        }
+        set->keys[c] = KeysOf(index);
+    }
+    return 1;
+}
+
+void FreeObjectIndexes(ObjectIndexSet* set) {
+    if (!set) return;
+    for (auto& keys : set->keys) std::vector<uint32_t>().swap(keys);
+}
+
+int CompareObjectKey(const void* key, const void* source, int32_t index, const void** element) {
+    const auto* keys = static_cast<const uint32_t*>(source);
+    const int32_t wanted = static_cast<int32_t>(*static_cast<const uint32_t*>(key));
+    const int32_t here = static_cast<int32_t>(keys[index]);
+    if (wanted == here) {
+        if (element) *element = &keys[index];
+        return 0;
+    }
+    return wanted > here ? 1 : -1;
+}
+
+int IsObjectInIndexes(const ObjectIndexSet* set, const ObjectRecord* rec) {
+    if (!set || !rec) return 0;
+    const int32_t objectClass = ClassFromFlag(rec->classFlags);
+    if (!HasFolder(objectClass)) return 0;
+    const std::vector<uint32_t>& keys = set->keys[objectClass];
+    if (keys.empty() || keys.size() > INT32_MAX) return 0;
+    const uint32_t key = ObjectKeyOf(rec);
+    return BinarySearchArray(keys.data(), 0, static_cast<int32_t>(keys.size() - 1), &key, CompareObjectKey) ? 1 : 0;
+}
+
+int ListObjectKeys(const PerObjectStore& store, std::vector<ClassKey>* keys) {
+    if (!keys) return 0;
+    keys->clear();
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const uint32_t flag = FlagFromClass(c);
+        IndexFile index;
+        if (ReadIndexFile(ObjectIndexPath(store, flag), true, &index) != IndexRead::kRead) {
+            keys->clear();
+            return 0;
+        }
+        for (uint32_t i = 0; i < index.count; ++i) keys->push_back({flag, index.KeyAt(i)});
+    }
+    return 1;
+}
+
+int MarkUserIds(const PerObjectStore& store, uint32_t type, uint8_t* marks, uint32_t size) {
+    if (!IsUserObjectType(type) || (!marks && size)) return 0;
+    const std::string path = ObjectIndexPath(store, ClassFlagsFromType(type, 0, 0, 0));
+    IndexFile index;
+    if (path.empty() || ReadIndexFile(path, false, &index) != IndexRead::kRead || index.count == 0) return 0;
+    for (uint32_t i = 0; i < index.count; ++i) {
+        const uint32_t key = index.KeyAt(i);
+        const uint32_t id = key & kKeyIdMask;
+        if (IsUserKey(key) && id < size) marks[id] = 2;
+    }
+    return 1;
+}
+
+int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+    if (!rec) return 0;
+    const std::string path = ObjectIndexPath(store, rec->classFlags);
+    if (path.empty()) return -1;
+    IndexFile index;
+    switch (ReadIndexFile(path, false, &index)) {
+        case IndexRead::kNotOpened: return -1;
+        case IndexRead::kDamaged: return 0;
+        case IndexRead::kRead: break;
+    }
+    if (index.count == UINT32_MAX) return 0;
+    std::vector<uint32_t> keys = KeysOf(index);
+    const int32_t key = static_cast<int32_t>(ObjectKeyOf(rec));
+    const auto place = std::find_if(keys.begin(), keys.end(),
+                                    [key](uint32_t k) { return static_cast<int32_t>(k) > key; });
+    keys.insert(place, static_cast<uint32_t>(key));
+    return WriteIndexFile(path, &index, keys);
+}
+
+int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+    if (!rec) return 0;
+    const std::string path = ObjectIndexPath(store, rec->classFlags);
+    IndexFile index;
+    if (path.empty() || ReadIndexFile(path, false, &index) != IndexRead::kRead) return 0;
+    std::vector<uint32_t> keys = KeysOf(index);
+    const uint32_t key = ObjectKeyOf(rec);
+    keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+    if (keys.size() == index.count) return 1;  // not there: nothing to write
+    return WriteIndexFile(path, &index, keys);
+}
+
+// ---- Object files ----
+
+FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
+    if (!rec) return nullptr;
+    const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
+    if (path.empty()) return nullptr;
+    if (!FileExists(path.c_str())) {
+        // Created whole, head lines and all, and handed over open.
+        const std::string head = HeadLinesOf(rec);
+        FILE* created = nullptr;
+        const int made = StoreCreateIfMissing(path.c_str(), head.data(), head.size(), &created);
+        if (made == 1) {
+            if (fseeko(created, static_cast<off_t>(head.size()), SEEK_SET) == 0) return created;
+            std::fclose(created);
+            return nullptr;
+        }
+        if (made == 0) return nullptr;
+    }
+    UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+    if (!file) return nullptr;
+    int id = 0, type = 0, flags = 0;
+    if (!ReadVersionHeadLines(file.get(), &id, &type, &flags)) return nullptr;
+    const uint32_t wantedId = rec->objectId;
+    const uint32_t wantedFlags = rec->classFlags;
+    if (static_cast<uint32_t>(id) != wantedId || type != rec->objectType || static_cast<uint32_t>(flags) != wantedFlags)
+        return nullptr;
+    return file.release();
+}
+
+int SplitObjectLine(const char* line, char* first, char* second) {
+    if (first) first[0] = '\0';
+    if (second) second[0] = '\0';
+    if (!line || !first || !second) return 0;
+    const std::string_view text = WithoutLineEnd(line);
+    const std::size_t mark = text.find('#');
+    if (mark == std::string_view::npos) return 0;
+    CopyPart(first, text.substr(0, mark));
+    CopyPart(second, text.substr(mark + 1));
+    return 1;
+}
+
+int ReadObjectLine(FILE* file, char* first, char* second) {
+    if (!file || !first || !second) return 0;
+    char line[kObjectLineSize];
+    if (!std::fgets(line, sizeof line, file)) return 0;
+    SplitObjectLine(line, first, second);
+    return 1;
+}
+
+int ReadObjectLineAt(FILE* file, int32_t n, char* first, char* second) {
+    if (!file || n < 0) return 0;
+    char line[kObjectLineSize];
+    for (int32_t i = 0; i < n; ++i) {
+        if (!std::fgets(line, sizeof line, file)) return 0;
+    }
+    return ReadObjectLine(file, first, second);
+}
+
+int IsStorableLine(const char* first, const char* second) {
+    if (!first || !second) return 0;
+    if (std::strpbrk(first, "\r\n") || std::strpbrk(second, "\r\n")) return 0;
+    return std::strlen(first) + 1 + std::strlen(second) + 1 <= kObjectLineSize - 1 ? 1 : 0;
+}
+
+std::vector<std::string> ReadObjectLines(FILE* file) {
+    std::vector<std::string> lines;
+    char line[kObjectLineSize];
+    while (file && std::fgets(line, sizeof line, file)) {
+        std::string text(line);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.erase(text.size() - 2, 1);
+        lines.push_back(std::move(text));
+    }
+    return lines;
+}
+
+std::string FirstPartOf(const std::string& line) {
+    char first[kObjectLineSize];
+    char second[kObjectLineSize];
+    SplitObjectLine(line.c_str(), first, second);
+    return first;
+}
+
+int AppendObjectLine(FILE* file, const char* first, const char* second) {
+    if (!file || !IsStorableLine(first, second)) return 0;
+    const std::string line = std::string(first) + "#" + second + "\n";
+    return StoreAppendWithUndo(file, line.data(), line.size());
+}
+
+int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, const std::vector<std::string>& lines) {
+    if (!rec) return 0;
+    const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
+    if (path.empty()) return 0;
+    std::string bytes = HeadLinesOf(rec);
+    for (const std::string& line : lines) bytes += line;
+    return StoreReplaceWith(path.c_str(), bytes.data(), bytes.size(), (path + "T").c_str());
+}
+
+int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey) {
+    if (!rec || !first) return 0;
+    std::vector<std::string> kept;
+    std::size_t removed = 0;
+    {
+        UniqueStoreFile file(OpenObjectFile(store, rec));
+        if (!file) return 0;
+        for (std::string& line : ReadObjectLines(file.get())) {
+            if (CompareNoCase(FirstPartOf(line).c_str(), first) == 0) {
+                ++removed;
+            } else {
+                kept.push_back(std::move(line));
+            }
+        }
+    }
+    if (!kept.empty()) return removed == 0 || ReplaceObjectFile(store, rec, kept) ? 1 : 0;
+
+    // Nothing is left: the file goes, and with removeKey the key before it,
+    // put back when the file cannot be deleted.
+    const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
+    const std::string indexPath = ObjectIndexPath(store, rec->classFlags);
+    IndexFile before;
+    if (removeKey) {
+        if (ReadIndexFile(indexPath, false, &before) != IndexRead::kRead || !RemoveObjectKey(store, rec)) return 0;
+    }
+    if (StoreRemove(path.c_str())) return 1;
+    if (removeKey) StoreReplaceWith(indexPath.c_str(), before.bytes.data(), before.bytes.size());
+    return 0;
+}
+
+// ---- Registry ----
+
+int32_t FindObjectRegistryEntry(const PerObjectStore& store, const char* name, uint32_t* stamp) {
+    return FindRegistryRecord(RegistryPath(store).c_str(), name, stamp, kRegistryIgnoreCase);
+}
+
+int RegisterObjectPackage(const PerObjectStore& store, const char* name, const uint32_t* stamp) {
+    if (!name || !stamp || !EnsureRoot(store)) return 0;
+    return AddRegistryRecord(RegistryPath(store).c_str(), name, stamp, kRegistryIgnoreCase);
+}
+
+// ---- Packages ----
+
+FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
+                          const char* description) {
+    if (!path) return nullptr;
+    FILE* package = StoreOpen(path, "w+b");
+    if (!package) return nullptr;
+    const char* text = description ? description : "";
+    StoreFileHeader header;
+    FillStoreHeader(&header, store.packageKind, title ? title : "", text);
+    StampStoreHeader(&header, nullptr);
+    if (WriteStoreHeader(package, &header, text)) return package;
+    StoreClose(package);
+    StoreRemove(path);
+    return nullptr;
+}
+
+int WriteObjectPackageEnd(FILE* package) {
+    static const unsigned char kEnd[5] = {};
+    return package && StoreWriteHere(package, kEnd, sizeof kEnd) ? 1 : 0;
+}
+
+int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects) {
+    if (!package) return EOF;
+    uint32_t counters[5] = {0, 0, 0, 0, 0};
+    if (store.objectCounter >= 1 && store.objectCounter <= 5)
+        counters[store.objectCounter - 1] = static_cast<uint32_t>(objects);
+    int ok = WriteObjectPackageEnd(package);
+    StoreFileHeader header;
+    if (!UpdateStoreHeaderCounts(package, &header, counters[0], counters[1], counters[2], counters[3], counters[4]))
+        ok = 0;
+    if (!StoreClose(package)) ok = 0;
+    if (!ok) return EOF;
+    // Only a package written whole is registered.
+    const FILETIME created = header.created;
+    const uint32_t stamp[2] = {created.dwLowDateTime, created.dwHighDateTime};
+    return RegisterObjectPackage(store, ferrimo::FieldText(header.title).c_str(), stamp) ? 0 : EOF;
+}
+
+// ---- Backup ----
+
+int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
+                      const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
+                      const std::function<void(const std::string& folder)>& beforeRegistry) {
+    return MakeBackupPart(root, name, store.backupPart, [&](const std::string& partial) {
+        for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+            const std::string live = ClassFolder(store, c);
+            const std::string copy = Join(partial, kObjectClassFolders[c]);
+            if (!StoreMakeFolder(copy.c_str())) return false;
+            for (const std::string& file : ListPlainFiles(live.c_str(), "*.dat")) {
+                const std::string source = Join(live, file);
+                if (!CopyFileContents(source.c_str(), Join(copy, file).c_str())) return false;
+                if (eachFile) eachFile(source, copy);
+            }
+        }
+        if (beforeRegistry) beforeRegistry(partial);
+        CopyFileContents(RegistryPath(store).c_str(), Join(partial, "registry.bin").c_str());
+        return true;
+    });
+}
+
+namespace {
+
+// Removes every plain file of every class folder of the store.
+bool EmptyClassFolders(const PerObjectStore& store) {
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const std::string live = ClassFolder(store, c);
+        for (const std::string& file : ListPlainFiles(live.c_str(), "*")) {
+            if (!StoreRemove(Join(live, file).c_str())) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int RestoreObjectStore(const PerObjectStore& store, const char* root, const char* name,
+                       const std::function<int(const std::string& part)>& rebuild,
+                       const std::function<void(const std::string& part)>& beforeRegistry) {
+    if (!root || !IsAcceptedBackupName(name) || !rebuild) return 0;
+    const std::string part = Join(BackupFolderPath(root, name), store.backupPart);
+    if (!FileExists(part.c_str())) return 0;
+
+    // The save area. An older one may be the only copy left by a failed
+    // roll-back: it is moved aside, never deleted.
+    const std::string saveArea = store.saveArea;
+    const std::string tmp = saveArea.substr(0, saveArea.find('/'));
+    if (!(FileExists(tmp.c_str()) || StoreMakeFolder(tmp.c_str()))) return 0;
+    if (!KeepOlderSafetyCopy(store.saveArea) || !StoreMakeFolder(store.saveArea)) return 0;
+    // Keep the live files; until this is done nothing in the store is touched.
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const std::string live = ClassFolder(store, c);
+        const std::string save = Join(saveArea, kObjectClassFolders[c]);
+        if (!StoreMakeFolder(save.c_str()) ||
+            (FileExists(live.c_str()) && !CopyDirectoryFiles(live.c_str(), save.c_str()))) {
+            DeleteObjectTemp(store);
+            return 0;
+        }
+    }
+
+    if (EmptyClassFolders(store) && rebuild(part)) {
+        if (beforeRegistry) beforeRegistry(part);
+        CopyFileContents(Join(part, "registry.bin").c_str(), RegistryPath(store).c_str());
+        DeleteObjectTemp(store);
+        return 1;
+    }
+
+    // Roll back: what the rebuild made goes, the saved files come back.
+    if (!EnsureRoot(store) || !EmptyClassFolders(store)) return -1;
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const std::string live = ClassFolder(store, c);
+        const std::string save = Join(saveArea, kObjectClassFolders[c]);
+        if (!(FileExists(live.c_str()) || StoreMakeFolder(live.c_str())) ||
+            !CopyDirectoryFiles(save.c_str(), live.c_str()))
+            return -1;
+    }
+    DeleteObjectTemp(store);
+    return 0;
+}
+
+void DeleteObjectTemp(const PerObjectStore& store) {
+    if (FileExists(store.saveArea)) DeleteDirectoryTree(store.saveArea);
+}

@@ -1,0 +1,193 @@
+// What the links and images stores share, driven by a small descriptor: per
+// object class a folder with a sorted index of the objects that have entries
+// and one text file per object (three head lines, then one "<first>#<second>"
+// line per entry), the package header and end, the registry of packages and
+// the backup frame. The two stores name these functions as their own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "stores/objectrecord.h"
+
+struct PerObjectStore {
+    const char* root;        // "user/links"
+    const char* backupPart;  // the part of a named backup: "web links"
+    const char* saveArea;    // where a restore keeps the live files: "tmp/links"
+    uint8_t packageKind;     // the ExchangeKind of its packages
+    int objectCounter;       // the header counter (1..5) that holds a package's object count
+};
+
+inline constexpr PerObjectStore kLinkStore{"user/links", "web links", "tmp/links", 3, 4};
+inline constexpr PerObjectStore kImageStore{"user/images", "images", "tmp/images", 4, 5};
+
+// Keys: the ObjectId, with these bits added for a user object; sorted and
+// searched as signed 32-bit numbers.
+inline constexpr uint32_t kUserKeyBits = 0x50000000u;
+inline constexpr uint32_t kKeyIdMask = 0xAFFFFFFFu;
+
+// Every line and text buffer of the object files holds this many bytes: a
+// line is read up to 1,023 characters, and each half of it fits.
+inline constexpr std::size_t kObjectLineSize = 1024;
+
+// The key of an object; 0 for null.
+uint32_t ObjectKeyOf(const ObjectRecord* rec);
+// 1 when a key has any of the user bits, else 0.
+int IsUserKey(uint32_t key);
+
+// ---- Class indexes ----
+// "<root>/<class folder>/index.bin": the version head, a u32 count at 5 and
+// the keys from 9.
+
+// The keys of every class folder, loaded from the indexes.
+struct ObjectIndexSet {
+    std::array<std::vector<uint32_t>, kObjectClassFolderCount> keys;
+};
+
+// Creates the index of class 0..12 (its folders first), empty, through a
+// replacement: 2, or 0 (the old index as it was).
+int CreateObjectIndex(const PerObjectStore& store, int32_t objectClass);
+// Creates every class index that does not exist (one that exists but does
+// not open is left alone). 1.
+int EnsureObjectIndexes(const PerObjectStore& store);
+// The index path of a class flag, or empty for a flag without a class
+// folder; the file path of an object, "<class>/<id>.dat", or "<id>s.dat" for
+// a user type. Both first make sure that every index exists.
+std::string ObjectIndexPath(const PerObjectStore& store, uint32_t classFlag);
+std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t classFlag, uint32_t id);
+
+// Loads the keys of every class. 1, or 0 with the set empty when an index
+// cannot be opened or read, its head is not this release's, or it counts
+// more keys than it holds.
+int LoadObjectIndexes(const PerObjectStore& store, ObjectIndexSet* set);
+void FreeObjectIndexes(ObjectIndexSet* set);
+// The compare function of the key bisection: key and element as signed
+// numbers (key points to a u32, source to the u32 keys).
+int CompareObjectKey(const void* key, const void* source, int32_t index, const void** element);
+// 1 when the object's key is among the keys of its class, else 0 (also for
+// a class flag without a folder).
+int IsObjectInIndexes(const ObjectIndexSet* set, const ObjectRecord* rec);
+
+// One key of one class, as ListObjectKeys hands them out.
+struct ClassKey {
+    uint32_t classFlag;
+    uint32_t key;
+};
+// Every key of every class, in class order. 1, or 0 with keys empty.
+int ListObjectKeys(const PerObjectStore& store, std::vector<ClassKey>* keys);
+// For a user type, sets marks[key AND 0xAFFFFFFF] = 2 for every user key of
+// the type's class index below size. 1 when every key was read; 0 for other
+// types, an index that cannot be read, holds fewer keys than it counts or
+// counts none.
+int MarkUserIds(const PerObjectStore& store, uint32_t type, uint8_t* marks, uint32_t size);
+
+// Puts the object's key into its class index before the first greater key,
+// through a replacement of the index (the bytes behind the keys stay). 1;
+// -1 when the class has no folder or its index cannot be opened; 0 when it
+// cannot be read or written (the index as it was).
+int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
+// Takes the object's key out of its class index the same way: the count
+// lowered, the other keys moved down, the file never shortened. 1 (also when
+// the key is not there: nothing is written), or 0 with the index as it was.
+int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
+
+// ---- Object files ----
+
+// Opens the object's file for update, positioned behind its head lines. A
+// file that does not exist is first created holding the head lines, in one
+// step. Null when the class has no folder, the file cannot be opened or
+// created, or its head is not this release's or names another object.
+FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec);
+
+// Reads the next line (up to 1,023 characters; a longer line comes in
+// pieces), cut at its line end (LF or CRLF) and split at its first '#' into
+// first and second, each a buffer of kObjectLineSize bytes. A line without
+// '#' gives two empty texts. 1 when a line was read, 0 at the end.
+int ReadObjectLine(FILE* file, char* first, char* second);
+// Splits line, cut at its first CR or LF, at its first '#' into the two
+// kObjectLineSize buffers (each text cut to fit): 1, or 0 with both empty
+// when there is no '#'.
+int SplitObjectLine(const char* line, char* first, char* second);
+// Reads n lines on and splits the one after them: 1, or 0 (also for n < 0).
+int ReadObjectLineAt(FILE* file, int32_t n, char* first, char* second);
+
+// 1 when "<first>#<second>" and its newline can stand as one line of an
+// object file: neither holds a CR or LF, and the line is at most 1,023
+// characters with its newline. 0 otherwise (also for null).
+int IsStorableLine(const char* first, const char* second);
+
+// The entry lines behind the head of an open object file, from the current
+// position, each with its LF (a CRLF becomes a LF; the pieces of a long line
+// stay as they were read).
+std::vector<std::string> ReadObjectLines(FILE* file);
+// The first part of a line as ReadObjectLine splits it.
+std::string FirstPartOf(const std::string& line);
+
+// Appends "<first>#<second>\n" to the end of an open object file. 1, or 0
+// with the file as it was (also for a line that IsStorableLine refuses).
+int AppendObjectLine(FILE* file, const char* first, const char* second);
+// Replaces the object's file by its head lines and the given lines, through
+// "<file>T" beside it: written, flushed, synced, closed and renamed over the
+// file. 1, or 0 with the file as it was.
+int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, const std::vector<std::string>& lines);
+
+// Removes every line whose first part equals first (ignoring case) from the
+// object's file. When no line is left the file is deleted, and with
+// removeKey the object's key leaves its class index first. 1, or 0 with the
+// file and the index as they were.
+int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey);
+
+// ---- Registry of packages: "<root>/registry.bin", titles ignoring case ----
+
+int32_t FindObjectRegistryEntry(const PerObjectStore& store, const char* name, uint32_t* stamp);
+// Registers the title with its stamp, making the store's folder when it is
+// missing. 1 or 0.
+int RegisterObjectPackage(const PerObjectStore& store, const char* name, const uint32_t* stamp);
+
+// ---- Packages ----
+
+// Creates the package at path ("w+b") and writes its header (the store's
+// kind, the title cut to 64 characters, stamped now, counters 0) and the
+// description. Null on failure, with no file left.
+FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
+                          const char* description);
+// Writes the 5 zero bytes that end the objects. 1 or 0.
+int WriteObjectPackageEnd(FILE* package);
+// Writes the end, sets the store's object counter, closes the file and then
+// registers its title and stamp. 0 when every step was done (only then is it
+// registered); nonzero otherwise, when the caller removes the file.
+int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects);
+
+// ---- Backup ----
+
+// Builds "<root>/noctivue backup <name>/<backup part>": the 13 class folders
+// with a copy of every "*.dat" of the store's class folders (each checked);
+// eachFile (when given) is called with every object file copied and the
+// backup's class folder, and beforeRegistry with the backup folder; then the
+// registry is copied (not checked). The backup is built in "<part>.partial"
+// and renamed when complete. 1, 2 when the backup already holds the part, 0
+// on failure (nothing of it is left) or for a name that is empty or holds
+// '/' or '\'.
+int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
+                      const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
+                      const std::function<void(const std::string& folder)>& beforeRegistry);
+// The frame of a whole-store restore from "<root>/noctivue backup
+// <name>/<backup part>". A backup that is missing, or a refused name, gives 0
+// before anything changes. The live class folders are first copied into the
+// save area (an older one is moved aside to the lowest free "<save area>.N",
+// never deleted), then emptied; rebuild puts the backup's entries into the
+// emptied store (1, or 0 for a failure). On success beforeRegistry (when
+// given) and the copy of the backup's registry follow (neither checked), the
+// save area is deleted, and the result is 1. On a failure the class folders
+// are emptied again and the saved files put back: 0, or -1 when that fails
+// too (the save area is then kept, the only copy of the live store).
+int RestoreObjectStore(const PerObjectStore& store, const char* root, const char* name,
+                       const std::function<int(const std::string& part)>& rebuild,
+                       const std::function<void(const std::string& part)>& beforeRegistry);
+// Deletes the save area of a restore ("tmp/links" or "tmp/images").
+void DeleteObjectTemp(const PerObjectStore& store);

@@ -1,0 +1,157 @@
+// The event files of "user/events": the input is the file of site "F",
+// opened both as its standing set and as its custom ("CE") set; every counted
+// record read, the marked events found to the end, a fixed event inserted in
+// time order (twice: the second replaces it), the first record deleted, the
+// events of one category removed and the head rewritten, so that a damaged
+// file meets the write paths too.
+// Input: the event file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "events/eventfile.h"
+#include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/event_files.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/v1_writer.h"
+
+using namespace ferrimo::fuzz;
+
+namespace {
+
+constexpr int32_t kMaxRecords = 300;
+
+// Site "F", whose event files the input stands for.
+ferrimo::test::LocationFixture SiteF() { return ferrimo::test::SiteFixture("F", 104.0, 40.1, 1600.0, 6.5, -7.0); }
+
+// The head the dialogs hold for site "F": the site, the kind, nothing else.
+EventFileHead Head(uint8_t kind) {
+    ferrimo::test::EventHeadFixture fixture;
+    fixture.kind = kind;
+    fixture.site = SiteF();
+    const std::string bytes = ferrimo::test::EventHeadBytes(fixture);
+    EventFileHead head;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    return head;
+}
+
+EventRecord FixedEvent() {
+    EventRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.type = kEventConjunction;
+    record.body1Type = 2;
+    record.body1Id = 3;
+    record.body2Type = 2;
+    record.body2Id = 5;
+    record.time = 2460000.5;
+    record.subEventCount = 2;
+    for (int32_t k = 0; k < kMaxSubEvents; ++k) record.subEvents[k].kind = -1;
+    record.subEvents[0] = {1, 2460000.5, 0.01, 0.5, 0.3, 0x0102, 1};
+    record.subEvents[1] = {2, 2460000.6, 0.02, 0.9, 0.1, 0x0304, 0};
+    return record;
+}
+
+void Run(uint8_t kind) {
+    EventFileHead head = Head(kind);
+    FILE* file = OpenEventFile(&head);
+    if (!file) return;
+    const int32_t stored = head.count, bodies = head.bodyCount;
+    if (stored < 0 || bodies < 0 || bodies > kMaxListedBodies) __builtin_trap();
+    if (!std::memchr(head.site.name, '\0', sizeof head.site.name)) __builtin_trap();
+    EventRecord record;
+    const int32_t count = std::min(stored, kMaxRecords);
+    for (int32_t i = -1; i <= count; ++i) {
+        if (!ReadEventRecord(file, i, &record)) continue;
+        const int32_t subEvents = record.subEventCount;
+        if (subEvents < 0 || subEvents > kMaxSubEvents) __builtin_trap();
+        GetEventCategory(&record);
+        int32_t slot = 0;
+        FindEventSlot(file, &record, count, &slot);
+    }
+    std::fseek(file, kEventHeadSize, SEEK_SET);
+    for (int k = 0; k <= count && FindNextMarkedEvent(file, &head, &record); ++k) {
+    }
+    const EventRecord event = FixedEvent();
+    InsertEventRecord(file, &head, &event);
+    InsertEventRecord(file, &head, &event);
+    EventRecord later = event;
+    later.time += 1.0;
+    later.subEvents[0].time += 1.0;
+    InsertEventRecord(file, &head, &later);
+    DeleteEventRecord(file, &head, 0);
+    DeleteEventRecord(file, &head, head.count);
+    std::fclose(file);
+    DeleteEventsOfCategory(&head, &event);
+    WriteEventHead(&head);
+    if (FILE* records = OpenEventRecords(&head)) {
+        const int32_t kept = head.count;
+        for (int32_t i = 0; i < std::min(kept, kMaxRecords) && ReadEventRecord(records, i, &record); ++i) {
+        }
+        std::fclose(records);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FreshWorkFolder();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    PutFile("user/events/F.bin", bytes);
+    PutFile("user/events/FCE.bin", bytes);
+    Run(kEventSetAlmanac);
+    Run(kEventSetCustom);
+    return 0;
+}
+
+std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
+    using namespace ferrimo::test;
+    EventHeadFixture head;
+    head.count = 3;
+    head.site = SiteF();
+    head.start = 2460000.5;
+    head.period = 1;
+    head.bodies = {{2, 3}, {2, 5}};
+    head.bodyCount = 2;
+    auto event = [](uint8_t type, double time, int32_t subEvents, uint8_t marked) {
+        EventRecordFixture r;
+        r.type = type;
+        r.body1Type = 2;
+        r.body1Id = 3;
+        r.body2Type = type == kEventAlmanac ? 0 : 2;
+        r.body2Id = 5;
+        r.time = time;
+        r.subEventCount = subEvents;
+        for (int32_t k = 0; k < std::min(subEvents, kMaxSubEvents); ++k)
+            r.subEvents.push_back({k + 1, time + k * 0.01, 0.01, 0.5, 0.3, 0x0102, marked});
+        return r;
+    };
+    const std::vector<EventRecordFixture> records = {event(kEventAlmanac, 2459990.5, 1, 0),
+                                                     event(kEventConjunction, 2460000.5, 2, 1),
+                                                     event(kEventGalilean, 2460010.5, 9, 1)};
+    std::vector<FuzzSeed> seeds;
+    auto add = [&](const char* name, const EventHeadFixture& h, const std::vector<EventRecordFixture>& r,
+                   std::size_t cut = std::string::npos) {
+        seeds.push_back({name, EventFileBytes(h, r).substr(0, cut)});
+    };
+    add("events", head, records);
+    EventHeadFixture custom = head;
+    custom.kind = kEventSetCustom;
+    add("custom", custom, records);
+    // The damaged variants the writer makes.
+    EventHeadFixture negative = head;
+    negative.count = -4;
+    add("negative-count", negative, records);
+    EventHeadFixture beyond = head;
+    beyond.count = 1000000;
+    beyond.bodyCount = 500;
+    add("count-beyond", beyond, records);
+    std::vector<EventRecordFixture> bad = records;
+    bad[1].subEventCount = 40;
+    bad[2].time = NAN;
+    add("bad-records", head, bad);
+    EventHeadFixture unnamed = head;
+    unnamed.site.name = std::string(40, 'F');
+    add("long-site", unnamed, records);
+    add("cut", head, records, static_cast<std::size_t>(kEventHeadSize + kEventRecordSize + 100));
+    return seeds;
+}
