@@ -64,7 +64,8 @@ struct NewList {
 // How one list ended: the import goes on with the next list, or it stops.
 enum ListEnd { kNextList, kStopImport };
 
-ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportCounters& count) {
+ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupContext* context,
+                      ImportCounters& count) {
     const std::string name = ferrimo::FieldText(entry.name);
     const int m = static_cast<int16_t>(entry.objectCount);
 
@@ -118,7 +119,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportCounter
         }
         if (!IsImportedType(object.objectType)) continue;
         ObjectRecord record;
-        const int status = ConvertV1Object(object, &record);
+        const int status = ConvertV1Object(object, context, &record);
         if (status != kImportObjectReady) {
             WriteSkippedObjectLine(status, name, j, m);
             ++count.objectsSkipped;
@@ -140,7 +141,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportCounter
 }
 
 // The walk over the index; kImportCompleted when every position was visited.
-int WalkV1Lists(const uint8_t* checks, int checkCount, ImportCounters& count) {
+int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* context, ImportCounters& count) {
     if (!checks) {
         WriteImportLog("Observing List: Internal error\n");
         return kImportIncomplete;
@@ -164,7 +165,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportCounters& count) {
         }
         if (i >= checkCount || checks[i] == 0) continue;
         ++count.total;
-        if (ImportOneList(i, entry, count) == kStopImport) return kImportIncomplete;
+        if (ImportOneList(i, entry, context, count) == kStopImport) return kImportIncomplete;
     }
     return kImportCompleted;
 }
@@ -211,6 +212,9 @@ int WriteListEntry(FILE* list, const ObjectRecord* record, uint16_t* count) {
 }
 
 int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    // The site and time of every designation look-up of the run, first.
+    ImportLookupContext context;
+    BuildImportLookupContext(&context);
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
@@ -218,7 +222,7 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     // The list and description files of the import are new: they are synced
     // once, at the end, rather than one by one.
     const bool batched = StoreBeginBatch() == 1;
-    int outcome = WalkV1Lists(checks, checkCount, count);
+    int outcome = WalkV1Lists(checks, checkCount, &context, count);
     if (batched && !StoreEndBatch()) {
         WriteImportLog("Observing List: Error saving the imported lists\n");
         outcome = kImportIncomplete;

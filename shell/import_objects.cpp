@@ -8,7 +8,10 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "files/fields.h"
 #include "files/storefile.h"
+#include "finder/common.h"
+#include "finder/parse_designation.h"
 #include "platform/kernel/fileio.h"
 #include "shell/v1readers.h"
 
@@ -24,6 +27,10 @@ constexpr char kLookupSiteName[] = "Palomar Observatory";
 // The ObjectId of a user object that no store took.
 constexpr uint32_t kNoObjectId = 0xFFFFFFFFu;
 
+// What a resolver gives when the catalogs named the object: the record is
+// the finder's, whole.
+constexpr int kImportObjectFound = -1;
+
 // The highest id the 16-bit comet ids of "comet.bin" can name.
 constexpr int32_t kMaxV1CometId = 65535;
 
@@ -34,7 +41,22 @@ void SetUserObject(ObjectRecord* record, uint8_t type, uint8_t flags) {
     record->listFlags = flags;
 }
 
-int ResolveUserStar(int32_t pid, ObjectRecord* record) {
+// The first object that the star's name finds in the catalogs, into record;
+// false when the name finds none.
+bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext* context, ObjectRecord* record) {
+    // The parser gets a copy within the name's field: the field may lack its NUL.
+    char name[sizeof star.name + 1];
+    ferrimo::CopyFullWidthField(name, star.name);
+    ObjectRecord found[kMaxFoundRecords];
+    std::memset(found, 0, sizeof found);
+    LocationRecord* site = context ? &context->site : nullptr;
+    TimeContext* time = context ? &context->time : nullptr;
+    if (ParseDesignation(name, 0.0, site, time, found) < 1) return false;
+    *record = found[0];
+    return true;
+}
+
+int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* record) {
     if (pid < 1) return kImportObjectUnresolved;
     SupplementalStarRecord star;
     {
@@ -43,6 +65,7 @@ int ResolveUserStar(int32_t pid, ObjectRecord* record) {
         if (!v1) return kImportObjectNoV1Stars;
         if (GetV1StarByPid(v1.get(), pid, &star, nullptr) == 0) return kImportObjectV1StarNotFound;
     }
+    if (FindStarDesignation(star, context, record)) return kImportObjectFound;
     uint32_t count = 0;
     UniqueStoreFile store(OpenSupplementalStarStore(&count));
     if (!store) return kImportObjectNoStarStore;
@@ -105,7 +128,7 @@ void BuildImportLookupContext(ImportLookupContext* context) {
     ComputeSiderealTime(&context->site, &context->time);
 }
 
-int ConvertV1Object(const V1ObjectEntry& entry, ObjectRecord* record) {
+int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record) {
     std::memset(record, 0, sizeof *record);
     ClearObjectRecord(record);
     const uint8_t type = entry.objectType;
@@ -121,11 +144,13 @@ int ConvertV1Object(const V1ObjectEntry& entry, ObjectRecord* record) {
     record->objectId = kNoObjectId;
     int status = kImportObjectUnresolved;
     switch (type) {
-        case kObjectUserStar: status = ResolveUserStar(id, record); break;
+        case kObjectUserStar: status = ResolveUserStar(id, context, record); break;
         case kObjectUserComet: status = ResolveUserComet(id, record); break;
         case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record); break;
         default: break;  // a user deep-sky object has no 1.x store
     }
+    // A catalog object found for a user star stays as the finder gave it.
+    if (status == kImportObjectFound) return kImportObjectReady;
     SetUserObject(record, type, flags);
     if (status == kImportObjectReady && record->objectId == kNoObjectId) return kImportObjectUnresolved;
     return status;

@@ -42,8 +42,11 @@ enum ImportObjectStatus {
 // zeroed and cleared first (bytes 129-132 are then 0 too):
 // - a catalog type keeps its identifier and type, with the class flags of
 //   the type and the 1.x flags byte at 120;
-// - a user star (12) is read from the 1.x "stellar.bin" by its PID and added
-//   to (or replaces the star of its name in) "user/stellar.bin";
+// - a user star (12) is read from the 1.x "stellar.bin" by its PID; when its
+//   name reads as a designation of the catalogs (looked up at altitude 0 with
+//   the context's site and time), the first object found is the object, as
+//   the finder gave it; otherwise the star is added to (or replaces the star
+//   of its name in) "user/stellar.bin";
 // - a user comet (13) adds every element set of its 1.x id to
 //   "user/comet.bin" and takes the identifier of the last set added;
 // - a user minor planet (14) adds every element set of its 1.x id to
@@ -52,8 +55,9 @@ enum ImportObjectStatus {
 // its 1.x id is not one the 1.x files can name (a comet id outside 1 ...
 // 65,535, a PID or minor-planet id below 1: nothing is then read or added)
 // or when no store took it. What was added to a user store stays there,
-// whatever the caller does with the record.
-int ConvertV1Object(const V1ObjectEntry& entry, ObjectRecord* record);
+// whatever the caller does with the record. A null context looks the star's
+// name up without a site and a time.
+int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record);
 
 // The CometRecord of a 1.x comet element set: all 130 bytes zero, then the
 // periodic number, type letter, name (at most 28 characters), the ten bytes

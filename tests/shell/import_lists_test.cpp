@@ -3,6 +3,7 @@
 // user stores, every file checked byte for byte against bytes laid out here
 // at the documented offsets, with the lines of "ferrimo.log" and the counters.
 #include "shell/import_lists.h"
+#include "shell/import_objects.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,12 +21,15 @@
 #include "astro/photometry.h"
 #include "controls/table.h"
 #include "files/storefile.h"
+#include "finder/common.h"
+#include "finder/parse_designation.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/shell_dialogs.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/demo_catalogs.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -596,6 +600,65 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
         }
     }
     EXPECT_EQ(objectWriteFailures, 5);  // one for each object of "New A"
+}
+
+// ---- User stars looked up in the catalogs: the committed demo catalogs ----
+
+class ListImportOnDemoCatalogs : public DemoCatalogs {
+protected:
+    void SetUp() override {
+        DemoCatalogs::SetUp();
+        fs::create_directories("v1");
+        fs::create_directories("user");
+        SetV1Folder("v1");
+        OpenImportLog();
+    }
+    void TearDown() override {
+        ResetImportLog();
+        ResetShellState();
+        DemoCatalogs::TearDown();
+    }
+    static std::string Log() {
+        std::fflush(ImportLog);
+        return ReadFileBytes("ferrimo.log");
+    }
+    // The parser's first record for the name, with the import's site and time.
+    static std::string ParsedRecord(const char* name) {
+        ImportLookupContext context;
+        BuildImportLookupContext(&context);
+        ObjectRecord found[kMaxFoundRecords];
+        std::memset(found, 0, sizeof found);
+        EXPECT_GE(ParseDesignation(name, 0.0, &context.site, &context.time, found), 1) << name;
+        return std::string(reinterpret_cast<const char*>(&found[0]), sizeof found[0]);
+    }
+};
+
+TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject) {
+    // PID 3's name fills its field (no NUL): it is looked up within it.
+    const std::string unnamed(33, 'Q');
+    ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test"), Star(2, "HR 7417"), Star(3, unnamed), Star(4, "albireo")}));
+    ASSERT_TRUE(WriteV1ObservingLists(
+        "v1", {List("Stars", {Object(12, 2, 1), Object(12, 1, 1), Object(12, 3), Object(12, 4, 3)})}));
+    ImportCounters counters;
+    const std::vector<uint8_t> checks = {1};
+    ASSERT_EQ(ImportV1ObservingListsCore(checks.data(), 1, &counters), kImportCompleted);
+    ExpectListCounters(counters, 1, 1, 0, 0);
+    // The catalog star stands as the finder filled it, its byte 120 the
+    // finder's, not the 1.x flags; the others are the store's stars 1 and 2.
+    const std::string hr = ParsedRecord("HR 7417");
+    const std::string named = ParsedRecord("albireo");  // the same star, by its common name
+    EXPECT_EQ(GetU32(hr, 141), GetU32(named, 141));
+    EXPECT_EQ(static_cast<uint8_t>(hr[145]), 5);
+    EXPECT_EQ(static_cast<uint8_t>(hr[146]), 5);     // HR
+    EXPECT_EQ(static_cast<uint8_t>(named[146]), 1);  // common name
+    EXPECT_EQ(static_cast<uint8_t>(hr[120]), 2);
+    EXPECT_EQ(ReadFileBytes(ListFileName(0)),
+              ListFileBytes({}) + hr + ObjectRecordBytes(Stored(1, 12, 16, 1)) +
+                  ObjectRecordBytes(Stored(2, 12, 16)) + named);
+    V1StarFixture nova = Star(1, "Nova Test");
+    V1StarFixture full = Star(2, std::string(32, 'Q'));
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(2, {nova, full}));
+    EXPECT_EQ(Log(), "");
 }
 
 TEST(WriteListEntry, WritesTheRecordAsItIsUpTo32767) {
