@@ -1,8 +1,9 @@
 // The object record: the packed 224-byte form in which every sky object
 // travels through the system and is stored whole in observing lists and log
 // entries, with its defaults, the fixed-position record, the object-class and
-// component helpers, the class folders of the per-object stores and the
-// reader that steps over the user-object data carried behind a record.
+// component helpers, the class folders of the per-object stores, and the
+// user-object data carried behind a record: written from this database's
+// user stores, read back into them, or stepped over.
 #pragma once
 
 #include <cstddef>
@@ -226,7 +227,30 @@ ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey);
 // 14 a u32 count and that many 116-byte minor-planet element sets; every other
 // type holds nothing.
 
-inline constexpr std::size_t kUserDeepSkyDataSize = 54;
+// Builds the user-object data of the object of this user database in memory:
+// the star or deep-sky record of the id, or the count and every element set
+// of the comet or minor planet that bears it (a count of 0 when none does);
+// empty for a type that carries none. 1, or 0 with bytes empty when a store
+// cannot be opened or read, a star or deep-sky object of the id is not
+// stored, or bytes is null.
+int UserObjectDataBytes(uint32_t type, uint32_t id, std::vector<uint8_t>* bytes);
+// Writes that data at the stream's position with one checked write, so that
+// the count always names the records that follow it. 1 (also when the type
+// carries nothing), or 0 with nothing written for a null stream and every
+// failure of UserObjectDataBytes or of the write.
+int WriteUserObjectRecord(FILE* stream, uint32_t type, uint32_t id);
+// Reads the user-object data of the type at the stream's position and adds
+// the object to this user database (a star or deep-sky object added or
+// replaced by name, each element set added to the comet or minor-planet
+// store, which is then sorted); *id becomes the object's identifier here.
+// 1 when read and added (a type that carries nothing reads nothing, with *id
+// as it was; so does a comet or minor planet with a count of 0); 0 for a null
+// stream or id, a short read, a count whose records do not fit in the rest
+// of the stream (nothing is added then), a store that cannot be opened, and
+// an add or sort that fails. Sets added before a failing one stay added.
+// Imports and restores only: a plain read steps over the data with
+// SkipUserObjectRecord.
+int ReadUserObjectRecord(FILE* stream, uint32_t type, uint32_t* id);
 
 // Reads past the user-object data of the type at the stream's position,
 // without touching any store; with copy, the data's bytes (count included)

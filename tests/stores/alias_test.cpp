@@ -5,6 +5,13 @@
 #include <erfa.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "catalogs/smallbodies.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/smallbody_tables.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 
@@ -36,6 +43,108 @@ TEST(AliasSiteAndTime, NeutralSiteAtTheStartOf2000) {
 
     MakeAliasSiteAndTime(nullptr, &time);  // ignored
     MakeAliasSiteAndTime(&site, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ferrimo::test;
+
+// A working folder with the built-in minor-planet folder "mp" set.
+class AliasLookUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories("mp");
+        std::filesystem::create_directories("user");
+        SetMinorPlanetFolders("mp", "el");
+    }
+    void TearDown() override { ResetMinorPlanetFolders(); }
+
+    static ObjectRecord BuiltIn(uint8_t type, uint32_t id, uint32_t mask) {
+        ObjectRecord record;
+        ClearObjectRecord(&record);
+        record.objectType = type;
+        record.objectId = id;
+        record.classFlags = mask;
+        return record;
+    }
+    TempWorkDir dir_;
+};
+
+CometFixture BuiltInComet(uint16_t number, const std::string& name, const std::string& designation) {
+    return CometSet(number, number ? 'P' : 'C', name, designation, 0, 0.1);
+}
+
+// The designation each built-in object is searched under: a minor planet's
+// name (within its field), a comet's periodic number as "%dP", else its
+// designation, else its name.
+TEST_F(AliasLookUp, SearchesTheDesignationOfTheBuiltInObject) {
+    ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres", "", "Juno", std::string(17, 'W')})));
+    ASSERT_TRUE(WriteFileBytes(
+        "mp/comets.bin", BuildComets({BuiltInComet(2, "Encke", "1786 B1"), BuiltInComet(0, "Hale-Bopp", "1995 O1"),
+                                      BuiltInComet(0, "Swift", ""), BuiltInComet(0, "", std::string(17, 'D'))})));
+    struct Case {
+        const char* name;
+        ObjectRecord object;
+        int result;
+        AliasQuery query;
+    };
+    const Case cases[] = {
+        {"minor planet by name", BuiltIn(4, 3, kClassMinorPlanet), 1, {14, 1, "Juno"}},
+        {"name filling its field", BuiltIn(4, 4, kClassMinorPlanet), 1, {14, 1, std::string(16, 'W')}},
+        {"periodic comet", BuiltIn(3, 0, kClassComet), 1, {13, 3, "2P"}},
+        {"comet by designation", BuiltIn(3, 1, kClassComet), 1, {13, 2, "1995 O1"}},
+        {"comet by name", BuiltIn(3, 2, kClassComet), 1, {13, 1, "Swift"}},
+        {"designation filling its field", BuiltIn(3, 3, kClassComet), 1, {13, 2, std::string(17, 'D')}},
+        // Only a built-in comet or minor planet has an alias.
+        {"minor planet without a name", BuiltIn(4, 2, kClassMinorPlanet), 0, {}},
+        {"user minor planet", BuiltIn(14, 3, kClassMinorPlanet), 0, {}},
+        {"user comet", BuiltIn(13, 0, kClassComet), 0, {}},
+        {"comet and minor-planet bits", BuiltIn(3, 0, kClassComet | kClassMinorPlanet), 0, {}},
+        {"star", BuiltIn(5, 3, kClassStar), 0, {}},
+        {"comet without its class flag", BuiltIn(3, 0, 0), 0, {}},
+        // The data of the object cannot be had.
+        {"minor planet beyond the name file", BuiltIn(4, 5, kClassMinorPlanet), -1, {}},
+        {"minor planet 0", BuiltIn(4, 0, kClassMinorPlanet), -1, {}},
+        {"minor planet 0xFFFFFFFF", BuiltIn(4, 0xFFFFFFFFu, kClassMinorPlanet), -1, {}},
+        {"comet beyond the comet file", BuiltIn(3, 4, kClassComet), -1, {}},
+        {"comet 0xFFFFFFFF", BuiltIn(3, 0xFFFFFFFFu, kClassComet), -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AliasQuery query;
+        EXPECT_EQ(MakeAliasQuery(&c.object, &query), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(+query.type, +c.query.type);
+            EXPECT_EQ(+query.kind, +c.query.kind);
+            EXPECT_EQ(query.text, c.query.text);
+        }
+    }
+    AliasQuery query;
+    EXPECT_EQ(MakeAliasQuery(nullptr, &query), 0);
+}
+
+// A comet with neither number, designation nor name, and missing name and
+// comet files, give -1 from the look-up; an object without a user twin 0.
+TEST_F(AliasLookUp, UnreadableDataAndNoAlias) {
+    LocationRecord site;
+    TimeContext time;
+    MakeAliasSiteAndTime(&site, &time);
+    ObjectRecord alias;
+    const ObjectRecord comet = BuiltIn(3, 0, kClassComet);
+    const ObjectRecord minorPlanet = BuiltIn(4, 1, kClassMinorPlanet);
+    EXPECT_EQ(FindObjectAlias(&comet, &site, &time, &alias), -1);
+    EXPECT_EQ(FindObjectAlias(&minorPlanet, &site, &time, &alias), -1);
+
+    ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({BuiltInComet(0, "", "")})));
+    ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres"})));
+    EXPECT_EQ(FindObjectAlias(&comet, &site, &time, &alias), -1);
+    // Neither a user minor planet nor a user comet of that designation.
+    EXPECT_EQ(FindObjectAlias(&minorPlanet, &site, &time, &alias), 0);
+    const ObjectRecord star = BuiltIn(5, 3, kClassStar);
+    EXPECT_EQ(FindObjectAlias(&star, &site, &time, &alias), 0);
+    EXPECT_EQ(FindObjectAlias(&minorPlanet, &site, &time, nullptr), 0);
 }
 
 }  // namespace
