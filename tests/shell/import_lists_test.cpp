@@ -37,6 +37,7 @@
 #include "tests/shell/import_fixture.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
+#include "tools/writers/v1_demo.h"
 #include "tools/writers/v1_writer.h"
 
 namespace {
@@ -659,6 +660,42 @@ TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject
     V1StarFixture full = Star(2, std::string(32, 'Q'));
     EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(2, {nova, full}));
     EXPECT_EQ(Log(), "");
+}
+
+// The demo's 1.x lists on the demo catalogs: the showpieces keep the
+// catalog records that their designations find, and the user star entered as
+// "SAO 87301" becomes that catalog star, Albireo.
+TEST_F(ListImportOnDemoCatalogs, TheDemoListsImportWithTheirObjectsResolved) {
+    ASSERT_TRUE(WriteDemoV1Folder("v1"));
+    ImportCounters counters;
+    const std::vector<uint8_t> checks = {1, 0, 1};
+    ASSERT_EQ(ImportV1ObservingListsCore(checks.data(), 3, &counters), kImportCompleted);
+    ExpectListCounters(counters, 2, 2, 0, 0);
+    EXPECT_EQ(Log(), "");
+    auto recordAt = [](const std::string& list, int i) { return list.substr(44 + 224 * i, 224); };
+
+    const std::string showpieces = ReadFileBytes(ListFileName(0));
+    ASSERT_EQ(showpieces.size(), 44u + 4 * 224);
+    const std::vector<std::pair<const char*, uint8_t>> designations = {
+        {"M 31", 6}, {"NGC 7000", 9}, {"Albireo", 5}, {"M 13", 11}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(designations[i].first);
+        const std::string stored = recordAt(showpieces, i);
+        EXPECT_EQ(GetU32(stored, 141), GetU32(ParsedRecord(designations[i].first), 141));
+        EXPECT_EQ(static_cast<uint8_t>(stored[145]), designations[i].second);
+    }
+
+    const std::string mine = ReadFileBytes(ListFileName(1));
+    ASSERT_EQ(mine.size(), 44u + 4 * 224);
+    for (int i = 0; i < 3; ++i) {  // the user's own star, comet and minor planet, the first of their stores
+        EXPECT_EQ(GetU32(recordAt(mine, i), 141), 1u) << i;
+        EXPECT_EQ(static_cast<uint8_t>(recordAt(mine, i)[145]), 12 + i) << i;
+    }
+    const std::string numbered = ParsedRecord("SAO 87301");
+    EXPECT_EQ(recordAt(mine, 3), numbered);
+    EXPECT_EQ(GetU32(numbered, 141), GetU32(recordAt(showpieces, 2), 141));
+    EXPECT_EQ(static_cast<uint8_t>(numbered[145]), 5);
+    EXPECT_EQ(GetU16(ReadFileBytes("user/stellar.bin"), 0), 1);  // "My Variable" alone
 }
 
 TEST(WriteListEntry, WritesTheRecordAsItIsUpTo32767) {

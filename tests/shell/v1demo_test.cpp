@@ -57,7 +57,7 @@ TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
     uint16_t objects = 0;
     f = OpenV1List(2, &objects);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(objects, 3);
+    EXPECT_EQ(objects, 4);
     std::fclose(f);
 
     uint32_t n = 0;
