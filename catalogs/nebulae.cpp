@@ -143,13 +143,6 @@ struct LetterText {
     explicit LetterText(char c) : text{c, '\0'} {}
 };
 
-// "DC %05.1lf%+05.1lf%c" into out (kDesignationTextSize bytes).
-void FormatDcText(char* out, double longitude, double latitude, char letter) {
-    LetterText suffix(letter);
-    std::snprintf(out, kDesignationTextSize, "DC %05.1lf%+05.1lf%s", longitude, latitude,
-                  suffix.text);
-}
-
 // The display designation of a bright nebula: the common name, else the
 // first of Messier, NGC, IC, Sh 2, vdB, Gum, RCW and LBN numbers, else the
 // stored name.
@@ -174,7 +167,7 @@ void FormatDarkDisplay(const DarkNebulaRecord& r, const DarkNebulaEntry& e, char
     else if (ldn)
         std::snprintf(out, size, "LDN %d", ldn);
     else
-        FormatDcText(out, e.dcLongitude, e.dcLatitude, e.dcLetter);
+        FormatDcDesignation(out, e.dcLongitude, e.dcLatitude, e.dcLetter);
 }
 
 // The DC query of LookupDcDesignation and BeginDcScan, in tenths.
@@ -277,6 +270,12 @@ void GlobuleRestValues(std::string_view rest, long long* first, long long* secon
 }
 
 }  // namespace
+
+void FormatDcDesignation(char* out, double longitude, double latitude, char letter) {
+    if (!out) return;
+    LetterText suffix(letter);
+    std::snprintf(out, kDesignationTextSize, "DC %05.1lf%+05.1lf%s", longitude, latitude, suffix.text);
+}
 
 FILE* OpenDiffuseNebulaTable() { return OpenCatalogTable(kTableNeb); }
 FILE* OpenSharplessTable() { return OpenCatalogTable(kTableSh); }
@@ -491,7 +490,7 @@ int32_t NextDcScanEntry(DcScan* scan, double* longitude, double* latitude, char*
     const int index = word >> 13;
     const char c = index ? static_cast<char>(index + 64) : ' ';
     const double lon = (word & 0x1FFF) * 0.1;
-    FormatDcText(text, lon, lat * 0.1, c);
+    FormatDcDesignation(text, lon, lat * 0.1, c);
     if (longitude) *longitude = lon;
     if (latitude) *latitude = lat * 0.1;
     if (letter) *letter = c;

@@ -129,6 +129,11 @@ int32_t LookupBarnardNumber(FILE* barnard, int32_t n, char letter);
 // dc; -1 when none matches or dc cannot be opened or read.
 int32_t LookupDcDesignation(double longitude, double latitude, char letter);
 
+// "DC %05.1lf%+05.1lf%c" into out (kDesignationTextSize bytes): galactic
+// longitude and latitude (degrees) and the letter character, 0 for none
+// (which writes nothing after the latitude).
+void FormatDcDesignation(char* out, double longitude, double latitude, char letter);
+
 // Walks dc in its order from a starting longitude.
 struct DcScan;
 // A scan at the dc record of (longitude, latitude, letter), or, when that is

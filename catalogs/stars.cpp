@@ -61,23 +61,6 @@ void DecodeDm(uint32_t packed, uint32_t* zone, DmDesignation* designation) {
 
 constexpr std::size_t kOut = kDesignationTextSize;
 
-// The csn name of record n; empty when it cannot be read.
-void CommonNameDesignation(int32_t n, char* out) {
-    UniqueFile csn(OpenStarNameTable());
-    char record[kStarNameRecordBuffer];
-    if (csn && ReadStarNameRecord(csn.get(), n, record)) CopyBounded(out, record, kOut);
-}
-
-// The name of vref record n; empty when the tables or the record cannot be read.
-void VariableDesignation(uint32_t n, char* out) {
-    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(),
-                                                                          &CloseVariableTables);
-    VariableStarEntry entry{};
-    if (!tables || n > static_cast<uint32_t>(kVrefRecords)) return;
-    if (ReadVariableStarRecord(tables.get(), static_cast<int32_t>(n), &entry, kFieldIdentifiers))
-        CopyBounded(out, entry.name, kOut);
-}
-
 // A double star by its first component's discoverer designation (a Struve
 // number) or ADS number, else its CCDM designation; empty when the system
 // cannot be read.
@@ -112,6 +95,28 @@ void DoubleStarDesignation(uint32_t system, char* out) {
 }
 
 }  // namespace
+
+void LoadStarCommonName(int32_t n, char* out, std::size_t size) {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    // Record numbers of 0 or less name no record (-1 would read "the next
+    // record").
+    if (n < 1) return;
+    UniqueFile csn(OpenStarNameTable());
+    char record[kStarNameRecordBuffer];
+    if (csn && ReadStarNameRecord(csn.get(), n, record)) CopyBounded(out, record, static_cast<unsigned>(size));
+}
+
+void LoadVariableStarName(uint32_t n, char* out, std::size_t size) {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    if (n < 1 || n > static_cast<uint32_t>(kVrefRecords)) return;
+    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(),
+                                                                          &CloseVariableTables);
+    VariableStarEntry entry{};
+    if (tables && ReadVariableStarRecord(tables.get(), static_cast<int32_t>(n), &entry, kFieldIdentifiers))
+        CopyBounded(out, entry.name, static_cast<unsigned>(size));
+}
 
 FILE* OpenStarTable() { return OpenCatalogTable(kTableStars); }
 
@@ -264,10 +269,10 @@ void ChooseStarDesignation(StarEntry* e) {
     out[0] = '\0';
     // A name record number of 0 or less is no name (-1 would read "the next
     // record").
-    if (e->commonName > 0) return CommonNameDesignation(e->commonName, out);
+    if (e->commonName > 0) return LoadStarCommonName(e->commonName, out, kOut);
     if (FormatBayerDesignation(out, e->bayerFlamsteed)) return;
     if (FormatFlamsteedDesignation(out, e->bayerFlamsteed)) return;
-    if (e->variable != 0) return VariableDesignation(e->variable, out);
+    if (e->variable != 0) return LoadVariableStarName(e->variable, out, kOut);
     if (e->hr != 0) {
         std::snprintf(out, kOut, "HR %u", e->hr);
     } else if (e->hd != 0) {

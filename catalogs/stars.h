@@ -174,6 +174,17 @@ void DecodeShortStarRecord(const ShortStarRecord& record, StarEntry* entry, Fiel
 // empty text for code 0 and for class index 0 or 15.
 void FormatSpectralText(uint16_t code, char* out);
 
+// The name of csn record n (from 1) into out (size bytes, cut to fit); an
+// empty text for n below 1 or when the record cannot be read. Opens and
+// closes csn.
+void LoadStarCommonName(int32_t n, char* out, std::size_t size);
+
+// The GCVS name of vref record n (1 .. 28485) into out (size bytes, cut to
+// fit); an empty text for any other n or when the tables or the record
+// cannot be read (also before the folders are set). Opens and closes the
+// variable-star tables.
+void LoadVariableStarName(uint32_t n, char* out, std::size_t size);
+
 // The display designation of a decoded entry (its catalog numbers filled),
 // the first of: the csn name (cut to 33 characters), the Bayer, Flamsteed
 // and variable-star names, HR, HD, SAO, PPM, HIP, BD, CD, CP, GC, the
