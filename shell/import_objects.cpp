@@ -11,6 +11,7 @@
 #include "files/fields.h"
 #include "files/storefile.h"
 #include "finder/common.h"
+#include "finder/names.h"
 #include "finder/parse_designation.h"
 #include "platform/kernel/fileio.h"
 #include "shell/v1readers.h"
@@ -30,6 +31,9 @@ constexpr uint32_t kNoObjectId = 0xFFFFFFFFu;
 // What a resolver gives when the catalogs named the object: the record is
 // the finder's, whole.
 constexpr int kImportObjectFound = -1;
+
+// The DesignationKind of a common name, whatever the type.
+constexpr uint8_t kCommonNameKind = 1;
 
 // The highest id the 16-bit comet ids of "comet.bin" can name.
 constexpr int32_t kMaxV1CometId = 65535;
@@ -52,6 +56,14 @@ bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext
     LocationRecord* site = context ? &context->site : nullptr;
     TimeContext* time = context ? &context->time : nullptr;
     if (ParseDesignation(name, 0.0, site, time, found) < 1) return false;
+    // A name is looked up by its beginning: "Alb" finds Albireo. A star
+    // found by its common name is taken only when that name is the user's
+    // whole, letter case aside; otherwise the star stays the user's own.
+    if (found[0].designationKind == kCommonNameKind) {
+        char shown[kObjectNameSize];
+        if (FormatObjectName(&found[0], shown, nullptr, nullptr, nullptr) == 0) return false;
+        if (CompareNoCase(shown, name) != 0) return false;
+    }
     *record = found[0];
     return true;
 }

@@ -45,8 +45,9 @@ enum ImportObjectStatus {
 // - a user star (12) is read from the 1.x "stellar.bin" by its PID; when its
 //   name reads as a designation of the catalogs (looked up at altitude 0 with
 //   the context's site and time), the first object found is the object, as
-//   the finder gave it; otherwise the star is added to (or replaces the star
-//   of its name in) "user/stellar.bin";
+//   the finder gave it; one found by its common name only when its display
+//   name is the star's whole name, letter case aside. Otherwise the star is
+//   added to (or replaces the star of its name in) "user/stellar.bin";
 // - a user comet (13) adds every element set of its 1.x id to
 //   "user/comet.bin" and takes the identifier of the last set added;
 // - a user minor planet (14) adds every element set of its 1.x id to

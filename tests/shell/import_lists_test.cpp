@@ -637,9 +637,11 @@ protected:
 TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject) {
     // PID 3's name fills its field (no NUL): it is looked up within it.
     const std::string unnamed(33, 'Q');
-    ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test"), Star(2, "HR 7417"), Star(3, unnamed), Star(4, "albireo")}));
+    // "Alb" finds Albireo by the beginning of its name, yet is the user's own.
+    ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test"), Star(2, "HR 7417"), Star(3, unnamed), Star(4, "albireo"),
+                                    Star(5, "Alb")}));
     ASSERT_TRUE(WriteV1ObservingLists(
-        "v1", {List("Stars", {Object(12, 2, 1), Object(12, 1, 1), Object(12, 3), Object(12, 4, 3)})}));
+        "v1", {List("Stars", {Object(12, 2, 1), Object(12, 1, 1), Object(12, 3), Object(12, 4, 3), Object(12, 5, 2)})}));
     ImportCounters counters;
     const std::vector<uint8_t> checks = {1};
     ASSERT_EQ(ImportV1ObservingListsCore(checks.data(), 1, &counters), kImportCompleted);
@@ -653,12 +655,16 @@ TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject
     EXPECT_EQ(static_cast<uint8_t>(hr[146]), 5);     // HR
     EXPECT_EQ(static_cast<uint8_t>(named[146]), 1);  // common name
     EXPECT_EQ(static_cast<uint8_t>(hr[120]), 2);
+    const std::string prefixed = ParsedRecord("Alb");  // a catalog star whose common name begins so
+    EXPECT_EQ(static_cast<uint8_t>(prefixed[145]), 5);
+    EXPECT_EQ(static_cast<uint8_t>(prefixed[146]), 1);
     EXPECT_EQ(ReadFileBytes(ListFileName(0)),
               ListFileBytes({}) + hr + ObjectRecordBytes(Stored(1, 12, 16, 1)) +
-                  ObjectRecordBytes(Stored(2, 12, 16)) + named);
+                  ObjectRecordBytes(Stored(2, 12, 16)) + named + ObjectRecordBytes(Stored(3, 12, 16, 2)));
     V1StarFixture nova = Star(1, "Nova Test");
     V1StarFixture full = Star(2, std::string(32, 'Q'));
-    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(2, {nova, full}));
+    V1StarFixture alb = Star(3, "Alb");
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(3, {nova, full, alb}));
     EXPECT_EQ(Log(), "");
 }
 
