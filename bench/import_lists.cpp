@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,18 @@ void BM_ImportLists(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        ImportFolder folder(n);
-        if (!folder.ok) {
+        // Written and removed outside the timed part.
+        auto folder = std::make_unique<ImportFolder>(n);
+        if (!folder->ok) {
             state.SkipWithError("the 1.x folder was not written");
             return;
         }
         ImportCounters counters;
         state.ResumeTiming();
-        const int outcome = folder.Import(&counters);
+        const int outcome = folder->Import(&counters);
         state.PauseTiming();
         if (outcome != kImportCompleted || counters.imported != n) state.SkipWithError("the import failed");
+        folder.reset();
         state.ResumeTiming();
     }
 }
@@ -82,9 +85,9 @@ void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        ImportFolder folder(n);
+        auto folder = std::make_unique<ImportFolder>(n);
         ImportCounters counters;
-        if (!folder.ok || folder.Import(&counters) != kImportCompleted) {
+        if (!folder->ok || folder->Import(&counters) != kImportCompleted) {
             state.SkipWithError("the import failed");
             return;
         }
@@ -99,6 +102,9 @@ void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
             if (fd < 0 || fsync(fd) != 0) state.SkipWithError("a sync failed");
             if (fd >= 0) close(fd);
         }
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
     }
 }
 
