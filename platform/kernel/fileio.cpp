@@ -157,39 +157,46 @@ void SplitHostPath(const std::string& host, std::string* folder, std::string* na
     }
 }
 
+// The kept listing of the folder of host, with that folder, the name within
+// it and the folder's stamp now; null when none is kept (a listing whose
+// folder cannot be looked at any more is dropped).
+FolderListing* KeptListingOfPath(const std::string& host, std::string* folder, std::string* name,
+                                 FolderStamp* now) {
+    if (!g_listings.keep) return nullptr;
+    SplitHostPath(host, folder, name);
+    auto it = g_listings.folders.find(*folder);
+    if (it == g_listings.folders.end()) return nullptr;
+    if (!StampOf(*folder, now)) {
+        g_listings.folders.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 // A change that this process is about to make in the folder of host: a kept
 // listing that no longer matches the folder is dropped, so that only a
 // listing up to date before the change is carried past it.
 void BeforeFolderChange(const std::string& host) {
-    if (!g_listings.keep) return;
     std::string folder, name;
-    SplitHostPath(host, &folder, &name);
-    auto it = g_listings.folders.find(folder);
-    if (it == g_listings.folders.end()) return;
     FolderStamp now;
-    if (!StampOf(folder, &now) || !SameStamp(it->second.stamp, now)) g_listings.folders.erase(it);
+    const FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
+    if (listing && !SameStamp(listing->stamp, now)) g_listings.folders.erase(folder);
 }
 
 // After that change: the name of host added to (or taken from) the kept
 // listing of its folder, which takes the folder's new stamp.
 void AfterFolderChange(const std::string& host, bool present) {
-    if (!g_listings.keep) return;
     std::string folder, name;
-    SplitHostPath(host, &folder, &name);
-    auto it = g_listings.folders.find(folder);
-    if (it == g_listings.folders.end()) return;
     FolderStamp now;
-    if (!StampOf(folder, &now)) {
-        g_listings.folders.erase(it);
-        return;
-    }
-    it->second.stamp = now;
+    FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
+    if (!listing) return;
+    listing->stamp = now;
     const std::string key = LowerCase(name);
     if (present) {
-        it->second.names[key].insert(name);
-    } else if (auto named = it->second.names.find(key); named != it->second.names.end()) {
+        listing->names[key].insert(name);
+    } else if (auto named = listing->names.find(key); named != listing->names.end()) {
         named->second.erase(name);
-        if (named->second.empty()) it->second.names.erase(named);
+        if (named->second.empty()) listing->names.erase(named);
     }
 }
 
