@@ -15,12 +15,14 @@
 #include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/coords.h"
+#include "events/almanac.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
 #include "finder/identity.h"
 #include "finder/riseset.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
@@ -284,7 +286,19 @@ TEST_F(EventsReference, BestTimeAgainstTheBruteForceMaximum) {
     const ref::Body jupiter{ref::Kind::kPlanet, 5};
     const ref::Body moon{ref::Kind::kMoon};
     const ref::Body comet = HaleBoppReference();
+    // A user star of November nights, at its place as the store keeps it.
+    const uint32_t starId = AddUserStar("November star", 0.8, 0.17, 5.0);
+    ASSERT_NE(starId, 0u);
+    TimeContext reloadTime{};
+    SetTimeContextJulianDay(&north, &reloadTime, nov13);
+    CatalogPlace stored;
+    ASSERT_EQ(ReloadCatalogPlace(&north, &reloadTime, kObjectUserStar, starId, 0.0, 0.0, &stored), 1);
+    ref::Body star{ref::Kind::kFixed};
+    star.ra = stored.rightAscension;
+    star.dec = stored.declination;
     const BestCase cases[] = {
+        {"star, north, moonless", north, nov13, kObjectUserStar, starId, star, false},
+        {"star, south, moonlit, profile", south, nov26 - 10.0 / 24.0, kObjectUserStar, starId, star, true},
         {"Jupiter, north, moonless", north, nov13, kObjectSolarSystem, kBodyJupiter, jupiter, false},
         {"Jupiter, south, moonlit, profile", south, nov26 - 10.0 / 24.0, kObjectSolarSystem, kBodyJupiter, jupiter,
          true},
@@ -340,6 +354,101 @@ TEST_F(EventsReference, BestTimeAgainstTheBruteForceMaximum) {
         CloseEphemerisContext(&probe);
         CloseEphemerisContext(&context);
     }
+}
+
+// ---- The Moon's phases ---------------------------------------------------------
+
+// The phases of the reference in [t0, t1]: instant (UT) and AlmanacKind, in
+// time order.
+struct ReferencePhase {
+    double time;
+    int32_t kind;
+};
+std::vector<ReferencePhase> ReferencePhases(double t0, double t1, ref::Kind moon = ref::Kind::kMoon) {
+    std::vector<ReferencePhase> phases;
+    for (const ref::MoonPhase& p : ref::FindMoonPhaseInstants(t0, t1, moon))
+        phases.push_back({p.time, kAlmanacNewMoon + 2 * p.kind});
+    return phases;
+}
+
+// The records of FindMoonPhases over [startUt, startUt + span] at the site.
+std::vector<EventRecord> MoonPhaseRecords(const LocationRecord& site, double startUt, double span) {
+    EventFileHead head = AlmanacHead(site, kEventOptionMoonPhases);
+    TimeContext start{};
+    SetTimeContextJulianDay(&head.site, &start, startUt);
+    EXPECT_GE(RunOnEmptyEventFile(&head, [&](FILE* file) { return FindMoonPhases(&head, file, &start, span); }), 0);
+    return ReadEvents(head);
+}
+
+TEST_F(EventsReference, MoonPhasesOf2000To2002) {
+    const LocationRecord site = MakeSite(-8.0, 50.0, 250.0);
+    const double t0 = JulianDayFromDate(1, 1, 2000, 0.0), t1 = JulianDayFromDate(1, 1, 2003, 0.0);
+    const std::vector<EventRecord> records = MoonPhaseRecords(site, t0, t1 - t0);
+    const struct {
+        const char* what;
+        ref::Kind moon;
+    } references[] = {{"erfa", ref::Kind::kMoon}, {"libnova", ref::Kind::kMoonLibnova}};
+    for (const auto& reference : references) {
+        SCOPED_TRACE(reference.what);
+        const std::vector<ReferencePhase> phases = ReferencePhases(t0, t1, reference.moon);
+        ASSERT_EQ(records.size(), phases.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < phases.size(); ++i) {
+            EXPECT_EQ(+records[i].subEvents[0].kind, phases[i].kind) << i;
+            worst = std::max(worst, std::fabs(records[i].time - phases[i].time));
+        }
+        RecordProperty(std::string("phase_seconds_") + reference.what, std::to_string(worst * 86400.0));
+        EXPECT_LT(worst, 30.0 / 86400.0);
+    }
+
+    // The sky at each phase: the Moon's altitude (refracted below 10
+    // degrees), the darkness and the rating against the reference's sky.
+    double worstAltitude = 0.0, worstDarkness = 0.0;
+    for (const EventRecord& r : records) {
+        const double ut = r.time;
+        const SubEvent sub = r.subEvents[0];
+        const ReferenceSky sky = SkyAt(site, ut);
+        const double moonAlt = Refracted(ref::Altitude(sky.moon, site, ut));
+        const double sunAlt = Refracted(ref::Altitude(sky.sun, site, ut));
+        double darkness = 0.0;
+        const SkyRating rating = RateSkyConditions(&site, sunAlt, ref::Separation(sky.moon, sky.sun), moonAlt,
+                                                   sky.fraction, 0.0, moonAlt, &darkness, nullptr);
+        worstAltitude = std::max(worstAltitude, std::fabs(sub.value3 - moonAlt));
+        worstDarkness = std::max(worstDarkness, std::fabs(sub.value2 - darkness));
+        EXPECT_NEAR(sub.rating & 0xff, rating & 0xff, 2) << ut;
+        EXPECT_NEAR(sub.rating >> 8, rating >> 8, 2) << ut;
+    }
+    RecordProperty("phase_moon_altitude", Arcsec(worstAltitude));
+    EXPECT_LT(worstAltitude, 60.0 * kArcsec);
+    EXPECT_LT(worstDarkness, 0.01);
+}
+
+TEST_F(EventsReference, MoonPhasesOfPeriodsStartingOverTwoYears) {
+    // Periods of 2 to 40 days whose starts move by 2.9 days over 2001 and
+    // 2002: every phase of the reference inside a period is in its file,
+    // and nothing else. Phases within a minute of an end are left out.
+    const LocationRecord site = MakeSite(71.06, 42.36, 150.0, -5.0);
+    const double first = JulianDayFromDate(1, 1, 2001, 0.0);
+    const std::vector<ReferencePhase> phases = ReferencePhases(first - 1.0, first + 775.0);
+    int periods = 0, checked = 0;
+    for (double start = first; start < first + 730.0; start += 2.9, ++periods) {
+        const double span = 2.0 + (periods * 7) % 39;
+        std::vector<ReferencePhase> expected;
+        bool nearAnEnd = false;
+        for (const ReferencePhase& p : phases) {
+            if (std::fabs(p.time - start) < kMinute || std::fabs(p.time - start - span) < kMinute) nearAnEnd = true;
+            if (p.time >= start && p.time <= start + span) expected.push_back(p);
+        }
+        if (nearAnEnd) continue;
+        ++checked;
+        const std::vector<EventRecord> records = MoonPhaseRecords(site, start, span);
+        ASSERT_EQ(records.size(), expected.size()) << "start " << start << ", span " << span;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(+records[i].subEvents[0].kind, expected[i].kind);
+            EXPECT_NEAR(+records[i].time, expected[i].time, 30.0 / 86400.0);
+        }
+    }
+    EXPECT_GT(checked, 240);
 }
 
 }  // namespace

@@ -30,9 +30,24 @@ struct EarthState {
     Vec helio, bary, baryVelocity;
 };
 EarthState Earth(double jdTt) {
+    // The places of an instant and of its light time before are asked for
+    // several times in a row (the aberration, the Sun and the Moon at one
+    // instant): the last two are kept.
+    struct Kept {
+        double tt = 0.0;
+        EarthState state{};
+    };
+    static thread_local Kept kept[2];
+    static thread_local int next = 0;
+    for (const Kept& k : kept) {
+        if (k.tt == jdTt) return k.state;
+    }
     double pvh[2][3], pvb[2][3];
     eraEpv00(kMjd0, jdTt - kMjd0, pvh, pvb);
-    return {FromArray(pvh[0]), FromArray(pvb[0]), FromArray(pvb[1])};
+    kept[next] = {jdTt, {FromArray(pvh[0]), FromArray(pvb[0]), FromArray(pvb[1])}};
+    const EarthState& state = kept[next].state;
+    next = 1 - next;
+    return state;
 }
 
 // A vector of the J2000 ecliptic turned to the J2000 equator.
@@ -70,7 +85,9 @@ Vec Heliocentric(const Body& body, double jdTt) {
 // The Moon from libnova's lunar theory: geocentric, the J2000 ecliptic, km.
 Vec MoonLibnova(double jdTt) {
     ln_rect_posn p{};
-    ln_get_lunar_geo_posn(jdTt, &p, 0.0);
+    // The series truncated at terms of 1e-7 rad (0.02"), which makes it
+    // twenty times faster.
+    ln_get_lunar_geo_posn(jdTt, &p, 1e-7);
     return EclipticJ2000ToEquator(Scale({p.X, p.Y, p.Z}, 1000.0 / ERFA_DAU));
 }
 
@@ -203,6 +220,54 @@ double MoonIlluminatedFraction(double jdUt) {
     return (1.0 + cosI) / 2.0;
 }
 
+double MoonPhaseAngle(double jdUt, Kind moon) {
+    double moonLongitude, sunLongitude, latitude;
+    EclipticOfDate(GeocentricApparent(Body{moon}, jdUt), jdUt, true, &moonLongitude, &latitude);
+    EclipticOfDate(GeocentricApparent(Body{Kind::kSun}, jdUt), jdUt, true, &sunLongitude, &latitude);
+    return eraAnp(moonLongitude - sunLongitude);
+}
+
+std::vector<MoonPhase> FindMoonPhaseInstants(double t0, double t1, Kind moon) {
+    // The phase function rises by about 12 degrees a day: the quarter it
+    // lies in changes once between two grid points at most.
+    constexpr double kStep = 1.0;
+    const double quarter = ERFA_DPI / 2.0;
+    auto quarterOf = [quarter](double phase) { return static_cast<int>(std::floor(phase / quarter)) % 4; };
+    std::vector<MoonPhase> found;
+    double a = t0, phaseA = MoonPhaseAngle(a, moon);
+    for (double b = std::min(t0 + kStep, t1); a < t1; b = std::min(b + kStep, t1)) {
+        const double phaseB = MoonPhaseAngle(b, moon);
+        const int kind = quarterOf(phaseB);
+        if (kind != quarterOf(phaseA)) {
+            // The passage lies in (a, b], where g = phase - target rises
+            // through 0: regula falsi with the Illinois rule.
+            const double target = kind * quarter;
+            double lo = a, hi = b, glo = eraAnpm(phaseA - target), ghi = eraAnpm(phaseB - target);
+            double t = b;
+            for (int side = 0, i = 0; i < 100 && hi - lo > kTenthSecond; ++i) {
+                t = (lo * ghi - hi * glo) / (ghi - glo);
+                const double g = eraAnpm(MoonPhaseAngle(t, moon) - target);
+                if (std::fabs(g) < 1e-9) break;  // 0.5 ms of the phase's motion
+                if (g < 0.0) {
+                    lo = t;
+                    glo = g;
+                    if (side < 0) ghi /= 2.0;
+                    side = -1;
+                } else {
+                    hi = t;
+                    ghi = g;
+                    if (side > 0) glo /= 2.0;
+                    side = 1;
+                }
+            }
+            found.push_back({t, kind});
+        }
+        a = b;
+        phaseA = phaseB;
+    }
+    return found;
+}
+
 double SunGeometricLongitudeJ2000(double jdTt) {
     const Vec earth = Earth(jdTt).helio;
     // The J2000 equator back to the J2000 ecliptic (the inverse of
@@ -235,6 +300,73 @@ double RefineMinimum(const std::function<double(double)>& f, double a, double b,
         }
     }
     return 0.5 * (a + b);
+}
+
+Body MinorPlanetOrbit(double perihelionCenturies, double a, double e, double inclination, double argPerihelion,
+                      double node) {
+    Body body{Kind::kOrbit};
+    body.orbit.a = a;
+    body.orbit.e = e;
+    body.orbit.i = inclination;
+    body.orbit.w = argPerihelion;
+    body.orbit.omega = node;
+    body.orbit.n = ln_get_ell_mean_motion(a);
+    body.orbit.JD = ERFA_DJ00 + perihelionCenturies * ERFA_DJC;
+    return body;
+}
+
+double LongitudeFromSun(const Body& body, double jdUt) {
+    double longitude, sunLongitude, latitude;
+    EclipticOfDate(GeocentricApparent(body, jdUt), jdUt, true, &longitude, &latitude);
+    EclipticOfDate(GeocentricApparent(Body{Kind::kSun}, jdUt), jdUt, true, &sunLongitude, &latitude);
+    return eraAnpm(longitude - sunLongitude);
+}
+
+std::vector<double> FindLongitudePassages(const Body& body, double target, double t0, double t1, double step) {
+    // The difference from the target, folded: a sign change between two
+    // grid points is a passage when the value does not jump by half a turn.
+    auto f = [&](double ut) { return eraAnpm(LongitudeFromSun(body, ut) - target); };
+    std::vector<double> found;
+    double a = t0, fa = f(t0);
+    for (double b = t0 + step; b <= t1 + 1e-12; b += step) {
+        const double fb = f(b);
+        if ((fa < 0.0) != (fb < 0.0) && std::fabs(fa - fb) < ERFA_DPI) {
+            double lo = a, hi = b, flo = fa;
+            while (hi - lo > kTenthSecond) {
+                const double mid = 0.5 * (lo + hi);
+                const double fm = f(mid);
+                if ((fm < 0.0) == (flo < 0.0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            found.push_back(0.5 * (lo + hi));
+        }
+        a = b;
+        fa = fb;
+    }
+    return found;
+}
+
+double GeometricElongation(const Body& body, double jdUt) {
+    const double tt = TtOfUt(jdUt);
+    return Separation(ToPlace(Astrometric(body, tt)), ToPlace(Astrometric(Body{Kind::kSun}, tt)));
+}
+
+EarthShadow EarthShadowAt(double jdUt) {
+    const Place sun = GeocentricApparent(Body{Kind::kSun}, jdUt);
+    const Place moon = GeocentricApparent(Body{Kind::kMoon}, jdUt);
+    const double earthRadius = 6378140.0 / ERFA_DAU;
+    const double moonParallax = 0.99834 * std::asin(earthRadius / moon.distance);
+    const double sunParallax = std::asin(earthRadius / sun.distance);
+    const double sunSemidiameter = DiscRadius(Body{Kind::kSun}, sun.distance);
+    EarthShadow shadow;
+    shadow.centre = {eraAnp(sun.ra + ERFA_DPI), -sun.dec, moon.distance};
+    shadow.umbra = 1.02 * (moonParallax + sunParallax - sunSemidiameter);
+    shadow.penumbra = 1.02 * (moonParallax + sunParallax + sunSemidiameter);
+    return shadow;
 }
 
 double TopocentricSeparation(const Body& a, const Body& b, const LocationRecord& site, double jdUt) {

@@ -79,6 +79,23 @@ void EclipticOfDate(const Place& place, double jdUt, bool apparent, double* long
 // apparent vectors of the Sun and the Moon at a UT instant.
 double MoonIlluminatedFraction(double jdUt);
 
+// The Moon's phase function at a UT instant: the apparent geocentric
+// ecliptic longitude of date of the Moon (from ERFA, or libnova's with
+// Kind::kMoonLibnova) less that of the Sun, in [0, 2 pi).
+double MoonPhaseAngle(double jdUt, Kind moon = Kind::kMoon);
+
+// One phase of the Moon: its instant (UT) and kind (0 new moon, 1 first
+// quarter, 2 full moon, 3 last quarter: the phase function at kind x 90
+// degrees).
+struct MoonPhase {
+    double time = 0.0;
+    int kind = 0;
+};
+
+// The phases in [t0, t1], in time order: the phase function on a grid of
+// one day, each passage refined to 0.1 s (regula falsi).
+std::vector<MoonPhase> FindMoonPhaseInstants(double t0, double t1, Kind moon = Kind::kMoon);
+
 // The Sun's geometric longitude in the J2000 ecliptic at a TT instant
 // (radians, [0, 2pi)): eraEpv00's heliocentric Earth turned from the J2000
 // equator to the J2000 ecliptic, plus pi.
@@ -86,6 +103,36 @@ double SunGeometricLongitudeJ2000(double jdTt);
 
 // The angle between two places (radians).
 double Separation(const Place& a, const Place& b);
+
+// An orbit of the built-in minor-planet catalog as libnova's elliptic orbit:
+// perihelion time (Julian centuries of TT from J2000), a (AU), e and the
+// three angles (degrees, J2000 ecliptic) as the element record holds them.
+Body MinorPlanetOrbit(double perihelionCenturies, double a, double e, double inclination, double argPerihelion,
+                      double node);
+
+// The apparent geocentric ecliptic longitude of date of the body less that
+// of the Sun at a UT instant, folded into (-pi, pi].
+double LongitudeFromSun(const Body& body, double jdUt);
+
+// The instants in [t0, t1] at which LongitudeFromSun passes `target` (0 a
+// conjunction, pi an opposition), either way, on a grid of `step` days,
+// each refined to 0.1 s.
+std::vector<double> FindLongitudePassages(const Body& body, double target, double t0, double t1, double step);
+
+// The geometric elongation at a UT instant: the angle between the body's and
+// the Sun's astrometric geocentric directions (light time, no aberration).
+double GeometricElongation(const Body& body, double jdUt);
+
+// The Earth's shadow at a UT instant as the eclipse searches define it: its
+// centre the antisolar point of the Sun's apparent geocentric place; the
+// radii of umbra and penumbra at the Moon's geocentric distance, 1.02 x
+// (0.99834 x the Moon's parallax + the Sun's parallax -/+ the Sun's
+// semidiameter), from the distances of the reference.
+struct EarthShadow {
+    Place centre;
+    double umbra = 0.0, penumbra = 0.0;
+};
+EarthShadow EarthShadowAt(double jdUt);
 
 // The minimum of f within [a, b], by golden section down to `resolution`.
 double RefineMinimum(const std::function<double(double)>& f, double a, double b, double resolution);

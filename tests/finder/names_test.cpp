@@ -17,6 +17,7 @@
 #include "tests/fixtures/galaxy_quasar_pn_tables.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/main_stars.h"
+#include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/fixtures/star_tables.h"
@@ -56,13 +57,7 @@ DesignationParts Garbage() {
     return p;
 }
 
-ObjectRecord Object(uint8_t type, uint32_t id) {
-    ObjectRecord record;
-    ClearObjectRecord(&record);
-    record.objectType = type;
-    record.objectId = id;
-    return record;
-}
+ObjectRecord Object(uint8_t type, uint32_t id) { return AttachmentObject(type, id, 0); }
 
 // Preferences that start every type at `first` with the option bit as given.
 DesignationPrefs Prefs(uint16_t first, bool following) {
