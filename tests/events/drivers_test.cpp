@@ -477,7 +477,7 @@ TEST_F(DriverRunTest, AnAlmanacSetOverFortyDaysWithEveryOption) {
         if (kind == kAlmanacNewMoon || kind == kAlmanacFirstQuarter || kind == kAlmanacFullMoon ||
             kind == kAlmanacLastQuarter)
             phases.push_back(kind);
-        if (kind != kAlmanacShowerPeak) continue;
+        if (kind != kAlmanacMeteorShowerPeak) continue;
         const uint32_t shower = r.body1Id;
         if (shower == 0 && std::fabs(time - JulianDayFromDate(1, 4, 2000, 12.0)) < 1.0) quadrantids = true;
     }
