@@ -305,4 +305,146 @@ TEST_F(Evaluation, BestTimeOfSolarSystemBodiesAndAMissingEphemeris) {
     EXPECT_EQ(+lost.skyRating, 77);
 }
 
+// ---- The iterator ----
+
+uint8_t GetU8(const std::string& bytes, std::size_t offset) { return static_cast<uint8_t>(bytes.at(offset)); }
+
+class ListPass : public Evaluation {
+protected:
+    void SetUp() override {
+        Evaluation::SetUp();
+        site_ = MakeSite(0.0, 50.0);
+        date_ = LocalContext(site_, 1, 15, 2024, 21.0);
+        crit_ = Criteria(1, 2);
+        profile_.resize(49);
+        ASSERT_EQ(ComputeNightDarknessProfile(&site_, &date_.date, profile_.data(), 49), 1);
+        ASSERT_EQ(ComputeSunMoonTimes(&site_, &date_, times_), 1);
+        MakeList();
+    }
+    void MakeList() {
+        const uint32_t stamp[2] = {0, 0};
+        ASSERT_EQ(CreateList("Winter", stamp), 0);
+        uint16_t count = 0;
+        FILE* list = OpenList(0, &count);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(SeekFirstListRecord(list), 1);
+        // Visible: +89 and +40 at 3h; never up: -60; shown unevaluated: 255.
+        for (double dec : {89.0, -60.0, 40.0, 10.0}) {
+            ObjectRecord r;
+            std::memset(&r, 0, sizeof r);
+            MakeFixedPositionRecord(&r, 3.0 * kHourToRad, dec * kDegToRad, 0, 0);
+            if (dec == 10.0) r.visibility = 255;
+            ASSERT_EQ(AppendListRecord(list, &r, &count), 1);
+        }
+        ASSERT_EQ(CloseList(list, 0, count), 1);
+    }
+    // One pass: the indexes shown, then the end result.
+    std::vector<int> Pass(int32_t* cancel = nullptr, int stopAfter = 100) {
+        uint16_t count = 0;
+        FILE* list = OpenList(0, &count);
+        std::vector<int> shown;
+        if (!list) return {-9};
+        ListEvaluation state;
+        const long callsBefore = StoreFaultCalls();
+        if (!BeginListEvaluation(list, &site_, &date_, &crit_, 100.0, count, 0, cancel, &state)) {
+            StoreClose(list);
+            return {-8};
+        }
+        reevaluated_ = state.reevaluateAll;
+        int r = 0;
+        do {
+            r = NextVisibleListObject(list, &state, profile_.data(), 49, times_);
+            shown.push_back(r);
+            if (cancel && shown.size() == 1) *cancel = 1;
+        } while (r > 0 && static_cast<int>(shown.size()) < stopAfter);
+        passCalls_ = StoreFaultCalls() - callsBefore;
+        StoreClose(list);
+        return shown;
+    }
+    std::string Records() { return ListRecordsState(ListFileName(0), 4, true); }
+
+    LocationRecord site_;
+    TimeContext date_;
+    ObservingCriteria crit_;
+    std::vector<uint8_t> profile_;
+    SunMoonTimes times_;
+    uint8_t reevaluated_ = 0;
+    long passCalls_ = 0;
+};
+
+TEST_F(ListPass, TheCacheSparesTheSecondPass) {
+    EXPECT_EQ(Pass(), (std::vector<int>{1, 3, 4, 0}));
+    EXPECT_EQ(reevaluated_, 1);
+    const std::string records = Records();
+    EXPECT_EQ(GetU8(records, 43), 0);  // valid for this night now
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetU8(records, 44 + 224 * i + 120) & 2, 0) << i;
+    EXPECT_NE(GetF64(records, 2), 0.0);
+    // The shown-unevaluated record was not evaluated.
+    EXPECT_EQ(GetU8(records, 44 + 3 * 224 + 206), 255);
+    EXPECT_EQ(GetU8(records, 44 + 3 * 224 + 120), 2);
+
+    // The same night and site: no write-side call at all.
+    StoreFaultReset();
+    EXPECT_EQ(Pass(), (std::vector<int>{1, 3, 4, 0}));
+    EXPECT_EQ(reevaluated_, 0);
+    EXPECT_EQ(passCalls_, 0);
+    EXPECT_EQ(Records(), records);
+}
+
+TEST_F(ListPass, ACancelledPassLeavesTheCacheInvalid) {
+    int32_t cancel = 0;
+    EXPECT_EQ(Pass(&cancel), (std::vector<int>{1, -1}));
+    EXPECT_EQ(GetU8(Records(), 43), 1);
+    // The next pass for the same night evaluates every record again.
+    EXPECT_EQ(Pass(), (std::vector<int>{1, 3, 4, 0}));
+    EXPECT_EQ(reevaluated_, 1);
+    EXPECT_EQ(GetU8(Records(), 43), 0);
+}
+
+TEST_F(ListPass, AFailedRecordWriteEndsThePass) {
+    // Every write-side call of the first pass made to fail in turn: each
+    // record either old or evaluated, and byte 43 is 1 unless the pass
+    // completed.
+    const std::string before = Records();
+    ASSERT_EQ(Pass().back(), 0);
+    const std::string after = Records();
+    const long calls = StoreFaultCalls();
+    for (long k = 1; k <= calls; ++k) {
+        std::filesystem::remove_all("user/lists");
+        MakeList();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultSingle, 0);
+        const std::vector<int> shown = Pass();
+        const bool fired = StoreFaultFired();
+        StoreFaultReset();
+        const std::string now = Records();
+        if (!fired) continue;
+        if (shown.back() == 0) {  // a fault the pass does not depend on (a pid file not made)
+            EXPECT_EQ(now, after) << k;
+            continue;
+        }
+        EXPECT_EQ(GetU8(now, 43), 1) << k;
+        for (int i = 0; i < 4; ++i) {
+            const std::string rec = now.substr(44 + 224 * i, 224);
+            EXPECT_TRUE(rec == before.substr(44 + 224 * i, 224) || rec == after.substr(44 + 224 * i, 224)) << k;
+        }
+    }
+}
+
+TEST_F(ListPass, RefusalsAndAShortHeader) {
+    ListEvaluation state;
+    EXPECT_EQ(NextVisibleListObject(nullptr, &state, nullptr, 0, nullptr), -1);
+    uint16_t count = 0;
+    FILE* list = OpenList(0, &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(BeginListEvaluation(list, nullptr, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
+    EXPECT_EQ(BeginListEvaluation(list, &site_, &date_, &crit_, 20.0, count, 0, nullptr, nullptr), 0);
+    StoreClose(list);
+    std::filesystem::resize_file(ListFileName(0), 30);
+    list = OpenList(0, &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(BeginListEvaluation(list, &site_, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
+    StoreClose(list);
+}
+
 }  // namespace

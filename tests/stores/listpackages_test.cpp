@@ -364,8 +364,9 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         const bool fired = StoreFaultFired();
         StoreFaultReset();
         const std::string now = ListStoreState();
-        if (result == 1 || now != before)
+        if (result == 1 || now != before) {
             EXPECT_EQ(ReadFileBytes("tmp/listimport/list"), ListFileBytes({ListObject(90), ListObject(91)})) << k;
+        }
         if (!fired) break;
     }
     fs::remove(pkg);
