@@ -1,7 +1,8 @@
 // List packages (exchange kind 1) imported as the list window imports them:
 // the header, description and list record read, the objects with their
 // user-object data read step by step into a list of this database, and the
-// import kept or discarded; the list written is then read back.
+// import kept or discarded (the parts the build carries, notes among them,
+// go into the stores of this database); the list written is then read back.
 // Input: the package, "user/lists/obs.idx", "user/lists/obs.000" (parts; an
 // empty part is no file), so that the import also runs over an existing list.
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "stores/listpackages.h"
 #include "stores/lists.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/fuzz/support/fuzz_support.h"
@@ -68,12 +70,19 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     ListPackageFixture cut = p;
     cut.objects = ListObjectHead(14, 1) + UserDataBlock(14, 1, 3, 1);
     cut.counters[0] = 1;
+    ListPackageFixture notes = p;
+    notes.flags = kListPackageNotes;
+    notes.counters[0] = 2;
+    notes.objects = ListObjectHead(6, 31) + NoteRecordBytes({6, 31, "Faint", "averted vision", ""}) +
+                    NoteRecordsEnd() + ListObjectHead(12, 2) + UserDataBlock(12, 2, 0, 0) +
+                    NoteRecordBytes({12, 2, "Pair", "close", UserDataBlock(12, 2, 0, 0)}) + NoteRecordsEnd();
     ListPackageFixture full = p;
     full.name = std::string(48, 'N');
     return {
         {"new-list", JoinParts({package, "", ""})},
         {"over-existing", JoinParts({package, ListIndexBytes({{"Spring", 1, {7, 8}}}), ListFileBytes({ListObject(5)})})},
         {"user-block-cut", JoinParts({ListPackageBytes(cut), "", ""})},
+        {"notes", JoinParts({ListPackageBytes(notes), "", ""})},
         {"name-without-nul", JoinParts({ListPackageBytes(full).substr(0, package.size() - 10), "", ""})},
     };
 }

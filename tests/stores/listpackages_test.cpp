@@ -16,8 +16,10 @@
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "stores/lists.h"
+#include "stores/notes.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/stores/list_state.h"
@@ -40,6 +42,7 @@ protected:
 ObjectRecordFixture Typed(uint8_t type, uint32_t id) {
     ObjectRecordFixture r = ListObject(id);
     r.type = type;
+    r.classFlags = ClassFlagsFromType(type, 0, 0, 0);
     return r;
 }
 
@@ -370,6 +373,99 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         if (!fired) break;
     }
     fs::remove(pkg);
+}
+
+// ---- Parts ----
+
+ObjectRecord Object(uint8_t type, uint32_t id) {
+    ObjectRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    ClearObjectRecord(&rec);
+    rec.objectType = type;
+    rec.objectId = id;
+    rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+    return rec;
+}
+
+int32_t AddNote(uint8_t type, uint32_t id, std::string title, std::string text) {
+    ObjectRecord rec = Object(type, id);
+    return AppendObjectNote(&rec, title.data(), text.data());
+}
+
+// The object's note as "title|text", or a mark when there is none.
+std::string NoteText(uint8_t type, uint32_t id) {
+    NoteIndexLists lists;
+    if (!LoadNoteIndexes(&lists)) return "<no indexes>";
+    const ObjectRecord rec = Object(type, id);
+    const int32_t n = FindNoteNumber(&lists, &rec);
+    if (n < 0) return "<none>";
+    NoteFileHead head;
+    std::string text;
+    if (!ReadNoteFile(rec.classFlags, static_cast<uint32_t>(n), &head, &text)) return "<unreadable>";
+    return std::string(head.title) + "|" + text;
+}
+
+TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 4, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(15, 0), Typed(6, 9), Typed(5, 40)}));
+    ASSERT_GE(AddNote(12, 2, "Double", "a close pair"), 0);
+    ASSERT_GE(AddNote(6, 9, "Faint", "averted vision"), 0);
+    SYSTEMTIME clock{2024, 3, 0, 14, 21, 30, 5, 0};
+    SetSystemTimeForTest(&clock);
+    ASSERT_EQ(Export("mine.pkg", 0, kListPackageNotes), 1);
+
+    // Each object with its note record (the star none) and the end record.
+    std::vector<uint8_t> star;
+    ASSERT_EQ(UserObjectDataBytes(12, 2, &star), 1);
+    const std::string starData(star.begin(), star.end());
+    ListPackageFixture expected;
+    expected.title = "Spring list";
+    expected.description = "spring galaxies";
+    expected.name = "Mine";
+    expected.count = 4;
+    expected.flags = kListPackageNotes;
+    expected.counters[0] = 3;
+    expected.counters[2] = 2;
+    expected.objects = ListObjectHead(12, 2) + starData +
+                       NoteRecordBytes({12, 2, "Double", "a close pair", starData}) + NoteRecordsEnd() +
+                       ListObjectHead(6, 9) + NoteRecordBytes({6, 9, "Faint", "averted vision", ""}) +
+                       NoteRecordsEnd() + ListObjectHead(5, 40) + NoteRecordsEnd();
+    StoreFileHeader stamped;
+    std::memset(&stamped, 0, sizeof stamped);
+    StampStoreHeader(&stamped, nullptr);
+    std::memcpy(&expected.stampLow, reinterpret_cast<const char*>(&stamped) + 91, 4);
+    std::memcpy(&expected.stampHigh, reinterpret_cast<const char*>(&stamped) + 95, 4);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    EXPECT_EQ(bytes, ListPackageBytes(expected));
+    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
+
+    // Another database: the notes arrive, the user star's under its id here.
+    fs::remove_all("user");
+    fs::create_directory("user");
+    WriteUserDatabase(OtherUserDatabase());
+    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
+    fs::remove("../mine.pkg");
+    const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_NE(starId, 2u);
+    EXPECT_EQ(NoteText(12, starId), "Double|a close pair");
+    EXPECT_EQ(NoteText(6, 9), "Faint|averted vision");
+    EXPECT_EQ(NoteText(5, 40), "<none>");
+
+    // A note part cut anywhere, or one whose text runs past the file: the
+    // step fails and the discard puts the list imported above back.
+    const std::string lists = ListStoreState();
+    const std::size_t notesStart = bytes.size() - expected.objects.size() + 5 + starData.size();
+    for (std::size_t k = notesStart; k < bytes.size() - 9; k += 7) {
+        ASSERT_TRUE(WriteFileBytes("cut.pkg", bytes.substr(0, k)));
+        EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1) << k;
+        EXPECT_EQ(ListStoreState(), lists) << k;
+    }
+    expected.objects = ListObjectHead(6, 9) + NoteRecordBytes({6, 9, "Long", "text", "", 1 << 30});
+    expected.counters[0] = 1;
+    ASSERT_TRUE(WriteFileBytes("long.pkg", ListPackageBytes(expected)));
+    EXPECT_EQ(ImportAll("long.pkg", 100), (std::vector<int>{-1, 1}));
+    EXPECT_EQ(ListStoreState(), lists);
 }
 
 // ---- Backup and restore ----
