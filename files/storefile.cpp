@@ -200,6 +200,39 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+int64_t StoreBytesLeft(FILE* file) {
+    if (!file) return -1;
+    const off_t here = ftello(file);
+    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(file);
+    if (end < here || fseeko(file, here, SEEK_SET) != 0) return -1;
+    return static_cast<int64_t>(end - here);
+}
+
+int StoreReadAll(FILE* file, std::string* bytes) {
+    if (!bytes) return 0;
+    bytes->clear();
+    const int64_t length = StoreFileLength(file);
+    if (length < 0 || static_cast<uint64_t>(length) > SIZE_MAX) return 0;
+    bytes->resize(static_cast<std::size_t>(length));
+    if (length > 0 && !StoreReadAt(file, 0, bytes->data(), bytes->size())) {
+        bytes->clear();
+        return 0;
+    }
+    return 1;
+}
+
+FILE* StoreOpenRegular(const char* path) {
+    if (!path) return nullptr;
+    FILE* file = StoreOpen(path, "rb");
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
     if (count < 0) return 0;
     const int64_t length = StoreFileLength(file);
