@@ -200,15 +200,6 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
-int64_t StoreBytesLeft(FILE* file) {
-    if (!file) return -1;
-    const off_t here = ftello(file);
-    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(file);
-    if (end < here || fseeko(file, here, SEEK_SET) != 0) return -1;
-    return static_cast<int64_t>(end - here);
-}
-
 int StoreReadAll(FILE* file, std::string* bytes) {
     if (!bytes) return 0;
     bytes->clear();

@@ -80,10 +80,6 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
-// The bytes from the stream's position to the end of the file, or -1 when the
-// stream cannot be measured; the position is kept. Lengths read from outside
-// input are checked against it before anything is allocated for them.
-int64_t StoreBytesLeft(FILE* file);
 // Reads the whole file from offset 0 into bytes (1), or 0 with bytes empty.
 int StoreReadAll(FILE* file, std::string* bytes);
 // Opens a file for reading ("rb") only when it is a regular file (not a
