@@ -520,6 +520,11 @@ int StoreReplaceWith(const char* destination, const void* bytes, std::size_t siz
     return StoreCommitReplace(&replacement);
 }
 
+int StoreReplaceKeepingTail(const char* destination, std::string content, const std::string& old) {
+    if (old.size() > content.size()) content.append(old, content.size(), std::string::npos);
+    return StoreReplaceWith(destination, content.data(), content.size());
+}
+
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;

@@ -216,6 +216,11 @@ FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
 int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size,
                      const char* tempPath = nullptr);
 
+// Rewrites a store file in place as a replacement: content laid over the
+// file's old bytes, so that where the old file was longer its later bytes
+// stay, as an in-place rewrite leaves them. 1, or 0 with the file as it was.
+int StoreReplaceKeepingTail(const char* destination, std::string content, const std::string& old);
+
 // Creates path holding the given bytes when FileExists says there is none,
 // through a replacement. 1 created, -1 already there (nothing done), 0 failed
 // (no file is left behind). With `opened`, a created file is handed over open

@@ -55,21 +55,13 @@ bool ReadMiscIndex(MiscIndex* index) {
     return true;
 }
 
-// The new content of a store file laid over the old one: where the old file
-// is longer, its bytes after the new content stay, as an in-place rewrite
-// leaves them; put in place through a replacement.
-int ReplaceKeepingTail(const std::string& path, std::string content, const std::string& old) {
-    if (old.size() > content.size()) content.append(old, content.size(), std::string::npos);
-    return StoreReplaceWith(path.c_str(), content.data(), content.size());
-}
-
 int WriteMiscIndex(const MiscIndex& old, uint32_t next, const std::vector<LogMiscIndexEntry>& entries) {
     std::string content(kLogMiscEntriesOffset, '\0');
     const uint32_t count = static_cast<uint32_t>(entries.size());
     std::memcpy(content.data(), &next, sizeof next);
     std::memcpy(content.data() + 4, &count, sizeof count);
     content.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(LogMiscIndexEntry));
-    return ReplaceKeepingTail(kLogMiscIndexPath, std::move(content), old.bytes);
+    return StoreReplaceKeepingTail(kLogMiscIndexPath, std::move(content), old.bytes);
 }
 
 // A head and its text as the bytes of a note: the text length is strlen of
@@ -240,7 +232,7 @@ int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text) {
         }
         head->textLength = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
         SetVersionHead(&head->version);
-        return ReplaceKeepingTail(path, NoteBytes(name, text), old);
+        return StoreReplaceKeepingTail(path.c_str(), NoteBytes(name, text), old);
     }
 
     // A new name: the note is added under it first, so that a failure keeps

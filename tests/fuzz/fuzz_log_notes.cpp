@@ -1,9 +1,10 @@
 // The observing log's notes and registry: the miscellaneous-note tree (its
-// index and two note files) with the log registry, and a miscellaneous-note
-// exchange file (kind 8). The first input byte picks one, the rest is its
-// files. The tree is read as its users read it and then changed (notes
-// added, rewritten, renamed, deleted and exported, titles registered); the
-// exchange file is imported into a small tree.
+// index and two note files) with the log registry, a miscellaneous-note
+// exchange file (kind 8), facet notes beside their indexes, and a facet-note
+// exchange file (kind 7). The first input byte picks one, the rest is its
+// files. The trees are read as their users read them and then changed (notes
+// added, appended, rewritten, renamed, deleted and exported, titles
+// registered); the exchange files are imported into small trees.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "platform/kernel/fileio.h"
 #include "stores/logexchange.h"
 #include "stores/logmisc.h"
+#include "stores/lognotes.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fuzz/support/fuzz_support.h"
@@ -20,13 +22,17 @@ using namespace ferrimo::fuzz;
 
 namespace {
 
-enum Kind : uint8_t { kMiscTree, kMiscExchange, kKindCount };
+enum Kind : uint8_t { kMiscTree, kMiscExchange, kFacetTree, kFacetExchange, kKindCount };
 
 const std::vector<std::string>& Files(Kind kind) {
     static const std::vector<std::string> files[kKindCount] = {
         {"user/log/misc/index.bin", "user/log/misc/00000002.bin", "user/log/misc/00000004.bin",
          "user/log/registry.bin"},
         {"in.nvx", "user/log/misc/index.bin", "user/log/registry.bin"},
+        {"user/log/night/20261218.bin", "user/log/night/20261218.idx", "user/log/loc/Mt] Wilson.idx",
+         "user/log/loc/Mt. Wilson.bin", "user/log/cons/255.idx", "user/log/cons/26.bin", "user/log/cons/26.idx",
+         "user/log/class/02.idx", "user/log/class/02.bin"},
+        {"in.nvx", "user/log/night/20261218.bin", "user/log/registry.bin"},
     };
     return files[kind];
 }
@@ -76,6 +82,30 @@ void MiscExchange() {
     std::free(description);
 }
 
+void FacetTree() {
+    FILE* note = OpenLogNightNote(2026, 12, 18);
+    if (note) {
+        char* text = nullptr;
+        if (ReadLogFacetNote(note, &text)) std::free(text);
+        AppendLogFacetNote(note, " wind later", 12);
+        StoreClose(note);
+    }
+    ExportLogFacetNotes(0x3f, "out.nvx", "Fuzz facets", "exported");
+    LogFacetNoteRecord record{};
+    record.flag = 8;
+    std::snprintf(record.key, sizeof record.key, "%s", "Mt. Wilson");
+    ImportLogFacetNoteRecord(&record, "Dark");
+    StoreFileHeader header;
+    ImportLogFacetNotesFile("out.nvx", &header, nullptr, nullptr);
+}
+
+void FacetExchange() {
+    StoreFileHeader header;
+    char* description = nullptr;
+    ImportLogFacetNotesFile("in.nvx", &header, &description, Progress);
+    std::free(description);
+}
+
 }  // namespace
 
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
@@ -101,6 +131,26 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         file.notes = {{"Comets", "Two bright ones", {}}, {"SEEING", "Poor", {}}, {"Zodiacal light", "Seen", {}}};
         WriteMiscExchangeFile("in.nvx", file);
     });
+    auto facets = [] {
+        WriteFacetNote("user/log/night/20261218.bin", "Calm.");
+        WriteFacetIndex("user/log/night/20261218.idx", 1);
+        WriteFacetIndex("user/log/loc/Mt] Wilson.idx", 1);
+        WriteFacetNote("user/log/loc/Mt. Wilson.bin", "Dark skies");
+        WriteFacetIndex("user/log/cons/255.idx", 1);
+        WriteFacetNote("user/log/cons/26.bin", "Constellation 26");
+        WriteFacetIndex("user/log/cons/26.idx", 1);
+        WriteFacetIndex("user/log/class/02.idx", 2, 2);
+        WriteFacetNote("user/log/class/02.bin", "Open clusters");
+    };
+    add("facet-tree", kFacetTree, facets);
+    add("facet-exchange", kFacetExchange, [] {
+        WriteFacetNote("user/log/night/20261218.bin", "Calm.");
+        FacetExchangeFixture file;
+        file.header.counter2 = 4;
+        file.notes = {{2, "2026 12 18", "Wind later"}, {8, "Mt. Wilson", "Dark", {}, 0x5a},
+                      {8, "../../observer", "x"}, {32, "255", "Unknown"}, {1, "2", "Clusters"}};
+        WriteFacetExchangeFile("in.nvx", file);
+    });
     return seeds;
 }
 
@@ -115,10 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < files.size(); ++i)
         if (!parts[i].empty()) PutFile(files[i], parts[i]);
     StoreFaultReset();
-    if (kind == kMiscTree) {
-        MiscTree();
-    } else {
-        MiscExchange();
+    switch (kind) {
+        case kMiscTree: MiscTree(); break;
+        case kMiscExchange: MiscExchange(); break;
+        case kFacetTree: FacetTree(); break;
+        default: FacetExchange(); break;
     }
     return 0;
 }
