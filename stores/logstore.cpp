@@ -438,7 +438,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
 
     auto undo = [&] {
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RestoreTouched(&*it);
-        if (pix.file && !pixLog.entries.empty()) {
+        // The summary may have grown the file even when its write failed.
+        if (pix.file && pixLength >= 0) {
             StoreUndoAll(&pixLog, pix.file.get());
             StoreTruncate(pix.file.get(), pixLength);
         }
