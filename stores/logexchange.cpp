@@ -97,6 +97,52 @@ int AddLogRegistryEntry(const char* name, const FILETIME* time) {
     return AddRegistryRecord(kLogRegistryPath, name, stamp, kRegistryIgnoreCase);
 }
 
+// ---- Shared by the log's exchange files ----
+
+FILE* CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description) {
+    if (!path) return nullptr;
+    const char* text = description ? description : "";
+    FILE* file = StoreOpen(path, "w+b");
+    if (!file) return nullptr;
+    StoreFileHeader header;
+    FillStoreHeader(&header, kind, title ? title : "", text);
+    StampStoreHeader(&header, nullptr);
+    if (!WriteStoreHeader(file, &header, text)) {
+        StoreClose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+int FinishLogExchangeKindFile(FILE* file, const void* end, std::size_t endSize, uint32_t count) {
+    if (!file || fseeko(file, 0, SEEK_END) != 0 || !StoreWriteHere(file, end, endSize)) return 0;
+    StoreFileHeader header;
+    if (!UpdateStoreHeaderCounts(file, &header, 0, count, 0, 0, 0)) return 0;
+    RegisterLogExchangeFile(&header);
+    return 1;
+}
+
+FILE* OpenLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description) {
+    if (!description) return nullptr;
+    *description = nullptr;
+    if (!path || !header) return nullptr;
+    UniqueFile file(StoreOpenRegular(path));
+    char* text = nullptr;
+    if (!file || !ReadStoreHeader(file.get(), header, &text)) return nullptr;
+    if (!IsStoreHeaderAccepted(header, kind)) {
+        std::free(text);
+        return nullptr;
+    }
+    *description = text;
+    return file.release();
+}
+
+int RegisterLogExchangeFile(const StoreFileHeader* header) {
+    if (!header) return 0;
+    const FILETIME created = header->created;
+    return AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
+}
+
 // ---- Log entry blocks ----
 
 int32_t WriteObjectLogEntries(FILE* out, const LocationRecord* site, const TimeContext* time, ObjectRecord* obj,
@@ -163,27 +209,12 @@ int WriteLogEntriesEnd(FILE* out) {
 // ---- Log exchange files ----
 
 FILE* CreateLogExchangeFile(const char* path, const char* title, const char* description) {
-    if (!path) return nullptr;
-    const char* text = description ? description : "";
-    FILE* file = StoreOpen(path, "w+b");
-    if (!file) return nullptr;
-    StoreFileHeader header;
-    FillStoreHeader(&header, kExchangeLogEntries, title ? title : "", text);
-    StampStoreHeader(&header, nullptr);
-    if (!WriteStoreHeader(file, &header, text)) {
-        StoreClose(file);
-        return nullptr;
-    }
-    return file;
+    return CreateLogExchangeKindFile(path, kExchangeLogEntries, title, description);
 }
 
 int FinishLogExchangeFile(FILE* file, uint32_t count) {
-    if (!file || fseeko(file, 0, SEEK_END) != 0 || !WriteLogEntriesEnd(file)) return 0;
-    StoreFileHeader header;
-    if (!UpdateStoreHeaderCounts(file, &header, 0, count, 0, 0, 0)) return 0;
-    const FILETIME created = header.created;
-    AddLogRegistryEntry(ferrimo::FieldText(header.title).c_str(), &created);
-    return 1;
+    const uint32_t end = 0;
+    return FinishLogExchangeKindFile(file, &end, sizeof end, count);
 }
 
 int32_t ExportLogEntries(const char* path, const char* title, const char* description) {
@@ -254,19 +285,15 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
 int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description,
                               ImportProgress progress) {
     if (description) *description = nullptr;
-    if (!path || !header) return -1;
-    UniqueFile file(StoreOpenRegular(path));
+    char* text = nullptr;
+    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeLogEntries, header, &text));
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!file) return -1;
-    char* read = nullptr;
-    if (!ReadStoreHeader(file.get(), header, &read)) return -1;
-    std::unique_ptr<char, decltype(&std::free)> owned(read, &std::free);
-    if (!IsStoreHeaderAccepted(header, kExchangeLogEntries)) return -1;
     const uint32_t announced = header->counter2;
     const int32_t added =
         ImportLogEntries(file.get(), announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced), progress);
     if (added < 0) return -1;
-    const FILETIME created = header->created;
-    AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
+    RegisterLogExchangeFile(header);
     if (description) *description = owned.release();
     return added;
 }

@@ -6,6 +6,7 @@
 // ignoring letter case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,23 @@ int32_t FindLogRegistryEntry(const char* name, FILETIME* time);
 // is created holding it. 1, or 0 with the registry as it was (also for a null
 // name or time, and when "user/log" cannot be made).
 int AddLogRegistryEntry(const char* name, const FILETIME* time);
+
+// ---- What the log's exchange files (kinds 6, 7 and 8) share ----
+
+// Creates the file ("w+b") with the header of the kind (stamped now) and the
+// description: the stream, or null (closed after a failed write).
+FILE* CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description);
+// Writes the end bytes at the end of the file, sets the second counter to
+// count (the others 0) and registers the file. 1 when the end and the
+// counters were written (the registration does not change it).
+int FinishLogExchangeKindFile(FILE* file, const void* end, std::size_t endSize, uint32_t count);
+// Opens a regular file for reading and reads its header and description
+// (handed out in *description, the caller frees it): the stream at the first
+// item, or null with *description null when the file cannot be opened or
+// read, or is not a file of the kind of this release.
+FILE* OpenLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description);
+// Registers the header's title and stamp in the log registry (AddLogRegistryEntry).
+int RegisterLogExchangeFile(const StoreFileHeader* header);
 
 // ---- Log entry blocks and log exchange files (kind 6) ----
 // Each entry of a block: u32 L (strlen + 1 of the description, never 0),

@@ -261,18 +261,7 @@ int LoadLogMiscIndex(LogMiscIndexEntry** entries, uint32_t* count) {
 // ---- Exchange files ----
 
 FILE* CreateLogMiscExchangeFile(const char* path, const char* title, const char* description) {
-    if (!path) return nullptr;
-    const char* text = description ? description : "";
-    FILE* file = StoreOpen(path, "w+b");
-    if (!file) return nullptr;
-    StoreFileHeader header;
-    FillStoreHeader(&header, kExchangeMiscNotes, title ? title : "", text);
-    StampStoreHeader(&header, nullptr);
-    if (!WriteStoreHeader(file, &header, text)) {
-        StoreClose(file);
-        return nullptr;
-    }
-    return file;
+    return CreateLogExchangeKindFile(path, kExchangeMiscNotes, title, description);
 }
 
 int WriteLogMiscNoteToExchange(FILE* out, const char* name) {
@@ -290,26 +279,18 @@ int WriteLogMiscNoteToExchange(FILE* out, const char* name) {
 }
 
 int FinishLogMiscExchangeFile(FILE* file, uint32_t count) {
-    if (!file) return 0;
-    LogMiscNoteHead end{};
-    if (fseeko(file, 0, SEEK_END) != 0 || !WriteLogMiscNote(file, &end, "")) return 0;
-    StoreFileHeader header;
-    if (!UpdateStoreHeaderCounts(file, &header, 0, count, 0, 0, 0)) return 0;
-    const FILETIME created = header.created;
-    AddLogRegistryEntry(ferrimo::FieldText(header.title).c_str(), &created);
-    return 1;
+    // The end head (empty name, text length 0) and its NUL.
+    const std::string end = NoteBytes("", "");
+    return FinishLogExchangeKindFile(file, end.data(), end.size(), count);
 }
 
 int32_t ImportLogMiscExchangeFile(const char* path, StoreFileHeader* header, char** description,
                                   ImportProgress progress) {
     if (description) *description = nullptr;
-    if (!path || !header) return -1;
-    UniqueFile file(StoreOpenRegular(path));
-    if (!file) return -1;
     char* text = nullptr;
-    if (!ReadStoreHeader(file.get(), header, &text)) return -1;
+    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeMiscNotes, header, &text));
     std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-    if (!IsStoreHeaderAccepted(header, kExchangeMiscNotes)) return -1;
+    if (!file) return -1;
 
     ProgressTicker ticker(header->counter2, progress);
     int32_t added = 0;
@@ -324,8 +305,7 @@ int32_t ImportLogMiscExchangeFile(const char* path, StoreFileHeader* header, cha
         if (result == 0 || (result == 1 && added == INT32_MAX)) return -1;
         if (result == 1) ++added;
     }
-    const FILETIME created = header->created;
-    AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
+    RegisterLogExchangeFile(header);
     if (description) *description = owned.release();
     return added;
 }

@@ -264,14 +264,8 @@ int AppendLogFacetNote(FILE* file, const char* text, int32_t n) {
 // ---- Exchange files ----
 
 int32_t ExportLogFacetNotes(uint16_t facets, const char* path, const char* title, const char* description) {
-    if (!path) return -1;
-    UniqueStoreFile out(StoreOpen(path, "w+b"));
+    UniqueStoreFile out(CreateLogExchangeKindFile(path, kExchangeFacetNotes, title, description));
     if (!out) return -1;
-    const char* text = description ? description : "";
-    StoreFileHeader header;
-    FillStoreHeader(&header, kExchangeFacetNotes, title ? title : "", text);
-    StampStoreHeader(&header, nullptr);
-    if (!WriteStoreHeader(out.get(), &header, text)) return -1;
 
     uint32_t count = 0;
     static const uint16_t kOrder[] = {kLogFacetClass,    kLogFacetNight,      kLogFacetObserver,
@@ -280,11 +274,7 @@ int32_t ExportLogFacetNotes(uint16_t facets, const char* path, const char* title
         if ((facets & flag) && !ExportFacet(out.get(), flag, &count)) return -1;
     }
     const LogFacetNoteRecord end{};
-    if (!StoreWriteHere(out.get(), &end, sizeof end)) return -1;
-    if (!UpdateStoreHeaderCounts(out.get(), &header, 0, count, 0, 0, 0)) return -1;
-    if (!StoreClose(out.release())) return -1;
-    const FILETIME created = header.created;
-    AddLogRegistryEntry(ferrimo::FieldText(header.title).c_str(), &created);
+    if (!FinishLogExchangeKindFile(out.get(), &end, sizeof end, count) || !StoreClose(out.release())) return -1;
     return static_cast<int32_t>(count);
 }
 
@@ -308,13 +298,10 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
 int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description,
                                 ImportProgress progress) {
     if (description) *description = nullptr;
-    if (!path || !header) return -1;
-    UniqueFile file(StoreOpenRegular(path));
-    if (!file) return -1;
     char* read = nullptr;
-    if (!ReadStoreHeader(file.get(), header, &read)) return -1;
+    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeFacetNotes, header, &read));
     CharBuffer owned(read, &std::free);
-    if (!IsStoreHeaderAccepted(header, kExchangeFacetNotes)) return -1;
+    if (!file) return -1;
 
     ProgressTicker ticker(header->counter2, progress);
     int32_t appended = 0;
@@ -336,8 +323,7 @@ int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char*
         }
         if (!StoreReadHere(file.get(), &record, sizeof record)) return -1;
     }
-    const FILETIME created = header->created;
-    AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
+    RegisterLogExchangeFile(header);
     if (description) *description = owned.release();
     return appended;
 }
