@@ -122,19 +122,22 @@ int FinishLogExchangeKindFile(FILE* file, const void* end, std::size_t endSize, 
     return 1;
 }
 
-FILE* OpenLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description) {
-    if (!description) return nullptr;
-    *description = nullptr;
-    if (!path || !header) return nullptr;
+int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description,
+                                  const std::function<int32_t(FILE*)>& body) {
+    if (description) *description = nullptr;
+    if (!path || !header || !body) return -1;
     UniqueFile file(StoreOpenRegular(path));
     char* text = nullptr;
-    if (!file || !ReadStoreHeader(file.get(), header, &text)) return nullptr;
-    if (!IsStoreHeaderAccepted(header, kind)) {
-        std::free(text);
-        return nullptr;
-    }
-    *description = text;
-    return file.release();
+    // The description is always read, its length checked against the file,
+    // so that the items are found behind it.
+    if (!file || !ReadStoreHeader(file.get(), header, &text)) return -1;
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    if (!IsStoreHeaderAccepted(header, kind)) return -1;
+    const int32_t result = body(file.get());
+    if (result < 0) return -1;
+    RegisterLogExchangeFile(header);
+    if (description) *description = owned.release();
+    return result;
 }
 
 int RegisterLogExchangeFile(const StoreFileHeader* header) {
@@ -284,16 +287,8 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
 
 int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description,
                               ImportProgress progress) {
-    if (description) *description = nullptr;
-    char* text = nullptr;
-    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeLogEntries, header, &text));
-    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-    if (!file) return -1;
-    const uint32_t announced = header->counter2;
-    const int32_t added =
-        ImportLogEntries(file.get(), announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced), progress);
-    if (added < 0) return -1;
-    RegisterLogExchangeFile(header);
-    if (description) *description = owned.release();
-    return added;
+    return ImportLogExchangeKindFile(path, kExchangeLogEntries, header, description, [&](FILE* file) {
+        const uint32_t announced = header->counter2;
+        return ImportLogEntries(file, announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced), progress);
+    });
 }

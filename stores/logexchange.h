@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
@@ -40,11 +41,13 @@ FILE* CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* titl
 // count (the others 0) and registers the file. 1 when the end and the
 // counters were written (the registration does not change it).
 int FinishLogExchangeKindFile(FILE* file, const void* end, std::size_t endSize, uint32_t count);
-// Opens a regular file for reading and reads its header and description
-// (handed out in *description, the caller frees it): the stream at the first
-// item, or null with *description null when the file cannot be opened or
-// read, or is not a file of the kind of this release.
-FILE* OpenLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description);
+// An import of a kind: opens the regular file, reads its header and
+// description and requires a file of the kind of this release, then reads
+// the items with body (the stream at the first item) and registers the file
+// when body gives 0 or more. body's result, with the description handed out
+// when asked for; or -1 (the description freed and *description cleared).
+int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description,
+                                  const std::function<int32_t(FILE*)>& body);
 // Registers the header's title and stamp in the log registry (AddLogRegistryEntry).
 int RegisterLogExchangeFile(const StoreFileHeader* header);
 

@@ -286,26 +286,19 @@ int FinishLogMiscExchangeFile(FILE* file, uint32_t count) {
 
 int32_t ImportLogMiscExchangeFile(const char* path, StoreFileHeader* header, char** description,
                                   ImportProgress progress) {
-    if (description) *description = nullptr;
-    char* text = nullptr;
-    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeMiscNotes, header, &text));
-    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-    if (!file) return -1;
-
-    ProgressTicker ticker(header->counter2, progress);
-    int32_t added = 0;
-    for (;;) {
-        ticker.Tick();
-        LogMiscNoteHead head;
-        char* body = nullptr;
-        if (!ReadLogMiscNote(file.get(), &head, &body)) return -1;
-        std::unique_ptr<char, decltype(&std::free)> ownedBody(body, &std::free);
-        if (head.textLength == 0) break;
-        const int result = AddLogMiscNote(head.name, body);
-        if (result == 0 || (result == 1 && added == INT32_MAX)) return -1;
-        if (result == 1) ++added;
-    }
-    RegisterLogExchangeFile(header);
-    if (description) *description = owned.release();
-    return added;
+    return ImportLogExchangeKindFile(path, kExchangeMiscNotes, header, description, [&](FILE* file) {
+        ProgressTicker ticker(header->counter2, progress);
+        int32_t added = 0;
+        for (;;) {
+            ticker.Tick();
+            LogMiscNoteHead head;
+            char* text = nullptr;
+            if (!ReadLogMiscNote(file, &head, &text)) return -1;
+            std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+            if (head.textLength == 0) return added;
+            const int result = AddLogMiscNote(head.name, text);
+            if (result == 0 || (result == 1 && added == INT32_MAX)) return -1;
+            if (result == 1) ++added;
+        }
+    });
 }

@@ -297,33 +297,27 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
 
 int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description,
                                 ImportProgress progress) {
-    if (description) *description = nullptr;
-    char* read = nullptr;
-    UniqueFile file(OpenLogExchangeKindFile(path, kExchangeFacetNotes, header, &read));
-    CharBuffer owned(read, &std::free);
-    if (!file) return -1;
-
-    ProgressTicker ticker(header->counter2, progress);
-    int32_t appended = 0;
-    LogFacetNoteRecord record;
-    if (!StoreReadHere(file.get(), &record, sizeof record)) return -1;
-    while (record.flag != 0) {
-        ticker.Tick();
-        const uint64_t size = static_cast<uint64_t>(record.length) + 1;
-        const int64_t left = StoreBytesLeft(file.get());
-        if (left < 0 || size > static_cast<uint64_t>(left)) return -1;
-        CharBuffer text(static_cast<char*>(std::malloc(static_cast<std::size_t>(size))), &std::free);
-        if (!text || !StoreReadHere(file.get(), text.get(), static_cast<std::size_t>(size))) return -1;
-        // The text ends within its L bytes, before the pad byte.
-        text.get()[size - 1] = '\0';
-        if (size >= 2) text.get()[size - 2] = '\0';
-        if (ImportLogFacetNoteRecord(&record, text.get()) == 1) {
-            if (appended == INT32_MAX) return -1;
-            ++appended;
+    return ImportLogExchangeKindFile(path, kExchangeFacetNotes, header, description, [&](FILE* file) {
+        ProgressTicker ticker(header->counter2, progress);
+        int32_t appended = 0;
+        LogFacetNoteRecord record;
+        if (!StoreReadHere(file, &record, sizeof record)) return -1;
+        while (record.flag != 0) {
+            ticker.Tick();
+            const uint64_t size = static_cast<uint64_t>(record.length) + 1;
+            const int64_t left = StoreBytesLeft(file);
+            if (left < 0 || size > static_cast<uint64_t>(left)) return -1;
+            CharBuffer text(static_cast<char*>(std::malloc(static_cast<std::size_t>(size))), &std::free);
+            if (!text || !StoreReadHere(file, text.get(), static_cast<std::size_t>(size))) return -1;
+            // The text ends within its L bytes, before the pad byte.
+            text.get()[size - 1] = '\0';
+            if (size >= 2) text.get()[size - 2] = '\0';
+            if (ImportLogFacetNoteRecord(&record, text.get()) == 1) {
+                if (appended == INT32_MAX) return -1;
+                ++appended;
+            }
+            if (!StoreReadHere(file, &record, sizeof record)) return -1;
         }
-        if (!StoreReadHere(file.get(), &record, sizeof record)) return -1;
-    }
-    RegisterLogExchangeFile(header);
-    if (description) *description = owned.release();
-    return appended;
+        return appended;
+    });
 }

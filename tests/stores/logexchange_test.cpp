@@ -17,6 +17,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
+#include "tests/stores/log_exchange_checks.h"
 #include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -75,15 +76,7 @@ TEST_F(LogRegistryTest, FailuresLeaveTheRegistryAsItWas) {
 
 // ---- Entry blocks and kind-6 files ----
 
-class LogExchangeTest : public UserStoreTest {
-protected:
-    void SetUp() override {
-        UserStoreTest::SetUp();
-        ResetKernelForTest();
-        SYSTEMTIME now{2026, 12, 5, 18, 21, 30, 15, 0};
-        SetSystemTimeForTest(&now);
-    }
-};
+class LogExchangeTest : public LogClockTest {};
 
 LogEntryFixture Galaxy(uint32_t id, double julianDay, const std::string& description = "") {
     LogEntryFixture e;
@@ -138,12 +131,6 @@ std::string Written(Write write, int32_t* result) {
     *result = write(out.get());
     out.reset();
     return ReadFileBytes("block.bin");
-}
-
-int g_calls = 0;
-void CountProgress(int32_t value) {
-    EXPECT_EQ(value, 10);
-    ++g_calls;
 }
 
 TEST_F(LogExchangeTest, EmptyLogExportsTheHeaderAndTheEndOnly) {
@@ -324,9 +311,9 @@ TEST_F(LogExchangeTest, ImportCallsProgressBeforeEveryTenthOfTheAnnouncedReads) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         UniqueFile in(std::fopen("block.bin", "rb"));
-        g_calls = 0;
+        g_progressCalls = 0;
         EXPECT_EQ(ImportLogEntries(in.get(), c.expected, CountProgress), 5);
-        EXPECT_EQ(g_calls, c.calls);
+        EXPECT_EQ(g_progressCalls, c.calls);
     }
 }
 
@@ -340,47 +327,35 @@ TEST_F(LogExchangeTest, ImportRefusesDamagedFilesAndFailsOnABadEntry) {
     };
     LogEntryFixture noObserver = Galaxy(31, 2451985.75);
     noObserver.observer = "";
-    struct Case {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"kind 2", with([](LogExchangeFixture& f) { f.header.kind = 2; })},
-        {"major version 1", with([](LogExchangeFixture& f) { f.header.major = 1; })},
-        {"huge L", with([](LogExchangeFixture& f) { f.entries[0].length = 0xFFFFFFF0u; })},
-        {"L without a NUL at L - 1", with([](LogExchangeFixture& f) { f.entries[0].length = 3; })},
-        {"cut inside an entry", with([](LogExchangeFixture& f) { f.end = false; f.cutLast = 10; })},
-        {"no end marker", with([](LogExchangeFixture& f) { f.end = false; })},
-        {"a user star cut short",
-         with([](LogExchangeFixture& f) {
-             f.entries.push_back(BlockEntry(Star(kObjectUserStar, 9, 2451986.75), StarData(9, "Delta").substr(0, 20)));
-             f.end = false;
-         })},
-        {"an entry without observer",
-         with([&](LogExchangeFixture& f) { f.entries.push_back(BlockEntry(noObserver)); })},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all("user/log");
-        ASSERT_TRUE(WriteFileBytes("in.nvx", c.bytes));
-        StoreFileHeader header;
-        char* description = reinterpret_cast<char*>(1);
-        EXPECT_EQ(ImportLogExchangeFile("in.nvx", &header, &description, nullptr), -1);
-        EXPECT_EQ(description, nullptr);
-        EXPECT_FALSE(fs::exists(kLogRegistryPath));
-    }
+    ExpectImportsRefused(
+        {
+            {"kind 2", with([](LogExchangeFixture& f) { f.header.kind = 2; })},
+            {"major version 1", with([](LogExchangeFixture& f) { f.header.major = 1; })},
+            {"huge L", with([](LogExchangeFixture& f) { f.entries[0].length = 0xFFFFFFF0u; })},
+            {"L without a NUL at L - 1", with([](LogExchangeFixture& f) { f.entries[0].length = 3; })},
+            {"cut inside an entry", with([](LogExchangeFixture& f) { f.end = false; f.cutLast = 10; })},
+            {"no end marker", with([](LogExchangeFixture& f) { f.end = false; })},
+            {"a user star cut short",
+             with([](LogExchangeFixture& f) {
+                 f.entries.push_back(
+                     BlockEntry(Star(kObjectUserStar, 9, 2451986.75), StarData(9, "Delta").substr(0, 20)));
+                 f.end = false;
+             })},
+            {"an entry without observer",
+             with([&](LogExchangeFixture& f) { f.entries.push_back(BlockEntry(noObserver)); })},
+        },
+        [](const char* path, StoreFileHeader* header, char** description) {
+            return ImportLogExchangeFile(path, header, description, nullptr);
+        });
     // The entries added before the failing one stay.
     EXPECT_TRUE(fs::exists("user/log/galaxies/000000224.pix"));
-
-    StoreFileHeader header;
-    EXPECT_EQ(ImportLogExchangeFile("missing.nvx", &header, nullptr, nullptr), -1);
-    fs::create_directory("folder.nvx");
-    EXPECT_EQ(ImportLogExchangeFile("folder.nvx", &header, nullptr, nullptr), -1);
 
     // A user star that cannot be added: -1, and nothing is filed for it.
     fs::remove_all("user/log");
     ASSERT_TRUE(WriteFileBytes("in.nvx", with([](LogExchangeFixture& f) {
                                    f.entries = {BlockEntry(Star(kObjectUserStar, 9, 2451986.75), StarData(9, "Delta"))};
                                })));
+    StoreFileHeader header;
     fs::remove("user/stellar.bin");
     fs::create_directory("user/stellar.bin");
     EXPECT_EQ(ImportLogExchangeFile("in.nvx", &header, nullptr, nullptr), -1);

@@ -10,6 +10,7 @@
 #include "platform/kernel/winbase.h"
 #include "stores/logexchange.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_exchange_checks.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "platform/kernel/fileio.h"
@@ -54,15 +55,7 @@ LogMiscNoteHead HeadNamed(const std::string& name) {
     return head;
 }
 
-class LogMiscTest : public UserStoreTest {
-protected:
-    void SetUp() override {
-        UserStoreTest::SetUp();
-        ResetKernelForTest();
-        SYSTEMTIME now{2026, 12, 5, 18, 21, 30, 15, 0};
-        SetSystemTimeForTest(&now);
-    }
-};
+class LogMiscTest : public LogClockTest {};
 
 TEST_F(LogMiscTest, AddsNotesInNameOrderUnderRisingNumbers) {
     ASSERT_EQ(AddLogMiscNote("Seeing", "Steady"), 1);  // creates the folders and the index
@@ -201,12 +194,6 @@ TEST_F(LogMiscTest, ExportsTheChosenNotesAndRegistersTheFile) {
     EXPECT_EQ(stamp.dwHighDateTime, GetU32(bytes, 95));
 }
 
-int g_calls = 0;
-void CountProgress(int32_t value) {
-    EXPECT_EQ(value, 10);
-    ++g_calls;
-}
-
 TEST_F(LogMiscTest, ImportAddsNewNamesAndRegistersTheFile) {
     ThreeNotes();
     MiscExchangeFixture file;
@@ -216,9 +203,9 @@ TEST_F(LogMiscTest, ImportAddsNewNamesAndRegistersTheFile) {
 
     StoreFileHeader header;
     char* description = nullptr;
-    g_calls = 0;
+    g_progressCalls = 0;
     ASSERT_EQ(ImportLogMiscExchangeFile("in.nvx", &header, &description, CountProgress), 2);
-    EXPECT_EQ(g_calls, 4);  // step 1: three notes and the end head
+    EXPECT_EQ(g_progressCalls, 4);  // step 1: three notes and the end head
     ASSERT_NE(description, nullptr);
     EXPECT_STREQ(description, "From the club");
     std::free(description);
@@ -254,9 +241,9 @@ TEST_F(LogMiscTest, ImportCallsProgressEveryTenthOfTheAnnouncedNotes) {
         for (int i = 0; i < c.notes; ++i) file.notes.push_back({"Note " + std::to_string(100 + i), "text", {}});
         ASSERT_TRUE(WriteMiscExchangeFile("in.nvx", file));
         StoreFileHeader header;
-        g_calls = 0;
+        g_progressCalls = 0;
         EXPECT_EQ(ImportLogMiscExchangeFile("in.nvx", &header, nullptr, CountProgress), c.notes);
-        EXPECT_EQ(g_calls, c.calls);
+        EXPECT_EQ(g_progressCalls, c.calls);
     }
 }
 
@@ -267,29 +254,19 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
         change(file);
         return MiscExchangeBytes(file);
     };
-    struct Case {
-        const char* name;
-        std::string bytes;
-        int32_t result;
-    } cases[] = {
-        {"kind 6", with([](MiscExchangeFixture& f) { f.header.kind = 6; }), -1},
-        {"major version 1", with([](MiscExchangeFixture& f) { f.header.major = 1; }), -1},
-        {"magic", with([](MiscExchangeFixture& f) { f.header.magic = 55554; }), -1},
-        {"huge text length", with([](MiscExchangeFixture& f) { f.notes[0].textLength = 0xFFFFFFF0u; }), -1},
-        {"cut inside a note", with([](MiscExchangeFixture& f) { f.end = false; f.cutLast = 3; }), -1},
-        {"no end head", with([](MiscExchangeFixture& f) { f.end = false; }), -1},
-        {"cut header", with([](MiscExchangeFixture&) {}).substr(0, 90), -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all("user/log");
-        ASSERT_TRUE(WriteFileBytes("in.nvx", c.bytes));
-        StoreFileHeader header;
-        char* description = reinterpret_cast<char*>(1);
-        EXPECT_EQ(ImportLogMiscExchangeFile("in.nvx", &header, &description, nullptr), c.result);
-        EXPECT_EQ(description, nullptr);
-        EXPECT_FALSE(fs::exists(kLogRegistryPath));
-    }
+    ExpectImportsRefused(
+        {
+            {"kind 6", with([](MiscExchangeFixture& f) { f.header.kind = 6; })},
+            {"major version 1", with([](MiscExchangeFixture& f) { f.header.major = 1; })},
+            {"magic", with([](MiscExchangeFixture& f) { f.header.magic = 55554; })},
+            {"huge text length", with([](MiscExchangeFixture& f) { f.notes[0].textLength = 0xFFFFFFF0u; })},
+            {"cut inside a note", with([](MiscExchangeFixture& f) { f.end = false; f.cutLast = 3; })},
+            {"no end head", with([](MiscExchangeFixture& f) { f.end = false; })},
+            {"cut header", with([](MiscExchangeFixture&) {}).substr(0, 90)},
+        },
+        [](const char* path, StoreFileHeader* header, char** description) {
+            return ImportLogMiscExchangeFile(path, header, description, nullptr);
+        });
     // Notes added before a failure stay; the file is not registered.
     ASSERT_TRUE(WriteFileBytes("in.nvx", with([](MiscExchangeFixture& f) {
         f.notes.push_back({"Second", "abc", 500});
@@ -299,10 +276,6 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
     EXPECT_EQ(ImportLogMiscExchangeFile("in.nvx", &header, nullptr, nullptr), -1);
     EXPECT_EQ(FindLogMiscNote("comets"), 0);
     EXPECT_FALSE(fs::exists(kLogRegistryPath));
-
-    EXPECT_EQ(ImportLogMiscExchangeFile("missing.nvx", &header, nullptr, nullptr), -1);
-    fs::create_directory("folder.nvx");
-    EXPECT_EQ(ImportLogMiscExchangeFile("folder.nvx", &header, nullptr, nullptr), -1);
 }
 
 TEST_F(LogMiscTest, FailuresLeaveTheNotesAsTheyWere) {

@@ -15,6 +15,7 @@
 #include "stores/logexchange.h"
 #include "stores/logindex.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_exchange_checks.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -26,15 +27,7 @@ namespace {
 
 constexpr char kNight[] = "user/log/night/20261218.bin";
 
-class LogNotesTest : public UserStoreTest {
-protected:
-    void SetUp() override {
-        UserStoreTest::SetUp();
-        ResetKernelForTest();
-        SYSTEMTIME now{2026, 12, 5, 18, 21, 30, 15, 0};
-        SetSystemTimeForTest(&now);
-    }
-};
+class LogNotesTest : public LogClockTest {};
 
 // The text a note file holds, as ReadLogFacetNote gives it; "<unread>" when
 // it cannot be read.
@@ -216,12 +209,6 @@ TEST_F(LogNotesTest, ExportWritesTheNonEmptyNotesOfTheChosenFacets) {
     EXPECT_EQ(ExportLogFacetNotes(0x3f, "no/such/folder.nvx", "x", ""), -1);
 }
 
-int g_calls = 0;
-void CountProgress(int32_t value) {
-    EXPECT_EQ(value, 10);
-    ++g_calls;
-}
-
 // Every note file of the log, with its bytes.
 std::string NotesState() {
     std::string state;
@@ -261,9 +248,9 @@ TEST_F(LogNotesTest, ImportAppendsEachNoteOnceAndPassesOverBadKeys) {
     ASSERT_TRUE(WriteFacetExchangeFile("in.nvx", file));
     StoreFileHeader header;
     char* description = nullptr;
-    g_calls = 0;
+    g_progressCalls = 0;
     ASSERT_EQ(ImportLogFacetNotesFile("in.nvx", &header, &description, CountProgress), 6);
-    EXPECT_EQ(g_calls, 15);  // step 1 (5 announced): once per note
+    EXPECT_EQ(g_progressCalls, 15);  // step 1 (5 announced): once per note
     ASSERT_NE(description, nullptr);
     EXPECT_STREQ(description, "Notes of the club");
     std::free(description);
@@ -298,30 +285,17 @@ TEST_F(LogNotesTest, ImportRefusesFilesThatAreNotWholeKindSevenFiles) {
         change(file);
         return FacetExchangeBytes(file);
     };
-    struct Case {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"kind 8", with([](FacetExchangeFixture& f) { f.header.kind = 8; })},
-        {"major version 1", with([](FacetExchangeFixture& f) { f.header.major = 1; })},
-        {"huge L", with([](FacetExchangeFixture& f) { f.notes[0].length = 0xFFFFFFFFu; })},
-        {"cut inside a note", with([](FacetExchangeFixture& f) { f.end = false; f.cutLast = 2; })},
-        {"no end record", with([](FacetExchangeFixture& f) { f.end = false; })},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all("user/log");
-        ASSERT_TRUE(WriteFileBytes("in.nvx", c.bytes));
-        StoreFileHeader header;
-        char* description = reinterpret_cast<char*>(1);
-        EXPECT_EQ(ImportLogFacetNotesFile("in.nvx", &header, &description, nullptr), -1);
-        EXPECT_EQ(description, nullptr);
-        EXPECT_FALSE(fs::exists(kLogRegistryPath));
-    }
-    StoreFileHeader header;
-    EXPECT_EQ(ImportLogFacetNotesFile("missing.nvx", &header, nullptr, nullptr), -1);
-    fs::create_directory("folder.nvx");
-    EXPECT_EQ(ImportLogFacetNotesFile("folder.nvx", &header, nullptr, nullptr), -1);
+    ExpectImportsRefused(
+        {
+            {"kind 8", with([](FacetExchangeFixture& f) { f.header.kind = 8; })},
+            {"major version 1", with([](FacetExchangeFixture& f) { f.header.major = 1; })},
+            {"huge L", with([](FacetExchangeFixture& f) { f.notes[0].length = 0xFFFFFFFFu; })},
+            {"cut inside a note", with([](FacetExchangeFixture& f) { f.end = false; f.cutLast = 2; })},
+            {"no end record", with([](FacetExchangeFixture& f) { f.end = false; })},
+        },
+        [](const char* path, StoreFileHeader* header, char** description) {
+            return ImportLogFacetNotesFile(path, header, description, nullptr);
+        });
 }
 
 TEST_F(LogNotesTest, FailuresLeaveTheNoteAsItWas) {
