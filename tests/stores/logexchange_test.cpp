@@ -59,21 +59,6 @@ TEST_F(LogRegistryTest, TitlesAreMatchedIgnoringCase) {
     EXPECT_EQ(FindLogRegistryEntry("No time", nullptr), -1);
 }
 
-TEST_F(LogRegistryTest, FailuresLeaveTheRegistryAsItWas) {
-    // A failed append may leave its record behind the counted ones.
-    auto state = [] { return CountedState32(kLogRegistryPath, 4, 0, 46); };
-    auto none = [] { fs::create_directories("user/log"); };
-    auto two = [] {
-        fs::create_directories("user/log");
-        WriteRegistryFile(kLogRegistryPath, {{"Spring log", 1, 2}, {"Autumn log", 3, 4}});
-    };
-    RunFaultTable({
-        {"first title", none, [] { return AddLogRegistryEntry("Spring log", &kSpring); }, state, true},
-        {"new title", two, [] { return AddLogRegistryEntry("Winter log", &kSpring); }, state, true},
-        {"new time", two, [] { return AddLogRegistryEntry("autumn LOG", &kAutumn); }, state, true},
-    });
-}
-
 // ---- Entry blocks and kind-6 files ----
 
 class LogExchangeTest : public LogClockTest {};

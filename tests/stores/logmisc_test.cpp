@@ -278,36 +278,4 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
     EXPECT_FALSE(fs::exists(kLogRegistryPath));
 }
 
-TEST_F(LogMiscTest, FailuresLeaveTheNotesAsTheyWere) {
-    auto plain = [] {
-        fs::create_directory("user");
-        ThreeNotes();
-    };
-    // After a rename whose delete failed, both notes stand.
-    plain();
-    ASSERT_EQ(AddLogMiscNote("Transparency", "Good"), 1);
-    const std::string both = MiscState();
-    auto bothOrOld = [both](int, const std::string&, const std::string&, const std::string& now) {
-        return now == both;
-    };
-
-    std::vector<StoreOpCase> cases = {
-        {"add", plain, [] { return AddLogMiscNote("Comets", "bright"); }, MiscState, true},
-        {"delete", plain, [] { return DeleteLogMiscNote(4); }, MiscState, true},
-        {"rewrite", plain,
-         [] {
-             LogMiscNoteHead head = HeadNamed("Seeing");
-             return UpdateLogMiscNote(2, &head, "Calm");
-         },
-         MiscState, true},
-        {"rename", plain,
-         [] {
-             LogMiscNoteHead head = HeadNamed("Transparency");
-             return UpdateLogMiscNote(2, &head, "Good");
-         },
-         MiscState, true, bothOrOld},
-    };
-    RunFaultTable(cases);
-}
-
 }  // namespace

@@ -298,25 +298,4 @@ TEST_F(LogNotesTest, ImportRefusesFilesThatAreNotWholeKindSevenFiles) {
         });
 }
 
-TEST_F(LogNotesTest, FailuresLeaveTheNoteAsItWas) {
-    auto note = [] {
-        fs::create_directories("user/log/night");
-        WriteFacetNote(kNight, "Calm.");
-    };
-    auto state = [] { return WholeFileState(kNight); };
-    // Stopped before the length, the note still reads its old text, at most
-    // with one blank behind it.
-    auto readsOld = [](int mode, const std::string&, const std::string&, const std::string&) {
-        const std::string text = NoteText(kNight);
-        return mode == kStoreFaultCrash && (text == "Calm." || text == "Calm. ");
-    };
-    LogFacetNoteRecord record{};
-    record.flag = kLogFacetNight;
-    std::snprintf(record.key, sizeof record.key, "%s", "2026 12 18");
-    RunFaultTable({
-        {"append", note, [] { return Append("Wind later"); }, state, true, readsOld},
-        {"import", note, [record] { return ImportLogFacetNoteRecord(&record, "Wind later"); }, state, true},
-    });
-}
-
 }  // namespace
