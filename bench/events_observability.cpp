@@ -10,14 +10,20 @@
 //   costs what the one object costs.
 // Each night is one context from local noon over one day in steps of 30
 // minutes, as the observing-list evaluation opens it.
+// - the night darkness profile (97 points, 15 minutes apart) of the 365
+//   nights of a year, timed against the same profiles with every point
+//   computed, measured in the same run: the ratio is the share of the work
+//   that the skipped runs leave.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/ephemdata.h"
 #include "astro/location.h"
@@ -133,5 +139,66 @@ void BM_MinorPlanetsOneNight(benchmark::State& state) {
     state.counters["objects"] = objects;
 }
 BENCHMARK(BM_MinorPlanetsOneNight)->Arg(1)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kProfilePoints = 97;
+
+// The profile of each night of the year from its date; the darkest byte
+// summed, so that nothing is left out.
+int ProfilesOfYear(const LocationRecord& site) {
+    int sum = 0;
+    uint8_t profile[kProfilePoints];
+    for (int night = 0; night < 365; ++night) {
+        DateRecord date{};
+        date.julianDay = kFirstNoon + 1.0 + night;
+        DateRecordFromJulianDay(&site, &date);
+        if (ComputeNightDarknessProfile(&site, &date, profile, kProfilePoints)) sum += profile[kProfilePoints / 2];
+    }
+    return sum;
+}
+
+// The baseline: the same points, every one computed.
+int EveryPointOfYear(const LocationRecord& site) {
+    int sum = 0;
+    for (int night = 0; night < 365; ++night) {
+        DateRecord date{};
+        date.julianDay = kFirstNoon + 1.0 + night;
+        DateRecordFromJulianDay(&site, &date);
+        DateRecord noon{};
+        SetDateRecord(&noon, &site, date.month, date.day, date.year, -12.0, kTimeLocal);
+        for (int32_t k = 0; k < kProfilePoints; ++k) {
+            const int byte = RateSkyAtInstant(&site, noon.julianDay + k / (kProfilePoints - 1.0), 0.0, kPi, nullptr,
+                                              nullptr, nullptr, nullptr) >> 8;
+            if (k == kProfilePoints / 2) sum += byte;
+        }
+    }
+    return sum;
+}
+
+double MillisecondsOf(int (*run)(const LocationRecord&), const LocationRecord& site, int* sum) {
+    const auto begin = std::chrono::steady_clock::now();
+    *sum += run(site);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BM_NightDarknessProfilesOfAYear(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ready) {
+        state.SkipWithError("no ephemeris data");
+        return;
+    }
+    int sum = 0;
+    double profileMs = 0.0, everyPointMs = 0.0;
+    for (auto _ : state) {
+        const double ms = MillisecondsOf(ProfilesOfYear, setup.site, &sum);
+        state.SetIterationTime(ms / 1000.0);
+        profileMs += ms;
+        everyPointMs += MillisecondsOf(EveryPointOfYear, setup.site, &sum);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["nights"] = 365;
+    state.counters["every_point_ms"] = everyPointMs / static_cast<double>(state.iterations());
+    state.counters["ratio"] = profileMs / everyPointMs;
+}
+BENCHMARK(BM_NightDarknessProfilesOfAYear)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,15 +64,27 @@ void ComputeConjunctionBodyPlace(ConjunctionSearch* s, EclipticPosition earth, i
         return;
     }
     case kObjectComet:
-    case kObjectMinorPlanet: {
+    case kObjectMinorPlanet:
+    case kObjectUserComet:
+    case kObjectUserMinorPlanet: {
         double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, mag = 0.0, tailScale = 0.0;
         if (b.objectType == kObjectComet) {
             if (!ComputeCometPosition(t, static_cast<int32_t>(b.objectId), nullptr, 0, &ra, &dec, &r, &delta,
                                       &elongation, &mag, &tailScale, nullptr, nullptr, nullptr, &b.orbit))
                 return;
-        } else if (!ComputeMinorPlanetPosition(b.minorPlanet.get(), t, static_cast<int32_t>(b.objectId), &ra, &dec,
-                                               &r, &delta, &elongation, &mag)) {
-            return;
+        } else if (b.objectType == kObjectMinorPlanet) {
+            if (!ComputeMinorPlanetPosition(b.minorPlanet.get(), t, static_cast<int32_t>(b.objectId), &ra, &dec, &r,
+                                            &delta, &elongation, &mag))
+                return;
+        } else {
+            // The user stores are opened and closed for each place.
+            SmallBodyPlace place;
+            if (!ComputeUserSmallBodyPlace(t, b.objectType, b.objectId, &b.orbit, &place)) return;
+            ra = place.ra;
+            dec = place.dec;
+            delta = place.delta;
+            mag = place.magnitude;
+            tailScale = place.tailScale;
         }
         ApparentPlaceOfJ2000(&s->precession, &s->site, t, 0.0, 0.0, delta, &ra, &dec);
         b.ra = ra;
@@ -174,12 +186,21 @@ bool LoadConjunctionBody(ConjunctionSearch* s, ConjunctionBody* b) {
     case kObjectSolarSystem:
     case kObjectComet:
     case kObjectMinorPlanet:
+    case kObjectUserComet:
+    case kObjectUserMinorPlanet:
         return LoadMovingSearchBody(&s->time, b->objectType, b->objectId, &b->orbit, &b->minorPlanet) != 0;
-    default:
-        // Catalog objects are reloaded through the object finder, user
-        // comets and minor planets computed from their stores: neither is
-        // added by this module yet.
-        return false;
+    default: {
+        // Catalog objects: the place the finder reloads, also as the
+        // current place.
+        CatalogPlace place;
+        if (!ReloadCatalogPlace(&s->site, &s->time, b->objectType, b->objectId, 0.0, 0.0, &place)) return false;
+        b->catalogRa = b->ra = place.rightAscension;
+        b->catalogDec = b->dec = place.declination;
+        b->properMotionRa = place.properMotionRa;
+        b->properMotionDec = place.properMotionDec;
+        b->magnitude = place.magnitude;
+        return true;
+    }
     }
 }
 

@@ -65,8 +65,10 @@ int OpenConjunctionSearch(ConjunctionSearch* search, const LocationRecord* site,
 
 // Adds a body: type 2 the Sun, Moon, planets and Earth shadow (identifier 0
 // ... 11, not the Earth); 3 a built-in comet by record index; 4 a built-in
-// minor planet by number. Catalog objects, user comets and user minor
-// planets are not added yet; types 0 and 15 have no place and are refused.
+// minor planet by number; 13 a user comet (identifiers are 16 bits wide) and
+// 14 a user minor planet, their stores opened for each place; every other
+// type but 0 and 15 a catalog object, reloaded by the object finder for the
+// site at the current time. Types 0 and 15 have no place and are refused.
 // Returned: 1 added; 0 when the body cannot be found or computed at the
 // current time (the others stay), after the first NextConjunction, or for a
 // null search; a failed grow of the body array empties the set (0).

@@ -15,6 +15,9 @@
 #include "astro/places.h"
 #include "catalogs/access.h"
 #include "catalogs/comet_builtin.h"
+#include "catalogs/comet_user.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/user_positions.h"
 #include "events/ephemeris.h"
 #include "finder/identity.h"
 
@@ -327,7 +330,7 @@ int ContactCode(const ContactSearch* s, double value, int nearer) {
 
 // What the open loads for one body. False when it cannot be found or
 // computed at the start.
-bool OpenBody(ContactSearch* s, int k, double rightAscension, double declination) {
+bool OpenBody(ContactSearch* s, const LocationRecord* site, int k, double rightAscension, double declination) {
     const uint32_t type = s->objectType[k], id = s->objectId[k];
     s->properMotionRa[k] = s->properMotionDec[k] = 0.0;
     switch (type) {
@@ -341,12 +344,20 @@ bool OpenBody(ContactSearch* s, int k, double rightAscension, double declination
     case kObjectSolarSystem:
     case kObjectComet:
     case kObjectMinorPlanet:
+    case kObjectUserComet:
+    case kObjectUserMinorPlanet:
         return LoadMovingSearchBody(&s->time, type, id, &s->orbit[k], &s->minorPlanet[k]) != 0;
-    default:
-        // Catalog objects are reloaded through the object finder, user
-        // comets and minor planets computed from their stores: neither is
-        // opened by this module yet.
-        return false;
+    default: {
+        // Catalog objects: the place the finder reloads.
+        CatalogPlace place;
+        if (!ReloadCatalogPlace(site, &s->time, type, id, 0.0, 0.0, &place)) return false;
+        s->catalogRa[k] = place.rightAscension;
+        s->catalogDec[k] = place.declination;
+        s->properMotionRa[k] = place.properMotionRa;
+        s->properMotionDec[k] = place.properMotionDec;
+        s->magnitude[k] = place.magnitude;
+        return true;
+    }
     }
 }
 
@@ -380,9 +391,39 @@ int LoadMovingSearchBody(const TimeContext* time, uint32_t type, uint32_t id, Or
         *handle = std::move(opened);
         return 1;
     }
+    case kObjectUserComet:
+    case kObjectUserMinorPlanet:
+        return orbit && ComputeUserSmallBodyPlace(time, type, id, orbit, nullptr) ? 1 : 0;
     default:
         return 0;
     }
+}
+
+int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t id, OrbitRecord* orbit,
+                              SmallBodyPlace* place) {
+    if (!time || !orbit) return 0;
+    SmallBodyPlace p;
+    uint32_t count = 0;
+    if (type == kObjectUserComet) {
+        // Store identifiers are 16 bits wide: a wider one would address
+        // another comet.
+        if (id > UINT16_MAX) return 0;
+        UniqueFile store(OpenSupplementalCometStore(&count));
+        if (!store || !ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0,
+                                                        &p.ra, &p.dec, &p.r, &p.delta, &p.elongation, &p.magnitude,
+                                                        &p.tailScale, nullptr, nullptr, nullptr, orbit, nullptr))
+            return 0;
+    } else if (type == kObjectUserMinorPlanet) {
+        UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+        if (!store || !ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, &p.ra, &p.dec, &p.r,
+                                                              &p.delta, &p.elongation, &p.magnitude, nullptr, orbit,
+                                                              nullptr))
+            return 0;
+    } else {
+        return 0;
+    }
+    if (place) *place = p;
+    return 1;
 }
 
 void ApparentPlaceOfJ2000(const PrecessionRecord* toDate, const LocationRecord* site, const TimeContext* time,
@@ -427,9 +468,6 @@ int OpenContactSearch(ContactSearch* search, const LocationRecord* site, const T
     ContactSearch& s = *search;
     s = ContactSearch{};
     if (!start) return 0;
-    // The site is what the reload of catalog objects needs; this module
-    // does not open them yet.
-    (void)site;
     s.objectType[0] = type1;
     s.objectType[1] = type2;
     s.objectId[0] = id1;
@@ -450,7 +488,7 @@ int OpenContactSearch(ContactSearch* search, const LocationRecord* site, const T
     InitPrecession(&s.forward, kEpochJ2000, s.time.centuriesUt, kFrameFk5, kFrameFk5);
     InitPrecession(&s.backward, s.time.centuriesUt, kEpochJ2000, kFrameFk5, kFrameFk5);
     if (placeKind < kContactGeocentricJ2000 || placeKind > kContactTopocentricJ2000 ||
-        !OpenBody(&s, 0, rightAscension, declination) || !OpenBody(&s, 1, rightAscension, declination)) {
+        !OpenBody(&s, site, 0, rightAscension, declination) || !OpenBody(&s, site, 1, rightAscension, declination)) {
         CloseContactSearch(&s);
         return 0;
     }

@@ -84,9 +84,11 @@ struct ContactSearch {
 // 15; cancel flag or null.
 // Bodies: type 2 the Sun, Moon, planets and Earth shadow (identifier 0 ...
 // 11, not the Earth); 3 a built-in comet by record index (its element set
-// chosen at the start); 4 a built-in minor planet by number; 0 and 15 the
-// given place. Catalog objects, user comets and user minor planets are not
-// opened yet.
+// chosen at the start); 4 a built-in minor planet by number; 13 a user
+// comet (identifiers are 16 bits wide) and 14 a user minor planet, each with
+// the element set nearest the start; 0 and 15 the given place; every other
+// type a catalog object, reloaded by the object finder for the site and the
+// start (its J2000 place, proper motions and magnitude).
 // Returned: 1 ready; 0 for a null search or start, a place kind outside 1
 // ... 3, or a body that cannot be found or computed at the start, with every
 // handle released.
@@ -129,11 +131,32 @@ double RefineMinimumInstant(double julianDay, double step, double tolerance, con
 // What both searches load for a moving body at the time given: type 2 a
 // body whose place the ephemeris gives (identifier 0 ... 11, not the Earth);
 // 3 the element set of a built-in comet, into orbit; 4 a position handle of
-// a built-in minor planet whose place can be computed, into handle.
+// a built-in minor planet whose place can be computed, into handle; 13 and
+// 14 the element set of a user comet or minor planet that its store holds,
+// into orbit (the store is closed again).
 // Returned: 1 loaded; 0 for a body that cannot be found or computed, or
 // another type.
 int LoadMovingSearchBody(const TimeContext* time, uint32_t type, uint32_t id, OrbitRecord* orbit,
                          UniqueMinorPlanetHandle* handle);
+
+// The geocentric J2000 place of a user comet or minor planet.
+struct SmallBodyPlace {
+    double ra = 0.0, dec = 0.0;   // radians
+    double r = 0.0, delta = 0.0;  // from the Sun and from the Earth, AU
+    double elongation = 0.0;      // radians
+    double magnitude = 0.0;
+    double tailScale = 0.0;       // comets: tail parameter / delta; else 0
+};
+
+// The place of user comet (type 13) or user minor planet (14) `id` at the
+// time, from the set nearest in epoch, its store opened and closed again; the
+// orbit of that set is left in orbit. A comet identifier wider than 16 bits
+// is refused (it would address another comet); a minor planet's is used
+// whole.
+// Returned: 1 with the place (may be null); 0 for a store that does not
+// open, an object it does not hold, another type or a null pointer.
+int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t id, OrbitRecord* orbit,
+                              SmallBodyPlace* place);
 
 // The apparent place of date of a J2000 place as both searches make it:
 // precessed by the record with the proper motions (radians per year) added

@@ -14,8 +14,13 @@
 #include "astro/riseset.h"
 #include "astro/stringutil.h"
 #include "catalogs/comet_builtin.h"
+#include "catalogs/comet_user.h"
 #include "catalogs/double_stars.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/user_positions.h"
+#include "finder/dispatch.h"
 #include "finder/identity.h"
+#include "stores/objectrecord.h"
 
 namespace {
 
@@ -102,6 +107,55 @@ int OpenBuiltinMinorPlanet(EphemerisContext* c, char* name) {
     return 1;
 }
 
+// A user comet: its store kept open and the place of its first record found.
+// Store identifiers are 16 bits wide: a larger one would address another
+// comet, so it does not open.
+int OpenUserComet(EphemerisContext* c, char* name) {
+    if (c->objectId > UINT16_MAX) return 0;
+    uint32_t count = 0;
+    UniqueFile store(OpenSupplementalCometStore(&count));
+    if (!store) return 0;
+    int32_t position = 0;
+    char designation[kEphemerisNameSize] = {};
+    if (!ComputeSupplementalCometPosition(store.get(), &c->time, static_cast<uint16_t>(c->objectId), designation,
+                                          sizeof designation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, &c->orbit, &position))
+        return 0;
+    c->storePosition = static_cast<uint32_t>(position);
+    if (name) CopyBounded(name, designation, kEphemerisNameSize);
+    c->storeFile = std::move(store);
+    return 1;
+}
+
+// A user minor planet, by its full identifier.
+int OpenUserMinorPlanet(EphemerisContext* c, char* name) {
+    uint32_t count = 0;
+    UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+    if (!store) return 0;
+    c->storePosition = 0;
+    char text[kSupplementalMinorPlanetNameSize] = {};
+    if (!ComputeSupplementalMinorPlanetPosition(store.get(), &c->time, c->objectId, text, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, &c->orbit, &c->storePosition))
+        return 0;
+    if (name) CopyBounded(name, text, kEphemerisNameSize);
+    c->storeFile = std::move(store);
+    return 1;
+}
+
+// Fixed positions and catalog objects: the place the finder reloads for the
+// site and the start.
+int OpenReloadedObject(EphemerisContext* c, double rightAscension, double declination) {
+    CatalogPlace place;
+    if (!ReloadCatalogPlace(c->location, &c->time, c->objectType, c->objectId, rightAscension, declination, &place))
+        return 0;
+    c->rightAscension = place.rightAscension;
+    c->declination = place.declination;
+    c->properMotionRa = place.properMotionRa;
+    c->properMotionDec = place.properMotionDec;
+    c->magnitude = place.magnitude;
+    return 1;
+}
+
 // The Sun, Moon, planets and Earth shadow. False when the body's place
 // cannot be computed (its tables are not loaded).
 bool ComputeSolarSystemPosition(EphemerisContext* c, BodyPosition* body, const Outputs& out) {
@@ -154,15 +208,37 @@ bool ComputeSolarSystemPosition(EphemerisContext* c, BodyPosition* body, const O
 bool ComputeSmallBodyPosition(EphemerisContext* c, const Outputs& out) {
     const TimeContext* t = &c->time;
     double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, magnitude = 0.0;
-    if (c->objectType == kObjectComet) {
+    switch (c->objectType) {
+    case kObjectComet: {
         double phase = 0.0;
         if (!ComputeMinorBodyPlace(t, &c->orbit, &ra, &dec, &r, &delta, &phase, &elongation, &magnitude))
             return false;
         out.Value(kEphemerisPhaseOrEpoch, phase);
-    } else {
+        break;
+    }
+    case kObjectMinorPlanet:
         if (!ComputeMinorPlanetPosition(c->minorPlanet.get(), t, static_cast<int32_t>(c->objectId), &ra, &dec, &r,
                                         &delta, &elongation, &magnitude))
             return false;
+        break;
+    case kObjectUserComet: {
+        int32_t position = static_cast<int32_t>(c->storePosition);
+        if (!ComputeSupplementalCometPosition(c->storeFile.get(), t, static_cast<uint16_t>(c->objectId), nullptr, 0,
+                                              &ra, &dec, &r, &delta, &elongation, &magnitude, nullptr, nullptr,
+                                              nullptr, nullptr, &c->orbit, &position))
+            return false;
+        c->storePosition = static_cast<uint32_t>(position);
+        break;
+    }
+    default: {  // kObjectUserMinorPlanet
+        double epoch = 0.0;
+        if (!ComputeSupplementalMinorPlanetPosition(c->storeFile.get(), t, c->objectId, nullptr, &ra, &dec, &r,
+                                                    &delta, &elongation, &magnitude, &epoch, &c->orbit,
+                                                    &c->storePosition))
+            return false;
+        out.Value(kEphemerisPhaseOrEpoch, epoch);
+        break;
+    }
     }
     out.Value(kEphemerisDistance, delta);
     out.Value(kEphemerisSunDistance, r);
@@ -231,9 +307,36 @@ void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, doub
     ComputeSiderealTime(site, time);
 }
 
+int ReloadCatalogPlace(const LocationRecord* site, const TimeContext* time, uint32_t type, uint32_t id,
+                       double rightAscension, double declination, CatalogPlace* place) {
+    // The record holds the type in one byte: a wider value would name
+    // another type.
+    if (!time || !place || type > UINT8_MAX) return 0;
+    ObjectRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (type == kObjectFixedPosition) {
+        MakeFixedPositionRecord(&record, rightAscension, declination, 0.0, 0.0);
+    } else {
+        ClearObjectRecord(&record);
+        record.objectType = static_cast<uint8_t>(type);
+        record.objectId = id;
+    }
+    // The finder may write to both; they are the caller's.
+    LocationRecord location{};
+    if (site) location = *site;
+    TimeContext at = *time;
+    if (!ReloadObject(&record, 0.0, site ? &location : nullptr, &at)) return 0;
+    place->rightAscension = record.catalogRa;
+    place->declination = record.catalogDec;
+    place->properMotionRa = record.properMotionRa;
+    place->properMotionDec = record.properMotionDec;
+    place->magnitude = record.magnitude;
+    return 1;
+}
+
 int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, const TimeContext* start,
-                         double stepDays, double spanDays, uint32_t type, uint32_t id, double /*rightAscension*/,
-                         double /*declination*/, uint32_t mode, uint32_t topocentric, char* name) {
+                         double stepDays, double spanDays, uint32_t type, uint32_t id, double rightAscension,
+                         double declination, uint32_t mode, uint32_t topocentric, char* name) {
     ClearName(name);
     if (!context) return 0;
     ResetContext(context);
@@ -266,11 +369,14 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
     case kObjectMinorPlanet:
         opened = OpenBuiltinMinorPlanet(&c, name);
         break;
+    case kObjectUserComet:
+        opened = OpenUserComet(&c, name);
+        break;
+    case kObjectUserMinorPlanet:
+        opened = OpenUserMinorPlanet(&c, name);
+        break;
     default:
-        // Catalog objects and fixed positions are reloaded through the
-        // object finder, user comets and minor planets computed from their
-        // stores: this module opens neither.
-        opened = 0;
+        opened = OpenReloadedObject(&c, rightAscension, declination);
         break;
     }
     if (!opened) {
@@ -301,7 +407,7 @@ void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, dou
         break;
     case kObjectUserComet:
     case kObjectUserMinorPlanet:
-        // Not opened by this module: no place to give.
+        if (context->storeFile) ComputeSmallBodyPosition(context, out);
         break;
     default:
         ComputeFixedPosition(context, out);

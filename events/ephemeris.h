@@ -73,6 +73,25 @@ struct EphemerisContext {
 // the sidereal times. Nothing for a null context.
 void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, double julianDay);
 
+// The J2000 place of a catalog object or fixed position as the object
+// finder reloads it.
+struct CatalogPlace {
+    double rightAscension = 0.0;   // J2000, radians
+    double declination = 0.0;
+    double properMotionRa = 0.0;   // radians per year
+    double properMotionDec = 0.0;
+    double magnitude = 99.9;       // visual; 99.9 unknown
+};
+
+// Reloads object (type, id) with the finder for the site (null: none) and
+// the time: type 15 is the fixed place given (rightAscension, declination,
+// J2000, radians; no proper motions), every other type a record of its type
+// and identifier.
+// Returned: 1 with the place; 0 when the finder does not find it, for a type
+// wider than a byte, or a null time or place (place untouched).
+int ReloadCatalogPlace(const LocationRecord* site, const TimeContext* time, uint32_t type, uint32_t id,
+                       double rightAscension, double declination, CatalogPlace* place);
+
 // Opens a context for one object.
 // Given: site; the context; start (a whole time context; its Julian day is
 // used); step, days, finite and above 0; span, days, finite (0 gives one
@@ -86,11 +105,13 @@ void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, doub
 // Types: 0 uses the five values the caller set; 2 the Sun, Moon, planets and
 // Earth shadow (identifier 0 ... 11, not the Earth); 3 a built-in comet by
 // record index (its element set chosen once, at the start); 4 a built-in
-// minor planet by number.
-// Returned: 1 opened; 0 for a null pointer, a bad step or span, an object
-// that cannot be found or computed at the start, or a type this module does
-// not open (catalog objects, fixed positions, user comets and minor planets),
-// with nothing left open.
+// minor planet by number; 13 a user comet (identifiers are 16 bits wide: a
+// wider one does not open) and 14 a user minor planet (the full identifier),
+// their store kept open; 15 the fixed J2000 place given; every other type a
+// catalog object, reloaded by the object finder for the site and the start,
+// whose J2000 place, proper motions and magnitude the context keeps.
+// Returned: 1 opened; 0 for a null pointer, a bad step or span, or an object
+// that cannot be found or computed at the start, with nothing left open.
 int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, const TimeContext* start,
                          double stepDays, double spanDays, uint32_t type, uint32_t id, double rightAscension,
                          double declination, uint32_t mode, uint32_t topocentric, char* name);
@@ -98,9 +119,9 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
 // The position at the context's current time, which it does not advance.
 // Returned: the place in the mode's frame (ra, dec); the sky place, the
 // apparent place of date, topocentric for the Sun, Moon, planets, comets and
-// minor planets (skyRa, skyDec); the five values (EphemerisValue; [3] only for
-// built-in comets); body, a work record that holds the body after a type-2
-// position (may be null). Null outputs are skipped. When the object's
+// minor planets (skyRa, skyDec); the five values (EphemerisValue; [3] only
+// for built-in comets and user minor planets); body, a work record that holds
+// the body after a type-2 position (may be null). Null outputs are skipped. When the object's
 // position cannot be computed at this time the outputs keep what they held.
 void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra,
                               double* dec, double* skyRa, double* skyDec);

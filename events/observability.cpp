@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/coords.h"
 #include "astro/numeric.h"
@@ -27,6 +28,9 @@ constexpr double kMoonHighSpan = 0.767944870877505;   // 44 degrees
 constexpr double kMoonBelowFactor = 0.875;
 constexpr double kMoonlightWeight = 0.6;
 constexpr double kRefractionLimit = 0.17453292519943295;  // 10 degrees
+// Above this darkness the night profile takes the sky as dark until the
+// morning twilight or the moonrise.
+constexpr double kDarkSky = 0.988;
 
 // The weights of darkness and altitude by visibility class.
 constexpr int kVisibilityClassCount = 9;
@@ -244,6 +248,72 @@ int32_t HourToSlot(double hour, int32_t n) {
     return ToIndex(std::round((hour - 12.0) / (24.0 / (n - 1))));
 }
 
+int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* date, uint8_t* profile, int32_t n) {
+    // Fewer than two points have no spacing.
+    if (!profile || !site || !date || n < 2) return 0;
+    const double spacing = 1.0 / (n - 1);
+    // The local noon before the date, and the Sun and Moon times of the
+    // night that it opens.
+    TimeContext noon{};
+    if (!SetDateRecord(&noon.date, site, date->month, date->day, date->year, -12.0, kTimeLocal)) return 0;
+    SetTimeContextJulianDay(site, &noon, noon.date.julianDay);
+    LocationRecord location = *site;
+    TimeContext night = noon;
+    SunMoonTimes times;
+    ComputeSunMoonTimes(&location, &night, times);
+    std::memset(profile, 0, static_cast<std::size_t>(n));
+
+    const double start = noon.date.julianDay;
+    double darkness = 0.0;
+    // The darkness byte of point k (the sky without an object).
+    auto rate = [&](int32_t k) {
+        const SkyRating rating = RateSkyAtInstant(site, start + k * spacing, 0.0, kPi, &darkness, nullptr,
+                                                  nullptr, nullptr);
+        return static_cast<uint8_t>(rating >> 8);
+    };
+    // The point of a clock hour, at most the last and never before point i.
+    auto pointOf = [&](double hour, int32_t i) {
+        const int32_t k = std::min(HourToSlot(WrapMorningHour(hour), n), n - 1);
+        return k < i ? n - 1 : k;
+    };
+    auto isTime = [](double hour) { return hour != -1.0 && hour != 0.0; };
+    // Points from k on, each computed, until one passes the test; returns the
+    // last point written.
+    auto computeUntil = [&](int32_t k, auto differs) {
+        int32_t last = k - 1;
+        for (; k < n; ++k) {
+            profile[k] = rate(k);
+            last = k;
+            if (differs()) break;
+        }
+        return last;
+    };
+
+    bool daylightSkipped = false;
+    for (int32_t i = 0; i < n;) {
+        const uint8_t byte = rate(i);
+        int32_t last = i;
+        if (darkness == 0.0 && isTime(times[kSunrise]) && isTime(times[kSunset]) && !daylightSkipped) {
+            daylightSkipped = true;
+            const int32_t s = pointOf(times[kSunset], i);
+            std::fill(profile + i, profile + s + 1, byte);
+            last = computeUntil(s + 1, [&] { return darkness != 0.0; });
+            last = std::max(last, s);
+        } else if (darkness > kDarkSky &&
+                   ((times[kMorningTwilight] != 0.0 && times[kEveningTwilight] != 0.0) ||
+                    (times[kMoonrise] != -1.0 && times[kMoonset] != -1.0))) {
+            const int32_t s = std::min(pointOf(times[kMorningTwilight], i), pointOf(times[kMoonrise], i));
+            std::fill(profile + i, profile + s + 1, byte);
+            last = computeUntil(s + 1, [&] { return !(darkness > kDarkSky); });
+            last = std::max(last, s);
+        } else {
+            profile[i] = byte;
+        }
+        i = last + 1;
+    }
+    return 1;
+}
+
 VisibilityClass ComputeVisibilityClass(uint32_t type, double m) {
     switch (type) {
     case kObjectConstellation:
@@ -298,6 +368,11 @@ double BlendVisibilityScore(double d, double a, double minAltitudeFraction, doub
     if (visibilityClass < 0 || visibilityClass >= kVisibilityClassCount) return 0.0;
     const double* w = kBlendWeights[visibilityClass];
     return w[0] * d + w[1] * a;
+}
+
+double ScoreSkyRating(SkyRating rating, uint32_t type, double magnitude) {
+    return BlendVisibilityScore((rating >> 8) / 255.0, (rating & 0xFF) / 255.0, 0.0, 0.0,
+                                ComputeVisibilityClass(type, magnitude));
 }
 
 void RefineBestObservingTime(EphemerisContext* context, ObservingScore* score, BodyPosition* body, double* values,

@@ -85,6 +85,20 @@ void MapIntervalToSlots(int32_t n, double startHour, double endHour, int32_t* fi
 // zero, not clamped. 0 for n below 2 and for an hour that is not finite.
 int32_t HourToSlot(double hour, int32_t n);
 
+// The darkness byte of the SkyRating (255 a dark sky, 0 daylight) at each of
+// n points of the night that opens at the local noon before the date (point
+// 0 that noon, point n - 1 the next, 1/(n - 1) day apart), the sky rated
+// without an object. Runs whose value the night's Sun and Moon times tell
+// are filled without computing them: the daylight from the first point of
+// darkness 0 to the sunset (once per night), and a dark sky (above 0.988) up
+// to the point of the morning twilight or of the moonrise, whichever comes
+// first; after such a run the points are computed one by one until one
+// differs.
+// Given: site; date (its month, day and year); profile, n bytes; n.
+// Returned: 1 with the n bytes written; 0 for a null profile, site or date,
+// or n below 2 (nothing written).
+int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* date, uint8_t* profile, int32_t n);
+
 // The class of an object by its ObjectType and magnitude.
 VisibilityClass ComputeVisibilityClass(uint32_t type, double magnitude);
 
@@ -98,6 +112,11 @@ void ComputeVisibilityLimits(double magnitude, double* minAltitudeFraction, doub
 // of darkness d and altitude fraction a (class 0: d; 4: (d + a) / 2; 8: a).
 double BlendVisibilityScore(double darkness, double altitudeFraction, double minAltitudeFraction,
                             double minDarkness, VisibilityClass visibilityClass);
+
+// The score of a SkyRating for an object of the ObjectType and magnitude:
+// the class's blend of the darkness byte / 255 and the altitude byte / 255,
+// with both least values 0 (an event is worth observing when it is above 0).
+double ScoreSkyRating(SkyRating rating, uint32_t type, double magnitude);
 
 // How FindBestObservingTime scores a step; RefineBestObservingTime uses the
 // same block.

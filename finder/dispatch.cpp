@@ -37,8 +37,8 @@ const TypeFinder kTypeFinders[kLastDispatchedType + 1] = {
     {FindOpenClusterObjects, false},      // 10
     {FindGlobularObjects, false},         // 11
     {FindUserStarObjects, true},          // 12
-    {nullptr, true},                      // 13: user comets
-    {nullptr, true},                      // 14: user minor planets
+    {FindUserCometObjects, true},         // 13
+    {FindUserMinorPlanetObjects, true},   // 14
     {nullptr, false},                     // 15: fixed position, reload only
     {FindGalaxyGroupObjects, false},      // 16
     {FindDarkNebulaObjects, false},       // 17

@@ -10,8 +10,11 @@
 #include "astro/riseset.h"
 #include "astro/series.h"
 #include "catalogs/comet_builtin.h"
+#include "catalogs/comet_user.h"
 #include "catalogs/mp_builtin.h"
+#include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "catalogs/user_positions.h"
 #include "finder/common.h"
 #include "platform/kernel/fileio.h"
 
@@ -97,6 +100,23 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
             uint32_t count = 0;
             UniqueFile store(OpenSupplementalStarStore(&count));
             return store && GetSupplementalStarPosition(store.get(), id, nullptr, ra, dec, nullptr) != 0;
+        }
+        case kObjectUserComet: {
+            uint32_t count = 0;
+            UniqueFile store(OpenSupplementalCometStore(&count));
+            OrbitRecord work;
+            // The identifier is within 1 ... 65,535 (checked by the caller).
+            return store && ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0,
+                                                             ra, dec, nullptr, distance, nullptr, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, &work, nullptr) != 0;
+        }
+        case kObjectUserMinorPlanet: {
+            uint32_t count = 0;
+            UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+            OrbitRecord work;
+            return store && ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, ra, dec, nullptr,
+                                                                   distance, nullptr, nullptr, nullptr, &work,
+                                                                   nullptr) != 0;
         }
         case kObjectUserDeepSky: {
             uint32_t count = 0;

@@ -43,13 +43,14 @@ void PrecessCatalogPlace(const LocationRecord* location, const TimeContext* time
 // Place of a moving object at the moment of the time context. Type 2 (the
 // Sun, the Moon, a planet, the Earth's shadow) gives the apparent topocentric
 // place of the body, or its place of date without a site. A built-in comet
-// (3) or minor planet (4; clamped elements count as placed), a user star (12)
-// or a user deep-sky object (18) gives the J2000 place of its routine or
-// store carried to T(UT) without proper motion, made apparent and, for the
-// comets and minor planets seen from a site, given the parallax at their
-// geocentric distance. The Earth, an identifier out of its type's range,
-// missing ephemeris data, a store, file or record that does not read and
-// every other type give 0. Returns 1 placed, 0 not.
+// (3) or minor planet (4; clamped elements count as placed), a user star
+// (12), a user comet (13, from its element set nearest the date), a user
+// minor planet (14, likewise) or a user deep-sky object (18) gives the J2000
+// place of its routine or store carried to T(UT) without proper motion, made
+// apparent and, for the comets and minor planets seen from a site, given the
+// parallax at their geocentric distance. The Earth, an identifier out of its
+// type's range, missing ephemeris data, a store, file or record that does
+// not read and every other type give 0. Returns 1 placed, 0 not.
 int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,
                                  uint32_t id, double* rightAscension, double* declination);
 

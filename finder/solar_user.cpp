@@ -16,9 +16,13 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "catalogs/comet_builtin.h"
+#include "catalogs/comet_user.h"
 #include "catalogs/constellations.h"
 #include "catalogs/mp_builtin.h"
+#include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "catalogs/user_positions.h"
+#include "files/fields.h"
 #include "finder/common.h"
 #include "finder/place.h"
 #include "platform/kernel/fileio.h"
@@ -77,6 +81,17 @@ int ReadParenthesisedNumber(const char* text, int32_t* number) {
     return ReadInt32(&text, number);
 }
 
+// A typed number that must be 1 or more: "%d", or with orParenthesised also
+// "(%d)" ('(433)'). The number, or 0 when none is read or it is below 1.
+uint32_t ReadTypedNumber(const char* text, bool orParenthesised) {
+    FindText copy(text);
+    if (copy.IsNull()) return 0;
+    const char* p = copy.c_str();
+    int32_t number = 0;
+    if (!ReadInt32(&p, &number) && !(orParenthesised && ReadParenthesisedNumber(copy.c_str(), &number))) return 0;
+    return number >= 1 ? static_cast<uint32_t>(number) : 0;
+}
+
 // An identifier from a record or a number argument: the value when it can
 // name an object of the type, else -1.
 int64_t IdentifierInRange(int32_t type, uint32_t id) {
@@ -105,6 +120,31 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
         },
     };
     return lookups;
+}
+
+// The name rules against a user minor-planet store: a typed number must name
+// a record whose name begins with the typed name.
+MinorPlanetNameLookups UserMinorPlanetLookups(FILE* store) {
+    return {
+        [store](const char* name) { return FindSupplementalMinorPlanet(store, name, nullptr, nullptr); },
+        [store](int32_t number, const char* name) -> uint32_t {
+            if (number < 1 || !name) return 0;
+            const uint32_t wanted = static_cast<uint32_t>(number);
+            SupplementalMinorPlanetRecord found;
+            const uint32_t id = FindSupplementalMinorPlanet(store, nullptr, &wanted, &found);
+            return id && MatchPrefixNoCase(name, ferrimo::FieldText(found.name).c_str()) ? id : 0;
+        },
+    };
+}
+
+// A comet found with its place: the point fill at the geocentric distance,
+// then 121 and 129 = the tail scale.
+void FillCometObject(const LocationRecord* location, const TimeContext* time, ObjectRecord* record, uint32_t id,
+                     double ra, double dec, double delta, double magnitude, double tailScale) {
+    record->objectId = id;
+    FillPointObject(location, time, delta, record, ra, dec, magnitude);
+    record->majorAxis = static_cast<float>(tailScale);
+    record->displaySize = static_cast<float>(tailScale);
 }
 
 // Opens a user store, finds the identifier of a finder call (byId or a
@@ -311,12 +351,9 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
             case kKindDesignation:
                 index = FindCometByDesignation(copy.c_str());
                 break;
-            case kKindPeriodicNumber: {
-                const char* p = copy.c_str();
-                int32_t number = 0;
-                if (ReadInt32(&p, &number) && number >= 1) index = FindCometByNumber(static_cast<uint32_t>(number));
+            case kKindPeriodicNumber:
+                if (const uint32_t number = ReadTypedNumber(copy.c_str(), false)) index = FindCometByNumber(number);
                 break;
-            }
             default:
                 break;
         }
@@ -326,10 +363,45 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
     if (!ComputeCometPosition(time, static_cast<int32_t>(index), nullptr, 0, &ra, &dec, nullptr, &delta, nullptr,
                               &magnitude, &tailScale, nullptr, nullptr, nullptr, nullptr))
         return 0;
-    record->objectId = static_cast<uint32_t>(index);
-    FillPointObject(location, time, delta, record, ra, dec, magnitude);
-    record->majorAxis = static_cast<float>(tailScale);
-    record->displaySize = static_cast<float>(tailScale);
+    FillCometObject(location, time, record, static_cast<uint32_t>(index), ra, dec, delta, magnitude, tailScale);
+    return 1;
+}
+
+int32_t FindUserCometObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                             ObjectRecord* record, int32_t byId) {
+    if (!record || !time) return 0;
+    const uint8_t kind = record->designationKind;
+    double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0, tailScale = 0.0;
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalCometStore, kObjectUserComet, numberOrId, text, byId,
+        [kind](FILE* store, const char* typed) -> uint32_t {
+            int found = 0;
+            switch (kind) {
+                case kKindName:
+                    found = FindSupplementalComet(store, typed, nullptr, nullptr, nullptr);
+                    break;
+                case kKindDesignation:
+                    found = FindSupplementalComet(store, nullptr, typed, nullptr, nullptr);
+                    break;
+                case kKindPeriodicNumber:
+                    // Unnumbered comets bear number 0: a number below 1 finds nothing.
+                    if (const uint32_t number = ReadTypedNumber(typed, false))
+                        found = FindSupplementalComet(store, nullptr, nullptr, &number, nullptr);
+                    break;
+                default:
+                    break;
+            }
+            return found > 0 ? static_cast<uint32_t>(found) : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            OrbitRecord work;
+            // The identifier is within 1 ... 65,535 here, so it fits the store's 16 bits.
+            return ComputeSupplementalCometPosition(store, time, static_cast<uint16_t>(wanted), nullptr, 0, &ra, &dec,
+                                                    nullptr, &delta, nullptr, &magnitude, &tailScale, nullptr,
+                                                    nullptr, nullptr, &work, nullptr);
+        });
+    if (!id) return 0;
+    FillCometObject(location, time, record, id, ra, dec, delta, magnitude, tailScale);
     return 1;
 }
 
@@ -342,10 +414,7 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
     } else if (record->designationKind == kKindName) {
         number = FindMinorPlanetByNameRules(text, BuiltinMinorPlanetLookups());
     } else if (record->designationKind == kKindDesignation) {
-        FindText copy(text);
-        const char* p = copy.c_str();
-        int32_t typed = 0;
-        if (!copy.IsNull() && ReadInt32(&p, &typed) && typed >= 1) number = static_cast<uint32_t>(typed);
+        number = ReadTypedNumber(text, false);
     }
     if (!ObjectIdInRange(kObjectMinorPlanet, number)) return 0;
 
@@ -359,6 +428,30 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
             return 0;
     }
     record->objectId = number;
+    FillPointObject(location, time, delta, record, ra, dec, magnitude);
+    return 1;
+}
+
+int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                                   TimeContext* time, ObjectRecord* record, int32_t byId) {
+    if (!record || !time) return 0;
+    const uint8_t kind = record->designationKind;
+    double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0;
+    const uint32_t id = ReadUserStoreObject(
+        OpenSupplementalMinorPlanetStore, kObjectUserMinorPlanet, numberOrId, text, byId,
+        [kind](FILE* store, const char* typed) -> uint32_t {
+            if (kind == kKindName) return FindMinorPlanetByNameRules(typed, UserMinorPlanetLookups(store));
+            if (kind != kKindDesignation) return 0;
+            const uint32_t number = ReadTypedNumber(typed, true);
+            return number ? FindSupplementalMinorPlanet(store, nullptr, &number, nullptr) : 0;
+        },
+        [&](FILE* store, uint32_t wanted) {
+            OrbitRecord work;
+            return ComputeSupplementalMinorPlanetPosition(store, time, wanted, nullptr, &ra, &dec, nullptr, &delta,
+                                                          nullptr, &magnitude, nullptr, &work, nullptr);
+        });
+    if (!id) return 0;
+    record->objectId = id;
     FillPointObject(location, time, delta, record, ra, dec, magnitude);
     return 1;
 }

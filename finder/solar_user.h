@@ -1,10 +1,10 @@
 // The finders of the objects outside the fixed star and deep-sky catalogs:
 // constellations from their bounds, the Sun, Moon, planets and Earth's
-// shadow and the comets and minor planets of the built-in catalogs computed
-// for the date, the user's own stars and deep-sky objects from their stores,
-// and the two types that are only reloaded, fixed J2000 positions and
-// plotted images. Each fills one ObjectRecord and returns 1
-// when found, 0 otherwise; with a site and a time also the place of date.
+// shadow and the comets and minor planets of the built-in catalogs and of
+// the user's stores computed for the date, the user's own stars and deep-sky
+// objects from their stores, and the two types that are only reloaded, fixed
+// J2000 positions and plotted images. Each fills one ObjectRecord and returns
+// 1 when found, 0 otherwise; with a site and a time also the place of date.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +102,24 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
 // number ("%d", at least 1). A place from clamped elements counts as found.
 int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
                                TimeContext* time, ObjectRecord* record, int32_t byId);
+
+// Type 13, a user comet of "user/comet.bin" at the date (needs the time; a
+// missing store is created empty). byId or a number: the comet identifier
+// (1 ... 65,535); else by the record's DesignationKind: 1 the first comet
+// whose name begins with the text, 2 whose designation does, 3 whose
+// periodic number is the text's ("%d", at least 1). The place from the
+// comet's element set nearest the date; 121 and 129 get the tail scale.
+int32_t FindUserCometObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                             ObjectRecord* record, int32_t byId);
+
+// Type 14, a user minor planet of "user/mp.bin" at the date (needs the time;
+// a missing store is created empty). byId or a number: the object
+// identifier; else kind 1 the name rules (a typed number's record must have
+// a name that begins with the typed name), kind 2 the minor-planet number
+// ("%d" or "(%d)", at least 1). The place from the object's element set
+// nearest the date.
+int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
+                                   TimeContext* time, ObjectRecord* record, int32_t byId);
 
 // Type 12, a user star of "user/stellar.bin" (a missing store is created
 // empty). byId or a number: the identifier; else the record whose name

@@ -1,6 +1,7 @@
-// The progress callback of the imports of exchange files and packages, and
-// the counter that calls it: called with 10 once every step records, step
-// being a tenth of the records the file announces (at least 1).
+// The progress report of the imports of exchange files and packages: an
+// optional callback with one i32, called with 10 once every step records,
+// step being a tenth of the records expected (at least 1), so that a caller
+// sees about ten calls.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,9 @@ using ImportProgress = void (*)(int32_t);
 
 class ProgressTicker {
 public:
-    ProgressTicker(int64_t expected, ImportProgress progress)
+    ProgressTicker(int32_t expected, ImportProgress progress)
         : step_(expected / 10 > 1 ? expected / 10 : 1), progress_(progress) {}
-
-    // Called before each record is read, the end marker included.
+    // Counts one record about to be read; every step-th one reports.
     void Tick() {
         if (++ticks_ < step_) return;
         ticks_ = 0;
@@ -20,7 +20,7 @@ public:
     }
 
 private:
-    int64_t step_;
-    int64_t ticks_ = 0;
+    int32_t step_;
+    int32_t ticks_ = 0;
     ImportProgress progress_;
 };

@@ -21,6 +21,9 @@
 #include "events/ephemeris.h"
 #include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/star_finder_tables.h"
+#include "tests/fixtures/user_store_objects.h"
 
 // Allocations of this test program can be made to fail: after
 // g_allocationsLeft more allocations the next one throws (-1: never).
@@ -235,6 +238,11 @@ TEST_F(ConjunctionTest, BodiesThatCannotBeAdded) {
         {"body 12", kObjectSolarSystem, 12},
         {"no such comet", kObjectComet, 7},
         {"minor planet without elements", kObjectMinorPlanet, kFixtureNoElements},
+        {"a star without its tables", kObjectStar, 107},
+        {"type 19", 19, 1},
+        {"a user star the store does not hold", kObjectUserStar, 1},
+        {"a user comet the store does not hold", kObjectUserComet, 1},
+        {"a user minor planet the store does not hold", kObjectUserMinorPlanet, 1},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.what);
@@ -410,10 +418,71 @@ TEST_F(ConjunctionTest, TheNearerBodyComesFirst) {
     }
 }
 
+TEST_F(ConjunctionTest, APlanetAndAStarThePlanetFirst) {
+    // A user star on Jupiter's path, at its place of 2020 December 10: the
+    // star is as far as any star, so Jupiter comes first; the magnitudes
+    // stay in the order of the bodies.
+    const double instant = JulianDayFromDate(12, 10, 2020, 0.0);
+    EphemerisContext context;
+    const TimeContext at = TimeAt(site_, instant);
+    ASSERT_EQ(OpenEphemerisContext(&site_, &context, &at, 0.01, 0.0, kObjectSolarSystem, kBodyJupiter, 0, 0,
+                                   kEphemerisGeocentricJ2000, 0, nullptr),
+              1);
+    double ra = 0.0, dec = 0.0;
+    ComputeEphemerisPosition(&context, nullptr, nullptr, &ra, &dec, nullptr, nullptr);
+    const uint32_t star = AddUserStar("On the path", ra, dec, 5.0);
+    ASSERT_NE(star, 0u);
+    const Outcome out =
+        Run(instant - 20.0, 40.0, {{kObjectUserStar, star}, kJupiter}, 0.5 * kDegToRad);
+    ASSERT_EQ(out.approaches.size(), 1u);
+    const Approach& a = out.approaches[0];
+    EXPECT_EQ(a.first, 1);
+    EXPECT_EQ(a.second, 0);
+    EXPECT_NEAR(a.julianDay, instant, 0.5);
+    EXPECT_LT(a.separation, 0.05 * kDegToRad);
+    EXPECT_EQ(a.magnitudes[0], 5.0);
+    EXPECT_NEAR(a.magnitudes[1], -2.0, 0.3);
+}
+
+TEST_F(ConjunctionTest, CatalogBodiesAreReloadedWithTheirMotions) {
+    WriteStarFinderTables();
+    const TimeContext time = TimeAt(site_, kStart);
+    CatalogPlace reloaded;
+    ASSERT_EQ(ReloadCatalogPlace(&site_, &time, kObjectStar, 107, 0.0, 0.0, &reloaded), 1);
+    ConjunctionSearch search;
+    ASSERT_EQ(Open(search, kStart, 30.0), 1);
+    ASSERT_EQ(AddConjunctionBody(&search, kObjectStar, 107), 1);
+    const ConjunctionBody& b = search.bodies[0];
+    EXPECT_EQ(b.catalogRa, reloaded.rightAscension);
+    EXPECT_EQ(b.catalogDec, reloaded.declination);
+    EXPECT_EQ(b.ra, b.catalogRa);  // also the current place
+    EXPECT_EQ(b.dec, b.catalogDec);
+    EXPECT_EQ(b.properMotionRa, reloaded.properMotionRa);
+    EXPECT_NE(b.properMotionRa, 0.0);
+    EXPECT_EQ(b.properMotionDec, reloaded.properMotionDec);
+    EXPECT_EQ(b.magnitude, reloaded.magnitude);
+    EXPECT_EQ(AddConjunctionBody(&search, kObjectStar, 5000000), 0);
+    EXPECT_EQ(search.bodies.size(), 1u);
+    CloseConjunctionSearch(&search);
+}
+
 TEST_F(ConjunctionTest, CometsAndMinorPlanetsMeetTheMoon) {
-    // 1997 January: Ceres and Hale-Bopp each pass the Moon once.
-    const Outcome out = Run(2450450.5, 28.0, {kMoon, {kObjectMinorPlanet, kFixtureCeres}, {kObjectComet, kFixtureHaleBopp}});
-    int met[3] = {0, 0, 0};
+    // 1997 January: Ceres, Hale-Bopp and the user stores' minor planet (an
+    // identifier of more than 16 bits) and comet each pass the Moon once.
+    const double t = TimeAt(site_, 2450450.5).centuriesTt;
+    constexpr uint32_t kWide = 65536 + 3;
+    ASSERT_TRUE(WriteMinorPlanetStore(kWide, {MinorPlanetSet(5, "Alpha", 3, t), MinorPlanetSet(9, "Wide", kWide, t)}));
+    ASSERT_TRUE(WriteCometStore(2, {CometSet(1, 'P', "Alpha", "", 1, t), CometSet(3, 'P', "Beta", "", 2, t)}));
+    ConjunctionSearch refused;
+    ASSERT_EQ(Open(refused, 2450450.5, 28.0), 1);
+    // A comet identifier past 16 bits would address comet 2.
+    EXPECT_EQ(AddConjunctionBody(&refused, kObjectUserComet, 65536 + 2), 0);
+    EXPECT_EQ(AddConjunctionBody(&refused, kObjectUserMinorPlanet, 65536 + 5), 0);
+    CloseConjunctionSearch(&refused);
+    const Outcome out = Run(2450450.5, 28.0,
+                            {kMoon, {kObjectMinorPlanet, kFixtureCeres}, {kObjectComet, kFixtureHaleBopp},
+                             {kObjectUserMinorPlanet, kWide}, {kObjectUserComet, 2}});
+    int met[5] = {0, 0, 0, 0, 0};
     for (const Approach& a : out.approaches) {
         const auto pair = PairOf(a);
         if (pair.first == 0) ++met[pair.second];
@@ -422,8 +491,7 @@ TEST_F(ConjunctionTest, CometsAndMinorPlanetsMeetTheMoon) {
             EXPECT_LT(a.magnitudes[1], 20.0);
         }
     }
-    EXPECT_EQ(met[1], 1);
-    EXPECT_EQ(met[2], 1);
+    for (int k = 1; k < 5; ++k) EXPECT_EQ(met[k], 1) << k;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "events/ephemeris.h"
 #include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/star_finder_tables.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
@@ -299,6 +302,8 @@ TEST_F(ContactTest, AFixedPointBehindTheMoon) {
     double ra = 0.0, dec = 0.0;
     ComputeEphemerisPosition(&context, nullptr, nullptr, &ra, &dec, nullptr, nullptr);
     CloseEphemerisContext(&context);
+    const uint32_t star = AddUserStar("Occulted", ra, dec, 5.0);
+    ASSERT_NE(star, 0u);
     const struct {
         uint32_t type1, id1, type2, id2, mode;
         int code;
@@ -308,6 +313,11 @@ TEST_F(ContactTest, AFixedPointBehindTheMoon) {
         {kObjectSolarSystem, kBodyMoon, kObjectNone, 0, 255, 3},
         {kObjectNone, 0, kObjectSolarSystem, kBodyMoon, 255, 13},
         {kObjectFixedPosition, 0, kObjectSolarSystem, kBodyMoon, 255, 13},
+        // A catalog star at the point: as far as any star, so never the
+        // nearer body, and its catalog magnitude.
+        {kObjectSolarSystem, kBodyMoon, kObjectUserStar, star, kContactCentres, 1},
+        {kObjectSolarSystem, kBodyMoon, kObjectUserStar, star, 255, 3},
+        {kObjectUserStar, star, kObjectSolarSystem, kBodyMoon, 255, 13},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -321,8 +331,37 @@ TEST_F(ContactTest, AFixedPointBehindTheMoon) {
         // The precession of the start epoch stands for the whole period.
         EXPECT_NEAR(out.reports[0].julianDay, instant, 60.0 * kSecond);
         EXPECT_LT(out.reports[0].value, 3.0 * kArcsecToRad);
-        EXPECT_EQ(out.reports[0].magnitudes[c.type1 == kObjectSolarSystem ? 1 : 0], 0.0);
+        EXPECT_EQ(out.reports[0].magnitudes[c.type1 == kObjectSolarSystem ? 1 : 0],
+                  c.type1 == kObjectUserStar || c.type2 == kObjectUserStar ? 5.0 : 0.0);
     }
+}
+
+TEST_F(ContactTest, CatalogBodiesAreReloadedWithTheirMotions) {
+    // Star 107 of the finder's tables moves: the search takes its J2000
+    // place, its proper motions and its magnitude from the finder.
+    WriteStarFinderTables();
+    const TimeContext time = At(kStart);
+    CatalogPlace reloaded;
+    ASSERT_EQ(ReloadCatalogPlace(&site_, &time, kObjectStar, 107, 0.0, 0.0, &reloaded), 1);
+    ContactSearch search;
+    ASSERT_EQ(Open(search, kStart, 30.0, kObjectSolarSystem, kBodyMoon, kObjectStar, 107), 1);
+    EXPECT_EQ(search.catalogRa[1], reloaded.rightAscension);
+    EXPECT_EQ(search.catalogDec[1], reloaded.declination);
+    EXPECT_EQ(search.properMotionRa[1], reloaded.properMotionRa);
+    EXPECT_NE(search.properMotionRa[1], 0.0);
+    EXPECT_EQ(search.properMotionDec[1], reloaded.properMotionDec);
+    EXPECT_EQ(search.magnitude[1], reloaded.magnitude);
+    // Every report names the Moon the nearer body.
+    const Outcome out = RunToEnd(search, &site_);
+    ASSERT_FALSE(out.reports.empty());
+    for (const Report& r : out.reports) EXPECT_EQ(r.code, 1);
+    CloseContactSearch(&search);
+    // Objects the finder does not reload do not open.
+    for (const uint32_t id : {5000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(Open(search, kStart, 30.0, kObjectSolarSystem, kBodyMoon, kObjectStar, id), 0);
+    }
+    EXPECT_EQ(Open(search, kStart, 30.0, kObjectSolarSystem, kBodyMoon, 19, 1), 0);
+    EXPECT_EQ(Open(search, kStart, 30.0, kObjectSolarSystem, kBodyMoon, kObjectUserStar, 1), 0);
 }
 
 TEST_F(ContactTest, OppositionOfMarsInLongitude) {
@@ -387,10 +426,18 @@ TEST_F(ContactTest, EveryPlaceKindFindsTheGreatConjunction) {
 }
 
 TEST_F(ContactTest, CometsAndMinorPlanetsMeetTheMoon) {
-    // Each passes the Moon once a month.
+    // Each passes the Moon once a month. The user stores hold a minor planet
+    // whose identifier needs more than 16 bits and a comet.
+    const double t = At(2450450.5).centuriesTt;
+    constexpr uint32_t kWide = 65536 + 3;
+    ASSERT_TRUE(WriteMinorPlanetStore(kWide, {MinorPlanetSet(5, "Alpha", 3, t), MinorPlanetSet(9, "Wide", kWide, t)}));
+    ASSERT_TRUE(WriteCometStore(2, {CometSet(1, 'P', "Alpha", "", 1, t), CometSet(3, 'P', "Beta", "", 2, t)}));
     const struct {
         uint32_t type, id;
-    } bodies[] = {{kObjectMinorPlanet, kFixtureCeres}, {kObjectComet, kFixtureHaleBopp}};
+    } bodies[] = {{kObjectMinorPlanet, kFixtureCeres},
+                  {kObjectComet, kFixtureHaleBopp},
+                  {kObjectUserMinorPlanet, kWide},
+                  {kObjectUserComet, 2}};
     for (const auto& b : bodies) {
         SCOPED_TRACE(b.type);
         ContactSearch search;
@@ -400,6 +447,17 @@ TEST_F(ContactTest, CometsAndMinorPlanetsMeetTheMoon) {
         EXPECT_EQ(out.reports[0].code, 2);  // the Moon is the nearer
         EXPECT_LT(out.reports[0].magnitudes[0], 20.0);
         CloseContactSearch(&search);
+    }
+    // What the user stores do not hold, and a comet identifier past 16 bits
+    // that would address comet 2, do not open.
+    const struct {
+        uint32_t type, id;
+    } refused[] = {{kObjectUserMinorPlanet, 4}, {kObjectUserMinorPlanet, 65536 + 5}, {kObjectUserComet, 3},
+                   {kObjectUserComet, 65536 + 2}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.id);
+        ContactSearch search;
+        EXPECT_EQ(Open(search, 2450450.5, 28.0, r.type, r.id, kObjectSolarSystem, kBodyMoon), 0);
     }
 }
 

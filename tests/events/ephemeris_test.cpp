@@ -15,14 +15,20 @@
 #include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/ephemdata.h"
+#include "astro/parallax.h"
 #include "astro/places.h"
 #include "astro/precession.h"
 #include "catalogs/double_stars.h"
+#include "catalogs/user_positions.h"
+#include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "finder/solar_user.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/star_finder_tables.h"
 #include "tests/fixtures/star_tables.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
@@ -336,6 +342,185 @@ TEST_F(EphemerisContextTest, TypeZeroUsesWhatTheCallerStored) {
     p = Compute(context);
     EXPECT_EQ(p.ra, ra);
     EXPECT_EQ(p.dec, dec);
+}
+
+TEST_F(EphemerisContextTest, CatalogObjectsAndFixedPositionsThroughTheFinder) {
+    WriteStarFinderTables();
+    const uint32_t userStar = AddUserStar("Kemble's Star", 1.3, 0.3, 5.0);
+    ASSERT_NE(userStar, 0u);
+    const TimeContext start = At(k2024March);
+    TimeContext time = start;
+    const struct {
+        const char* what;
+        uint32_t type, id;
+        double ra, dec;  // given to the open (type 15 only)
+    } objects[] = {
+        {"a star that moves", kObjectStar, 107, 0.0, 0.0},
+        {"a star", kObjectStar, 110, 0.0, 0.0},
+        {"a user star", kObjectUserStar, userStar, 0.0, 0.0},
+        {"a fixed position", kObjectFixedPosition, 0, 1.0, 0.5},
+    };
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.what);
+        // What the finder gives for the object at the site and the start.
+        ObjectRecord record;
+        if (o.type == kObjectFixedPosition) {
+            MakeFixedPositionRecord(&record, o.ra, o.dec, 0.0, 0.0);
+        } else {
+            ClearObjectRecord(&record);
+            record.objectType = static_cast<uint8_t>(o.type);
+            record.objectId = o.id;
+        }
+        ASSERT_EQ(ReloadObject(&record, 0.0, &site_, &time), 1);
+
+        EphemerisContext context;
+        char name[kEphemerisNameSize] = "old";
+        ASSERT_EQ(OpenEphemerisContext(&site_, &context, &start, kHalfHour, 1.0, o.type, o.id, o.ra, o.dec,
+                                       kEphemerisTopocentricJ2000, 1, name),
+                  1);
+        EXPECT_STREQ(name, "");
+        EXPECT_EQ(context.rightAscension, +record.catalogRa);
+        EXPECT_EQ(context.declination, +record.catalogDec);
+        EXPECT_EQ(context.properMotionRa, static_cast<double>(record.properMotionRa));
+        EXPECT_EQ(context.properMotionDec, static_cast<double>(record.properMotionDec));
+        EXPECT_EQ(context.magnitude, static_cast<double>(record.magnitude));
+        const bool moves = context.properMotionRa != 0.0 || context.properMotionDec != 0.0;
+        EXPECT_EQ(moves, o.id == 107);
+        if (o.type == kObjectFixedPosition) {
+            // The place given, to the finder's binary angles.
+            EXPECT_NEAR(context.rightAscension, o.ra, 1e-8);
+            EXPECT_NEAR(context.declination, o.dec, 1e-8);
+        }
+        // Mode 3: without motions exactly the J2000 place; no distances.
+        Position p = Compute(context);
+        if (!moves) {
+            EXPECT_EQ(p.ra, context.rightAscension);
+            EXPECT_EQ(p.dec, context.declination);
+        } else {
+            EXPECT_GT(std::hypot(p.ra - context.rightAscension, p.dec - context.declination), 1e-7);
+        }
+        EXPECT_EQ(p.values[kEphemerisDistance], 0.0);
+        EXPECT_EQ(p.values[kEphemerisMagnitude], context.magnitude);
+        // Mode 2: the finder's apparent place of date (catalog objects get
+        // no parallax).
+        ASSERT_EQ(OpenEphemerisContext(&site_, &context, &start, kHalfHour, 1.0, o.type, o.id, o.ra, o.dec,
+                                       kEphemerisApparent, 1, nullptr),
+                  1);
+        p = Compute(context);
+        EXPECT_NEAR(p.skyRa, record.rightAscension, 1e-9);
+        EXPECT_NEAR(p.skyDec, record.declination, 1e-9);
+        EXPECT_EQ(p.ra, p.skyRa);
+        CloseEphemerisContext(&context);
+    }
+
+    // Objects the finder does not reload: nothing opens.
+    const struct {
+        const char* what;
+        uint32_t type, id;
+    } refused[] = {
+        {"a star past the table", kObjectStar, 5000000},
+        {"a user star the store does not hold", kObjectUserStar, userStar + 1},
+        {"a galaxy without its table", kObjectGalaxy, 1},
+        {"type 19", 19, 1},
+        {"a type that does not fit the record's byte", 0x100u | kObjectStar, 107},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EphemerisContext context;
+        char name[kEphemerisNameSize] = "old";
+        EXPECT_EQ(OpenEphemerisContext(&site_, &context, &start, kHalfHour, 1.0, r.type, r.id, 0.0, 0.0,
+                                       kEphemerisApparent, 1, name),
+                  0);
+        EXPECT_STREQ(name, "");
+        EXPECT_EQ(context.objectType, 0u);
+    }
+}
+
+TEST_F(EphemerisContextTest, UserCometsAndMinorPlanetsFromTheirStores) {
+    const TimeContext start = At(k2024March);
+    const double t = start.centuriesTt;
+    // A minor planet whose identifier needs more than 16 bits, and one that
+    // would answer to its low 16 bits.
+    constexpr uint32_t kWide = 65536 + 3;
+    ASSERT_TRUE(WriteMinorPlanetStore(kWide, {MinorPlanetSet(5, "Alpha", 3, t), MinorPlanetSet(9, "Wide", kWide, t),
+                                              MinorPlanetSet(9, "Wide", kWide, t + 0.01)}));
+    ASSERT_TRUE(WriteCometStore(2, {CometSet(1, 'P', "Alpha", "", 1, t), CometSet(3, 'P', "Beta", "", 2, t)}));
+
+    const struct {
+        uint32_t type, id;
+        const char* name;
+    } objects[] = {{kObjectUserMinorPlanet, kWide, "Wide"}, {kObjectUserComet, 2, "3P/Beta"}};
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.name);
+        EphemerisContext context;
+        char name[kEphemerisNameSize] = "old";
+        ASSERT_EQ(Open(context, k2024March, o.type, o.id, kEphemerisGeocentricJ2000, 0, name), 1);
+        EXPECT_STREQ(name, o.name);
+        ASSERT_NE(context.storeFile, nullptr);
+        EXPECT_NE(context.storePosition, 0u);  // the object's place in its store, found at open
+        // Mode 1: the store routine's geocentric J2000 place and values.
+        const Position p = Compute(context);
+        double ra = 0, dec = 0, r = 0, delta = 0, elongation = 0, magnitude = 0, epoch = 0;
+        OrbitRecord orbit{};
+        if (o.type == kObjectUserMinorPlanet) {
+            ASSERT_EQ(ComputeSupplementalMinorPlanetPosition(context.storeFile.get(), &context.time, o.id, nullptr,
+                                                             &ra, &dec, &r, &delta, &elongation, &magnitude, &epoch,
+                                                             &orbit, nullptr),
+                      1);
+            EXPECT_EQ(p.values[kEphemerisPhaseOrEpoch], epoch);  // the epoch of the set used
+        } else {
+            ASSERT_EQ(ComputeSupplementalCometPosition(context.storeFile.get(), &context.time,
+                                                       static_cast<uint16_t>(o.id), nullptr, 0, &ra, &dec, &r,
+                                                       &delta, &elongation, &magnitude, nullptr, nullptr, nullptr,
+                                                       nullptr, &orbit, nullptr),
+                      1);
+            EXPECT_EQ(Position().values[kEphemerisPhaseOrEpoch], p.values[kEphemerisPhaseOrEpoch]);
+        }
+        EXPECT_EQ(p.ra, ra);
+        EXPECT_EQ(p.dec, dec);
+        EXPECT_EQ(p.values[kEphemerisDistance], delta);
+        EXPECT_EQ(p.values[kEphemerisSunDistance], r);
+        EXPECT_EQ(p.values[kEphemerisElongation], elongation);
+        EXPECT_EQ(p.values[kEphemerisMagnitude], magnitude);
+        // Mode 2 with the option: the apparent place with parallax.
+        ASSERT_EQ(Open(context, k2024March, o.type, o.id, kEphemerisApparent, 1), 1);
+        const Position apparent = Compute(context);
+        double skyRa = ra, skyDec = dec;
+        ApplyPrecession(&context.forward, &skyRa, &skyDec, 0.0, 0.0, 0);
+        ConvertMeanToApparent(&context.time, &skyRa, &skyDec, 1);
+        ApplyParallax(&site_, &context.time, delta, &skyRa, &skyDec);
+        EXPECT_NEAR(apparent.skyRa, skyRa, 1e-12);
+        EXPECT_NEAR(apparent.skyDec, skyDec, 1e-12);
+        EXPECT_EQ(apparent.ra, apparent.skyRa);
+        // Stepping keeps the store and its place.
+        EXPECT_EQ(StepEphemerisContext(&context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        EXPECT_NE(Compute(context).skyRa, apparent.skyRa);
+        CloseEphemerisContext(&context);
+        EXPECT_EQ(context.storeFile, nullptr);
+    }
+
+    // Objects the stores do not hold, and a comet identifier past 16 bits
+    // that would address comet 2: nothing opens, no store stays open.
+    const struct {
+        const char* what;
+        uint32_t type, id;
+    } refused[] = {
+        {"a minor planet the store does not hold", kObjectUserMinorPlanet, 4},
+        {"a minor planet by its low 16 bits", kObjectUserMinorPlanet, 65536 + 5},
+        {"a comet the store does not hold", kObjectUserComet, 3},
+        {"a comet identifier past 16 bits", kObjectUserComet, 65536 + 2},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EphemerisContext context;
+        char name[kEphemerisNameSize] = "old";
+        EXPECT_EQ(Open(context, k2024March, r.type, r.id, kEphemerisApparent, 1, name), 0);
+        EXPECT_EQ(context.storeFile, nullptr);
+        EXPECT_STREQ(name, "");
+    }
+    std::filesystem::remove("user/mp.bin");
+    EphemerisContext context;
+    EXPECT_EQ(Open(context, k2024March, kObjectUserMinorPlanet, kWide, kEphemerisApparent, 1), 0);
 }
 
 TEST_F(EphemerisContextTest, PrecessionStaysThatOfTheStart) {

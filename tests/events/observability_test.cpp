@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/coords.h"
 #include "finder/identity.h"
@@ -313,6 +316,96 @@ TEST_F(SkyStateTest, ObjectAltitudeRefractedBelowTenDegrees) {
             trueAltitude + (c.refracted ? ComputeRefractionFromTrueAltitude(trueAltitude) : 0.0);
         EXPECT_EQ(ComputeObjectAltitude(&site, &time, lst, c.declination), expected) << c.declination;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Night darkness profile ---------------------------------------------------
+
+class NightProfileTest : public CommittedEphemeris {
+protected:
+    // Every point computed: the darkness byte of the sky without an object
+    // at the local noon before the date plus k / (n - 1) day.
+    static std::vector<int> EveryPoint(const LocationRecord& site, const DateRecord& date, int32_t n) {
+        DateRecord noon{};
+        EXPECT_EQ(SetDateRecord(&noon, &site, date.month, date.day, date.year, -12.0, kTimeLocal), 1);
+        std::vector<int> bytes;
+        for (int32_t k = 0; k < n; ++k)
+            bytes.push_back(RateSkyAtInstant(&site, noon.julianDay + k / (n - 1.0), 0.0, kPi, nullptr, nullptr,
+                                             nullptr, nullptr) >> 8);
+        return bytes;
+    }
+    static DateRecord Date(int month, int day, int year) {
+        DateRecord date{};
+        date.month = static_cast<int16_t>(month);
+        date.day = static_cast<int16_t>(day);
+        date.year = static_cast<int16_t>(year);
+        return date;
+    }
+};
+
+TEST_F(NightProfileTest, SkippedRunsAgreeWithEveryPointComputed) {
+    const struct {
+        const char* what;
+        LocationRecord site;
+        DateRecord date;
+        int32_t n;
+        int dark;          // the bytes of the darkest point
+        int boundaries;    // at most this many points differ from the full computation
+    } cases[] = {
+        // New moon on 20 February: a dark night, both skips.
+        {"moonless, 50 N", MakeSite(-10.0, 50.0, 200.0, 1.0), Date(2, 21, 2023), 97, 255, 4},
+        {"moonless, 30 S, 25 points", MakeSite(-150.0, -30.0, 0.0, 10.0), Date(2, 21, 2023), 25, 255, 4},
+        // Full moon on 6 March: never dark enough for the dark skip.
+        {"full moon, 50 N", MakeSite(-10.0, 50.0, 200.0, 1.0), Date(3, 7, 2023), 97, -1, 2},
+        // The midnight Sun: no sunset, so no skip at all.
+        {"midnight Sun, 70 N", MakeSite(-20.0, 70.0, 0.0, 1.0), Date(6, 21, 2023), 49, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> profile(static_cast<std::size_t>(c.n), 0x77);
+        ASSERT_EQ(ComputeNightDarknessProfile(&c.site, &c.date, profile.data(), c.n), 1);
+        const std::vector<int> full = EveryPoint(c.site, c.date, c.n);
+        int differing = 0;
+        for (int32_t k = 0; k < c.n; ++k) {
+            if (profile[static_cast<std::size_t>(k)] == full[static_cast<std::size_t>(k)]) continue;
+            ++differing;
+            // A filled run ends at the point nearest the sunset, the
+            // morning twilight or the moonrise, which can lie up to half a
+            // spacing past it: that point has the value of the run.
+            ASSERT_GT(k, 0);
+            EXPECT_EQ(profile[static_cast<std::size_t>(k)], profile[static_cast<std::size_t>(k - 1)]) << k;
+        }
+        EXPECT_LE(differing, c.boundaries);
+        EXPECT_EQ(profile.front(), 0);  // noon
+        EXPECT_EQ(profile.back(), 0);
+        const int darkest = *std::max_element(profile.begin(), profile.end());
+        if (c.dark >= 0) {
+            EXPECT_EQ(darkest, c.dark);
+        } else {
+            EXPECT_LT(darkest, 250);
+        }
+    }
+}
+
+TEST_F(NightProfileTest, TooFewPointsOrNoArray) {
+    const LocationRecord site = MakeSite(-10.0, 50.0, 200.0, 1.0);
+    const DateRecord date = Date(2, 21, 2023);
+    uint8_t profile[4] = {7, 7, 7, 7};
+    for (int32_t n : {1, 0, -5}) {
+        EXPECT_EQ(ComputeNightDarknessProfile(&site, &date, profile, n), 0);
+    }
+    EXPECT_EQ(ComputeNightDarknessProfile(&site, &date, nullptr, 25), 0);
+    EXPECT_EQ(ComputeNightDarknessProfile(nullptr, &date, profile, 4), 0);
+    EXPECT_EQ(ComputeNightDarknessProfile(&site, nullptr, profile, 4), 0);
+    EXPECT_EQ(std::vector<uint8_t>(profile, profile + 4), std::vector<uint8_t>(4, 7));
+    // Two points: the two noons.
+    EXPECT_EQ(ComputeNightDarknessProfile(&site, &date, profile, 2), 1);
+    EXPECT_EQ(profile[0], 0);
+    EXPECT_EQ(profile[1], 0);
+    EXPECT_EQ(profile[2], 7);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
     EXPECT_EQ(named, 0u);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(column, 0);
-    EXPECT_EQ(kind, kAlmanacShowerPeak);
+    EXPECT_EQ(kind, kAlmanacMeteorShowerPeak);
     EXPECT_EQ(unused, -1);
     EXPECT_EQ(at, time);
     EXPECT_EQ(value1, 0.0);
@@ -235,6 +235,15 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
     EXPECT_EQ(darkness, expectDarkness);
     EXPECT_EQ(altitude, expectAltitude);
     EXPECT_EQ(rating, expectRating);
+    // Marked: the radiant has a night; one that never rises here has none.
+    EXPECT_EQ(+r.subEvents[0].marked, 1);
+    ShowerFixture southern = Perseids();
+    southern.declination = -70.0 * kDegToRad;
+    ASSERT_TRUE(WriteShowerFile(kShowerFilePath, {Geminids(), southern}));
+    const std::vector<EventRecord> unseen = Peaks(JulianDayFromDate(6, 1, 2024, 0.0), 100.0);
+    ASSERT_EQ(unseen.size(), 1u);
+    EXPECT_EQ(+unseen[0].subEvents[0].marked, 0);
+    ASSERT_TRUE(WriteShowerFile(kShowerFilePath, {Geminids(), Perseids()}));
 
     // A second run replaces the record.
     EventFileHead head = MakeMoonHead(site_, kEventSetAlmanac, 0);
@@ -246,16 +255,6 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(FindShowerPeaks(&head, file.get(), 0, nullptr, &begin, 100.0, 4), 0);
     EXPECT_EQ(FindShowerPeaks(&head, file.get(), 0, nullptr, &begin, kNaN, 0), 0);
-}
-
-// Whether the radiant's context, a fixed position, can be opened.
-bool FixedPositionsOpen(const LocationRecord& site) {
-    EphemerisContext context;
-    const TimeContext start = StartAt(site, 2460500.5);
-    const int opened = OpenEphemerisContext(&site, &context, &start, 0.020833333, 1.0, kObjectFixedPosition, 0, 1.0,
-                                            0.5, kEphemerisApparent, 1, nullptr);
-    CloseEphemerisContext(&context);
-    return opened == 1;
 }
 
 TEST_F(ShowersTest, TheNightsOfTheRadiant) {
@@ -277,16 +276,14 @@ TEST_F(ShowersTest, TheNightsOfTheRadiant) {
     EXPECT_EQ(ShowerHasVisibleNight(&head, 0, nullptr, 2025, &oneNight, 0), 0);
     EXPECT_EQ(ShowerHasVisibleNight(&head, 0, nullptr, 2025, &shower, 4), 0);
 
-    if (!FixedPositionsOpen(site_)) {
-        // The radiant cannot be followed: every shower counts as visible,
-        // also under criteria that no night could pass.
-        head.criteria[0].flags = kCriteriaWindowStart;
-        head.criteria[0].windowStart = 11.9f;
-        EXPECT_EQ(ShowerHasVisibleNight(&head, 0, nullptr, 2024, &shower, 0), 1);
-        GTEST_SKIP() << "fixed positions do not open an ephemeris context yet";
-    }
-    // No criteria limits: the first night passes.
+    // No criteria limits: the first night passes; a radiant that never
+    // rises at 45 degrees north has no night, under any criteria.
     EXPECT_EQ(ShowerHasVisibleNight(&head, 0, nullptr, 2024, &shower, 0), 1);
+    ShowerFixture southern = Perseids();
+    southern.declination = -70.0 * kDegToRad;
+    ShowerRecord neverUp;
+    std::memcpy(&neverUp, ShowerRecordBytes(southern).data(), sizeof neverUp);
+    EXPECT_EQ(ShowerHasVisibleNight(&head, 0, nullptr, 2024, &neverUp, 0), 0);
     // The best time of each night is what the window compares: it lies
     // after 18 h, and never after 11:54.
     head.criteria[0].flags = kCriteriaWindowStart;

@@ -1,8 +1,8 @@
 // The minima of the contact finder and the approaches of the conjunction
 // finder against those the reference finds on a ten-minute grid, at a site
 // at 50 degrees north: the Moon and a point of the ecliptic, Jupiter and
-// Saturn in 2020, the Moon with both planets, and a minor planet's
-// opposition in ecliptic longitude.
+// Saturn in 2020, the Moon with both planets and a star, and a minor planet's
+// opposition in ecliptic longitude, built-in and from the user store.
 #include <gtest/gtest.h>
 
 #include <erfa.h>
@@ -25,6 +25,8 @@
 #include "finder/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
@@ -40,6 +42,11 @@ std::string Describe(double minutes, double arcsec) {
     std::snprintf(text, sizeof text, "%.2f min, %.2f\"", minutes, arcsec);
     return text;
 }
+
+// A body of the system's searches.
+struct Body {
+    uint32_t type, id;
+};
 
 // A minimum the system reported: its instant, its value and the body it
 // named first.
@@ -148,17 +155,29 @@ TEST_F(ContactReference, JupiterAndSaturnIn2020) {
 
 TEST_F(ContactReference, ConjunctionsOfTheMoonJupiterAndSaturn) {
     // Every pair's approaches over 60 days, each with its nearer body first
-    // and the code of touching discs where the reference's discs touch.
-    const std::vector<std::pair<uint32_t, ref::Body>> bodies = {
-        {kBodyMoon, ref::Body{ref::Kind::kMoon}},
-        {kBodyJupiter, ref::Body{ref::Kind::kPlanet, 5}},
-        {kBodySaturn, ref::Body{ref::Kind::kPlanet, 6}},
+    // and the code of touching discs where the reference's discs touch. A
+    // user star on the ecliptic at longitude 298 degrees (J2000), which both
+    // planets pass, is the fourth body.
+    const double longitude = 298.0 * kDegToRad, obliquity = 23.4392911 * kDegToRad;
+    const double ra = std::atan2(std::sin(longitude) * std::cos(obliquity), std::cos(longitude)) + kTwoPi;
+    const uint32_t star =
+        AddUserStar("Ecliptic star", ra, std::asin(std::sin(obliquity) * std::sin(longitude)), 6.0);
+    ASSERT_NE(star, 0u);
+    std::vector<std::pair<Body, ref::Body>> bodies = {
+        {{kObjectSolarSystem, kBodyMoon}, ref::Body{ref::Kind::kMoon}},
+        {{kObjectSolarSystem, kBodyJupiter}, ref::Body{ref::Kind::kPlanet, 5}},
+        {{kObjectSolarSystem, kBodySaturn}, ref::Body{ref::Kind::kPlanet, 6}},
+        {{kObjectUserStar, star}, ref::Body{ref::Kind::kFixed}},
     };
     const double start = JulianDayFromDate(11, 21, 2020, 0.0), span = 60.0;
     ConjunctionSearch search;
     const TimeContext startTime = At(start);
     ASSERT_EQ(OpenConjunctionSearch(&search, &site_, &startTime, span, kContactTolerance, kPi, nullptr), 1);
-    for (const auto& b : bodies) ASSERT_EQ(AddConjunctionBody(&search, kObjectSolarSystem, b.first), 1);
+    for (const auto& b : bodies) ASSERT_EQ(AddConjunctionBody(&search, b.first.type, b.first.id), 1);
+    // The reference takes the star's place as the store keeps it.
+    bodies[3].second.ra = search.bodies[3].catalogRa;
+    bodies[3].second.dec = search.bodies[3].catalogDec;
+    const int32_t count = static_cast<int32_t>(bodies.size());
     std::map<std::pair<int32_t, int32_t>, std::vector<Found>> byPair;
     for (int guard = 0; guard < 10000; ++guard) {
         Found f;
@@ -172,14 +191,14 @@ TEST_F(ContactReference, ConjunctionsOfTheMoonJupiterAndSaturn) {
     CloseConjunctionSearch(&search);
 
     // Each body's reference place once per instant: the pairs share them.
-    std::map<double, ref::Place> places[3];
+    std::map<double, ref::Place> places[4];
     auto placeOf = [&](int32_t k, double ut) {
         auto [it, added] = places[k].try_emplace(ut);
         if (added) it->second = ref::TopocentricApparent(bodies[static_cast<std::size_t>(k)].second, site_, ut);
         return it->second;
     };
-    for (int32_t i = 0; i < 3; ++i) {
-        for (int32_t j = i + 1; j < 3; ++j) {
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t j = i + 1; j < count; ++j) {
             const ref::Body& a = bodies[static_cast<std::size_t>(i)].second;
             const ref::Body& b = bodies[static_cast<std::size_t>(j)].second;
             const bool moon = i == 0;
@@ -201,27 +220,60 @@ TEST_F(ContactReference, ConjunctionsOfTheMoonJupiterAndSaturn) {
 }
 
 TEST_F(ContactReference, OppositionOfAMinorPlanetInLongitude) {
-    // The fixture's Ceres against the Earth's shadow, geocentric ecliptic
-    // longitudes (mode 6, place kind 1). The reference: libnova's place on
-    // the same elements, ERFA's precession and nutation, the instant at which
-    // the apparent ecliptic longitudes of Ceres and the Sun differ by 180
-    // degrees.
-    const ref::Body ceres = ref::MinorPlanetOrbit(CenturiesOfDay(2452000.5), 2.7675, 0.0758, 10.593f, 73.597f, 80.305f);
-    auto beyondOpposition = [&](double ut) { return -std::remainder(ref::LongitudeFromSun(ceres, ut) - kPi, kTwoPi); };
-    const std::vector<double> oppositions = ref::FindCrossings(beyondOpposition, 2459300.5, 2459550.5, 1.0, true);
-    ASSERT_EQ(oppositions.size(), 1u);
-    const double opposition = oppositions[0];
+    // The fixture's Ceres, built-in and as a user minor planet whose
+    // identifier needs more than 16 bits, against the Earth's shadow,
+    // geocentric ecliptic longitudes (mode 6, place kind 1). The reference:
+    // libnova's place on the same elements, ERFA's precession and nutation,
+    // the instant at which the apparent ecliptic longitudes of the minor
+    // planet and the Sun differ by 180 degrees.
+    const double perihelion = CenturiesOfDay(2452000.5);
+    V1MinorPlanetFixture user;
+    user.name = "Ceres";
+    user.number = 1;
+    user.id = 65536 + 7;
+    user.perihelionTime = user.epoch = perihelion;
+    user.a = 2.7675;
+    user.e = 0.0758;
+    user.inclination = static_cast<float>(10.593 * kDegToRad);
+    user.argPerihelion = static_cast<float>(73.597 * kDegToRad);
+    user.node = static_cast<float>(80.305 * kDegToRad);
+    ASSERT_TRUE(WriteMinorPlanetStore(user.id, {user}));
+    // Degrees of the stored f32 radians, as the store's reader makes them.
+    auto degreesOf = [](float radians) { return radians * 180.0 * 0.3183098861837907; };
 
-    ContactSearch search;
-    const TimeContext startTime = At(opposition - 30.0);
-    ASSERT_EQ(OpenContactSearch(&search, nullptr, &startTime, 60.0, kContactTolerance, 0.0, kObjectMinorPlanet,
-                                kFixtureCeres, kObjectSolarSystem, kBodyEarthShadow, kContactGeocentricJ2000,
-                                kContactLongitude, 0.0, 0.0, nullptr),
-              1);
-    const std::vector<Found> found = RunContact(search, nullptr);
-    ASSERT_EQ(found.size(), 1u);
-    RecordProperty("opposition_minutes", std::to_string((found[0].julianDay - opposition) / kMinute));
-    EXPECT_NEAR(found[0].julianDay, opposition, 30.0 * kMinute);
+    const struct {
+        const char* what;
+        uint32_t type, id;
+        double i, w, omega;  // degrees
+    } cases[] = {
+        {"built-in", kObjectMinorPlanet, kFixtureCeres, static_cast<double>(10.593f), static_cast<double>(73.597f),
+         static_cast<double>(80.305f)},
+        {"user", kObjectUserMinorPlanet, user.id, degreesOf(user.inclination), degreesOf(user.argPerihelion),
+         degreesOf(user.node)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ref::Body ceres = ref::MinorPlanetOrbit(perihelion, 2.7675, 0.0758, c.i, c.w, c.omega);
+        auto beyondOpposition = [&](double ut) {
+            return -std::remainder(ref::LongitudeFromSun(ceres, ut) - kPi, kTwoPi);
+        };
+        const std::vector<double> oppositions =
+            ref::FindCrossings(beyondOpposition, 2459300.5, 2459550.5, 1.0, true);
+        ASSERT_EQ(oppositions.size(), 1u);
+        const double opposition = oppositions[0];
+
+        ContactSearch search;
+        const TimeContext startTime = At(opposition - 30.0);
+        ASSERT_EQ(OpenContactSearch(&search, nullptr, &startTime, 60.0, kContactTolerance, 0.0, c.type, c.id,
+                                    kObjectSolarSystem, kBodyEarthShadow, kContactGeocentricJ2000, kContactLongitude,
+                                    0.0, 0.0, nullptr),
+                  1);
+        const std::vector<Found> found = RunContact(search, nullptr);
+        ASSERT_EQ(found.size(), 1u);
+        RecordProperty(std::string("opposition_minutes_") + c.what,
+                       std::to_string((found[0].julianDay - opposition) / kMinute));
+        EXPECT_NEAR(found[0].julianDay, opposition, 30.0 * kMinute);
+    }
 }
 
 }  // namespace

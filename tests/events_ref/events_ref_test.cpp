@@ -22,6 +22,7 @@
 #include "finder/riseset.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"
+#include "tests/fixtures/user_store_objects.h"
 
 namespace {
 
@@ -285,7 +286,19 @@ TEST_F(EventsReference, BestTimeAgainstTheBruteForceMaximum) {
     const ref::Body jupiter{ref::Kind::kPlanet, 5};
     const ref::Body moon{ref::Kind::kMoon};
     const ref::Body comet = HaleBoppReference();
+    // A user star of November nights, at its place as the store keeps it.
+    const uint32_t starId = AddUserStar("November star", 0.8, 0.17, 5.0);
+    ASSERT_NE(starId, 0u);
+    TimeContext reloadTime{};
+    SetTimeContextJulianDay(&north, &reloadTime, nov13);
+    CatalogPlace stored;
+    ASSERT_EQ(ReloadCatalogPlace(&north, &reloadTime, kObjectUserStar, starId, 0.0, 0.0, &stored), 1);
+    ref::Body star{ref::Kind::kFixed};
+    star.ra = stored.rightAscension;
+    star.dec = stored.declination;
     const BestCase cases[] = {
+        {"star, north, moonless", north, nov13, kObjectUserStar, starId, star, false},
+        {"star, south, moonlit, profile", south, nov26 - 10.0 / 24.0, kObjectUserStar, starId, star, true},
         {"Jupiter, north, moonless", north, nov13, kObjectSolarSystem, kBodyJupiter, jupiter, false},
         {"Jupiter, south, moonlit, profile", south, nov26 - 10.0 / 24.0, kObjectSolarSystem, kBodyJupiter, jupiter,
          true},

@@ -213,6 +213,7 @@ protected:
         Write("small/dn.bin", BuildDnTable({dark}));
         EXPECT_TRUE(WriteFixtureMinorPlanets());
         EXPECT_TRUE(WriteFixtureComets());
+        EXPECT_TRUE(WriteFixtureUserSmallBodies());
         const uint32_t userStar = AddUserStar("Kemble's Star", 1.3, 0.3, 5.0);
         const uint32_t userDeepSky = AddUserDeepSky(kObjectGalaxy, "Faint Fuzzy", 1.4, 0.4, 12.0, 2.0, 1.0, 30.0);
         EXPECT_NE(userStar, 0u);
@@ -236,6 +237,8 @@ protected:
             {kObjectOpenCluster, 0, kClassOpenCluster},
             {kObjectGlobularCluster, 1, kClassGlobularCluster},
             {kObjectUserStar, userStar, kClassStar},
+            {kObjectUserComet, kUserEnckeId, kClassComet},
+            {kObjectUserMinorPlanet, kUserErosId, kClassMinorPlanet},
             {kObjectFixedPosition, 0, kClassFixedPositionRecord},
             {kObjectGalaxyGroup, 1, kClassGalaxyGroup},
             {kObjectDarkNebula, 0, kClassDarkNebula},
@@ -316,6 +319,9 @@ TEST_F(Reload, RefusedRecordsKeepTypeAndIdentifier) {
         {"a body number beyond Earth's shadow", kObjectSolarSystem, 12, true, true},
         {"a star without a time", kObjectStar, 107, false, false},
         {"a user star without a time", kObjectUserStar, 1, false, false},
+        {"a user comet without a time", kObjectUserComet, kUserEnckeId, false, false},
+        {"a user minor planet without a time", kObjectUserMinorPlanet, kUserErosId, false, false},
+        {"a user comet 65,537, comet 1 in 16 bits", kObjectUserComet, 65537, true, true},
         {"no type", 0, 1, true, false},
         {"type 19", 19, 1, true, false},
         {"type 21", 21, 1, true, false},

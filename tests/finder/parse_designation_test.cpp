@@ -22,6 +22,7 @@
 #include "finder/identity.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/demo_catalogs.h"
+#include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/star_finder_tables.h"
 
 namespace {
@@ -488,6 +489,43 @@ TEST_F(FixtureParser, UnknownUserStarNameFindsNothing) {
     // The fixture's own Flamsteed star is found the same way.
     EXPECT_EQ(ParseDesignation("61 Cyg", 0.0, &site_, nullptr, records), 1);
     EXPECT_EQ(+records[0].objectId, 105u);
+}
+
+// The user's minor planets and comets are asked before the built-in
+// catalogs, which answer when the user stores hold nothing.
+TEST_F(FixtureParser, UserSmallBodiesBeforeTheCatalogs) {
+    ASSERT_TRUE(WriteFixtureComets());
+    ASSERT_TRUE(WriteFixtureMinorPlanets());
+    ASSERT_TRUE(WriteFixtureUserSmallBodies());
+    TimeContext time = ContextAtTT(kJ2000Day - 2.0 / 24.0, site_);
+    struct Case {
+        const char* text;
+        uint8_t type, kind;
+        uint32_t id;
+    } cases[] = {
+        {"(433) Eros", kObjectUserMinorPlanet, 2, kUserErosId},
+        {"MPN 1", kObjectUserMinorPlanet, 2, kUserCeresId},
+        {"Eros", kObjectUserMinorPlanet, 1, kUserErosId},
+        {"C/1995 O1 (Hale-Bopp)", kObjectUserComet, 2, kUserHaleBoppId},
+        {"2P/Encke", kObjectUserComet, 3, kUserEnckeId},
+        {"2P", kObjectUserComet, 3, kUserEnckeId},
+        {"Encke", kObjectUserComet, 1, kUserEnckeId},
+        {"1P/Halley", kObjectComet, 3, 0},  // no user comet 1P: record 0 of the catalog
+        {"1P", kObjectComet, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ObjectRecord records[kMaxFoundRecords];
+        ASSERT_EQ(ParseDesignation(c.text, 0.0, &site_, &time, records), 1);
+        EXPECT_EQ(+records[0].objectType, c.type);
+        EXPECT_EQ(+records[0].designationKind, c.kind);
+        EXPECT_EQ(+records[0].objectId, c.id);
+        EXPECT_NE(+records[0].altitude, -1.0);
+        EXPECT_GE(+records[0].transitTime, 0.0f);
+        EXPECT_LE(+records[0].transitTime, 24.0f);
+        // Without a time the moving objects are not found.
+        EXPECT_EQ(ParseDesignation(c.text, 0.0, &site_, nullptr, records), 0);
+    }
 }
 
 }  // namespace

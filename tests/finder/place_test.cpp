@@ -19,7 +19,11 @@
 #include "astro/parallax.h"
 #include "astro/series.h"
 #include "catalogs/comet_builtin.h"
+#include "catalogs/comet_user.h"
 #include "catalogs/mp_builtin.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/user_positions.h"
+#include "platform/kernel/fileio.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/finder/place_checks.h"
@@ -424,6 +428,19 @@ protected:
         if (type == kObjectComet)
             return ComputeCometPosition(&context, static_cast<int32_t>(id), nullptr, 0, ra, dec, nullptr, delta,
                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        uint32_t count = 0;
+        OrbitRecord work;
+        if (type == kObjectUserComet) {
+            UniqueFile store(OpenSupplementalCometStore(&count));
+            return ComputeSupplementalCometPosition(store.get(), &context, static_cast<uint16_t>(id), nullptr, 0, ra,
+                                                    dec, nullptr, delta, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, &work, nullptr);
+        }
+        if (type == kObjectUserMinorPlanet) {
+            UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+            return ComputeSupplementalMinorPlanetPosition(store.get(), &context, id, nullptr, ra, dec, nullptr, delta,
+                                                          nullptr, nullptr, nullptr, &work, nullptr);
+        }
         UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
         return ComputeMinorPlanetPosition(handle.get(), &context, static_cast<int32_t>(id), ra, dec, nullptr, delta,
                                           nullptr, nullptr);
@@ -434,6 +451,7 @@ TEST_F(MovingCatalogObject, CometsAndMinorPlanetsCarriedToTheDate) {
     using namespace ferrimo::test;
     ASSERT_TRUE(WriteFixtureComets());
     ASSERT_TRUE(WriteFixtureMinorPlanets());
+    ASSERT_TRUE(WriteFixtureUserSmallBodies());
     const LocationRecord geocentre = GeocentricSite();
     struct Case {
         const char* name;
@@ -446,6 +464,9 @@ TEST_F(MovingCatalogObject, CometsAndMinorPlanetsCarriedToTheDate) {
         {"periodic comet", kObjectComet, 0, kHaleBoppDay, 1},
         {"minor planet", kObjectMinorPlanet, 433, kJ2000Day, 1},
         {"minor planet, epoch clamped", kObjectMinorPlanet, 433, kJ2000Day + 730.0, -1},
+        {"user comet", kObjectUserComet, kUserHaleBoppId, kJ2000Day, 1},
+        {"periodic user comet", kObjectUserComet, kUserEnckeId, kJ2000Day + 300.0, 1},
+        {"user minor planet", kObjectUserMinorPlanet, kUserErosId, kJ2000Day, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +499,7 @@ TEST_F(MovingCatalogObject, WhatTheCatalogsCannotPlace) {
     using namespace ferrimo::test;
     ASSERT_TRUE(WriteFixtureComets());
     ASSERT_TRUE(WriteFixtureMinorPlanets());
+    ASSERT_TRUE(WriteFixtureUserSmallBodies());
     const TimeContext context = ContextAtTT(kJ2000Day, site_);
     auto placed = [&](int32_t type, uint32_t id) {
         double ra = 7.0, dec = 7.0;
@@ -492,6 +514,13 @@ TEST_F(MovingCatalogObject, WhatTheCatalogsCannotPlace) {
     EXPECT_EQ(placed(kObjectMinorPlanet, 2), 0);      // no elements
     EXPECT_EQ(placed(kObjectMinorPlanet, 0), 0);
     EXPECT_EQ(placed(kObjectMinorPlanet, 5000), 0);   // beyond the data
+    ASSERT_EQ(kUserHaleBoppId, 1);
+    EXPECT_EQ(placed(kObjectUserComet, 65537), 0);  // would be comet 1 in 16 bits
+    EXPECT_EQ(placed(kObjectUserComet, 0), 0);
+    EXPECT_EQ(placed(kObjectUserComet, 2), 0);      // no comet bears it
+    EXPECT_EQ(placed(kObjectUserMinorPlanet, 0), 0);
+    EXPECT_EQ(placed(kObjectUserMinorPlanet, 433), 0);  // a number, not an identifier
+    EXPECT_EQ(placed(kObjectUserMinorPlanet, 0x80000000u + kUserErosId), 0);
     std::filesystem::remove(FixtureElementFile());
     EXPECT_EQ(placed(kObjectMinorPlanet, 433), 0);
     std::filesystem::remove("mp/comets.bin");
@@ -550,15 +579,27 @@ TEST_F(FinderFoldersPlain, MissingUserStoresAreCreatedEmptyAndPlaceNothing) {
     double ra = 7.0, dec = 7.0;
     EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserStar, 1, &ra, &dec), 0);
     EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserDeepSky, 1, &ra, &dec), 0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserComet, 1, &ra, &dec), 0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserMinorPlanet, 1, &ra, &dec), 0);
     EXPECT_EQ(ra, 7.0);
-    EXPECT_TRUE(std::filesystem::exists("user/stellar.bin"));
-    EXPECT_TRUE(std::filesystem::exists("user/uds.bin"));
+    for (const char* path : {"user/stellar.bin", "user/uds.bin", "user/comet.bin", "user/mp.bin"})
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
 
     // A store that exists but does not open.
-    std::filesystem::remove("user/stellar.bin");
-    std::filesystem::create_directory("user/stellar.bin");
+    ASSERT_TRUE(ferrimo::test::WriteFixtureUserSmallBodies());
+    for (const char* path : {"user/stellar.bin", "user/comet.bin", "user/mp.bin"}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+    }
     EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserStar, 1, &ra, &dec), 0);
-    EXPECT_TRUE(std::filesystem::is_directory("user/stellar.bin"));
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserComet, ferrimo::test::kUserHaleBoppId, &ra,
+                                       &dec),
+              0);
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserMinorPlanet, ferrimo::test::kUserErosId, &ra,
+                                       &dec),
+              0);
+    for (const char* path : {"user/stellar.bin", "user/comet.bin", "user/mp.bin"})
+        EXPECT_TRUE(std::filesystem::is_directory(path)) << path;
 }
 
 TEST(MovingObjectPlaceWithoutEphemeris, NothingIsPlaced) {

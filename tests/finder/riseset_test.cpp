@@ -11,6 +11,7 @@
 #include <libnova/rise_set.h>
 #include <libnova/solar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/prefs_writer.h"
+#include "tests/fixtures/small_body_files.h"
 
 namespace {
 
@@ -536,6 +538,69 @@ TEST_F(NightTimes, HorizonProfiles) {
     ASSERT_TRUE(WriteFileBytes("user/horizons/test site.bin", std::string(100, '\1')));
     EXPECT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 0);
     EXPECT_EQ(+star.horizonRise, -1.0f);
+}
+
+// The comets and minor planets, built-in and the user's, are timed at their
+// own moving place: at the stored transit their hour angle is 0, at the rise
+// and set their altitude the standard one. The same place held fixed (the
+// record of a user star, which is not refined) gives times that are off.
+TEST_F(NightTimes, SmallBodiesAreTimedAtTheirMovingPlace) {
+    ASSERT_TRUE(WriteFixtureComets());
+    ASSERT_TRUE(WriteFixtureMinorPlanets());
+    ASSERT_TRUE(WriteFixtureUserSmallBodies());
+    const LocationRecord site = MakeSite(-10.0, 40.0, 0.0, -1.0);
+    struct Body {
+        const char* name;
+        uint8_t type;
+        uint32_t id;
+        double jd;  // the evening of the night
+    } bodies[] = {
+        {"Hale-Bopp near the Earth", kObjectComet, 1, kHaleBoppDay + 0.8},
+        {"Eros", kObjectMinorPlanet, 433, kJ2000Day + 0.3},
+        {"user Hale-Bopp", kObjectUserComet, kUserHaleBoppId, kJ2000Day + 0.3},
+        {"user Encke", kObjectUserComet, kUserEnckeId, kJ2000Day + 0.3},
+        {"user Eros", kObjectUserMinorPlanet, kUserErosId, kJ2000Day + 0.3},
+    };
+    for (const Body& b : bodies) {
+        SCOPED_TRACE(b.name);
+        LocationRecord here = site;
+        TimeContext time = ContextAtJd(here, b.jd);
+        ObjectRecord record;
+        ClearObjectRecord(&record);
+        record.objectType = b.type;
+        record.objectId = b.id;
+        ASSERT_EQ(ReloadObject(&record, 0.0, &here, &time), 1);
+        const Times t = StoredTimes(record);
+        ASSERT_EQ(PatternOf(t), Pattern::kTimes);
+
+        const double midnight = MidnightJd(here, time);
+        auto placeAt = [&](double hours, double* hourAngle, double* altitude) {
+            TimeContext c = ContextAtJd(here, EventJd(midnight, hours));
+            double ra = 0.0, dec = 0.0;
+            ASSERT_EQ(ComputeMovingObjectPlace(&here, &c, b.type, b.id, &ra, &dec), 1);
+            *hourAngle = ComputeHourAngle(&c, ra, kApparentPlace);
+            *altitude = ComputeAltitude(&here, *hourAngle, dec);
+        };
+        // Within about two seconds of time: the hour angle turns by 7.3e-5
+        // rad a second, and the altitude by less.
+        double hourAngle = 0.0, altitude = 0.0;
+        placeAt(t.transit, &hourAngle, &altitude);
+        EXPECT_NEAR(hourAngle, 0.0, 1.5e-4);
+        for (double hours : {t.rise, t.set}) {
+            placeAt(hours, &hourAngle, &altitude);
+            EXPECT_NEAR(altitude, kStarStandardAltitude, 1.5e-4) << hours;
+        }
+
+        // The first estimate alone, from the place at midnight: these bodies
+        // move by 10 to 50 seconds of time between midnight and their
+        // events, more than twice the tolerance above.
+        ObjectRecord fixed = record;
+        fixed.objectType = kObjectUserStar;
+        ASSERT_EQ(ComputeObjectRiseTransitSet(&here, &time, 0.0, &fixed), 1);
+        const double shift = std::max({std::fabs(fixed.riseTime - t.rise), std::fabs(fixed.transitTime - t.transit),
+                                       std::fabs(fixed.setTime - t.set)});
+        EXPECT_GT(shift * 3600.0, 5.0);
+    }
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         {15, 0, 0, 1, 0, ""},        {20, 0, 0, 1, 0, ""},      {0, 0, 0, 0, 0, "x"},
         {-1, 1, 0, 0, 0, "x"},       {19, 1, 0, 0, 0, "x"},     {21, 1, 0, 1, 0xFFFFFFFFu, "x"},
         {5, 10, 0, 0, 0, "BD +12 1234A"}, {5, 1, static_cast<char>(0xC3), 0, 0, "*"},
+        {13, 1, 0, 1, 0, "Hale"},    {13, 2, 0, 1, 0, "1995 O1"}, {13, 3, 0, 1, 0, "2"},
+        {13, 3, 0, 0, 0, "0"},       {13, 1, 0, 1, 65537, ""},   {13, 0, 0, 1, 3, ""},
+        {14, 1, 0, 1, 0, "(433) Eros"}, {14, 1, 0, 1, 0, "Eros (433)"}, {14, 2, 0, 1, 0, "(433)"},
+        {14, 2, 0, 1, 0, "433"},     {14, 1, 0, 0, 22, ""},
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;
@@ -105,15 +109,16 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         bytes += t.text;
         seeds.push_back({"typed" + std::to_string(i++), bytes});
     }
-    // Whole stored records: a fixed position and a star, with a site and a time.
-    for (uint8_t type : {uint8_t{15}, uint8_t{5}}) {
+    // Whole stored records: a fixed position, a star, a user comet and a user
+    // minor planet, with a site and a time.
+    for (uint8_t type : {uint8_t{15}, uint8_t{5}, uint8_t{13}, uint8_t{14}}) {
         ObjectRecord record;
         if (type == 15) {
             MakeFixedPositionRecord(&record, 1.0, 0.5, 0.0, 0.0);
         } else {
             ClearObjectRecord(&record);
             record.objectType = type;
-            record.objectId = 7405;
+            record.objectId = type == 5 ? 7405 : type == 13 ? 1 : 22;
         }
         std::string bytes = {static_cast<char>(type), 1, 0, 1, 0, 0, 0, 0};
         bytes.append(reinterpret_cast<const char*>(&record), sizeof record);

@@ -1,9 +1,10 @@
 // Typed designations of the solar-system and user-object finders: the
 // minor-planet name rules (with look-ups that never answer, so that every
 // rule reads the text), and every kind of the constellation, Sun/Moon/planet,
-// built-in comet and minor-planet, user star and user deep-sky finders with
-// the text (and with a number and an identifier taken from its first bytes),
-// against tables and user stores written once and the committed ephemeris.
+// built-in comet and minor-planet, user star, user comet, user minor-planet
+// and user deep-sky finders with the text (and with a number and an
+// identifier taken from its first bytes), against tables and user stores
+// written once and the committed ephemeris.
 // Input: one line of text.
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,7 @@ bool Prepare() {
     std::filesystem::create_directory("user");
     WriteFixtureMinorPlanets();
     WriteFixtureComets();
+    WriteFixtureUserSmallBodies();
     AddUserStar("Test star", 5.1, 0.7, 6.2);
     AddUserStar("Tegmine B", 2.1, 0.3, 5.0);
     AddUserDeepSky(10, "Test cluster", 1.4, -0.9, 7.5, 12.0, 8.0, 40.0);
@@ -65,6 +67,7 @@ constexpr TypedFinder kFinders[] = {
     {FindConstellationObject, kObjectConstellation, 1}, {FindSolarSystemObject, kObjectSolarSystem, 1},
     {FindCometObjects, kObjectComet, 3},                {FindMinorPlanetObjects, kObjectMinorPlanet, 2},
     {FindUserStarObjects, kObjectUserStar, 1},          {FindUserDeepSkyObjects, kObjectUserDeepSky, 1},
+    {FindUserCometObjects, kObjectUserComet, 3},        {FindUserMinorPlanetObjects, kObjectUserMinorPlanet, 2},
 };
 
 }  // namespace
@@ -94,6 +97,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         "Mar",        "s",          "Earth",      "",           "*",          "Halley",     "hale",
         "1995",       "1",          "0",          "-1",         "P/Halley",   "Test star",  "teg",
         "test c",     "Dark",       "Andromeda",  "an",         "Apus (2)",   "   ",        "Moon Moon",
+        "Encke",      "1786 B1",    "2",          "1995 O1",    "(1)",        "434 Eros",   "(434) Hungaria",
+        "Ceres (1)",  "(-4)",       "65537",
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;

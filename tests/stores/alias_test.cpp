@@ -9,6 +9,9 @@
 #include <string>
 
 #include "catalogs/smallbodies.h"
+#include "finder/dispatch.h"
+#include "tests/astro/context_fixtures.h"
+#include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tools/writers/testdir.h"
@@ -145,6 +148,108 @@ TEST_F(AliasLookUp, UnreadableDataAndNoAlias) {
     const ObjectRecord star = BuiltIn(5, 3, kClassStar);
     EXPECT_EQ(FindObjectAlias(&star, &site, &time, &alias), 0);
     EXPECT_EQ(FindObjectAlias(&minorPlanet, &site, &time, nullptr), 0);
+}
+
+// The look-up with the planet series loaded, which place the user objects.
+class AliasFound : public AliasLookUp {
+protected:
+    void SetUp() override {
+        AliasLookUp::SetUp();
+        FreeEphemerisData();
+        LoadEphemerisData(CommittedEphemerisFolder().c_str());
+        ASSERT_TRUE(IsPlanetSeriesLoaded());
+    }
+    void TearDown() override {
+        FreeEphemerisData();
+        AliasLookUp::TearDown();
+    }
+};
+
+// A site in the north and an evening in March 2000 there, unlike the
+// neutral site and instant of the look-up.
+void NorthernEvening(LocationRecord* site, TimeContext* time) {
+    char name[] = "north";
+    InitLocation(site, 1.2, 0.9, 250.0, 6.0, -1.0, name);
+    std::memset(time, 0, sizeof *time);
+    SetDateRecord(&time->date, site, 3, 10, 2000, 21.0, kTimeLocal);
+    ComputeTimeContext(time, 0.0);
+    ComputeSiderealTime(site, time);
+}
+
+// The built-in objects whose designation a user object bears are found as
+// that user object, placed and timed at the caller's site and time, as a
+// reload of the user object there places it; those without a twin have no
+// alias.
+TEST_F(AliasFound, FindsTheUserTwinAtTheCallersSiteAndTime) {
+    ASSERT_TRUE(WriteFixtureUserSmallBodies());  // Ceres, Eros, Hungaria; 2P/Encke, C/1995 O1
+    std::vector<std::string> names(433);
+    names[0] = "Ceres";
+    names[2] = "Juno";
+    names[432] = "Eros";
+    ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames(names)));
+    ASSERT_TRUE(WriteFileBytes("mp/comets.bin",
+                               BuildComets({BuiltInComet(2, "Encke", "1786 B1"), BuiltInComet(0, "Hale-Bopp", "1995 O1"),
+                                            BuiltInComet(1, "Halley", "1982 U1"), BuiltInComet(0, "Encke", "")})));
+    struct Case {
+        const char* name;
+        ObjectRecord object;
+        uint8_t type;  // kObjectNone: no alias
+        uint32_t id;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"Eros by its name", BuiltIn(4, 433, kClassMinorPlanet), kObjectUserMinorPlanet, kUserErosId,
+         kClassMinorPlanet},
+        {"Ceres by its name", BuiltIn(4, 1, kClassMinorPlanet), kObjectUserMinorPlanet, kUserCeresId,
+         kClassMinorPlanet},
+        {"2P by its number", BuiltIn(3, 0, kClassComet), kObjectUserComet, kUserEnckeId, kClassComet},
+        {"C/1995 O1 by its designation", BuiltIn(3, 1, kClassComet), kObjectUserComet, kUserHaleBoppId, kClassComet},
+        {"an unnumbered comet by its name", BuiltIn(3, 3, kClassComet), kObjectUserComet, kUserEnckeId, kClassComet},
+        // No user comet bears the periodic number 1, nor any user minor
+        // planet the name Juno.
+        {"1P", BuiltIn(3, 2, kClassComet), kObjectNone, 0, 0},
+        {"Juno", BuiltIn(4, 3, kClassMinorPlanet), kObjectNone, 0, 0},
+    };
+    LocationRecord neutralSite, northSite;
+    TimeContext neutralTime, northTime;
+    MakeAliasSiteAndTime(&neutralSite, &neutralTime);
+    NorthernEvening(&northSite, &northTime);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectRecord alias;
+        ClearObjectRecord(&alias);
+        if (c.type == kObjectNone) {
+            EXPECT_EQ(FindObjectAlias(&c.object, &northSite, &northTime, &alias), 0);
+            continue;
+        }
+        ASSERT_EQ(FindObjectAlias(&c.object, &northSite, &northTime, &alias), 1);
+        EXPECT_EQ(+alias.objectType, c.type);
+        EXPECT_EQ(+alias.objectId, c.id);
+        EXPECT_EQ(+alias.classFlags, c.mask);
+
+        // The user object reloaded at the same site and time.
+        ObjectRecord reloaded;
+        ClearObjectRecord(&reloaded);
+        reloaded.objectType = c.type;
+        reloaded.objectId = c.id;
+        ASSERT_EQ(ReloadObject(&reloaded, 0.0, &northSite, &northTime), 1);
+        EXPECT_EQ(+alias.catalogRa, +reloaded.catalogRa);
+        EXPECT_EQ(+alias.catalogDec, +reloaded.catalogDec);
+        EXPECT_EQ(+alias.rightAscension, +reloaded.rightAscension);
+        EXPECT_EQ(+alias.declination, +reloaded.declination);
+        EXPECT_EQ(+alias.altitude, +reloaded.altitude);
+        EXPECT_EQ(+alias.azimuth, +reloaded.azimuth);
+        EXPECT_EQ(+alias.transitTime, +reloaded.transitTime);
+        EXPECT_EQ(+alias.constellation, +reloaded.constellation);
+        EXPECT_NE(+alias.altitude, -1.0);
+
+        // The same object at the neutral site and instant stands elsewhere.
+        ObjectRecord neutral;
+        ASSERT_EQ(FindObjectAlias(&c.object, &neutralSite, &neutralTime, &neutral), 1);
+        EXPECT_EQ(+neutral.objectId, c.id);
+        EXPECT_NE(+neutral.catalogRa, +alias.catalogRa);
+        EXPECT_NE(+neutral.altitude, +alias.altitude);
+    }
 }
 
 }  // namespace

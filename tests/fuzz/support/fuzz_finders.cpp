@@ -10,6 +10,7 @@
 #include "catalogs/smallbodies.h"
 #include "finder/common.h"
 #include "stores/objectrecord.h"
+#include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/user_store_objects.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
@@ -44,6 +45,7 @@ bool PrepareDemoDisc(LocationRecord* site, TimeContext* time) {
     SetMinorPlanetFolders("mp", "mpel");
     ferrimo::test::AddUserStar("Kemble's Star", 1.0, 1.1, 5.0);
     ferrimo::test::AddUserDeepSky(10, "Kemble's Cascade", 1.0, 1.1, 4.0, 150.0, 10.0, 45.0);
+    ferrimo::test::WriteFixtureUserSmallBodies();
     LoadEphemerisData(((SourceFolder() / "data" / "ephemeris").string() + "/").c_str());
     char name[] = "site";
     InitLocation(site, 0.3, 0.8, 200.0, 6.0, 1.0, name);

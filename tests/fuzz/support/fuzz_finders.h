@@ -26,9 +26,10 @@ void RunFinderOverKinds(const TypedFinder& finder, const char* text, uint32_t nu
 
 // Makes the process's working folder the demo disc: the committed catalogs
 // of data/catalogs linked in as the catalog and minor-planet folders, the
-// committed ephemeris loaded, a user star and a user deep-sky object in
-// "user/"; a site in the north and an evening of 2022 for it. True when the
-// catalog folders could be set.
+// committed ephemeris loaded, a user star, a user deep-sky object and the
+// user minor planets and comets of the finder tests in "user/"; a site in
+// the north and an evening of 2022 for it. True when the catalog folders
+// could be set.
 bool PrepareDemoDisc(LocationRecord* site, TimeContext* time);
 
 }  // namespace ferrimo::fuzz
