@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "astro/calendar.h"
+#include "astro/location.h"
+#include "astro/timecontext.h"
 #include "catalogs/supplemental.h"
 #include "files/backupfolder.h"
 #include "files/fields.h"
@@ -14,10 +17,11 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/lists.h"
+#include "stores/logexchange.h"
 #include "stores/notesexchange.h"
 #include "stores/objectrecord.h"
 
-const uint32_t kListPackageSupportedParts = kListPackageNotes;
+const uint32_t kListPackageSupportedParts = kListPackageNotes | kListPackageLogEntries;
 
 namespace {
 
@@ -105,12 +109,35 @@ struct PartCounts {
     uint32_t logEntries = 0, notes = 0, links = 0, images = 0;
 };
 
+// The log part's site and time: a neutral site ("zero": longitude,
+// latitude, elevation and zone 0, limiting magnitude 6.5) at the current
+// time.
+struct LogPartContext {
+    LocationRecord site{};
+    TimeContext time{};
+    LogPartContext() {
+        char name[] = "zero";
+        InitLocation(&site, 0.0, 0.0, 0.0, 6.5, 0.0, name);
+        GetNowDateRecord(&site, &time.date);
+        ComputeTimeContext(&time, 0.0);
+        ComputeSiderealTime(&site, &time);
+    }
+};
+
 // Writes the parts of flags behind one object, in the order log entries,
 // note, links, images, each ended by its marker. 1, or 0 when a part or its
 // end marker fails.
-int ExportObjectParts(FILE* package, uint32_t flags, ObjectRecord* rec, PartCounts* counts) {
+int ExportObjectParts(FILE* package, uint32_t flags, const LogPartContext& log, ObjectRecord* rec,
+                      PartCounts* counts) {
+    if (flags & kListPackageLogEntries) {
+        ObjectRecord object = *rec;
+        const int32_t written = WriteObjectLogEntries(package, &log.site, &log.time, &object, -1, nullptr);
+        if (written < 0 || !WriteLogEntriesEnd(package)) return 0;
+        counts->logEntries += static_cast<uint32_t>(written);
+    }
     if (flags & kListPackageNotes) {
-        const int written = WriteObjectNoteRecord(package, rec);
+        ObjectRecord object = *rec;
+        const int written = WriteObjectNoteRecord(package, &object);
         if (written < 0 || !WriteNoteRecordsEnd(package)) return 0;
         counts->notes += static_cast<uint32_t>(written);
     }
@@ -121,6 +148,7 @@ int ExportObjectParts(FILE* package, uint32_t flags, ObjectRecord* rec, PartCoun
 // or 0 when a part fails (the package is then out of step).
 int ImportObjectParts(FILE* package, uint32_t flags, const char* imageFolder) {
     (void)imageFolder;
+    if ((flags & kListPackageLogEntries) && ImportLogEntries(package, 0, nullptr) < 0) return 0;
     if ((flags & kListPackageNotes) && ImportNoteRecords(package, 0, nullptr) < 0) return 0;
     return 1;
 }
@@ -165,6 +193,7 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
     const int32_t tick = std::max(count / 10, 1);
     uint32_t objects = 0;
     PartCounts parts;
+    const LogPartContext log;
     for (int i = 0; i < count; ++i) {
         if (progress && i > 0 && i % tick == 0) progress(kProgressTick);
         ObjectRecord rec;
@@ -176,7 +205,7 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
         head[0] = type;
         std::memcpy(head + 1, &id, sizeof id);
         if (!StoreWriteHere(package, head, sizeof head) || !WriteUserObjectRecord(package, type, id) ||
-            !ExportObjectParts(package, flags, &rec, &parts))
+            !ExportObjectParts(package, flags, log, &rec, &parts))
             return 0;
         ++objects;
     }

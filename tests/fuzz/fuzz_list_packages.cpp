@@ -1,7 +1,7 @@
 // List packages (exchange kind 1) imported as the list window imports them:
 // the header, description and list record read, the objects with their
 // user-object data read step by step into a list of this database, and the
-// import kept or discarded (the parts the build carries, notes among them,
+// import kept or discarded (the parts the build carries, log entries and notes,
 // go into the stores of this database); the list written is then read back.
 // Input: the package, "user/lists/obs.idx", "user/lists/obs.000" (parts; an
 // empty part is no file), so that the import also runs over an existing list.
@@ -14,6 +14,8 @@
 #include "stores/listpackages.h"
 #include "stores/lists.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/log_exchange_writer.h"
+#include "tests/fixtures/log_files.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
@@ -76,6 +78,13 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     notes.objects = ListObjectHead(6, 31) + NoteRecordBytes({6, 31, "Faint", "averted vision", ""}) +
                     NoteRecordsEnd() + ListObjectHead(12, 2) + UserDataBlock(12, 2, 0, 0) +
                     NoteRecordBytes({12, 2, "Pair", "close", UserDataBlock(12, 2, 0, 0)}) + NoteRecordsEnd();
+    ListPackageFixture logs = p;
+    logs.flags = kListPackageLogEntries | kListPackageNotes;
+    logs.counters[0] = 1;
+    LogEntryFixture seen;
+    seen.type = 6;
+    seen.id = 31;
+    logs.objects = ListObjectHead(6, 31) + LogBlockBytes({{LogRecordBytes(seen), "", "", {}}}) + NoteRecordsEnd();
     ListPackageFixture full = p;
     full.name = std::string(48, 'N');
     return {
@@ -83,6 +92,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         {"over-existing", JoinParts({package, ListIndexBytes({{"Spring", 1, {7, 8}}}), ListFileBytes({ListObject(5)})})},
         {"user-block-cut", JoinParts({ListPackageBytes(cut), "", ""})},
         {"notes", JoinParts({ListPackageBytes(notes), "", ""})},
+        {"log-entries", JoinParts({ListPackageBytes(logs), "", ""})},
         {"name-without-nul", JoinParts({ListPackageBytes(full).substr(0, package.size() - 10), "", ""})},
     };
 }

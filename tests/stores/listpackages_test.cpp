@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "stores/lists.h"
+#include "stores/logstore.h"
 #include "stores/notes.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/log_files.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
@@ -465,6 +468,60 @@ TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
     expected.counters[0] = 1;
     ASSERT_TRUE(WriteFileBytes("long.pkg", ListPackageBytes(expected)));
     EXPECT_EQ(ImportAll("long.pkg", 100), (std::vector<int>{-1, 1}));
+    EXPECT_EQ(ListStoreState(), lists);
+}
+
+// The number of entries in the object's log file; -1 when it cannot be read.
+int64_t LogEntriesOf(uint8_t type, uint32_t id) {
+    const uint32_t mask = ClassFlagsFromType(type, 0, 0, 0);
+    const bool user = type == kObjectUserStar;
+    if (!fs::exists(GetObjectLogFilePath(mask, id, user))) return 0;
+    uint32_t count = 0;
+    UniqueStoreFile file(OpenObjectLogFile(mask, id, user, &count));
+    return file ? count : -1;
+}
+
+TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(6, 9), Typed(5, 40)}));
+    ASSERT_GE(AddNote(6, 9, "Faint", "averted vision"), 0);
+    for (const auto& [type, id, day] : {std::tuple{uint8_t{12}, 2u, 0.0}, std::tuple{uint8_t{6}, 9u, 0.0},
+                                        std::tuple{uint8_t{6}, 9u, 3.0}}) {
+        LogEntryFixture entry;
+        entry.type = type;
+        entry.id = id;
+        entry.mask = ClassFlagsFromType(type, 0, 0, 0);
+        entry.julianDay += day;
+        LogEntryRecord rec = LogRecordOf(entry);
+        ASSERT_GE(AddLogEntry(&rec, "through haze"), 0);
+    }
+    ASSERT_EQ(Export("mine.pkg", 0, kListPackageLogEntries | kListPackageNotes), 1);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    EXPECT_EQ(GetU32(bytes, 71), 3u);  // objects, log entries, notes, links, images
+    EXPECT_EQ(GetU32(bytes, 75), 3u);
+    EXPECT_EQ(GetU32(bytes, 79), 1u);
+    EXPECT_EQ(GetU32(bytes, 83), 0u);
+    EXPECT_EQ(GetU32(bytes, 87), 0u);
+    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
+
+    fs::remove_all("user");
+    fs::create_directory("user");
+    WriteUserDatabase(OtherUserDatabase());
+    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
+    fs::remove("../mine.pkg");
+    const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_EQ(LogEntriesOf(12, starId), 1);
+    EXPECT_EQ(LogEntriesOf(6, 9), 2);
+    EXPECT_EQ(LogEntriesOf(5, 40), 0);
+    EXPECT_EQ(NoteText(6, 9), "Faint|averted vision");
+
+    // A damaged log block (its entry cut short) ends the step.
+    const std::size_t logStart = 103 + 16 + 52 + 5;
+    std::string cut = bytes.substr(0, logStart) + std::string("\x0d\0\0\0", 4) + std::string(100, 'x');
+    ASSERT_TRUE(WriteFileBytes("cut.pkg", cut));
+    const std::string lists = ListStoreState();
+    EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1);
     EXPECT_EQ(ListStoreState(), lists);
 }
 
