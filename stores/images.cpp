@@ -114,10 +114,13 @@ int AppendImageLine(const ObjectRecord* rec, const char* path, const char* descr
     // A new description: the path's lines give way to the new line, in one
     // rewrite of the file (the key stays, so the object keeps its images).
     file.reset();
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return SamePath(l, path); }),
-                lines.end());
-    lines.push_back(std::string(path) + "#" + description + "\n");
-    return ReplaceObjectFile(kImageStore, rec, lines);
+    std::vector<std::string> kept = lines;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const std::string& l) { return SamePath(l, path); }),
+               kept.end());
+    kept.push_back(std::string(path) + "#" + description + "\n");
+    // Listed last already with that description: nothing to rewrite.
+    if (kept == lines) return 1;
+    return ReplaceObjectFile(kImageStore, rec, kept);
 }
 
 int DeleteImage(const ObjectRecord* rec, const char* path) { return DeleteObjectLines(kImageStore, rec, path, true); }

@@ -638,8 +638,10 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     StoreFileHeader* head = header ? header : &local;
     UniqueFile file(path ? PlatformFopen(path, "rb") : nullptr);
     if (!file || !body) return -1;
+    // The description is read whole (the objects follow it), also when the
+    // caller does not ask for it.
     char* text = nullptr;
-    if (!ReadStoreHeader(file.get(), head, description ? &text : nullptr)) return -1;
+    if (!ReadStoreHeader(file.get(), head, &text)) return -1;
     const uint32_t counters[5] = {head->counter1, head->counter2, head->counter3, head->counter4, head->counter5};
     const uint32_t objects = store.objectCounter >= 1 && store.objectCounter <= 5 ? counters[store.objectCounter - 1] : 0;
     const int added = IsStoreHeaderAccepted(head, store.packageKind)
@@ -652,7 +654,11 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     const FILETIME created = head->created;
     const uint32_t stamp[2] = {created.dwLowDateTime, created.dwHighDateTime};
     RegisterObjectPackage(store, ferrimo::FieldText(head->title).c_str(), stamp);
-    if (description) *description = text;
+    if (description) {
+        *description = text;
+    } else {
+        std::free(text);
+    }
     return added;
 }
 
