@@ -311,6 +311,54 @@ TEST_F(ImagesTest, BackupCarriesTheImageFilesWhenAsked) {
     EXPECT_EQ(BackupImages("backups", "a/b", 1), 0);
 }
 
+TEST_F(ImagesTest, RestoreBringsBackTheImageFiles) {
+    ASSERT_TRUE(WriteFileBytes("user/images/m31.jpg", "M31"));
+    ASSERT_TRUE(WriteFileBytes("pics/beta.png", "BETA"));
+    ASSERT_EQ(AddImage(&kGalaxy, "user/images/m31.jpg", "Andromeda"), 1);
+    ASSERT_EQ(AddImage(&kUserStar, "pics/beta.png", "sketch"), 1);
+    ASSERT_EQ(AddImage(&kUserStar, "pics/gone.png", "never there"), 1);
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}));
+    ASSERT_EQ(BackupImages("backups", "Spring", 1), 1);
+    const std::string plots = ReadFileBytes(kPlotFilePath);
+
+    // Lost afterwards; the user's sketch has changed since.
+    ASSERT_TRUE(fs::remove("user/images/m31.jpg"));
+    ASSERT_TRUE(WriteFileBytes("pics/beta.png", "NEWER"));
+    ASSERT_EQ(DeleteObjectImages(&kGalaxy, 0), 1);
+    ASSERT_TRUE(WritePlotFile({}));
+
+    // Into the stored paths: a missing file comes back, one that is there
+    // (and differs) stays as it is.
+    EXPECT_EQ(RestoreImages("backups", "Spring", nullptr), 1);
+    EXPECT_EQ(ReadFileBytes("user/images/m31.jpg"), "M31");
+    EXPECT_EQ(ReadFileBytes("pics/beta.png"), "NEWER");
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.jpg#Andromeda\n");
+    EXPECT_EQ(ReadFileBytes(kUserStarFile),
+              "55555\nVER 2.0f\n12 12 16\npics/beta.png#sketch\npics/gone.png#never there\n");
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath), plots);
+    EXPECT_FALSE(fs::exists("tmp/images"));
+
+    // Into a folder: the lines name the copies there.
+    ASSERT_TRUE(fs::create_directory("restored"));
+    EXPECT_EQ(RestoreImages("backups", "Spring", "restored"), 1);
+    EXPECT_EQ(ReadFileBytes("restored/m31.jpg"), "M31");
+    EXPECT_EQ(ReadFileBytes("restored/beta.png"), "BETA");
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "restored/m31.jpg#Andromeda\n");
+    EXPECT_EQ(ReadFileBytes(kUserStarFile),
+              "55555\nVER 2.0f\n12 12 16\nrestored/beta.png#sketch\npics/gone.png#never there\n");
+
+    // A restore that fails takes the files it copied away again.
+    ASSERT_TRUE(fs::remove_all("restored"));
+    ASSERT_TRUE(fs::create_directory("restored"));
+    // (the last class folder, so that the images before it were copied)
+    ASSERT_TRUE(WriteObjectFile("backups/noctivue backup Spring/images/globular clusters/5.dat",
+                                {5, 11, kClassGlobularCluster, {"pics/m5.png#m5"}, "55555", "VER 1.0f"}));
+    const std::string live = StateBelow({"user/images"});
+    EXPECT_EQ(RestoreImages("backups", "Spring", "restored"), 0);
+    EXPECT_EQ(StateBelow({"user/images"}), live);
+    EXPECT_TRUE(fs::is_empty("restored"));
+}
+
 TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
     auto state = [] { return StateBelow({"user"}); };
     auto store = [] {

@@ -577,6 +577,41 @@ TEST_F(LinksTest, BackupCopiesTheLinkFilesAndTheRegistry) {
     EXPECT_TRUE(fs::exists("tmp/links.1/stars/1.dat"));
 }
 
+TEST_F(LinksTest, RestorePutsTheBackedUpLinksInPlace) {
+    ASSERT_EQ(AddLink(&kStar, "http://a", "one"), 1);
+    ASSERT_EQ(AddLink(&kUserStar, "http://b", "two"), 1);
+    ASSERT_TRUE(WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}}));
+    ASSERT_EQ(BackupLinks("backups", "Spring"), 1);
+    const std::string backedUp = StateBelow({"user/links"});
+
+    // Changed afterwards, with the save area of an earlier restore left over.
+    ASSERT_EQ(AddLink(&kGalaxy, "http://c", "three"), 1);
+    ASSERT_EQ(DeleteObjectLinks(&kUserStar, 0), 1);
+    ASSERT_EQ(AddLink(&kStar, "http://d", "four"), 1);
+    ASSERT_TRUE(WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}, {"Autumn", 3, 4}}));
+    ASSERT_TRUE(WriteFileBytes("tmp/links/stars/1.dat", "older save area"));
+
+    EXPECT_EQ(RestoreLinks("backups", "Spring"), 1);
+    EXPECT_EQ(StateBelow({"user/links"}), backedUp);
+    EXPECT_FALSE(fs::exists("tmp/links"));
+    EXPECT_EQ(ReadFileBytes("tmp/links.1/stars/1.dat"), "older save area");
+
+    // No such backup, a refused name: nothing changes.
+    EXPECT_EQ(RestoreLinks("backups", "Autumn"), 0);
+    EXPECT_EQ(RestoreLinks("backups", "a/b"), 0);
+    EXPECT_EQ(RestoreLinks(nullptr, "Spring"), 0);
+    EXPECT_EQ(StateBelow({"user/links"}), backedUp);
+
+    // A backed-up link file with a wrong head rolls the restore back.
+    ASSERT_EQ(AddLink(&kGalaxy, "http://c", "three"), 1);
+    const std::string live = StateBelow({"user/links"});
+    ASSERT_TRUE(WriteObjectFile("backups/noctivue backup Spring/web links/galaxies/31.dat",
+                                {31, 6, kClassGalaxy, {"http://x#y"}, "55554"}));
+    EXPECT_EQ(RestoreLinks("backups", "Spring"), 0);
+    EXPECT_EQ(StateBelow({"user/links"}), live);
+    EXPECT_FALSE(fs::exists("tmp/links"));
+}
+
 TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
     auto state = [] { return StateBelow({"user", "links.nvx"}); };
     // The backup's part, without the registry copy that is not checked.
