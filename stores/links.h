@@ -131,8 +131,9 @@ int ImportLinkPackageBody(FILE* package, int32_t objects, void (*progress)(int32
 // Imports the link package at path (its header into header when given, its
 // description, malloc'd, into *description when asked for): the number of
 // links added, then the package is registered; -1 for a file that does not
-// open, a header that is not this release's or not of kind 3, or a failed
-// body (no description is handed out).
+// open, a header that is not this release's or not of kind 3, a failed
+// body or a failed registration (no description is handed out; links added
+// before the failure stay).
 int ImportLinkPackage(const char* path, StoreFileHeader* header, char** description, void (*progress)(int32_t));
 
 // ---- Backup ----

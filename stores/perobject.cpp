@@ -647,13 +647,14 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     const int added = IsStoreHeaderAccepted(head, store.packageKind)
                           ? body(file.get(), static_cast<int32_t>(std::min<uint32_t>(objects, INT32_MAX)))
                           : -1;
-    if (added < 0) {
+    const FILETIME created = head->created;
+    const uint32_t stamp[2] = {created.dwLowDateTime, created.dwHighDateTime};
+    // A package that could not be registered is reported as not imported:
+    // importing it again adds nothing twice and registers it.
+    if (added < 0 || !RegisterObjectPackage(store, ferrimo::FieldText(head->title).c_str(), stamp)) {
         std::free(text);
         return -1;
     }
-    const FILETIME created = head->created;
-    const uint32_t stamp[2] = {created.dwLowDateTime, created.dwHighDateTime};
-    RegisterObjectPackage(store, ferrimo::FieldText(head->title).c_str(), stamp);
     if (description) {
         *description = text;
     } else {

@@ -208,7 +208,8 @@ int ImportObjectBlocks(FILE* package, int32_t objects, void (*progress)(int32_t)
 // kind or a description beyond the file, and a body result below 0 give -1
 // (no description handed out); otherwise the package's title and stamp are
 // registered and body's result is returned, with the description (malloc'd,
-// the caller frees it) in *description when asked for.
+// the caller frees it) in *description when asked for. A registration that
+// fails gives -1 too (what the body added stays).
 int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFileHeader* header, char** description,
                         const std::function<int(FILE* package, int32_t objects)>& body);
 

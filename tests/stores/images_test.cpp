@@ -359,7 +359,8 @@ TEST_F(ImagesTest, RestoreBringsBackTheImageFiles) {
     EXPECT_TRUE(fs::is_empty("restored"));
 }
 
-TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
+// Every mutating operation of the store, for the fault tables below.
+std::vector<StoreOpCase> ImageFaultCases() {
     auto state = [] { return StateBelow({"user"}); };
     auto store = [] {
         fs::create_directory("user");
@@ -388,7 +389,53 @@ TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
     auto objectByObject = [](int, const std::string& before, const std::string& after, const std::string& now) {
         return EachFileOldOrNew(kStoreFaultCrash, before, after, now);
     };
+    const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
+    // A package of two catalog objects, one new image file each.
+    auto withPackage = [store] {
+        store();
+        WriteFileBytes("in.nvx", PackageBytes({4, "Autumn", "", {0, 0, 0, 0, 2}, 5, 6,
+                                               ObjectHeadBytes(6, 31) +
+                                                   ImageEntryBytes({1, "", "x/n.jpg#new\n", "NEW IMAGE"}) +
+                                                   ImageEntriesEnd() + ObjectHeadBytes(5, 500) +
+                                                   ImageEntryBytes({1, "", "x/m.jpg#more\n", "MORE"}) +
+                                                   ImageEntriesEnd()}));
+    };
+    // A backup with the image files; since then an image file was lost and
+    // an object file changed.
+    auto withBackup = [store] {
+        store();
+        BackupImages("backups", "Spring", 1);
+        std::remove("user/images/a.jpg");
+        WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"later.jpg#x"}});
+    };
+    // The live store, without the registry and "implot.bin", whose copies
+    // are not checked.
+    auto liveState = [] {
+        FileStates files = FilesBelow({"user"});
+        for (const char* name : {"registry.bin", "registry.bin.tmp", "implot.bin", "implot.bin.tmp"})
+            files.erase(std::string("user/images/") + name);
+        return Serialize(files);
+    };
+    // An import goes object by object; a new object's file may stand with its
+    // head lines only.
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
+                                     const std::string& now) {
+        return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
+    };
     std::vector<StoreOpCase> cases = {
+        {"add an image", store, [] { return AddImage(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
+        {"add an image to a new object", store, [newStar] { return AddImage(&newStar, "e.jpg", "five"); }, state,
+         true, EachFileOldOrNewOrHeadOnly},
+        {"delete an object's images", store, [] { return DeleteObjectImages(&kGalaxy, 1); }, state, true,
+         EachFileOldOrNew},
+        {"import", withPackage,
+         [] { return ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; }, state, true,
+         objectByObjectHeadOnly},
+        {"restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; }, liveState, true,
+         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
+             return EachFileOldOrNew(mode, before, after, now) ||
+                    SavedCopyHolds(mode, before, "user/images", "tmp/images");
+         }},
         {"append", store, [] { return AppendImageLine(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
         {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true,
          EachFileOldOrNew},
@@ -400,6 +447,21 @@ TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
         {"backup with files", store, [] { return BackupImages("backups", "Spring", 1); }, backupState, true,
          EachFileOldOrNew},
     };
+    return cases;
+}
+
+bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+
+TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
+    std::vector<StoreOpCase> cases = ImageFaultCases();
+    std::erase_if(cases, IsRestoreCase);
+    RunFaultTable(cases);
+}
+
+// Apart, as it makes many more write-side calls than the others.
+TEST_F(ImagesTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
+    std::vector<StoreOpCase> cases = ImageFaultCases();
+    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
     RunFaultTable(cases);
 }
 

@@ -612,7 +612,8 @@ TEST_F(LinksTest, RestorePutsTheBackedUpLinksInPlace) {
     EXPECT_FALSE(fs::exists("tmp/links"));
 }
 
-TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
+// Every mutating operation of the store, for the fault tables below.
+std::vector<StoreOpCase> LinkFaultCases() {
     auto state = [] { return StateBelow({"user", "links.nvx"}); };
     // The backup's part, without the registry copy that is not checked.
     auto backupState = [] {
@@ -648,9 +649,39 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
         WriteObjectFile("user/links/stars/100.dat", {100, 5, kClassStar, {"http://only#x"}});
         WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}});
     };
+    // A package of two catalog objects, one link each: a failure between
+    // them leaves the first one's link added.
+    auto withPackage = [store] {
+        store();
+        WriteFileBytes("in.nvx",
+                       PackageBytes({3, "Autumn", "", {0, 0, 0, 2, 0}, 5, 6,
+                                     ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://e.example.org/#e\n") +
+                                         LinkEntriesEnd() + ObjectHeadBytes(6, 31) +
+                                         LinkEntryBytes("http://g.example.org/#g\n") + LinkEntriesEnd()}));
+    };
+    // A backup of the store, which has changed since.
+    auto withBackup = [store] {
+        store();
+        BackupLinks("backups", "Spring");
+        WriteObjectFile(kStarFile, {2071, 5, kClassStar, {"http://later#x"}});
+        std::remove("user/links/stars/100.dat");
+    };
+    // The live store, without the registry whose copy is not checked.
+    auto liveState = [] {
+        FileStates files = FilesBelow({"user"});
+        files.erase("user/links/registry.bin");
+        files.erase("user/links/registry.bin.tmp");
+        return Serialize(files);
+    };
     const ObjectRecord star100 = AttachmentObject(5, 100, kClassStar);
     const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
     const uint32_t stamp[2] = {5, 6};
+    // An import goes object by object; a new object's file may stand with its
+    // head lines only.
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
+                                     const std::string& now) {
+        return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
+    };
     std::vector<StoreOpCase> cases = {
         {"append", store, [] { return AppendLinkLine(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
         {"append to a new file", store, [newStar] { return AppendLinkLine(&newStar, "http://c", "d"); }, state,
@@ -662,6 +693,17 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
         {"create an index", store, [] { return CreateLinkIndex(4) == 2 ? 1 : 0; }, state, true, EachFileOldOrNew},
         {"register", store, [stamp] { return RegisterLinkPackage("Autumn", stamp); }, state, true, EachFileOldOrNew},
         {"backup", store, [] { return BackupLinks("backups", "Spring"); }, backupState, true, EachFileOldOrNew},
+        {"add a link", store, [] { return AddLink(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
+        {"add a link to a new object", store, [newStar] { return AddLink(&newStar, "http://c", "d"); }, state, true,
+         EachFileOldOrNewOrHeadOnly},
+        {"delete an object's links", store, [star100] { return DeleteObjectLinks(&star100, 1); }, state, true,
+         EachFileOldOrNew},
+        {"import", withPackage, [] { return ImportLinkPackage("in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; },
+         state, true, objectByObjectHeadOnly},
+        {"restore", withBackup, [] { return RestoreLinks("backups", "Spring") == 1 ? 1 : 0; }, liveState, true,
+         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
+             return EachFileOldOrNew(mode, before, after, now) || SavedCopyHolds(mode, before, "user/links", "tmp/links");
+         }},
         {"package", store,
          [] {
              FILE* package = CreateLinkPackage("links.nvx", "Autumn", "d");
@@ -672,6 +714,21 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
          },
          state, true, packageCut},
     };
+    return cases;
+}
+
+bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+
+TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
+    std::vector<StoreOpCase> cases = LinkFaultCases();
+    std::erase_if(cases, IsRestoreCase);
+    RunFaultTable(cases);
+}
+
+// Apart, as it makes many more write-side calls than the others.
+TEST_F(LinksTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
+    std::vector<StoreOpCase> cases = LinkFaultCases();
+    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
     RunFaultTable(cases);
 }
 
