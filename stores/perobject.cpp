@@ -149,9 +149,10 @@ std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t 
 int LoadObjectIndexes(const PerObjectStore& store, ObjectIndexSet* set) {
     if (!set) return 0;
     FreeObjectIndexes(set);
+    EnsureObjectIndexes(store);
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         IndexFile index;
-        if (ReadIndexFile(ObjectIndexPath(store, FlagFromClass(c)), true, &index) != IndexRead::kRead) {
+        if (ReadIndexFile(IndexPathOfClass(store, c), true, &index) != IndexRead::kRead) {
             FreeObjectIndexes(set);
             return 0;
         }
@@ -189,10 +190,11 @@ int IsObjectInIndexes(const ObjectIndexSet* set, const ObjectRecord* rec) {
 int ListObjectKeys(const PerObjectStore& store, std::vector<ClassKey>* keys) {
     if (!keys) return 0;
     keys->clear();
+    EnsureObjectIndexes(store);
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const uint32_t flag = FlagFromClass(c);
         IndexFile index;
-        if (ReadIndexFile(ObjectIndexPath(store, flag), true, &index) != IndexRead::kRead) {
+        if (ReadIndexFile(IndexPathOfClass(store, c), true, &index) != IndexRead::kRead) {
             keys->clear();
             return 0;
         }
