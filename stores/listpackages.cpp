@@ -16,12 +16,15 @@
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/lists.h"
 #include "stores/logexchange.h"
 #include "stores/notesexchange.h"
 #include "stores/objectrecord.h"
 
-const uint32_t kListPackageSupportedParts = kListPackageNotes | kListPackageLogEntries;
+const uint32_t kListPackageSupportedParts =
+    kListPackageNotes | kListPackageLinks | kListPackageLogEntries | kListPackageImages;
 
 namespace {
 
@@ -127,7 +130,7 @@ struct LogPartContext {
 // Writes the parts of flags behind one object, in the order log entries,
 // note, links, images, each ended by its marker. 1, or 0 when a part or its
 // end marker fails.
-int ExportObjectParts(FILE* package, uint32_t flags, const LogPartContext& log, ObjectRecord* rec,
+int ExportObjectParts(FILE* package, uint32_t flags, const LogPartContext& log, const ObjectRecord* rec,
                       PartCounts* counts) {
     if (flags & kListPackageLogEntries) {
         ObjectRecord object = *rec;
@@ -141,15 +144,26 @@ int ExportObjectParts(FILE* package, uint32_t flags, const LogPartContext& log, 
         if (written < 0 || !WriteNoteRecordsEnd(package)) return 0;
         counts->notes += static_cast<uint32_t>(written);
     }
+    if (flags & kListPackageLinks) {
+        const int written = ExportObjectLinks(package, rec);
+        if (written < 0 || !WriteLinkPackageEnd(package)) return 0;
+        counts->links += static_cast<uint32_t>(written);
+    }
+    if (flags & kListPackageImages) {
+        const int written = ExportObjectImages(package, rec);
+        if (written < 0 || !WriteImagePackageEnd(package)) return 0;
+        counts->images += static_cast<uint32_t>(written);
+    }
     return 1;
 }
 
 // Reads the parts of flags behind one object in the order of the export. 1,
 // or 0 when a part fails (the package is then out of step).
 int ImportObjectParts(FILE* package, uint32_t flags, const char* imageFolder) {
-    (void)imageFolder;
     if ((flags & kListPackageLogEntries) && ImportLogEntries(package, 0, nullptr) < 0) return 0;
     if ((flags & kListPackageNotes) && ImportNoteRecords(package, 0, nullptr) < 0) return 0;
+    if ((flags & kListPackageLinks) && ImportLinkPackageBody(package, 0, nullptr) < 0) return 0;
+    if ((flags & kListPackageImages) && ImportImagePackageBody(package, imageFolder, 0, nullptr) < 0) return 0;
     return 1;
 }
 

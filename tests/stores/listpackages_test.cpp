@@ -16,6 +16,8 @@
 
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/lists.h"
 #include "stores/logstore.h"
 #include "stores/notes.h"
@@ -69,7 +71,7 @@ ListPackageFixture SpringPackage() {
     p.name = "Spring";
     p.count = 5;
     for (const auto& r : SpringRecords())
-        if (r.type != 15) p.objects += ListObjectHead(r.type, r.id);
+        if (r.type != 15) p.objects += ObjectHeadBytes(r.type, r.id);
     return p;
 }
 
@@ -204,7 +206,7 @@ TEST_F(ListPackageTest, AnOlderSavedListIsNeverOverwritten) {
 TEST_F(ListPackageTest, StepsOfTenPercent) {
     ListPackageFixture p = SpringPackage();
     p.objects.clear();
-    for (uint32_t i = 0; i < 100; ++i) p.objects += ListObjectHead(6, 1000 + i);
+    for (uint32_t i = 0; i < 100; ++i) p.objects += ObjectHeadBytes(6, 1000 + i);
     p.counters[0] = 100;
     p.count = 100;
     ASSERT_TRUE(WriteFileBytes("many.pkg", ListPackageBytes(p)));
@@ -267,7 +269,7 @@ TEST_F(ListPackageTest, DamagedPackagesChangeNothing) {
     // A user-object block cut short.
     ASSERT_TRUE(WriteFileBytes("user.pkg", variant([](ListPackageFixture& p) {
                                    p.counters[0] = 1;
-                                   p.objects = ListObjectHead(13, 1) + UserDataBlock(13, 1, 2, 1);
+                                   p.objects = ObjectHeadBytes(13, 1) + UserDataBlock(13, 1, 2, 1);
                                })));
     EXPECT_EQ(ImportAll("user.pkg", 100), (std::vector<int>{-1, 1}));
     EXPECT_EQ(ListStoreState(), before);
@@ -430,10 +432,10 @@ TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
     expected.flags = kListPackageNotes;
     expected.counters[0] = 3;
     expected.counters[2] = 2;
-    expected.objects = ListObjectHead(12, 2) + starData +
+    expected.objects = ObjectHeadBytes(12, 2) + starData +
                        NoteRecordBytes({12, 2, "Double", "a close pair", starData}) + NoteRecordsEnd() +
-                       ListObjectHead(6, 9) + NoteRecordBytes({6, 9, "Faint", "averted vision", ""}) +
-                       NoteRecordsEnd() + ListObjectHead(5, 40) + NoteRecordsEnd();
+                       ObjectHeadBytes(6, 9) + NoteRecordBytes({6, 9, "Faint", "averted vision", ""}) +
+                       NoteRecordsEnd() + ObjectHeadBytes(5, 40) + NoteRecordsEnd();
     StoreFileHeader stamped;
     std::memset(&stamped, 0, sizeof stamped);
     StampStoreHeader(&stamped, nullptr);
@@ -464,7 +466,7 @@ TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
         EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1) << k;
         EXPECT_EQ(ListStoreState(), lists) << k;
     }
-    expected.objects = ListObjectHead(6, 9) + NoteRecordBytes({6, 9, "Long", "text", "", 1 << 30});
+    expected.objects = ObjectHeadBytes(6, 9) + NoteRecordBytes({6, 9, "Long", "text", "", 1 << 30});
     expected.counters[0] = 1;
     ASSERT_TRUE(WriteFileBytes("long.pkg", ListPackageBytes(expected)));
     EXPECT_EQ(ImportAll("long.pkg", 100), (std::vector<int>{-1, 1}));
@@ -474,7 +476,7 @@ TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
 // The number of entries in the object's log file; -1 when it cannot be read.
 int64_t LogEntriesOf(uint8_t type, uint32_t id) {
     const uint32_t mask = ClassFlagsFromType(type, 0, 0, 0);
-    const bool user = type == kObjectUserStar;
+    const int32_t user = IsUserObjectType(type);
     if (!fs::exists(GetObjectLogFilePath(mask, id, user))) return 0;
     uint32_t count = 0;
     UniqueStoreFile file(OpenObjectLogFile(mask, id, user, &count));
@@ -523,6 +525,100 @@ TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
     const std::string lists = ListStoreState();
     EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1);
     EXPECT_EQ(ListStoreState(), lists);
+}
+
+// The object's links, or images, as "address#description" lines.
+std::vector<std::string> LinesOf(FILE* (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*),
+                                 uint8_t type, uint32_t id) {
+    std::vector<std::string> lines;
+    const ObjectRecord rec = Object(type, id);
+    UniqueStoreFile file(open(&rec));
+    if (!file) return {"<unreadable>"};
+    char first[kObjectLineSize], second[kObjectLineSize];
+    while (read(file.get(), first, second)) lines.push_back(std::string(first) + "#" + second);
+    return lines;
+}
+
+TEST_F(ListPackageTest, EveryPartTravelsIntoAnEmptyFolder) {
+    // A catalog galaxy, a user star and a user comet, each with a note, a
+    // link, an image and two log entries.
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(6, 9), Typed(12, 2), Typed(13, 1)}));
+    const struct {
+        uint8_t type;
+        uint32_t id;
+        std::string name;
+    } objects[] = {{6, 9, "galaxy"}, {12, 2, "star"}, {13, 1, "comet"}};
+    for (const auto& o : objects) {
+        const ObjectRecord rec = Object(o.type, o.id);
+        ASSERT_GE(AddNote(o.type, o.id, o.name, "noted"), 0);
+        ASSERT_EQ(AddLink(&rec, ("https://example.org/" + o.name).c_str(), o.name.c_str()), 1);
+        ASSERT_TRUE(WriteFileBytes("pics/" + o.name + ".png", o.name + " image"));
+        ASSERT_EQ(AddImage(&rec, ("pics/" + o.name + ".png").c_str(), "sketch"), 1);
+        for (double day : {0.0, 2.0}) {
+            LogEntryFixture entry;
+            entry.type = o.type;
+            entry.id = o.id;
+            entry.mask = rec.classFlags;
+            entry.julianDay += day;
+            LogEntryRecord log = LogRecordOf(entry);
+            ASSERT_GE(AddLogEntry(&log, nullptr), 0);
+        }
+    }
+    ASSERT_EQ(Export("mine.pkg", 0, 15), 1);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    const uint32_t counters[5] = {3, 6, 3, 3, 3};  // objects, log entries, notes, links, images
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(GetU32(bytes, 71 + 4 * i), counters[i]) << i;
+
+    // An empty working folder.
+    ASSERT_TRUE(WriteFileBytes("../mine.pkg", bytes));
+    fs::remove_all("user");
+    fs::remove_all("pics");
+    fs::create_directory("user");
+    fs::create_directory("images");  // the image folder the user picked
+    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
+    fs::remove("../mine.pkg");
+    const std::string list = ReadFileBytes(ListFileName(0));
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& o = objects[i];
+        const uint32_t id = GetU32(list, 44 + 224 * i + 141);
+        EXPECT_EQ(static_cast<uint8_t>(list[44 + 224 * i + 145]), o.type);
+        std::vector<uint8_t> data;
+        if (o.type == 6) {
+            EXPECT_EQ(id, 9u);
+        } else {
+            EXPECT_EQ(UserObjectDataBytes(o.type, id, &data), 1) << o.name;
+        }
+        EXPECT_EQ(NoteText(o.type, id), o.name + "|noted");
+        EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, o.type, id),
+                  std::vector<std::string>{"https://example.org/" + o.name + "#" + o.name});
+        EXPECT_EQ(LinesOf(OpenImageFile, ReadImageLine, o.type, id),
+                  std::vector<std::string>{"images/" + o.name + ".png#sketch"});
+        EXPECT_EQ(ReadFileBytes("images/" + o.name + ".png"), o.name + " image");
+        EXPECT_EQ(LogEntriesOf(o.type, id), 2) << o.name;
+    }
+}
+
+TEST_F(ListPackageTest, TheSunWithALinkImportsWhole) {
+    // The Sun is type 2 with id 0: its link block is not the end of the
+    // links.
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Day", 2, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(2, 0), Typed(6, 9)}));
+    for (uint32_t id : {0u, 9u}) {
+        const ObjectRecord rec = Object(id ? 6 : 2, id);
+        ASSERT_EQ(AddLink(&rec, "https://example.org/sky", "sky"), 1);
+    }
+    ASSERT_EQ(Export("day.pkg", 0, kListPackageLinks), 1);
+    ASSERT_TRUE(WriteFileBytes("../day.pkg", ReadFileBytes("day.pkg")));
+    fs::remove_all("user");
+    fs::create_directory("user");
+    EXPECT_EQ(ImportAll("../day.pkg", 100), (std::vector<int>{0, 1}));
+    fs::remove("../day.pkg");
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 2);
+    EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 2, 0), std::vector<std::string>{"https://example.org/sky#sky"});
+    EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 6, 9), std::vector<std::string>{"https://example.org/sky#sky"});
 }
 
 // ---- Backup and restore ----
