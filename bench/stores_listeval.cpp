@@ -7,9 +7,10 @@
 //   again and nothing is written. Counters: microseconds per object of each
 //   pass and their ratio (second / first), without a night profile (the
 //   darkness computed where it is needed) and with one of 49 points;
-// - a package of that list with every part this build carries, exported and
-//   imported into an empty working folder: microseconds per object of each,
-//   and the last 100 objects against the first 100 (ratio).
+// - a package of that list with flags 15, exported and imported into an
+//   empty working folder, every carried object (500) with a note, a link and
+//   a log entry, and every 50th with an image: microseconds per object of
+//   each, and the last 100 objects against the first 100 (ratio).
 // The catalogs are the committed ones of data/catalogs, the ephemeris the
 // committed files (or FERRIMO_EPHEMERIS), in a temporary working folder.
 #include <benchmark/benchmark.h>
@@ -36,7 +37,14 @@
 #include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "finder/riseset.h"
+#include "files/fields.h"
 #include "stores/horizons.h"
+#include "stores/images.h"
+#include "stores/instruments.h"
+#include "stores/links.h"
+#include "stores/locations.h"
+#include "stores/logstore.h"
+#include "stores/notes.h"
 #include "stores/listeval.h"
 #include "stores/listpackages.h"
 #include "stores/lists.h"
@@ -206,6 +214,37 @@ void BM_EvaluateListTwice(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateListTwice)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A note, a link and a log entry for every carried object of the list, an
+// image for every 50th. 1, or 0 when one cannot be added.
+bool AddAttachments(const Setup& setup, const std::vector<ObjectRecord>& records) {
+    ObserverRecord observer{};
+    ferrimo::CopyToField(observer.name, "Ann");
+    InstrumentRecord instrument{};
+    ferrimo::CopyToField(instrument.name, "Dob");
+    LocationExtra extra{};
+    int carried = 0;
+    for (const ObjectRecord& stored : records) {
+        if (stored.objectType == kObjectFixedPosition) continue;
+        ObjectRecord rec = stored;
+        char title[] = "Seen";
+        char text[] = "a first look";
+        if (AppendObjectNote(&rec, title, text) < 0) return false;
+        if (AddLink(&rec, "https://example.org/sky", "charts") != 1) return false;
+        LogEntryRecord entry;
+        std::memset(&entry, 0, sizeof entry);
+        if (!FillLogRecord(&entry, &setup.site, &extra, &setup.date, &observer, &instrument, &rec, "seen") ||
+            AddLogEntry(&entry, nullptr) < 0)
+            return false;
+        if (carried++ % 50 == 0) {
+            const std::string path = "pics/" + std::to_string(carried) + ".png";
+            if (!ferrimo::test::WriteFileBytes(path, std::string(4096, 'p')) ||
+                AddImage(&rec, path.c_str(), "sketch") != 1)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The export's progress ticks (one every 100 records of 1,000): their times.
 std::vector<Clock::time_point> exportTicks;
 void RecordTick(int32_t) { exportTicks.push_back(Clock::now()); }
@@ -229,10 +268,15 @@ void BM_PackageExportImport(benchmark::State& state) {
         return;
     }
     const std::vector<ObjectRecord> records = ListRecords();
+    static const bool attached = AddAttachments(setup, records);
+    if (!attached) {
+        state.SkipWithError("the attachments cannot be added");
+        return;
+    }
     const fs::path package = fs::absolute("bench.pkg");
     double exportTotal = 0.0, importTotal = 0.0, exportRatio = 0.0, importRatio = 0.0;
     int passes = 0;
-    uint32_t carried = 0;
+    uint32_t carried = 0, log = 0, notes = 0, links = 0, images = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!WriteList(records)) {
@@ -243,7 +287,7 @@ void BM_PackageExportImport(benchmark::State& state) {
         exportTicks.clear();
         const auto exportStart = Clock::now();
         FILE* out = CreateListPackage(package.c_str(), "Bench", "A list of the benchmark");
-        const int exported = out ? ExportList(out, 0, kListPackageSupportedParts, RecordTick) : 0;
+        const int exported = out ? ExportList(out, 0, 15, RecordTick) : 0;
         if (out) StoreClose(out);
         const auto exportEnd = Clock::now();
         if (!exported || exportTicks.size() < 10) {
@@ -260,7 +304,7 @@ void BM_PackageExportImport(benchmark::State& state) {
         // Into an empty working folder, one object per step.
         state.PauseTiming();
         auto empty = std::make_unique<ferrimo::test::TempWorkDir>();
-        if (!PrepareFolder()) {
+        if (!PrepareFolder() || !fs::create_directory("images")) {
             state.SkipWithError("the empty folder cannot be prepared");
             return;
         }
@@ -274,10 +318,14 @@ void BM_PackageExportImport(benchmark::State& state) {
             return;
         }
         carried = header.counter1;
+        log = header.counter2;
+        notes = header.counter3;
+        links = header.counter4;
+        images = header.counter5;
         int step = 1;
         auto last = Clock::now();
         while (step == 1) {
-            step = ImportListPackageStep(&import, "user/images");
+            step = ImportListPackageStep(&import, "images");
             const auto now = Clock::now();
             perObject.push_back(Micros(last, now));
             last = now;
@@ -297,7 +345,10 @@ void BM_PackageExportImport(benchmark::State& state) {
         ++passes;
     }
     state.counters["objects_carried"] = carried;
-    state.counters["parts"] = kListPackageSupportedParts;
+    state.counters["log_entries"] = log;
+    state.counters["notes"] = notes;
+    state.counters["links"] = links;
+    state.counters["images"] = images;
     state.counters["export_us_per_object"] = carried ? exportTotal / passes / carried : 0.0;
     state.counters["import_us_per_object"] = carried ? importTotal / passes / carried : 0.0;
     state.counters["export_last100_vs_first100"] = exportRatio / passes;
