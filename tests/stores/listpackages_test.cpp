@@ -28,6 +28,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/stores/list_state.h"
+#include "tests/stores/note_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -49,6 +50,21 @@ ObjectRecordFixture Typed(uint8_t type, uint32_t id) {
     r.type = type;
     r.classFlags = ClassFlagsFromType(type, 0, 0, 0);
     return r;
+}
+
+ObjectRecord Object(uint8_t type, uint32_t id) {
+    ObjectRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    ClearObjectRecord(&rec);
+    rec.objectType = type;
+    rec.objectId = id;
+    rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+    return rec;
+}
+
+int32_t AddNote(uint8_t type, uint32_t id, std::string title, std::string text) {
+    ObjectRecord rec = Object(type, id);
+    return AppendObjectNote(&rec, title.data(), text.data());
 }
 
 // "Spring": a galaxy, a fixed position, a star, a planet and a galaxy.
@@ -95,6 +111,16 @@ std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFa
     }
     results.push_back(EndListPackageImport(&state, r < 0 ? discardAfterFailure : 0));
     return results;
+}
+
+// Another user database in this working folder: "user" made afresh with the
+// stores of database (none when null), then the package (kept beside it)
+// imported there. The results as ImportAll gives them.
+std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database) {
+    fs::remove_all("user");
+    fs::create_directory("user");
+    if (database) WriteUserDatabase(*database);
+    return ImportAll(path, 100);
 }
 
 int32_t g_ticks = 0;
@@ -283,14 +309,10 @@ TEST_F(ListPackageTest, UserObjectsArriveUnderThisDatabasesIds) {
     ASSERT_EQ(UserObjectDataBytes(12, 2, &star), 1);
     ASSERT_EQ(UserObjectDataBytes(13, 1, &comet), 1);
     ASSERT_EQ(Export("mine.pkg", 0, 0), 1);
-    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
 
     // Another database: the objects are added to its stores.
-    fs::remove_all("user");
-    fs::create_directory("user");
-    WriteUserDatabase(OtherUserDatabase());
-    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../mine.pkg");
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
     const std::string list = ReadFileBytes(ListFileName(0));
     const uint32_t starId = GetU32(list, 44 + 141);
     const uint32_t cometId = GetU32(list, 44 + 224 + 141);
@@ -317,7 +339,9 @@ void ClearDiscardFolder() {
 }
 
 TEST_F(ListPackageTest, ImportFaultTable) {
-    const std::string pkg = fs::absolute("../fault.pkg").string();
+    // Beside the working folder (the table empties it), named after it.
+    const fs::path here = fs::current_path();
+    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
     ListPackageFixture p = SpringPackage();
     ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(p)));
     auto existing = []() {
@@ -330,16 +354,39 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}}));
         ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
     };
-    auto run = [pkg](int discard) {
-        return [pkg, discard]() {
+    auto runOf = [](const std::string& path, int discard) {
+        return [path, discard]() {
             ListPackageImport state;
             StoreFileHeader header;
-            if (!BeginListPackageImport(&state, pkg.c_str(), 50, &header, nullptr)) return 0;
+            if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
             int r = 1;
             while (r == 1) r = ImportListPackageStep(&state, "images");
             const int end = EndListPackageImport(&state, r < 0 || discard);
             return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
         };
+    };
+    auto run = [&](int discard) { return runOf(pkg, discard); };
+
+    // A package of "Spring" whose user star has a note and a link (the
+    // cheapest of the parts to walk): its import writes into those stores,
+    // whose failures end the import like the list's own.
+    const std::string partsPkg = pkg + ".parts";
+    {
+        WriteUserDatabase(SampleUserDatabase());
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
+        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
+        const ObjectRecord star = Object(12, 2);
+        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
+        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
+        ASSERT_EQ(Export(partsPkg.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
+    }
+    // The notes store made beforehand, so that the table walks the import's
+    // own writes.
+    auto existingWithDatabase = [existing]() {
+        existing();
+        WriteUserDatabase(OtherUserDatabase());
+        NoteIndexLists notes;
+        LoadNoteIndexes(&notes);
     };
     // What a reported failure must leave: the lists as before (the saved
     // copy gone), or, after a crash, the old list still kept whole under
@@ -358,6 +405,8 @@ TEST_F(ListPackageTest, ImportFaultTable) {
     RunFaultTable({
         {"import over a new list", fresh, run(0), state, true, othersKept},
         {"import over an existing list", existing, run(0), state, true, savedWhole},
+        {"import of every part over an existing list", existingWithDatabase, runOf(partsPkg, 0), state, true,
+         savedWhole},
     });
 
     // A discard under every fault: the old list is back whole, or (when the
@@ -378,37 +427,12 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         if (!fired) break;
     }
     fs::remove(pkg);
+    fs::remove(partsPkg);
 }
 
 // ---- Parts ----
 
-ObjectRecord Object(uint8_t type, uint32_t id) {
-    ObjectRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    ClearObjectRecord(&rec);
-    rec.objectType = type;
-    rec.objectId = id;
-    rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
-    return rec;
-}
-
-int32_t AddNote(uint8_t type, uint32_t id, std::string title, std::string text) {
-    ObjectRecord rec = Object(type, id);
-    return AppendObjectNote(&rec, title.data(), text.data());
-}
-
-// The object's note as "title|text", or a mark when there is none.
-std::string NoteText(uint8_t type, uint32_t id) {
-    NoteIndexLists lists;
-    if (!LoadNoteIndexes(&lists)) return "<no indexes>";
-    const ObjectRecord rec = Object(type, id);
-    const int32_t n = FindNoteNumber(&lists, &rec);
-    if (n < 0) return "<none>";
-    NoteFileHead head;
-    std::string text;
-    if (!ReadNoteFile(rec.classFlags, static_cast<uint32_t>(n), &head, &text)) return "<unreadable>";
-    return std::string(head.title) + "|" + text;
-}
+std::string NoteText(uint8_t type, uint32_t id) { return NoteOf(Object(type, id)); }
 
 TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
     WriteUserDatabase(SampleUserDatabase());
@@ -443,14 +467,10 @@ TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
     std::memcpy(&expected.stampHigh, reinterpret_cast<const char*>(&stamped) + 95, 4);
     const std::string bytes = ReadFileBytes("mine.pkg");
     EXPECT_EQ(bytes, ListPackageBytes(expected));
-    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
 
     // Another database: the notes arrive, the user star's under its id here.
-    fs::remove_all("user");
-    fs::create_directory("user");
-    WriteUserDatabase(OtherUserDatabase());
-    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../mine.pkg");
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
     const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
     EXPECT_NE(starId, 2u);
     EXPECT_EQ(NoteText(12, starId), "Double|a close pair");
@@ -505,13 +525,9 @@ TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
     EXPECT_EQ(GetU32(bytes, 79), 1u);
     EXPECT_EQ(GetU32(bytes, 83), 0u);
     EXPECT_EQ(GetU32(bytes, 87), 0u);
-    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
 
-    fs::remove_all("user");
-    fs::create_directory("user");
-    WriteUserDatabase(OtherUserDatabase());
-    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../mine.pkg");
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
     const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
     EXPECT_EQ(LogEntriesOf(12, starId), 1);
     EXPECT_EQ(LogEntriesOf(6, 9), 2);
@@ -571,14 +587,11 @@ TEST_F(ListPackageTest, EveryPartTravelsIntoAnEmptyFolder) {
     const uint32_t counters[5] = {3, 6, 3, 3, 3};  // objects, log entries, notes, links, images
     for (int i = 0; i < 5; ++i) EXPECT_EQ(GetU32(bytes, 71 + 4 * i), counters[i]) << i;
 
-    // An empty working folder.
-    ASSERT_TRUE(WriteFileBytes("../mine.pkg", bytes));
-    fs::remove_all("user");
+    // An empty working folder (only the package and the image folder the
+    // user picked).
     fs::remove_all("pics");
-    fs::create_directory("user");
-    fs::create_directory("images");  // the image folder the user picked
-    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../mine.pkg");
+    fs::create_directory("images");
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", nullptr), (std::vector<int>{0, 1}));
     const std::string list = ReadFileBytes(ListFileName(0));
     EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 3);
     for (int i = 0; i < 3; ++i) {
@@ -611,11 +624,7 @@ TEST_F(ListPackageTest, TheSunWithALinkImportsWhole) {
         ASSERT_EQ(AddLink(&rec, "https://example.org/sky", "sky"), 1);
     }
     ASSERT_EQ(Export("day.pkg", 0, kListPackageLinks), 1);
-    ASSERT_TRUE(WriteFileBytes("../day.pkg", ReadFileBytes("day.pkg")));
-    fs::remove_all("user");
-    fs::create_directory("user");
-    EXPECT_EQ(ImportAll("../day.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../day.pkg");
+    EXPECT_EQ(ImportIntoFreshDatabase("day.pkg", nullptr), (std::vector<int>{0, 1}));
     EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 2);
     EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 2, 0), std::vector<std::string>{"https://example.org/sky#sky"});
     EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 6, 9), std::vector<std::string>{"https://example.org/sky#sky"});
