@@ -216,23 +216,34 @@ int MarkUserIds(const PerObjectStore& store, uint32_t type, uint8_t* marks, uint
     return 1;
 }
 
-int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+namespace {
+
+// InsertObjectKey, handing out the index's path and its bytes before.
+int InsertKey(const PerObjectStore& store, const ObjectRecord* rec, std::string* path, IndexFile* before) {
     if (!rec) return 0;
-    const std::string path = ObjectIndexPath(store, rec->classFlags);
-    if (path.empty()) return -1;
-    IndexFile index;
-    switch (ReadIndexFile(path, false, &index)) {
+    *path = ObjectIndexPath(store, rec->classFlags);
+    if (path->empty()) return -1;
+    switch (ReadIndexFile(*path, false, before)) {
         case IndexRead::kNotOpened: return -1;
         case IndexRead::kDamaged: return 0;
         case IndexRead::kRead: break;
     }
-    if (index.count == UINT32_MAX) return 0;
-    std::vector<uint32_t> keys = KeysOf(index);
+    if (before->count == UINT32_MAX) return 0;
+    std::vector<uint32_t> keys = KeysOf(*before);
     const int32_t key = static_cast<int32_t>(ObjectKeyOf(rec));
     const auto place = std::find_if(keys.begin(), keys.end(),
                                     [key](uint32_t k) { return static_cast<int32_t>(k) > key; });
     keys.insert(place, static_cast<uint32_t>(key));
-    return WriteIndexFile(path, &index, keys);
+    IndexFile written = *before;
+    return WriteIndexFile(*path, &written, keys);
+}
+
+}  // namespace
+
+int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+    std::string path;
+    IndexFile before;
+    return InsertKey(store, rec, &path, &before);
 }
 
 int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
@@ -562,17 +573,11 @@ int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const c
 
     // A new object: its key first, then its line. A line that cannot be
     // written takes the key out again, with a file that this add created.
-    const std::string indexPath = ObjectIndexPath(store, rec->classFlags);
-    if (indexPath.empty()) return -1;
-    IndexFile before;
-    switch (ReadIndexFile(indexPath, false, &before)) {
-        case IndexRead::kNotOpened: return -1;
-        case IndexRead::kDamaged: return 0;
-        case IndexRead::kRead: break;
-    }
     const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
-    const bool hadFile = FileExists(path.c_str()) != 0;
-    const int inserted = InsertObjectKey(store, rec);
+    const bool hadFile = !path.empty() && FileExists(path.c_str());
+    std::string indexPath;
+    IndexFile before;
+    const int inserted = InsertKey(store, rec, &indexPath, &before);
     if (inserted != 1) return inserted;
     const int appended = append(rec, first, second);
     if (appended == 0) {
