@@ -491,39 +491,60 @@ TEST_F(LogStoreTest, AddUnderFaults) {
 }
 
 // Crash mode: the entries before stay whole and reachable through every
-// index, every index is sorted with its count within the file, and re-running
-// the add gives a serial that a second re-run gives again.
+// index, every index is sorted with its count within the file, no counted
+// summary lacks its record file, and re-running the add gives a serial that a
+// second re-run gives again.
 TEST_F(LogStoreTest, AddAfterACrash) {
     const LogEntryFixture first = Galaxy(224, 2451984.75);
+    const auto empty = StoreAfter([] { EnsureLogClassFiles(); });
     const auto stored = StoreAfter([first] { ASSERT_EQ(Add(first), 0); });
     const std::vector<std::string> indexes = {"class/05.idx",   "night/20010315.idx", "observer/Ann.idx",
                                               "instrument/Dob.idx", "loc/Home.idx",   "cons/255.idx"};
+    struct Case {
+        const char* name;
+        const std::map<std::string, std::string>& before;
+        LogEntryFixture add;
+        bool hasFirst;  // the store holds the first entry
+    };
     // An existing object rewrites its index entries; a new one (another
     // night and observer) inserts before the first entry's.
-    for (const LogEntryFixture& second : {Galaxy(224, 2451990.75), Galaxy(31, 2451983.75, "Bob")}) {
-        SCOPED_TRACE(second.id);
-        ASSERT_TRUE(WriteLogFiles(stored));
+    const std::vector<Case> cases = {{"first entry of a class", empty, first, false},
+                                     {"existing object", stored, Galaxy(224, 2451990.75), true},
+                                     {"new object", stored, Galaxy(31, 2451983.75, "Bob"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("user/log");
+        ASSERT_TRUE(WriteLogFiles(c.before));
         StoreFaultReset();
-        ASSERT_EQ(Add(second), 1);
+        ASSERT_EQ(Add(c.add), c.hasFirst ? 1 : 0);
         const long calls = StoreFaultCalls();
         for (long k = 1; k <= calls; ++k) {
             fs::remove_all("user/log");
-            ASSERT_TRUE(WriteLogFiles(stored));
+            ASSERT_TRUE(WriteLogFiles(c.before));
             StoreFaultReset();
             StoreFaultArm(k, kStoreFaultCrash, 5);
-            Add(second);
+            Add(c.add);
             StoreFaultReset();
-            // The first entry is whole and reachable.
             LogPidLists lists;
             ASSERT_EQ(LoadPidLists(&lists), 1) << k;
             const std::vector<uint32_t>& keys = lists.keys[5];
-            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()) && std::count(keys.begin(), keys.end(), 224u) == 1) << k;
-            // No counted summary of any object lacks its record file.
-            for (const uint32_t id : {224u, second.id}) {
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << k;
+            if (c.hasFirst) {
+                // The first entry is whole and reachable.
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), 224u), 1) << k;
+                for (const std::string& index : indexes) {
+                    UniqueFile file(PlatformFopen(("user/log/" + index).c_str(), "rb"));
+                    uint32_t n = 0;
+                    EXPECT_GE(FindLogIndexEntry(file.get(), 5, 224, &n), 0) << k << " " << index;
+                }
+            }
+            // No counted summary of either object lacks its record file.
+            for (const uint32_t id : {224u, c.add.id}) {
                 const std::string pix = ReadFileBytes(GetObjectLogFilePath(kClassGalaxy, id, 0));
-                if (pix.empty() && id != 224) continue;  // the new object's file not made yet
-                const uint32_t count = pix.size() >= 4 ? GetU32(pix, 0) : 0;
-                if (id == 224) {
+                if (pix.empty() && !(c.hasFirst && id == 224)) continue;  // not made yet
+                ASSERT_GE(pix.size(), 4u) << k;
+                const uint32_t count = GetU32(pix, 0);
+                if (c.hasFirst && id == 224) {
                     ASSERT_GE(count, 1u) << k;
                 }
                 ASSERT_GE(pix.size(), 4 + uint64_t{count} * sizeof(LogObjectEntry)) << k;
@@ -535,18 +556,12 @@ TEST_F(LogStoreTest, AddAfterACrash) {
                         << k << " " << id;
                 }
             }
-            for (const std::string& index : indexes) {
-                UniqueFile file(PlatformFopen(("user/log/" + index).c_str(), "rb"));
-                uint32_t n = 0;
-                EXPECT_GE(FindLogIndexEntry(file.get(), 5, 224, &n), 0) << k << " " << index;
-            }
             EXPECT_EQ(LogIndexProblems(), "") << k;
-            const int64_t rerun = Add(second);
-            EXPECT_GE(rerun, 1) << k;
-            EXPECT_EQ(Add(second), rerun) << k;
+            const int64_t rerun = Add(c.add);
+            EXPECT_GE(rerun, 0) << k;
+            EXPECT_EQ(Add(c.add), rerun) << k;
             EXPECT_EQ(LogIndexProblems(), "") << k;
         }
-        fs::remove_all("user/log");
     }
 }
 
