@@ -1,6 +1,8 @@
 #include "finder/identity.h"
 
 #include "resources/resstrings.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/notes.h"
 #include "stores/objectrecord.h"
 
@@ -93,13 +95,17 @@ int g_deletionCount = 0;
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
     if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
-    ObjectRecord local;
-    ClearObjectRecord(&local);
-    local.objectType = type;
-    local.classFlags = classMask;
-    local.objectId = id;
-    // Only the object's own note: a user object stands for no other.
-    DeleteObjectNote(&local, 1);
+    ObjectRecord rec;
+    ClearObjectRecord(&rec);
+    rec.objectId = id;
+    rec.objectType = type;
+    rec.classFlags = classMask;
+    // Only what is filed under the object itself: an alias of another type
+    // belongs to that object. The note, then the links, then the images; the
+    // results are not looked at.
+    DeleteObjectNote(&rec, 1);
+    DeleteObjectLinks(&rec, 1);
+    DeleteObjectImages(&rec, 1);
 }
 
 int AttachmentDeletionCount() { return g_deletionCount; }

@@ -27,6 +27,9 @@ std::string BaseNameOf(const char* path) {
     return name.get();
 }
 
+// A base name that names a file in a folder: not empty, "." or "..".
+bool IsFileBaseName(const std::string& base) { return !base.empty() && base != "." && base != ".."; }
+
 // Copies the image files that an object file lists into the backup's class
 // folder, under their base names (not checked: a missing image is no fault
 // of the backup).
@@ -38,7 +41,7 @@ void CopyListedImages(const std::string& objectFile, const std::string& classFol
     for (const std::string& line : ReadObjectLines(file.get())) {
         if (!SplitImageLine(line.c_str(), path.get(), description.get())) continue;
         const std::string base = BaseNameOf(path.get());
-        if (base.empty() || base == "." || base == "..") continue;
+        if (!IsFileBaseName(base)) continue;
         CopyFileContents(path.get(), (classFolder + "/" + base).c_str());
     }
 }
@@ -111,10 +114,13 @@ int AppendImageLine(const ObjectRecord* rec, const char* path, const char* descr
     // A new description: the path's lines give way to the new line, in one
     // rewrite of the file (the key stays, so the object keeps its images).
     file.reset();
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return SamePath(l, path); }),
-                lines.end());
-    lines.push_back(std::string(path) + "#" + description + "\n");
-    return ReplaceObjectFile(kImageStore, rec, lines);
+    std::vector<std::string> kept = lines;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const std::string& l) { return SamePath(l, path); }),
+               kept.end());
+    kept.push_back(std::string(path) + "#" + description + "\n");
+    // Listed last already with that description: nothing to rewrite.
+    if (kept == lines) return 1;
+    return ReplaceObjectFile(kImageStore, rec, kept);
 }
 
 int DeleteImage(const ObjectRecord* rec, const char* path) { return DeleteObjectLines(kImageStore, rec, path, true); }
@@ -155,17 +161,6 @@ constexpr uint8_t kImageEnd = 0;
 constexpr uint8_t kImageAlone = 1;
 constexpr uint8_t kImageWithPlot = 2;
 constexpr uint32_t kLargestImage = 0x7FFFFFFFu;
-
-// The bytes from the stream's position to its end, or -1.
-int64_t BytesLeft(FILE* file) {
-    const off_t here = ftello(file);
-    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(file);
-    if (end < 0 || fseeko(file, here, SEEK_SET) != 0) return -1;
-    return static_cast<int64_t>(end - here);
-}
-
-bool IsFileBaseName(const std::string& base) { return !base.empty() && base != "." && base != ".."; }
 
 std::string LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -231,7 +226,7 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
 
     uint32_t size = 0;
     if (!StoreReadHere(package, &size, sizeof size)) return -1;
-    const int64_t left = BytesLeft(package);
+    const int64_t left = StoreBytesLeft(package);
     if (left < 0 || size > left || size > kLargestImage) return -1;
     image->path = std::string(folder) + "/" + base;
     image->description = description.get();
@@ -262,4 +257,95 @@ int BackupImages(const char* root, const char* name, int32_t withFiles) {
                              [](const std::string& folder) {
                                  CopyFileContents(kPlotFilePath, (folder + "/implot.bin").c_str());
                              });
+}
+
+int ResolveImagedObject(const ImageIndexSet* set, ObjectRecord* rec) { return ResolveObjectInIndexes(set, rec); }
+
+int AddImage(const ObjectRecord* rec, const char* path, const char* description) {
+    return AddObjectEntry(kImageStore, rec, path, description, AppendImageLine);
+}
+
+int DeleteObjectImages(const ObjectRecord* rec, int32_t exactOnly) {
+    return DeleteObjectEntries(kImageStore, rec, exactOnly);
+}
+
+int ExportObjectImages(FILE* package, const ObjectRecord* rec) {
+    return ExportObjectEntries(kImageStore, package, rec, WritePackageImages);
+}
+
+namespace {
+
+std::string ImageFolderOr(const char* folder) {
+    return folder && folder[0] ? std::string(folder) : std::string(kImageStore.root);
+}
+
+}  // namespace
+
+int ImportImagePackageBody(FILE* package, const char* imageFolder, int32_t objects, void (*progress)(int32_t)) {
+    const std::string folder = ImageFolderOr(imageFolder);
+    return ImportObjectBlocks(package, objects, progress,
+                              [&folder](FILE* in, const ObjectRecord& rec, ProgressTicker& steps) {
+                                  int added = 0;
+                                  for (;;) {
+                                      PackageImage image;
+                                      const int read = ReadPackageImage(in, folder.c_str(), &image);
+                                      if (read < 0) return -1;
+                                      if (read == 0) return added;
+                                      steps.Tick();
+                                      if (image.passedOver) continue;
+                                      const int result =
+                                          AddImage(&rec, image.path.c_str(), image.description.c_str());
+                                      if (result == 0) {
+                                          // Only a file that this import wrote is taken away again.
+                                          if (image.written) StoreRemove(image.path.c_str());
+                                          return -1;
+                                      }
+                                      if (result == 1 && added < INT32_MAX) ++added;
+                                  }
+                              });
+}
+
+int ImportImagePackage(const char* imageFolder, const char* path, StoreFileHeader* header, char** description,
+                       void (*progress)(int32_t)) {
+    const std::string folder = ImageFolderOr(imageFolder);
+    return ImportObjectPackage(kImageStore, path, header, description,
+                               [&folder, progress](FILE* package, int32_t objects) {
+                                   return ImportImagePackageBody(package, folder.c_str(), objects, progress);
+                               });
+}
+
+int RestoreImages(const char* root, const char* name, const char* imageFolder) {
+    const std::string folder = imageFolder && imageFolder[0] ? std::string(imageFolder) : std::string();
+    return RestoreObjectStore(
+        kImageStore, root, name,
+        [&folder](const std::string& part) {
+            // Image files copied back by a rebuild that then fails are taken
+            // away again.
+            std::vector<std::string> copied;
+            const int rebuilt = RebuildObjectStore(
+                kImageStore, part,
+                [&](const ObjectRecord& rec, const std::string& line, const std::string& backupClassFolder) {
+                    auto stored = std::make_unique<char[]>(kObjectLineSize);
+                    auto description = std::make_unique<char[]>(kObjectLineSize);
+                    SplitImageLine(line.c_str(), stored.get(), description.get());
+                    std::string path = stored.get();
+                    const std::string base = BaseNameOf(stored.get());
+                    const std::string copy = backupClassFolder + "/" + base;
+                    if (IsFileBaseName(base) && FileExists(copy.c_str())) {
+                        if (!folder.empty()) path = folder + "/" + base;
+                        // A file there already is kept: two images of one base
+                        // name share one copy in the backup.
+                        if (!FileExists(path.c_str())) {
+                            if (!CopyFileContents(copy.c_str(), path.c_str())) return 0;
+                            copied.push_back(path);
+                        }
+                    }
+                    return AddImage(&rec, path.c_str(), description.get()) != 0 ? 1 : 0;
+                });
+            if (!rebuilt) {
+                for (const std::string& path : copied) StoreRemove(path.c_str());
+            }
+            return rebuilt;
+        },
+        [](const std::string& part) { CopyFileContents((part + "/implot.bin").c_str(), kPlotFilePath); });
 }

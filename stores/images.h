@@ -40,6 +40,16 @@ int WriteImagePackageEnd(FILE* package);
 int CloseImagePackage(FILE* package, int32_t objects);
 // Deletes "tmp/images".
 void DeleteImageTemp();
+// As ResolveLinkedObject, for images.
+int ResolveImagedObject(const ImageIndexSet* set, ObjectRecord* rec);
+// As AddLink, with AppendImageLine: 1 added (a listed path with a new
+// description replaces its lines), -1 not added (an empty path, a class
+// without a folder or an index that does not open, a CR or LF, a line of
+// more than 1,023 characters), 0 on failure with the store as it was.
+int AddImage(const ObjectRecord* rec, const char* path, const char* description);
+// As DeleteObjectLinks: the object's image file and key go; the image files
+// themselves are kept.
+int DeleteObjectImages(const ObjectRecord* rec, int32_t exactOnly);
 
 // ---- Of its own ----
 
@@ -94,9 +104,34 @@ struct PackageImage {
 // is passed over.
 int ReadPackageImage(FILE* package, const char* folder, PackageImage* image);
 
+// Writes the object's block into an image package (WritePackageImages for
+// its images): the number of images written; 0 when the object has no
+// images (nothing written); -1 on failure.
+int ExportObjectImages(FILE* package, const ObjectRecord* rec);
+// Reads the objects of an image package at its position until the five
+// zero bytes, adding each object's user-object data to this database, its
+// image files to imageFolder ("user/images" when null or empty; through
+// ReadPackageImage) and their lines with AddImage; progress(10) at every
+// max(objects / 10, 1) images. The number of images added, or -1 (a short
+// read, a bad entry, damaged user-object data, an add that failed: the file
+// this import wrote for it is removed; what was added before stays).
+int ImportImagePackageBody(FILE* package, const char* imageFolder, int32_t objects, void (*progress)(int32_t));
+// Imports the image package at path as ImportLinkPackage does, with kind 4
+// and the object count of the fifth counter.
+int ImportImagePackage(const char* imageFolder, const char* path, StoreFileHeader* header, char** description,
+                       void (*progress)(int32_t));
+
 // "<root>/noctivue backup <name>/images": the class folders with every
 // object file, with withFiles the image files (under their base names, in
 // the object's class folder), "implot.bin" and the registry. The copies of
 // the image files, "implot.bin" and the registry are not checked. 1, 2 when
 // the backup already holds images, 0.
 int BackupImages(const char* root, const char* name, int32_t withFiles);
+// Restores the images as RestoreLinks does ("tmp/images"), rebuilding with
+// AddImage. An image file that the backup holds (under its base name in the
+// object's class folder) is copied to "<imageFolder>/<base name>" when a
+// folder is given, else to the stored path, and the line then names that
+// path; a file already there is kept as it is. At the end "implot.bin" and
+// the registry are copied (not checked). 1, 0, -1 as RestoreLinks; the image
+// files a failed restore copied are removed again.
+int RestoreImages(const char* root, const char* name, const char* imageFolder);

@@ -35,6 +35,11 @@ int CompareLinkKey(const void* key, const void* source, int32_t index, const voi
 int IsObjectInLinkIndexes(const LinkIndexSet* set, const ObjectRecord* rec);
 // Every {class flag, key} of every class. 1, or 0 with the list empty.
 int ListLinkedObjects(std::vector<ClassKey>* entries);
+// 1 when the object has links: its key is in its class's keys, or it is a
+// built-in comet or minor planet whose alias (the user object of its
+// designation) has links, and then *rec becomes the alias. Else 0 (also
+// when the built-in name or comet file cannot be read).
+int ResolveLinkedObject(const LinkIndexSet* set, ObjectRecord* rec);
 // Sets marks[id] = 2 for every user object of the user type that has links
 // (ids below size). 1, or 0 (other types, an index that cannot be read or
 // holds no keys).
@@ -63,6 +68,19 @@ int AppendLinkLine(const ObjectRecord* rec, const char* address, const char* des
 // Removes every link of that address (ignoring case). When no link is left
 // the link file is deleted; the object's key stays in its index. 1 or 0.
 int DeleteLink(const ObjectRecord* rec, const char* address);
+
+// Adds a link to the object, or to its alias when the alias has links (the
+// caller's record stays as it is); an object without links first gets its
+// key. 1 added; -1 not added (an empty address, the address listed already,
+// a class without a folder or an index that does not open, a CR or LF in
+// the address or description, a line of more than 1,023 characters); 0 on
+// failure, with the index and the link file as they were.
+int AddLink(const ObjectRecord* rec, const char* address, const char* description);
+// Deletes the object's links (or its alias's): the link file and the key.
+// 1 (also when the link file was gone already); 0 when there is nothing to
+// delete, with exactOnly when the links are filed under an alias of another
+// type, or on failure (both as they were).
+int DeleteObjectLinks(const ObjectRecord* rec, int32_t exactOnly);
 
 // ---- Packages and registry ----
 
@@ -100,10 +118,36 @@ int ReadPackageLinkEntry(FILE* package, std::string* line);
 // when it is passed over (a CR or LF inside it, or not portable).
 int SplitPackageLink(const std::string& line, char* address, char* description);
 
+// Writes the object's block into a link package: the type and id, the
+// user-object data, the portable links and u32 0. The number of links
+// written; 0 when the object has no links (nothing written); -1 on failure.
+int ExportObjectLinks(FILE* package, const ObjectRecord* rec);
+// Reads the objects of a link package at its position until the five zero
+// bytes, adding each object's user-object data to this database and its
+// portable links with AddLink; progress(10) at every max(objects / 10, 1)
+// entries read (end markers too). The number of links added, or -1 (a short
+// read, a bad entry, damaged user-object data, an add that failed).
+int ImportLinkPackageBody(FILE* package, int32_t objects, void (*progress)(int32_t));
+// Imports the link package at path (its header into header when given, its
+// description, malloc'd, into *description when asked for): the number of
+// links added, then the package is registered; -1 for a file that does not
+// open, a header that is not this release's or not of kind 3, a failed
+// body or a failed registration (no description is handed out; links added
+// before the failure stay).
+int ImportLinkPackage(const char* path, StoreFileHeader* header, char** description, void (*progress)(int32_t));
+
 // ---- Backup ----
 
 // "<root>/noctivue backup <name>/web links": the class folders with every
 // link file and the registry. 1, 2 when the backup already holds links, 0.
 int BackupLinks(const char* root, const char* name);
+// Restores the links of "<root>/noctivue backup <name>/web links": the live
+// link files are kept in "tmp/links" (an older one moved to the lowest free
+// "tmp/links.N"), the class folders emptied and rebuilt from the backup's
+// link files with AddLink, then the registry is copied and "tmp/links"
+// deleted. 1; 0 when there is no such backup (nothing changed), for a name
+// with '/' or '\', or when a step failed and the live links were put back;
+// -1 when putting them back failed too ("tmp/links" then holds them).
+int RestoreLinks(const char* root, const char* name);
 // Deletes "tmp/links", where a restore keeps the live files.
 void DeleteLinkTemp();

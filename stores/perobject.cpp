@@ -1,6 +1,7 @@
 #include "stores/perobject.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "astro/stringutil.h"
@@ -11,6 +12,7 @@
 #include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
+#include "stores/alias.h"
 #include "stores/registry.h"
 
 namespace {
@@ -147,9 +149,10 @@ std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t 
 int LoadObjectIndexes(const PerObjectStore& store, ObjectIndexSet* set) {
     if (!set) return 0;
     FreeObjectIndexes(set);
+    EnsureObjectIndexes(store);
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         IndexFile index;
-        if (ReadIndexFile(ObjectIndexPath(store, FlagFromClass(c)), true, &index) != IndexRead::kRead) {
+        if (ReadIndexFile(IndexPathOfClass(store, c), true, &index) != IndexRead::kRead) {
             FreeObjectIndexes(set);
             return 0;
         }
@@ -187,10 +190,11 @@ int IsObjectInIndexes(const ObjectIndexSet* set, const ObjectRecord* rec) {
 int ListObjectKeys(const PerObjectStore& store, std::vector<ClassKey>* keys) {
     if (!keys) return 0;
     keys->clear();
+    EnsureObjectIndexes(store);
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const uint32_t flag = FlagFromClass(c);
         IndexFile index;
-        if (ReadIndexFile(ObjectIndexPath(store, flag), true, &index) != IndexRead::kRead) {
+        if (ReadIndexFile(IndexPathOfClass(store, c), true, &index) != IndexRead::kRead) {
             keys->clear();
             return 0;
         }
@@ -212,23 +216,34 @@ int MarkUserIds(const PerObjectStore& store, uint32_t type, uint8_t* marks, uint
     return 1;
 }
 
-int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+namespace {
+
+// InsertObjectKey, handing out the index's path and its bytes before.
+int InsertKey(const PerObjectStore& store, const ObjectRecord* rec, std::string* path, IndexFile* before) {
     if (!rec) return 0;
-    const std::string path = ObjectIndexPath(store, rec->classFlags);
-    if (path.empty()) return -1;
-    IndexFile index;
-    switch (ReadIndexFile(path, false, &index)) {
+    *path = ObjectIndexPath(store, rec->classFlags);
+    if (path->empty()) return -1;
+    switch (ReadIndexFile(*path, false, before)) {
         case IndexRead::kNotOpened: return -1;
         case IndexRead::kDamaged: return 0;
         case IndexRead::kRead: break;
     }
-    if (index.count == UINT32_MAX) return 0;
-    std::vector<uint32_t> keys = KeysOf(index);
+    if (before->count == UINT32_MAX) return 0;
+    std::vector<uint32_t> keys = KeysOf(*before);
     const int32_t key = static_cast<int32_t>(ObjectKeyOf(rec));
     const auto place = std::find_if(keys.begin(), keys.end(),
                                     [key](uint32_t k) { return static_cast<int32_t>(k) > key; });
     keys.insert(place, static_cast<uint32_t>(key));
-    return WriteIndexFile(path, &index, keys);
+    IndexFile written = *before;
+    return WriteIndexFile(*path, &written, keys);
+}
+
+}  // namespace
+
+int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
+    std::string path;
+    IndexFile before;
+    return InsertKey(store, rec, &path, &before);
 }
 
 int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
@@ -357,15 +372,20 @@ int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, cons
     }
     if (!kept.empty()) return removed == 0 || ReplaceObjectFile(store, rec, kept) ? 1 : 0;
 
-    // Nothing is left: the file goes, and with removeKey the key before it,
-    // put back when the file cannot be deleted.
+    return RemoveObjectFile(store, rec, removeKey);
+}
+
+int RemoveObjectFile(const PerObjectStore& store, const ObjectRecord* rec, bool removeKey) {
+    if (!rec) return 0;
     const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
     const std::string indexPath = ObjectIndexPath(store, rec->classFlags);
+    if (path.empty()) return 0;
+    // The key goes first and is put back when the file cannot be deleted.
     IndexFile before;
     if (removeKey) {
         if (ReadIndexFile(indexPath, false, &before) != IndexRead::kRead || !RemoveObjectKey(store, rec)) return 0;
     }
-    if (StoreRemove(path.c_str())) return 1;
+    if (!FileExists(path.c_str()) || StoreRemove(path.c_str())) return 1;
     if (removeKey) StoreReplaceWith(indexPath.c_str(), before.bytes.data(), before.bytes.size());
     return 0;
 }
@@ -509,4 +529,172 @@ int RestoreObjectStore(const PerObjectStore& store, const char* root, const char
 
 void DeleteObjectTemp(const PerObjectStore& store) {
     if (FileExists(store.saveArea)) DeleteDirectoryTree(store.saveArea);
+}
+
+// ---- Objects that have entries ----
+
+int ResolveObjectInIndexes(const ObjectIndexSet* set, ObjectRecord* rec) {
+    if (!set || !rec) return 0;
+    if (IsObjectInIndexes(set, rec)) return 1;
+    // Only a built-in comet or minor planet has an alias; the look-up's
+    // instant is built only for them.
+    const uint32_t mask = rec->classFlags;
+    if (IsUserObjectType(rec->objectType) || (mask != kClassComet && mask != kClassMinorPlanet)) return 0;
+    LocationRecord site;
+    TimeContext time;
+    MakeAliasSiteAndTime(&site, &time);
+    ObjectRecord alias;
+    // A name or comet file that cannot be read (-1) leaves the object itself.
+    if (FindObjectAlias(rec, &site, &time, &alias) != 1 || !IsObjectInIndexes(set, &alias)) return 0;
+    *rec = alias;
+    return 1;
+}
+
+namespace {
+
+// The object that the store files rec's entries under, in *target: 1, 0 when
+// it has none, -1 when the indexes cannot be loaded.
+int FindFiledObject(const PerObjectStore& store, const ObjectRecord* rec, ObjectRecord* target) {
+    ObjectIndexSet set;
+    if (!LoadObjectIndexes(store, &set)) return -1;
+    *target = *rec;
+    return ResolveObjectInIndexes(&set, target);
+}
+
+}  // namespace
+
+int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const char* first, const char* second,
+                   int (*append)(const ObjectRecord*, const char*, const char*)) {
+    if (!rec || !first || !second || !append || first[0] == '\0' || !IsStorableLine(first, second)) return -1;
+    ObjectRecord target;
+    const int found = FindFiledObject(store, rec, &target);
+    if (found < 0) return 0;
+    if (found) return append(&target, first, second);
+
+    // A new object: its key first, then its line. A line that cannot be
+    // written takes the key out again, with a file that this add created.
+    const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
+    const bool hadFile = !path.empty() && FileExists(path.c_str());
+    std::string indexPath;
+    IndexFile before;
+    const int inserted = InsertKey(store, rec, &indexPath, &before);
+    if (inserted != 1) return inserted;
+    const int appended = append(rec, first, second);
+    if (appended == 0) {
+        if (!hadFile && FileExists(path.c_str())) StoreRemove(path.c_str());
+        StoreReplaceWith(indexPath.c_str(), before.bytes.data(), before.bytes.size());
+    }
+    return appended;
+}
+
+int DeleteObjectEntries(const PerObjectStore& store, const ObjectRecord* rec, int32_t exactOnly) {
+    if (!rec) return 0;
+    ObjectRecord target;
+    if (FindFiledObject(store, rec, &target) != 1) return 0;
+    // What is filed under an alias of another type belongs to that object.
+    if (exactOnly && target.objectType != rec->objectType) return 0;
+    return RemoveObjectFile(store, &target, true);
+}
+
+int ExportObjectEntries(const PerObjectStore& store, FILE* package, const ObjectRecord* rec,
+                        int (*entries)(FILE* package, FILE* objectFile)) {
+    if (!package || !rec || !entries) return -1;
+    ObjectRecord target;
+    const int found = FindFiledObject(store, rec, &target);
+    if (found <= 0) return found;
+    UniqueStoreFile file(OpenObjectFile(store, &target));
+    if (!file) return -1;
+    const uint32_t id = target.objectId;
+    unsigned char head[kPackageObjectHeadSize];
+    head[0] = target.objectType;
+    std::memcpy(head + 1, &id, sizeof id);
+    if (!StoreWriteHere(package, head, sizeof head) || !WriteUserObjectRecord(package, target.objectType, id))
+        return -1;
+    return entries(package, file.get());
+}
+
+int ImportObjectBlocks(FILE* package, int32_t objects, void (*progress)(int32_t),
+                       const std::function<int(FILE*, const ObjectRecord&, ProgressTicker&)>& entries) {
+    if (!package || !entries) return -1;
+    ProgressTicker steps(objects, progress);
+    int64_t added = 0;
+    for (;;) {
+        unsigned char head[kPackageObjectHeadSize];
+        if (!StoreReadHere(package, head, sizeof head)) return -1;
+        const uint8_t type = head[0];
+        uint32_t id = 0;
+        std::memcpy(&id, head + 1, sizeof id);
+        // The writers end the objects with five zero bytes; an object of id
+        // 0 (the Sun, constellation part 0) is an object like any other.
+        if (type == 0 && id == 0) return static_cast<int>(std::min<int64_t>(added, INT32_MAX));
+        if (!ReadUserObjectRecord(package, type, &id)) return -1;
+        ObjectRecord rec;
+        ClearObjectRecord(&rec);
+        rec.objectType = type;
+        rec.objectId = id;
+        rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+        const int n = entries(package, rec, steps);
+        if (n < 0) return -1;
+        added += n;
+    }
+}
+
+int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFileHeader* header, char** description,
+                        const std::function<int(FILE* package, int32_t objects)>& body) {
+    if (description) *description = nullptr;
+    StoreFileHeader local;
+    StoreFileHeader* head = header ? header : &local;
+    UniqueFile file(path ? PlatformFopen(path, "rb") : nullptr);
+    if (!file || !body) return -1;
+    // The description is read whole (the objects follow it), also when the
+    // caller does not ask for it.
+    char* text = nullptr;
+    if (!ReadStoreHeader(file.get(), head, &text)) return -1;
+    const uint32_t counters[5] = {head->counter1, head->counter2, head->counter3, head->counter4, head->counter5};
+    const uint32_t objects = store.objectCounter >= 1 && store.objectCounter <= 5 ? counters[store.objectCounter - 1] : 0;
+    const int added = IsStoreHeaderAccepted(head, store.packageKind)
+                          ? body(file.get(), static_cast<int32_t>(std::min<uint32_t>(objects, INT32_MAX)))
+                          : -1;
+    const FILETIME created = head->created;
+    const uint32_t stamp[2] = {created.dwLowDateTime, created.dwHighDateTime};
+    // A package that could not be registered is reported as not imported:
+    // importing it again adds nothing twice and registers it.
+    if (added < 0 || !RegisterObjectPackage(store, ferrimo::FieldText(head->title).c_str(), stamp)) {
+        std::free(text);
+        return -1;
+    }
+    if (description) {
+        *description = text;
+    } else {
+        std::free(text);
+    }
+    return added;
+}
+
+int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
+                       const std::function<int(const ObjectRecord& rec, const std::string& line,
+                                               const std::string& backupClassFolder)>& addLine) {
+    if (!addLine) return 0;
+    // Every index is made empty first, so that no object filed in another
+    // class than its backup folder's is lost to a later class's new index.
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        if (CreateObjectIndex(store, c) != 2) return 0;
+    }
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const std::string folder = Join(part, kObjectClassFolders[c]);
+        for (const std::string& name : ListPlainFiles(folder.c_str(), "*.dat")) {
+            UniqueFile file(PlatformFopen(Join(folder, name).c_str(), "rb"));
+            int id = 0, type = 0, flags = 0;
+            if (!file || !ReadVersionHeadLines(file.get(), &id, &type, &flags)) return 0;
+            ObjectRecord rec;
+            ClearObjectRecord(&rec);
+            rec.objectId = static_cast<uint32_t>(id);
+            rec.objectType = static_cast<uint8_t>(type);
+            rec.classFlags = static_cast<uint32_t>(flags);
+            for (const std::string& line : ReadObjectLines(file.get())) {
+                if (!addLine(rec, line, folder)) return 0;
+            }
+        }
+    }
+    return 1;
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "files/storeheader.h"
 #include "stores/objectrecord.h"
+#include "stores/progress.h"
 #include "stores/registry.h"
 
 struct PerObjectStore {
@@ -144,6 +146,78 @@ int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, cons
 // removeKey the object's key leaves its class index first. 1, or 0 with the
 // file and the index as they were.
 int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey);
+
+// Removes the object's file (one that is missing counts as removed) and,
+// with removeKey, its key from the class index before it; the key is put
+// back when the file cannot be removed. 1, or 0 with both as they were.
+int RemoveObjectFile(const PerObjectStore& store, const ObjectRecord* rec, bool removeKey);
+
+// ---- Objects that have entries ----
+
+// 1 when the object has entries: its key is in its class's keys, or it is a
+// built-in comet or minor planet whose alias (the user comet or minor planet
+// of its designation, looked up at the neutral site and instant) has its key
+// there, and then *rec becomes the alias. Else 0, also when the built-in
+// name or comet file cannot be read.
+int ResolveObjectInIndexes(const ObjectIndexSet* set, ObjectRecord* rec);
+
+// Adds the line "<first>#<second>" to the object (or to its alias, when the
+// alias has entries) with append, the store's own line append; an object
+// without entries first gets its key in its class index. -1 for an empty
+// first part, a part holding a CR or LF, a line of more than 1,023
+// characters, a class without a folder or an index that does not open; 0
+// when the indexes cannot be loaded or written, or the append fails (the key
+// it inserted and a file it created are then taken out again); else
+// append's result. The caller's record is not changed.
+int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const char* first, const char* second,
+                   int (*append)(const ObjectRecord*, const char*, const char*));
+// Deletes the object's file (or its alias's) and takes its key out of the
+// class index: 1 (also when the file was missing already); 0 when the object
+// has no entries, the indexes cannot be loaded, a step fails (both as they
+// were), or with exactOnly when the entries are filed under an alias of
+// another type.
+int DeleteObjectEntries(const PerObjectStore& store, const ObjectRecord* rec, int32_t exactOnly);
+
+// ---- Packages of objects ----
+// Per object: u8 ObjectType and u32 ObjectId, the user-object data, then the
+// entries of the store; five zero bytes end the objects.
+inline constexpr std::size_t kPackageObjectHeadSize = 5;
+
+// Writes the object's block (of its alias when the alias has the entries):
+// head, user-object data and what entries writes from the open object file.
+// entries' result (the number written or -1); 0 when the object has no
+// entries (nothing written); -1 for a null argument, indexes that cannot be
+// loaded, an object file that does not open, or a failed write.
+int ExportObjectEntries(const PerObjectStore& store, FILE* package, const ObjectRecord* rec,
+                        int (*entries)(FILE* package, FILE* objectFile));
+
+// Reads object blocks until the five zero bytes (type 0 and id 0): each
+// object's user-object data is added to this database, and entries reads its
+// entries for the record made of the type, the id here and the type's class
+// flags. The step of the progress is max(objects / 10, 1). The sum of
+// entries' results, or -1 for a short read, damaged user-object data, or an
+// entries result below 0 (what was added before stays).
+int ImportObjectBlocks(FILE* package, int32_t objects, void (*progress)(int32_t),
+                       const std::function<int(FILE*, const ObjectRecord&, ProgressTicker&)>& entries);
+// Opens the package at path and reads its header (into header when given)
+// and description: body reads the objects, given the store's object counter.
+// A file that does not open, a header that is not this release's, another
+// kind or a description beyond the file, and a body result below 0 give -1
+// (no description handed out); otherwise the package's title and stamp are
+// registered and body's result is returned, with the description (malloc'd,
+// the caller frees it) in *description when asked for. A registration that
+// fails gives -1 too (what the body added stays).
+int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFileHeader* header, char** description,
+                        const std::function<int(FILE* package, int32_t objects)>& body);
+
+// The rebuild step of a restore from the backup's part: every class index
+// made empty, then addLine called with every line of every "*.dat" of the
+// backup's class folders, the record made of its head lines. 1, or 0 when an
+// index cannot be made, an object file does not open or has a wrong head, or
+// addLine gives 0.
+int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
+                       const std::function<int(const ObjectRecord& rec, const std::string& line,
+                                               const std::string& backupClassFolder)>& addLine);
 
 // ---- Registry of packages: "<root>/registry.bin", titles compared as the
 // store's descriptor says ----

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "stores/images.h"
+#include "stores/links.h"
+#include "tests/fixtures/class_index_writer.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/object_file_writer.h"
+#include "tests/stores/attachment_state.h"
+#include "tools/writers/testdir.h"
 
 namespace {
 
@@ -117,6 +126,81 @@ TEST(ObjectIdentity, FinderContract) {
     EXPECT_EQ(finder(0, "M 31", nullptr, nullptr, out, 0), 1);
     EXPECT_EQ(finder(0, nullptr, nullptr, nullptr, nullptr, 0), 0);
     static_assert(sizeof(ObjectType) == 1 && sizeof(ObjectId) == 4 && sizeof(DesignationKind) == 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ferrimo::test;
+namespace fs = std::filesystem;
+
+// The links and images of objects that user stores delete.
+class ObjectAttachments : public UserStoreTest {
+protected:
+    void SetUp() override {
+        UserStoreTest::SetUp();
+        ASSERT_TRUE(WriteEmptyClassIndexes(kLinkStore.root));
+        ASSERT_TRUE(WriteEmptyClassIndexes(kImageStore.root));
+        ResetAttachmentDeletions();
+    }
+};
+
+TEST_F(ObjectAttachments, ADeletedUserObjectLeavesNoLinksOrImages) {
+    const ObjectRecord userStar = AttachmentObject(12, 7, kClassStar);
+    const ObjectRecord catalogStar = AttachmentObject(5, 7, kClassStar);
+    ASSERT_EQ(AddLink(&userStar, "http://a", "one"), 1);
+    ASSERT_EQ(AddLink(&userStar, "http://b", "two"), 1);
+    ASSERT_EQ(AddLink(&catalogStar, "http://c", "catalog"), 1);
+    ASSERT_TRUE(WriteFileBytes("user/images/star7.jpg", "JPEG"));
+    ASSERT_EQ(AddImage(&userStar, "user/images/star7.jpg", "photo"), 1);
+
+    DeleteObjectAttachments(12, kClassStar, 7);
+    EXPECT_FALSE(fs::exists("user/links/stars/7s.dat"));
+    EXPECT_FALSE(fs::exists("user/images/stars/7s.dat"));
+    EXPECT_EQ(ReadFileBytes("user/images/star7.jpg"), "JPEG");  // the image file itself stays
+    EXPECT_TRUE(fs::exists("user/links/stars/7.dat"));         // the catalog star's
+    LinkIndexSet links;
+    ImageIndexSet images;
+    ASSERT_EQ(LoadLinkIndexes(&links), 1);
+    ASSERT_EQ(LoadImageIndexes(&images), 1);
+    EXPECT_EQ(IsObjectInLinkIndexes(&links, &userStar), 0);
+    EXPECT_EQ(IsObjectInLinkIndexes(&links, &catalogStar), 1);
+    EXPECT_EQ(IsObjectInImageIndexes(&images, &userStar), 0);
+    ASSERT_EQ(AttachmentDeletionCount(), 1);
+}
+
+TEST_F(ObjectAttachments, TheBuiltInTwinOfAUserMinorPlanetKeepsItsOwn) {
+    const ObjectRecord user = AttachmentObject(14, 1, kClassMinorPlanet);
+    const ObjectRecord builtIn = AttachmentObject(4, 1, kClassMinorPlanet);
+    ASSERT_EQ(AddLink(&user, "http://user", "u"), 1);
+    ASSERT_EQ(AddImage(&user, "user/images/u.jpg", "u"), 1);
+    ASSERT_EQ(AddLink(&builtIn, "http://built-in", "b"), 1);
+    ASSERT_EQ(AddImage(&builtIn, "user/images/b.jpg", "b"), 1);
+    const std::string builtInLinks = ReadFileBytes("user/links/minor planets/1.dat");
+    const std::string builtInImages = ReadFileBytes("user/images/minor planets/1.dat");
+
+    DeleteObjectAttachments(14, kClassMinorPlanet, 1);
+    EXPECT_FALSE(fs::exists("user/links/minor planets/1s.dat"));
+    EXPECT_FALSE(fs::exists("user/images/minor planets/1s.dat"));
+    EXPECT_EQ(ReadFileBytes("user/links/minor planets/1.dat"), builtInLinks);
+    EXPECT_EQ(ReadFileBytes("user/images/minor planets/1.dat"), builtInImages);
+    EXPECT_EQ(ReadFileBytes("user/links/minor planets/index.bin"), ClassIndexBytes({{1, 0x50000001u}, 1}));
+    EXPECT_EQ(ReadFileBytes("user/images/minor planets/index.bin"), ClassIndexBytes({{1, 0x50000001u}, 1}));
+}
+
+TEST_F(ObjectAttachments, AnObjectWithoutAttachmentsChangesNoFile) {
+    const ObjectRecord other = AttachmentObject(12, 3, kClassStar);
+    ASSERT_EQ(AddLink(&other, "http://a", "one"), 1);
+    const std::string before = StateBelow({"user"});
+    DeleteObjectAttachments(12, kClassStar, 4);
+    DeleteObjectAttachments(18, kClassGalaxy, 4);
+    DeleteObjectAttachments(13, kClassComet, 9);
+    EXPECT_EQ(StateBelow({"user"}), before);
+    ASSERT_EQ(AttachmentDeletionCount(), 3);
+    EXPECT_EQ(AttachmentDeletionAt(1).type, 18);
+    EXPECT_EQ(AttachmentDeletionAt(1).classMask, kClassGalaxy);
+    EXPECT_EQ(AttachmentDeletionAt(2).id, 9u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The stores that attach things to sky objects: the links and images stores
 // (a class index, an object file and the registry of packages), the image
-// plot registry, and the link and image entries of a package. The first
+// plot registry, the link and image entries of a package, and whole link
+// and image packages imported into a user database (with its user stars). The first
 // input byte picks one, the rest is its files. Each
 // is read the way its users read it, then changed (lines appended, replaced
 // and deleted, keys inserted and removed, records added and deleted, a
 // backup made), so that damaged files meet the write paths too.
 #include <cstdio>
+#include <cstdlib>
 
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
@@ -15,6 +17,7 @@
 #include "stores/registry.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/implot_writer.h"
+#include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
@@ -25,7 +28,16 @@ using namespace ferrimo::fuzz;
 
 namespace {
 
-enum Kind : uint8_t { kLinks, kImages, kPlots, kLinkEntries, kImageEntries, kKindCount };
+enum Kind : uint8_t {
+    kLinks,
+    kImages,
+    kPlots,
+    kLinkEntries,
+    kImageEntries,
+    kLinkPackage,
+    kImagePackage,
+    kKindCount
+};
 
 const std::vector<std::string>& Files(Kind kind) {
     static const std::vector<std::string> files[kKindCount] = {
@@ -36,6 +48,8 @@ const std::vector<std::string>& Files(Kind kind) {
         {"user/images/implot.bin"},
         {"entries.bin"},
         {"entries.bin", "user/images/implot.bin", "target/mine.jpg"},
+        {"in.nvx", "user/links/stars/index.bin", "user/stellar.bin"},
+        {"in.nvx", "user/images/stars/index.bin", "user/stellar.bin", "target/mine.jpg"},
     };
     return files[kind];
 }
@@ -122,6 +136,34 @@ void ImageEntries() {
     }
 }
 
+int g_steps = 0;
+void CountSteps(int32_t) { ++g_steps; }
+
+// Imports a link package, then again (all of it known by then), and exports
+// what arrived for a star and a user star.
+void LinkPackage() {
+    char* description = nullptr;
+    StoreFileHeader header;
+    if (ImportLinkPackage("in.nvx", &header, &description, CountSteps) >= 0) std::free(description);
+    ImportLinkPackage("in.nvx", nullptr, nullptr, nullptr);
+    UniqueStoreFile out(StoreOpen("out.nvx", "w+b"));
+    const ObjectRecord star = ferrimo::test::AttachmentObject(5, 2071, kClassStar);
+    const ObjectRecord user = ferrimo::test::AttachmentObject(12, 1, kClassStar);
+    ExportObjectLinks(out.get(), &star);
+    ExportObjectLinks(out.get(), &user);
+}
+
+// Imports an image package into "target" and into "user/images".
+void ImagePackage() {
+    PutFile("target/.keep", "");
+    char* description = nullptr;
+    if (ImportImagePackage("target", "in.nvx", nullptr, &description, CountSteps) >= 0) std::free(description);
+    ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr);
+    UniqueStoreFile out(StoreOpen("out.nvx", "w+b"));
+    const ObjectRecord galaxy = ferrimo::test::AttachmentObject(6, 31, kClassGalaxy);
+    ExportObjectImages(out.get(), &galaxy);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -140,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kImages: Attachments(kImageStore); break;
         case kLinkEntries: LinkEntries(); break;
         case kImageEntries: ImageEntries(); break;
+        case kLinkPackage: LinkPackage(); break;
+        case kImagePackage: ImagePackage(); break;
         default: Plots(); break;
     }
     return 0;
@@ -182,6 +226,38 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                                         "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
                            ImageEntryBytes({1, "", "mine.jpg#theirs\n", "theirs"}) +
                            ImageEntryBytes({1, "", "..#up\n", "c"}) + std::string(1, '\0'));
+    });
+    // Whole packages: a catalog star, the Sun, a user star with its data (as
+    // the user star store of the seed holds it) and a user deep-sky object.
+    const std::string userStar = ObjectHeadBytes(12, 1) + UserDataBlock(12, 1, 0, 0);
+    auto package = [](uint8_t kind, const std::string& objects) {
+        PackageFixture p;
+        p.kind = kind;
+        p.title = "Fuzz package";
+        p.description = "seed";
+        p.counters[kind == 3 ? 3 : 4] = 4;
+        p.objects = objects;
+        return PackageBytes(p);
+    };
+    add("link-package", kLinkPackage, [&] {
+        WriteFileBytes("in.nvx",
+                       package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("https://example.org/#one\n") +
+                                      LinkEntryBytes("ftp://example.org/f#two\n") + LinkEntriesEnd() +
+                                      ObjectHeadBytes(2, 0) + LinkEntryBytes("http://sun.example.org/#sun\n") +
+                                      LinkEntriesEnd() + userStar + LinkEntryBytes("http://user.example.org/#u\n") +
+                                      LinkEntriesEnd() + ObjectHeadBytes(18, 2) + UserDataBlock(18, 2, 0, 0) +
+                                      LinkEntriesEnd()));
+        WriteClassIndex("user/links", "stars", {{2071}});
+    });
+    add("image-package", kImagePackage, [&] {
+        WriteFileBytes(
+            "in.nvx",
+            package(4, ObjectHeadBytes(6, 31) +
+                           ImageEntryBytes({2, PlotRecordBytes({0.1, 0.2, 0.01, 64, 48, 0.0, 0, 3, 1, "../x", "Up"}),
+                                            "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
+                           ImageEntryBytes({1, "", "mine.jpg#theirs\n", "theirs"}) + ImageEntriesEnd() +
+                           userStar + ImageEntryBytes({1, "", "a/star.png#sketch\n", "star"}) + ImageEntriesEnd()));
+        WriteFileBytes("target/mine.jpg", "the user's own");
     });
     return seeds;
 }

@@ -5,6 +5,7 @@
 // crash mode each file on its own must be old or new.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,6 +88,38 @@ inline bool EachFileOldOrNew(int mode, const std::string& before, const std::str
         };
         const std::string here = get(present);
         if (here != get(old) && here != get(fresh)) return false;
+    }
+    return true;
+}
+
+// After a crash while an object gets its first entry: its file may stand
+// with its three head lines only (created, the line not yet appended); such
+// a file counts as missing, every other file must be old or new.
+inline bool EachFileOldOrNewOrHeadOnly(int mode, const std::string& before, const std::string& after,
+                                       const std::string& now) {
+    FileStates present = Parse(now);
+    std::erase_if(present, [](const auto& entry) {
+        const std::string& bytes = entry.second;
+        return entry.first.ends_with(".dat") && bytes.starts_with("55555\nVER 2.0f\n") &&
+               std::count(bytes.begin(), bytes.end(), '\n') == 3 && bytes.ends_with('\n');
+    });
+    return EachFileOldOrNew(mode, before, after, Serialize(present));
+}
+
+// After a crash in a restore: every object file of the store's class folders
+// that the state before held ("<root>/<class>/<file>") is in the save area
+// ("<save area>/<class>/<file>") as it was. The indexes and what lies
+// directly in root are not saved.
+inline bool SavedCopyHolds(int mode, const std::string& before, const std::string& root,
+                           const std::string& saveArea) {
+    namespace fs = std::filesystem;
+    if (mode != kStoreFaultCrash) return false;
+    for (const auto& [path, bytes] : Parse(before)) {
+        if (!path.starts_with(root + "/") || path.ends_with("index.bin") || bytes == "<folder>") continue;
+        const std::string inside = path.substr(root.size() + 1);
+        if (inside.find('/') == std::string::npos) continue;
+        const std::string saved = saveArea + "/" + inside;
+        if (!fs::exists(saved) || ReadFileBytes(saved) != bytes) return false;
     }
     return true;
 }

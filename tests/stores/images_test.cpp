@@ -311,7 +311,56 @@ TEST_F(ImagesTest, BackupCarriesTheImageFilesWhenAsked) {
     EXPECT_EQ(BackupImages("backups", "a/b", 1), 0);
 }
 
-TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
+TEST_F(ImagesTest, RestoreBringsBackTheImageFiles) {
+    ASSERT_TRUE(WriteFileBytes("user/images/m31.jpg", "M31"));
+    ASSERT_TRUE(WriteFileBytes("pics/beta.png", "BETA"));
+    ASSERT_EQ(AddImage(&kGalaxy, "user/images/m31.jpg", "Andromeda"), 1);
+    ASSERT_EQ(AddImage(&kUserStar, "pics/beta.png", "sketch"), 1);
+    ASSERT_EQ(AddImage(&kUserStar, "pics/gone.png", "never there"), 1);
+    ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}));
+    ASSERT_EQ(BackupImages("backups", "Spring", 1), 1);
+    const std::string plots = ReadFileBytes(kPlotFilePath);
+
+    // Lost afterwards; the user's sketch has changed since.
+    ASSERT_TRUE(fs::remove("user/images/m31.jpg"));
+    ASSERT_TRUE(WriteFileBytes("pics/beta.png", "NEWER"));
+    ASSERT_EQ(DeleteObjectImages(&kGalaxy, 0), 1);
+    ASSERT_TRUE(WritePlotFile({}));
+
+    // Into the stored paths: a missing file comes back, one that is there
+    // (and differs) stays as it is.
+    EXPECT_EQ(RestoreImages("backups", "Spring", nullptr), 1);
+    EXPECT_EQ(ReadFileBytes("user/images/m31.jpg"), "M31");
+    EXPECT_EQ(ReadFileBytes("pics/beta.png"), "NEWER");
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.jpg#Andromeda\n");
+    EXPECT_EQ(ReadFileBytes(kUserStarFile),
+              "55555\nVER 2.0f\n12 12 16\npics/beta.png#sketch\npics/gone.png#never there\n");
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath), plots);
+    EXPECT_FALSE(fs::exists("tmp/images"));
+
+    // Into a folder: the lines name the copies there.
+    ASSERT_TRUE(fs::create_directory("restored"));
+    EXPECT_EQ(RestoreImages("backups", "Spring", "restored"), 1);
+    EXPECT_EQ(ReadFileBytes("restored/m31.jpg"), "M31");
+    EXPECT_EQ(ReadFileBytes("restored/beta.png"), "BETA");
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "restored/m31.jpg#Andromeda\n");
+    EXPECT_EQ(ReadFileBytes(kUserStarFile),
+              "55555\nVER 2.0f\n12 12 16\nrestored/beta.png#sketch\npics/gone.png#never there\n");
+
+    // A restore that fails takes the files it copied away again.
+    ASSERT_TRUE(fs::remove_all("restored"));
+    ASSERT_TRUE(fs::create_directory("restored"));
+    // (the last class folder, so that the images before it were copied)
+    ASSERT_TRUE(WriteObjectFile("backups/noctivue backup Spring/images/globular clusters/5.dat",
+                                {5, 11, kClassGlobularCluster, {"pics/m5.png#m5"}, "55555", "VER 1.0f"}));
+    const std::string live = StateBelow({"user/images"});
+    EXPECT_EQ(RestoreImages("backups", "Spring", "restored"), 0);
+    EXPECT_EQ(StateBelow({"user/images"}), live);
+    EXPECT_TRUE(fs::is_empty("restored"));
+}
+
+// Every mutating operation of the store, for the fault tables below.
+std::vector<StoreOpCase> ImageFaultCases() {
     auto state = [] { return StateBelow({"user"}); };
     auto store = [] {
         fs::create_directory("user");
@@ -340,7 +389,53 @@ TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
     auto objectByObject = [](int, const std::string& before, const std::string& after, const std::string& now) {
         return EachFileOldOrNew(kStoreFaultCrash, before, after, now);
     };
+    const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
+    // A package of two catalog objects, one new image file each.
+    auto withPackage = [store] {
+        store();
+        WriteFileBytes("in.nvx", PackageBytes({4, "Autumn", "", {0, 0, 0, 0, 2}, 5, 6,
+                                               ObjectHeadBytes(6, 31) +
+                                                   ImageEntryBytes({1, "", "x/n.jpg#new\n", "NEW IMAGE"}) +
+                                                   ImageEntriesEnd() + ObjectHeadBytes(5, 500) +
+                                                   ImageEntryBytes({1, "", "x/m.jpg#more\n", "MORE"}) +
+                                                   ImageEntriesEnd()}));
+    };
+    // A backup with the image files; since then an image file was lost and
+    // an object file changed.
+    auto withBackup = [store] {
+        store();
+        BackupImages("backups", "Spring", 1);
+        std::remove("user/images/a.jpg");
+        WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"later.jpg#x"}});
+    };
+    // The live store, without the registry and "implot.bin", whose copies
+    // are not checked.
+    auto liveState = [] {
+        FileStates files = FilesBelow({"user"});
+        for (const char* name : {"registry.bin", "registry.bin.tmp", "implot.bin", "implot.bin.tmp"})
+            files.erase(std::string("user/images/") + name);
+        return Serialize(files);
+    };
+    // An import goes object by object; a new object's file may stand with its
+    // head lines only.
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
+                                     const std::string& now) {
+        return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
+    };
     std::vector<StoreOpCase> cases = {
+        {"add an image", store, [] { return AddImage(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
+        {"add an image to a new object", store, [newStar] { return AddImage(&newStar, "e.jpg", "five"); }, state,
+         true, EachFileOldOrNewOrHeadOnly},
+        {"delete an object's images", store, [] { return DeleteObjectImages(&kGalaxy, 1); }, state, true,
+         EachFileOldOrNew},
+        {"import", withPackage,
+         [] { return ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; }, state, true,
+         objectByObjectHeadOnly},
+        {"restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; }, liveState, true,
+         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
+             return EachFileOldOrNew(mode, before, after, now) ||
+                    SavedCopyHolds(mode, before, "user/images", "tmp/images");
+         }},
         {"append", store, [] { return AppendImageLine(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
         {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true,
          EachFileOldOrNew},
@@ -352,6 +447,21 @@ TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
         {"backup with files", store, [] { return BackupImages("backups", "Spring", 1); }, backupState, true,
          EachFileOldOrNew},
     };
+    return cases;
+}
+
+bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+
+TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
+    std::vector<StoreOpCase> cases = ImageFaultCases();
+    std::erase_if(cases, IsRestoreCase);
+    RunFaultTable(cases);
+}
+
+// Apart, as it makes many more write-side calls than the others.
+TEST_F(ImagesTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
+    std::vector<StoreOpCase> cases = ImageFaultCases();
+    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
     RunFaultTable(cases);
 }
 

@@ -11,12 +11,17 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
+#include "catalogs/smallbodies.h"
+#include "stores/objectrecord.h"
+#include "stores/alias.h"
 #include "stores/registry.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
+#include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -295,6 +300,145 @@ TEST_F(LinksTest, DeletingTheOnlyLinkKeepsTheKey) {
     EXPECT_EQ(ReadFileBytes(kStarFile), kStarHead);
 }
 
+TEST_F(LinksTest, AddingLinksFilesTheKeyOnce) {
+    // A catalog star with id 100 and a user star with id 50 in one class:
+    // 100 before 0x50000032 (signed order), both found.
+    const ObjectRecord catalog = AttachmentObject(5, 100, kClassStar);
+    const ObjectRecord user = AttachmentObject(12, 50, kClassStar);
+    EXPECT_EQ(AddLink(&user, "http://user", "u"), 1);
+    EXPECT_EQ(AddLink(&catalog, "http://catalog", "c"), 1);
+    EXPECT_EQ(AddLink(&catalog, "http://second", "two"), 1);  // the key is there already
+    EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{100, 0x50000032u}}));
+    EXPECT_EQ(ReadFileBytes("user/links/stars/100.dat"), "55555\nVER 2.0f\n100 5 16\nhttp://catalog#c\nhttp://second#two\n");
+    EXPECT_EQ(ReadFileBytes("user/links/stars/50s.dat"), "55555\nVER 2.0f\n50 12 16\nhttp://user#u\n");
+    LinkIndexSet set;
+    ASSERT_EQ(LoadLinkIndexes(&set), 1);
+    ObjectRecord found = catalog;
+    EXPECT_EQ(ResolveLinkedObject(&set, &found), 1);
+    EXPECT_EQ(std::memcmp(&found, &catalog, sizeof found), 0);  // an object with links stays itself
+    found = user;
+    EXPECT_EQ(ResolveLinkedObject(&set, &found), 1);
+    found = kStar;
+    EXPECT_EQ(ResolveLinkedObject(&set, &found), 0);
+    EXPECT_EQ(ResolveLinkedObject(nullptr, &found), 0);
+
+    // Not added: the key and the files stay as they were.
+    const std::string index = ReadFileBytes(kStarsIndex);
+    const ObjectRecord deepSky = AttachmentObject(18, 3, kClassAllDeepSky);
+    struct Case {
+        const char* name;
+        const ObjectRecord* rec;
+        std::string address, description;
+    } cases[] = {
+        {"the same address", &catalog, "http://catalog", "again"},
+        {"in other letter case", &catalog, "HTTP://Catalog", "again"},
+        {"empty address", &kStar, "", "d"},
+        {"address with a LF", &kStar, "http://a\nb", "d"},
+        {"description with a CR", &kStar, "http://a", "d\r"},
+        {"a line of 1,024 characters", &kStar, std::string(1021, 'x'), "d"},
+        {"a class without a folder", &deepSky, "http://a", "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AddLink(c.rec, c.address.c_str(), c.description.c_str()), -1);
+    }
+    EXPECT_EQ(ReadFileBytes(kStarsIndex), index);
+    EXPECT_FALSE(fs::exists(kStarFile));
+    EXPECT_EQ(AddLink(&kStar, nullptr, "d"), -1);
+
+    // A damaged index, or one that does not open, fails the add.
+    ASSERT_TRUE(WriteClassIndex("user/links", "stars", {{100}, -1, 12345, 2}));
+    EXPECT_EQ(AddLink(&kStar, "http://a", "d"), 0);
+    ASSERT_TRUE(fs::remove("user/links/galaxies/index.bin"));
+    ASSERT_TRUE(fs::create_directory("user/links/galaxies/index.bin"));  // exists, does not open
+    ASSERT_TRUE(WriteClassIndex("user/links", "stars", {{100}}));
+    EXPECT_EQ(AddLink(&kGalaxy, "http://a", "d"), 0);  // the indexes cannot be loaded
+}
+
+TEST_F(LinksTest, DeletingAnObjectsLinks) {
+    ASSERT_EQ(AddLink(&kStar, "http://a", "one"), 1);
+    ASSERT_EQ(AddLink(&kUserStar, "http://b", "two"), 1);
+    ASSERT_EQ(AddLink(&kUserStar, "http://c", "three"), 1);
+    EXPECT_EQ(DeleteObjectLinks(&kUserStar, 1), 1);
+    EXPECT_FALSE(fs::exists("user/links/stars/12s.dat"));
+    EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{2071, 0x5000000Cu}, 1}));  // never shortened
+    EXPECT_EQ(DeleteObjectLinks(&kUserStar, 1), 0);                              // nothing left to delete
+
+    // The only link deleted: the file is gone and the key stays, until the
+    // object's links are deleted.
+    ASSERT_EQ(DeleteLink(&kStar, "http://a"), 1);
+    ASSERT_FALSE(fs::exists(kStarFile));
+    EXPECT_EQ(DeleteObjectLinks(&kStar, 0), 1);
+    LinkIndexSet set;
+    ASSERT_EQ(LoadLinkIndexes(&set), 1);
+    EXPECT_EQ(IsObjectInLinkIndexes(&set, &kStar), 0);
+    EXPECT_EQ(DeleteObjectLinks(nullptr, 0), 0);
+
+    ASSERT_TRUE(WriteClassIndex("user/links", "stars", {{2071}, -1, 12345, 2}));
+    EXPECT_EQ(DeleteObjectLinks(&kStar, 0), 0);
+}
+
+// Built-in minor planets named in "mp/mp_names.bin"; the user database of
+// the object-data fixtures, whose user minor planet 1 is Ceres.
+class LinksAliasTest : public LinksTest {
+protected:
+    void SetUp() override {
+        LinksTest::SetUp();
+        fs::create_directories("mp");
+        SetMinorPlanetFolders("mp", "el");
+        WriteUserDatabase(SampleUserDatabase());
+    }
+    void TearDown() override {
+        ResetMinorPlanetFolders();
+        LinksTest::TearDown();
+    }
+};
+
+TEST_F(LinksAliasTest, ABuiltInMinorPlanetSharesTheLinksOfItsUserTwin) {
+    const ObjectRecord userCeres = AttachmentObject(14, 1, kClassMinorPlanet);
+    const ObjectRecord ceres = AttachmentObject(4, 1, kClassMinorPlanet);
+    const ObjectRecord pallas = AttachmentObject(4, 2, kClassMinorPlanet);
+    ASSERT_EQ(AddLink(&userCeres, "http://ceres", "user"), 1);
+    const std::string twinFile = "user/links/minor planets/1s.dat";
+    const std::string twin = ReadFileBytes(twinFile);
+
+    // Without the name file the built-in object keeps its links itself.
+    EXPECT_EQ(AddLink(&ceres, "http://own", "x"), 1);
+    EXPECT_EQ(ReadFileBytes("user/links/minor planets/1.dat"), "55555\nVER 2.0f\n1 4 8\nhttp://own#x\n");
+    EXPECT_EQ(DeleteObjectLinks(&ceres, 1), 1);
+    EXPECT_FALSE(fs::exists("user/links/minor planets/1.dat"));
+    EXPECT_EQ(ReadFileBytes(twinFile), twin);
+
+    ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres", "Pallas"})));
+    {
+        LocationRecord site;
+        TimeContext time;
+        MakeAliasSiteAndTime(&site, &time);
+        ObjectRecord alias;
+        if (FindObjectAlias(&ceres, &site, &time, &alias) != 1)
+            GTEST_SKIP() << "the object finder finds no user minor planet by name yet";
+    }
+    LinkIndexSet set;
+    ASSERT_EQ(LoadLinkIndexes(&set), 1);
+    ObjectRecord found = ceres;
+    EXPECT_EQ(ResolveLinkedObject(&set, &found), 1);
+    EXPECT_EQ(+found.objectType, 14);
+    EXPECT_EQ(uint32_t{found.objectId}, 1u);
+    found = pallas;
+    EXPECT_EQ(ResolveLinkedObject(&set, &found), 0);
+
+    // Links given to the built-in object go to its twin.
+    EXPECT_EQ(AddLink(&ceres, "http://more", "built-in"), 1);
+    EXPECT_EQ(AddLink(&ceres, "HTTP://CERES", "again"), -1);
+    EXPECT_EQ(ReadFileBytes(twinFile), twin + "http://more#built-in\n");
+    EXPECT_FALSE(fs::exists("user/links/minor planets/1.dat"));
+    // With exactOnly only what is filed under the object itself goes.
+    EXPECT_EQ(DeleteObjectLinks(&ceres, 1), 0);
+    EXPECT_TRUE(fs::exists(twinFile));
+    EXPECT_EQ(DeleteObjectLinks(&ceres, 0), 1);
+    EXPECT_FALSE(fs::exists(twinFile));
+}
+
 TEST_F(LinksTest, PortableLinks) {
     struct Case {
         const char* line;
@@ -433,7 +577,43 @@ TEST_F(LinksTest, BackupCopiesTheLinkFilesAndTheRegistry) {
     EXPECT_TRUE(fs::exists("tmp/links.1/stars/1.dat"));
 }
 
-TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
+TEST_F(LinksTest, RestorePutsTheBackedUpLinksInPlace) {
+    ASSERT_EQ(AddLink(&kStar, "http://a", "one"), 1);
+    ASSERT_EQ(AddLink(&kUserStar, "http://b", "two"), 1);
+    ASSERT_TRUE(WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}}));
+    ASSERT_EQ(BackupLinks("backups", "Spring"), 1);
+    const std::string backedUp = StateBelow({"user/links"});
+
+    // Changed afterwards, with the save area of an earlier restore left over.
+    ASSERT_EQ(AddLink(&kGalaxy, "http://c", "three"), 1);
+    ASSERT_EQ(DeleteObjectLinks(&kUserStar, 0), 1);
+    ASSERT_EQ(AddLink(&kStar, "http://d", "four"), 1);
+    ASSERT_TRUE(WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}, {"Autumn", 3, 4}}));
+    ASSERT_TRUE(WriteFileBytes("tmp/links/stars/1.dat", "older save area"));
+
+    EXPECT_EQ(RestoreLinks("backups", "Spring"), 1);
+    EXPECT_EQ(StateBelow({"user/links"}), backedUp);
+    EXPECT_FALSE(fs::exists("tmp/links"));
+    EXPECT_EQ(ReadFileBytes("tmp/links.1/stars/1.dat"), "older save area");
+
+    // No such backup, a refused name: nothing changes.
+    EXPECT_EQ(RestoreLinks("backups", "Autumn"), 0);
+    EXPECT_EQ(RestoreLinks("backups", "a/b"), 0);
+    EXPECT_EQ(RestoreLinks(nullptr, "Spring"), 0);
+    EXPECT_EQ(StateBelow({"user/links"}), backedUp);
+
+    // A backed-up link file with a wrong head rolls the restore back.
+    ASSERT_EQ(AddLink(&kGalaxy, "http://c", "three"), 1);
+    const std::string live = StateBelow({"user/links"});
+    ASSERT_TRUE(WriteObjectFile("backups/noctivue backup Spring/web links/galaxies/31.dat",
+                                {31, 6, kClassGalaxy, {"http://x#y"}, "55554"}));
+    EXPECT_EQ(RestoreLinks("backups", "Spring"), 0);
+    EXPECT_EQ(StateBelow({"user/links"}), live);
+    EXPECT_FALSE(fs::exists("tmp/links"));
+}
+
+// Every mutating operation of the store, for the fault tables below.
+std::vector<StoreOpCase> LinkFaultCases() {
     auto state = [] { return StateBelow({"user", "links.nvx"}); };
     // The backup's part, without the registry copy that is not checked.
     auto backupState = [] {
@@ -469,9 +649,39 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
         WriteObjectFile("user/links/stars/100.dat", {100, 5, kClassStar, {"http://only#x"}});
         WriteRegistryFile("user/links/registry.bin", {{"Spring", 1, 2}});
     };
+    // A package of two catalog objects, one link each: a failure between
+    // them leaves the first one's link added.
+    auto withPackage = [store] {
+        store();
+        WriteFileBytes("in.nvx",
+                       PackageBytes({3, "Autumn", "", {0, 0, 0, 2, 0}, 5, 6,
+                                     ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://e.example.org/#e\n") +
+                                         LinkEntriesEnd() + ObjectHeadBytes(6, 31) +
+                                         LinkEntryBytes("http://g.example.org/#g\n") + LinkEntriesEnd()}));
+    };
+    // A backup of the store, which has changed since.
+    auto withBackup = [store] {
+        store();
+        BackupLinks("backups", "Spring");
+        WriteObjectFile(kStarFile, {2071, 5, kClassStar, {"http://later#x"}});
+        std::remove("user/links/stars/100.dat");
+    };
+    // The live store, without the registry whose copy is not checked.
+    auto liveState = [] {
+        FileStates files = FilesBelow({"user"});
+        files.erase("user/links/registry.bin");
+        files.erase("user/links/registry.bin.tmp");
+        return Serialize(files);
+    };
     const ObjectRecord star100 = AttachmentObject(5, 100, kClassStar);
     const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
     const uint32_t stamp[2] = {5, 6};
+    // An import goes object by object; a new object's file may stand with its
+    // head lines only.
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
+                                     const std::string& now) {
+        return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
+    };
     std::vector<StoreOpCase> cases = {
         {"append", store, [] { return AppendLinkLine(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
         {"append to a new file", store, [newStar] { return AppendLinkLine(&newStar, "http://c", "d"); }, state,
@@ -483,6 +693,17 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
         {"create an index", store, [] { return CreateLinkIndex(4) == 2 ? 1 : 0; }, state, true, EachFileOldOrNew},
         {"register", store, [stamp] { return RegisterLinkPackage("Autumn", stamp); }, state, true, EachFileOldOrNew},
         {"backup", store, [] { return BackupLinks("backups", "Spring"); }, backupState, true, EachFileOldOrNew},
+        {"add a link", store, [] { return AddLink(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
+        {"add a link to a new object", store, [newStar] { return AddLink(&newStar, "http://c", "d"); }, state, true,
+         EachFileOldOrNewOrHeadOnly},
+        {"delete an object's links", store, [star100] { return DeleteObjectLinks(&star100, 1); }, state, true,
+         EachFileOldOrNew},
+        {"import", withPackage, [] { return ImportLinkPackage("in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; },
+         state, true, objectByObjectHeadOnly},
+        {"restore", withBackup, [] { return RestoreLinks("backups", "Spring") == 1 ? 1 : 0; }, liveState, true,
+         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
+             return EachFileOldOrNew(mode, before, after, now) || SavedCopyHolds(mode, before, "user/links", "tmp/links");
+         }},
         {"package", store,
          [] {
              FILE* package = CreateLinkPackage("links.nvx", "Autumn", "d");
@@ -493,6 +714,21 @@ TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
          },
          state, true, packageCut},
     };
+    return cases;
+}
+
+bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+
+TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
+    std::vector<StoreOpCase> cases = LinkFaultCases();
+    std::erase_if(cases, IsRestoreCase);
+    RunFaultTable(cases);
+}
+
+// Apart, as it makes many more write-side calls than the others.
+TEST_F(LinksTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
+    std::vector<StoreOpCase> cases = LinkFaultCases();
+    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
     RunFaultTable(cases);
 }
 

@@ -133,13 +133,7 @@ TEST_F(RestoreFrameTest, FailuresLeaveTheLiveStoreOrItsSavedCopy) {
     // Stopped before its end, a restore leaves the live store as it was, or
     // the new one, or its saved copy under "tmp/links".
     auto savedCopy = [](int mode, const std::string& before, const std::string&, const std::string&) {
-        if (mode != kStoreFaultCrash) return false;
-        for (const auto& [path, bytes] : Parse(before)) {
-            if (path.ends_with("index.bin")) continue;
-            const std::string saved = "tmp/links/" + path.substr(std::string("user/links/").size());
-            if (!fs::exists(saved) || ReadFileBytes(saved) != bytes) return false;
-        }
-        return true;
+        return SavedCopyHolds(mode, before, "user/links", "tmp/links");
     };
     std::vector<StoreOpCase> cases = {
         {"restore", setup,

@@ -1,0 +1,127 @@
+// Time of a link package import: 1,000 stars with 3 portable links each,
+// exported from one working folder and imported into an empty one, then
+// imported again (every link known by then, nothing written). Every new
+// object rewrites its class index through a replacement, whose sync is the
+// floor: the last 100 objects are timed against the first 100 of the same
+// import, and the second import against the first, with the write-side calls
+// per object of each.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "stores/links.h"
+#include "stores/objectrecord.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kObjects = 1000;
+constexpr int kLinksPerObject = 3;
+
+ObjectRecord Star(uint32_t id) {
+    ObjectRecord record;
+    ClearObjectRecord(&record);
+    record.objectType = 5;
+    record.objectId = id;
+    record.classFlags = kClassStar;
+    return record;
+}
+
+// The stores of a fresh working folder.
+void MakeStores() {
+    fs::create_directories("user");
+    EnsureLinkIndexes();
+}
+
+// Writes "links.nvx" in the current folder from links added here. 1 or 0.
+int WritePackage() {
+    MakeStores();
+    for (int i = 0; i < kObjects; ++i) {
+        const ObjectRecord star = Star(static_cast<uint32_t>(7 * i + 1));
+        for (int l = 0; l < kLinksPerObject; ++l) {
+            const std::string address = "https://example.org/star/" + std::to_string(i) + "/" + std::to_string(l);
+            if (AddLink(&star, address.c_str(), "chart") != 1) return 0;
+        }
+    }
+    FILE* package = CreateLinkPackage("links.nvx", "Bench links", "1,000 stars");
+    if (!package) return 0;
+    for (int i = 0; i < kObjects; ++i) {
+        const ObjectRecord star = Star(static_cast<uint32_t>(7 * i + 1));
+        if (ExportObjectLinks(package, &star) != kLinksPerObject) return 0;
+    }
+    return CloseLinkPackage(package, kObjects) == 0 ? 1 : 0;
+}
+
+// The progress is reported at every 100th entry (a tenth of the objects):
+// with 4 entries an object (the end marker included) each report marks 25
+// objects more.
+std::vector<Clock::time_point> g_marks;
+void Mark(int32_t) { g_marks.push_back(Clock::now()); }
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void BM_ImportLinkPackage(benchmark::State& state) {
+    ferrimo::test::TempWorkDir dir;
+    fs::create_directory("source");
+    fs::current_path("source");
+    const int written = WritePackage();
+    fs::current_path("..");
+    if (!written) {
+        state.SkipWithError("the package could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all("target");
+        fs::create_directory("target");
+        fs::current_path("target");
+        MakeStores();
+        g_marks.clear();
+        StoreFaultReset();
+        state.ResumeTiming();
+
+        const Clock::time_point start = Clock::now();
+        const int first = ImportLinkPackage("../source/links.nvx", nullptr, nullptr, Mark);
+        const Clock::time_point firstEnd = Clock::now();
+        const long firstCalls = StoreFaultCalls();
+        StoreFaultReset();
+        const int second = ImportLinkPackage("../source/links.nvx", nullptr, nullptr, nullptr);
+        const Clock::time_point secondEnd = Clock::now();
+        const long secondCalls = StoreFaultCalls();
+
+        state.PauseTiming();
+        fs::current_path("..");
+        if (first != kObjects * kLinksPerObject || second != 0 || g_marks.size() != 40) {
+            state.SkipWithError("the import did not add every link once");
+            return;
+        }
+        // Mark 3 ends the first 100 objects, marks 35 to 39 span the last.
+        const double firstHundred = Seconds(start, g_marks[3]);
+        const double lastHundred = Seconds(g_marks[35], g_marks[39]);
+        const double firstImport = Seconds(start, firstEnd);
+        const double secondImport = Seconds(firstEnd, secondEnd);
+        state.counters["first_100_ms"] = firstHundred * 1e3;
+        state.counters["last_100_ms"] = lastHundred * 1e3;
+        state.counters["last_over_first"] = lastHundred / firstHundred;
+        state.counters["import_ms"] = firstImport * 1e3;
+        state.counters["again_ms"] = secondImport * 1e3;
+        state.counters["again_over_import"] = secondImport / firstImport;
+        state.counters["calls_per_object"] = static_cast<double>(firstCalls) / kObjects;
+        state.counters["again_calls_per_object"] = static_cast<double>(secondCalls) / kObjects;
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportLinkPackage)->Iterations(3)->Unit(benchmark::kMillisecond);
