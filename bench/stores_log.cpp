@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "astro/constants.h"
-#include "astro/location.h"
 #include "bench/ephemeris_folder.h"
+#include "bench/log_entries.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "stores/logstore.h"
@@ -27,40 +26,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 10000;
-constexpr int kObjects = 1000;
+constexpr int kEntries = kLogBenchEntries;
 constexpr int kWindow = 1000;
-// Every tenth record of the galaxy table (10,338 galaxies).
-constexpr uint32_t kGalaxyStep = 10;
-
-struct Sites {
-    LocationRecord home{}, field{};
-    Sites() {
-        char home_name[] = "Home", field_name[] = "Field";
-        InitLocation(&home, 8.5 * kDegToRad, 47.4 * kDegToRad, 400.0, 6.0, 1.0, home_name);
-        InitLocation(&field, 9.1 * kDegToRad, 46.2 * kDegToRad, 1500.0, 6.8, 1.0, field_name);
-    }
-};
-
-LogEntryRecord Entry(const Sites& sites, int i) {
-    LogEntryRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.versionMajor = 2;
-    rec.revision = 'f';
-    rec.objectType = 6;  // galaxy
-    rec.objectId = static_cast<uint32_t>(1 + (i % kObjects) * kGalaxyStep);
-    rec.classFlags = kClassGalaxy;
-    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
-    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
-    rec.site = i % 2 ? sites.field : sites.home;
-    std::strcpy(rec.observer.name, observers[i % 3]);
-    std::strcpy(rec.instrument.name, "Dob");
-    std::strcpy(rec.text, "seen");
-    return rec;
-}
-
-const char* Description(int i) { return i % 4 ? nullptr : "A description."; }
-
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -73,14 +40,14 @@ void BM_LogImport(benchmark::State& state) {
             return;
         }
         std::filesystem::create_directory("user");
-        const Sites sites;
+        const LogBenchSites sites;
         StoreFaultReset();
         std::vector<double> perAdd(kEntries);
         const auto start = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(sites, i);
+            LogEntryRecord rec = LogBenchEntry(sites, i);
             const auto t0 = Clock::now();
-            const int64_t serial = AddLogEntry(&rec, Description(i));
+            const int64_t serial = AddLogEntry(&rec, LogBenchDescription(i));
             perAdd[i] = Seconds(t0, Clock::now());
             if (serial != i) {
                 state.SkipWithError("an add did not give the next serial");
@@ -100,8 +67,8 @@ void BM_LogImport(benchmark::State& state) {
         StoreFaultReset();
         const auto again = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(sites, i);
-            if (AddLogEntry(&rec, Description(i)) != i) {
+            LogEntryRecord rec = LogBenchEntry(sites, i);
+            if (AddLogEntry(&rec, LogBenchDescription(i)) != i) {
                 state.SkipWithError("a duplicate did not give the stored serial");
                 return;
             }

@@ -1,0 +1,88 @@
+// Time of the log exchange files over the 10,000-entry log of the log
+// benchmark (1,000 galaxies of the demo table, three observers, two sites):
+// the export beside reading every record file once, and the import of that
+// file into an empty working folder beside the same 10,000 adds made
+// directly. Counters: seconds of each and the two ratios, printed against
+// their targets (export 2x, import 1.5x).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/ephemeris_folder.h"
+#include "bench/log_entries.h"
+#include "stores/logexchange.h"
+#include "stores/logstore.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEntries = kLogBenchEntries;
+
+double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The 10,000 adds into the current folder (with the demo catalogs linked):
+// their seconds, or -1.
+double AddAll() {
+    if (!LinkBenchCatalogs()) return -1;
+    std::filesystem::create_directory("user");
+    const LogBenchSites sites;
+    const auto start = Clock::now();
+    for (int i = 0; i < kEntries; ++i) {
+        LogEntryRecord rec = LogBenchEntry(sites, i);
+        if (AddLogEntry(&rec, LogBenchDescription(i)) < 0) return -1;
+    }
+    return Since(start);
+}
+
+void BM_LogExchange(benchmark::State& state) {
+    for (auto _ : state) {
+        ferrimo::test::TempWorkDir source;
+        const double adding = AddAll();
+        if (adding < 0) {
+            state.SkipWithError("the adds failed");
+            return;
+        }
+
+        const auto reading = Clock::now();
+        for (uint32_t serial = 0; serial < kEntries; ++serial) {
+            LogEntryRecord rec;
+            std::string description;
+            if (!ReadLogRecordBySerial(256, serial, &rec, &description)) state.SkipWithError("read failed");
+        }
+        const double read = Since(reading);
+
+        const std::filesystem::path file = std::filesystem::absolute("log.nvx");
+        const auto exporting = Clock::now();
+        if (ExportLogEntries("log.nvx", "Benchmark", "10,000 entries") != kEntries) state.SkipWithError("export");
+        const double exported = Since(exporting);
+
+        double imported = 0;
+        {
+            ferrimo::test::TempWorkDir target;
+            LinkBenchCatalogs();
+            std::filesystem::create_directory("user");
+            StoreFileHeader header;
+            const auto importing = Clock::now();
+            if (ImportLogExchangeFile(file.c_str(), &header, nullptr, nullptr) != kEntries)
+                state.SkipWithError("import");
+            imported = Since(importing);
+        }
+        state.counters["adds_s"] = adding;
+        state.counters["read_records_s"] = read;
+        state.counters["export_s"] = exported;
+        state.counters["import_s"] = imported;
+        const double exportRatio = exported / read, importRatio = imported / adding;
+        state.counters["export_per_read"] = exportRatio;
+        state.counters["import_per_adds"] = importRatio;
+        auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        std::printf("log exchange: export/read records %.2fx (target 2x, %s); import/adds %.2fx (target 1.5x, %s)\n",
+                    exportRatio, verdict(exportRatio, 2.0), importRatio, verdict(importRatio, 1.5));
+    }
+}
+BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
