@@ -215,6 +215,30 @@ int StoreTruncate(FILE* file, int64_t length) {
     return SeekTo(file, length);
 }
 
+int StoreReadAll(FILE* file, std::string* bytes) {
+    if (!bytes) return 0;
+    bytes->clear();
+    const int64_t length = StoreFileLength(file);
+    if (length < 0 || static_cast<uint64_t>(length) > SIZE_MAX) return 0;
+    bytes->resize(static_cast<std::size_t>(length));
+    if (length > 0 && !StoreReadAt(file, 0, bytes->data(), bytes->size())) {
+        bytes->clear();
+        return 0;
+    }
+    return 1;
+}
+
+FILE* StoreOpenRegular(const char* path) {
+    if (!path) return nullptr;
+    FILE* file = StoreOpen(path, "rb");
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
     if (count < 0) return 0;
     const int64_t length = StoreFileLength(file);
@@ -494,6 +518,11 @@ int StoreReplaceWith(const char* destination, const void* bytes, std::size_t siz
         return 0;
     }
     return StoreCommitReplace(&replacement);
+}
+
+int StoreReplaceKeepingTail(const char* destination, std::string content, const std::string& old) {
+    if (old.size() > content.size()) content.append(old, content.size(), std::string::npos);
+    return StoreReplaceWith(destination, content.data(), content.size());
 }
 
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {

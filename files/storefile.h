@@ -86,6 +86,11 @@ int64_t StoreBytesLeft(FILE* file);
 // Cuts the file back to length bytes (a write-side call) and leaves the
 // stream there: 1, or 0.
 int StoreTruncate(FILE* file, int64_t length);
+// Reads the whole file from offset 0 into bytes (1), or 0 with bytes empty.
+int StoreReadAll(FILE* file, std::string* bytes);
+// Opens a file for reading ("rb") only when it is a regular file (not a
+// folder, a device or a pipe): the stream, or null.
+FILE* StoreOpenRegular(const char* path);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase
 // (it may hold more), else 0. An append goes to slot count only then: a
 // damaged count must not send the write far past the end of the file.
@@ -210,6 +215,11 @@ FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
 // 1, or 0 with the destination as it was.
 int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size,
                      const char* tempPath = nullptr);
+
+// Rewrites a store file in place as a replacement: content laid over the
+// file's old bytes, so that where the old file was longer its later bytes
+// stay, as an in-place rewrite leaves them. 1, or 0 with the file as it was.
+int StoreReplaceKeepingTail(const char* destination, std::string content, const std::string& old);
 
 // Creates path holding the given bytes when FileExists says there is none,
 // through a replacement. 1 created, -1 already there (nothing done), 0 failed

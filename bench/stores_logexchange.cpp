@@ -1,0 +1,94 @@
+// Time of the log exchange files over a 10,000-entry log (1,000 galaxies,
+// three observers, two sites): the export beside reading every record file
+// once, and the import of that file into an empty working folder beside the
+// same 10,000 adds made directly. Counters: seconds of each and the two
+// ratios.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "stores/logexchange.h"
+#include "stores/logstore.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEntries = 10000;
+constexpr int kObjects = 1000;
+
+// Entry i of the log: galaxy 1 + i mod 1,000, a quarter of them described.
+LogEntryRecord LogBenchEntry(int i) {
+    LogEntryRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.versionMajor = 2;
+    rec.revision = 'f';
+    rec.objectType = 6;
+    rec.objectId = static_cast<uint32_t>(1 + i % kObjects);
+    rec.classFlags = 256;
+    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
+    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
+    static const char* const sites[] = {"Home", "Field"};
+    std::strcpy(rec.observer.name, observers[i % 3]);
+    std::strcpy(rec.site.name, sites[i % 2]);
+    std::strcpy(rec.instrument.name, "Dob");
+    std::strcpy(rec.text, "seen");
+    return rec;
+}
+
+double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The 10,000 adds into the current folder: their seconds, or -1.
+double AddAll() {
+    std::filesystem::create_directory("user");
+    const auto start = Clock::now();
+    for (int i = 0; i < kEntries; ++i) {
+        LogEntryRecord rec = LogBenchEntry(i);
+        if (AddLogEntry(&rec, i % 4 ? nullptr : "A description.") < 0) return -1;
+    }
+    return Since(start);
+}
+
+void BM_LogExchange(benchmark::State& state) {
+    for (auto _ : state) {
+        ferrimo::test::TempWorkDir source;
+        const double adding = AddAll();
+        if (adding < 0) state.SkipWithError("add failed");
+
+        const auto reading = Clock::now();
+        for (uint32_t serial = 0; serial < kEntries; ++serial) {
+            LogEntryRecord rec;
+            std::string description;
+            if (!ReadLogRecordBySerial(256, serial, &rec, &description)) state.SkipWithError("read failed");
+        }
+        const double read = Since(reading);
+
+        const std::filesystem::path file = std::filesystem::absolute("log.nvx");
+        const auto exporting = Clock::now();
+        if (ExportLogEntries("log.nvx", "Benchmark", "10,000 entries") != kEntries) state.SkipWithError("export");
+        const double exported = Since(exporting);
+
+        double imported = 0;
+        {
+            ferrimo::test::TempWorkDir target;
+            std::filesystem::create_directory("user");
+            StoreFileHeader header;
+            const auto importing = Clock::now();
+            if (ImportLogExchangeFile(file.c_str(), &header, nullptr, nullptr) != kEntries)
+                state.SkipWithError("import");
+            imported = Since(importing);
+        }
+        state.counters["adds_s"] = adding;
+        state.counters["read_records_s"] = read;
+        state.counters["export_s"] = exported;
+        state.counters["import_s"] = imported;
+        state.counters["export_per_read"] = exported / read;
+        state.counters["import_per_adds"] = imported / adding;
+    }
+}
+BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
