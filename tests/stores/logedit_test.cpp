@@ -323,56 +323,23 @@ TEST_F(LogEditTest, DamagedObjectFilesFailWithTheirCode) {
 
 // ---- Under faults ----
 
-// The files of the class folders (records, ".pix", "pid.bin"), one state
-// each; the index files may be left part-way.
-std::map<std::string, std::string> ClassFiles(const std::string& tree) {
-    std::map<std::string, std::string> files;
-    std::size_t at = 0;
-    while (at < tree.size()) {
-        const std::size_t pathEnd = tree.find('\n', at);
-        const std::string path = tree.substr(at, pathEnd - at);
-        const std::size_t length = std::stoul(tree.substr(pathEnd + 1, tree.find('\n', pathEnd + 1) - pathEnd - 1));
-        const std::size_t bytesAt = tree.find('\n', pathEnd + 1) + 1;
-        files[path] = tree.substr(bytesAt, length);
-        at = bytesAt + length;
-    }
-    return files;
-}
-
+// The files of the class folders (records, ".pix", "pid.bin"); the index
+// files may be left part-way.
 std::string ClassFileState() {
-    std::string state;
+    std::map<std::string, std::string> files;
     for (const auto& [path, bytes] : LogFiles()) {
         // Besides the indexes, a crash may leave the temporary file of a
         // replacement or a record set aside: neither is ever read.
         const std::string end = path.size() > 4 ? path.substr(path.size() - 4) : "";
         if (end == ".idx" || end == ".tmp" || end == ".del") continue;
-        state += path + "\n" + std::to_string(bytes.size()) + "\n" + bytes;
+        files[path] = bytes;
     }
-    return state;
-}
-
-// A setup that builds its files once and writes them again on every run.
-std::function<void()> CachedSetup(std::function<void()> build) {
-    auto files = std::make_shared<std::map<std::string, std::string>>();
-    return [build, files] {
-        fs::create_directories("user");
-        if (files->empty()) {
-            build();
-            *files = LogFiles("user");
-            return;
-        }
-        for (const auto& [path, bytes] : *files) {
-            if (bytes == "<folder>")
-                fs::create_directories(path);
-            else
-                ASSERT_TRUE(WriteFileBytes(path, bytes));
-        }
-    };
+    return SerializeFiles(files);
 }
 
 // Every file is as before or as after.
 bool EachFileBeforeOrAfter(int, const std::string& before, const std::string& after, const std::string& now) {
-    const auto b = ClassFiles(before), a = ClassFiles(after), n = ClassFiles(now);
+    const auto b = ParseFiles(before), a = ParseFiles(after), n = ParseFiles(now);
     std::map<std::string, int> paths;
     for (const auto* m : {&b, &a, &n})
         for (const auto& [path, bytes] : *m) paths[path] = 1;
@@ -398,7 +365,7 @@ StoreOpCase FaultCase(const char* name, std::function<void()> setup, std::functi
 }
 
 std::function<void()> TwoEntries() {
-    return CachedSetup([] {
+    return CachedLogSetup([] {
         Add(Galaxy(224, kNight15));
         Add(Galaxy(224, kNight20));
     });
@@ -419,7 +386,7 @@ TEST_F(LogEditTest, DeleteOneOfTwoUnderFaults) {
 }
 
 TEST_F(LogEditTest, DeleteTheOnlyEntryUnderFaults) {
-    RunFaultTable({FaultCase("delete the only entry", CachedSetup([] { Add(Galaxy(224, kNight15)); }), [] {
+    RunFaultTable({FaultCase("delete the only entry", CachedLogSetup([] { Add(Galaxy(224, kNight15)); }), [] {
         LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
         return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
     })});
