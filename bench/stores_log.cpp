@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/log_entries.h"
 #include "files/storefile.h"
 #include "stores/logstore.h"
 #include "tools/writers/testdir.h"
@@ -19,26 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 10000;
-constexpr int kObjects = 1000;
-
-LogEntryRecord Entry(int i) {
-    LogEntryRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.versionMajor = 2;
-    rec.revision = 'f';
-    rec.objectType = 6;
-    rec.objectId = static_cast<uint32_t>(1 + i % kObjects);
-    rec.classFlags = 256;
-    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
-    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
-    static const char* const sites[] = {"Home", "Field"};
-    std::strcpy(rec.observer.name, observers[i % 3]);
-    std::strcpy(rec.site.name, sites[i % 2]);
-    std::strcpy(rec.instrument.name, "Dob");
-    std::strcpy(rec.text, "seen");
-    return rec;
-}
+constexpr int kEntries = kLogBenchEntries;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -52,7 +34,7 @@ void BM_LogImport(benchmark::State& state) {
         std::vector<double> perAdd(kEntries);
         const auto start = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(i);
+            LogEntryRecord rec = LogBenchEntry(i);
             const auto t0 = Clock::now();
             if (AddLogEntry(&rec, i % 4 ? nullptr : "A description.") < 0) state.SkipWithError("add failed");
             perAdd[i] = Seconds(t0, Clock::now());
@@ -62,7 +44,7 @@ void BM_LogImport(benchmark::State& state) {
         StoreFaultReset();
         const auto again = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(i);
+            LogEntryRecord rec = LogBenchEntry(i);
             AddLogEntry(&rec, i % 4 ? nullptr : "A description.");
         }
         const double duplicates = Seconds(again, Clock::now());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/log_entries.h"
 #include "stores/logexchange.h"
 #include "stores/logstore.h"
 #include "tools/writers/testdir.h"
@@ -17,27 +18,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 10000;
-constexpr int kObjects = 1000;
-
-// Entry i of the log: galaxy 1 + i mod 1,000, a quarter of them described.
-LogEntryRecord LogBenchEntry(int i) {
-    LogEntryRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.versionMajor = 2;
-    rec.revision = 'f';
-    rec.objectType = 6;
-    rec.objectId = static_cast<uint32_t>(1 + i % kObjects);
-    rec.classFlags = 256;
-    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
-    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
-    static const char* const sites[] = {"Home", "Field"};
-    std::strcpy(rec.observer.name, observers[i % 3]);
-    std::strcpy(rec.site.name, sites[i % 2]);
-    std::strcpy(rec.instrument.name, "Dob");
-    std::strcpy(rec.text, "seen");
-    return rec;
-}
+constexpr int kEntries = kLogBenchEntries;
 
 double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 

@@ -30,25 +30,6 @@ inline std::string LogTree(const std::string& root = "user/log") {
     return text;
 }
 
-// Files as one text that keeps every byte: path, length and bytes of each.
-inline std::string SerializeFiles(const std::map<std::string, std::string>& files) {
-    std::string text;
-    for (const auto& [path, bytes] : files) text += path + "\n" + std::to_string(bytes.size()) + "\n" + bytes;
-    return text;
-}
-inline std::map<std::string, std::string> ParseFiles(const std::string& text) {
-    std::map<std::string, std::string> files;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t pathEnd = text.find('\n', at);
-        const std::size_t lengthEnd = text.find('\n', pathEnd + 1);
-        const std::size_t length = std::stoul(text.substr(pathEnd + 1, lengthEnd - pathEnd - 1));
-        files[text.substr(at, pathEnd - at)] = text.substr(lengthEnd + 1, length);
-        at = lengthEnd + 1 + length;
-    }
-    return files;
-}
-
 // A fault-table setup that builds the files of the working folder once and
 // writes them again on every later run.
 inline std::function<void()> CachedLogSetup(std::function<void()> build) {

@@ -16,6 +16,7 @@
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -27,36 +28,23 @@ namespace fs = std::filesystem;
 
 using LogBackupTest = UserStoreTest;
 
-int64_t Add(const LogEntryFixture& entry) {
-    LogEntryRecord rec = LogRecordOf(entry);
-    return AddLogEntry(&rec, entry.hasDescription ? entry.description.c_str() : nullptr);
-}
-
-LogEntryFixture Galaxy(uint32_t id, double julianDay, const std::string& observer = "Ann") {
-    LogEntryFixture e;
-    e.id = id;
-    e.julianDay = julianDay;
-    e.observer = observer;
-    return e;
-}
-
 constexpr double kNight15 = 2451984.75;
 
 // A live log: three galaxy entries (the middle one deleted, leaving a gap),
 // a star entry, a miscellaneous note and a night note.
 void WriteLiveLog() {
-    LogEntryFixture described = Galaxy(31, kNight15 + 1, "Bob");
+    LogEntryFixture described = GalaxyEntry(31, kNight15 + 1, "Bob");
     described.hasDescription = true;
     described.description = "Edge-on";
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(40, kNight15 + 2)), 1);
-    ASSERT_EQ(Add(described), 2);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(40, kNight15 + 2)), 1);
+    ASSERT_EQ(AddLogFixture(described), 2);
     LogEntryFixture star;
     star.type = kObjectStar;
     star.mask = kClassStar;
     star.id = 100;
-    ASSERT_EQ(Add(star), 0);
-    LogEntryRecord gap = LogRecordOf(Galaxy(40, kNight15 + 2));
+    ASSERT_EQ(AddLogFixture(star), 0);
+    LogEntryRecord gap = LogRecordOf(GalaxyEntry(40, kNight15 + 2));
     ASSERT_EQ(DeleteLogEntry(&gap, 1), 1);
     ASSERT_EQ(AddLogMiscNote("Seeing", "Steady all week"), 1);
     ASSERT_TRUE(WriteFacetNote("user/log/night/20010315.bin", "Clear"));
@@ -136,7 +124,7 @@ TEST_F(LogBackupTest, AMissingBackupChangesNothing) {
 TEST_F(LogBackupTest, ABadBackupPutsTheLiveLogBack) {
     WriteLiveLog();
     const std::string before = LogTree();
-    const std::string good = LogRecordFileBytes(Galaxy(7, kNight15));
+    const std::string good = LogRecordFileBytes(GalaxyEntry(7, kNight15));
     std::string pastEnd = good;
     PutU32(pastEnd, 9120, 50);
     struct Case {
@@ -144,7 +132,7 @@ TEST_F(LogBackupTest, ABadBackupPutsTheLiveLogBack) {
         std::vector<std::pair<std::string, std::string>> files;
         int code;
     };
-    LogEntryFixture noObserver = Galaxy(8, kNight15, "");
+    LogEntryFixture noObserver = GalaxyEntry(8, kNight15, "");
     const std::vector<Case> cases = {
         {"a short record", {{"galaxies/00000000.bin", good}, {"galaxies/00000001.bin", good.substr(0, 9000)}}, -501},
         {"a description past the end", {{"galaxies/00000000.bin", pastEnd}}, -501},
@@ -180,7 +168,7 @@ TEST_F(LogBackupTest, AFailedPutBackKeepsTheSavedCopy) {
     ASSERT_TRUE(fs::exists("tmp/log"));
 
     // The next restore keeps it aside; every saved file is there.
-    ASSERT_TRUE(WriteLogBackup("bk", "good", {{"galaxies/00000000.bin", LogRecordFileBytes(Galaxy(7, kNight15))}}));
+    ASSERT_TRUE(WriteLogBackup("bk", "good", {{"galaxies/00000000.bin", LogRecordFileBytes(GalaxyEntry(7, kNight15))}}));
     EXPECT_EQ(RestoreLogStore("bk", "good"), 1);
     EXPECT_FALSE(fs::exists("tmp/log"));
     const auto kept = FilesBelow("tmp/log.1");
@@ -199,7 +187,7 @@ TEST_F(LogBackupTest, BackupUnderFaults) {
     c.name = "backup";
     c.setup = [] {
         fs::create_directories("user");
-        Add(Galaxy(224, kNight15));
+        AddLogFixture(GalaxyEntry(224, kNight15));
         WriteFacetNote("user/log/night/20010315.bin", "Clear");
     };
     c.run = [] { return BackupLogStore("bk", "d"); };
@@ -212,13 +200,13 @@ TEST_F(LogBackupTest, BackupUnderFaults) {
 std::string RestoreState() {
     auto files = LogFiles("user/log");
     for (const auto& [path, bytes] : LogFiles("tmp")) files[path] = bytes;
-    return SerializeFiles(files);
+    return Serialize(files);
 }
 
 // A failure that could not put the live log back keeps its saved copy whole
 // in "tmp/log".
 bool SavedCopyKept(int, const std::string& before, const std::string&, const std::string& now) {
-    const auto was = ParseFiles(before), is = ParseFiles(now);
+    const auto was = Parse(before), is = Parse(now);
     const std::string live = "user/log/";
     for (const auto& [path, bytes] : was) {
         const std::string rest = path.substr(live.size());
@@ -237,7 +225,7 @@ void RestoreUnderFaults(int mode) {
         EnsureLogClassFiles();
         WriteFacetNote("user/log/night/20010316.bin", "Windy");
         WriteLogBackup("bk", "d",
-                       {{"galaxies/00000003.bin", LogRecordFileBytes(Galaxy(7, kNight15))},
+                       {{"galaxies/00000003.bin", LogRecordFileBytes(GalaxyEntry(7, kNight15))},
                         {"misc/00000004.bin", MiscNoteBytes("Seeing", "Steady")},
                         {"night/20010315.bin", FacetNoteBytes("Clear")}});
     });

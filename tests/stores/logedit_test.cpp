@@ -19,6 +19,7 @@
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/object_data.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -29,19 +30,6 @@ using namespace ferrimo::test;
 namespace fs = std::filesystem;
 
 using LogEditTest = UserStoreTest;
-
-int64_t Add(const LogEntryFixture& entry) {
-    LogEntryRecord rec = LogRecordOf(entry);
-    return AddLogEntry(&rec, entry.hasDescription ? entry.description.c_str() : nullptr);
-}
-
-LogEntryFixture Galaxy(uint32_t id, double julianDay, const std::string& observer = "Ann") {
-    LogEntryFixture e;
-    e.id = id;
-    e.julianDay = julianDay;
-    e.observer = observer;
-    return e;
-}
 
 // The summary of a serial in an object's ".pix" file.
 LogObjectEntry SummaryOf(const std::string& pixPath, uint32_t serial) {
@@ -61,10 +49,10 @@ constexpr double kNight15 = 2451984.75;  // 16 March 2001, 6 h UT: the night of 
 constexpr double kNight20 = 2451989.75;  // the night of the 20th
 
 TEST_F(LogEditTest, EditingTheDescriptionOnlyRewritesTheRecord) {
-    LogEntryFixture e = Galaxy(224, kNight15);
+    LogEntryFixture e = GalaxyEntry(224, kNight15);
     e.hasDescription = true;
     e.description = "A long first description";
-    ASSERT_EQ(Add(e), 0);
+    ASSERT_EQ(AddLogFixture(e), 0);
     const auto before = LogFiles();
     LogEntryRecord rec = LogRecordOf(e);
     EXPECT_EQ(UpdateLogEntry(kClassGalaxy, 0, &rec, "Short"), 1);
@@ -85,8 +73,8 @@ TEST_F(LogEditTest, EditingTheDescriptionOnlyRewritesTheRecord) {
 }
 
 TEST_F(LogEditTest, EditingTheObserverMovesTheObjectAndTheSummary) {
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
-    LogEntryFixture e = Galaxy(224, kNight15, "Bob");
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
+    LogEntryFixture e = GalaxyEntry(224, kNight15, "Bob");
     LogEntryRecord rec = LogRecordOf(e);
     EXPECT_EQ(UpdateLogEntry(kClassGalaxy, 0, &rec, nullptr), -1);
     EXPECT_FALSE(fs::exists("user/log/observer/Ann.idx"));
@@ -97,15 +85,15 @@ TEST_F(LogEditTest, EditingTheObserverMovesTheObjectAndTheSummary) {
 
 TEST_F(LogEditTest, AnOldValueThatOtherEntriesCarryKeepsItsIndex) {
     // Two entries by Ann on two nights; the second is edited to Bob.
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(224, kNight20)), 1);
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight20, "Bob"));
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight20)), 1);
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight20, "Bob"));
     EXPECT_EQ(UpdateLogEntry(kClassGalaxy, 1, &rec, nullptr), -1);
     EXPECT_EQ(Index("user/log/observer/Ann.idx"), LogIndexFileBytes({{224, 5, 0}}));
     EXPECT_EQ(Index("user/log/observer/Bob.idx"), LogIndexFileBytes({{224, 5, 1}}));
 
     // Deleting Ann's entry no longer files the edited one under Ann.
-    LogEntryRecord first = LogRecordOf(Galaxy(224, kNight15));
+    LogEntryRecord first = LogRecordOf(GalaxyEntry(224, kNight15));
     EXPECT_EQ(DeleteLogEntry(&first, 0), 1);
     EXPECT_FALSE(fs::exists("user/log/observer/Ann.idx"));
     EXPECT_EQ(Index("user/log/observer/Bob.idx"), LogIndexFileBytes({{224, 5, 1}}));
@@ -113,8 +101,8 @@ TEST_F(LogEditTest, AnOldValueThatOtherEntriesCarryKeepsItsIndex) {
 
 TEST_F(LogEditTest, AnHourAcrossLocalNoonMovesTheNight) {
     const double before = 2451984.5 + 11.5 / 24;  // 11:30 on 16 March: the night of the 15th
-    ASSERT_EQ(Add(Galaxy(224, before)), 0);
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, before + 1.0 / 24));
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, before)), 0);
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, before + 1.0 / 24));
     EXPECT_EQ(UpdateLogEntry(kClassGalaxy, 0, &rec, nullptr), -1);
     EXPECT_FALSE(fs::exists("user/log/night/20010315.idx"));
     EXPECT_EQ(Index("user/log/night/20010316.idx"), LogIndexFileBytes({{224, 5, 0}}));
@@ -162,7 +150,7 @@ TEST_F(LogEditTest, AMoonEntryMovedByThreeDaysChangesItsConstellation) {
     ASSERT_EQ(SetCatalogFolders("small", "main", "gsc"), 1);
     const int before = ra1 < cut ? 0 : 1, after = 1 - before;
 
-    ASSERT_EQ(Add(moon), 0);
+    ASSERT_EQ(AddLogFixture(moon), 0);
     const std::string from = "user/log/cons/0" + std::to_string(before) + ".idx";
     const std::string to = "user/log/cons/0" + std::to_string(after) + ".idx";
     ASSERT_EQ(Index(from), LogIndexFileBytes({{10, 1, 0}}));
@@ -177,28 +165,28 @@ TEST_F(LogEditTest, AMoonEntryMovedByThreeDaysChangesItsConstellation) {
 
 TEST_F(LogEditTest, RefusedEditsChangeNothing) {
     WriteUserDatabase(SampleUserDatabase());
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
     LogEntryFixture star;
     star.type = kObjectUserStar;
     star.mask = kClassStar;
     star.id = 2;
-    ASSERT_EQ(Add(star), 0);
+    ASSERT_EQ(AddLogFixture(star), 0);
     struct Case {
         const char* name;
         uint32_t mask, serial;
         LogEntryFixture edited;
         std::function<void()> before;
     };
-    LogEntryFixture otherId = Galaxy(225, kNight15), otherType = Galaxy(224, kNight15), otherMask = otherType;
+    LogEntryFixture otherId = GalaxyEntry(225, kNight15), otherType = GalaxyEntry(224, kNight15), otherMask = otherType;
     otherType.type = kObjectQuasar;
     otherMask.mask = kClassQuasar;
-    LogEntryFixture noDate = Galaxy(224, NAN, "Bob");
+    LogEntryFixture noDate = GalaxyEntry(224, NAN, "Bob");
     const std::vector<Case> cases = {
         {"another id", kClassGalaxy, 0, otherId, nullptr},
         {"another type", kClassGalaxy, 0, otherType, nullptr},
         {"another mask", kClassGalaxy, 0, otherMask, nullptr},
         {"a Julian day without a date", kClassGalaxy, 0, noDate, nullptr},
-        {"a serial without a record", kClassGalaxy, 7, Galaxy(224, kNight15, "Bob"), nullptr},
+        {"a serial without a record", kClassGalaxy, 7, GalaxyEntry(224, kNight15, "Bob"), nullptr},
         {"a user star no longer in its store", kClassStar, 0, star,
          [] { WriteUserDatabase(UserDatabaseFixture{}); }},
     };
@@ -212,9 +200,9 @@ TEST_F(LogEditTest, RefusedEditsChangeNothing) {
 }
 
 TEST_F(LogEditTest, DeletingTheOnlyEntry) {
-    ASSERT_EQ(Add(Galaxy(31, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 1);
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 1);
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
     EXPECT_EQ(DeleteLogEntry(&rec, 1), 1);
     EXPECT_FALSE(fs::exists("user/log/galaxies/00000001.bin"));
     EXPECT_FALSE(fs::exists("user/log/galaxies/00000001.del"));
@@ -227,7 +215,7 @@ TEST_F(LogEditTest, DeletingTheOnlyEntry) {
 
     // The last entry of all: the night, observer, instrument and site indexes
     // go; the class and constellation indexes stay empty.
-    rec = LogRecordOf(Galaxy(31, kNight15));
+    rec = LogRecordOf(GalaxyEntry(31, kNight15));
     EXPECT_EQ(DeleteLogEntry(&rec, 0), 1);
     EXPECT_EQ(GetU32(ReadFileBytes("user/log/galaxies/pid.bin"), 0), 2u);
     for (const char* path : {"user/log/night/20010315.idx", "user/log/observer/Ann.idx",
@@ -239,9 +227,9 @@ TEST_F(LogEditTest, DeletingTheOnlyEntry) {
 }
 
 TEST_F(LogEditTest, DeletingOneOfTwoNights) {
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(224, kNight20)), 1);
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight20));
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight20)), 1);
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight20));
     EXPECT_EQ(DeleteLogEntry(&rec, 1), 1);
     // Class and constellation keep the serial they held; the other night its own.
     EXPECT_EQ(Index("user/log/class/05.idx"), LogIndexFileBytes({{224, 5, 1}}));
@@ -255,22 +243,22 @@ TEST_F(LogEditTest, DeletingOneOfTwoNights) {
 }
 
 TEST_F(LogEditTest, ASerialOfAnotherObjectDeletesNothing) {
-    ASSERT_EQ(Add(Galaxy(31, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 1);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 1);
     const std::string before = LogTree();
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
     EXPECT_EQ(DeleteLogEntry(&rec, 0), -1);
     EXPECT_EQ(LogTree(), before);
-    rec = LogRecordOf(Galaxy(77, kNight15));  // an object without entries
+    rec = LogRecordOf(GalaxyEntry(77, kNight15));  // an object without entries
     EXPECT_EQ(DeleteLogEntry(&rec, 0), 0);
     EXPECT_EQ(LogTree(), before);
 }
 
 TEST_F(LogEditTest, AUserGalaxyWhoseReloadFailsIsDeletedInTheGalaxyFolder) {
     WriteUserDatabase(SampleUserDatabase());  // user deep-sky 2 is a galaxy
-    LogEntryFixture e = Galaxy(2, kNight15);
+    LogEntryFixture e = GalaxyEntry(2, kNight15);
     e.type = kObjectUserDeepSky;
-    ASSERT_EQ(Add(e), 0);
+    ASSERT_EQ(AddLogFixture(e), 0);
     ASSERT_TRUE(fs::exists("user/log/galaxies/000000002s.pix"));
     WriteUserDatabase(UserDatabaseFixture{});  // the object is gone from its store
     LogEntryRecord rec = LogRecordOf(e);
@@ -289,9 +277,9 @@ TEST_F(LogEditTest, DeletingEveryEntryOfAnObject) {
     EXPECT_EQ(DeleteObjectLogEntries(&obj), 1);
     EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.pix"), LogPixFileBytes({}));
 
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
-    ASSERT_EQ(Add(Galaxy(31, kNight15)), 1);
-    ASSERT_EQ(Add(Galaxy(224, kNight20, "Bob")), 2);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, kNight15)), 1);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight20, "Bob")), 2);
     EXPECT_EQ(DeleteObjectLogEntries(&obj), 1);
     EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.pix"), LogPixFileBytes({}));
     EXPECT_FALSE(fs::exists("user/log/galaxies/00000002.bin"));
@@ -309,14 +297,14 @@ TEST_F(LogEditTest, DeletingEveryEntryOfAnObject) {
 }
 
 TEST_F(LogEditTest, DamagedObjectFilesFailWithTheirCode) {
-    ASSERT_EQ(Add(Galaxy(224, kNight15)), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, kNight15)), 0);
     std::string pix = ReadFileBytes("user/log/galaxies/000000224.pix");
     PutU32(pix, 0, 2);  // counts an entry it does not hold
     ASSERT_TRUE(WriteFileBytes("user/log/galaxies/000000224.pix", pix));
     const std::string before = LogTree();
-    LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
+    LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
     EXPECT_EQ(DeleteLogEntry(&rec, 0), -1);
-    rec = LogRecordOf(Galaxy(224, kNight15, "Bob"));
+    rec = LogRecordOf(GalaxyEntry(224, kNight15, "Bob"));
     EXPECT_EQ(UpdateLogEntry(kClassGalaxy, 0, &rec, nullptr), 0);
     EXPECT_EQ(LogTree(), before);
 }
@@ -334,23 +322,14 @@ std::string ClassFileState() {
         if (end == ".idx" || end == ".tmp" || end == ".del") continue;
         files[path] = bytes;
     }
-    return SerializeFiles(files);
+    return Serialize(files);
 }
 
-// Every file is as before or as after.
-bool EachFileBeforeOrAfter(int, const std::string& before, const std::string& after, const std::string& now) {
-    const auto b = ParseFiles(before), a = ParseFiles(after), n = ParseFiles(now);
-    std::map<std::string, int> paths;
-    for (const auto* m : {&b, &a, &n})
-        for (const auto& [path, bytes] : *m) paths[path] = 1;
-    for (const auto& [path, unused] : paths) {
-        auto state = [&](const std::map<std::string, std::string>& m) {
-            const auto it = m.find(path);
-            return it == m.end() ? std::string("<missing>") : it->second;
-        };
-        if (state(n) != state(b) && state(n) != state(a)) return false;
-    }
-    return true;
+// A failure after the record, the object's file and the pid file were
+// written (an index step) leaves them as after success; after a crash each
+// on its own is old or new.
+bool ClassFilesOldOrNew(int mode, const std::string& before, const std::string& after, const std::string& now) {
+    return now == after || EachFileOldOrNew(mode, before, after, now);
 }
 
 StoreOpCase FaultCase(const char* name, std::function<void()> setup, std::function<int()> run) {
@@ -360,34 +339,34 @@ StoreOpCase FaultCase(const char* name, std::function<void()> setup, std::functi
     c.run = run;
     c.state = ClassFileState;
     c.crashSafe = true;
-    c.inBetween = EachFileBeforeOrAfter;
+    c.inBetween = ClassFilesOldOrNew;
     return c;
 }
 
 std::function<void()> TwoEntries() {
     return CachedLogSetup([] {
-        Add(Galaxy(224, kNight15));
-        Add(Galaxy(224, kNight20));
+        AddLogFixture(GalaxyEntry(224, kNight15));
+        AddLogFixture(GalaxyEntry(224, kNight20));
     });
 }
 
 TEST_F(LogEditTest, UpdateUnderFaults) {
     RunFaultTable({FaultCase("update the observer and the time", TwoEntries(), [] {
-        LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight20 + 1, "Bob"));
+        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight20 + 1, "Bob"));
         return UpdateLogEntry(kClassGalaxy, 1, &rec, "edited") != 0 ? 1 : 0;
     })});
 }
 
 TEST_F(LogEditTest, DeleteOneOfTwoUnderFaults) {
     RunFaultTable({FaultCase("delete one of two", TwoEntries(), [] {
-        LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
+        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
         return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
     })});
 }
 
 TEST_F(LogEditTest, DeleteTheOnlyEntryUnderFaults) {
-    RunFaultTable({FaultCase("delete the only entry", CachedLogSetup([] { Add(Galaxy(224, kNight15)); }), [] {
-        LogEntryRecord rec = LogRecordOf(Galaxy(224, kNight15));
+    RunFaultTable({FaultCase("delete the only entry", CachedLogSetup([] { AddLogFixture(GalaxyEntry(224, kNight15)); }), [] {
+        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
         return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
     })});
 }

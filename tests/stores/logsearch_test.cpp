@@ -25,19 +25,6 @@ namespace fs = std::filesystem;
 
 using LogSearchTest = UserStoreTest;
 
-int64_t Add(const LogEntryFixture& entry) {
-    LogEntryRecord rec = LogRecordOf(entry);
-    return AddLogEntry(&rec, nullptr);
-}
-
-LogEntryFixture Galaxy(uint32_t id, double julianDay, const std::string& observer = "Ann") {
-    LogEntryFixture e;
-    e.id = id;
-    e.julianDay = julianDay;
-    e.observer = observer;
-    return e;
-}
-
 // 2001 March, h hours UT on day d (the sites are on UT).
 double March(int d, double h) { return 2451969.5 + (d - 1) + h / 24; }
 
@@ -121,15 +108,15 @@ using Results = std::vector<std::array<uint32_t, 3>>;
 
 TEST_F(LogSearchTest, ObjectsOnceClassByClassWithUserObjectsMarked) {
     WriteUserDatabase(SampleUserDatabase());
-    ASSERT_EQ(Add(Galaxy(224, March(11, 6))), 0);  // the night of the 10th: outside
-    ASSERT_EQ(Add(Galaxy(224, March(16, 6))), 1);  // the 15th: found through its second entry
-    ASSERT_EQ(Add(Galaxy(31, March(16, 5))), 2);
-    ASSERT_EQ(Add(Galaxy(31, March(16, 7))), 3);   // found once
-    ASSERT_EQ(Add(Galaxy(40, March(18, 6))), 4);   // outside
-    LogEntryFixture star = Galaxy(2, March(16, 6));
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, March(11, 6))), 0);  // the night of the 10th: outside
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(224, March(16, 6))), 1);  // the 15th: found through its second entry
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, March(16, 5))), 2);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, March(16, 7))), 3);   // found once
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(40, March(18, 6))), 4);   // outside
+    LogEntryFixture star = GalaxyEntry(2, March(16, 6));
     star.type = kObjectUserStar;
     star.mask = kClassStar;
-    ASSERT_EQ(Add(star), 0);
+    ASSERT_EQ(AddLogFixture(star), 0);
 
     const Query q(14, 16, {5, 255, 4}, {255});
     ASSERT_EQ(q.made, 1);
@@ -141,19 +128,19 @@ TEST_F(LogSearchTest, ObjectsOnceClassByClassWithUserObjectsMarked) {
 }
 
 TEST_F(LogSearchTest, TheNightRangeIsInclusive) {
-    ASSERT_EQ(Add(Galaxy(1, March(15, 1))), 0);   // 01:00 on the 15th: the night of the 14th
-    ASSERT_EQ(Add(Galaxy(2, March(15, 13))), 1);  // 13:00: the night of the 15th
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(1, March(15, 1))), 0);   // 01:00 on the 15th: the night of the 14th
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(2, March(15, 13))), 1);  // 13:00: the night of the 15th
     const Query q(14, 14, {5}, {255});
     EXPECT_EQ(q.Run(), (Results{{6, 1, 256}}));
 }
 
 TEST_F(LogSearchTest, NamesCompareIgnoringCaseAndInFileSafeForm) {
-    LogEntryFixture a = Galaxy(1, March(15, 1), "ANN");
-    LogEntryFixture b = Galaxy(2, March(15, 1), "Bob");
+    LogEntryFixture a = GalaxyEntry(1, March(15, 1), "ANN");
+    LogEntryFixture b = GalaxyEntry(2, March(15, 1), "Bob");
     b.site = "Home (north)";
     b.instrument = "8\" f/6";
-    ASSERT_EQ(Add(a), 0);
-    ASSERT_EQ(Add(b), 1);
+    ASSERT_EQ(AddLogFixture(a), 0);
+    ASSERT_EQ(AddLogFixture(b), 1);
     {
         Query q(14, 14, {5}, {255}, [](const std::string& n) { return n == "ANN"; });
         ASSERT_EQ(q.made, 1);
@@ -171,7 +158,7 @@ TEST_F(LogSearchTest, NamesCompareIgnoringCaseAndInFileSafeForm) {
 }
 
 TEST_F(LogSearchTest, EmptyChoicesGiveNothing) {
-    ASSERT_EQ(Add(Galaxy(1, March(15, 1))), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(1, March(15, 1))), 0);
     auto none = [](const std::string&) { return false; };
     struct Case {
         const char* name;
@@ -196,7 +183,7 @@ TEST_F(LogSearchTest, EmptyChoicesGiveNothing) {
 }
 
 TEST_F(LogSearchTest, ClassesWithoutAFolderAreNotSearched) {
-    ASSERT_EQ(Add(Galaxy(1, March(15, 1))), 0);
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(1, March(15, 1))), 0);
     const Query q(14, 14, {200, 13, 5}, {255});
     EXPECT_EQ(q.Run(), (Results{{6, 1, 256}}));
     EXPECT_FALSE(fs::exists("user/log/class/200.idx"));
@@ -204,7 +191,7 @@ TEST_F(LogSearchTest, ClassesWithoutAFolderAreNotSearched) {
 }
 
 TEST_F(LogSearchTest, InitLogQueryKeepsWithinItsArrays) {
-    for (const char* observer : {"Ann", "Bob", "Cy"}) ASSERT_GE(Add(Galaxy(1, March(15, 1), observer)), 0);
+    for (const char* observer : {"Ann", "Bob", "Cy"}) ASSERT_GE(AddLogFixture(GalaxyEntry(1, March(15, 1), observer)), 0);
     LogSelection classes = Bytes({5}), constellations = Bytes({255});
     LogSelection sites = Choose(BeginLogLocationEnum, NextLogLocation, All);
     LogSelection instruments = Choose(BeginLogInstrumentEnum, NextLogInstrument, All);
