@@ -116,9 +116,12 @@ int RebuildFromBackup(const std::string& backup) {
     for (const char* folder : kFacetFolders)
         if (!DeletePlainFiles(Join(kLogRoot, folder))) return -105;
 
-    // Every backed-up entry, added again class by class in folder order.
-    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+    // Every backed-up entry, added again class by class in folder order. The
+    // mask of a record chooses its class, whatever folder it came from, so
+    // every class starts afresh before the first add.
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
         if (!CreateLogClassFiles(c)) return -502;
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const std::string from = Join(backup, kObjectClassFolders[c]);
         for (const std::string& name : ListPlainFiles(from.c_str(), "*.bin")) {
             UniqueFile file(StoreOpenRegular(Join(from, name).c_str()));

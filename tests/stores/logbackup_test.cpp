@@ -110,6 +110,16 @@ TEST_F(LogBackupTest, RestoreRenumbersAndRebuildsAsTheAddsWould) {
     EXPECT_EQ(LogFiles(), restored);
 }
 
+TEST_F(LogBackupTest, ARecordIsFiledByItsMaskWhateverItsFolder) {
+    const std::string first = LogRecordFileBytes(GalaxyEntry(7, kNight15));
+    const std::string second = LogRecordFileBytes(GalaxyEntry(8, kNight15));
+    ASSERT_TRUE(WriteLogBackup("bk", "d", {{"constellations/00000000.bin", first}, {"galaxies/00000000.bin", second}}));
+    EXPECT_EQ(RestoreLogStore("bk", "d"), 1);
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(2, {7, 8}));
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/00000000.bin"), first);
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/00000001.bin"), second);
+}
+
 TEST_F(LogBackupTest, AMissingBackupChangesNothing) {
     WriteLiveLog();
     const std::string before = LogTree();

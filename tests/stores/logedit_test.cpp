@@ -325,11 +325,11 @@ std::string ClassFileState() {
     return Serialize(files);
 }
 
-// A failure after the record, the object's file and the pid file were
-// written (an index step) leaves them as after success; after a crash each
-// on its own is old or new.
-bool ClassFilesOldOrNew(int mode, const std::string& before, const std::string& after, const std::string& now) {
-    return now == after || EachFileOldOrNew(mode, before, after, now);
+// A failure may stop a deletion between the record, the object's file and
+// the pid file (the key's removal is not undone): each on its own is old or
+// new, in either mode.
+bool ClassFilesOldOrNew(int, const std::string& before, const std::string& after, const std::string& now) {
+    return EachFileOldOrNew(kStoreFaultCrash, before, after, now);
 }
 
 StoreOpCase FaultCase(const char* name, std::function<void()> setup, std::function<int()> run) {
