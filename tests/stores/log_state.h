@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,21 @@ inline std::string LogIndexProblems(const std::string& root = "user/log") {
         if (!problem.empty()) return path + ": " + problem;
     }
     return {};
+}
+
+// A fault-table setup that builds the files of the working folder once and
+// writes them again on every later run.
+inline std::function<void()> CachedLogSetup(std::function<void()> build) {
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    return [build, files] {
+        std::filesystem::create_directories("user");
+        if (files->empty()) {
+            build();
+            *files = LogFiles(".");
+            return;
+        }
+        WriteLogFiles(*files);
+    };
 }
 
 }  // namespace ferrimo::test
