@@ -1,13 +1,17 @@
 #include "files/storefile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
@@ -62,9 +66,84 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
     return true;
 }
 
+// ---- Batch state ----
+
+struct Batch {
+    bool open = false;
+    std::vector<std::string> created;       // in the order of creation
+    std::set<std::string> createdSet;
+    std::set<std::string> existedBefore;    // removed or replaced in the batch, there before it
+    // The names (lower-cased) of each folder the batch replaced a file in, as
+    // they were at the first such replacement: one listing per folder, where a
+    // look-up per file would list a large folder again for every new name.
+    std::map<std::string, std::set<std::string>> listed;
+};
+Batch g_batch;
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether a file of that name (letter case ignored, as the platform's paths
+// are) was in its folder when the batch first looked there.
+bool ListedBefore(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = LowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
+    auto it = g_batch.listed.find(folder);
+    if (it == g_batch.listed.end()) {
+        std::set<std::string> names;
+        std::string host;
+        if (TranslatePlatformPath(folder.c_str(), &host)) {
+            if (DIR* dir = opendir(host.c_str())) {
+                while (const struct dirent* entry = readdir(dir)) names.insert(LowerCase(entry->d_name));
+                closedir(dir);
+            }
+        }
+        it = g_batch.listed.emplace(folder, std::move(names)).first;
+    }
+    return it->second.count(name) != 0;
+}
+
+bool CreatedInBatch(const std::string& path) { return g_batch.createdSet.count(path) != 0; }
+
+void AddCreated(const std::string& path) {
+    if (g_batch.createdSet.insert(path).second) g_batch.created.push_back(path);
+}
+
+// Notes, before a remove or a rename over it, that a file which was there
+// before the batch began is going: a later replacement of that name keeps its
+// sync.
+void NoteBeforeLoss(const char* path) {
+    if (!g_batch.open || !path || CreatedInBatch(path) || !FileExists(path)) return;
+    g_batch.existedBefore.insert(path);
+}
+
+// Whether the replacement of destination is a new file of the open batch
+// (recorded then): its sync is left to the end of the batch.
+bool DeferSyncOf(const std::string& destination) {
+    if (!g_batch.open || g_batch.existedBefore.count(destination)) return false;
+    if (!CreatedInBatch(destination) && ListedBefore(destination)) return false;
+    AddCreated(destination);
+    return true;
+}
+
+int SyncUnlessDeferred(FILE* file, const std::string& destination) {
+    return DeferSyncOf(destination) ? 1 : SyncFile(file);
+}
+
 int RenameFile(const char* from, const char* to) {
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    return PlatformRename(from, to) == 0 ? 1 : 0;
+    NoteBeforeLoss(to);
+    if (PlatformRename(from, to) != 0) return 0;
+    // A new file of the batch that moves takes its unsynced state along.
+    if (g_batch.open && CreatedInBatch(from)) {
+        g_batch.createdSet.erase(from);
+        std::erase(g_batch.created, std::string(from));
+        AddCreated(to);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -113,6 +192,7 @@ int StoreClose(FILE* file) {
 int StoreRemove(const char* path) {
     if (!path) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    NoteBeforeLoss(path);
     return PlatformRemove(path) == 0 ? 1 : 0;
 }
 
@@ -437,7 +517,7 @@ int StoreCommitReplace(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return 0;
     FILE* file = replacement->file;
     replacement->file = nullptr;
-    int ok = SyncFile(file);
+    int ok = SyncUnlessDeferred(file, replacement->destination);
     if (!StoreClose(file)) ok = 0;
     if (ok && RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return 1;
     StoreRemove(replacement->temporary.c_str());
@@ -447,7 +527,8 @@ int StoreCommitReplace(StoreReplacement* replacement) {
 FILE* StoreCommitReplaceOpen(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return nullptr;
     FILE* file = replacement->file;
-    if (SyncFile(file) && RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) {
+    if (SyncUnlessDeferred(file, replacement->destination) &&
+        RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) {
         replacement->file = nullptr;
         return file;
     }
@@ -460,6 +541,32 @@ void StoreAbortReplace(StoreReplacement* replacement) {
     StoreClose(replacement->file);
     replacement->file = nullptr;
     StoreRemove(replacement->temporary.c_str());
+}
+
+// ---- Batches of new files ----
+
+int StoreBeginBatch() {
+    if (g_batch.open) return 0;
+    g_batch = Batch{};
+    g_batch.open = true;
+    return 1;
+}
+
+int StoreEndBatch() {
+    if (!g_batch.open) return 0;
+    int ok = 1;
+    for (const std::string& path : g_batch.created) {
+        // A new file that a later step of the batch removed again has nothing to keep.
+        if (!FileExists(path.c_str())) continue;
+        if (NextWriteCall() != CallOutcome::kProceed) {
+            ok = 0;
+            continue;
+        }
+        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+        if (!file || fsync(fileno(file.get())) != 0) ok = 0;
+    }
+    g_batch = Batch{};
+    return ok;
 }
 
 FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {

@@ -195,6 +195,21 @@ FILE* StoreCommitReplaceOpen(StoreReplacement* replacement);
 // Closes and removes the temporary file; the destination is untouched.
 void StoreAbortReplace(StoreReplacement* replacement);
 
+// ---- Batches of new files ---------------------------------------------------
+// An import that writes many small new files opens a batch first. While it is
+// open, a replacement whose destination did not exist when the batch began is
+// renamed into place without a sync of its own; closing the batch syncs each
+// such file once. A replacement of a file that existed before the batch keeps
+// its own sync, so what was stored before is never left to an unsynced
+// rename. A crash inside a batch can lose or cut only what the batch wrote.
+
+// Opens the batch: 1, or 0 when one is open already.
+int StoreBeginBatch();
+// Syncs every file that the batch created and that is still there, once each
+// (each sync a checked write-side call), and closes the batch: 1 when every
+// sync succeeded, 0 when one failed or no batch was open.
+int StoreEndBatch();
+
 // Opens path for update ("r+b"). Only a file that is not there is created,
 // holding the given bytes, through StoreCreateIfMissing; one that exists but
 // does not open is left alone. The stream, or null.

@@ -1,6 +1,7 @@
 // What every import worker counts and the one box that ends each import run:
-// "Imported %d of %d, %d skipped", after an incomplete walk with the pointer
-// to the log in front, owned by the main window and titled "Ferrimo Message".
+// "Imported %d of %d, %d skipped" (the observing lists count their skipped
+// objects too), after an incomplete walk with the pointer to the log in
+// front, owned by the main window and titled "Ferrimo Message".
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@ struct ImportCounters {
     int imported = 0;
     int total = 0;
     int skipped = 0;
+    int objectsSkipped = 0;  // the observing lists' objects that were left out
 };
 
 // How a worker's core ended: without its 1.x file (no box is shown), with the
@@ -21,7 +23,12 @@ enum ImportOutcome {
 
 inline constexpr const char kImportResultTitle[] = "Ferrimo Message";
 
-// The text of the result box.
+// The text of the result box: "Imported %d of %d, %d skipped".
 std::string FormatImportResult(int completed, const ImportCounters& counters);
-// Shows the result box (owner MainWindow, OK button).
-void ShowImportResult(int completed, const ImportCounters& counters);
+// The text of the observing lists' result box: "Imported %d of %d, %d lists
+// skipped, %d objects skipped".
+std::string FormatListImportResult(int completed, const ImportCounters& counters);
+// One import's text of its result box.
+using ImportResultFormat = std::string (*)(int completed, const ImportCounters& counters);
+// Shows the result box (owner MainWindow, OK button) with the import's text.
+void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format = FormatImportResult);

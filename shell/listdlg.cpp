@@ -7,20 +7,12 @@
 #include "controls/table.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_instruments.h"
+#include "shell/import_lists.h"
 #include "shell/import_locations.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
 
 namespace {
-
-// Adds a row carrying the record index as its item data; false when the
-// list refused it.
-bool AddRow(HWND table, const char* text, uint32_t recordIndex) {
-    const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    if (row < 0) return false;
-    SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(recordIndex));
-    return true;
-}
 
 // Every listed entry starts checked.
 void CheckAll(HWND table, int rows) {
@@ -32,15 +24,17 @@ void CheckAll(HWND table, int rows) {
 struct TabImport {
     int tab;
     ListImportCore core;
+    ImportResultFormat format;
 };
 constexpr TabImport kTabImports[] = {
-    {0, ImportV1LocationsCore},
-    {1, ImportV1InstrumentsCore},
+    {0, ImportV1LocationsCore, FormatImportResult},
+    {1, ImportV1InstrumentsCore, FormatImportResult},
+    {2, ImportV1ObservingListsCore, FormatListImportResult},
 };
 
-ListImportCore CoreOfTab(int tab) {
+const TabImport* ImportOfTab(int tab) {
     for (const TabImport& entry : kTabImports)
-        if (entry.tab == tab) return entry.core;
+        if (entry.tab == tab) return &entry;
     return nullptr;
 }
 
@@ -52,17 +46,29 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*
         case WM_COMMAND:
             if (LOWORD(wParam) != kImportCheckedId) break;
             // The list dialog runs the tab's core and shows its result box.
-            if (ListImportCore core = CoreOfTab(CurrentTab)) RunListImport(TabChild, core);
+            if (const TabImport* import = ImportOfTab(CurrentTab)) RunListImport(TabChild, import->core, import->format);
             break;
         default: break;
     }
     return FALSE;
 }
 
-void FillLocationTable(HWND dialog) {
+HWND ResetListTable(HWND dialog, const char* titles) {
     HWND table = GetDlgItem(dialog, kListTableId);
-    SetWindowTextA(table, "Observing Location");
+    SetWindowTextA(table, titles);
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    return table;
+}
+
+int AddListRow(HWND table, const char* text, uint32_t recordIndex) {
+    const LRESULT row = SendMessageA(table, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (row < 0) return -1;
+    SendMessageA(table, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(recordIndex));
+    return static_cast<int>(row);
+}
+
+void FillLocationTable(HWND dialog) {
+    HWND table = ResetListTable(dialog, "Observing Location");
     uint16_t count = 0;
     UniqueFile file(OpenV1Locations(&count));
     if (!file) return;
@@ -70,15 +76,13 @@ void FillLocationTable(HWND dialog) {
     int rows = 0;
     char name[33];
     for (int n = 0; n < count && ReadV1Location(file.get(), name); ++n)
-        if (AddRow(table, name, static_cast<uint32_t>(n))) ++rows;
+        if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) ++rows;
     file.reset();
     CheckAll(table, rows);
 }
 
 void FillInstrumentTable(HWND dialog) {
-    HWND table = GetDlgItem(dialog, kListTableId);
-    SetWindowTextA(table, "Instrument\tType");
-    SendMessageA(table, LB_RESETCONTENT, 0, 0);
+    HWND table = ResetListTable(dialog, "Instrument\tType");
     uint32_t count = 0;
     UniqueFile file(OpenV1Instruments(&count));
     if (!file) return;
@@ -90,7 +94,7 @@ void FillInstrumentTable(HWND dialog) {
         CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
-        if (AddRow(table, text, i)) ++rows;
+        if (AddListRow(table, text, i) >= 0) ++rows;
     }
     file.reset();
     CheckAll(table, rows);
@@ -109,13 +113,13 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {
     if (count) *count = n;
 }
 
-int RunListImport(HWND dialog, ListImportCore core) {
+int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format) {
     const uint8_t* checks = nullptr;
     int checkCount = 0;
     GetListChecks(dialog, &checks, &checkCount);
     ImportCounters counters;
     const int outcome = core(checks, checkCount, &counters);
     if (outcome == kImportNoV1File) return 0;
-    ShowImportResult(outcome, counters);
+    ShowImportResult(outcome, counters, format);
     return outcome;
 }

@@ -14,6 +14,12 @@ constexpr int kImportCheckedId = 101;
 // The procedure of "ListDlg"; FALSE for every message.
 INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Sets the titles of the dialog's Table and removes its rows; the Table.
+HWND ResetListTable(HWND dialog, const char* titles);
+// Adds a row carrying the 1.x record index as its item data: the row the
+// sorted Table put it at, or -1 when the Table refused it.
+int AddListRow(HWND table, const char* text, uint32_t recordIndex);
+
 // Lists the 1.x sites ("Observing Location"): one row per counted entry of
 // "loc.bin", item data its record index; all checked.
 void FillLocationTable(HWND dialog);
@@ -30,6 +36,6 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
 // and fills the counters; an ImportOutcome.
 using ListImportCore = int (*)(const uint8_t* checks, int checkCount, ImportCounters* counters);
 // Runs an import from the dialog's Table: takes its checks, runs the core and
-// shows the result box (none when the 1.x file is missing). The core's
-// outcome, 0 without the 1.x file.
-int RunListImport(HWND dialog, ListImportCore core);
+// shows the result box with the import's text (none when the 1.x file is
+// missing). The core's outcome, 0 without the 1.x file.
+int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format = FormatImportResult);

@@ -3,6 +3,7 @@
 #include "platform/comctl/commonctl.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
+#include "shell/import_lists.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/winmain.h"
@@ -14,7 +15,7 @@ namespace {
 const TabRow kProgramTabRows[kTabCount] = {
     {"ListDlg", ListDlgProc, FillLocationTable},    // "Locations"
     {"ListDlg", ListDlgProc, FillInstrumentTable},  // "Instruments"
-    {nullptr, nullptr, nullptr},  // "Observing Lists": "ListDlg"
+    {"ListDlg", ListDlgProc, FillObservingListTable},  // "Observing Lists"
     {nullptr, nullptr, nullptr},  // "Logs": "LogDlg"
 };
 

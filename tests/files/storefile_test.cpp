@@ -335,3 +335,52 @@ TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
     EXPECT_TRUE(fs::is_directory("folder"));
     EXPECT_EQ(StoreFaultCalls(), 1);
 }
+
+TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
+    ASSERT_TRUE(WriteFileBytes("old.bin", "old"));
+    ASSERT_TRUE(WriteFileBytes("older.bin", "older"));
+    ASSERT_TRUE(WriteFileBytes("CASE.BIN", "case"));
+    // Calls of a replacement: open, write, sync, close, rename; the sync of a
+    // new file of a batch waits for the batch's end.
+    auto callsOf = [](const char* path, const std::string& bytes) {
+        const long before = StoreFaultCalls();
+        EXPECT_EQ(StoreReplaceWith(path, bytes.data(), bytes.size()), 1) << path;
+        return StoreFaultCalls() - before;
+    };
+    EXPECT_EQ(callsOf("plain.bin", "p"), 5);
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreBeginBatch(), 0);  // one batch at a time
+    EXPECT_EQ(callsOf("new.bin", "n"), 4);
+    EXPECT_EQ(callsOf("new.bin", "nn"), 4);   // still the batch's own file
+    EXPECT_EQ(callsOf("old.bin", "o2"), 5);   // there before the batch
+    EXPECT_EQ(callsOf("case.bin", "c2"), 5);  // the same file, whatever the letter case
+    EXPECT_EQ(StoreRemove("older.bin"), 1);
+    EXPECT_EQ(callsOf("older.bin", "o3"), 5);  // removed in the batch, yet there before it
+    EXPECT_EQ(callsOf("gone.bin", "g"), 4);
+    EXPECT_EQ(StoreRemove("gone.bin"), 1);
+    EXPECT_EQ(callsOf("moved.bin", "m"), 4);
+    EXPECT_EQ(StoreRename("moved.bin", "landed.bin"), 1);
+    // The end syncs new.bin and landed.bin, once each; gone.bin is not there.
+    long before = StoreFaultCalls();
+    EXPECT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(StoreFaultCalls() - before, 2);
+    EXPECT_EQ(StoreEndBatch(), 0);
+    EXPECT_EQ(callsOf("later.bin", "l"), 5);
+    EXPECT_EQ(ReadFileBytes("new.bin"), "nn");
+    EXPECT_EQ(ReadFileBytes("old.bin"), "o2");
+    EXPECT_EQ(ReadFileBytes("CASE.BIN"), "c2");
+    EXPECT_EQ(ReadFileBytes("landed.bin"), "m");
+
+    // A failed sync at the end fails the batch, which is closed all the same.
+    for (long k = 1; k <= 2; ++k) {
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        EXPECT_EQ(callsOf(("a" + std::to_string(k)).c_str(), "a"), 4);
+        EXPECT_EQ(callsOf(("b" + std::to_string(k)).c_str(), "b"), 4);
+        StoreFaultArm(k, kStoreFaultSingle, 0);
+        EXPECT_EQ(StoreEndBatch(), 0) << k;
+        EXPECT_EQ(StoreFaultFired(), 1);
+        StoreFaultReset();
+        EXPECT_EQ(StoreBeginBatch(), 1);
+        EXPECT_EQ(StoreEndBatch(), 1);
+    }
+}

@@ -1,9 +1,15 @@
 // The 1.x observing lists: the index "obs.idx" walked entry by entry, each
 // entry read by position, and the list files "obs.000" to "obs.002" opened
-// through it and read object by object.
-// Input: "v1/obs.idx", "v1/obs.000", "v1/obs.001", "v1/obs.002" (parts).
+// through it and read object by object; then the observing-list import of
+// every position into a fresh user database, its user stars, comets and minor
+// planets read from the 1.x files of the input.
+// Input: "v1/obs.idx", "v1/obs.000", "v1/obs.001", "v1/obs.002",
+// "v1/stellar.bin", "v1/comet.bin", "v1/mp.bin" (parts).
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
+#include "shell/import_lists.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
@@ -12,12 +18,33 @@
 
 using namespace ferrimo::fuzz;
 
+namespace {
+
+const std::vector<std::string> kParts = {"v1/obs.idx",     "v1/obs.000",  "v1/obs.001", "v1/obs.002",
+                                         "v1/stellar.bin", "v1/comet.bin", "v1/mp.bin"};
+
+// The import of every position, twice: the second run meets the lists and
+// user objects of the first.
+void ImportAll(uint16_t count) {
+    std::filesystem::create_directories("user");
+    const std::vector<uint8_t> checks(count, 1);
+    for (int run = 0; run < 2; ++run) {
+        ImportCounters counters;
+        ImportV1ObservingListsCore(checks.data(), static_cast<int>(checks.size()), &counters);
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts({"v1/obs.idx", "v1/obs.000", "v1/obs.001", "v1/obs.002"}, data, size);
+    PutParts(kParts, data, size);
     SetV1Folder("v1");
     uint16_t count = 0;
     FILE* index = OpenV1ListIndex(&count);
-    if (!index) return 0;
+    if (!index) {
+        SetV1Folder(nullptr);
+        return 0;
+    }
     char name[33];
     for (int step = 0; step < 70000; ++step) {
         int position = NextV1ListEntry(index, count, name);
@@ -40,13 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(list);
     }
     std::fclose(index);
+    ImportAll(count);
     SetV1Folder(nullptr);
     return 0;
 }
 
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
-    const std::vector<std::string> names = {"v1/obs.idx", "v1/obs.000", "v1/obs.001", "v1/obs.002"};
+    const std::vector<std::string>& names = kParts;
     std::vector<FuzzSeed> seeds;
     seeds.push_back({"demo", PackWritten(names, [] { WriteDemoV1Folder("v1"); })});
     seeds.push_back({"stale-tail", PackWritten(names, [] {
@@ -60,6 +88,32 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          options.count = 1;
                          options.poison = true;
                          WriteV1ObservingLists("v1", {a, gone, a}, options);
+                     })});
+    seeds.push_back({"user-objects-cut", PackWritten(names, [] {
+                         // User objects whose ids the 1.x files do and do not hold, a
+                         // list cut short and a name without its NUL.
+                         V1ListFixture users;
+                         users.name = std::string(33, 'U');
+                         users.objects = {{0, 0, 1, 0, 2, 12}, {0, 0, 0, 0, 9, 12}, {0, 0, 0, 0, 3, 13},
+                                          {0, 0, 0, 0, 70000, 13}, {0, 0, 0, 0, 4, 14}, {0, 0, 0, 0, 0, 14},
+                                          {0, 0, 0, 0, 8, 15}};
+                         WriteV1ObservingLists("v1", {users, users});
+                         WriteV1ListFile("v1", 1, {{0, 0, 0, 0, 4, 14}});  // counts 7, holds 1
+                         V1StarFixture star;
+                         star.pid = 2;
+                         star.name = "Nova";
+                         WriteV1Stars("v1", {star});
+                         V1CometFixture comet;
+                         comet.id = 3;
+                         comet.name = "Comet";
+                         comet.designation = "C/2001 A1";
+                         V1CometFixture later = comet;
+                         later.epoch = 0.001;
+                         WriteV1Comets("v1", {comet, later});
+                         V1MinorPlanetFixture planet;
+                         planet.id = 4;
+                         planet.name = "Planet";
+                         WriteV1MinorPlanets("v1", {planet});
                      })});
     return seeds;
 }

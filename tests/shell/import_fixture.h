@@ -46,6 +46,12 @@ protected:
         if (ImportLog) std::fflush(ImportLog);
         return ReadFileBytes("ferrimo.log");
     }
+    // An empty "ferrimo.log", open again.
+    static void RestartLog() {
+        ResetImportLog();
+        std::filesystem::remove(kImportLogPath);
+        OpenImportLog();
+    }
     // The core over these check bytes.
     int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
         return core_(checks.data(), static_cast<int>(checks.size()), counters);

@@ -432,6 +432,7 @@ TEST_F(Startup, TabSwitchesRebuildTheChild) {
     g_fills = 0;
     SetTabRowForTest(0, {"TESTCHILD", TestChildProc, FillTestChild});
     SetTabRowForTest(1, {"TESTCHILD", TestChildProc, FillTestChild});
+    SetTabRowForTest(2, {nullptr, nullptr, nullptr});
     static HWND first, second;
     ScriptAccept();
     ScriptCall([] {

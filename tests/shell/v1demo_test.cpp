@@ -6,8 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "finder/common.h"
+#include "finder/deepsky.h"
+#include "finder/stars.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/demo_catalogs.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -53,7 +57,7 @@ TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
     uint16_t objects = 0;
     f = OpenV1List(2, &objects);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(objects, 3);
+    EXPECT_EQ(objects, 4);
     std::fclose(f);
 
     uint32_t n = 0;
@@ -100,6 +104,48 @@ TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
         }
     }
     EXPECT_EQ(entries, 3);
+    ResetShellState();
+}
+
+// The catalog objects of the demo's first list are those the demo catalogs
+// hold under these designations, so that its import names them.
+using V1DemoCatalogObjects = DemoCatalogs;
+
+TEST_F(V1DemoCatalogObjects, TheShowpiecesAreFoundInTheDemoCatalogs) {
+    using Finder = int32_t (*)(uint32_t, const char*, LocationRecord*, TimeContext*, ObjectRecord*, int32_t);
+    struct Expected {
+        const char* designation;
+        uint8_t type;
+        int kind;
+        Finder find;
+    };
+    const std::vector<Expected> expected = {
+        {"M 31", 6, kDeepSkyMessier, FindGalaxyObjects},
+        {"NGC 7000", 9, kDeepSkyNgc, FindDiffuseNebulaObjects},
+        {"Albireo", 5, kStarCommonName, FindStarObjects},
+        {"M 13", 11, kDeepSkyMessier, FindGlobularObjects},
+    };
+    ASSERT_TRUE(WriteDemoV1Folder("v1"));
+    SetV1Folder("v1");
+    uint16_t count = 0;
+    FILE* list = OpenV1List(0, &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, expected.size());
+    ASSERT_EQ(SkipV1ListHeader(list), 1);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.designation);
+        V1ObjectEntry object;
+        ASSERT_EQ(std::fread(&object, sizeof object, 1, list), 1u);
+        EXPECT_EQ(object.objectType, e.type);
+        ObjectRecord records[kMaxFoundRecords];
+        for (ObjectRecord& r : records) ClearObjectRecord(&r);
+        records[0].designationKind = static_cast<uint8_t>(e.kind);
+        ASSERT_EQ(e.find(0, e.designation, nullptr, nullptr, records, 0), 1);
+        const uint32_t found = records[0].objectId;
+        const int32_t listed = object.objectId;
+        EXPECT_EQ(static_cast<int32_t>(found), listed);
+    }
+    std::fclose(list);
     ResetShellState();
 }
 

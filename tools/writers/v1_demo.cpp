@@ -62,10 +62,12 @@ std::vector<V1InstrumentFixture> DemoInstruments() {
 std::vector<V1ListFixture> DemoLists() {
     V1ListFixture showpieces;
     showpieces.name = "Autumn Showpieces";
+    // Objects of the demo catalogs (data/catalogs), by their record numbers there.
     showpieces.objects = {
-        {0.18648f, 0.72028f, 0, 3.4f, 224, 6},   // a galaxy
-        {0.99170f, 0.42080f, 0, 1.6f, 45, 10},   // an open cluster
-        {5.41862f, 0.15880f, 0, 2.4f, 1001, 5},  // a star
+        {0.18648f, 0.72028f, 0, 3.4f, 192, 6},   // M 31, a galaxy
+        {5.49180f, 0.77030f, 0, 4.0f, 187, 9},   // NGC 7000, a diffuse nebula
+        {5.10873f, 0.48757f, 0, 3.1f, 7405, 5},  // Albireo, a star
+        {4.37180f, 0.63670f, 0, 5.8f, 127, 11},  // M 13, a globular cluster
     };
     V1ListFixture deleted;
     deleted.name = "Spring Galaxies";
@@ -76,6 +78,7 @@ std::vector<V1ListFixture> DemoLists() {
         {1.20000f, 0.30000f, 1, 9.5f, 1, 12},   // the user star of PID 1
         {2.10000f, -0.20000f, 0, 8.0f, 1, 13},  // the user comet of id 1
         {3.30000f, 0.10000f, 0, 11.0f, 1, 14},  // the user minor planet of id 1
+        {5.10873f, 0.48757f, 0, 3.1f, 2, 12},   // the user star of PID 2, named by a catalog number
     };
     return {showpieces, deleted, mine};
 }
@@ -118,6 +121,14 @@ bool WriteDemoV1Folder(const std::string& folder) {
     star.declination = 102261126;     // 0.3 rad
     star.magnitude = 950;
     star.name = "My Variable";
+    // A star the user entered by its catalog number: the import finds it in
+    // the catalogs (Albireo) instead of keeping it as the user's own.
+    V1StarFixture numbered;
+    numbered.pid = 2;
+    numbered.rightAscension = 1746075215;  // 5.10873 rad
+    numbered.declination = 166642961;      // 0.48757 rad
+    numbered.magnitude = 308;
+    numbered.name = "SAO 87301";
 
     V1CometFixture early, late;
     early.id = late.id = 1;
@@ -147,7 +158,7 @@ bool WriteDemoV1Folder(const std::string& folder) {
 
     return WriteV1Charts(folder) && WriteV1Locations(folder, sites) &&
            WriteV1Instruments(folder, DemoInstruments()) && WriteV1ObservingLists(folder, DemoLists()) &&
-           WriteV1Stars(folder, {star}) && WriteV1Comets(folder, {early, late}) &&
+           WriteV1Stars(folder, {star, numbered}) && WriteV1Comets(folder, {early, late}) &&
            WriteV1MinorPlanets(folder, {planet}) && WriteV1LogClassIndexes(folder, classes) &&
            WriteV1LogEntry(folder, 4, 1,
                            DemoLogEntry(home, 2, 2451790.65, vega, "Reflector 200mm", "Bright and white.")) &&

@@ -1,0 +1,114 @@
+// Time of the observing-list import's walk (without windows) for 1,000 and
+// 2,000 1.x lists of 20 catalog objects each, beside a plain copy of the
+// files that import wrote followed by one sync of each copy. The import
+// should stay within 3x of the copy at 1,000 lists, and grow linearly: 2,000
+// lists within 2.2x of 1,000.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/import_lists.h"
+#include "shell/winmain.h"
+#include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ferrimo::test::TempWorkDir;
+
+constexpr int kObjectsPerList = 20;
+
+// A working folder with "user" and a 1.x folder of n lists, all of them to
+// be imported.
+struct ImportFolder {
+    TempWorkDir dir;
+    std::vector<uint8_t> checks;
+    bool ok = false;
+    explicit ImportFolder(int n) : checks(static_cast<std::size_t>(n), 1) {
+        std::vector<ferrimo::test::V1ListFixture> lists(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            lists[i].name = "List " + std::to_string(i);
+            for (int j = 0; j < kObjectsPerList; ++j)
+                lists[i].objects.push_back({0.1f * j, 0.05f * j, 0, 5.0f, 100 * i + j + 1, 6});
+        }
+        fs::create_directories("user");
+        ok = ferrimo::test::WriteV1Charts("v1") && ferrimo::test::WriteV1ObservingLists("v1", lists);
+        SetV1Folder("v1");
+    }
+    ~ImportFolder() { ResetShellState(); }
+    int Import(ImportCounters* counters) {
+        return ImportV1ObservingListsCore(checks.data(), static_cast<int>(checks.size()), counters);
+    }
+};
+
+void BM_ImportLists(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Written and removed outside the timed part.
+        auto folder = std::make_unique<ImportFolder>(n);
+        if (!folder->ok) {
+            state.SkipWithError("the 1.x folder was not written");
+            return;
+        }
+        ImportCounters counters;
+        state.ResumeTiming();
+        const int outcome = folder->Import(&counters);
+        state.PauseTiming();
+        if (outcome != kImportCompleted || counters.imported != n) state.SkipWithError("the import failed");
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Copies a file with plain reads and writes.
+bool CopyPlain(const fs::path& from, const fs::path& to) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
+    bool ok = in && out;
+    char buffer[4096];
+    for (std::size_t got; ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, got, out) == got;
+    if (out && std::fclose(out) != 0) ok = false;
+    if (in) std::fclose(in);
+    return ok;
+}
+
+void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<ImportFolder>(n);
+        ImportCounters counters;
+        if (!folder->ok || folder->Import(&counters) != kImportCompleted) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator("user/lists")) files.push_back(entry.path());
+        fs::create_directories("copy");
+        state.ResumeTiming();
+        for (const fs::path& file : files)
+            if (!CopyPlain(file, fs::path("copy") / file.filename())) state.SkipWithError("a copy failed");
+        for (const fs::path& file : files) {
+            const int fd = open((fs::path("copy") / file.filename()).c_str(), O_RDONLY);
+            if (fd < 0 || fsync(fd) != 0) state.SkipWithError("a sync failed");
+            if (fd >= 0) close(fd);
+        }
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportLists)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyWhatTheImportWroteAndSyncEach)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

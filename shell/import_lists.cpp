@@ -1,0 +1,235 @@
+#include "shell/import_lists.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/table.h"
+#include "files/fields.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "shell/import_objects.h"
+#include "shell/importlog.h"
+#include "shell/listdlg.h"
+#include "shell/v1readers.h"
+#include "stores/lists.h"
+
+namespace {
+
+// The log line of an object left out, by the status of its conversion; all
+// of them take the list's name, the object's place and the list's count.
+const char* SkippedObjectLine(int status) {
+    switch (status) {
+        case kImportObjectUnresolved: return "Observing List: No object PID for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoV1Stars:
+            return "Observing List: Error opening V1.x stellar data for %s -> %d of %d (skipped)\n";
+        case kImportObjectV1StarNotFound:
+            return "Observing List: Error finding V1.x stellar database entry for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoStarStore:
+            return "Observing List: Error opening stellar database for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoV1Comets:
+            return "Observing List: Error opening V1.x comet data for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoCometStore:
+            return "Observing List: Error opening comet database for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoV1MinorPlanets:
+            return "Observing List: Error opening V1.x MP data for %s -> %d of %d (skipped)\n";
+        case kImportObjectNoMinorPlanetStore:
+            return "Observing List: Error opening MP database for %s -> %d of %d (skipped)\n";
+        default: return nullptr;
+    }
+}
+
+void WriteSkippedObjectLine(int status, const std::string& name, int j, int m) {
+    if (const char* line = SkippedObjectLine(status)) WriteImportLog(line, name.c_str(), j, m);
+}
+
+// Types 1 to 14 are objects; 0 is none, and 15 and above are not carried.
+bool IsImportedType(uint8_t type) { return type != 0 && type < kObjectFixedPosition; }
+
+// The new list being filled. Whatever ends it, it is closed with the number
+// of objects written, so that what was written stays counted.
+struct NewList {
+    FILE* file = nullptr;
+    int16_t slot = -1;
+    uint16_t written = 0;
+    int Close() {
+        if (!file) return 1;
+        FILE* open = file;
+        file = nullptr;
+        return CloseList(open, slot, written);
+    }
+    ~NewList() { Close(); }
+};
+
+// How one list ended: the import goes on with the next list, or it stops.
+enum ListEnd { kNextList, kStopImport };
+
+ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupContext* context,
+                      ImportCounters& count) {
+    const std::string name = ferrimo::FieldText(entry.name);
+    const int m = static_cast<int16_t>(entry.objectCount);
+
+    uint16_t listed = 0;
+    UniqueFile v1(OpenV1List(position, &listed));
+    if (!v1) {
+        WriteImportLog("Observing List: Warning: unable to open V1.x observing list -> %s (%d)\n",
+                       BuildV1ListFileName(position).c_str(), position);
+        return kNextList;
+    }
+    if (!SkipV1ListHeader(v1.get())) {
+        WriteImportLog("Observing List: Warning: error initializing V1.x observing list -> %d\n", position);
+        return kNextList;
+    }
+    if (FindListByName(name.c_str(), nullptr) >= 0) {
+        WriteImportLog("Observing List: Warning: observing list already exists (not imported) -> %s\n", name.c_str());
+        ++count.skipped;
+        return kNextList;
+    }
+
+    NewList list;
+    const int slot = CreateList(name.c_str(), nullptr);
+    if (slot < 0) {
+        WriteImportLog("Observing List: Error creating new observing list\n");
+        return kStopImport;
+    }
+    list.slot = static_cast<int16_t>(slot);
+    uint16_t stored = 0;
+    list.file = OpenList(list.slot, &stored);
+    if (!list.file) {
+        WriteImportLog("Observing List: Error opening new observing list\n");
+        return kStopImport;
+    }
+    list.written = stored;
+    if (!SeekListRecord(list.file, static_cast<int16_t>(stored))) {
+        WriteImportLog("Observing List: Error inializing new observing list\n");
+        return kStopImport;
+    }
+    if (!WriteListDescription(list.slot, kImportedListDescription)) {
+        WriteImportLog("Observing List: Error writing new observing list description\n");
+        return kStopImport;
+    }
+
+    for (int j = 0; j < m; ++j) {
+        V1ObjectEntry object;
+        if (std::fread(&object, sizeof object, 1, v1.get()) != 1) {
+            // The list stays with the objects written so far.
+            WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
+            ++count.skipped;
+            return kNextList;
+        }
+        if (!IsImportedType(object.objectType)) continue;
+        ObjectRecord record;
+        const int status = ConvertV1Object(object, context, &record);
+        if (status != kImportObjectReady) {
+            WriteSkippedObjectLine(status, name, j, m);
+            ++count.objectsSkipped;
+            continue;
+        }
+        if (!WriteListEntry(list.file, &record, &list.written)) {
+            WriteImportLog("Observing List: Error adding object to database for %s -> %d of %d\n", name.c_str(), j,
+                           m);
+            return kStopImport;
+        }
+    }
+    if (!list.Close()) {
+        // The list's objects are in its file, but its slot does not count them.
+        WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
+        return kStopImport;
+    }
+    ++count.imported;
+    return kNextList;
+}
+
+// The walk over the index; kImportCompleted when every position was visited.
+int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* context, ImportCounters& count) {
+    if (!checks) {
+        WriteImportLog("Observing List: Internal error\n");
+        return kImportIncomplete;
+    }
+    uint16_t positions = 0;
+    UniqueFile index(OpenV1ListIndex(&positions));
+    if (!index) {
+        WriteImportLog("Observing List: Unable to open V1.x observing list index\n");
+        return kImportIncomplete;
+    }
+    if (!RewindV1ListIndex(index.get())) {
+        WriteImportLog("Observing List: Error initializing V1.x observing list index\n");
+        return kImportIncomplete;
+    }
+    for (int i = 0; i < positions; ++i) {
+        V1ListIndexEntry entry;
+        if (std::fread(&entry, sizeof entry, 1, index.get()) != 1) {
+            WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
+                           static_cast<int>(positions));
+            return kImportIncomplete;
+        }
+        if (i >= checkCount || checks[i] == 0) continue;
+        ++count.total;
+        if (ImportOneList(i, entry, context, count) == kStopImport) return kImportIncomplete;
+    }
+    return kImportCompleted;
+}
+
+}  // namespace
+
+void FillObservingListTable(HWND dialog) {
+    HWND table = ResetListTable(dialog, "Observing List\tObjects");
+    uint16_t count = 0;
+    UniqueFile index(OpenV1ListIndex(&count));
+    if (!index) return;
+    std::vector<int> listed;
+    char name[sizeof(V1ListIndexEntry::name) + 1];
+    for (;;) {
+        const int next = NextV1ListEntry(index.get(), count, name);
+        if (next <= 0) break;
+        const int position = next - 1;
+        uint16_t objects = 0;
+        UniqueFile list(OpenV1List(position, &objects));
+        if (!list) continue;
+        char text[sizeof name + 16];
+        std::snprintf(text, sizeof text, "%s\t%4d", name, static_cast<int>(objects));
+        const int row = AddListRow(table, text, static_cast<uint32_t>(position));
+        if (row < 0) continue;
+        WriteImportLog("index=%3d ret=%3d n=%3d %s\n", row, position, static_cast<int>(listed.size()), text);
+        listed.push_back(position);
+    }
+    index.reset();
+    if (listed.empty()) return;
+    // One check byte per position up to the last one listed, all clear; then
+    // the listed ones set, so that deleted and unreadable lists stay out.
+    const int highest = listed.back();
+    SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(highest + 1), 0);
+    auto* checks = reinterpret_cast<uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    if (!checks) return;
+    for (int position : listed) checks[position] = 1;
+}
+
+int WriteListEntry(FILE* list, const ObjectRecord* record, uint16_t* count) {
+    if (!list || !record || !count || *count >= kMaxListObjects) return 0;
+    if (!StoreWriteHere(list, record, sizeof *record)) return 0;
+    ++*count;
+    return 1;
+}
+
+int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    // The site and time of every designation look-up of the run, first.
+    ImportLookupContext context;
+    BuildImportLookupContext(&context);
+    ImportCounters local;
+    ImportCounters& count = counters ? *counters : local;
+    count = ImportCounters{};
+
+    // The list and description files of the import are new: they are synced
+    // once, at the end, rather than one by one.
+    const bool batched = StoreBeginBatch() == 1;
+    int outcome = WalkV1Lists(checks, checkCount, &context, count);
+    if (batched && !StoreEndBatch()) {
+        WriteImportLog("Observing List: Error saving the imported lists\n");
+        outcome = kImportIncomplete;
+    }
+    return outcome;
+}
+
+int ImportV1ObservingLists(HWND listDialog) {
+    return RunListImport(listDialog, ImportV1ObservingListsCore, FormatListImportResult);
+}

@@ -1,0 +1,186 @@
+#include "shell/import_objects.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "astro/calendar.h"
+#include "astro/stringutil.h"
+#include "catalogs/comet_user.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/supplemental.h"
+#include "files/fields.h"
+#include "files/storefile.h"
+#include "finder/common.h"
+#include "finder/names.h"
+#include "finder/parse_designation.h"
+#include "platform/kernel/fileio.h"
+#include "shell/v1readers.h"
+
+namespace {
+
+// The site of the look-ups: Palomar Observatory.
+constexpr double kLookupLongitude = 2.0395917638805736;  // 116.86 degrees west
+constexpr double kLookupLatitude = 0.5822418384653083;   // 33.36 degrees north
+constexpr double kLookupLimitingMagnitude = 6.5;
+constexpr double kLookupZone = -8.0;
+constexpr char kLookupSiteName[] = "Palomar Observatory";
+
+// The ObjectId of a user object that no store took.
+constexpr uint32_t kNoObjectId = 0xFFFFFFFFu;
+
+// What a resolver gives when the catalogs named the object: the record is
+// the finder's, whole.
+constexpr int kImportObjectFound = -1;
+
+// The DesignationKind of a common name, whatever the type.
+constexpr uint8_t kCommonNameKind = 1;
+
+// The highest id the 16-bit comet ids of "comet.bin" can name.
+constexpr int32_t kMaxV1CometId = 65535;
+
+// Type, class flags and the 1.x flags of a user object, whatever its identifier.
+void SetUserObject(ObjectRecord* record, uint8_t type, uint8_t flags) {
+    record->objectType = type;
+    record->classFlags = ClassFlagsFromType(type, 0, 0, 0);
+    record->listFlags = flags;
+}
+
+// The first object that the star's name finds in the catalogs, into record;
+// false when the name finds none.
+bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext* context, ObjectRecord* record) {
+    // The parser gets a copy within the name's field: the field may lack its NUL.
+    char name[sizeof star.name + 1];
+    ferrimo::CopyFullWidthField(name, star.name);
+    ObjectRecord found[kMaxFoundRecords];
+    std::memset(found, 0, sizeof found);
+    LocationRecord* site = context ? &context->site : nullptr;
+    TimeContext* time = context ? &context->time : nullptr;
+    if (ParseDesignation(name, 0.0, site, time, found) < 1) return false;
+    // A name is looked up by its beginning: "Alb" finds Albireo. A star
+    // found by its common name is taken only when that name is the user's
+    // whole, letter case aside; otherwise the star stays the user's own.
+    if (found[0].designationKind == kCommonNameKind) {
+        char shown[kObjectNameSize];
+        if (FormatObjectName(&found[0], shown, nullptr, nullptr, nullptr) == 0) return false;
+        if (CompareNoCase(shown, name) != 0) return false;
+    }
+    *record = found[0];
+    return true;
+}
+
+int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* record) {
+    if (pid < 1) return kImportObjectUnresolved;
+    SupplementalStarRecord star;
+    {
+        uint32_t count = 0;
+        UniqueFile v1(OpenV1Stars(&count));
+        if (!v1) return kImportObjectNoV1Stars;
+        if (GetV1StarByPid(v1.get(), pid, &star, nullptr) == 0) return kImportObjectV1StarNotFound;
+    }
+    if (FindStarDesignation(star, context, record)) return kImportObjectFound;
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenSupplementalStarStore(&count));
+    if (!store) return kImportObjectNoStarStore;
+    if (AddOrReplaceSupplementalStar(store.get(), &star) != 0) record->objectId = star.id;
+    return kImportObjectReady;
+}
+
+int ResolveUserComet(int32_t id, ObjectRecord* record) {
+    if (id < 1 || id > kMaxV1CometId) return kImportObjectUnresolved;
+    uint32_t v1Count = 0;
+    UniqueFile v1(OpenV1Comets(&v1Count));
+    if (!v1) return kImportObjectNoV1Comets;
+    V1CometRecord set;
+    RewindV1Comets(v1.get(), &set);
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenSupplementalCometStore(&count));
+    if (!store) return kImportObjectNoCometStore;
+    uint16_t index = 0;
+    while (FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1) {
+        CometRecord comet;
+        CometRecordFromV1(set, &comet);
+        // Also a set already stored (-1) names the comet.
+        if (AddSupplementalComet(store.get(), &comet) != 0) record->objectId = comet.cometId;
+    }
+    return kImportObjectReady;
+}
+
+int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record) {
+    if (id < 1) return kImportObjectUnresolved;
+    uint32_t v1Count = 0;
+    UniqueFile v1(OpenV1MinorPlanets(&v1Count));
+    if (!v1) return kImportObjectNoV1MinorPlanets;
+    SupplementalMinorPlanetRecord set;
+    RewindV1MinorPlanets(v1.get(), &set);
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+    if (!store) return kImportObjectNoMinorPlanetStore;
+    uint32_t index = 0;
+    while (FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) ==
+           1) {
+        // The add writes the store's identifier into what it is given; the
+        // cursor's buffer keeps the 1.x id it walks by.
+        SupplementalMinorPlanetRecord added = set;
+        if (AddSupplementalMinorPlanet(store.get(), &added, &count) != 0) record->objectId = added.objectId;
+    }
+    return kImportObjectReady;
+}
+
+}  // namespace
+
+void BuildImportLookupContext(ImportLookupContext* context) {
+    if (!context) return;
+    std::memset(context, 0, sizeof *context);
+    char name[sizeof kLookupSiteName];
+    std::memcpy(name, kLookupSiteName, sizeof name);
+    InitLocation(&context->site, kLookupLongitude, kLookupLatitude, 0.0, kLookupLimitingMagnitude, kLookupZone,
+                 name);
+    SetDateRecord(&context->time.date, &context->site, 1, 1, 2000, 0.0, kTimeUniversal);
+    ComputeTimeContext(&context->time, 0.0);
+    ComputeSiderealTime(&context->site, &context->time);
+}
+
+int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record) {
+    std::memset(record, 0, sizeof *record);
+    ClearObjectRecord(record);
+    const uint8_t type = entry.objectType;
+    const int32_t id = entry.objectId;
+    const uint8_t flags = entry.flags;
+    if (!IsUserObjectType(type)) {
+        record->objectId = static_cast<uint32_t>(id);
+        record->objectType = type;
+        record->classFlags = ClassFlagsFromType(type, 0, 0, 0);
+        record->listFlags = flags;
+        return kImportObjectReady;
+    }
+    record->objectId = kNoObjectId;
+    int status = kImportObjectUnresolved;
+    switch (type) {
+        case kObjectUserStar: status = ResolveUserStar(id, context, record); break;
+        case kObjectUserComet: status = ResolveUserComet(id, record); break;
+        case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record); break;
+        default: break;  // a user deep-sky object has no 1.x store
+    }
+    // A catalog object found for a user star stays as the finder gave it.
+    if (status == kImportObjectFound) return kImportObjectReady;
+    SetUserObject(record, type, flags);
+    if (status == kImportObjectReady && record->objectId == kNoObjectId) return kImportObjectUnresolved;
+    return status;
+}
+
+void CometRecordFromV1(const V1CometRecord& v1, CometRecord* out) {
+    std::memset(out, 0, sizeof *out);
+    out->number = v1.periodicNumber;
+    out->type = v1.typeLetter;
+    CopyBounded(out->name, v1.name, sizeof out->name);
+    std::memcpy(out->designation, v1.designation, sizeof v1.designation);
+    out->cometId = v1.id;
+    out->perihelionTime = v1.perihelionTime;
+    out->epoch = v1.epoch;
+    // q, e, the argument of perihelion, the node, the inclination, g and k,
+    // in this order on both sides.
+    std::memcpy(reinterpret_cast<char*>(out) + offsetof(CometRecord, perihelionDistance),
+                reinterpret_cast<const char*>(&v1) + offsetof(V1CometRecord, elements), sizeof v1.elements);
+    out->tailParameter = v1.scaledParameter;
+    CopyBounded(out->reference, v1.reference, sizeof v1.reference);
+}
