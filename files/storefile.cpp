@@ -280,6 +280,21 @@ int64_t StoreFileLength(FILE* file) {
     return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+int64_t StoreBytesLeft(FILE* file) {
+    if (!file) return -1;
+    const off_t here = ftello(file);
+    struct stat st;
+    if (here < 0 || fstat(fileno(file), &st) != 0) return -1;
+    return st.st_size > here ? static_cast<int64_t>(st.st_size - here) : 0;
+}
+
+int StoreTruncate(FILE* file, int64_t length) {
+    if (!file || length < 0) return 0;
+    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return 0;
+    return SeekTo(file, length);
+}
+
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
     if (count < 0) return 0;
     const int64_t length = StoreFileLength(file);

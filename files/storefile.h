@@ -80,6 +80,12 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1.
 int64_t StoreFileLength(FILE* file);
+// Bytes from the stream's position to the end of the file, the position left
+// as it was; -1 when it cannot be told.
+int64_t StoreBytesLeft(FILE* file);
+// Cuts the file back to length bytes (a write-side call) and leaves the
+// stream there: 1, or 0.
+int StoreTruncate(FILE* file, int64_t length);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase
 // (it may hold more), else 0. An append goes to slot count only then: a
 // damaged count must not send the write far past the end of the file.

@@ -1,0 +1,501 @@
+#include "stores/logindex.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "astro/calendar.h"
+#include "astro/stringutil.h"
+#include "catalogs/constellations.h"
+#include "files/binsearch.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "finder/dispatch.h"
+#include "platform/kernel/fileio.h"
+
+namespace {
+
+constexpr int64_t kIndexBase = 4;
+constexpr const char* kClassFolder = "user/log/class";
+constexpr const char* kNightFolder = "user/log/night";
+constexpr const char* kObserverFolder = "user/log/observer";
+constexpr const char* kInstrumentFolder = "user/log/instrument";
+constexpr const char* kLocationFolder = "user/log/loc";
+constexpr const char* kConstellationFolder = "user/log/cons";
+constexpr uint32_t kZeroCount = 0;
+
+int64_t EntryOffset(int64_t i) { return kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * i; }
+
+// The class and key under which an object is filed; false for an object
+// without a class folder.
+bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
+    const int32_t objectClass = LogClassFromFlag(obj->classFlags);
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return false;
+    key->objectClass = objectClass;
+    key->key = LogObjectKey(obj->objectType, obj->objectId);
+    return true;
+}
+
+// Opens an index for update, creating a missing one with count 0; the count
+// is read and checked against the file.
+FILE* OpenIndexFile(const std::string& path, uint32_t* count) {
+    if (path.empty() || !count) return nullptr;
+    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount));
+    if (!file) return nullptr;
+    uint32_t n = 0;
+    if (!StoreReadAt(file.get(), 0, &n, sizeof n) || !StoreHoldsSlots(file.get(), kIndexBase, sizeof(LogIndexEntry), n))
+        return nullptr;
+    if (std::fseek(file.get(), kIndexBase, SEEK_SET) != 0) return nullptr;
+    *count = n;
+    return file.release();
+}
+
+// Deletes the index when it counts no entry: 1 deleted, 0 nothing to do (a
+// missing or unreadable file, or one with entries), -1 when the delete failed.
+int DropIfEmpty(const std::string& path) {
+    if (path.empty() || !FileExists(path.c_str())) return 0;
+    uint32_t count = 1;
+    {
+        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+        if (!file || !StoreReadAt(file.get(), 0, &count, sizeof count)) return 0;
+    }
+    if (count >= 1) return 0;
+    return StoreRemove(path.c_str()) ? 1 : -1;
+}
+
+std::string EncodedIndexPath(const char* folder, const char* name) {
+    if (!name || !*name) return {};
+    std::string encoded(name);
+    EncodeFileName(encoded.data());
+    return std::string(folder) + "/" + encoded + ".idx";
+}
+
+int BeginEnum(LogFacetEnumState* state, const char* folder) {
+    if (!state) return 0;
+    state->folder = folder;
+    state->names = ListPlainFiles(folder, "*.idx");
+    state->position = 0;
+    state->status = state->names.empty() ? 1 : 0;
+    return state->status == 0 ? 1 : 0;
+}
+
+// The current file name, moving the enumeration on; false when exhausted.
+bool TakeName(LogFacetEnumState* state, std::string* name) {
+    if (!state || state->status != 0 || state->position >= state->names.size()) {
+        if (state) state->status = 1;
+        return false;
+    }
+    *name = state->names[state->position++];
+    if (state->position >= state->names.size()) state->status = 1;
+    return true;
+}
+
+// The file name without its ".idx"; false when it does not end so or the
+// rest does not fit in size bytes with its NUL.
+bool StemOf(const std::string& file, std::size_t size, std::string* stem) {
+    if (file.size() < 4 || CompareNoCase(file.substr(file.size() - 4).c_str(), ".idx") != 0) return false;
+    *stem = file.substr(0, file.size() - 4);
+    return !stem->empty() && stem->size() < size;
+}
+
+int NextNamed(LogFacetEnumState* state, char* name, std::size_t size, bool decode) {
+    std::string file;
+    if (!name || !TakeName(state, &file)) return 0;
+    std::string stem;
+    if (!StemOf(file, size, &stem)) return -1;
+    if (decode) DecodeFileName(stem.data());
+    std::memcpy(name, stem.c_str(), stem.size() + 1);
+    return 1;
+}
+
+// Reads one whole entry at position i.
+int ReadRawEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
+    return index && i >= 0 && StoreReadAt(index, EntryOffset(i), entry, sizeof *entry);
+}
+
+// The common steps of the moves, from the working objects at the old and
+// the new time.
+// A move never creates the old index: an object that is not there stays
+// unfiled, and nothing is written.
+int MoveBetween(const ObjectRecord& oldObject, const std::string& from, const ObjectRecord& newObject,
+                const std::string& to, uint32_t serial) {
+    if (from.empty() || to.empty() || !FileExists(from.c_str())) return 0;
+    LogIndexEntry removed{};
+    // Files the object again in the old index (re-created when it was
+    // dropped), with its old serial.
+    auto putBack = [&] {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(from, &count));
+        if (index) AddLogIndexEntry(index.get(), &oldObject, removed.serial);
+        return 0;
+    };
+    {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(from, &count));
+        if (!index) return 0;
+        LogIndexKey key;
+        if (!IndexKeyOf(&oldObject, &key)) return 0;
+        const int32_t at = FindLogIndexEntry(index.get(), key.objectClass, key.key, &count);
+        if (at < 0 || !ReadRawEntry(index.get(), at, &removed)) return 0;
+        if (!RemoveLogIndexEntry(index.get(), &oldObject)) return 0;
+    }
+    // An empty index that cannot be deleted would outlive its last object.
+    if (DropIfEmpty(from) < 0) return putBack();
+    bool added = false;
+    {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(to, &count));
+        added = index && AddLogIndexEntry(index.get(), &newObject, serial);
+    }
+    return added ? 1 : putBack();
+}
+
+// The working object of the record at an instant; false when the instant has
+// no date.
+bool WorkingObjectAt(const LogEntryRecord* rec, double julianDay, ObjectRecord* obj, TimeContext* time) {
+    LocationRecord site = rec->site;
+    if (!MakeLogTimeContext(&site, julianDay, time)) return false;
+    MakeLogWorkingObject(rec, time, obj);
+    return true;
+}
+
+std::string NightIndexOf(const LogEntryRecord* rec, double julianDay) {
+    LocationRecord site = rec->site;
+    int32_t y = 0, m = 0, d = 0;
+    if (!GetLogNightDate(&site, julianDay, &y, &m, &d)) return {};
+    return LogNightIndexPath(y, m, d);
+}
+
+}  // namespace
+
+// ---- Time ----
+
+int MakeLogTimeContext(const LocationRecord* site, double julianDay, TimeContext* time) {
+    if (!time) return 0;
+    std::memset(time, 0, sizeof *time);
+    if (!std::isfinite(julianDay)) return 0;
+    DateRecord date{};
+    date.julianDay = julianDay;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) {
+        return 0;
+    }
+    time->date = date;
+    ComputeTimeContext(time, 0.0);
+    ComputeSiderealTime(site, time);
+    return 1;
+}
+
+int GetLogNightDate(const LocationRecord* site, double julianDay, int32_t* year, int32_t* month, int32_t* day) {
+    if (!year || !month || !day || !std::isfinite(julianDay)) return 0;
+    DateRecord date{};
+    date.julianDay = julianDay;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) return 0;
+    const int16_t m = date.month, d = date.day, y = date.year;
+    const double local = date.localHours;
+    if (!SetDateRecord(&date, site, m, d, y, local - 12.0, kTimeLocal)) return 0;
+    date.month = 0;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) return 0;
+    *year = date.year;
+    *month = date.month;
+    *day = date.day;
+    return 1;
+}
+
+void MakeLogWorkingObject(const LogEntryRecord* rec, const TimeContext* time, ObjectRecord* obj) {
+    if (!rec || !time || !obj) return;
+    ClearObjectRecord(obj);
+    obj->objectId = rec->objectId;
+    obj->objectType = rec->objectType;
+    obj->classFlags = rec->classFlags;
+    LocationRecord site = rec->site;
+    TimeContext at = *time;
+    ReloadObject(obj, 0.0, &site, &at);
+    obj->classFlags = rec->classFlags;
+}
+
+// ---- Observer names ----
+
+int IsSafeLogObserverName(const char* name) {
+    if (!name || !*name) return 0;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+        if (*c < 32 || *c == 127 || std::strchr("/\\:*?\"<>|", *c)) return 0;
+    }
+    return 1;
+}
+
+// ---- Primitives ----
+
+int CompareLogIndexEntry(const void* key, FILE* index, int32_t i) {
+    const auto* k = static_cast<const LogIndexKey*>(key);
+    LogIndexEntry entry;
+    if (!k || !ReadRawEntry(index, i, &entry)) return -1;
+    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
+    const int32_t entryKey = static_cast<int32_t>(entry.key);
+    const int32_t wantKey = static_cast<int32_t>(k->key);
+    if (entryClass == k->objectClass && entryKey == wantKey) return 0;
+    if (entryClass > k->objectClass || (entryClass == k->objectClass && entryKey > wantKey)) return -1;
+    return 1;
+}
+
+int32_t FindLogIndexEntry(FILE* index, int32_t objectClass, uint32_t key, uint32_t* count) {
+    if (!index) return -2;
+    uint32_t n = 0;
+    if (!StoreReadAt(index, 0, &n, sizeof n)) return -2;
+    if (count) *count = n;
+    if (n > static_cast<uint32_t>(INT32_MAX) || !StoreHoldsSlots(index, kIndexBase, sizeof(LogIndexEntry), n))
+        return -2;
+    if (n < 1) return -1;
+    const LogIndexKey wanted{objectClass, key};
+    return BinarySearchFileIndex(index, 0, static_cast<int32_t>(n) - 1, &wanted, CompareLogIndexEntry);
+}
+
+uint32_t DecodeLogKey(uint32_t key, int32_t* isUser) {
+    if (isUser) *isUser = (key & kLogUserKeyBit) ? 1 : 0;
+    return key & ~kLogUserKeyBit;
+}
+
+int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
+    LogIndexEntry raw;
+    if (!entry || !ReadRawEntry(index, i, &raw)) return 0;
+    int32_t isUser = 0;
+    raw.key = DecodeLogKey(raw.key, &isUser);
+    *entry = raw;
+    return isUser ? 2 : 1;
+}
+
+int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
+    LogIndexKey key;
+    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) || !IndexKeyOf(obj, &key)) return 0;
+    uint32_t count = 0;
+    const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
+    if (at == -2) return 0;
+    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
+    if (at >= 0) return StoreOverwrite(index, EntryOffset(at), &entry, sizeof entry);
+
+    // The whole file as it is, so that a failed insert leaves it byte for byte.
+    const int64_t length = StoreFileLength(index);
+    if (length < 0) return 0;
+    std::vector<unsigned char> before(static_cast<std::size_t>(length));
+    if (length && !StoreReadAt(index, 0, before.data(), before.size())) return 0;
+    uint32_t slot = 0;
+    for (; slot < count; ++slot) {
+        LogIndexEntry e;
+        std::memcpy(&e, before.data() + EntryOffset(slot), sizeof e);
+        const int32_t c = static_cast<int32_t>(e.objectClass);
+        if (c > key.objectClass ||
+            (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key)))
+            break;
+    }
+    const uint32_t newCount = count + 1;
+    if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
+        return 1;
+    if (StoreWriteAt(index, 0, before.data(), before.size())) StoreTruncate(index, length);
+    return 0;
+}
+
+int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
+    LogIndexKey key;
+    if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
+    uint32_t count = 0;
+    const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
+    if (at < 0) return 0;
+    const uint32_t newCount = count - 1;
+    return StoreDeleteRecord(index, kIndexBase, sizeof(LogIndexEntry), static_cast<uint32_t>(at), count, 0, &newCount,
+                             sizeof newCount);
+}
+
+// ---- Index files ----
+
+std::string LogClassIndexPath(int32_t objectClass) {
+    if (objectClass < 0) return {};
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%02d.idx", kClassFolder, objectClass);
+    return path;
+}
+
+std::string LogNightIndexPath(int32_t year, int32_t month, int32_t day) {
+    char path[96];
+    std::snprintf(path, sizeof path, "%s/%04d%02d%02d.idx", kNightFolder, year, month, day);
+    return path;
+}
+
+std::string LogObserverIndexPath(const char* name) {
+    if (!IsSafeLogObserverName(name)) return {};
+    return std::string(kObserverFolder) + "/" + name + ".idx";
+}
+
+std::string LogInstrumentIndexPath(const char* name) { return EncodedIndexPath(kInstrumentFolder, name); }
+std::string LogLocationIndexPath(const char* name) { return EncodedIndexPath(kLocationFolder, name); }
+
+std::string LogConstellationIndexPath(int32_t index) {
+    if (index < 0) return {};
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%02d.idx", kConstellationFolder, index);
+    return path;
+}
+
+FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
+    return OpenIndexFile(LogClassIndexPath(objectClass), count);
+}
+FILE* OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count) {
+    return OpenIndexFile(LogNightIndexPath(year, month, day), count);
+}
+FILE* OpenLogObserverIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogObserverIndexPath(name), count);
+}
+FILE* OpenLogInstrumentIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogInstrumentIndexPath(name), count);
+}
+FILE* OpenLogLocationIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogLocationIndexPath(name), count);
+}
+FILE* OpenLogConstellationIndex(int32_t index, uint32_t* count) {
+    return OpenIndexFile(LogConstellationIndexPath(index), count);
+}
+
+int DropEmptyLogNightIndex(int32_t year, int32_t month, int32_t day) {
+    return DropIfEmpty(LogNightIndexPath(year, month, day)) == 1;
+}
+int DropEmptyLogObserverIndex(const char* name) { return DropIfEmpty(LogObserverIndexPath(name)) == 1; }
+int DropEmptyLogInstrumentIndex(const char* name) { return DropIfEmpty(LogInstrumentIndexPath(name)) == 1; }
+int DropEmptyLogLocationIndex(const char* name) { return DropIfEmpty(LogLocationIndexPath(name)) == 1; }
+int DropEmptyLogConstellationIndex(int32_t index) { return DropIfEmpty(LogConstellationIndexPath(index)) == 1; }
+
+// ---- Enumerations ----
+
+int BeginLogNightEnum(LogFacetEnumState* state) { return BeginEnum(state, kNightFolder); }
+int BeginLogClassEnum(LogFacetEnumState* state) { return BeginEnum(state, kClassFolder); }
+int BeginLogObserverEnum(LogFacetEnumState* state) { return BeginEnum(state, kObserverFolder); }
+int BeginLogInstrumentEnum(LogFacetEnumState* state) { return BeginEnum(state, kInstrumentFolder); }
+int BeginLogLocationEnum(LogFacetEnumState* state) { return BeginEnum(state, kLocationFolder); }
+int BeginLogConstellationEnum(LogFacetEnumState* state) { return BeginEnum(state, kConstellationFolder); }
+
+int NextLogNight(LogFacetEnumState* state, int32_t* year, int32_t* month, int32_t* day) {
+    std::string file;
+    if (!year || !month || !day || !TakeName(state, &file)) return 0;
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(file.c_str(), "%04d%02d%02d.idx", &y, &m, &d) != 3) return -1;
+    *year = y;
+    *month = m;
+    *day = d;
+    return 1;
+}
+
+int NextLogNightText(LogFacetEnumState* state, char* text) {
+    int32_t y = 0, m = 0, d = 0;
+    if (!text) return 0;
+    const int result = NextLogNight(state, &y, &m, &d);
+    if (result != 1) return result;
+    const char* month = GetMonthName(m);
+    if (!month) return -1;
+    std::snprintf(text, 32, "%4d %3.3s %2d", y, month, d);
+    return 1;
+}
+
+int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
+    if (!objectClass || !name) return 0;
+    std::string file;
+    while (TakeName(state, &file)) {
+        int c = 0;
+        char className[kObjectClassNameSize];
+        if (std::sscanf(file.c_str(), "%d.idx", &c) != 1 || !GetLogClassName(c, className)) return -1;
+        uint32_t count = 0;
+        {
+            UniqueFile index(PlatformFopen((state->folder + "/" + file).c_str(), "rb"));
+            if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
+        }
+        if (count == 0) continue;
+        *objectClass = c;
+        std::memcpy(name, className, sizeof className);
+        return 1;
+    }
+    return 0;
+}
+
+int NextLogObserver(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(ObserverRecord::name), false);
+}
+int NextLogInstrument(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(InstrumentRecord::name), true);
+}
+int NextLogLocation(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(LocationRecord::name), true);
+}
+
+int NextLogConstellation(LogFacetEnumState* state, int32_t* index, char* text, int32_t abbreviation) {
+    std::string file;
+    if (!index || !text || !TakeName(state, &file)) return 0;
+    int p = -1;
+    if (std::sscanf(file.c_str(), "%d.idx", &p) != 1 || p < 0 || p > 88) return -1;
+    if (abbreviation) {
+        char abbrev[kConstellationAbbrevSize];
+        if (!ConstellationAbbrevFromPart(p, abbrev)) return -1;
+        std::memcpy(text, abbrev, sizeof abbrev);
+    } else {
+        UniqueFile names(OpenConstellationNameTable());
+        char full[kConstellationNameSize];
+        if (!names || !ReadConstellationName(names.get(), static_cast<uint32_t>(p), full, nullptr, nullptr))
+            return -1;
+        std::memcpy(text, full, sizeof full);
+    }
+    *index = p;
+    return 1;
+}
+
+// ---- Moves ----
+
+int MoveLogNightIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulianDay) {
+    if (!rec) return 0;
+    ObjectRecord oldObject, newObject;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) || !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+        return 0;
+    return MoveBetween(oldObject, NightIndexOf(rec, oldJulianDay), newObject, NightIndexOf(rec, rec->julianDay), serial);
+}
+
+int MoveLogConstellationIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulianDay) {
+    if (!rec) return 0;
+    ObjectRecord oldObject, newObject;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) || !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+        return 0;
+    return MoveBetween(oldObject, LogConstellationIndexPath(oldObject.constellation), newObject,
+                       LogConstellationIndexPath(newObject.constellation), serial);
+}
+
+namespace {
+
+// The moves whose old value is a name: the working object at the record's time.
+int MoveByName(LogEntryRecord* rec, uint32_t serial, const std::string& from, const std::string& to) {
+    if (!rec) return 0;
+    ObjectRecord object;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, rec->julianDay, &object, &time)) return 0;
+    return MoveBetween(object, from, object, to, serial);
+}
+
+}  // namespace
+
+int MoveLogObserverIndexEntry(LogEntryRecord* rec, uint32_t serial, const char* oldObserver) {
+    if (!rec) return 0;
+    return MoveByName(rec, serial, LogObserverIndexPath(oldObserver),
+                      LogObserverIndexPath(ferrimo::FieldText(rec->observer.name).c_str()));
+}
+
+int MoveLogInstrumentIndexEntry(LogEntryRecord* rec, uint32_t serial, const InstrumentRecord* oldInstrument) {
+    if (!rec || !oldInstrument) return 0;
+    return MoveByName(rec, serial, LogInstrumentIndexPath(ferrimo::FieldText(oldInstrument->name).c_str()),
+                      LogInstrumentIndexPath(ferrimo::FieldText(rec->instrument.name).c_str()));
+}
+
+int MoveLogLocationIndexEntry(LogEntryRecord* rec, uint32_t serial, const LocationRecord* oldSite) {
+    if (!rec || !oldSite) return 0;
+    return MoveByName(rec, serial, LogLocationIndexPath(ferrimo::FieldText(oldSite->name).c_str()),
+                      LogLocationIndexPath(ferrimo::FieldText(rec->site.name).c_str()));
+}

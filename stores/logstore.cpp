@@ -1,0 +1,591 @@
+#include "stores/logstore.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "astro/stringutil.h"
+#include "catalogs/supplemental.h"
+#include "files/binsearch.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/alias.h"
+#include "stores/logindex.h"
+
+namespace {
+
+constexpr const char* kLogRoot = "user/log";
+// The folders that a new store gets besides the class folders: the parent,
+// the root and the six facet folders.
+constexpr const char* kLogFolders[] = {"user",         "user/log",       "user/log/class",
+                                       "user/log/night", "user/log/loc", "user/log/observer",
+                                       "user/log/instrument", "user/log/cons"};
+constexpr int64_t kPixBase = 4;
+// Julian days closer than this are one instant for the duplicate rule.
+constexpr double kSameInstantDays = 0.0006944;
+
+// The 13 plural folder names, then the 13 singular names in the same order.
+constexpr char kSingularNames[kObjectClassFolderCount][kObjectClassNameSize] = {
+    "constellation", "major solar system", "comet",        "minor planet",     "star",
+    "galaxy",        "galaxy group",       "quasar",       "planetary nebula", "bright nebula",
+    "dark nebula",   "open cluster",       "globular cluster"};
+
+int g_classCursor = 0;
+
+const char* ClassSlot(int32_t slot) {
+    if (slot < 0 || slot >= 2 * kObjectClassFolderCount) return nullptr;
+    return slot < kObjectClassFolderCount ? kObjectClassFolders[slot] : kSingularNames[slot - kObjectClassFolderCount];
+}
+
+// The folder of a mask's class, or empty when the class has none.
+std::string ClassFolderOf(uint32_t mask) {
+    const int32_t objectClass = LogClassFromFlag(mask);
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return {};
+    return std::string(kLogRoot) + "/" + kObjectClassFolders[objectClass];
+}
+
+std::string PidPathOfClass(int32_t objectClass) {
+    return std::string(kLogRoot) + "/" + kObjectClassFolders[objectClass] + "/pid.bin";
+}
+
+// Reads a whole small file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    if (!file) return false;
+    const int64_t length = StoreFileLength(file.get());
+    if (length < 0) return false;
+    bytes->assign(static_cast<std::size_t>(length), 0);
+    return length == 0 || StoreReadAt(file.get(), 0, bytes->data(), bytes->size());
+}
+
+// The head and keys of a pid file's bytes; false when the file is shorter
+// than its head or counts more keys than it holds.
+bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vector<uint32_t>* keys) {
+    if (bytes.size() < sizeof *head) return false;
+    std::memcpy(head, bytes.data(), sizeof *head);
+    if (static_cast<uint64_t>(head->count) * 4 > bytes.size() - sizeof *head) return false;
+    if (keys) {
+        keys->resize(head->count);
+        if (head->count) std::memcpy(keys->data(), bytes.data() + sizeof *head, 4u * head->count);
+    }
+    return true;
+}
+
+// Opens an object's ".pix" for reading when it exists; *count 0 and null
+// when it does not, *failed when it exists but cannot be read.
+FILE* OpenObjectLogForReading(const ObjectRecord* obj, uint32_t* count, bool* failed) {
+    *count = 0;
+    const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
+                                                  IsUserObjectType(obj->objectType));
+    if (path.empty() || !FileExists(path.c_str())) return nullptr;
+    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    uint32_t n = 0;
+    if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
+        !StoreHoldsSlots(file.get(), kPixBase, sizeof(LogObjectEntry), n)) {
+        *failed = true;
+        return nullptr;
+    }
+    std::fseek(file.get(), kPixBase, SEEK_SET);
+    *count = n;
+    return file.release();
+}
+
+// The duplicate rule over the entries of an open ".pix" stream at offset 4.
+int64_t FindDuplicateIn(FILE* pix, uint32_t count, LogEntryRecord* rec, const ObjectRecord* obj,
+                        const char* description) {
+    const std::string observer = ferrimo::FieldText(rec->observer.name);
+    const std::string site = ferrimo::FieldText(rec->site.name);
+    const std::string instrument = ferrimo::FieldText(rec->instrument.name);
+    const double julianDay = rec->julianDay;
+    const std::size_t length = description ? std::strlen(description) : 0;
+    for (uint32_t j = 0; j < count; ++j) {
+        LogObjectEntry entry;
+        const int64_t serial = ReadLogObjectEntry(pix, &entry);
+        if (serial < 0) break;
+        if (CompareNoCase(ferrimo::FieldText(entry.observer.name).c_str(), observer.c_str()) != 0 ||
+            CompareNoCase(ferrimo::FieldText(entry.site.name).c_str(), site.c_str()) != 0 ||
+            CompareNoCase(ferrimo::FieldText(entry.instrument.name).c_str(), instrument.c_str()) != 0)
+            continue;
+        const double entryDay = entry.time.date.julianDay;
+        if (!(std::fabs(entryDay - julianDay) < kSameInstantDays)) continue;
+        // Reading the stored entry also leaves the stream where the next
+        // summary begins.
+        const long here = std::ftell(pix);
+        LogEntryRecord stored;
+        std::string storedDescription;
+        if (!ReadLogRecordBySerial(obj->classFlags, entry.serial, &stored, &storedDescription))
+            storedDescription.clear();
+        if (here >= 0) std::fseek(pix, here, SEEK_SET);
+        rec->descriptionLength = static_cast<uint32_t>(length);
+        const std::size_t storedLength = std::strlen(storedDescription.c_str());
+        if (length == storedLength &&
+            (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
+            return serial;
+    }
+    return -1;
+}
+
+// Reads the description of length bytes (NUL included) behind the record.
+int ReadDescription(FILE* file, uint32_t length, std::string* description) {
+    description->clear();
+    if (length < 2) return 1;
+    const int64_t left = StoreBytesLeft(file);
+    if (left < 0 || static_cast<int64_t>(length) > left) return 0;
+    std::string text(length, '\0');
+    if (!StoreReadHere(file, text.data(), length)) return 0;
+    text.resize(std::strlen(text.c_str()));
+    *description = std::move(text);
+    return 1;
+}
+
+int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool merge) {
+    if (!file || !rec) return 0;
+    if (description) description->clear();
+    LogEntryRecord read;
+    if (!StoreReadHere(file, &read, sizeof read)) return 0;
+    const uint32_t type = read.objectType;
+    if (IsUserObjectType(type)) {
+        if (merge) {
+            uint32_t id = read.objectId;
+            if (!ReadUserObjectRecord(file, type, &id)) return 0;
+            read.objectId = id;
+        } else if (!SkipUserObjectRecord(file, type, nullptr)) {
+            return 0;
+        }
+    }
+    if (description && !ReadDescription(file, read.descriptionLength, description)) return 0;
+    *rec = read;
+    return 1;
+}
+
+// One facet index touched by an add: its stream, whether the add created it,
+// and its bytes before.
+struct TouchedFile {
+    std::string path;
+    UniqueStoreFile file;
+    bool created = false;
+    std::vector<uint8_t> before;
+};
+
+// Opens an index or ".pix" through its opener, keeping what the undo needs.
+bool OpenTouched(TouchedFile* touched, const std::string& path, const std::function<FILE*()>& open) {
+    touched->path = path;
+    if (path.empty()) return false;
+    touched->created = !FileExists(path.c_str());
+    touched->file.reset(open());
+    if (!touched->file) return false;
+    if (touched->created) return true;
+    const int64_t length = StoreFileLength(touched->file.get());
+    if (length < 0) return false;
+    touched->before.assign(static_cast<std::size_t>(length), 0);
+    return length == 0 || StoreReadAt(touched->file.get(), 0, touched->before.data(), touched->before.size());
+}
+
+// Puts a touched file back as it was: its old bytes and length, or no file.
+void RestoreTouched(TouchedFile* touched) {
+    if (!touched->file) {
+        if (touched->created && FileExists(touched->path.c_str())) StoreRemove(touched->path.c_str());
+        return;
+    }
+    if (!touched->created && StoreWriteAt(touched->file.get(), 0, touched->before.data(), touched->before.size()))
+        StoreTruncate(touched->file.get(), static_cast<int64_t>(touched->before.size()));
+    touched->file.reset();
+    if (touched->created) StoreRemove(touched->path.c_str());
+}
+
+}  // namespace
+
+// ---- Class names and paths ----
+
+int NextLogClassName(char* out) {
+    if (!out) return 0;
+    if (g_classCursor >= kObjectClassFolderCount) {
+        g_classCursor = 0;
+        return 0;
+    }
+    std::memcpy(out, kObjectClassFolders[g_classCursor++], kObjectClassNameSize);
+    return 1;
+}
+
+void ResetLogClassNameCursor() { g_classCursor = 0; }
+
+int GetLogClassName(int32_t objectClass, char* out) {
+    if (!out || objectClass < 0 || objectClass > kObjectClassNoFolder) return 0;
+    std::memcpy(out, ClassSlot(objectClass), kObjectClassNameSize);
+    return 1;
+}
+
+uint32_t LogObjectKey(uint32_t type, uint32_t id) {
+    return IsUserObjectType(type) ? (id | kLogUserKeyBit) : id;
+}
+
+int LogPidFileExists(int32_t objectClass) {
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return 0;
+    return FileExists(PidPathOfClass(objectClass).c_str());
+}
+
+int CreateLogClassFiles(int32_t objectClass) {
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return 0;
+    for (const char* folder : kLogFolders)
+        if (!FileExists(folder) && !StoreMakeFolder(folder)) return 0;
+    const std::string folder = std::string(kLogRoot) + "/" + kObjectClassFolders[objectClass];
+    if (!FileExists(folder.c_str()) && !StoreMakeFolder(folder.c_str())) return 0;
+    const LogPidHead head{0, 0};
+    return StoreReplaceWith(PidPathOfClass(objectClass).c_str(), &head, sizeof head);
+}
+
+int EnsureLogClassFiles() {
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
+        if (!LogPidFileExists(c)) CreateLogClassFiles(c);
+    return 1;
+}
+
+std::string GetLogPidFilePath(uint32_t mask) {
+    EnsureLogClassFiles();
+    const std::string folder = ClassFolderOf(mask);
+    return folder.empty() ? folder : folder + "/pid.bin";
+}
+
+std::string GetObjectLogFilePath(uint32_t mask, uint32_t id, int32_t isUser) {
+    const std::string folder = ClassFolderOf(mask);
+    if (folder.empty()) return folder;
+    char name[32];
+    std::snprintf(name, sizeof name, isUser ? "/%09u" "s.pix" : "/%09u.pix", id);
+    return folder + name;
+}
+
+std::string GetLogRecordFilePath(uint32_t mask, uint32_t serial) {
+    EnsureLogClassFiles();
+    const std::string folder = ClassFolderOf(mask);
+    if (folder.empty()) return folder;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08u.bin", serial);
+    return folder + name;
+}
+
+FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
+    if (!count) return nullptr;
+    EnsureLogClassFiles();
+    const std::string path = GetObjectLogFilePath(mask, id, isUser);
+    if (path.empty()) return nullptr;
+    const uint32_t zero = 0;
+    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &zero, sizeof zero));
+    uint32_t n = 0;
+    if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
+        !StoreHoldsSlots(file.get(), kPixBase, sizeof(LogObjectEntry), n) ||
+        std::fseek(file.get(), kPixBase, SEEK_SET) != 0)
+        return nullptr;
+    *count = n;
+    return file.release();
+}
+
+// ---- Entries ----
+
+int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra,
+                  const TimeContext* time, const ObserverRecord* observer, const InstrumentRecord* instrument,
+                  const ObjectRecord* object, const char* text) {
+    if (!rec) return 0;
+    rec->versionMajor = 2;
+    rec->versionMinor = 0;
+    rec->revision = 'f';
+    if (time) rec->julianDay = time->date.julianDay;
+    if (site) rec->site = *site;
+    if (extra) rec->siteExtra = *extra;
+    if (object) {
+        rec->objectType = object->objectType;
+        rec->objectId = object->objectId;
+        rec->classFlags = object->classFlags;
+    }
+    if (observer) rec->observer = *observer;
+    if (instrument) rec->instrument = *instrument;
+    std::strncpy(rec->text, text ? text : "", sizeof rec->text);
+    return 1;
+}
+
+int WriteLogRecord(FILE* file, LogEntryRecord* rec, const char* description) {
+    if (!file || !rec) return 0;
+    rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description) + 1) : 1;
+    rec->reserved0 = 0;
+    rec->reserved9119 = 0;
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(rec), reinterpret_cast<const uint8_t*>(rec) + sizeof *rec);
+    const uint32_t type = rec->objectType;
+    if (IsUserObjectType(type)) {
+        std::vector<uint8_t> data;
+        if (!UserObjectDataBytes(type, rec->objectId, &data)) return 0;
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    if (description) bytes.insert(bytes.end(), description, description + std::strlen(description) + 1);
+    return StoreWriteHere(file, bytes.data(), bytes.size());
+}
+
+int ReadLogRecord(FILE* file, LogEntryRecord* rec, std::string* description) {
+    return ReadRecord(file, rec, description, false);
+}
+
+int ReadLogRecordAndMerge(FILE* file, LogEntryRecord* rec, std::string* description) {
+    return ReadRecord(file, rec, description, true);
+}
+
+int64_t ReadLogObjectEntry(FILE* file, LogObjectEntry* entry) {
+    if (!file || !entry || !StoreReadHere(file, entry, sizeof *entry)) return -1;
+    return entry->serial;
+}
+
+int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, std::string* description) {
+    const std::string path = GetLogRecordFilePath(mask, serial);
+    if (path.empty()) return 0;
+    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    return file ? ReadLogRecord(file.get(), rec, description) : 0;
+}
+
+int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, const char* description) {
+    if (!rec || !obj) return -1;
+    uint32_t count = 0;
+    UniqueStoreFile pix(OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
+                                          IsUserObjectType(obj->objectType), &count));
+    if (!pix) return -1;
+    return FindDuplicateIn(pix.get(), count, rec, obj, description);
+}
+
+int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
+    if (!rec) return -1;
+    // 1: the time of the observation; an instant without a date files nowhere.
+    LocationRecord site = rec->site;
+    const double julianDay = rec->julianDay;
+    TimeContext time;
+    if (!MakeLogTimeContext(&site, julianDay, &time)) return -1;
+    // 2: an object just added to a user store must be found there.
+    if (rec->objectType == kObjectUserStar) DeleteSupplementalStarIndexes();
+    if (rec->objectType == kObjectUserDeepSky) DeleteSupplementalDeepSkyIndexes();
+    // 3: the working object at that time (its constellation among others).
+    ObjectRecord obj;
+    MakeLogWorkingObject(rec, &time, &obj);
+    // 4, 5: whether it, or its alias, has entries.
+    int hasLogs = 0;
+    {
+        LogPidLists lists;
+        if (!LoadPidLists(&lists)) return -1;
+        hasLogs = ObjectHasLogs(&lists, &site, &time, &obj);
+        FreePidLists(&lists);
+    }
+    if (hasLogs < 0) return -1;
+    // 6: filed under the object found, in the folder of the record's mask.
+    obj.classFlags = rec->classFlags;
+    rec->objectId = obj.objectId;
+    rec->objectType = obj.objectType;
+
+    // Everything is checked and made before the first write.
+    const uint32_t mask = rec->classFlags;
+    const int32_t objectClass = LogClassFromFlag(mask);
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return -1;
+    const std::string observer = ferrimo::FieldText(rec->observer.name);
+    const std::string siteName = ferrimo::FieldText(rec->site.name);
+    const std::string instrument = ferrimo::FieldText(rec->instrument.name);
+    if (!IsSafeLogObserverName(observer.c_str()) || siteName.empty() || instrument.empty()) return -1;
+    const uint32_t type = rec->objectType;
+    const uint32_t id = rec->objectId & ~kLogUserKeyBit;
+    const int32_t isUser = IsUserObjectType(type);
+    if (isUser) {
+        std::vector<uint8_t> data;
+        if (!UserObjectDataBytes(type, rec->objectId, &data)) return -1;
+    }
+    int32_t year = 0, month = 0, day = 0;
+    if (!GetLogNightDate(&site, julianDay, &year, &month, &day)) return -1;
+    const std::string pidPath = GetLogPidFilePath(mask);
+    std::vector<uint8_t> pidBefore;
+    LogPidHead head;
+    std::vector<uint32_t> keys;
+    if (!ReadWholeFile(pidPath, &pidBefore) || !ParsePidBytes(pidBefore, &head, &keys)) return -1;
+
+    // 7: an equal entry already stored is the result.
+    if (hasLogs == 1) {
+        uint32_t count = 0;
+        bool failed = false;
+        UniqueFile pix(OpenObjectLogForReading(&obj, &count, &failed));
+        if (failed) return -1;
+        if (pix) {
+            const int64_t serial = FindDuplicateIn(pix.get(), count, rec, &obj, description);
+            if (serial >= 0) return serial;
+        } else {
+            rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description)) : 0;
+        }
+    }
+
+    // The object's ".pix" and the six indexes, in the order they are filed.
+    TouchedFile pix;
+    uint32_t entries = 0;
+    std::array<TouchedFile, 6> indexes;
+    uint32_t indexCount = 0;
+    const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
+        {LogClassIndexPath(objectClass), [&] { return OpenLogClassIndex(objectClass, &indexCount); }},
+        {LogNightIndexPath(year, month, day), [&] { return OpenLogNightIndex(year, month, day, &indexCount); }},
+        {LogObserverIndexPath(observer.c_str()),
+         [&] { return OpenLogObserverIndex(observer.c_str(), &indexCount); }},
+        {LogInstrumentIndexPath(instrument.c_str()),
+         [&] { return OpenLogInstrumentIndex(instrument.c_str(), &indexCount); }},
+        {LogLocationIndexPath(siteName.c_str()), [&] { return OpenLogLocationIndex(siteName.c_str(), &indexCount); }},
+        {LogConstellationIndexPath(obj.constellation),
+         [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
+    }};
+    const std::string recordPath = GetLogRecordFilePath(mask, head.nextSerial);
+    std::vector<uint8_t> recordBefore;
+    const bool recordExisted = FileExists(recordPath.c_str()) && ReadWholeFile(recordPath, &recordBefore);
+    bool recordWritten = false, pidWritten = false;
+    StoreUndoLog pixLog;
+    int64_t pixLength = -1;
+
+    auto undo = [&] {
+        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RestoreTouched(&*it);
+        // The summary may have grown the file even when its write failed.
+        if (pix.file && pixLength >= 0) {
+            StoreUndoAll(&pixLog, pix.file.get());
+            StoreTruncate(pix.file.get(), pixLength);
+        }
+        pix.file.reset();
+        if (pix.created) StoreRemove(pix.path.c_str());
+        if (pidWritten) StoreReplaceWith(pidPath.c_str(), pidBefore.data(), pidBefore.size());
+        if (recordWritten) {
+            if (recordExisted)
+                StoreReplaceWith(recordPath.c_str(), recordBefore.data(), recordBefore.size());
+            else
+                StoreRemove(recordPath.c_str());
+        }
+        return int64_t{-1};
+    };
+
+    if (!OpenTouched(&pix, GetObjectLogFilePath(mask, id, isUser),
+                     [&] { return OpenObjectLogFile(mask, id, isUser, &entries); }))
+        return undo();
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        if (!OpenTouched(&indexes[i], openers[i].first, openers[i].second)) return undo();
+
+    // The record file of the serial, whole before anything counts it.
+    const uint32_t serial = head.nextSerial;
+    if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty()) return undo();
+    {
+        StoreReplacement replacement;
+        FILE* file = StoreBeginReplace(&replacement, recordPath.c_str());
+        if (!file) return undo();
+        if (!WriteLogRecord(file, rec, description)) {
+            StoreAbortReplace(&replacement);
+            return undo();
+        }
+        if (!StoreCommitReplace(&replacement)) return undo();
+        recordWritten = true;
+    }
+
+    // The serial consumed and, for a new object, its key in order.
+    std::vector<uint8_t> pidAfter = pidBefore;
+    LogPidHead newHead{serial + 1, head.count};
+    if (hasLogs == 0) {
+        const uint32_t key = LogObjectKey(type, id);
+        std::size_t at = 0;
+        while (at < keys.size() && static_cast<int32_t>(keys[at]) < static_cast<int32_t>(key)) ++at;
+        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+        newHead.count = head.count + 1;
+        const std::size_t needed = sizeof newHead + 4 * keys.size();
+        if (pidAfter.size() < needed) pidAfter.resize(needed, 0);
+        std::memcpy(pidAfter.data() + sizeof newHead, keys.data(), 4 * keys.size());
+    }
+    std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
+    if (!StoreReplaceWith(pidPath.c_str(), pidAfter.data(), pidAfter.size())) return undo();
+    pidWritten = true;
+
+    // The object's summary, then the count that makes it part of the file.
+    LogObjectEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.serial = serial;
+    entry.objectType = rec->objectType;
+    entry.objectId = rec->objectId;
+    entry.classFlags = rec->classFlags;
+    entry.time = time;
+    entry.site = rec->site;
+    entry.observer = rec->observer;
+    entry.instrument = rec->instrument;
+    entry.constellation = obj.constellation;
+    const uint32_t newEntries = entries + 1;
+    pixLength = StoreFileLength(pix.file.get());
+    if (pixLength < 0 ||
+        !StoreLoggedWrite(&pixLog, pix.file.get(), kPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry,
+                          sizeof entry) ||
+        !StoreLoggedWrite(&pixLog, pix.file.get(), 0, &newEntries, sizeof newEntries))
+        return undo();
+
+    // The six indexes.
+    for (TouchedFile& index : indexes)
+        if (!AddLogIndexEntry(index.file.get(), &obj, serial)) return undo();
+    for (TouchedFile& index : indexes) index.file.reset();
+    pix.file.reset();
+    return serial;
+}
+
+// ---- Pid lists ----
+
+int LoadPidLists(LogPidLists* lists) {
+    if (!lists) return 0;
+    FreePidLists(lists);
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        std::vector<uint8_t> bytes;
+        LogPidHead head;
+        if (!ReadWholeFile(GetLogPidFilePath(LogFlagFromClass(c)), &bytes) ||
+            !ParsePidBytes(bytes, &head, &lists->keys[c])) {
+            FreePidLists(lists);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void FreePidLists(LogPidLists* lists) {
+    if (!lists) return;
+    for (auto& keys : lists->keys) std::vector<uint32_t>().swap(keys);
+}
+
+int ComparePid(const void* key, const void* source, int32_t index) {
+    const int32_t wanted = static_cast<int32_t>(*static_cast<const uint32_t*>(key));
+    const int32_t at = static_cast<int32_t>(static_cast<const uint32_t*>(source)[index]);
+    if (at > wanted) return -1;
+    if (at < wanted) return 1;
+    return 0;
+}
+
+int IsObjectInPidLists(const LogPidLists* lists, const ObjectRecord* obj) {
+    if (!lists || !obj) return 0;
+    const int32_t objectClass = LogClassFromFlag(obj->classFlags);
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return 0;
+    const std::vector<uint32_t>& keys = lists->keys[objectClass];
+    if (keys.empty() || keys.size() > static_cast<std::size_t>(INT32_MAX)) return 0;
+    const uint32_t key = LogObjectKey(obj->objectType, obj->objectId);
+    return BinarySearchArrayIndex(keys.data(), 0, static_cast<int32_t>(keys.size()) - 1, &key, ComparePid) >= 0;
+}
+
+int ObjectHasLogs(const LogPidLists* lists, LocationRecord* site, TimeContext* time, ObjectRecord* obj) {
+    if (!lists || !obj) return 0;
+    if (IsObjectInPidLists(lists, obj)) return 1;
+    ObjectRecord alias;
+    const int found = FindObjectAlias(obj, site, time, &alias);
+    if (found < 0) return -1;
+    if (found == 1 && IsObjectInPidLists(lists, &alias)) {
+        *obj = alias;
+        return 1;
+    }
+    return 0;
+}
+
+int MarkUserObjectsWithLogs(uint32_t type, uint8_t* marks, uint32_t size) {
+    if (!marks || !IsUserObjectType(type)) return 0;
+    const std::string path = GetLogPidFilePath(ClassFlagsFromType(type, 0, 0, 0));
+    std::vector<uint8_t> bytes;
+    LogPidHead head;
+    std::vector<uint32_t> keys;
+    if (path.empty() || !ReadWholeFile(path, &bytes) || !ParsePidBytes(bytes, &head, &keys) || keys.empty())
+        return 0;
+    for (uint32_t key : keys) {
+        if (!(key & kLogUserKeyBit)) continue;
+        const uint32_t id = key & ~kLogUserKeyBit;
+        if (id < size) marks[id] = 1;
+    }
+    return 1;
+}

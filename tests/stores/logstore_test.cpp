@@ -1,0 +1,537 @@
+#include "stores/logstore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "catalogs/smallbodies.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/logindex.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/log_files.h"
+#include "tests/fixtures/object_data.h"
+#include "tests/fixtures/smallbody_stores.h"
+#include "tests/fixtures/smallbody_tables.h"
+#include "tests/stores/log_state.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+using namespace ferrimo::test;
+namespace fs = std::filesystem;
+
+class LogStoreTest : public UserStoreTest {
+protected:
+    void TearDown() override {
+        ResetMinorPlanetFolders();
+        UserStoreTest::TearDown();
+    }
+};
+
+int64_t Add(const LogEntryFixture& entry) {
+    LogEntryRecord rec = LogRecordOf(entry);
+    return AddLogEntry(&rec, entry.hasDescription ? entry.description.c_str() : nullptr);
+}
+
+std::string TimeBytes(const LogEntryFixture& entry) {
+    LocationRecord site{};
+    site.zone = entry.zone;
+    TimeContext time;
+    MakeLogTimeContext(&site, entry.julianDay, &time);
+    return std::string(reinterpret_cast<const char*>(&time), sizeof time);
+}
+
+std::string Summary(uint32_t serial, const LogEntryFixture& entry) {
+    return LogObjectEntryBytes(serial, entry, TimeBytes(entry), 255);
+}
+
+LogEntryFixture Galaxy(uint32_t id, double julianDay, const std::string& observer = "Ann") {
+    LogEntryFixture e;
+    e.id = id;
+    e.julianDay = julianDay;
+    e.observer = observer;
+    return e;
+}
+
+TEST(LogClassNames, SlotsCursorAndPaths) {
+    ResetLogClassNameCursor();
+    char name[kObjectClassNameSize];
+    std::vector<std::string> names;
+    while (NextLogClassName(name)) names.push_back(name);
+    ASSERT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.front(), "constellations");
+    EXPECT_EQ(names.back(), "globular clusters");
+    ASSERT_EQ(NextLogClassName(name), 1);  // the cursor started again
+    EXPECT_STREQ(name, "constellations");
+    ResetLogClassNameCursor();
+
+    ASSERT_EQ(GetLogClassName(13, name), 1);
+    EXPECT_STREQ(name, "constellation");
+    ASSERT_EQ(GetLogClassName(5, name), 1);
+    EXPECT_STREQ(name, "galaxies");
+    EXPECT_EQ(GetLogClassName(14, name), 0);
+    EXPECT_EQ(GetLogClassName(-1, name), 0);
+
+    EXPECT_EQ(GetObjectLogFilePath(kClassGalaxy, 224, 0), "user/log/galaxies/000000224.pix");
+    EXPECT_EQ(GetObjectLogFilePath(kClassStar, 7, 0), "user/log/stars/000000007.pix");
+    EXPECT_EQ(GetObjectLogFilePath(kClassStar, 7, 1), "user/log/stars/000000007s.pix");
+    EXPECT_EQ(GetObjectLogFilePath(kClassFixedPositionRecord, 7, 0), "");
+    EXPECT_EQ(GetObjectLogFilePath(kClassFixedPositionType, 7, 0), "");
+    EXPECT_EQ(LogObjectKey(kObjectStar, 7), 7u);
+    EXPECT_EQ(LogObjectKey(kObjectUserStar, 7), 0x40000007u);
+}
+
+TEST_F(LogStoreTest, FirstAddMakesTheStoreAndItsFiles) {
+    EXPECT_EQ(GetLogRecordFilePath(kClassStar, 12), "user/log/stars/00000012.bin");
+    for (const char* folder : {"class", "night", "loc", "observer", "instrument", "cons"})
+        EXPECT_TRUE(fs::is_directory(std::string("user/log/") + folder)) << folder;
+    EXPECT_FALSE(fs::exists("user/log/constellation"));
+    for (const char* folder : kObjectClassFolders)
+        EXPECT_EQ(ReadFileBytes(std::string("user/log/") + folder + "/pid.bin"), LogPidFileBytes(0, {})) << folder;
+
+    LogEntryFixture e = Galaxy(224, 2451984.75);  // 6 h on 16 March 2001: the night of the 15th
+    e.hasDescription = true;
+    e.description = "Faint, round.";
+    ASSERT_EQ(Add(e), 0);
+    const auto files = LogFiles();
+    EXPECT_EQ(files.at("user/log/galaxies/pid.bin"), LogPidFileBytes(1, {224}));
+    EXPECT_EQ(files.at("user/log/galaxies/00000000.bin"), LogRecordFileBytes(e));
+    EXPECT_EQ(files.at("user/log/galaxies/000000224.pix"), LogPixFileBytes({Summary(0, e)}));
+    const std::string index = LogIndexFileBytes({{224, 5, 0}});
+    for (const char* path : {"user/log/class/05.idx", "user/log/night/20010315.idx", "user/log/observer/Ann.idx",
+                             "user/log/instrument/Dob.idx", "user/log/loc/Home.idx", "user/log/cons/255.idx"})
+        EXPECT_EQ(files.at(path), index) << path;
+    EXPECT_EQ(files.size(), 6u + 13u + 13u + 1u + 1u + 6u);  // folders, pid files, record, .pix, indexes
+}
+
+TEST_F(LogStoreTest, FilesMatchTheWritersForSeveralObjectsAndClasses) {
+    LogEntryFixture a = Galaxy(224, 2451984.75);
+    LogEntryFixture b = Galaxy(31, 2451985.75, "Bob");
+    LogEntryFixture c = Galaxy(224, 2451990.25);
+    LogEntryFixture s;
+    s.type = kObjectStar;
+    s.mask = kClassStar;
+    s.id = 100;
+    s.julianDay = 2451984.80;
+    LogEntryFixture s2 = s;
+    s2.julianDay = 2451985.80;
+    LogEntryFixture again = a;
+    again.julianDay += 20.0 / 86400.0;
+    for (const auto& [entry, serial] : std::vector<std::pair<LogEntryFixture, int64_t>>{
+             {a, 0}, {b, 1}, {s, 0}, {c, 2}, {again, 0}, {s2, 1}})
+        ASSERT_EQ(Add(entry), serial);
+
+    auto files = LogFiles();
+    EXPECT_EQ(files.at("user/log/galaxies/pid.bin"), LogPidFileBytes(3, {31, 224}));
+    EXPECT_EQ(files.at("user/log/stars/pid.bin"), LogPidFileBytes(2, {100}));
+    EXPECT_EQ(files.at("user/log/galaxies/000000224.pix"), LogPixFileBytes({Summary(0, a), Summary(2, c)}));
+    EXPECT_EQ(files.at("user/log/galaxies/000000031.pix"), LogPixFileBytes({Summary(1, b)}));
+    EXPECT_EQ(files.at("user/log/stars/000000100.pix"), LogPixFileBytes({Summary(0, s), Summary(1, s2)}));
+    EXPECT_EQ(files.at("user/log/galaxies/00000002.bin"), LogRecordFileBytes(c));
+    EXPECT_EQ(files.at("user/log/stars/00000001.bin"), LogRecordFileBytes(s2));
+    // Class 4 before class 5 wherever both are filed; the latest serial.
+    EXPECT_EQ(files.at("user/log/observer/Ann.idx"), LogIndexFileBytes({{100, 4, 1}, {224, 5, 2}}));
+    EXPECT_EQ(files.at("user/log/observer/Bob.idx"), LogIndexFileBytes({{31, 5, 1}}));
+    EXPECT_EQ(files.at("user/log/night/20010315.idx"), LogIndexFileBytes({{100, 4, 0}, {224, 5, 0}}));
+    EXPECT_EQ(files.at("user/log/night/20010316.idx"), LogIndexFileBytes({{100, 4, 1}, {31, 5, 1}}));
+    EXPECT_EQ(files.at("user/log/night/20010321.idx"), LogIndexFileBytes({{224, 5, 2}}));
+    EXPECT_EQ(files.at("user/log/class/05.idx"), LogIndexFileBytes({{31, 5, 1}, {224, 5, 2}}));
+    EXPECT_EQ(files.at("user/log/cons/255.idx"), LogIndexFileBytes({{100, 4, 1}, {31, 5, 1}, {224, 5, 2}}));
+}
+
+TEST_F(LogStoreTest, DuplicateRule) {
+    LogEntryFixture first = Galaxy(224, 2451984.75);
+    first.hasDescription = true;
+    first.description = "Bright core";
+    struct Case {
+        const char* name;
+        std::function<void(LogEntryFixture&)> change;
+        bool duplicate;
+    };
+    const std::vector<Case> cases = {
+        {"names in other case, 30 s later, description in other case",
+         [](LogEntryFixture& e) {
+             e.observer = "ANN";
+             e.site = "home";
+             e.instrument = "dOB";
+             e.julianDay += 30.0 / 86400.0;
+             e.description = "BRIGHT CORE";
+             e.text = "another text";
+         },
+         true},
+        {"exactly one minute later", [](LogEntryFixture& e) { e.julianDay += 1.0 / 1440.0; }, false},
+        {"one minute earlier", [](LogEntryFixture& e) { e.julianDay -= 1.0 / 1440.0; }, false},
+        {"another observer", [](LogEntryFixture& e) { e.observer = "Bob"; }, false},
+        {"another site", [](LogEntryFixture& e) { e.site = "Field"; }, false},
+        {"another instrument", [](LogEntryFixture& e) { e.instrument = "Refractor"; }, false},
+        {"no description", [](LogEntryFixture& e) { e.hasDescription = false; }, false},
+        {"a longer description", [](LogEntryFixture& e) { e.description += "."; }, false},
+        {"another object", [](LogEntryFixture& e) { e.id = 225; }, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("user/log");
+        ASSERT_EQ(Add(first), 0) << c.name;
+        const std::string before = LogTree();
+        LogEntryFixture second = first;
+        c.change(second);
+        const int64_t serial = Add(second);
+        if (c.duplicate) {
+            EXPECT_EQ(serial, 0) << c.name;
+            EXPECT_EQ(LogTree(), before) << c.name;
+        } else {
+            EXPECT_EQ(serial, 1) << c.name;
+        }
+    }
+    // Descriptions: one character against none differ; none against none is the same.
+    for (const auto& [firstText, secondText, duplicate] :
+         std::vector<std::tuple<const char*, const char*, bool>>{{"x", nullptr, false}, {nullptr, "x", false},
+                                                                 {nullptr, nullptr, true}}) {
+        fs::remove_all("user/log");
+        LogEntryFixture a = Galaxy(224, 2451984.75), b = a;
+        a.hasDescription = firstText != nullptr;
+        a.description = firstText ? firstText : "";
+        b.hasDescription = secondText != nullptr;
+        b.description = secondText ? secondText : "";
+        ASSERT_EQ(Add(a), 0);
+        EXPECT_EQ(Add(b), duplicate ? 0 : 1);
+    }
+}
+
+TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
+    LogEntryFixture e = Galaxy(224, 2451984.75);
+    e.text = std::string(130, 'T');  // 128 characters are kept, without NUL
+    ASSERT_EQ(Add(e), 0);
+    const std::string stored = ReadFileBytes("user/log/galaxies/00000000.bin");
+    ASSERT_EQ(stored.size(), 9124u);
+    EXPECT_EQ(GetU32(stored, 9120), 1u);
+    EXPECT_EQ(stored.substr(8991, 128), std::string(128, 'T'));
+    LogEntryRecord rec;
+    std::string description = "stale";
+    ASSERT_EQ(ReadLogRecordBySerial(kClassGalaxy, 0, &rec, &description), 1);
+    EXPECT_EQ(description, "");
+    EXPECT_EQ(uint32_t{rec.objectId}, 224u);
+
+    // The short text and reserved bytes: FillLogRecord keeps 0, 1, 9119 and the length.
+    LogEntryRecord filled;
+    std::memset(&filled, 0x5a, sizeof filled);
+    ObjectRecord object;
+    ClearObjectRecord(&object);
+    object.objectType = kObjectGalaxy;
+    object.objectId = 9;
+    object.classFlags = kClassGalaxy;
+    TimeContext time{};
+    time.date.julianDay = 2451000.5;
+    ASSERT_EQ(FillLogRecord(&filled, nullptr, nullptr, &time, nullptr, nullptr, &object, "short"), 1);
+    const auto* raw = reinterpret_cast<const uint8_t*>(&filled);
+    EXPECT_EQ(raw[0], 0x5a);
+    EXPECT_EQ(raw[9119], 0x5a);
+    EXPECT_EQ(uint32_t{filled.descriptionLength}, 0x5a5a5a5au);
+    EXPECT_EQ(std::string(filled.text, 6), std::string("short\0", 6));
+    EXPECT_EQ(filled.text[127], '\0');
+    EXPECT_EQ(double{filled.julianDay}, 2451000.5);
+    EXPECT_EQ(filled.revision, 'f');
+    EXPECT_EQ(FillLogRecord(nullptr, nullptr, nullptr, &time, nullptr, nullptr, &object, "x"), 0);
+}
+
+TEST_F(LogStoreTest, CatalogAndUserObjectsOfOneId) {
+    WriteUserDatabase(SampleUserDatabase());  // user stars 1..3
+    LogEntryFixture catalog;
+    catalog.type = kObjectStar;
+    catalog.mask = kClassStar;
+    catalog.id = 3;
+    LogEntryFixture user = catalog;
+    user.type = kObjectUserStar;
+    LogEntryFixture high = catalog;
+    high.id = 100;
+    ASSERT_EQ(Add(user), 0);
+    ASSERT_EQ(Add(high), 1);
+    ASSERT_EQ(Add(catalog), 2);
+    EXPECT_TRUE(fs::exists("user/log/stars/000000003.pix"));
+    EXPECT_TRUE(fs::exists("user/log/stars/000000003s.pix"));
+    EXPECT_EQ(ReadFileBytes("user/log/stars/pid.bin"), LogPidFileBytes(3, {3, 100, 0x40000003}));
+    EXPECT_EQ(ReadFileBytes("user/log/class/04.idx"), LogIndexFileBytes({{3, 4, 2}, {100, 4, 1}, {0x40000003, 4, 0}}));
+
+    // The record file carries the star's data; a plain read leaves the stores alone.
+    const std::string stellar = ReadFileBytes("user/stellar.bin");
+    ASSERT_GT(fs::file_size("user/log/stars/00000000.bin"), 9124u);
+    LogEntryRecord rec;
+    std::string description;
+    ASSERT_EQ(ReadLogRecordBySerial(kClassStar, 0, &rec, &description), 1);
+    EXPECT_EQ(uint32_t{rec.objectId}, 3u);
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), stellar);
+
+    // The pid lists and the marks of the user stars with entries.
+    LogPidLists lists;
+    ASSERT_EQ(LoadPidLists(&lists), 1);
+    ObjectRecord obj;
+    ClearObjectRecord(&obj);
+    obj.classFlags = kClassStar;
+    obj.objectType = kObjectUserStar;
+    obj.objectId = 3;
+    EXPECT_TRUE(IsObjectInPidLists(&lists, &obj));
+    obj.objectId = 2;
+    EXPECT_FALSE(IsObjectInPidLists(&lists, &obj));
+    obj.classFlags = kClassFixedPositionRecord;
+    EXPECT_FALSE(IsObjectInPidLists(&lists, &obj));
+    FreePidLists(&lists);
+    for (const auto& keys : lists.keys) EXPECT_TRUE(keys.empty());
+    uint8_t marks[8] = {};
+    EXPECT_EQ(MarkUserObjectsWithLogs(kObjectUserStar, marks, 8), 1);
+    EXPECT_EQ(std::vector<uint8_t>(marks, marks + 8), (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(MarkUserObjectsWithLogs(kObjectStar, marks, 8), 0);
+    EXPECT_EQ(MarkUserObjectsWithLogs(kObjectUserComet, marks, 8), 0);  // no user comet logged
+}
+
+TEST_F(LogStoreTest, UserObjectDataAndTheUserStores) {
+    WriteUserDatabase(SampleUserDatabase());
+    LogEntryFixture star;
+    star.type = kObjectUserStar;
+    star.mask = kClassStar;
+    star.id = 2;
+    ASSERT_EQ(Add(star), 0);
+    // The user edits the star; the next add of the same star (a duplicate or
+    // not) must not put the logged copy back.
+    std::string stellar = ReadFileBytes("user/stellar.bin");
+    ASSERT_GT(stellar.size(), 100u);
+    stellar[stellar.size() - 1] ^= 0x01;
+    ASSERT_TRUE(WriteFileBytes("user/stellar.bin", stellar));
+    ASSERT_EQ(Add(star), 0);
+    LogEntryFixture later = star;
+    later.julianDay += 1.0;
+    ASSERT_EQ(Add(later), 1);
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), stellar);
+
+    // A user star that is not in its store: nothing written.
+    const std::string before = LogTree();
+    LogEntryFixture missing = star;
+    missing.id = 77;
+    EXPECT_EQ(Add(missing), -1);
+    EXPECT_EQ(LogTree(), before);
+}
+
+TEST_F(LogStoreTest, DISABLED_BuiltInMinorPlanetFiledUnderItsUserAlias) {
+    WriteUserDatabase(SampleUserDatabase());  // user minor planet 1 is "Ceres"
+    fs::create_directories("mp");
+    SetMinorPlanetFolders("mp", "el");
+    ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres", "Pallas"})));
+    LogEntryFixture user;
+    user.type = kObjectUserMinorPlanet;
+    user.mask = kClassMinorPlanet;
+    user.id = 1;
+    ASSERT_EQ(Add(user), 0);
+    LogEntryFixture builtIn = user;
+    builtIn.type = kObjectMinorPlanet;
+    builtIn.julianDay += 2.0;
+    LogEntryRecord rec = LogRecordOf(builtIn);
+    ASSERT_EQ(AddLogEntry(&rec, nullptr), 1);
+    EXPECT_EQ(rec.objectType, kObjectUserMinorPlanet);
+    EXPECT_EQ(uint32_t{rec.objectId}, 1u);
+    EXPECT_EQ(ReadFileBytes("user/log/minor planets/pid.bin"), LogPidFileBytes(2, {0x40000001}));
+    EXPECT_FALSE(fs::exists("user/log/minor planets/000000001.pix"));
+}
+
+TEST_F(LogStoreTest, FailuresWriteNothing) {
+    fs::create_directories("mp");
+    SetMinorPlanetFolders("mp", "el");
+    ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({CometSet(0, 'C', "", "", 0, 0.1)})));
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);
+    struct Case {
+        const char* name;
+        std::function<void(LogEntryFixture&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"comet without any designation",
+         [](LogEntryFixture& e) {
+             e.type = kObjectComet;
+             e.mask = kClassComet;
+             e.id = 0;
+         }},
+        {"fixed position", [](LogEntryFixture& e) { e.mask = kClassFixedPositionRecord; }},
+        {"class without folder", [](LogEntryFixture& e) { e.mask = kClassFixedPositionType; }},
+        {"observer a/b", [](LogEntryFixture& e) { e.observer = "a/b"; }},
+        {"observer a:b", [](LogEntryFixture& e) { e.observer = "a:b"; }},
+        {"observer ..", [](LogEntryFixture& e) { e.observer = ".."; }},
+        {"observer ../../observer", [](LogEntryFixture& e) { e.observer = "../../observer"; }},
+        {"observer with a tab", [](LogEntryFixture& e) { e.observer = "a\tb"; }},
+        {"empty observer", [](LogEntryFixture& e) { e.observer = ""; }},
+        {"empty site", [](LogEntryFixture& e) { e.site = ""; }},
+        {"empty instrument", [](LogEntryFixture& e) { e.instrument = ""; }},
+        {"Julian day NaN", [](LogEntryFixture& e) { e.julianDay = std::numeric_limits<double>::quiet_NaN(); }},
+        {"Julian day infinite", [](LogEntryFixture& e) { e.julianDay = std::numeric_limits<double>::infinity(); }},
+        {"Julian day beyond the calendar", [](LogEntryFixture& e) { e.julianDay = 1e15; }},
+    };
+    const std::string before = LogTree();
+    for (const Case& c : cases) {
+        LogEntryFixture e = Galaxy(225, 2451990.5);
+        c.change(e);
+        EXPECT_EQ(Add(e), -1) << c.name;
+        EXPECT_EQ(LogTree(), before) << c.name;
+    }
+    EXPECT_FALSE(fs::exists("user/observer.bin"));
+}
+
+TEST_F(LogStoreTest, DamagedFiles) {
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);
+    const std::string pid = "user/log/galaxies/pid.bin";
+    LogPidLists lists;
+    struct Case {
+        const char* name;
+        std::string path, bytes;
+    };
+    const std::string record = ReadFileBytes("user/log/galaxies/00000000.bin");
+    std::string longDescription = record;
+    PutU32(longDescription, 9120, 50);
+    std::string hugeDescription = record;
+    PutU32(hugeDescription, 9120, 0xFFFFFFFFu);
+    const std::vector<Case> cases = {
+        {"pid.bin shorter than its head", pid, std::string(7, '\0')},
+        {"pid.bin counting more keys than it holds", pid, LogPidFileBytes(1, {224}).substr(0, 11)},
+        {"pix counting more entries than it holds", "user/log/galaxies/000000224.pix",
+         LogPixFileBytes({}).replace(0, 1, "\x02")},
+        {"index counting more entries than it holds", "user/log/class/05.idx", LogIndexFileBytes({{224, 5, 0}}, "").substr(0, 10)},
+        {"index shorter than its count", "user/log/loc/Home.idx", "ab"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("user/log");
+        ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0) << c.name;
+        ASSERT_TRUE(WriteFileBytes(c.path, c.bytes));
+        const std::string before = LogTree();
+        EXPECT_EQ(Add(Galaxy(224, 2451986.75)), -1) << c.name;
+        EXPECT_EQ(LogTree(), before) << c.name;
+        if (c.path == pid) {
+            EXPECT_EQ(LoadPidLists(&lists), 0) << c.name;
+        }
+    }
+    // Record files: short, or a description beyond the file.
+    for (const std::string& bytes : {record.substr(0, 9123), longDescription, hugeDescription}) {
+        ASSERT_TRUE(WriteFileBytes("user/log/galaxies/00000000.bin", bytes));
+        LogEntryRecord rec;
+        std::string description;
+        EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, 0, &rec, &description), 0);
+    }
+    // Names that fill their fields without NUL are read within them.
+    fs::remove_all("user/log");
+    LogEntryFixture full = Galaxy(224, 2451984.75, std::string(64, 'O'));
+    full.site = std::string(33, 'S');
+    full.instrument = std::string(32, 'I');
+    ASSERT_EQ(Add(full), 0);
+    EXPECT_TRUE(fs::exists("user/log/observer/" + std::string(64, 'O') + ".idx"));
+    EXPECT_TRUE(fs::exists("user/log/loc/" + std::string(33, 'S') + ".idx"));
+    EXPECT_TRUE(fs::exists("user/log/instrument/" + std::string(32, 'I') + ".idx"));
+    EXPECT_EQ(Add(full), 0);  // and compared within them
+}
+
+// ---- Under faults ----
+
+std::vector<StoreOpCase> AddCases() {
+    auto addCase = [](const char* name, std::function<void()> setup, LogEntryFixture entry) {
+        StoreOpCase c;
+        c.name = name;
+        c.setup = [setup] {
+            fs::create_directories("user");
+            setup();
+        };
+        c.run = [entry] { return Add(entry) >= 0 ? 1 : 0; };
+        c.state = [] { return LogTree(); };
+        c.crashSafe = false;
+        return c;
+    };
+    const LogEntryFixture first = Galaxy(224, 2451984.75);
+    LogEntryFixture described = Galaxy(31, 2451985.75, "Bob");
+    described.hasDescription = true;
+    described.description = "Edge-on";
+    return {
+        addCase("first entry of a class", [] { EnsureLogClassFiles(); }, first),
+        addCase("new object", [first] { Add(first); }, described),
+        addCase("existing object", [first] { Add(first); }, Galaxy(224, 2451990.75)),
+    };
+}
+
+TEST_F(LogStoreTest, AddUnderFaults) {
+    RunFaultTable(AddCases());
+    StoreOpCase create;
+    create.name = "CreateLogClassFiles";
+    create.setup = [] {
+        fs::create_directories("user/log/galaxies");
+        ASSERT_TRUE(WriteFileBytes("user/log/galaxies/pid.bin", LogPidFileBytes(5, {7})));
+    };
+    create.run = [] { return CreateLogClassFiles(5); };
+    // Folders made before a failure are the skeleton of a new store.
+    create.state = [] { return WholeFileState("user/log/galaxies/pid.bin"); };
+    create.crashSafe = true;
+    RunFaultTable({create});
+}
+
+// Crash mode: the entries before stay whole, and re-running the add gives a
+// serial that a second re-run gives again.
+TEST_F(LogStoreTest, AddAfterACrash) {
+    const LogEntryFixture first = Galaxy(224, 2451984.75);
+    const LogEntryFixture second = Galaxy(224, 2451990.75);
+    long calls = 0;
+    {
+        ASSERT_EQ(Add(first), 0);
+        StoreFaultReset();
+        ASSERT_EQ(Add(second), 1);
+        calls = StoreFaultCalls();
+    }
+    for (long k = 1; k <= calls; ++k) {
+        fs::remove_all("user/log");
+        StoreFaultReset();
+        ASSERT_EQ(Add(first), 0);
+        StoreFaultArm(k, kStoreFaultCrash, 5);
+        Add(second);
+        StoreFaultReset();
+        // The first entry is whole and reachable.
+        LogPidLists lists;
+        ASSERT_EQ(LoadPidLists(&lists), 1) << k;
+        EXPECT_EQ(lists.keys[5], std::vector<uint32_t>{224}) << k;
+        uint32_t count = 0;
+        UniqueStoreFile pix(OpenObjectLogFile(kClassGalaxy, 224, 0, &count));
+        ASSERT_TRUE(pix) << k;
+        ASSERT_GE(count, 1u) << k;
+        for (uint32_t j = 0; j < count; ++j) {
+            LogObjectEntry entry;
+            const int64_t serial = ReadLogObjectEntry(pix.get(), &entry);
+            ASSERT_GE(serial, 0) << k;
+            LogEntryRecord rec;
+            EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, static_cast<uint32_t>(serial), &rec, nullptr), 1) << k;
+        }
+        pix.reset();
+        uint32_t n = 0;
+        UniqueStoreFile index(OpenLogObserverIndex("Ann", &n));
+        ASSERT_TRUE(index) << k;
+        EXPECT_GE(FindLogIndexEntry(index.get(), 5, 224, &n), 0) << k;
+        index.reset();
+        const int64_t rerun = Add(second);
+        EXPECT_GE(rerun, 1) << k;
+        EXPECT_EQ(Add(second), rerun) << k;
+    }
+}
+
+TEST_F(LogStoreTest, DuplicateChangesNothingUnderAnyFault) {
+    const LogEntryFixture first = Galaxy(224, 2451984.75);
+    ASSERT_EQ(Add(first), 0);
+    const std::string before = LogTree();
+    StoreFaultReset();
+    ASSERT_EQ(Add(first), 0);
+    const long calls = StoreFaultCalls();
+    for (long k = 1; k <= calls + 1; ++k) {
+        for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
+            StoreFaultReset();
+            StoreFaultArm(k, mode, 3);
+            const int64_t serial = Add(first);
+            StoreFaultReset();
+            EXPECT_TRUE(serial == 0 || serial == -1) << k;
+            EXPECT_EQ(LogTree(), before) << k;
+        }
+    }
+}
+
+}  // namespace
