@@ -234,7 +234,8 @@ struct LogImportRun {
         char conditions[sizeof h.conditions + 1];
         ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
         FillLogRecord(record.get(), &site, &extra, &time, &observer, instrument.get(), &object, conditions);
-        if (AddLogEntry(record.get(), text.c_str()) == -1) {
+        // An empty 1.x description is stored as none: no description bytes.
+        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1) {
             WriteImportLog("Log: error adding log entry\n");
             LogSkippedEntry(h, time, text);
             return 1;
