@@ -4,8 +4,6 @@
 // should stay within 3x of the copy at 1,000 lists, and grow linearly: 2,000
 // lists within 2.2x of 1,000.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/copy_sync.h"
 #include "shell/import_lists.h"
 #include "shell/winmain.h"
 #include "tools/writers/testdir.h"
@@ -68,19 +67,6 @@ void BM_ImportLists(benchmark::State& state) {
     }
 }
 
-// Copies a file with plain reads and writes.
-bool CopyPlain(const fs::path& from, const fs::path& to) {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
-    bool ok = in && out;
-    char buffer[4096];
-    for (std::size_t got; ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = std::fwrite(buffer, 1, got, out) == got;
-    if (out && std::fclose(out) != 0) ok = false;
-    if (in) std::fclose(in);
-    return ok;
-}
-
 void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -95,13 +81,7 @@ void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
         for (const auto& entry : fs::directory_iterator("user/lists")) files.push_back(entry.path());
         fs::create_directories("copy");
         state.ResumeTiming();
-        for (const fs::path& file : files)
-            if (!CopyPlain(file, fs::path("copy") / file.filename())) state.SkipWithError("a copy failed");
-        for (const fs::path& file : files) {
-            const int fd = open((fs::path("copy") / file.filename()).c_str(), O_RDONLY);
-            if (fd < 0 || fsync(fd) != 0) state.SkipWithError("a sync failed");
-            if (fd >= 0) close(fd);
-        }
+        if (!ferrimo::bench::CopyAndSyncEach(files, "user/lists", "copy")) state.SkipWithError("a copy failed");
         state.PauseTiming();
         folder.reset();
         state.ResumeTiming();

@@ -14,6 +14,7 @@
 #include "shell/importlog.h"
 #include "shell/logdlg.h"
 #include "shell/winmain.h"
+#include "tests/shell/import_fixture.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -92,15 +93,8 @@ protected:
         ResetImportLog();
         ResetShellState();
     }
-    static std::string Log() {
-        if (ImportLog) std::fflush(ImportLog);
-        return ReadFileBytes("ferrimo.log");
-    }
-    static void RestartLog() {
-        ResetImportLog();
-        std::filesystem::remove(kImportLogPath);
-        OpenImportLog();
-    }
+    static std::string Log() { return ImportLogText(); }
+    static void RestartLog() { RestartImportLog(); }
     TempWorkDir dir_;
 };
 

@@ -249,10 +249,7 @@ protected:
         ResetShellState();
         DemoCatalogs::TearDown();
     }
-    static std::string Log() {
-        std::fflush(ImportLog);
-        return ReadFileBytes("ferrimo.log");
-    }
+    static std::string Log() { return ImportLogText(); }
 };
 
 TEST_F(LogImportOnDemoCatalogs, UserStarsAndTheTargetName) {
