@@ -4,6 +4,7 @@
 // and a second process on the same folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -220,6 +221,13 @@ TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
 
     const auto& boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 3u);
+    // Each import showed the wait cursor, then the arrow again.
+    const auto& cursors = RecordedCursors();
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(std::count(cursors.begin(), cursors.end(), wait), 2);
+    const auto lastWait = std::find(cursors.rbegin(), cursors.rend(), wait);
+    EXPECT_NE(std::find(cursors.rbegin(), lastWait, arrow), lastWait);
     for (int i = 1; i < 3; ++i) {
         EXPECT_EQ(boxes[i].owner, mainWindow);
         EXPECT_EQ(boxes[i].title, "Ferrimo Message");
@@ -342,6 +350,21 @@ TEST_F(LogTab, CancelAfterCreateKeepsTheRowAndTheObserver) {
     ObserverRecord o;
     ASSERT_EQ(ReadObserver(store.get(), 2, &o), 1);
     EXPECT_STREQ(o.name, "New Guy");
+}
+
+TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
+    std::filesystem::remove_all("v1/log");
+    ASSERT_TRUE(WriteV1Logs({{1, {V1Log("John", "Naked Eye"), V1Log("JOHN", "Naked Eye"), V1Log("John", "Dob")}}}));
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    ScriptCall([] {
+        Names rows = ListRows(kLog, kLogObserverListId);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (Names{"JOHN", "John"}));
+        EXPECT_TRUE(ListRows(kLog, kLogInstrumentListId).empty());
+    });
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
 }
 
 TEST_F(LogTab, AScanErrorKeepsImportDisabled) {
