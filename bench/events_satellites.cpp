@@ -18,6 +18,7 @@
 #include "astro/timecontext.h"
 #include "astro/uranussats.h"
 #include "bench/ephemeris_folder.h"
+#include "bench/events_folder.h"
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
 #include "events/galilean.h"
@@ -38,24 +39,9 @@ constexpr double kStart = 2460676.5;  // 2025 January 1
 constexpr uint32_t kElongationBits = (1u << 20) - 1;
 constexpr uint32_t kGalileanBits = 0xFu << kEventSatGalileanFirstBit;
 
-// The working folder: the satellite tables, a synthetic Uranian table, the
-// shower table and "user"; the committed ephemeris loaded.
-struct BenchFolder {
-    TempWorkDir dir;
-    BenchFolder() {
-        std::filesystem::create_directory("user");
-        WriteSatelliteTablesFile(".");
-        LoadSatelliteTables();
-        FreeEphemerisData();
-        LoadEphemerisData(BenchEphemerisFolder().c_str());
-        WriteUranianTable("eph", CircularUranianTable().data());
-        LoadUranianSatelliteTable("eph/");
-        WriteShowerFile(kShowerFilePath, Showers());
-    }
-    ~BenchFolder() {
-        FreeSatelliteTables();
-        FreeEphemerisData();
-    }
+// The working folder with the twenty showers.
+struct BenchFolder : EventsBenchFolder {
+    BenchFolder() : EventsBenchFolder(Showers()) {}
     // Twenty showers spread over the year, each active for three weeks.
     static std::vector<ShowerFixture> Showers() {
         std::vector<ShowerFixture> rows;

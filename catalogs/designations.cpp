@@ -1,7 +1,9 @@
 #include "catalogs/designations.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "catalogs/constellations.h"
 
@@ -22,6 +24,19 @@ struct LetterSuffix {
         text[1] = '\0';
     }
 };
+
+// "<prefix> <number><suffix>" as "%d%s" writes it, without the cost of a
+// formatted print (the browse lists write thousands of these).
+void FormatNumbered(char* out, const char* prefix, int number, int letterIndex) {
+    char* p = out;
+    char* const end = out + kDesignationTextSize - 1;
+    for (const char* q = prefix; *q && p < end; ++q) *p++ = *q;
+    const std::to_chars_result r = std::to_chars(p, end, number);
+    p = r.ec == std::errc() ? r.ptr : p;
+    const LetterSuffix suffix(letterIndex);
+    if (suffix.text[0] && p < end) *p++ = suffix.text[0];
+    *p = '\0';
+}
 
 void Clear(char* out) {
     if (out) out[0] = '\0';
@@ -67,11 +82,11 @@ void FormatMessierDesignation(char* out, int number) {
 }
 
 void FormatNgcDesignation(char* out, int number, int letterIndex) {
-    if (out) std::snprintf(out, kDesignationTextSize, "NGC %d%s", number, LetterSuffix(letterIndex).text);
+    if (out) FormatNumbered(out, "NGC ", number, letterIndex);
 }
 
 void FormatIcDesignation(char* out, int number, int letterIndex) {
-    if (out) std::snprintf(out, kDesignationTextSize, "IC %d%s", number, LetterSuffix(letterIndex).text);
+    if (out) FormatNumbered(out, "IC ", number, letterIndex);
 }
 
 void FormatPkDesignation(char* out, const PkDesignation& pk, char sign) {

@@ -383,22 +383,42 @@ int GetEventCategory(const EventRecord* record) {
     }
 }
 
-int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample) {
-    if (!head || !sample) return 0;
-    const int category = GetEventCategory(sample);
-    if (category == kCategoryNone) return 0;
-    const std::string path = EventFilePath(&head->site, head->kind);
-
+int ReadWholeEventFile(const EventFileHead* head, EventFileHead* stored, std::vector<EventRecord>* records) {
+    if (!head || !stored || !records) return 0;
     EventFileHead opened;
     std::memcpy(&opened, head, sizeof opened);
     UniqueStoreFile file(OpenEventFile(&opened));
     if (!file) return 0;
-    EventFileHead stored;
-    std::vector<EventRecord> records(static_cast<std::size_t>(opened.count));
-    if (!StoreReadAt(file.get(), 0, &stored, sizeof stored) ||
-        !StoreReadAt(file.get(), kEventHeadSize, records.data(), records.size() * sizeof(EventRecord)))
+    std::vector<EventRecord> read(static_cast<std::size_t>(opened.count));
+    if (!StoreReadAt(file.get(), 0, stored, sizeof *stored) ||
+        !StoreReadAt(file.get(), kEventHeadSize, read.data(), read.size() * sizeof(EventRecord)))
         return 0;
-    file.reset();
+    *records = std::move(read);
+    return 1;
+}
+
+int ReplaceEventFile(const EventFileHead* head, const EventFileHead* stored, const std::vector<EventRecord>& records) {
+    if (!head || !stored) return 0;
+    const std::string path = EventFilePath(&head->site, head->kind);
+    if (path.empty()) return 0;
+    StoreReplacement replacement;
+    FILE* out = StoreBeginReplace(&replacement, path.c_str());
+    if (!out) return 0;
+    if (!StoreWriteHere(out, stored, sizeof *stored) ||
+        !StoreWriteHere(out, records.data(), records.size() * sizeof(EventRecord))) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
+}
+
+int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample) {
+    if (!head || !sample) return 0;
+    const int category = GetEventCategory(sample);
+    if (category == kCategoryNone) return 0;
+    EventFileHead stored;
+    std::vector<EventRecord> records;
+    if (!ReadWholeEventFile(head, &stored, &records)) return 0;
 
     // The new file: the stored head with the new count, then the kept records
     // in their order, put in place of the old one by a rename.
@@ -406,15 +426,7 @@ int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample) {
     for (const EventRecord& record : records)
         if (GetEventCategory(&record) != category) kept.push_back(record);
     stored.count = static_cast<int32_t>(kept.size());
-    StoreReplacement replacement;
-    FILE* out = StoreBeginReplace(&replacement, path.c_str());
-    if (!out) return 0;
-    if (!StoreWriteHere(out, &stored, sizeof stored) ||
-        !StoreWriteHere(out, kept.data(), kept.size() * sizeof(EventRecord))) {
-        StoreAbortReplace(&replacement);
-        return 0;
-    }
-    if (!StoreCommitReplace(&replacement)) return 0;
+    if (!ReplaceEventFile(head, &stored, kept)) return 0;
     head->count = static_cast<int32_t>(kept.size());
     return 1;
 }

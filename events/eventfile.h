@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "astro/location.h"
 #include "finder/identity.h"
@@ -281,6 +282,14 @@ int GetEventCategory(const EventRecord* record);
 // records. The caller's count becomes the number kept. 1, or 0 with the file
 // as it was.
 int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample);
+// Reads the head's file whole: its stored head (as the bytes stand, count
+// included) and its counted records (bounded by the whole records the file
+// holds). 1, or 0 when the file cannot be opened or read.
+int ReadWholeEventFile(const EventFileHead* head, EventFileHead* stored, std::vector<EventRecord>* records);
+// Replaces the head's file (by kind and site name) by one holding the given
+// head and records, through a temporary file and a rename. 1, or 0 with the
+// file as it was.
+int ReplaceEventFile(const EventFileHead* head, const EventFileHead* stored, const std::vector<EventRecord>& records);
 // Deletes the head's file and sets the head's count to 0: 1, or 0 when the
 // file is still there.
 int DeleteEventFile(EventFileHead* head);

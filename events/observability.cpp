@@ -370,6 +370,11 @@ double BlendVisibilityScore(double d, double a, double minAltitudeFraction, doub
     return w[0] * d + w[1] * a;
 }
 
+double ScoreSkyRating(SkyRating rating, uint32_t type, double magnitude) {
+    return BlendVisibilityScore((rating >> 8) / 255.0, (rating & 0xFF) / 255.0, 0.0, 0.0,
+                                ComputeVisibilityClass(type, magnitude));
+}
+
 void RefineBestObservingTime(EphemerisContext* context, ObservingScore* score, BodyPosition* body, double* values,
                              double* bestJulianDay, double* bestScore) {
     if (!context || !score) return;

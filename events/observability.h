@@ -113,6 +113,11 @@ void ComputeVisibilityLimits(double magnitude, double* minAltitudeFraction, doub
 double BlendVisibilityScore(double darkness, double altitudeFraction, double minAltitudeFraction,
                             double minDarkness, VisibilityClass visibilityClass);
 
+// The score of a SkyRating for an object of the ObjectType and magnitude:
+// the class's blend of the darkness byte / 255 and the altitude byte / 255,
+// with both least values 0 (an event is worth observing when it is above 0).
+double ScoreSkyRating(SkyRating rating, uint32_t type, double magnitude);
+
 // How FindBestObservingTime scores a step; RefineBestObservingTime uses the
 // same block.
 struct ObservingScore {

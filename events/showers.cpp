@@ -228,7 +228,7 @@ int FindShowerPeaks(EventFileHead* head, FILE* file, int profileFlag, const Hori
         record.time = at;
         record.subEventCount = 1;
         SubEvent& e = record.subEvents[0];
-        e.kind = kAlmanacShowerPeak;
+        e.kind = kAlmanacMeteorShowerPeak;
         e.time = at;
         e.value1 = 0.0;
         e.value2 = darkness;

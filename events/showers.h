@@ -11,14 +11,12 @@
 #include <cstdio>
 
 #include "astro/timecontext.h"
+#include "events/almanac.h"
 #include "events/eventfile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/horizons.h"
 
 inline constexpr const char kShowerFilePath[] = "ref/showers.bin";
-// The sub-event kind of a shower peak (the meteor-shower member of the
-// almanac kinds).
-inline constexpr int32_t kAlmanacShowerPeak = 100;
 
 #pragma pack(push, 1)
 

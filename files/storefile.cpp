@@ -564,6 +564,9 @@ int StoreBeginBatch() {
     if (g_batch.open) return 0;
     g_batch = Batch{};
     g_batch.open = true;
+    // The folders that the batch fills are read once for the look-ups of new
+    // names, not once per new file.
+    PlatformKeepFolderListings(true);
     return 1;
 }
 
@@ -581,6 +584,7 @@ int StoreEndBatch() {
         if (!file || fsync(fileno(file.get())) != 0) ok = 0;
     }
     g_batch = Batch{};
+    PlatformKeepFolderListings(false);
     return ok;
 }
 

@@ -78,7 +78,7 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 // write or its flush fails, the file is cut back to the length it had before
 // (a write-side call of its own), so that no part of the new bytes stays: 0.
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
-// Size of an open file in bytes, or -1.
+// Size of an open file in bytes, or -1. The position moves to the end.
 int64_t StoreFileLength(FILE* file);
 // Bytes from the stream's position to the end of the file, the position left
 // as it was; -1 when it cannot be told.

@@ -1,6 +1,8 @@
 #include "finder/identity.h"
 
 #include "resources/resstrings.h"
+#include "stores/notes.h"
+#include "stores/objectrecord.h"
 
 namespace {
 
@@ -91,6 +93,13 @@ int g_deletionCount = 0;
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
     if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
+    ObjectRecord local;
+    ClearObjectRecord(&local);
+    local.objectType = type;
+    local.classFlags = classMask;
+    local.objectId = id;
+    // Only the object's own note: a user object stands for no other.
+    DeleteObjectNote(&local, 1);
 }
 
 int AttachmentDeletionCount() { return g_deletionCount; }

@@ -89,8 +89,8 @@ typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationR
 // deleting (singly, by identifier or while compacting): called with the type
 // and class-flag mask of the store's kind (12 and 16 for user stars; 18 and
 // the class flag of the deep-sky object's own class; 14 and 8; 13 and 4).
-// No note, link or image store exists yet, so there is nothing to delete; the
-// call is kept in a short log for the tests.
+// The object's note goes (the links and images stores follow); each call is
+// also kept in a short log for the tests.
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id);
 
 // One logged call of DeleteObjectAttachments.

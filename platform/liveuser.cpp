@@ -782,7 +782,7 @@ bool AnswerBrowseFolder(const ModalRequest& request, ModalAnswer* answer) {
     run.request = &request;
     std::error_code ec;
     run.current = std::filesystem::current_path(ec).string();
-    if (ec || run.current.empty()) run.current = ".";
+    if (ec || run.current.empty()) run.current.assign(1, '.');
     const std::vector<DialogItemTemplate> items = {
         {"Static", kLiveFolderTitle, request.title.c_str(), SS_LEFT | SS_NOPREFIX, 7, 7, 220, 16},
         {"Static", -1, "F&older:", SS_LEFT, 7, 26, 100, 8},

@@ -144,12 +144,16 @@ int MoveBetween(const ObjectRecord& oldObject, const std::string& from, const Ob
     // An empty index that cannot be deleted would outlive its last object.
     if (DropIfEmpty(from) < 0) return putBack();
     bool added = false;
+    const bool created = !FileExists(to.c_str());
     {
         uint32_t count = 0;
         UniqueStoreFile index(OpenIndexFile(to, &count));
         added = index && AddLogIndexEntry(index.get(), &newObject, serial);
     }
-    return added ? 1 : putBack();
+    if (added) return 1;
+    // An index made for the object does not outlive a failed add.
+    if (created && FileExists(to.c_str())) StoreRemove(to.c_str());
+    return putBack();
 }
 
 // The working object of the record at an instant; false when the instant has

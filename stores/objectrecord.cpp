@@ -178,22 +178,12 @@ ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey) {
 
 namespace {
 
-// The bytes from the stream's position to its end, or -1 when the stream
-// cannot be measured; the position is kept.
-int64_t BytesLeft(FILE* stream) {
-    const off_t here = ftello(stream);
-    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(stream);
-    if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
-    return static_cast<int64_t>(end - here);
-}
-
 // Reads `size` bytes at the position, appending them to copy, or steps over
 // them when there is no copy. 1 or 0.
 int TakeBytes(FILE* stream, uint64_t size, std::vector<uint8_t>* copy) {
     if (size == 0) return 1;
     if (!copy) {
-        const int64_t left = BytesLeft(stream);
+        const int64_t left = StoreBytesLeft(stream);
         if (left < 0 || static_cast<uint64_t>(left) < size) return 0;
         return fseeko(stream, static_cast<off_t>(size), SEEK_CUR) == 0 ? 1 : 0;
     }
@@ -214,7 +204,7 @@ int ReadSetCount(FILE* stream, std::size_t countSize, std::size_t recordSize, ui
     if (!StoreReadHere(stream, raw, countSize)) return 0;
     *count = 0;
     for (std::size_t i = 0; i < countSize; ++i) *count |= static_cast<uint64_t>(raw[i]) << (8 * i);
-    const int64_t left = BytesLeft(stream);
+    const int64_t left = StoreBytesLeft(stream);
     return left >= 0 && static_cast<uint64_t>(left) / recordSize >= *count ? 1 : 0;
 }
 

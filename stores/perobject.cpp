@@ -373,12 +373,12 @@ int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, cons
 // ---- Registry ----
 
 int32_t FindObjectRegistryEntry(const PerObjectStore& store, const char* name, uint32_t* stamp) {
-    return FindRegistryRecord(RegistryPath(store).c_str(), name, stamp, kRegistryIgnoreCase);
+    return FindRegistryRecord(RegistryPath(store).c_str(), name, stamp, store.registryMatch);
 }
 
 int RegisterObjectPackage(const PerObjectStore& store, const char* name, const uint32_t* stamp) {
     if (!name || !stamp || !EnsureRoot(store)) return 0;
-    return AddRegistryRecord(RegistryPath(store).c_str(), name, stamp, kRegistryIgnoreCase);
+    return AddRegistryRecord(RegistryPath(store).c_str(), name, stamp, store.registryMatch);
 }
 
 // ---- Packages ----
@@ -405,10 +405,15 @@ int WriteObjectPackageEnd(FILE* package) {
 
 int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects) {
     if (!package) return EOF;
+    return FinishObjectPackage(store, package, objects, WriteObjectPackageEnd(package));
+}
+
+int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects, int endWritten) {
+    if (!package) return EOF;
     uint32_t counters[5] = {0, 0, 0, 0, 0};
     if (store.objectCounter >= 1 && store.objectCounter <= 5)
         counters[store.objectCounter - 1] = static_cast<uint32_t>(objects);
-    int ok = WriteObjectPackageEnd(package);
+    int ok = endWritten ? 1 : 0;
     StoreFileHeader header;
     if (!UpdateStoreHeaderCounts(package, &header, counters[0], counters[1], counters[2], counters[3], counters[4]))
         ok = 0;
@@ -430,7 +435,8 @@ int BackupObjectStore(const PerObjectStore& store, const char* root, const char*
             const std::string live = ClassFolder(store, c);
             const std::string copy = Join(partial, kObjectClassFolders[c]);
             if (!StoreMakeFolder(copy.c_str())) return false;
-            for (const std::string& file : ListPlainFiles(live.c_str(), "*.dat")) {
+            for (const std::string& file : ListPlainFiles(live.c_str(), store.objectFiles)) {
+                if (CompareNoCase(file.c_str(), "index.bin") == 0) continue;
                 const std::string source = Join(live, file);
                 if (!CopyFileContents(source.c_str(), Join(copy, file).c_str())) return false;
                 if (eachFile) eachFile(source, copy);

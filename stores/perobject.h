@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stores/objectrecord.h"
+#include "stores/registry.h"
 
 struct PerObjectStore {
     const char* root;        // "user/links"
@@ -21,6 +22,8 @@ struct PerObjectStore {
     const char* saveArea;    // where a restore keeps the live files: "tmp/links"
     uint8_t packageKind;     // the ExchangeKind of its packages
     int objectCounter;       // the header counter (1..5) that holds a package's object count
+    const char* objectFiles = "*.dat";                 // the files a backup copies ("index.bin" never)
+    RegistryMatch registryMatch = kRegistryIgnoreCase;  // how its registry compares titles
 };
 
 inline constexpr PerObjectStore kLinkStore{"user/links", "web links", "tmp/links", 3, 4};
@@ -142,7 +145,8 @@ int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, cons
 // file and the index as they were.
 int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey);
 
-// ---- Registry of packages: "<root>/registry.bin", titles ignoring case ----
+// ---- Registry of packages: "<root>/registry.bin", titles compared as the
+// store's descriptor says ----
 
 int32_t FindObjectRegistryEntry(const PerObjectStore& store, const char* name, uint32_t* stamp);
 // Registers the title with its stamp, making the store's folder when it is
@@ -162,11 +166,14 @@ int WriteObjectPackageEnd(FILE* package);
 // registers its title and stamp. 0 when every step was done (only then is it
 // registered); nonzero otherwise, when the caller removes the file.
 int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects);
+// The same for a package whose end the caller has written already (endWritten
+// 1) or failed to write (0): counter, close and registration.
+int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects, int endWritten);
 
 // ---- Backup ----
 
 // Builds "<root>/noctivue backup <name>/<backup part>": the 13 class folders
-// with a copy of every "*.dat" of the store's class folders (each checked);
+// with a copy of every object file of the store's class folders (each checked);
 // eachFile (when given) is called with every object file copied and the
 // backup's class folder, and beforeRegistry with the backup folder; then the
 // registry is copied (not checked). The backup is built in "<part>.partial"

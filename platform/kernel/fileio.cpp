@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -70,9 +72,145 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// ---- Folder listings kept for a run of writes ----
+// A name that is missing is looked for under another letter case by reading
+// its whole folder. While listings are kept, each folder is read once and its
+// names kept; the opens, renames and removes made here keep them current, and
+// a folder whose identity or times differ from those last seen is read again.
+
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameStamp(const FolderStamp& a, const FolderStamp& b) {
+    return a.device == b.device && a.inode == b.inode && a.modified == b.modified && a.changed == b.changed;
+}
+
+bool StampOf(const std::string& folder, FolderStamp* stamp) {
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    stamp->device = st.st_dev;
+    stamp->inode = st.st_ino;
+    stamp->modified = st.st_mtim;
+    stamp->changed = st.st_ctim;
+    return true;
+}
+
+struct FolderListing {
+    FolderStamp stamp;
+    std::map<std::string, std::set<std::string>> names;  // lower case -> the names on disk
+};
+
+struct KeptListings {
+    bool keep = false;
+    std::map<std::string, FolderListing> folders;
+};
+KeptListings g_listings;
+
+// Every name of folder, read from the disk; false when it cannot be read.
+bool ReadFolderNames(const std::string& folder, std::map<std::string, std::set<std::string>>* names) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    while (struct dirent* entry = readdir(dir)) (*names)[LowerCase(entry->d_name)].insert(entry->d_name);
+    closedir(dir);
+    return true;
+}
+
+// The kept listing of folder, read again when the folder changed since; null
+// when the folder cannot be read.
+const FolderListing* KeptListing(const std::string& folder) {
+    FolderStamp now;
+    if (!StampOf(folder, &now)) {
+        g_listings.folders.erase(folder);
+        return nullptr;
+    }
+    auto it = g_listings.folders.find(folder);
+    if (it != g_listings.folders.end() && SameStamp(it->second.stamp, now)) return &it->second;
+    FolderListing listing;
+    listing.stamp = now;  // the stamp before the reading: a change during it is seen next time
+    if (!ReadFolderNames(folder, &listing.names)) {
+        g_listings.folders.erase(folder);
+        return nullptr;
+    }
+    return &(g_listings.folders[folder] = std::move(listing));
+}
+
+// Folder and name of a host path as the case look-up splits it.
+void SplitHostPath(const std::string& host, std::string* folder, std::string* name) {
+    const std::size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos) {
+        folder->clear();
+        *name = host;
+    } else {
+        *folder = slash == 0 ? "/" : host.substr(0, slash);
+        *name = host.substr(slash + 1);
+    }
+}
+
+// The kept listing of the folder of host, with that folder, the name within
+// it and the folder's stamp now; null when none is kept (a listing whose
+// folder cannot be looked at any more is dropped).
+FolderListing* KeptListingOfPath(const std::string& host, std::string* folder, std::string* name,
+                                 FolderStamp* now) {
+    if (!g_listings.keep) return nullptr;
+    SplitHostPath(host, folder, name);
+    auto it = g_listings.folders.find(*folder);
+    if (it == g_listings.folders.end()) return nullptr;
+    if (!StampOf(*folder, now)) {
+        g_listings.folders.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// A change that this process is about to make in the folder of host: a kept
+// listing that no longer matches the folder is dropped, so that only a
+// listing up to date before the change is carried past it.
+void BeforeFolderChange(const std::string& host) {
+    std::string folder, name;
+    FolderStamp now;
+    const FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
+    if (listing && !SameStamp(listing->stamp, now)) g_listings.folders.erase(folder);
+}
+
+// After that change: the name of host added to (or taken from) the kept
+// listing of its folder, which takes the folder's new stamp.
+void AfterFolderChange(const std::string& host, bool present) {
+    std::string folder, name;
+    FolderStamp now;
+    FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
+    if (!listing) return;
+    listing->stamp = now;
+    const std::string key = LowerCase(name);
+    if (present) {
+        listing->names[key].insert(name);
+    } else if (auto named = listing->names.find(key); named != listing->names.end()) {
+        named->second.erase(name);
+        if (named->second.empty()) listing->names.erase(named);
+    }
+}
+
 // The entry of folder whose name equals name ignoring letter case; the
 // smallest such name when there are several, so the choice is stable.
 bool FindNameIgnoringCase(const std::string& folder, const std::string& name, std::string* found) {
+    if (g_listings.keep) {
+        const FolderListing* listing = KeptListing(folder);
+        if (!listing) return false;
+        auto it = listing->names.find(LowerCase(name));
+        if (it == listing->names.end() || it->second.empty()) return false;
+        *found = *it->second.begin();
+        return true;
+    }
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
     bool any = false;
@@ -234,11 +372,12 @@ FILE* PlatformFopen(const char* path, const char* mode) {
         if (*m == 'r' || *m == '+') reads = true;
         rawMode += *m;
     }
-    if (!text || !reads) return std::fopen(host.c_str(), rawMode.c_str());
-
-    std::string binaryMode = rawMode + 'b';
-    FILE* raw = std::fopen(host.c_str(), binaryMode.c_str());
-    if (!raw) return nullptr;
+    // 'w' and 'a' create the file when it is missing.
+    const bool creates = mode[0] == 'w' || mode[0] == 'a';
+    if (creates) BeforeFolderChange(host);
+    FILE* raw = std::fopen(host.c_str(), (!text || !reads ? rawMode : rawMode + 'b').c_str());
+    if (creates && raw) AfterFolderChange(host, true);
+    if (!text || !reads || !raw) return raw;
     auto* cookie = new TextCookie{raw};
     cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};
     FILE* stream = fopencookie(cookie, rawMode.c_str(), functions);
@@ -266,7 +405,10 @@ int PlatformRemove(const char* path) {
         errno = EACCES;
         return -1;
     }
-    return unlink(host.c_str()) == 0 ? 0 : -1;
+    BeforeFolderChange(host);
+    if (unlink(host.c_str()) != 0) return -1;
+    AfterFolderChange(host, false);
+    return 0;
 }
 
 int PlatformRename(const char* from, const char* to) {
@@ -275,5 +417,17 @@ int PlatformRename(const char* from, const char* to) {
         errno = ENOENT;
         return -1;
     }
-    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 0 : -1;
+    BeforeFolderChange(hostFrom);
+    BeforeFolderChange(hostTo);
+    if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return -1;
+    AfterFolderChange(hostFrom, false);
+    AfterFolderChange(hostTo, true);
+    return 0;
 }
+
+void PlatformKeepFolderListings(bool keep) {
+    g_listings.keep = keep;
+    g_listings.folders.clear();
+}
+
+void PlatformForgetFolderListings() { g_listings.folders.clear(); }

@@ -32,6 +32,18 @@ unsigned long long PlatformFopenCount();
 int PlatformRemove(const char* path);
 int PlatformRename(const char* from, const char* to);
 
+// Keeps (true) or stops keeping (false) the listings of the folders in which
+// missing names are looked for under another letter case: while kept, a
+// folder is read once instead of at every look-up, and the opens, renames and
+// removes made here keep its listing current; a folder changed otherwise is
+// read again when its times change. For a run of writes into a folder that
+// grows (a batch of new files); either call drops what was kept.
+void PlatformKeepFolderListings(bool keep);
+
+// Drops every kept listing: the folder-changing calls made outside the
+// functions above call it.
+void PlatformForgetFolderListings();
+
 // The host path for a program path: drive letter mapped, separators turned
 // into '/', every existing component matched ignoring letter case (components
 // that do not exist are kept as given). Returns false for a drive letter that

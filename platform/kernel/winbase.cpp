@@ -531,6 +531,7 @@ BOOL DeleteFileA(LPCSTR path) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -553,6 +554,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }
+        PlatformForgetFolderListings();
         return TRUE;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -563,6 +565,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         SetLastError(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
         return FALSE;
     }
+    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -573,6 +576,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
+    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -592,6 +596,7 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    PlatformForgetFolderListings();
     return TRUE;
 }
 

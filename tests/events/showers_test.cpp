@@ -223,7 +223,7 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
     EXPECT_EQ(named, 0u);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(column, 0);
-    EXPECT_EQ(kind, kAlmanacShowerPeak);
+    EXPECT_EQ(kind, kAlmanacMeteorShowerPeak);
     EXPECT_EQ(unused, -1);
     EXPECT_EQ(at, time);
     EXPECT_EQ(value1, 0.0);

@@ -1,15 +1,22 @@
 // The event files of "user/events": the input is the file of site "F",
 // opened both as its standing set and as its custom ("CE") set; every counted
-// record read, the marked events found to the end, a fixed event inserted in
-// time order (twice: the second replaces it), the first record deleted, the
-// events of one category removed and the head rewritten, so that a damaged
-// file meets the write paths too.
+// record read and listed (its title, every sub-event's columns and
+// description), the marked events found to the end, a record's sub-events
+// sorted by its column and written back, a fixed event inserted in time
+// order (twice: the second replaces it), the first record deleted, the
+// events of one category removed and the head rewritten, the custom set's
+// events expired by each mode under a fixed clock, and the user objects of
+// both files collected, so that a damaged file meets the write paths too.
 // Input: the event file.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "astro/localclock.h"
+#include "events/drivers.h"
 #include "events/eventfile.h"
+#include "events/eventtext.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/store_writer.h"
@@ -65,12 +72,37 @@ void Run(uint8_t kind) {
         const int32_t subEvents = record.subEventCount;
         if (subEvents < 0 || subEvents > kMaxSubEvents) __builtin_trap();
         GetEventCategory(&record);
+        EventSummary summary;
+        std::memset(&summary, 'x', sizeof summary);  // a title without its NUL when none is read
+        const DateRecord night{};
+        if (GetEventSummary(&head, &night, i, &summary)) {
+            CheckTerminated(summary.date, sizeof summary.date);
+            CheckTerminated(summary.title, sizeof summary.title);
+        }
+        for (int32_t k = -1; k <= subEvents; ++k) {
+            EventColumns columns;
+            int32_t score = 0, darkness = 0;
+            const int n = FormatSubEventColumns(&head, &record, k, columns, &score, &darkness);
+            if (n < 0 || n > kEventColumnCount) __builtin_trap();
+            for (int c = 0; c < kEventColumnCount; ++c) CheckTerminated(columns[c], sizeof columns[c]);
+            char line[kEventDescriptionLineSize];
+            FormatSubEventDescription(&head, &record, k, &summary, line);
+            CheckTerminated(line, sizeof line);
+        }
         int32_t slot = 0;
         FindEventSlot(file, &record, count, &slot);
     }
     std::fseek(file, kEventHeadSize, SEEK_SET);
     for (int k = 0; k <= count && FindNextMarkedEvent(file, &head, &record); ++k) {
     }
+    std::fclose(file);
+    if (FILE* records = OpenEventRecords(&head)) {
+        const bool read = ReadEventRecord(records, 0, &record);
+        std::fclose(records);
+        if (read) SortSubEvents(&head, &record, 0);
+    }
+    file = OpenEventFile(&head);
+    if (!file) return;
     const EventRecord event = FixedEvent();
     InsertEventRecord(file, &head, &event);
     InsertEventRecord(file, &head, &event);
@@ -89,6 +121,12 @@ void Run(uint8_t kind) {
         }
         std::fclose(records);
     }
+    if (kind == kEventSetCustom) {
+        for (uint8_t mode = 0; mode <= 4; ++mode) {
+            head.expiryMode = mode;
+            ExpireCustomEvents(&head);
+        }
+    }
 }
 
 }  // namespace
@@ -98,8 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     PutFile("user/events/F.bin", bytes);
     PutFile("user/events/FCE.bin", bytes);
+    static const LocalClockTime now = {2023, 3, 10, 12, 0, 0};
+    SetLocalClockForTest(&now);
     Run(kEventSetAlmanac);
     Run(kEventSetCustom);
+    ObjectPair* pairs = nullptr;
+    const int32_t count = CollectEventUserObjects(&pairs);
+    for (int32_t i = 1; i < count; ++i)
+        if (CompareObjectPairs(&pairs[i - 1], &pairs[i]) > 0) __builtin_trap();
+    std::free(pairs);
     return 0;
 }
 
@@ -137,6 +182,16 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     EventHeadFixture custom = head;
     custom.kind = kEventSetCustom;
     add("custom", custom, records);
+    // Sets of user objects, listed and as a pair.
+    EventHeadFixture users = custom;
+    users.bodies = {{12, 4}, {2, 10}, {18, 2}, {13, 7}};
+    users.bodyCount = 4;
+    users.body1Type = 14;
+    users.body1Id = 3;
+    add("user-objects", users, records);
+    EventHeadFixture userPair = users;
+    userPair.kind = kEventSetPair;
+    add("user-pair", userPair, records);
     // The damaged variants the writer makes.
     EventHeadFixture negative = head;
     negative.count = -4;

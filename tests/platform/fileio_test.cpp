@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -158,6 +161,45 @@ TEST_F(FileIo, RemoveAndRename) {
     EXPECT_EQ(PlatformRemove("STORE.BIN"), 0);
     EXPECT_FALSE(fs::exists("store.bin"));
     EXPECT_EQ(PlatformRemove("store.bin"), -1);
+}
+
+// With the listings kept, names under another letter case are still found
+// after the folder changes: through the calls here, through the kernel's
+// folder calls, and by another writer once the folder's times moved on.
+TEST_F(FileIo, KeptFolderListingsFollowTheFolder) {
+    ASSERT_TRUE(WriteFileBytes("lists/Old.bin", "o"));
+    PlatformKeepFolderListings(true);
+    auto host = [](const char* path) {
+        std::string out;
+        EXPECT_TRUE(TranslatePlatformPath(path, &out)) << path;
+        return out;
+    };
+    EXPECT_EQ(host("lists/OLD.BIN"), "lists/Old.bin");
+    EXPECT_EQ(host("lists/new.bin"), "lists/new.bin");  // missing: kept as given
+
+    FILE* f = PlatformFopen("lists/New.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(host("LISTS/new.BIN"), "lists/New.bin");
+    ASSERT_EQ(PlatformRename("lists/new.bin", "lists/Moved.bin"), 0);
+    EXPECT_EQ(host("lists/moved.bin"), "lists/Moved.bin");
+    EXPECT_EQ(host("lists/NEW.bin"), "lists/NEW.bin");
+    ASSERT_EQ(PlatformRemove("lists/MOVED.bin"), 0);
+    EXPECT_EQ(host("lists/moved.bin"), "lists/moved.bin");
+
+    ASSERT_TRUE(CreateDirectoryA("lists/Sub", nullptr));
+    EXPECT_EQ(host("lists/SUB/x.bin"), "lists/Sub/x.bin");
+    ASSERT_TRUE(DeleteFileA("lists/old.bin"));
+    EXPECT_EQ(host("lists/OLD.BIN"), "lists/OLD.BIN");
+
+    // The folder's times move in steps of the system's clock tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WriteFileBytes("lists/Other.bin", "x"));
+    EXPECT_EQ(host("lists/other.bin"), "lists/Other.bin");
+
+    PlatformKeepFolderListings(false);
+    ASSERT_TRUE(WriteFileBytes("lists/Late.bin", "x"));
+    EXPECT_EQ(host("lists/LATE.bin"), "lists/Late.bin");
 }
 
 }  // namespace

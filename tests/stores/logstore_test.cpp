@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "astro/ephemdata.h"
 #include "catalogs/smallbodies.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logindex.h"
+#include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/object_data.h"
@@ -316,7 +318,13 @@ TEST_F(LogStoreTest, UserObjectDataAndTheUserStores) {
     EXPECT_EQ(LogTree(), before);
 }
 
-TEST_F(LogStoreTest, DISABLED_BuiltInMinorPlanetFiledUnderItsUserAlias) {
+TEST_F(LogStoreTest, BuiltInMinorPlanetFiledUnderItsUserAlias) {
+    // The finder places the user minor planet with the planet series.
+    FreeEphemerisData();
+    LoadEphemerisData(CommittedEphemerisFolder().c_str());
+    struct Unload {
+        ~Unload() { FreeEphemerisData(); }
+    } unload;
     WriteUserDatabase(SampleUserDatabase());  // user minor planet 1 is "Ceres"
     fs::create_directories("mp");
     SetMinorPlanetFolders("mp", "el");

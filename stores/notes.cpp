@@ -1,0 +1,404 @@
+#include "stores/notes.h"
+
+#include <cstring>
+
+#include "astro/location.h"
+#include "astro/stringutil.h"
+#include "astro/timecontext.h"
+#include "files/binsearch.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/alias.h"
+
+namespace {
+
+constexpr int64_t kIndexNextOffset = 5;
+constexpr int64_t kIndexCountOffset = 9;
+// What of a new text is looked for in the note before it is appended.
+constexpr std::size_t kAppendProbe = 64;
+
+bool HasFolder(int32_t objectClass) { return objectClass >= 0 && objectClass < kObjectClassFolderCount; }
+
+std::string ClassFolder(int32_t objectClass) {
+    return std::string(kNoteStore.root) + "/" + kObjectClassFolders[objectClass];
+}
+
+std::string IndexPathOfClass(int32_t objectClass) { return ClassFolder(objectClass) + "/index.bin"; }
+
+std::string NoteFileName(uint32_t number, const char* suffix) {
+    char name[24];
+    std::snprintf(name, sizeof name, "%08u.%s", number, suffix);
+    return name;
+}
+
+std::string NotePathOfClass(int32_t objectClass, uint32_t number, const char* suffix = "bin") {
+    return ClassFolder(objectClass) + "/" + NoteFileName(number, suffix);
+}
+
+// A note file that an interrupted delete left aside while its index still
+// names it is put back before it is read or deleted: the note is still the
+// index's, and numbers are never reused, so "%08d.del" can only be this one.
+void RecoverNoteSetAside(int32_t objectClass, uint32_t number) {
+    const std::string note = NotePathOfClass(objectClass, number);
+    const std::string aside = NotePathOfClass(objectClass, number, "del");
+    if (!FileExists(note.c_str()) && FileExists(aside.c_str())) StoreRename(aside.c_str(), note.c_str());
+}
+
+// A class index read whole: its bytes (the file is never shortened, so stale
+// entries may follow the counted ones), the next number and the entries.
+struct NoteIndexFile {
+    std::vector<unsigned char> bytes;
+    uint32_t next = 0;
+    std::vector<NoteIndexEntry> entries;
+};
+
+int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
+    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    if (!file) return 0;
+    const int64_t length = StoreFileLength(file.get());
+    if (length < kNoteIndexEntriesOffset || length > INT32_MAX) return 0;
+    index->bytes.resize(static_cast<std::size_t>(length));
+    if (!StoreReadAt(file.get(), 0, index->bytes.data(), index->bytes.size())) return 0;
+    VersionHead head;
+    std::memcpy(&head, index->bytes.data(), sizeof head);
+    if (!IsVersionHeadAccepted(&head)) return 0;
+    uint32_t count = 0;
+    std::memcpy(&index->next, index->bytes.data() + kIndexNextOffset, sizeof index->next);
+    std::memcpy(&count, index->bytes.data() + kIndexCountOffset, sizeof count);
+    // A count beyond the entries the file holds is damage: nothing past the end is read.
+    if (count > static_cast<uint64_t>(length - kNoteIndexEntriesOffset) / sizeof(NoteIndexEntry)) return 0;
+    index->entries.resize(count);
+    if (count > 0)
+        std::memcpy(index->entries.data(), index->bytes.data() + kNoteIndexEntriesOffset,
+                    count * sizeof(NoteIndexEntry));
+    return 1;
+}
+
+// Writes next number, count and entries over the index's bytes (growing them
+// when the entries reach further; stale bytes behind them stay) and replaces
+// the file with them.
+int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
+    const std::size_t end = kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * index->entries.size();
+    if (index->bytes.size() < end) index->bytes.resize(end);
+    const uint32_t count = static_cast<uint32_t>(index->entries.size());
+    std::memcpy(index->bytes.data() + kIndexNextOffset, &index->next, sizeof index->next);
+    std::memcpy(index->bytes.data() + kIndexCountOffset, &count, sizeof count);
+    if (count > 0)
+        std::memcpy(index->bytes.data() + kNoteIndexEntriesOffset, index->entries.data(),
+                    count * sizeof(NoteIndexEntry));
+    return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
+}
+
+// The two loads of the indexes that AppendObjectNote, SetObjectNote and
+// DeleteObjectNote begin with: the number of the object's note (or its
+// alias's), -2 when the indexes cannot be loaded.
+int32_t LookUpNote(ObjectRecord* obj) {
+    NoteIndexLists lists;
+    if (!LoadNoteIndexes(&lists)) return -2;
+    const int32_t n = FindObjectNote(&lists, obj);
+    FreeNoteIndexes(&lists);
+    return n;
+}
+
+}  // namespace
+
+uint32_t NoteKeyOf(const ObjectRecord* obj) {
+    if (!obj) return 0;
+    const uint32_t id = obj->objectId;
+    return IsUserObjectType(obj->objectType) ? id | kNoteUserKeyBit : id;
+}
+
+// ---- Folders and paths ----
+
+int EnsureNoteFolders() {
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        if (!FileExists(IndexPathOfClass(c).c_str())) CreateNoteClassIndex(c);
+    }
+    return 1;
+}
+
+int CreateNoteClassIndex(int32_t objectClass) {
+    if (!HasFolder(objectClass)) return 0;
+    if (!EnsureDirectory(kNoteStore.root) || !EnsureDirectory(ClassFolder(objectClass).c_str())) return 0;
+    unsigned char empty[kNoteIndexEntriesOffset] = {};
+    VersionHead head;
+    SetVersionHead(&head);
+    std::memcpy(empty, &head, sizeof head);
+    return StoreReplaceWith(IndexPathOfClass(objectClass).c_str(), empty, sizeof empty);
+}
+
+std::string GetNoteIndexPath(uint32_t mask) {
+    const int32_t c = NoteClassFromFlag(mask);
+    if (!HasFolder(c)) return {};
+    EnsureNoteFolders();
+    return IndexPathOfClass(c);
+}
+
+std::string GetNoteFilePath(uint32_t mask, uint32_t number) {
+    const int32_t c = NoteClassFromFlag(mask);
+    if (!HasFolder(c)) return {};
+    EnsureNoteFolders();
+    return NotePathOfClass(c, number);
+}
+
+// ---- Indexes ----
+
+int LoadNoteIndexes(NoteIndexLists* lists) {
+    if (!lists) return 0;
+    EnsureNoteFolders();
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        NoteIndexFile index;
+        if (!ReadNoteIndexFile(IndexPathOfClass(c), &index)) {
+            FreeNoteIndexes(lists);
+            return 0;
+        }
+        lists->entries[c] = std::move(index.entries);
+    }
+    return 1;
+}
+
+void FreeNoteIndexes(NoteIndexLists* lists) {
+    if (!lists) return;
+    for (auto& entries : lists->entries) std::vector<NoteIndexEntry>().swap(entries);
+}
+
+int CompareNoteKey(const void* key, const void* source, int32_t index, const void** element) {
+    int32_t wanted;
+    std::memcpy(&wanted, key, sizeof wanted);
+    const auto* entries = static_cast<const NoteIndexEntry*>(source);
+    const int32_t here = static_cast<int32_t>(uint32_t{entries[index].key});
+    if (wanted < here) return -1;
+    if (wanted > here) return 1;
+    if (element) *element = &entries[index];
+    return 0;
+}
+
+int32_t FindNoteNumber(const NoteIndexLists* lists, const ObjectRecord* obj) {
+    if (!lists || !obj) return -1;
+    const int32_t c = NoteClassFromFlag(obj->classFlags);
+    if (!HasFolder(c)) return -1;
+    const auto& entries = lists->entries[c];
+    if (entries.empty()) return -1;
+    const int32_t key = static_cast<int32_t>(NoteKeyOf(obj));
+    const void* found = BinarySearchArray(entries.data(), 0, static_cast<int32_t>(entries.size()) - 1, &key,
+                                          CompareNoteKey);
+    if (!found) return -1;
+    return static_cast<int32_t>(uint32_t{static_cast<const NoteIndexEntry*>(found)->number});
+}
+
+int32_t FindObjectNote(const NoteIndexLists* lists, ObjectRecord* obj) {
+    if (!lists || !obj) return -1;
+    const int32_t n = FindNoteNumber(lists, obj);
+    if (n >= 0) return n;
+    // A built-in comet or minor planet: the note of its user alias.
+    LocationRecord site;
+    TimeContext time;
+    MakeAliasSiteAndTime(&site, &time);
+    ObjectRecord alias;
+    if (FindObjectAlias(obj, &site, &time, &alias) != 1) return -1;
+    const int32_t m = FindNoteNumber(lists, &alias);
+    if (m < 0) return -1;
+    *obj = alias;
+    return m;
+}
+
+int ListAllNotes(std::vector<NoteListEntry>* notes) {
+    if (!notes) return 0;
+    notes->clear();
+    EnsureNoteFolders();
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        NoteIndexFile index;
+        if (!ReadNoteIndexFile(IndexPathOfClass(c), &index)) {
+            notes->clear();
+            return 0;
+        }
+        for (const NoteIndexEntry& entry : index.entries)
+            notes->push_back({NoteFlagFromClass(c), entry.number, entry.key});
+    }
+    return 1;
+}
+
+int MarkUserObjectsWithNotes(uint8_t type, uint8_t* marks, uint32_t size) {
+    if (!IsUserObjectType(type) || !marks) return 0;
+    const int32_t c = NoteClassFromFlag(ClassFlagsFromType(type, 0, 0, 0));
+    if (!HasFolder(c)) return 0;
+    EnsureNoteFolders();
+    NoteIndexFile index;
+    if (!ReadNoteIndexFile(IndexPathOfClass(c), &index)) return 0;
+    for (const NoteIndexEntry& entry : index.entries) {
+        const uint32_t key = entry.key;
+        if (!(key & kNoteUserKeyBit)) continue;
+        const uint32_t id = key & ~kNoteUserKeyBit;
+        if (id < size) marks[id] = 2;
+    }
+    return 1;
+}
+
+// ---- Note files ----
+
+int ReadNoteHeadAndText(FILE* file, NoteFileHead* head, std::string* text, int mergeUserObject) {
+    if (!file || !head || !text) return 0;
+    NoteFileHead read;
+    if (!StoreReadHere(file, &read, sizeof read) || !IsVersionHeadAccepted(&read.head)) return 0;
+    read.title[kNoteTitleSize - 1] = '\0';
+    const uint8_t type = read.objectType;
+    if (IsUserObjectType(type)) {
+        if (mergeUserObject) {
+            uint32_t id = read.objectId;
+            if (!ReadUserObjectRecord(file, type, &id)) return 0;
+            read.objectId = id;
+        } else if (!SkipUserObjectRecord(file, type, nullptr)) {
+            return 0;
+        }
+    }
+    const uint32_t length = read.textLength;
+    const int64_t left = StoreBytesLeft(file);
+    if (left < 0 || length > static_cast<uint64_t>(left)) return 0;
+    std::vector<char> bytes(length + std::size_t{1}, '\0');
+    if (length > 0 && !StoreReadHere(file, bytes.data(), length)) return 0;
+    text->assign(bytes.data());
+    *head = read;
+    return 1;
+}
+
+int ReadNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, std::string* text) {
+    const std::string path = GetNoteFilePath(mask, number);
+    if (path.empty()) return 0;
+    RecoverNoteSetAside(NoteClassFromFlag(mask), number);
+    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    if (!file) return 0;
+    return ReadNoteHeadAndText(file.get(), head, text, 0);
+}
+
+int WriteNoteHeadAndText(FILE* file, NoteFileHead* head, const char* text) {
+    if (!file || !head || !text) return 0;
+    SetVersionHead(&head->head);
+    const std::size_t length = std::strlen(text) + 1;
+    if (length > UINT32_MAX) return 0;
+    head->textLength = static_cast<uint32_t>(length);
+    std::vector<uint8_t> data;
+    const uint8_t type = head->objectType;
+    if (IsUserObjectType(type) && !UserObjectDataBytes(type, head->objectId, &data)) return 0;
+    std::vector<uint8_t> bytes(sizeof *head);
+    std::memcpy(bytes.data(), head, sizeof *head);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.insert(bytes.end(), text, text + length);
+    return StoreWriteHere(file, bytes.data(), bytes.size());
+}
+
+int WriteNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, const char* text) {
+    const std::string path = GetNoteFilePath(mask, number);
+    if (path.empty()) return 0;
+    StoreReplacement replacement;
+    FILE* file = StoreBeginReplace(&replacement, path.c_str());
+    if (!file) return 0;
+    if (!WriteNoteHeadAndText(file, head, text)) {
+        StoreAbortReplace(&replacement);
+        return 0;
+    }
+    return StoreCommitReplace(&replacement);
+}
+
+// ---- Operations ----
+
+int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, const char* text) {
+    if (!obj) return -1;
+    const uint32_t mask = obj->classFlags;
+    const int32_t c = NoteClassFromFlag(mask);
+    if (!HasFolder(c)) return -1;
+    EnsureNoteFolders();
+    const std::string indexPath = IndexPathOfClass(c);
+    NoteIndexFile index;
+    if (!ReadNoteIndexFile(indexPath, &index)) return -1;
+    const uint32_t number = index.next;
+
+    NoteFileHead head{};
+    head.objectType = obj->objectType;
+    head.objectId = obj->objectId;
+    head.classFlags = mask;
+    ferrimo::CopyToField(head.title, title ? title : "");
+    // The note file first: an index entry never names a file that is not there.
+    if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
+
+    auto at = index.entries.begin();
+    while (at != index.entries.end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
+    index.entries.insert(at, NoteIndexEntry{number, key});
+    index.next = number + 1;
+    if (!WriteNoteIndexFile(indexPath, &index)) {
+        StoreRemove(NotePathOfClass(c, number).c_str());
+        return -1;
+    }
+    return static_cast<int32_t>(number);
+}
+
+int32_t AppendObjectNote(ObjectRecord* obj, char* title, char* text) {
+    if (!obj || !title || !text) return -1;
+    TrimTrailingBlanks(title);
+    TrimTrailingBlanks(text);
+    if (!*title && !*text) return -2;
+    const int32_t n = LookUpNote(obj);
+    if (n == -2) return -1;
+    if (n < 0) return AddNoteEntry(obj, NoteKeyOf(obj), title, text);
+
+    NoteFileHead head;
+    std::string old;
+    if (!ReadNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, &old)) return 0;
+    // An empty probe is always found: there is nothing to add.
+    const std::string probe(text, strnlen(text, kAppendProbe));
+    if (old.find(probe) != std::string::npos) return -2;
+    const std::string joined = old + "\r\n" + text;
+    return WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, joined.c_str()) ? n : 0;
+}
+
+int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text) {
+    if (!obj || !title || !text) return -1;
+    TrimTrailingBlanks(title);
+    TrimTrailingBlanks(text);
+    const bool bothEmpty = !*title && !*text;
+    const int32_t n = LookUpNote(obj);
+    if (n == -2) return -1;
+    if (n < 0) return AddNoteEntry(obj, NoteKeyOf(obj), title, text);
+    if (bothEmpty) return DeleteObjectNote(obj, 0) == 1 ? n : 0;
+
+    NoteFileHead head;
+    std::string old;
+    if (!ReadNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, &old)) return 0;
+    ferrimo::CopyToField(head.title, title);
+    return WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, text) ? n : 0;
+}
+
+int DeleteObjectNote(ObjectRecord* obj, int32_t exactOnly) {
+    if (!obj) return 0;
+    const uint8_t type = obj->objectType;
+    const int32_t n = LookUpNote(obj);
+    if (n == -2) return -1;
+    if (n < 0) return 0;
+    if (exactOnly && obj->objectType != type) return 0;
+
+    const int32_t c = NoteClassFromFlag(obj->classFlags);
+    if (!HasFolder(c)) return 0;
+    const std::string note = NotePathOfClass(c, static_cast<uint32_t>(n));
+    const std::string aside = NotePathOfClass(c, static_cast<uint32_t>(n), "del");
+    // The file goes aside first, so that a failed index write can bring it
+    // back; an entry whose file is gone already is still taken out.
+    RecoverNoteSetAside(c, static_cast<uint32_t>(n));
+    const bool hadFile = FileExists(note.c_str()) != 0;
+    if (hadFile && !StoreRename(note.c_str(), aside.c_str())) return 0;
+    const auto putBack = [&] {
+        if (hadFile) StoreRename(aside.c_str(), note.c_str());
+        return 0;
+    };
+
+    const std::string indexPath = IndexPathOfClass(c);
+    NoteIndexFile index;
+    if (!ReadNoteIndexFile(indexPath, &index)) return putBack();
+    const uint32_t key = NoteKeyOf(obj);
+    std::erase_if(index.entries, [key](const NoteIndexEntry& entry) { return uint32_t{entry.key} == key; });
+    if (!WriteNoteIndexFile(indexPath, &index)) return putBack();
+    // A file that cannot be removed stays as ".del", which no backup or
+    // restore reads.
+    if (hadFile) StoreRemove(aside.c_str());
+    return 1;
+}

@@ -1,0 +1,371 @@
+#include "stores/logindex.h"
+
+#include <gtest/gtest.h>
+
+#include <erfa.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "astro/calendar.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/log_files.h"
+#include "tests/stores/log_state.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+using namespace ferrimo::test;
+namespace fs = std::filesystem;
+
+ObjectRecord Object(uint8_t type, uint32_t id, uint32_t mask) {
+    ObjectRecord obj;
+    ClearObjectRecord(&obj);
+    obj.objectType = type;
+    obj.objectId = id;
+    obj.classFlags = mask;
+    return obj;
+}
+
+class LogIndexTest : public UserStoreTest {
+protected:
+    void SetUp() override {
+        UserStoreTest::SetUp();
+        EnsureLogClassFiles();
+    }
+    static int AddTo(const std::string& path, const ObjectRecord& obj, uint32_t serial) {
+        UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), "\0\0\0\0", 4));
+        return file ? AddLogIndexEntry(file.get(), &obj, serial) : 0;
+    }
+};
+
+TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
+    const std::string path = "user/log/night/20010315.idx";
+    uint32_t count = 9;
+    {
+        UniqueStoreFile index(OpenLogNightIndex(2001, 3, 15, &count));
+        ASSERT_TRUE(index);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(std::ftell(index.get()), 4);
+        const ObjectRecord star = Object(kObjectStar, 5, kClassStar);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &star, 1), 1);
+        EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{5, 4, 1}}));
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &star, 7), 1);  // replaced, count stays 1
+        EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{5, 4, 7}}));
+        const ObjectRecord comet = Object(kObjectComet, 9, kClassComet);
+        const ObjectRecord userStar = Object(kObjectUserStar, 3, kClassStar);
+        const ObjectRecord catalogStar = Object(kObjectStar, 100, kClassStar);
+        for (const ObjectRecord* obj : {&userStar, &comet, &catalogStar}) ASSERT_EQ(AddLogIndexEntry(index.get(), obj, 2), 1);
+        EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{9, 2, 2}, {5, 4, 7}, {100, 4, 2}, {0x40000003, 4, 2}}));
+
+        EXPECT_EQ(FindLogIndexEntry(index.get(), 4, 100, &count), 2);
+        EXPECT_EQ(count, 4u);
+        EXPECT_EQ(FindLogIndexEntry(index.get(), 4, 101, &count), -1);
+        EXPECT_EQ(FindLogIndexEntry(nullptr, 4, 101, &count), -2);
+        LogIndexEntry entry;
+        EXPECT_EQ(ReadLogIndexEntry(index.get(), 3, &entry), 2);
+        EXPECT_EQ(uint32_t{entry.key}, 3u);
+        EXPECT_EQ(ReadLogIndexEntry(index.get(), 0, &entry), 1);
+        EXPECT_EQ(ReadLogIndexEntry(index.get(), -1, &entry), 0);
+        EXPECT_EQ(ReadLogIndexEntry(index.get(), 4, &entry), 0);
+        int32_t isUser = 0;
+        EXPECT_EQ(DecodeLogKey(0x40000003, &isUser), 3u);
+        EXPECT_EQ(isUser, 1);
+
+        ASSERT_EQ(RemoveLogIndexEntry(index.get(), &comet), 1);
+        EXPECT_EQ(RemoveLogIndexEntry(index.get(), &comet), 0);
+        // Never shortened: the last entry stays behind the count.
+        EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{5, 4, 7}, {100, 4, 2}, {0x40000003, 4, 2}},
+                                                         LogIndexFileBytes({{0x40000003, 4, 2}}).substr(4)));
+        const ObjectRecord fixed = Object(kObjectFixedPosition, 1, kClassFixedPositionRecord);
+        EXPECT_EQ(AddLogIndexEntry(index.get(), &fixed, 1), 0);
+        EXPECT_EQ(AddLogIndexEntry(index.get(), &star, 0x80000000u), 0);
+    }
+    EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);  // not empty
+    EXPECT_TRUE(fs::exists(path));
+
+    // Damaged: a count beyond the file, a file shorter than its count.
+    ASSERT_TRUE(WriteFileBytes(path, LogIndexFileBytes({{5, 4, 7}}).substr(0, 12)));
+    EXPECT_FALSE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &count)));
+    ASSERT_TRUE(WriteFileBytes(path, "ab"));
+    EXPECT_FALSE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &count)));
+    EXPECT_EQ(ReadFileBytes(path), "ab");  // an existing file is never replaced
+    EXPECT_FALSE(UniqueStoreFile(OpenLogConstellationIndex(-1, &count)));
+    EXPECT_FALSE(UniqueStoreFile(OpenLogObserverIndex("", &count)));
+    EXPECT_FALSE(UniqueStoreFile(OpenLogInstrumentIndex(nullptr, &count)));
+}
+
+TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {
+    const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
+    uint32_t count = 0;
+    {
+        UniqueStoreFile index(OpenLogNightIndex(2001, 3, 15, &count));
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 1), 1);
+        ASSERT_EQ(RemoveLogIndexEntry(index.get(), &galaxy), 1);
+    }
+    EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 1);
+    EXPECT_FALSE(fs::exists("user/log/night/20010315.idx"));
+    EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);  // missing: nothing
+    for (auto [open, drop, file] : std::vector<std::tuple<std::function<FILE*()>, std::function<int()>, std::string>>{
+             {[&] { return OpenLogObserverIndex("J. Smith", &count); }, [] { return DropEmptyLogObserverIndex("J. Smith"); },
+              "user/log/observer/J. Smith.idx"},
+             {[&] { return OpenLogInstrumentIndex("8\" f/6", &count); },
+              [] { return DropEmptyLogInstrumentIndex("8\" f/6"); }, "user/log/instrument/8~ f&6.idx"},
+             {[&] { return OpenLogLocationIndex("Home: north", &count); },
+              [] { return DropEmptyLogLocationIndex("Home: north"); }, "user/log/loc/Home@ north.idx"},
+             {[&] { return OpenLogConstellationIndex(255, &count); }, [] { return DropEmptyLogConstellationIndex(255); },
+              "user/log/cons/255.idx"}}) {
+        { UniqueStoreFile opened(open()); }
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(drop(), 1) << file;
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+}
+
+TEST(LogNightDate, LocalDateTwelveHoursBefore) {
+    LocationRecord site{};
+    site.zone = -5.0;
+    struct Case {
+        int month, day, year;
+        double localHours;
+        int nightYear, nightMonth, nightDay;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1, 2001, 11.0 + 59.0 / 60.0, 2000, 12, 31},
+                                           {1, 1, 2001, 12.0, 2001, 1, 1},
+                                           {3, 15, 2001, 2.5, 2001, 3, 14},
+                                           {3, 15, 2001, 23.0, 2001, 3, 15},
+                                           {3, 1, 2000, 1.0, 2000, 2, 29}}) {
+        DateRecord date{};
+        ASSERT_EQ(SetDateRecord(&date, &site, c.month, c.day, c.year, c.localHours, kTimeLocal), 1);
+        int32_t y = 0, m = 0, d = 0;
+        ASSERT_EQ(GetLogNightDate(&site, date.julianDay, &y, &m, &d), 1);
+        EXPECT_EQ(std::vector<int32_t>({y, m, d}), std::vector<int32_t>({c.nightYear, c.nightMonth, c.nightDay}))
+            << c.year << "-" << c.month << "-" << c.day << " " << c.localHours;
+    }
+    int32_t y, m, d;
+    EXPECT_EQ(GetLogNightDate(&site, std::nan(""), &y, &m, &d), 0);
+    EXPECT_EQ(GetLogNightDate(&site, 1e15, &y, &m, &d), 0);
+}
+
+TEST(LogNightDate, AgreesWithTheReferenceCalendar) {
+    std::mt19937_64 random(52);
+    std::uniform_real_distribution<double> days(2415020.5, 2488069.5);  // 1900 .. 2100
+    std::uniform_int_distribution<int> quarters(-48, 56);               // zones of -12 h .. +14 h
+    int checked = 0;
+    while (checked < 1000) {
+        LocationRecord site{};
+        site.zone = quarters(random) / 4.0;
+        const double jd = days(random);
+        const double shifted = jd + site.zone / 24.0 - 0.5;
+        // Away from a change of date by more than a second.
+        const double fraction = (shifted + 0.5) - std::floor(shifted + 0.5);
+        if (fraction < 1.0 / 86400.0 || fraction > 1.0 - 1.0 / 86400.0) continue;
+        int ry, rm, rd;
+        double rf;
+        ASSERT_EQ(eraJd2cal(shifted, 0.0, &ry, &rm, &rd, &rf), 0);
+        int32_t y, m, d;
+        ASSERT_EQ(GetLogNightDate(&site, jd, &y, &m, &d), 1);
+        EXPECT_EQ(std::vector<int32_t>({y, m, d}), std::vector<int32_t>({ry, rm, rd})) << jd << " zone " << site.zone;
+        ++checked;
+    }
+}
+
+TEST_F(LogIndexTest, Enumerations) {
+    const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
+    uint32_t count = 0;
+    for (const char* observer : {"J. Smith", "Ann"}) {
+        UniqueStoreFile index(OpenLogObserverIndex(observer, &count));
+        ASSERT_TRUE(index);
+    }
+    for (const char* bad : {"a/b", "a:b", "..", ".", "a\\b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\nb"}) {
+        EXPECT_FALSE(UniqueStoreFile(OpenLogObserverIndex(bad, &count))) << bad;
+        EXPECT_EQ(IsSafeLogObserverName(bad), 0) << bad;
+    }
+    EXPECT_EQ(ListPlainFiles("user/log/observer", "*").size(), 2u);
+    { UniqueStoreFile site(OpenLogLocationIndex("Home: north", &count)); }
+    EXPECT_TRUE(fs::exists("user/log/loc/Home@ north.idx"));
+    ASSERT_TRUE(WriteFileBytes("user/log/loc/a.txt", ""));
+
+    LogFacetEnumState state;
+    char name[64];
+    std::vector<std::string> names;
+    ASSERT_EQ(BeginLogObserverEnum(&state), 1);
+    while (NextLogObserver(&state, name) == 1) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "J. Smith"}));
+    ASSERT_EQ(BeginLogLocationEnum(&state), 1);
+    ASSERT_EQ(NextLogLocation(&state, name), 1);
+    EXPECT_STREQ(name, "Home: north");
+    EXPECT_EQ(NextLogLocation(&state, name), 0);  // "a.txt" is not listed
+    EXPECT_EQ(BeginLogInstrumentEnum(&state), 0);
+    EXPECT_EQ(NextLogInstrument(&state, name), 0);
+
+    // Nights, with stray names among them.
+    for (const char* file : {"20010315.idx", "20011399.idx", "abc.idx"})
+        ASSERT_TRUE(WriteFileBytes(std::string("user/log/night/") + file, LogIndexFileBytes({{224, 5, 0}})));
+    ASSERT_EQ(BeginLogNightEnum(&state), 1);
+    char text[32];
+    EXPECT_EQ(NextLogNightText(&state, text), 1);
+    EXPECT_STREQ(text, "2001 Mar 15");
+    EXPECT_EQ(NextLogNightText(&state, text), -1);  // month 13
+    EXPECT_EQ(NextLogNightText(&state, text), -1);  // no date at all
+    EXPECT_EQ(NextLogNightText(&state, text), 0);
+    int32_t y, m, d;
+    ASSERT_EQ(BeginLogNightEnum(&state), 1);
+    ASSERT_EQ(NextLogNight(&state, &y, &m, &d), 1);
+    EXPECT_EQ(std::vector<int32_t>({y, m, d}), std::vector<int32_t>({2001, 3, 15}));
+
+    // Classes: count 0 is passed over; stray names give -1 and the walk goes on.
+    ASSERT_TRUE(WriteFileBytes("user/log/class/04.idx", LogIndexFileBytes({})));
+    ASSERT_TRUE(WriteFileBytes("user/log/class/05.idx", LogIndexFileBytes({{224, 5, 0}})));
+    ASSERT_TRUE(WriteFileBytes("user/log/class/89.idx", LogIndexFileBytes({{224, 5, 0}})));
+    ASSERT_EQ(BeginLogClassEnum(&state), 1);
+    int32_t objectClass = -1;
+    ASSERT_EQ(NextLogClass(&state, &objectClass, name), 1);
+    EXPECT_EQ(objectClass, 5);
+    EXPECT_STREQ(name, "galaxies");
+    EXPECT_EQ(NextLogClass(&state, &objectClass, name), -1);
+    EXPECT_EQ(NextLogClass(&state, &objectClass, name), 0);
+
+    // Constellations: 255 gives -1, and the next call goes on.
+    for (const char* file : {"255.idx", "30.idx"})
+        ASSERT_TRUE(WriteFileBytes(std::string("user/log/cons/") + file, LogIndexFileBytes({{224, 5, 0}})));
+    ASSERT_EQ(BeginLogConstellationEnum(&state), 1);
+    int32_t index = -1;
+    EXPECT_EQ(NextLogConstellation(&state, &index, name, 1), -1);
+    ASSERT_EQ(NextLogConstellation(&state, &index, name, 1), 1);
+    EXPECT_EQ(index, 30);
+    EXPECT_GT(std::strlen(name), 0u);
+    EXPECT_EQ(NextLogConstellation(&state, &index, name, 1), 0);
+    (void)galaxy;
+}
+
+// ---- Moves ----
+
+LogEntryFixture Entry() {
+    LogEntryFixture e;
+    e.id = 224;
+    e.julianDay = 2451984.75;
+    return e;
+}
+
+int64_t AddEntry(const LogEntryFixture& e) {
+    LogEntryRecord rec = LogRecordOf(e);
+    return AddLogEntry(&rec, nullptr);
+}
+
+struct MoveCase {
+    const char* name;
+    std::function<void(LogEntryFixture&)> edit;                // the new values
+    std::function<int(LogEntryRecord*)> move;                  // with the old value
+    std::string from, to;                                      // the index files
+};
+
+std::vector<MoveCase> MoveCases() {
+    const LogEntryFixture old = Entry();
+    InstrumentRecord oldInstrument{};
+    std::strcpy(oldInstrument.name, "Dob");
+    LocationRecord oldSite{};
+    std::strcpy(oldSite.name, "Home");
+    return {
+        {"night", [](LogEntryFixture& e) { e.julianDay += 3.0; },
+         [old](LogEntryRecord* r) { return MoveLogNightIndexEntry(r, 0, old.julianDay); },
+         "user/log/night/20010315.idx", "user/log/night/20010318.idx"},
+        {"observer", [](LogEntryFixture& e) { e.observer = "Bob"; },
+         [](LogEntryRecord* r) { return MoveLogObserverIndexEntry(r, 0, "Ann"); }, "user/log/observer/Ann.idx",
+         "user/log/observer/Bob.idx"},
+        {"instrument", [](LogEntryFixture& e) { e.instrument = "8\" f/6"; },
+         [oldInstrument](LogEntryRecord* r) { return MoveLogInstrumentIndexEntry(r, 0, &oldInstrument); },
+         "user/log/instrument/Dob.idx", "user/log/instrument/8~ f&6.idx"},
+        {"site", [](LogEntryFixture& e) { e.site = "Field"; },
+         [oldSite](LogEntryRecord* r) { return MoveLogLocationIndexEntry(r, 0, &oldSite); }, "user/log/loc/Home.idx",
+         "user/log/loc/Field.idx"},
+        {"constellation", [](LogEntryFixture& e) { e.julianDay += 3.0; },
+         [old](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, old.julianDay); },
+         "user/log/cons/255.idx", "user/log/cons/255.idx"},
+    };
+}
+
+TEST_F(LogIndexTest, MovesBetweenIndexes) {
+    for (const MoveCase& c : MoveCases()) {
+        fs::remove_all("user/log");
+        ASSERT_EQ(AddEntry(Entry()), 0) << c.name;
+        LogEntryFixture edited = Entry();
+        c.edit(edited);
+        LogEntryRecord rec = LogRecordOf(edited);
+        ASSERT_EQ(c.move(&rec), 1) << c.name;
+        if (c.from != c.to) {
+            EXPECT_FALSE(fs::exists(c.from)) << c.name;  // dropped when empty
+        }
+        EXPECT_EQ(ReadFileBytes(c.to), LogIndexFileBytes({{224, 5, 0}})) << c.name;
+        // Not in the old index (any more): 0, nothing added.
+        const std::string before = LogTree();
+        EXPECT_EQ(c.move(&rec), c.from == c.to ? 1 : 0) << c.name;
+        if (c.from != c.to) {
+            EXPECT_EQ(LogTree(), before) << c.name;
+        }
+    }
+}
+
+TEST_F(LogIndexTest, IndexWritesAndMovesUnderFaults) {
+    std::vector<StoreOpCase> cases;
+    const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
+    const ObjectRecord star = Object(kObjectStar, 5, kClassStar);
+    const std::string path = "user/log/night/20010315.idx";
+    auto indexCase = [&](const char* name, std::string bytes, std::function<int(FILE*)> op) {
+        StoreOpCase c;
+        c.name = name;
+        c.setup = [path, bytes] {
+            fs::create_directories("user/log/night");
+            WriteFileBytes(path, bytes);
+        };
+        c.run = [path, op] {
+            UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+            return file ? op(file.get()) : 0;
+        };
+        c.state = [path] { return WholeFileState(path); };
+        c.crashSafe = false;
+        return c;
+    };
+    const std::string two = LogIndexFileBytes({{5, 4, 1}, {224, 5, 1}}, std::string(12, 'x'));
+    cases.push_back(indexCase("index add", LogIndexFileBytes({{224, 5, 1}}, std::string(12, 'x')),
+                              [star](FILE* f) { return AddLogIndexEntry(f, &star, 3); }));
+    cases.push_back(indexCase("index replace", two, [star](FILE* f) { return AddLogIndexEntry(f, &star, 3); }));
+    cases.push_back(indexCase("index remove", two, [star](FILE* f) { return RemoveLogIndexEntry(f, &star); }));
+    StoreOpCase drop;
+    drop.name = "drop";
+    drop.setup = [path] {
+        fs::create_directories("user/log/night");
+        WriteFileBytes(path, LogIndexFileBytes({}, std::string(12, 'x')));
+    };
+    drop.run = [] { return DropEmptyLogNightIndex(2001, 3, 15); };
+    drop.state = [path] { return WholeFileState(path); };
+    drop.crashSafe = true;
+    cases.push_back(drop);
+    for (const MoveCase& m : MoveCases()) {
+        StoreOpCase c;
+        c.name = std::string("move ") + m.name;
+        c.setup = [] {
+            fs::create_directories("user");
+            AddEntry(Entry());
+        };
+        c.run = [m] {
+            LogEntryFixture edited = Entry();
+            m.edit(edited);
+            LogEntryRecord rec = LogRecordOf(edited);
+            return m.move(&rec);
+        };
+        c.state = [] { return LogTree(); };
+        if (m.from != m.to) cases.push_back(c);
+    }
+    RunFaultTable(cases);
+    (void)galaxy;
+}
+
+}  // namespace
