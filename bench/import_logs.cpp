@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "astro/optics.h"
-#include "bench/copy_sync.h"
+#include "bench/import_bench.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
 #include "shell/logdlg.h"
@@ -67,6 +67,7 @@ bool WriteV1Log(int n, uint32_t firstId, int32_t firstObject) {
 // A working folder with a 1.x log of n entries and the names mapped.
 struct LogFolder {
     TempWorkDir dir;
+    std::vector<fs::path> files;  // what the import wrote, for the copy
     bool ok = false;
     explicit LogFolder(int n) {
         fs::create_directories("user");
@@ -92,111 +93,69 @@ struct LogFolder {
     }
 };
 
+using ferrimo::bench::TimeOnFreshFolders;
+
+// A folder whose 1.x log was imported once already.
+std::unique_ptr<LogFolder> ImportedFolder(int n) {
+    auto folder = std::make_unique<LogFolder>(n);
+    folder->ok = folder->ok && LogFolder::Import(n);
+    return folder;
+}
+
 void BM_ImportLogs(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<LogFolder>(n);
-        if (!folder->ok) {
-            state.SkipWithError("the 1.x folder was not written");
-            return;
-        }
-        state.ResumeTiming();
-        const bool imported = LogFolder::Import(n);
-        state.PauseTiming();
-        if (!imported) state.SkipWithError("the import failed");
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(
+        state, [n] { return std::make_unique<LogFolder>(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
 }
 
 // The second run: every entry a duplicate, nothing written.
 void BM_ImportLogsAgain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<LogFolder>(n);
-        if (!folder->ok || !LogFolder::Import(n)) {
-            state.SkipWithError("the first import failed");
-            return;
-        }
-        state.ResumeTiming();
-        const bool imported = LogFolder::Import(n);
-        state.PauseTiming();
-        if (!imported) state.SkipWithError("the second import failed");
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
 }
 
 // One read of every 1.x entry along its chain.
 void BM_ReadV1LogOnce(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<LogFolder>(n);
-        if (!folder->ok) {
-            state.SkipWithError("the 1.x folder was not written");
-            return;
-        }
-        int read = 0;
-        V1LogWalk walk;
-        walk.entry = [&read](int, V1LogEntryFields&, std::string&) {
-            ++read;
-            return 1;
-        };
-        state.ResumeTiming();
-        const int whole = WalkV1Logs(walk);
-        state.PauseTiming();
-        if (!whole || read != n) state.SkipWithError("the walk failed");
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(
+        state, [n] { return std::make_unique<LogFolder>(n); },
+        [n](LogFolder&) {
+            int read = 0;
+            V1LogWalk walk;
+            walk.entry = [&read](int, V1LogEntryFields&, std::string&) {
+                ++read;
+                return 1;
+            };
+            return WalkV1Logs(walk) == 1 && read == n;
+        });
 }
 
 void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<LogFolder>(n);
-        if (!folder->ok || !LogFolder::Import(n)) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator("user/log"))
-            if (entry.is_regular_file()) files.push_back(entry.path());
-        for (const auto& entry : fs::recursive_directory_iterator("user/log"))
-            if (entry.is_directory()) fs::create_directories("copy" / fs::relative(entry.path(), "user"));
-        state.ResumeTiming();
-        if (!ferrimo::bench::CopyAndSyncEach(files, "user", "copy")) state.SkipWithError("a copy failed");
-        state.PauseTiming();
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(
+        state,
+        [n] {
+            auto folder = ImportedFolder(n);
+            for (const auto& entry : fs::recursive_directory_iterator("user/log")) {
+                if (entry.is_regular_file()) folder->files.push_back(entry.path());
+                if (entry.is_directory()) fs::create_directories("copy" / fs::relative(entry.path(), "user"));
+            }
+            return folder;
+        },
+        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user", "copy"); });
 }
 
 // 1,000 new entries into a log that already holds 10,000 (no target).
 void BM_ImportThousandIntoTenThousand(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<LogFolder>(10000);
-        if (!folder->ok || !LogFolder::Import(10000)) {
-            state.SkipWithError("the first import failed");
-            return;
-        }
-        fs::remove_all("v1/log");
-        if (!WriteV1Log(1000, 1, 50000000)) {
-            state.SkipWithError("the second 1.x log was not written");
-            return;
-        }
-        state.ResumeTiming();
-        const bool imported = LogFolder::Import(1000);
-        state.PauseTiming();
-        if (!imported) state.SkipWithError("the import failed");
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(
+        state,
+        [] {
+            auto folder = ImportedFolder(10000);
+            fs::remove_all("v1/log");
+            folder->ok = folder->ok && WriteV1Log(1000, 1, 50000000);
+            return folder;
+        },
+        [](LogFolder&) { return LogFolder::Import(1000); });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The baseline of the import benchmarks: a plain copy of files followed by
-// one sync of each copy.
+// Support of the import benchmarks: each run on a fresh folder made and
+// removed outside the timed part, and their baseline, a plain copy of files
+// followed by one sync of each copy.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +12,27 @@
 #include <vector>
 
 namespace ferrimo::bench {
+
+// Each iteration: make() gives a fresh folder (a unique_ptr, null or not ok
+// on failure), timed(folder) runs timed and gives false on failure, then the
+// folder goes. Only timed is measured.
+template <typename Make, typename Timed>
+void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = make();
+        if (!folder || !folder->ok) {
+            state.SkipWithError("the folder was not made");
+            return;
+        }
+        state.ResumeTiming();
+        const bool done = timed(*folder);
+        state.PauseTiming();
+        if (!done) state.SkipWithError("the timed part failed");
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
 
 // Copies a file with plain reads and writes.
 inline bool CopyPlain(const std::filesystem::path& from, const std::filesystem::path& to) {
