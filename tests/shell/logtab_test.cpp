@@ -237,8 +237,11 @@ TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
 
     // The stores: the site the scan added, the observers created, the
     // binoculars as edited and the telescope that the Cancel kept.
-    EXPECT_EQ(ReadFileBytes("user/loc.bin").substr(0, 2), CountHeader(2));
-    EXPECT_EQ(std::string(ReadFileBytes("user/loc.bin").c_str() + 2 + 135 + 99), "Field");
+    ASSERT_TRUE(WriteLocationStoreFile("expected-loc.bin", 2, {LogSite("Home"), LogSite("Field")}));
+    EXPECT_TRUE(ReadFileBytes("user/loc.bin") == ReadFileBytes("expected-loc.bin"));
+    ASSERT_TRUE(WriteObserverStoreFile("expected-observer.bin", 3,
+                                       {{"Ann", 40, 6.5, 0.5}, {"New Guy", 40, 6.5, 0.5}, {"TabName", 40, 6.5, 0.5}}));
+    EXPECT_TRUE(ReadFileBytes("user/observer.bin") == ReadFileBytes("expected-observer.bin"));
     uint16_t observers = 0;
     {
         UniqueStoreFile store(OpenObserverStore(&observers));
