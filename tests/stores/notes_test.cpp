@@ -25,6 +25,7 @@
 #include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -54,17 +55,7 @@ int32_t Set(ObjectRecord rec, std::string title, std::string text) {
 }
 int Delete(ObjectRecord rec, int exactOnly = 1) { return DeleteObjectNote(&rec, exactOnly); }
 
-// The note of an object: its title and text, "<none>" when it has none.
-std::string NoteOf(const ObjectRecord& rec) {
-    NoteIndexLists lists;
-    if (!LoadNoteIndexes(&lists)) return "<no indexes>";
-    const int32_t n = FindNoteNumber(&lists, &rec);
-    if (n < 0) return "<none>";
-    NoteFileHead head;
-    std::string text;
-    if (!ReadNoteFile(rec.classFlags, static_cast<uint32_t>(n), &head, &text)) return "<unreadable>";
-    return std::string(head.title) + "|" + text;
-}
+std::string NoteOf(const ObjectRecord& rec) { return StoredNote(rec); }
 
 // The bytes of an index: next number, entries {number, key}, the count
 // written (-1: the entries') and a stale tail.

@@ -20,6 +20,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/registry_writer.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -82,16 +83,7 @@ int32_t Append(ObjectRecord rec, std::string title, std::string text) {
     return AppendObjectNote(&rec, title.data(), text.data());
 }
 
-std::string NoteOf(const ObjectRecord& rec) {
-    NoteIndexLists lists;
-    if (!LoadNoteIndexes(&lists)) return "<no indexes>";
-    const int32_t n = FindNoteNumber(&lists, &rec);
-    if (n < 0) return "<none>";
-    NoteFileHead head;
-    std::string text;
-    if (!ReadNoteFile(rec.classFlags, static_cast<uint32_t>(n), &head, &text)) return "<unreadable>";
-    return std::to_string(n) + ":" + head.title + "|" + text;
-}
+std::string NoteOf(const ObjectRecord& rec) { return StoredNote(rec, true); }
 
 // Exports the notes of the objects into path: the records written.
 int Export(const std::string& path, std::vector<ObjectRecord> objects, const char* title = "Spring notes") {

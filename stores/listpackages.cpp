@@ -1,0 +1,366 @@
+#include "stores/listpackages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogs/supplemental.h"
+#include "files/backupfolder.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/lists.h"
+#include "stores/objectrecord.h"
+
+const uint32_t kListPackageSupportedParts = 0;
+
+namespace {
+
+constexpr int32_t kProgressTick = 10;
+constexpr uint8_t kObjectHeadSize = 5;
+
+std::string Join(const std::string& folder, const std::string& file) { return folder + "/" + file; }
+
+// The kept copy of a list that an import overwrites: the list file, the
+// description (when there is one) and the 58-byte index slot.
+const std::string kSavedList = Join(kListImportSafetyCopy, "list");
+const std::string kSavedDescription = Join(kListImportSafetyCopy, "desc");
+const std::string kSavedSlot = Join(kListImportSafetyCopy, "slot");
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// Reads slot's index entry. 1 or 0.
+int ReadListEntry(int16_t slot, ObservingListEntry* entry) {
+    uint16_t slots = 0;
+    UniqueStoreFile index(OpenListIndex(&slots));
+    if (!index || slot < 0 || slot >= slots) return 0;
+    return StoreReadAt(index.get(), kListSlotsBase + static_cast<int64_t>(slot) * sizeof(ObservingListEntry), entry,
+                       sizeof *entry);
+}
+
+// The slot of the first list in use named exactly name, in *slot (-1 when
+// there is none): 1, or 0 when the index cannot be read, so that a failed
+// read never passes for a missing list.
+int FindListSlot(const char* name, int* slot) {
+    *slot = -1;
+    uint16_t slots = 0;
+    UniqueStoreFile index(OpenListIndex(&slots));
+    if (!index || !SeekFirstListSlot(index.get())) return 0;
+    char found[kListNameSize];
+    for (;;) {
+        const int next = NextUsedListSlot(index.get(), static_cast<int16_t>(slots), found);
+        if (next < 0) return 0;
+        if (next == 0) return 1;
+        if (std::strncmp(found, name, kListNameSize) == 0) {
+            *slot = next - 1;
+            return 1;
+        }
+    }
+}
+
+// Keeps the list of the slot in "tmp/listimport" before an import writes
+// over it; an older copy there (left by an import that stopped half-way) is
+// moved aside, never overwritten. 1, or 0 with nothing kept.
+int SaveListForImport(int16_t slot) {
+    ObservingListEntry entry;
+    if (!ReadListEntry(slot, &entry)) return 0;
+    if (!StoreMakeFolder("tmp") || !KeepOlderSafetyCopy(kListImportSafetyCopy) || !StoreMakeFolder(kListImportSafetyCopy)) return 0;
+    const std::string list = ListFilePath(slot);
+    const std::string description = ListDescriptionPath(slot);
+    const bool ok = CopyFileContents(list.c_str(), kSavedList.c_str()) == 1 &&
+                    CopyFileContents(description.c_str(), kSavedDescription.c_str()) != 0 &&
+                    StoreReplaceWith(kSavedSlot.c_str(), &entry, sizeof entry) == 1;
+    if (!ok) DeleteDirectoryTree(kListImportSafetyCopy);
+    return ok ? 1 : 0;
+}
+
+// Puts the kept list back into its slot: the list file, the description
+// (removed when there was none), the stamp and the count. The copy is removed
+// only when all of it is back. 1 or 0.
+int PutSavedListBack(int16_t slot) {
+    ObservingListEntry entry;
+    {
+        UniqueFile saved(PlatformFopen(kSavedSlot.c_str(), "rb"));
+        if (!saved || !StoreReadAt(saved.get(), 0, &entry, sizeof entry)) return 0;
+    }
+    uint32_t stamp[2];
+    std::memcpy(stamp, entry.stamp, sizeof stamp);
+    const TouchedFile description{ListDescriptionPath(slot), kSavedDescription, false};
+    if (CopyFileContents(kSavedList.c_str(), ListFilePath(slot).c_str()) != 1 || !PutFileBack(description) ||
+        !SetListStamp(slot, stamp) || !WriteListCount(slot, entry.count))
+        return 0;
+    DeleteDirectoryTree(kListImportSafetyCopy);
+    return 1;
+}
+
+}  // namespace
+
+FILE* CreateListPackage(const char* path, const char* title, const char* description) {
+    if (!path) return nullptr;
+    FILE* package = StoreOpen(path, "w+b");
+    if (!package) return nullptr;
+    const char* text = description ? description : "";
+    StoreFileHeader header;
+    std::memset(&header, 0, sizeof header);
+    FillStoreHeader(&header, kExchangeObservingList, title ? title : "", text);
+    StampStoreHeader(&header, nullptr);
+    if (WriteStoreHeader(package, &header, text)) return package;
+    StoreClose(package);
+    StoreRemove(path);
+    return nullptr;
+}
+
+int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int32_t)) {
+    if (!package || (flags & ~kListPackageSupportedParts) != 0) return 0;
+    ListPackageRecord record;
+    std::memset(&record, 0, sizeof record);
+    int count = 0;
+    {
+        uint16_t slots = 0;
+        UniqueStoreFile index(OpenListIndex(&slots));
+        if (!index || !SeekFirstListSlot(index.get())) return 0;
+        count = ReadListSlot(index.get(), slot, record.name);
+    }
+    if (count <= 0) return 0;  // empty, free or unreadable
+
+    uint16_t listCount = 0;
+    UniqueStoreFile list(OpenList(slot, &listCount));
+    if (!list || !SeekFirstListRecord(list.get())) return 0;
+    record.count = static_cast<uint16_t>(count);
+    record.flags = static_cast<uint16_t>(flags);
+    if (!StoreWriteHere(package, &record, sizeof record)) return 0;
+
+    const int32_t tick = std::max(count / 10, 1);
+    uint32_t objects = 0, logEntries = 0, notes = 0, links = 0, images = 0;
+    for (int i = 0; i < count; ++i) {
+        if (progress && i > 0 && i % tick == 0) progress(kProgressTick);
+        ObjectRecord rec;
+        if (!ReadListRecordAt(list.get(), static_cast<int16_t>(i), static_cast<int16_t>(count), &rec)) return 0;
+        const uint8_t type = rec.objectType;
+        if (type == kObjectNone || type == kObjectFixedPosition) continue;
+        unsigned char head[kObjectHeadSize];
+        const uint32_t id = rec.objectId;
+        head[0] = type;
+        std::memcpy(head + 1, &id, sizeof id);
+        if (!StoreWriteHere(package, head, sizeof head) || !WriteUserObjectRecord(package, type, id)) return 0;
+        ++objects;
+    }
+    if (progress && count > 0 && count % tick == 0) progress(kProgressTick);
+
+    StoreFileHeader header;
+    return UpdateStoreHeaderCounts(package, &header, objects, logEntries, notes, links, images) ? 1 : 0;
+}
+
+int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep,
+                           StoreFileHeader* header, char** description) {
+    if (description) *description = nullptr;
+    if (!state || !path || !header) return 0;
+    UniqueFile package(PlatformFopen(path, "rb"));
+    if (!package) return 0;
+    char* text = nullptr;
+    if (!ReadStoreHeader(package.get(), header, &text)) return 0;
+    std::unique_ptr<char, FreeDeleter> owned(text);
+    ListPackageRecord record;
+    const uint32_t objects = header->counter1;
+    if (!IsStoreHeaderAccepted(header, kExchangeObservingList) || objects > static_cast<uint32_t>(kMaxListObjects) ||
+        !StoreReadHere(package.get(), &record, sizeof record))
+        return 0;
+    const uint16_t flags = record.flags;
+    if ((flags & ~kListPackageSupportedParts) != 0) return 0;
+
+    // The name as a list name: within its field, at most 47 characters.
+    char name[kListNameSize];
+    ferrimo::CopyToField(name, ferrimo::FieldText(record.name).substr(0, kListNameSize - 1));
+    uint32_t stamp[2];
+    const FILETIME created = header->created;
+    std::memcpy(stamp, &created, sizeof stamp);
+
+    int slot = -1;
+    if (!FindListSlot(name, &slot)) return 0;
+    const bool replacing = slot >= 0;
+    if (replacing) {
+        if (!SaveListForImport(static_cast<int16_t>(slot))) return 0;
+    } else {
+        slot = CreateList(name, stamp);
+        if (slot < 0) return 0;
+    }
+    auto undo = [&]() {
+        if (replacing) {
+            PutSavedListBack(static_cast<int16_t>(slot));
+        } else {
+            DeleteList(static_cast<int16_t>(slot));
+        }
+        return 0;
+    };
+    if (replacing && !SetListStamp(static_cast<int16_t>(slot), stamp)) return undo();
+
+    uint16_t listCount = 0;
+    UniqueStoreFile list(OpenList(static_cast<int16_t>(slot), &listCount));
+    if (!list || !SeekListRecord(list.get(), 0)) return undo();
+    if (!WriteListDescription(static_cast<int16_t>(slot), owned.get() ? owned.get() : "")) {
+        list.reset();
+        return undo();
+    }
+
+    state->list = list.release();
+    state->package = package.release();
+    state->slot = slot;
+    state->processed = 0;
+    state->toRead = static_cast<int16_t>(objects);
+    state->written = 0;
+    state->perStep = static_cast<int32_t>(percentPerStep * 0.01 * state->toRead);
+    state->stepCounter = 0;
+    state->record = record;
+    state->replacing = replacing ? 1 : 0;
+    if (description) *description = owned.release();
+    return 1;
+}
+
+int ImportListPackageStep(ListPackageImport* state, const char* imageFolder) {
+    (void)imageFolder;
+    if (!state || !state->list || !state->package) return -1;
+    // One buffer for the step: zeroed, so that no stray byte (the display
+    // size is not cleared) reaches the list, then given the defaults.
+    ObjectRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    ClearObjectRecord(&rec);
+    while (state->processed < state->toRead) {
+        unsigned char head[kObjectHeadSize];
+        if (!StoreReadHere(state->package, head, sizeof head)) return -1;
+        uint32_t id = 0;
+        std::memcpy(&id, head + 1, sizeof id);
+        const uint8_t type = head[0];
+        rec.objectType = type;
+        rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+        if (!ReadUserObjectRecord(state->package, type, &id)) return -1;
+        rec.objectId = id;
+        uint16_t written = state->written;
+        if (!AppendListRecord(state->list, &rec, &written)) return -1;
+        state->written = written;
+
+        ++state->processed;
+        if (++state->stepCounter > state->perStep) {
+            state->stepCounter = 0;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int EndListPackageImport(ListPackageImport* state, int32_t discard) {
+    if (!state) return 0;
+    if (state->package) std::fclose(state->package);
+    state->package = nullptr;
+    FILE* list = state->list;
+    state->list = nullptr;
+    const int16_t slot = static_cast<int16_t>(state->slot);
+    if (slot < 0) {
+        if (list) StoreClose(list);
+        return 0;
+    }
+    state->slot = -1;
+    if (!discard) {
+        if (list && CloseList(list, slot, state->written)) {
+            DeleteSupplementalStarIndexes();
+            DeleteSupplementalDeepSkyIndexes();
+            if (state->replacing) DeleteDirectoryTree(kListImportSafetyCopy);
+            return 1;
+        }
+        // The list could not be closed with its count: it goes as after a
+        // discard.
+        list = nullptr;
+    }
+    if (list) StoreClose(list);
+    const int undone = state->replacing ? PutSavedListBack(slot) : DeleteList(slot);
+    return discard && undone ? 1 : 0;
+}
+
+int BackupLists(const char* root, const char* name) {
+    return MakeBackupPart(root, name, "lists", [](const std::string& folder) {
+        return CopyDirectoryFiles(kListFolder, folder.c_str()) != 0;
+    });
+}
+
+void DeleteListTemp() { DeleteDirectoryTree(kListRestoreSafetyCopy); }
+
+int RestoreLists(const char* root, const char* name) {
+    if (!root || !IsAcceptedBackupName(name)) return 0;
+    const std::string backup = Join(BackupFolderPath(root, name), "lists");
+    if (!FileExists(backup.c_str())) return 0;
+
+    // The safety copy of the live files. An older one is kept aside, never
+    // deleted: after a failed rollback it is the only copy of the lists.
+    if (!StoreMakeFolder("tmp") || !KeepOlderSafetyCopy(kListRestoreSafetyCopy) || !StoreMakeFolder(kListRestoreSafetyCopy)) return 0;
+    if (!StoreMakeFolder("user") || !StoreMakeFolder(kListFolder)) {
+        DeleteListTemp();
+        return 0;
+    }
+    const std::vector<std::string> live = ListPlainFiles(kListFolder, "*");
+    for (const std::string& file : live) {
+        if (!CopyFileContents(Join(kListFolder, file).c_str(), Join(kListRestoreSafetyCopy, file).c_str())) {
+            DeleteListTemp();
+            return 0;
+        }
+    }
+
+    // The backup's files in place, each through a replacement; then the live
+    // files it lacks are removed.
+    std::vector<TouchedFile> touched;
+    auto touch = [&](const std::string& file) {
+        const std::string path = Join(kListFolder, file);
+        touched.push_back({path, Join(kListRestoreSafetyCopy, file), FileExists(path.c_str()) != 0});
+        return path;
+    };
+    auto putAll = [&]() {
+        const std::vector<std::string> files = ListPlainFiles(backup.c_str(), "*");
+        for (const std::string& file : files) {
+            if (!PutFileInPlace(Join(backup, file), touch(file))) return false;
+        }
+        for (const std::string& file : live) {
+            const bool inBackup = std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f == file; });
+            if (inBackup) continue;
+            const std::string path = touch(file);
+            if (FileExists(path.c_str()) && !StoreRemove(path.c_str())) return false;
+        }
+        return true;
+    };
+    if (putAll()) {
+        DeleteListTemp();
+        return 1;
+    }
+    // Rollback; a failure here keeps "tmp/lists" for the user.
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+        if (!PutFileBack(*it)) return 0;
+    }
+    DeleteListTemp();
+    return 0;
+}
+
+int MarkUserIdsInLists(ObjectType type, uint8_t* marks, int32_t size) {
+    if (!marks) return -1;
+    if (size > 0) std::memset(marks, 0, static_cast<std::size_t>(size));
+    uint16_t slots = 0;
+    UniqueStoreFile index(OpenListIndex(&slots));
+    if (!index || !SeekFirstListSlot(index.get())) return -1;
+    for (;;) {
+        const int next = NextUsedListSlot(index.get(), static_cast<int16_t>(slots), nullptr);
+        if (next < 0) return -1;
+        if (next == 0) return 1;
+        uint16_t count = 0;
+        UniqueStoreFile list(OpenList(static_cast<int16_t>(next - 1), &count));
+        if (!list) continue;
+        const int16_t counted = static_cast<int16_t>(count);
+        for (int16_t i = 0; i < counted; ++i) {
+            ObjectRecord rec;
+            if (!ReadListRecordAt(list.get(), i, counted, &rec)) break;
+            const uint32_t id = rec.objectId;
+            if (rec.objectType == type && id < static_cast<uint32_t>(std::max(size, 0))) marks[id] = 1;
+        }
+    }
+}

@@ -1,0 +1,79 @@
+// List packages (exchange kind 1) imported as the list window imports them:
+// the header, description and list record read, the objects with their
+// user-object data read step by step into a list of this database, and the
+// import kept or discarded; the list written is then read back.
+// Input: the package, "user/lists/obs.idx", "user/lists/obs.000" (parts; an
+// empty part is no file), so that the import also runs over an existing list.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "stores/listpackages.h"
+#include "stores/lists.h"
+#include "tests/fixtures/list_files.h"
+#include "tests/fixtures/object_data.h"
+#include "tests/fixtures/package_writer.h"
+#include "tests/fuzz/support/fuzz_support.h"
+
+using namespace ferrimo::fuzz;
+
+namespace {
+
+const std::vector<std::string> kFiles = {"in.pkg", "user/lists/obs.idx", "user/lists/obs.000"};
+constexpr int kMaxSteps = 40000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string_view> parts = SplitParts(data, size, kFiles.size());
+    FreshWorkFolder();
+    StoreFaultReset();
+    PutFile("user/lists/.keep", "");
+    for (size_t i = 0; i < kFiles.size(); ++i)
+        if (!parts[i].empty()) PutFile(kFiles[i], parts[i]);
+
+    ListPackageImport state;
+    StoreFileHeader header;
+    char* description = nullptr;
+    if (BeginListPackageImport(&state, "in.pkg", 10, &header, &description)) {
+        std::free(description);
+        int result = 1;
+        for (int step = 0; step < kMaxSteps && result == 1; ++step) result = ImportListPackageStep(&state, "images");
+        const int16_t slot = static_cast<int16_t>(state.slot);
+        EndListPackageImport(&state, result != 0);
+        uint16_t count = 0;
+        if (FILE* list = OpenList(slot, &count)) {
+            ObjectRecord record;
+            for (int16_t i = 0; i < static_cast<int16_t>(count); ++i)
+                ReadListRecordAt(list, i, static_cast<int16_t>(count), &record);
+            StoreClose(list);
+        }
+    }
+    return 0;
+}
+
+std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
+    using namespace ferrimo::test;
+    ListPackageFixture p;
+    p.title = "Spring";
+    p.description = "galaxies";
+    p.counters[0] = 3;
+    p.name = "Spring";
+    p.count = 4;
+    p.objects = ListObjectHead(6, 31) + ListObjectHead(12, 2) + UserDataBlock(12, 2, 0, 0) + ListObjectHead(13, 1) +
+                UserDataBlock(13, 1, 2, 2);
+    const std::string package = ListPackageBytes(p);
+    ListPackageFixture cut = p;
+    cut.objects = ListObjectHead(14, 1) + UserDataBlock(14, 1, 3, 1);
+    cut.counters[0] = 1;
+    ListPackageFixture full = p;
+    full.name = std::string(48, 'N');
+    return {
+        {"new-list", JoinParts({package, "", ""})},
+        {"over-existing", JoinParts({package, ListIndexBytes({{"Spring", 1, {7, 8}}}), ListFileBytes({ListObject(5)})})},
+        {"user-block-cut", JoinParts({ListPackageBytes(cut), "", ""})},
+        {"name-without-nul", JoinParts({ListPackageBytes(full).substr(0, package.size() - 10), "", ""})},
+    };
+}

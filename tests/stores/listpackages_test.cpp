@@ -1,0 +1,471 @@
+// List packages (export, import over a new or an existing list, discard),
+// the backup and restore of the list folder, and the marks of the user
+// objects the lists hold.
+#include "stores/listpackages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "platform/kernel/winbase.h"
+#include "stores/lists.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/list_files.h"
+#include "tests/fixtures/object_data.h"
+#include "tests/fixtures/package_writer.h"
+#include "tests/stores/list_state.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
+
+using namespace ferrimo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ListPackageTest : public UserStoreTest {
+protected:
+    void TearDown() override {
+        SetSystemTimeForTest(nullptr);
+        UserStoreTest::TearDown();
+    }
+};
+
+ObjectRecordFixture Typed(uint8_t type, uint32_t id) {
+    ObjectRecordFixture r = ListObject(id);
+    r.type = type;
+    return r;
+}
+
+// "Spring": a galaxy, a fixed position, a star, a planet and a galaxy.
+std::vector<ObjectRecordFixture> SpringRecords() {
+    return {Typed(6, 31), Typed(15, 0), Typed(5, 1200), Typed(2, 5), Typed(6, 77)};
+}
+
+void WriteSpring(uint16_t count = 5) {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", count, {7, 8}}}));
+    ASSERT_TRUE(WriteListFile(0, SpringRecords()));
+    ASSERT_TRUE(WriteDescription(0, "spring galaxies"));
+}
+
+// The package of "Spring" as the writer lays it out.
+ListPackageFixture SpringPackage() {
+    ListPackageFixture p;
+    p.title = "Spring list";
+    p.description = "spring galaxies";
+    p.counters[0] = 4;
+    p.name = "Spring";
+    p.count = 5;
+    for (const auto& r : SpringRecords())
+        if (r.type != 15) p.objects += ListObjectHead(r.type, r.id);
+    return p;
+}
+
+int Export(const char* path, int16_t slot, uint32_t flags, void (*progress)(int32_t) = nullptr) {
+    FILE* package = CreateListPackage(path, "Spring list", "spring galaxies");
+    if (!package) return 0;
+    const int result = ExportList(package, slot, flags, progress);
+    return StoreClose(package) ? result : 0;
+}
+
+// Begin, every step, end: the step results, with the end's result last.
+std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFailure = 1) {
+    ListPackageImport state;
+    StoreFileHeader header;
+    std::vector<int> results;
+    if (!BeginListPackageImport(&state, path, percent, &header, nullptr)) return {-9};
+    int r = 1;
+    while (r == 1) {
+        r = ImportListPackageStep(&state, "images");
+        results.push_back(r);
+    }
+    results.push_back(EndListPackageImport(&state, r < 0 ? discardAfterFailure : 0));
+    return results;
+}
+
+int32_t g_ticks = 0;
+void CountTicks(int32_t value) { g_ticks += value; }
+
+TEST_F(ListPackageTest, ExportCarriesEverythingButFixedPositions) {
+    WriteSpring();
+    SYSTEMTIME clock{2024, 3, 0, 14, 21, 30, 5, 0};
+    SetSystemTimeForTest(&clock);
+    g_ticks = 0;
+    ASSERT_EQ(Export("spring.pkg", 0, 0, CountTicks), 1);
+    EXPECT_EQ(g_ticks, 50);  // after each of the 5 records
+
+    // Byte for byte what the writer makes, with the stamp of the clock.
+    StoreFileHeader stamped;
+    std::memset(&stamped, 0, sizeof stamped);
+    StampStoreHeader(&stamped, nullptr);
+    ListPackageFixture expected = SpringPackage();
+    std::memcpy(&expected.stampLow, reinterpret_cast<const char*>(&stamped) + 91, 4);
+    std::memcpy(&expected.stampHigh, reinterpret_cast<const char*>(&stamped) + 95, 4);
+    EXPECT_EQ(ReadFileBytes("spring.pkg"), ListPackageBytes(expected));
+
+    // Imported elsewhere: 4 objects, the last step 0.
+    fs::remove_all("user/lists");
+    EXPECT_EQ(ImportAll("spring.pkg", 100), (std::vector<int>{0, 1}));
+    const std::string index = ReadFileBytes(kIndexFileName);
+    EXPECT_EQ(GetU16(index, 2 + 48), 4);
+    EXPECT_EQ(GetU32(index, 2 + 50), GetU32(ReadFileBytes("spring.pkg"), 91));  // the package's stamp
+    const std::string list = ReadFileBytes(ListFileName(0));
+    const uint8_t types[] = {6, 5, 2, 6};
+    const uint32_t ids[] = {31, 1200, 5, 77};
+    for (int i = 0; i < 4; ++i) {
+        const std::string rec = list.substr(44 + 224 * i, 224);
+        EXPECT_EQ(static_cast<uint8_t>(rec[145]), types[i]);
+        EXPECT_EQ(GetU32(rec, 141), ids[i]);
+        EXPECT_EQ(GetU32(rec, 201), ClassFlagsFromType(types[i], 0, 0, 0));
+        EXPECT_EQ(static_cast<uint8_t>(rec[120]), 2);              // asks for an evaluation
+        EXPECT_EQ(GetU32(rec, 129), 0u);            // no stray display size
+    }
+    std::string description;
+    ASSERT_EQ(ReadListDescription(0, &description), 1);
+    EXPECT_EQ(description, "spring galaxies");
+}
+
+TEST_F(ListPackageTest, EmptyFreeAndRefusedExports) {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Empty", 0, {0, 0}}, FreeSlot()}));
+    ASSERT_TRUE(WriteListFile(0, {}));
+    ASSERT_TRUE(WriteListFile(1, {ListObject(3)}));
+    FILE* package = CreateListPackage("empty.pkg", "t", "only this");
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(ExportList(package, 0, 0, nullptr), 0);
+    EXPECT_EQ(ExportList(package, 1, 0, nullptr), 0);  // a free slot
+    EXPECT_EQ(ExportList(package, 5, 0, nullptr), 0);  // beyond the slots
+    EXPECT_EQ(ExportList(nullptr, 0, 0, nullptr), 0);
+    ASSERT_EQ(StoreClose(package), 1);
+    EXPECT_EQ(fs::file_size("empty.pkg"), 103u + std::strlen("only this") + 1);
+}
+
+TEST_F(ListPackageTest, ImportOverAnExistingListAndItsDiscard) {
+    // "Spring" here holds other objects and another description.
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 6, {7, 8}}}));
+    ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
+    ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91), ListObject(92), ListObject(93), ListObject(94),
+                                  ListObject(95)}));
+    ASSERT_TRUE(WriteDescription(1, "old words"));
+    ListPackageFixture p = SpringPackage();
+    p.stampLow = 1234;
+    p.stampHigh = 5678;
+    ASSERT_TRUE(WriteFileBytes("spring.pkg", ListPackageBytes(p)));
+    const std::string before = ListStoreState();
+
+    // Discarded: the old list is back, byte for byte.
+    {
+        ListPackageImport state;
+        StoreFileHeader header;
+        ASSERT_EQ(BeginListPackageImport(&state, "spring.pkg", 50, &header, nullptr), 1);
+        EXPECT_EQ(state.slot, 1);
+        EXPECT_EQ(ImportListPackageStep(&state, "images"), 1);
+        EXPECT_EQ(EndListPackageImport(&state, 1), 1);
+    }
+    EXPECT_EQ(ListStoreState(), before);
+    EXPECT_EQ(ReadFileBytes(ListFileName(1)), ListFileBytes({ListObject(90), ListObject(91), ListObject(92),
+                                                             ListObject(93), ListObject(94), ListObject(95)}));
+    EXPECT_FALSE(fs::exists(kListImportSafetyCopy));
+
+    // Kept: the slot, the package's stamp and description, records from 0.
+    EXPECT_EQ(ImportAll("spring.pkg", 50), (std::vector<int>{1, 0, 1}));
+    const std::string index = ReadFileBytes(kIndexFileName);
+    EXPECT_EQ(GetU16(index, 0), 2);
+    EXPECT_EQ(GetU16(index, 2 + 58 + 48), 4);
+    EXPECT_EQ(GetU32(index, 2 + 58 + 50), 1234u);
+    EXPECT_EQ(GetU32(index, 2 + 58 + 54), 5678u);
+    EXPECT_EQ(GetU32(ReadFileBytes(ListFileName(1)), 44 + 141), 31u);
+    std::string description;
+    ReadListDescription(1, &description);
+    EXPECT_EQ(description, "spring galaxies");
+    EXPECT_FALSE(fs::exists(kListImportSafetyCopy));
+}
+
+TEST_F(ListPackageTest, AnOlderSavedListIsNeverOverwritten) {
+    WriteSpring();
+    fs::create_directories("tmp/listimport");
+    ASSERT_TRUE(WriteFileBytes("tmp/listimport/list", "the only copy"));
+    ASSERT_TRUE(WriteFileBytes("spring.pkg", ListPackageBytes(SpringPackage())));
+    EXPECT_EQ(ImportAll("spring.pkg", 100), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ReadFileBytes("tmp/listimport.1/list"), "the only copy");
+}
+
+TEST_F(ListPackageTest, StepsOfTenPercent) {
+    ListPackageFixture p = SpringPackage();
+    p.objects.clear();
+    for (uint32_t i = 0; i < 100; ++i) p.objects += ListObjectHead(6, 1000 + i);
+    p.counters[0] = 100;
+    p.count = 100;
+    ASSERT_TRUE(WriteFileBytes("many.pkg", ListPackageBytes(p)));
+    ListPackageImport state;
+    StoreFileHeader header;
+    char* description = nullptr;
+    ASSERT_EQ(BeginListPackageImport(&state, "many.pkg", 10, &header, &description), 1);
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(description, "spring galaxies");
+    std::free(description);
+    for (int call = 1; call <= 9; ++call) {
+        EXPECT_EQ(ImportListPackageStep(&state, "images"), 1);
+        EXPECT_EQ(state.processed, 11 * call);
+    }
+    EXPECT_EQ(ImportListPackageStep(&state, "images"), 0);
+    EXPECT_EQ(state.processed, 100);
+    EXPECT_EQ(EndListPackageImport(&state, 0), 1);
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 100);
+}
+
+TEST_F(ListPackageTest, DamagedPackagesChangeNothing) {
+    WriteSpring();
+    const std::string before = ListStoreState();
+    auto variant = [](auto change) {
+        ListPackageFixture p = SpringPackage();
+        p.name = "Imported";
+        change(p);
+        return ListPackageBytes(p);
+    };
+    const std::string good = variant([](ListPackageFixture&) {});
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {"magic", "x" + good.substr(1)},
+        {"major version 1", good.substr(0, 2) + std::string(1, '\1') + good.substr(3)},
+        {"kind 3", good.substr(0, 5) + std::string(1, '\3') + good.substr(6)},
+        {"more than a list holds", variant([](ListPackageFixture& p) { p.counters[0] = 32768; })},
+        {"description beyond the file", good.substr(0, 99) + std::string("\xff\xff\0\0", 4) + good.substr(103)},
+        {"no list record", good.substr(0, 103 + 16 + 30)},
+        {"a part this build cannot read", variant([](ListPackageFixture& p) { p.flags = 0x40; })},
+    };
+    for (const auto& [name, bytes] : refused) {
+        ASSERT_TRUE(WriteFileBytes("bad.pkg", bytes));
+        ListPackageImport state;
+        StoreFileHeader header;
+        char* description = nullptr;
+        EXPECT_EQ(BeginListPackageImport(&state, "bad.pkg", 100, &header, &description), 0) << name;
+        EXPECT_EQ(description, nullptr);
+        EXPECT_EQ(ListStoreState(), before) << name;
+    }
+
+    // Cut anywhere in the objects: the step fails, the discard removes the
+    // new list and the store is as before.
+    const std::size_t objectsStart = good.size() - 4 * 5;
+    for (std::size_t k = objectsStart; k < good.size(); ++k) {
+        ASSERT_TRUE(WriteFileBytes("cut.pkg", good.substr(0, k)));
+        const std::vector<int> results = ImportAll("cut.pkg", 100);
+        EXPECT_EQ(results.back(), 1) << k;
+        EXPECT_EQ(results[results.size() - 2], -1) << k;
+        EXPECT_EQ(ListStoreState(), before) << k;
+    }
+    // A user-object block cut short.
+    ASSERT_TRUE(WriteFileBytes("user.pkg", variant([](ListPackageFixture& p) {
+                                   p.counters[0] = 1;
+                                   p.objects = ListObjectHead(13, 1) + UserDataBlock(13, 1, 2, 1);
+                               })));
+    EXPECT_EQ(ImportAll("user.pkg", 100), (std::vector<int>{-1, 1}));
+    EXPECT_EQ(ListStoreState(), before);
+}
+
+TEST_F(ListPackageTest, UserObjectsArriveUnderThisDatabasesIds) {
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(13, 1), Typed(6, 9)}));
+    std::vector<uint8_t> star, comet;
+    ASSERT_EQ(UserObjectDataBytes(12, 2, &star), 1);
+    ASSERT_EQ(UserObjectDataBytes(13, 1, &comet), 1);
+    ASSERT_EQ(Export("mine.pkg", 0, 0), 1);
+    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
+
+    // Another database: the objects are added to its stores.
+    fs::remove_all("user");
+    fs::create_directory("user");
+    WriteUserDatabase(OtherUserDatabase());
+    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
+    fs::remove("../mine.pkg");
+    const std::string list = ReadFileBytes(ListFileName(0));
+    const uint32_t starId = GetU32(list, 44 + 141);
+    const uint32_t cometId = GetU32(list, 44 + 224 + 141);
+    EXPECT_EQ(GetU32(list, 44 + 448 + 141), 9u);
+    EXPECT_NE(starId, 2u);  // the other database's stars come first
+    std::vector<uint8_t> starHere, cometHere;
+    ASSERT_EQ(UserObjectDataBytes(12, starId, &starHere), 1);
+    ASSERT_EQ(UserObjectDataBytes(13, cometId, &cometHere), 1);
+    EXPECT_EQ(starHere.size(), star.size());
+    EXPECT_EQ(cometHere.size(), comet.size());
+
+    // Marks of the user objects the lists hold.
+    std::vector<uint8_t> marks(64, 7);
+    ASSERT_EQ(MarkUserIdsInLists(kObjectUserStar, marks.data(), 64), 1);
+    for (uint32_t id = 0; id < 64; ++id) EXPECT_EQ(marks[id], id == starId ? 1 : 0) << id;
+    EXPECT_EQ(MarkUserIdsInLists(kObjectUserStar, marks.data(), static_cast<int32_t>(starId)), 1);
+    EXPECT_EQ(MarkUserIdsInLists(kObjectUserStar, nullptr, 4), -1);
+}
+
+// Empties the working folder but for nothing (the package lies above it).
+void ClearDiscardFolder() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    fs::create_directory("user");
+}
+
+TEST_F(ListPackageTest, ImportFaultTable) {
+    const std::string pkg = fs::absolute("../fault.pkg").string();
+    ListPackageFixture p = SpringPackage();
+    ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(p)));
+    auto existing = []() {
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 2, {7, 8}}}));
+        ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
+        ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91)}));
+        ASSERT_TRUE(WriteDescription(1, "old words"));
+    };
+    auto fresh = []() {
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}}));
+        ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
+    };
+    auto run = [pkg](int discard) {
+        return [pkg, discard]() {
+            ListPackageImport state;
+            StoreFileHeader header;
+            if (!BeginListPackageImport(&state, pkg.c_str(), 50, &header, nullptr)) return 0;
+            int r = 1;
+            while (r == 1) r = ImportListPackageStep(&state, "images");
+            const int end = EndListPackageImport(&state, r < 0 || discard);
+            return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
+        };
+    };
+    // What a reported failure must leave: the lists as before (the saved
+    // copy gone), or, after a crash, the old list still kept whole under
+    // "tmp/listimport".
+    auto state = []() {
+        return ListStoreState() + "|" + WholeFileState("tmp/listimport/list") + WholeFileState("tmp/listimport.1");
+    };
+    auto savedWhole = [](int mode, const std::string&, const std::string&, const std::string& now) {
+        return mode == kStoreFaultCrash && now.find("<missing><missing>") == std::string::npos;
+    };
+    // After a crash a new list may stay behind, with the other list as it was.
+    auto othersKept = [](int mode, const std::string&, const std::string&, const std::string&) {
+        return mode == kStoreFaultCrash && ReadFileBytes(ListFileName(0)) == ListFileBytes({ListObject(1)}) &&
+               ReadFileBytes(kIndexFileName).substr(2, 58) == ListSlotBytes(ListSlotFixture{"Other", 1, {1, 1}});
+    };
+    RunFaultTable({
+        {"import over a new list", fresh, run(0), state, true, othersKept},
+        {"import over an existing list", existing, run(0), state, true, savedWhole},
+    });
+
+    // A discard under every fault: the old list is back whole, or (when the
+    // put-back failed) still kept whole under "tmp/listimport".
+    for (long k = 1;; ++k) {
+        ClearDiscardFolder();
+        existing();
+        const std::string before = ListStoreState();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultSingle, 0);
+        const int result = run(1)();
+        const bool fired = StoreFaultFired();
+        StoreFaultReset();
+        const std::string now = ListStoreState();
+        if (result == 1 || now != before) {
+            EXPECT_EQ(ReadFileBytes("tmp/listimport/list"), ListFileBytes({ListObject(90), ListObject(91)})) << k;
+        }
+        if (!fired) break;
+    }
+    fs::remove(pkg);
+}
+
+// ---- Backup and restore ----
+
+class ListBackupTest : public UserStoreTest {};
+
+void WriteLists() {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 2, {7, 8}}, ListSlotFixture{"Autumn", 1, {1, 2}}}));
+    ASSERT_TRUE(WriteListFile(0, {ListObject(1), ListObject(2)}));
+    ASSERT_TRUE(WriteListFile(1, {ListObject(3)}));
+    ASSERT_TRUE(WriteDescription(0, "spring"));
+}
+
+std::string Folder(const std::string& path) {
+    std::string out;
+    if (!fs::exists(path)) return "<missing>";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) out += name + "=" + WholeFileState(path + "/" + name) + ";";
+    return out;
+}
+
+TEST_F(ListBackupTest, BackupRestoreAndTheirRefusals) {
+    WriteLists();
+    const std::string lists = Folder("user/lists");
+    EXPECT_EQ(BackupLists("backups", "one"), 1);
+    EXPECT_EQ(Folder("backups/noctivue backup one/lists"), lists);
+    ASSERT_TRUE(WriteDescription(1, "changed after the backup"));
+    EXPECT_EQ(BackupLists("backups", "one"), 2);  // nothing copied
+    EXPECT_EQ(Folder("backups/noctivue backup one/lists"), lists);
+    EXPECT_EQ(BackupLists("backups", "a/b"), 0);
+    EXPECT_EQ(BackupLists("backups", "a\\b"), 0);
+    EXPECT_EQ(BackupLists("backups", ""), 0);
+
+    // No such backup: nothing changes, "tmp" included.
+    const std::string changed = Folder("user/lists");
+    EXPECT_EQ(RestoreLists("backups", "two"), 0);
+    EXPECT_EQ(RestoreLists("backups", "../x"), 0);
+    EXPECT_EQ(Folder("user/lists"), changed);
+    EXPECT_FALSE(fs::exists("tmp"));
+
+    // A restore brings back the backed-up files and removes the later one;
+    // an older "tmp/lists" is kept aside.
+    fs::create_directories("tmp/lists");
+    ASSERT_TRUE(WriteFileBytes("tmp/lists/obs.idx", "left by a failed rollback"));
+    EXPECT_EQ(RestoreLists("backups", "one"), 1);
+    EXPECT_EQ(Folder("user/lists"), lists);
+    EXPECT_FALSE(fs::exists("tmp/lists"));
+    EXPECT_EQ(ReadFileBytes("tmp/lists.1/obs.idx"), "left by a failed rollback");
+    DeleteListTemp();
+    EXPECT_TRUE(fs::exists("tmp/lists.1"));
+}
+
+TEST_F(ListBackupTest, FaultTable) {
+    static std::map<std::string, std::string> liveBefore;
+    auto backedUp = []() {
+        WriteLists();
+        ASSERT_EQ(BackupLists("backups", "one"), 1);
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Only", 1, {5, 5}}}));
+        ASSERT_TRUE(WriteListFile(0, {ListObject(9)}));
+        ASSERT_TRUE(WriteDescription(2, "a later list's description"));
+        liveBefore.clear();
+        for (const auto& entry : fs::directory_iterator("user/lists"))
+            liveBefore[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    };
+    // A failed backup leaves no part of it (after a crash a "lists.partial"
+    // may stay, which the next backup removes first).
+    auto backupState = []() {
+        return Folder("backups/noctivue backup one/lists") +
+               (fs::exists("backups/noctivue backup one/lists.partial") ? "partial" : "");
+    };
+    auto partialAfterCrash = [](int mode, const std::string& before, const std::string&, const std::string& now) {
+        return mode == kStoreFaultCrash && now == before + "partial";
+    };
+    auto restoreState = []() { return Folder("user/lists"); };
+    // After a crash every list file is the old or the backup's (a temporary
+    // file of a replacement may be left beside them), and the saved copy stays.
+    auto eachOldOrNew = [](int mode, const std::string&, const std::string&, const std::string&) {
+        if (mode != kStoreFaultCrash || !fs::exists("tmp/lists")) return false;
+        for (const auto& entry : fs::directory_iterator("user/lists")) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
+            const std::string now = ReadFileBytes(entry.path());
+            const fs::path backup = fs::path("backups/noctivue backup one/lists") / name;
+            const bool isNew = fs::exists(backup) && ReadFileBytes(backup) == now;
+            const bool isOld = liveBefore.count(name) && liveBefore[name] == now;
+            if (!isNew && !isOld) return false;
+        }
+        return true;
+    };
+    RunFaultTable({
+        {"backup", WriteLists, []() { return BackupLists("backups", "one"); }, backupState, true,
+         partialAfterCrash},
+        {"restore", backedUp, []() { return RestoreLists("backups", "one"); }, restoreState, true, eachOldOrNew},
+    });
+}
+
+}  // namespace
