@@ -148,9 +148,9 @@ bool WriteDemoV1Folder(const std::string& folder) {
     planet.source = "MPC";
 
     const LocationFixture& home = sites[0];
-    const V1ObjectFixture vega = {4.87356f, 0.67690f, 0, 0.0f, 1002, 5};
-    const V1ObjectFixture albireo = {5.10873f, 0.48757f, 0, 3.1f, 1003, 5};
-    const V1ObjectFixture andromeda = {0.18648f, 0.72028f, 0, 3.4f, 224, 6};
+    const V1ObjectFixture vega = {4.87356f, 0.67690f, 0, 0.0f, 6990, 5};
+    const V1ObjectFixture albireo = {5.10873f, 0.48757f, 0, 3.1f, 7405, 5};
+    const V1ObjectFixture andromeda = {0.18648f, 0.72028f, 0, 3.4f, 192, 6};
     const V1ObjectFixture hercules = {4.37180f, 0.63670f, 0, 5.8f, 127, 11};
     const V1ObjectFixture lostStar = {1.5f, 0.2f, 0, 9.0f, 7, 12};  // no user star of PID 7
 
