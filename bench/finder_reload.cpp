@@ -62,16 +62,9 @@ struct Setup {
     Setup() {
         LoadEphemerisData(BenchEphemerisFolder().c_str());
         if (!IsPlanetSeriesLoaded()) return;
-        const fs::path catalogs = fs::path(BenchEphemerisFolder()).parent_path().parent_path() / "catalogs";
         dir = std::make_unique<ferrimo::test::TempWorkDir>();
-        std::error_code ec;
-        for (const char* name : {"cat0", "cat1", "cat2", "mp", "mpel"}) {
-            fs::create_directory_symlink(catalogs / name, name, ec);
-            if (ec) return;
-        }
+        if (!LinkBenchCatalogs()) return;
         fs::create_directory("user");
-        if (SetCatalogFolders("cat0", "cat1", "cat2") != 1) return;
-        SetMinorPlanetFolders("mp", "mpel");
         char name[] = "Bench";
         InitLocation(&site, 0.1, 47.0 * kDegToRad, 300.0, 6.5, 1.0, name);
         if (!CreateDefaultHorizonProfile(&site)) return;

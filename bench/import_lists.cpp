@@ -4,8 +4,6 @@
 // should stay within 3x of the copy at 1,000 lists, and grow linearly: 2,000
 // lists within 2.2x of 1,000.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_bench.h"
 #include "shell/import_lists.h"
 #include "shell/winmain.h"
 #include "tools/writers/testdir.h"
@@ -30,6 +29,7 @@ constexpr int kObjectsPerList = 20;
 struct ImportFolder {
     TempWorkDir dir;
     std::vector<uint8_t> checks;
+    std::vector<fs::path> files;  // what the import wrote, for the copy
     bool ok = false;
     explicit ImportFolder(int n) : checks(static_cast<std::size_t>(n), 1) {
         std::vector<ferrimo::test::V1ListFixture> lists(static_cast<std::size_t>(n));
@@ -48,64 +48,31 @@ struct ImportFolder {
     }
 };
 
+using ferrimo::bench::TimeOnFreshFolders;
+
 void BM_ImportLists(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Written and removed outside the timed part.
-        auto folder = std::make_unique<ImportFolder>(n);
-        if (!folder->ok) {
-            state.SkipWithError("the 1.x folder was not written");
-            return;
-        }
-        ImportCounters counters;
-        state.ResumeTiming();
-        const int outcome = folder->Import(&counters);
-        state.PauseTiming();
-        if (outcome != kImportCompleted || counters.imported != n) state.SkipWithError("the import failed");
-        folder.reset();
-        state.ResumeTiming();
-    }
-}
-
-// Copies a file with plain reads and writes.
-bool CopyPlain(const fs::path& from, const fs::path& to) {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
-    bool ok = in && out;
-    char buffer[4096];
-    for (std::size_t got; ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = std::fwrite(buffer, 1, got, out) == got;
-    if (out && std::fclose(out) != 0) ok = false;
-    if (in) std::fclose(in);
-    return ok;
+    TimeOnFreshFolders(
+        state, [n] { return std::make_unique<ImportFolder>(n); },
+        [n](ImportFolder& folder) {
+            ImportCounters counters;
+            return folder.Import(&counters) == kImportCompleted && counters.imported == n;
+        });
 }
 
 void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = std::make_unique<ImportFolder>(n);
-        ImportCounters counters;
-        if (!folder->ok || folder->Import(&counters) != kImportCompleted) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator("user/lists")) files.push_back(entry.path());
-        fs::create_directories("copy");
-        state.ResumeTiming();
-        for (const fs::path& file : files)
-            if (!CopyPlain(file, fs::path("copy") / file.filename())) state.SkipWithError("a copy failed");
-        for (const fs::path& file : files) {
-            const int fd = open((fs::path("copy") / file.filename()).c_str(), O_RDONLY);
-            if (fd < 0 || fsync(fd) != 0) state.SkipWithError("a sync failed");
-            if (fd >= 0) close(fd);
-        }
-        state.PauseTiming();
-        folder.reset();
-        state.ResumeTiming();
-    }
+    TimeOnFreshFolders(
+        state,
+        [n] {
+            auto folder = std::make_unique<ImportFolder>(n);
+            ImportCounters counters;
+            folder->ok = folder->ok && folder->Import(&counters) == kImportCompleted;
+            for (const auto& entry : fs::directory_iterator("user/lists")) folder->files.push_back(entry.path());
+            fs::create_directories("copy");
+            return folder;
+        },
+        [](ImportFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user/lists", "copy"); });
 }
 
 }  // namespace

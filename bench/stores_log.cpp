@@ -1,17 +1,24 @@
 // Time of the observing log's add, as the log import uses it: 10,000 entries
-// of 1,000 galaxies from three observers and two sites into an empty working
-// folder, then the same 10,000 again (all duplicates), beside 10,000
-// replacements of one 9,124-byte file each. Counters: seconds per pass, the
-// time per add of the first and the last 1,000 adds, and the write-side calls
-// per add (the fault hook's counter).
+// of 1,000 galaxies of the demo galaxy table (reloaded, so each is filed in
+// its constellation) from three observers and two sites into an empty
+// working folder, then the same 10,000 again (all duplicates), beside 10,000
+// replacements of one 9,124-byte file each, the floor that the sync of each
+// replaced file sets. Counters: seconds per pass, milliseconds per add of the
+// first and the last 1,000 adds, the write-side calls and syncs per add (the
+// fault hook's counters), and the three ratios with their targets:
+// last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/ephemeris_folder.h"
+#include "bench/log_entries.h"
+#include "files/fileutil.h"
 #include "files/storefile.h"
 #include "stores/logstore.h"
 #include "tools/writers/testdir.h"
@@ -19,27 +26,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 10000;
-constexpr int kObjects = 1000;
-
-LogEntryRecord Entry(int i) {
-    LogEntryRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.versionMajor = 2;
-    rec.revision = 'f';
-    rec.objectType = 6;
-    rec.objectId = static_cast<uint32_t>(1 + i % kObjects);
-    rec.classFlags = 256;
-    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
-    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
-    static const char* const sites[] = {"Home", "Field"};
-    std::strcpy(rec.observer.name, observers[i % 3]);
-    std::strcpy(rec.site.name, sites[i % 2]);
-    std::strcpy(rec.instrument.name, "Dob");
-    std::strcpy(rec.text, "seen");
-    return rec;
-}
-
+constexpr int kEntries = kLogBenchEntries;
+constexpr int kWindow = 1000;
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -47,42 +35,77 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 void BM_LogImport(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir dir;
+        if (!LinkBenchCatalogs()) {
+            state.SkipWithError("the demo catalogs cannot be linked");
+            return;
+        }
         std::filesystem::create_directory("user");
+        const LogBenchSites sites;
         StoreFaultReset();
         std::vector<double> perAdd(kEntries);
         const auto start = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(i);
+            LogEntryRecord rec = LogBenchEntry(sites, i);
             const auto t0 = Clock::now();
-            if (AddLogEntry(&rec, i % 4 ? nullptr : "A description.") < 0) state.SkipWithError("add failed");
+            const int64_t serial = AddLogEntry(&rec, LogBenchDescription(i));
             perAdd[i] = Seconds(t0, Clock::now());
+            if (serial != i) {
+                state.SkipWithError("an add did not give the next serial");
+                return;
+            }
         }
         const double adding = Seconds(start, Clock::now());
         const long addCalls = StoreFaultCalls();
+        const long addSyncs = StoreFaultSyncs();
+        // The galaxies were reloaded: they are filed under their constellations.
+        const auto constellations = ListPlainFiles("user/log/cons", "*.idx");
+        if (constellations.size() < 2 || FileExists("user/log/cons/255.idx")) {
+            state.SkipWithError("the galaxies were not reloaded from the demo table");
+            return;
+        }
+
         StoreFaultReset();
         const auto again = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
-            LogEntryRecord rec = Entry(i);
-            AddLogEntry(&rec, i % 4 ? nullptr : "A description.");
+            LogEntryRecord rec = LogBenchEntry(sites, i);
+            if (AddLogEntry(&rec, LogBenchDescription(i)) != i) {
+                state.SkipWithError("a duplicate did not give the stored serial");
+                return;
+            }
         }
         const double duplicates = Seconds(again, Clock::now());
         const long duplicateCalls = StoreFaultCalls();
-        std::vector<unsigned char> bytes(9124, 7);
+
+        std::vector<unsigned char> bytes(sizeof(LogEntryRecord), 7);
         const auto replacing = Clock::now();
         for (int i = 0; i < kEntries; ++i) StoreReplaceWith("user/one.bin", bytes.data(), bytes.size());
         const double replacements = Seconds(replacing, Clock::now());
+
         double first = 0, last = 0;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kWindow; ++i) {
             first += perAdd[i];
-            last += perAdd[kEntries - 1000 + i];
+            last += perAdd[kEntries - kWindow + i];
         }
+        first *= 1000.0 / kWindow;
+        last *= 1000.0 / kWindow;
         state.counters["adding_s"] = adding;
         state.counters["duplicates_s"] = duplicates;
         state.counters["replacements_s"] = replacements;
         state.counters["first1000_ms_per_add"] = first;
         state.counters["last1000_ms_per_add"] = last;
         state.counters["calls_per_add"] = static_cast<double>(addCalls) / kEntries;
+        state.counters["syncs_per_add"] = static_cast<double>(addSyncs) / kEntries;
         state.counters["calls_per_duplicate"] = static_cast<double>(duplicateCalls) / kEntries;
+        state.counters["constellations"] = static_cast<double>(constellations.size());
+        const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
+        state.counters["last_vs_first"] = growth;
+        state.counters["duplicates_vs_adding"] = duplicateRatio;
+        state.counters["adding_vs_replacements"] = floorRatio;
+        auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        std::printf("log import: last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, %s); "
+                    "adds/replacements %.2fx (target 3x, %s)\n",
+                    growth, verdict(growth, 1.5), duplicateRatio, verdict(duplicateRatio, 1.0), floorRatio,
+                    verdict(floorRatio, 3.0));
     }
 }
 BENCHMARK(BM_LogImport)->Iterations(1)->Unit(benchmark::kSecond);

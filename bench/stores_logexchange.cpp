@@ -1,15 +1,18 @@
-// Time of the log exchange files over a 10,000-entry log (1,000 galaxies,
-// three observers, two sites): the export beside reading every record file
-// once, and the import of that file into an empty working folder beside the
-// same 10,000 adds made directly. Counters: seconds of each and the two
-// ratios.
+// Time of the log exchange files over the 10,000-entry log of the log
+// benchmark (1,000 galaxies of the demo table, three observers, two sites):
+// the export beside reading every record file once, and the import of that
+// file into an empty working folder beside the same 10,000 adds made
+// directly. Counters: seconds of each and the two ratios, printed against
+// their targets (export 2x, import 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench/ephemeris_folder.h"
+#include "bench/log_entries.h"
 #include "stores/logexchange.h"
 #include "stores/logstore.h"
 #include "tools/writers/testdir.h"
@@ -17,37 +20,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEntries = 10000;
-constexpr int kObjects = 1000;
-
-// Entry i of the log: galaxy 1 + i mod 1,000, a quarter of them described.
-LogEntryRecord LogBenchEntry(int i) {
-    LogEntryRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    rec.versionMajor = 2;
-    rec.revision = 'f';
-    rec.objectType = 6;
-    rec.objectId = static_cast<uint32_t>(1 + i % kObjects);
-    rec.classFlags = 256;
-    rec.julianDay = 2451984.75 + (i / kObjects) * 1.5 + (i % 7) * 0.01;
-    static const char* const observers[] = {"Ann", "Bob", "Cleo"};
-    static const char* const sites[] = {"Home", "Field"};
-    std::strcpy(rec.observer.name, observers[i % 3]);
-    std::strcpy(rec.site.name, sites[i % 2]);
-    std::strcpy(rec.instrument.name, "Dob");
-    std::strcpy(rec.text, "seen");
-    return rec;
-}
+constexpr int kEntries = kLogBenchEntries;
 
 double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The 10,000 adds into the current folder: their seconds, or -1.
+// The 10,000 adds into the current folder (with the demo catalogs linked):
+// their seconds, or -1.
 double AddAll() {
+    if (!LinkBenchCatalogs()) return -1;
     std::filesystem::create_directory("user");
+    const LogBenchSites sites;
     const auto start = Clock::now();
     for (int i = 0; i < kEntries; ++i) {
-        LogEntryRecord rec = LogBenchEntry(i);
-        if (AddLogEntry(&rec, i % 4 ? nullptr : "A description.") < 0) return -1;
+        LogEntryRecord rec = LogBenchEntry(sites, i);
+        if (AddLogEntry(&rec, LogBenchDescription(i)) < 0) return -1;
     }
     return Since(start);
 }
@@ -56,7 +42,10 @@ void BM_LogExchange(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir source;
         const double adding = AddAll();
-        if (adding < 0) state.SkipWithError("add failed");
+        if (adding < 0) {
+            state.SkipWithError("the adds failed");
+            return;
+        }
 
         const auto reading = Clock::now();
         for (uint32_t serial = 0; serial < kEntries; ++serial) {
@@ -74,6 +63,7 @@ void BM_LogExchange(benchmark::State& state) {
         double imported = 0;
         {
             ferrimo::test::TempWorkDir target;
+            LinkBenchCatalogs();
             std::filesystem::create_directory("user");
             StoreFileHeader header;
             const auto importing = Clock::now();
@@ -85,8 +75,12 @@ void BM_LogExchange(benchmark::State& state) {
         state.counters["read_records_s"] = read;
         state.counters["export_s"] = exported;
         state.counters["import_s"] = imported;
-        state.counters["export_per_read"] = exported / read;
-        state.counters["import_per_adds"] = imported / adding;
+        const double exportRatio = exported / read, importRatio = imported / adding;
+        state.counters["export_per_read"] = exportRatio;
+        state.counters["import_per_adds"] = importRatio;
+        auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        std::printf("log exchange: export/read records %.2fx (target 2x, %s); import/adds %.2fx (target 1.5x, %s)\n",
+                    exportRatio, verdict(exportRatio, 2.0), importRatio, verdict(importRatio, 1.5));
     }
 }
 BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);

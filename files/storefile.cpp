@@ -23,6 +23,7 @@ namespace {
 // ---- Fault hook state ----
 
 long g_calls = 0;          // write-side calls since the last reset
+long g_syncs = 0;          // the syncs among them
 long g_failAt = 0;         // the call that fails, 0 = none armed
 int g_mode = 0;            // kStoreFaultSingle or kStoreFaultCrash
 std::size_t g_partial = 0; // bytes that the failing write still puts into the file
@@ -52,6 +53,7 @@ int SeekTo(FILE* file, int64_t offset) {
 }
 
 int SyncFile(FILE* file) {
+    ++g_syncs;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
     if (fflush(file) != 0) return 0;
     return fsync(fileno(file)) == 0 ? 1 : 0;
@@ -152,6 +154,7 @@ int RenameFile(const char* from, const char* to) {
 
 void StoreFaultReset() {
     g_calls = 0;
+    g_syncs = 0;
     g_failAt = 0;
     g_mode = 0;
     g_partial = 0;
@@ -166,6 +169,8 @@ void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
 }
 
 long StoreFaultCalls() { return g_calls; }
+
+long StoreFaultSyncs() { return g_syncs; }
 
 int StoreFaultFired() { return g_fired ? 1 : 0; }
 

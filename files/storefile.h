@@ -29,6 +29,9 @@ void StoreFaultReset();
 void StoreFaultArm(long k, int mode, std::size_t partialBytes);
 // Number of write-side calls made since the last reset.
 long StoreFaultCalls();
+// Number of those calls that were syncs of a file to the disk (they cost far
+// more than the others).
+long StoreFaultSyncs();
 // 1 when the armed fault has fired.
 int StoreFaultFired();
 

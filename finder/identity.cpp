@@ -1,9 +1,9 @@
 #include "finder/identity.h"
 
 #include "resources/resstrings.h"
-#include "stores/notes.h"
 #include "stores/images.h"
 #include "stores/links.h"
+#include "stores/notes.h"
 #include "stores/objectrecord.h"
 
 namespace {
@@ -101,7 +101,8 @@ void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     rec.objectType = type;
     rec.classFlags = classMask;
     // Only what is filed under the object itself: an alias of another type
-    // belongs to that object. The results are not looked at.
+    // belongs to that object. The note, then the links, then the images; the
+    // results are not looked at.
     DeleteObjectNote(&rec, 1);
     DeleteObjectLinks(&rec, 1);
     DeleteObjectImages(&rec, 1);

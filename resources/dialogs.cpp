@@ -6,6 +6,7 @@
 
 #include "resources/list_dialog.h"
 #include "resources/location_dialogs.h"
+#include "resources/log_dialogs.h"
 #include "resources/observer_binocs_dialogs.h"
 #include "resources/report_dialogs.h"
 #include "resources/scope_dialogs.h"
@@ -18,6 +19,8 @@ const DialogTemplate* const kProgramDialogs[] = {
     &kMainWindowTemplate,
     &kPathDialogTemplate,
     &kListDialogTemplate,
+    &kLogDialogTemplate,
+    &kInstTypeDialogTemplate,
     &kLocDialogTemplate,
     &kLocEditDialogTemplate,
     &kPlacesDialogTemplate,

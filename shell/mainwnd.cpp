@@ -6,6 +6,7 @@
 #include "shell/import_lists.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
+#include "shell/logdlg.h"
 #include "shell/winmain.h"
 
 namespace {
@@ -16,7 +17,7 @@ const TabRow kProgramTabRows[kTabCount] = {
     {"ListDlg", ListDlgProc, FillLocationTable},    // "Locations"
     {"ListDlg", ListDlgProc, FillInstrumentTable},  // "Instruments"
     {"ListDlg", ListDlgProc, FillObservingListTable},  // "Observing Lists"
-    {nullptr, nullptr, nullptr},  // "Logs": "LogDlg"
+    {"LogDlg", LogDlgProc, [](HWND child) { ScanV1Logs(child); }},  // "Logs"
 };
 
 TabRow g_tabRows[kTabCount] = {kProgramTabRows[0], kProgramTabRows[1], kProgramTabRows[2], kProgramTabRows[3]};
@@ -71,8 +72,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_GETFONT: return SendMessageA(GetDlgItem(window, IDOK), WM_GETFONT, 0, 0);
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_DESTROY:
-            // The help engine lets go of both files; the log is closed; the
-            // loop ends on the quit message.
+            // The Logs tab's name mappings go first; the help engine lets go
+            // of both files; the log is closed; the loop ends on the quit
+            // message.
+            FreeLogNameMaps();
             WinHelpA(window, ProductHelpPath, HELP_QUIT, 0);
             WinHelpA(window, ImporterHelpPath, HELP_QUIT, 0);
             CloseImportLog();

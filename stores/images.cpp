@@ -162,15 +162,6 @@ constexpr uint8_t kImageAlone = 1;
 constexpr uint8_t kImageWithPlot = 2;
 constexpr uint32_t kLargestImage = 0x7FFFFFFFu;
 
-// The bytes from the stream's position to its end, or -1.
-int64_t BytesLeft(FILE* file) {
-    const off_t here = ftello(file);
-    if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
-    const off_t end = ftello(file);
-    if (end < 0 || fseeko(file, here, SEEK_SET) != 0) return -1;
-    return static_cast<int64_t>(end - here);
-}
-
 std::string LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -235,7 +226,7 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
 
     uint32_t size = 0;
     if (!StoreReadHere(package, &size, sizeof size)) return -1;
-    const int64_t left = BytesLeft(package);
+    const int64_t left = StoreBytesLeft(package);
     if (left < 0 || size > left || size > kLargestImage) return -1;
     image->path = std::string(folder) + "/" + base;
     image->description = description.get();

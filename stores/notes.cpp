@@ -370,7 +370,8 @@ int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text) {
 }
 
 int DeleteObjectNote(ObjectRecord* obj, int32_t exactOnly) {
-    if (!obj) return 0;
+    // A store that does not exist holds no note, and is not made for a delete.
+    if (!obj || !FileExists(kNoteStore.root)) return 0;
     const uint8_t type = obj->objectType;
     const int32_t n = LookUpNote(obj);
     if (n == -2) return -1;

@@ -161,7 +161,8 @@ int32_t AppendObjectNote(ObjectRecord* obj, char* title, char* text);
 int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text);
 // Deletes the object's note: the file is renamed aside, the index rewritten
 // without the key (a failure renames the file back), then the file removed.
-// 1 deleted; 0 when there is no note, the note is an alias's of another type
+// 1 deleted; 0 when there is no note (a store that does not exist is not
+// made for it), the note is an alias's of another type
 // while exactOnly is set, or on failure (nothing changed); -1 when the indexes
 // cannot be loaded.
 int DeleteObjectNote(ObjectRecord* obj, int32_t exactOnly);

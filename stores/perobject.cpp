@@ -588,7 +588,9 @@ int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const c
 }
 
 int DeleteObjectEntries(const PerObjectStore& store, const ObjectRecord* rec, int32_t exactOnly) {
-    if (!rec) return 0;
+    // A store that does not exist holds nothing to delete, and is not made
+    // for it.
+    if (!rec || !FileExists(store.root)) return 0;
     ObjectRecord target;
     if (FindFiledObject(store, rec, &target) != 1) return 0;
     // What is filed under an alias of another type belongs to that object.

@@ -173,9 +173,9 @@ int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const c
                    int (*append)(const ObjectRecord*, const char*, const char*));
 // Deletes the object's file (or its alias's) and takes its key out of the
 // class index: 1 (also when the file was missing already); 0 when the object
-// has no entries, the indexes cannot be loaded, a step fails (both as they
-// were), or with exactOnly when the entries are filed under an alias of
-// another type.
+// has no entries (a store that does not exist is not made for it), the
+// indexes cannot be loaded, a step fails (both as they were), or with
+// exactOnly when the entries are filed under an alias of another type.
 int DeleteObjectEntries(const PerObjectStore& store, const ObjectRecord* rec, int32_t exactOnly);
 
 // ---- Packages of objects ----

@@ -322,6 +322,27 @@ double LongitudeFromSun(const Body& body, double jdUt) {
     return eraAnpm(longitude - sunLongitude);
 }
 
+namespace {
+
+// The instant of a sign change of f between lo and hi (f(lo) = flo), to a
+// tenth of a second.
+template <class F>
+double BisectSignChange(const F& f, double lo, double hi, double flo) {
+    while (hi - lo > kTenthSecond) {
+        const double mid = 0.5 * (lo + hi);
+        const double fm = f(mid);
+        if ((fm < 0.0) == (flo < 0.0)) {
+            lo = mid;
+            flo = fm;
+        } else {
+            hi = mid;
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
 std::vector<double> FindLongitudePassages(const Body& body, double target, double t0, double t1, double step) {
     // The difference from the target, folded: a sign change between two
     // grid points is a passage when the value does not jump by half a turn.
@@ -331,18 +352,7 @@ std::vector<double> FindLongitudePassages(const Body& body, double target, doubl
     for (double b = t0 + step; b <= t1 + 1e-12; b += step) {
         const double fb = f(b);
         if ((fa < 0.0) != (fb < 0.0) && std::fabs(fa - fb) < ERFA_DPI) {
-            double lo = a, hi = b, flo = fa;
-            while (hi - lo > kTenthSecond) {
-                const double mid = 0.5 * (lo + hi);
-                const double fm = f(mid);
-                if ((fm < 0.0) == (flo < 0.0)) {
-                    lo = mid;
-                    flo = fm;
-                } else {
-                    hi = mid;
-                }
-            }
-            found.push_back(0.5 * (lo + hi));
+            found.push_back(BisectSignChange(f, a, b, fa));
         }
         a = b;
         fa = fb;
@@ -414,18 +424,7 @@ std::vector<double> FindCrossings(const std::function<double(double)>& f, double
         const double fb = f(b);
         const bool crosses = rising ? (fa < 0.0 && fb >= 0.0) : ((fa < 0.0) != (fb < 0.0));
         if (crosses) {
-            double lo = a, hi = b, flo = fa;
-            while (hi - lo > kTenthSecond) {
-                const double mid = 0.5 * (lo + hi);
-                const double fm = f(mid);
-                if ((fm < 0.0) == (flo < 0.0)) {
-                    lo = mid;
-                    flo = fm;
-                } else {
-                    hi = mid;
-                }
-            }
-            found.push_back(0.5 * (lo + hi));
+            found.push_back(BisectSignChange(f, a, b, fa));
         }
         a = b;
         fa = fb;

@@ -291,6 +291,7 @@ TEST_F(StoreFileTest, CopyFileResults) {
     EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 1);
     EXPECT_EQ(ReadFileBytes("dest.bin"), source);
     EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 3);  // open, three chunks, sync, close, rename
+    EXPECT_EQ(StoreFaultSyncs(), 1);
 
     // 0: any failing step leaves the old destination.
     for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
@@ -314,6 +315,7 @@ TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
     EXPECT_EQ(StoreWriteAt(f, 4, "BBBB", 4), 0);  // the second call: 2 bytes reach the file
     EXPECT_EQ(StoreWriteAt(f, 8, "CCCC", 4), 1);
     EXPECT_EQ(StoreFaultCalls(), 3);
+    EXPECT_EQ(StoreFaultSyncs(), 0);
 
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultCrash, 1);

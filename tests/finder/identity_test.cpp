@@ -8,7 +8,6 @@
 
 #include "stores/images.h"
 #include "stores/links.h"
-#include "stores/notes.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/object_file_writer.h"
@@ -193,9 +192,6 @@ TEST_F(ObjectAttachments, TheBuiltInTwinOfAUserMinorPlanetKeepsItsOwn) {
 TEST_F(ObjectAttachments, AnObjectWithoutAttachmentsChangesNoFile) {
     const ObjectRecord other = AttachmentObject(12, 3, kClassStar);
     ASSERT_EQ(AddLink(&other, "http://a", "one"), 1);
-    ObjectRecord noted = AttachmentObject(6, 31, kClassGalaxy);
-    char title[] = "t", text[] = "x";
-    ASSERT_GE(AppendObjectNote(&noted, title, text), 0);
     const std::string before = StateBelow({"user"});
     DeleteObjectAttachments(12, kClassStar, 4);
     DeleteObjectAttachments(18, kClassGalaxy, 4);

@@ -149,7 +149,12 @@ run)
   [ "$(grep -c '^\[box\]' "$dir/out.txt")" -eq 1 ] &&
     grep -q '^\[box\] Ferrimo Message: Imported 3 of 3, 0 skipped$' "$dir/out.txt" ||
     fail "not the one result box expected"
-  cmp "$dir/live/work/user/instr.bin" "$dir/scripted/work/user/instr.bin" ||
+  # The scripted run goes on to the Logs tab, which adds binoculars at the
+  # end of the store: the live records are those the scripted store begins
+  # with (the 4-byte header, with its count, aside).
+  live_size=$(wc -c <"$dir/live/work/user/instr.bin")
+  head -c "$live_size" "$dir/scripted/work/user/instr.bin" | tail -c +5 >"$dir/scripted-instr.bin"
+  tail -c +5 "$dir/live/work/user/instr.bin" | cmp - "$dir/scripted-instr.bin" ||
     fail "user/instr.bin differs from the scripted run's"
   ;;
 combo)

@@ -29,6 +29,18 @@ inline void ExpectCounters(const ImportCounters& c, int imported, int total, int
     EXPECT_EQ(c.skipped, skipped);
 }
 
+// What the import has written to "ferrimo.log" so far.
+inline std::string ImportLogText() {
+    if (ImportLog) std::fflush(ImportLog);
+    return ReadFileBytes("ferrimo.log");
+}
+// An empty "ferrimo.log", open again.
+inline void RestartImportLog() {
+    ResetImportLog();
+    std::filesystem::remove(kImportLogPath);
+    OpenImportLog();
+}
+
 class ImportWalkTest : public ::testing::Test {
 protected:
     explicit ImportWalkTest(ListImportCore core) : core_(core) {
@@ -41,17 +53,8 @@ protected:
         ResetImportLog();
         ResetShellState();
     }
-    // What the import has written to "ferrimo.log" so far.
-    static std::string Log() {
-        if (ImportLog) std::fflush(ImportLog);
-        return ReadFileBytes("ferrimo.log");
-    }
-    // An empty "ferrimo.log", open again.
-    static void RestartLog() {
-        ResetImportLog();
-        std::filesystem::remove(kImportLogPath);
-        OpenImportLog();
-    }
+    static std::string Log() { return ImportLogText(); }
+    static void RestartLog() { RestartImportLog(); }
     // The core over these check bytes.
     int Run(const std::vector<uint8_t>& checks, ImportCounters* counters) {
         return core_(checks.data(), static_cast<int>(checks.size()), counters);

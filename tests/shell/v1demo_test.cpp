@@ -82,13 +82,13 @@ TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
     EXPECT_EQ(FindV1MinorPlanet(f, &planet, &planetIndex, 1, static_cast<int32_t>(n)), 1);
     std::fclose(f);
 
-    // Log classes 4 and 5 hold entries; their objects have catalog types.
+    // Log classes 4, 5 and 6 hold entries; those of 4 and 5 are of catalog types.
     int entries = 0;
     for (int c = 0; c < kV1LogClasses; ++c) {
         const std::string index = ReadFileBytes(BuildV1LogClassIndexName(c));
         ASSERT_GE(index.size(), 8u) << c;
         uint32_t chains = static_cast<uint32_t>(GetU16(index, 4)) | (static_cast<uint32_t>(GetU16(index, 6)) << 16);
-        EXPECT_EQ(chains, (c == 4 || c == 5) ? 1u : 0u) << c;
+        EXPECT_EQ(chains, (c >= 4 && c <= 6) ? 1u : 0u) << c;
         for (uint32_t k = 0; k < chains; ++k) {
             int32_t id = static_cast<int32_t>(GetU16(index, 12 + 8 * k));
             while (id > 0) {
@@ -96,14 +96,16 @@ TEST(V1Demo, FolderHoldsSitesInstrumentsListsAndLogs) {
                 std::string text;
                 uint32_t next = ReadV1LogEntry(c, id, &h, &text);
                 ASSERT_NE(next, 0u);
-                EXPECT_EQ(h.object.objectType, c == 4 ? 5 : 6);
+                if (c != 6) {
+                    EXPECT_EQ(h.object.objectType, c == 4 ? 5 : 6);
+                }
                 EXPECT_FALSE(text.empty());
                 ++entries;
                 id = static_cast<int32_t>(next);
             }
         }
     }
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(entries, 6);
     ResetShellState();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/ephemdata.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
@@ -15,6 +16,7 @@
 #include "stores/objectrecord.h"
 #include "stores/alias.h"
 #include "stores/registry.h"
+#include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/object_data.h"
@@ -379,7 +381,8 @@ TEST_F(LinksTest, DeletingAnObjectsLinks) {
 }
 
 // Built-in minor planets named in "mp/mp_names.bin"; the user database of
-// the object-data fixtures, whose user minor planet 1 is Ceres.
+// the object-data fixtures, whose user minor planet 1 is Ceres; the planet
+// series loaded, with which the finder places the user minor planet.
 class LinksAliasTest : public LinksTest {
 protected:
     void SetUp() override {
@@ -387,8 +390,11 @@ protected:
         fs::create_directories("mp");
         SetMinorPlanetFolders("mp", "el");
         WriteUserDatabase(SampleUserDatabase());
+        FreeEphemerisData();
+        LoadEphemerisData(CommittedEphemerisFolder().c_str());
     }
     void TearDown() override {
+        FreeEphemerisData();
         ResetMinorPlanetFolders();
         LinksTest::TearDown();
     }
@@ -415,8 +421,7 @@ TEST_F(LinksAliasTest, ABuiltInMinorPlanetSharesTheLinksOfItsUserTwin) {
         TimeContext time;
         MakeAliasSiteAndTime(&site, &time);
         ObjectRecord alias;
-        if (FindObjectAlias(&ceres, &site, &time, &alias) != 1)
-            GTEST_SKIP() << "the object finder finds no user minor planet by name yet";
+        ASSERT_EQ(FindObjectAlias(&ceres, &site, &time, &alias), 1);
     }
     LinkIndexSet set;
     ASSERT_EQ(LoadLinkIndexes(&set), 1);

@@ -28,7 +28,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/stores/list_state.h"
-#include "tests/stores/note_state.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -432,7 +432,7 @@ TEST_F(ListPackageTest, ImportFaultTable) {
 
 // ---- Parts ----
 
-std::string NoteText(uint8_t type, uint32_t id) { return NoteOf(Object(type, id)); }
+std::string NoteText(uint8_t type, uint32_t id) { return StoredNote(Object(type, id)); }
 
 TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
     WriteUserDatabase(SampleUserDatabase());

@@ -15,6 +15,7 @@
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/object_data.h"
+#include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/stores/log_exchange_checks.h"
@@ -93,15 +94,6 @@ LogBlockEntryFixture BlockEntry(const LogEntryFixture& entry, const std::string&
 
 std::string StarData(uint32_t id, const std::string& name) { return V1StarRecordBytes(UserStar(id, name)); }
 
-ObjectRecord ObjectOf(uint8_t type, uint32_t id, uint32_t mask) {
-    ObjectRecord obj;
-    ClearObjectRecord(&obj);
-    obj.objectType = type;
-    obj.objectId = id;
-    obj.classFlags = mask;
-    return obj;
-}
-
 TimeContext TimeAt(double julianDay) {
     LocationRecord site{};
     TimeContext time;
@@ -177,7 +169,7 @@ TEST_F(LogExchangeTest, ObjectEntriesComeFromTheObjectsOwnFileAndTheUserStores) 
     const TimeContext now = TimeAt(2451995.5);
 
     int32_t result = 0;
-    ObjectRecord star = ObjectOf(kObjectStar, 3, kClassStar);
+    ObjectRecord star = AttachmentObject(kObjectStar, 3, kClassStar);
     std::string bytes = Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &star, -1, nullptr); },
                                 &result);
     EXPECT_EQ(result, 1);
@@ -188,7 +180,7 @@ TEST_F(LogExchangeTest, ObjectEntriesComeFromTheObjectsOwnFileAndTheUserStores) 
     stellar[stellar.size() - 1] ^= 0x01;  // the last byte of star 3
     ASSERT_TRUE(WriteFileBytes("user/stellar.bin", stellar));
     const std::string edited = StarData(3, "Gamma").substr(0, 46) + stellar.substr(stellar.size() - 1);
-    ObjectRecord userStar = ObjectOf(kObjectUserStar, 3, kClassStar);
+    ObjectRecord userStar = AttachmentObject(kObjectUserStar, 3, kClassStar);
     bytes = Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &userStar, -1, nullptr); },
                     &result);
     EXPECT_EQ(result, 2);
@@ -206,7 +198,7 @@ TEST_F(LogExchangeTest, ObjectEntriesComeFromTheObjectsOwnFileAndTheUserStores) 
     bytes = Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &star, 0, nullptr); }, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bytes, LogBlockBytes({BlockEntry(catalog)}, false));
-    ObjectRecord other = ObjectOf(kObjectStar, 9, kClassStar);
+    ObjectRecord other = AttachmentObject(kObjectStar, 9, kClassStar);
     Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &other, -1, nullptr); }, &result);
     EXPECT_EQ(result, 0);
     Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, nullptr, &star, -1, nullptr); }, &result);

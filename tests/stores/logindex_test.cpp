@@ -4,16 +4,24 @@
 
 #include <erfa.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "astro/body.h"
 #include "astro/calendar.h"
+#include "astro/ephemdata.h"
+#include "catalogs/access.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
+#include "tests/astro/context_fixtures.h"
+#include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/stores/log_state.h"
@@ -255,6 +263,43 @@ LogEntryFixture Entry() {
     return e;
 }
 
+// The Moon: in the right-ascension half 20 of TwoHalvesSky at the entry's
+// time, in half 10 fourteen days later.
+LogEntryFixture Moon() {
+    LogEntryFixture e;
+    e.type = kObjectSolarSystem;
+    e.mask = kClassSolarSystem;
+    e.id = kBodyMoon;
+    e.julianDay = 2451984.75;
+    return e;
+}
+
+// A sky of two constellation parts, 10 and 20, split at 12h of right
+// ascension, in the catalog folder "small".
+void WriteTwoHalvesSky() {
+    const RectFixture west{AngleToRaw(0.0), AngleToRaw(3.14159), AngleToRaw(-1.5707), AngleToRaw(1.5707)};
+    const RectFixture east{AngleToRaw(3.14159), AngleToRaw(6.28318), AngleToRaw(-1.5707), AngleToRaw(1.5707)};
+    std::vector<std::vector<RectFixture>> parts(21);
+    parts[10] = {west};
+    parts[20] = {east};
+    ASSERT_TRUE(WriteFileBytes("small/conrect.bin", BuildConRect(parts)));
+}
+
+// The planet series and the catalog folders that place the Moon in a
+// constellation, for as long as it lives.
+struct MoonSky {
+    MoonSky() {
+        FreeEphemerisData();
+        LoadEphemerisData(CommittedEphemerisFolder().c_str());
+        ResetCatalogFolders();
+        SetCatalogFolders("small", "main", "gsc");
+    }
+    ~MoonSky() {
+        ResetCatalogFolders();
+        FreeEphemerisData();
+    }
+};
+
 int64_t AddEntry(const LogEntryFixture& e) {
     LogEntryRecord rec = LogRecordOf(e);
     return AddLogEntry(&rec, nullptr);
@@ -262,48 +307,58 @@ int64_t AddEntry(const LogEntryFixture& e) {
 
 struct MoveCase {
     const char* name;
+    LogEntryFixture entry;                                     // as added
     std::function<void(LogEntryFixture&)> edit;                // the new values
     std::function<int(LogEntryRecord*)> move;                  // with the old value
     std::string from, to;                                      // the index files
+    std::array<uint32_t, 3> filed;                             // key, class, serial
 };
 
 std::vector<MoveCase> MoveCases() {
     const LogEntryFixture old = Entry();
+    const LogEntryFixture moon = Moon();
     InstrumentRecord oldInstrument{};
     std::strcpy(oldInstrument.name, "Dob");
     LocationRecord oldSite{};
     std::strcpy(oldSite.name, "Home");
+    const std::array<uint32_t, 3> galaxy{224, 5, 0};
     return {
-        {"night", [](LogEntryFixture& e) { e.julianDay += 3.0; },
+        {"night", old, [](LogEntryFixture& e) { e.julianDay += 3.0; },
          [old](LogEntryRecord* r) { return MoveLogNightIndexEntry(r, 0, old.julianDay); },
-         "user/log/night/20010315.idx", "user/log/night/20010318.idx"},
-        {"observer", [](LogEntryFixture& e) { e.observer = "Bob"; },
+         "user/log/night/20010315.idx", "user/log/night/20010318.idx", galaxy},
+        {"observer", old, [](LogEntryFixture& e) { e.observer = "Bob"; },
          [](LogEntryRecord* r) { return MoveLogObserverIndexEntry(r, 0, "Ann"); }, "user/log/observer/Ann.idx",
-         "user/log/observer/Bob.idx"},
-        {"instrument", [](LogEntryFixture& e) { e.instrument = "8\" f/6"; },
+         "user/log/observer/Bob.idx", galaxy},
+        {"instrument", old, [](LogEntryFixture& e) { e.instrument = "8\" f/6"; },
          [oldInstrument](LogEntryRecord* r) { return MoveLogInstrumentIndexEntry(r, 0, &oldInstrument); },
-         "user/log/instrument/Dob.idx", "user/log/instrument/8~ f&6.idx"},
-        {"site", [](LogEntryFixture& e) { e.site = "Field"; },
+         "user/log/instrument/Dob.idx", "user/log/instrument/8~ f&6.idx", galaxy},
+        {"site", old, [](LogEntryFixture& e) { e.site = "Field"; },
          [oldSite](LogEntryRecord* r) { return MoveLogLocationIndexEntry(r, 0, &oldSite); }, "user/log/loc/Home.idx",
-         "user/log/loc/Field.idx"},
-        {"constellation", [](LogEntryFixture& e) { e.julianDay += 3.0; },
+         "user/log/loc/Field.idx", galaxy},
+        {"constellation", moon, [](LogEntryFixture& e) { e.julianDay += 14.0; },
+         [moon](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, moon.julianDay); },
+         "user/log/cons/20.idx", "user/log/cons/10.idx", {kBodyMoon, 1, 0}},
+        {"constellation unknown at both times", old, [](LogEntryFixture& e) { e.julianDay += 3.0; },
          [old](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, old.julianDay); },
-         "user/log/cons/255.idx", "user/log/cons/255.idx"},
+         "user/log/cons/255.idx", "user/log/cons/255.idx", galaxy},
     };
 }
 
 TEST_F(LogIndexTest, MovesBetweenIndexes) {
+    const MoonSky sky;
     for (const MoveCase& c : MoveCases()) {
         fs::remove_all("user/log");
-        ASSERT_EQ(AddEntry(Entry()), 0) << c.name;
-        LogEntryFixture edited = Entry();
+        WriteTwoHalvesSky();
+        ASSERT_EQ(AddEntry(c.entry), 0) << c.name;
+        ASSERT_EQ(ReadFileBytes(c.from), LogIndexFileBytes({c.filed})) << c.name;
+        LogEntryFixture edited = c.entry;
         c.edit(edited);
         LogEntryRecord rec = LogRecordOf(edited);
         ASSERT_EQ(c.move(&rec), 1) << c.name;
         if (c.from != c.to) {
             EXPECT_FALSE(fs::exists(c.from)) << c.name;  // dropped when empty
         }
-        EXPECT_EQ(ReadFileBytes(c.to), LogIndexFileBytes({{224, 5, 0}})) << c.name;
+        EXPECT_EQ(ReadFileBytes(c.to), LogIndexFileBytes({c.filed})) << c.name;
         // Not in the old index (any more): 0, nothing added.
         const std::string before = LogTree();
         EXPECT_EQ(c.move(&rec), c.from == c.to ? 1 : 0) << c.name;
@@ -313,9 +368,26 @@ TEST_F(LogIndexTest, MovesBetweenIndexes) {
     }
 }
 
+// A crash may stop an index write between any two of its writes: every
+// object that the write keeps is still there, nothing else appears, and the
+// index stays sorted with its count within the file.
+bool IndexCrashLeftSound(int mode, const std::string& before, const std::string& after, const std::string& now) {
+    std::vector<std::array<int32_t, 2>> was, will, is;
+    if (mode != kStoreFaultCrash || !LogIndexProblem(before, &was).empty() || !LogIndexProblem(after, &will).empty() ||
+        !LogIndexProblem(now, &is).empty())
+        return false;
+    auto holds = [](const std::vector<std::array<int32_t, 2>>& keys, const std::array<int32_t, 2>& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    for (const auto& key : was)
+        if (holds(will, key) && !holds(is, key)) return false;
+    for (const auto& key : is)
+        if (!holds(was, key) && !holds(will, key)) return false;
+    return true;
+}
+
 TEST_F(LogIndexTest, IndexWritesAndMovesUnderFaults) {
     std::vector<StoreOpCase> cases;
-    const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
     const ObjectRecord star = Object(kObjectStar, 5, kClassStar);
     const std::string path = "user/log/night/20010315.idx";
     auto indexCase = [&](const char* name, std::string bytes, std::function<int(FILE*)> op) {
@@ -330,12 +402,16 @@ TEST_F(LogIndexTest, IndexWritesAndMovesUnderFaults) {
             return file ? op(file.get()) : 0;
         };
         c.state = [path] { return WholeFileState(path); };
-        c.crashSafe = false;
+        c.crashSafe = true;
+        c.inBetween = IndexCrashLeftSound;
         return c;
     };
     const std::string two = LogIndexFileBytes({{5, 4, 1}, {224, 5, 1}}, std::string(12, 'x'));
     cases.push_back(indexCase("index add", LogIndexFileBytes({{224, 5, 1}}, std::string(12, 'x')),
                               [star](FILE* f) { return AddLogIndexEntry(f, &star, 3); }));
+    // Before both: the two entries move up a slot.
+    const ObjectRecord comet = Object(kObjectComet, 9, kClassComet);
+    cases.push_back(indexCase("index insert first", two, [comet](FILE* f) { return AddLogIndexEntry(f, &comet, 3); }));
     cases.push_back(indexCase("index replace", two, [star](FILE* f) { return AddLogIndexEntry(f, &star, 3); }));
     cases.push_back(indexCase("index remove", two, [star](FILE* f) { return RemoveLogIndexEntry(f, &star); }));
     StoreOpCase drop;
@@ -348,24 +424,36 @@ TEST_F(LogIndexTest, IndexWritesAndMovesUnderFaults) {
     drop.state = [path] { return WholeFileState(path); };
     drop.crashSafe = true;
     cases.push_back(drop);
+    const MoonSky sky;
     for (const MoveCase& m : MoveCases()) {
+        if (m.from == m.to) continue;
+        // The store after the add, made once and written back before each run.
+        fs::remove_all("user/log");
+        WriteTwoHalvesSky();
+        ASSERT_EQ(AddEntry(m.entry), 0) << m.name;
         StoreOpCase c;
         c.name = std::string("move ") + m.name;
-        c.setup = [] {
+        c.setup = [files = LogFiles()] {
             fs::create_directories("user");
-            AddEntry(Entry());
+            WriteTwoHalvesSky();
+            ASSERT_TRUE(WriteLogFiles(files));
         };
         c.run = [m] {
-            LogEntryFixture edited = Entry();
+            LogEntryFixture edited = m.entry;
             m.edit(edited);
             LogEntryRecord rec = LogRecordOf(edited);
             return m.move(&rec);
         };
         c.state = [] { return LogTree(); };
-        if (m.from != m.to) cases.push_back(c);
+        // A crash between the two indexes may leave the object in neither,
+        // but every index sorted with its count within the file.
+        c.crashSafe = true;
+        c.inBetween = [](int mode, const std::string&, const std::string&, const std::string&) {
+            return mode == kStoreFaultCrash && LogIndexProblems().empty();
+        };
+        cases.push_back(c);
     }
     RunFaultTable(cases);
-    (void)galaxy;
 }
 
 }  // namespace

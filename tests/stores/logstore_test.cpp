@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -438,13 +441,23 @@ TEST_F(LogStoreTest, DamagedFiles) {
 
 // ---- Under faults ----
 
+// The store that a setup makes, made once by the store and kept, so that the
+// table writes it back before each run without a sync per file.
+std::map<std::string, std::string> StoreAfter(const std::function<void()>& setup) {
+    fs::remove_all("user/log");
+    setup();
+    auto files = LogFiles();
+    fs::remove_all("user/log");
+    return files;
+}
+
 std::vector<StoreOpCase> AddCases() {
     auto addCase = [](const char* name, std::function<void()> setup, LogEntryFixture entry) {
         StoreOpCase c;
         c.name = name;
-        c.setup = [setup] {
+        c.setup = [files = StoreAfter(setup)] {
             fs::create_directories("user");
-            setup();
+            ASSERT_TRUE(WriteLogFiles(files));
         };
         c.run = [entry] { return Add(entry) >= 0 ? 1 : 0; };
         c.state = [] { return LogTree(); };
@@ -477,49 +490,78 @@ TEST_F(LogStoreTest, AddUnderFaults) {
     RunFaultTable({create});
 }
 
-// Crash mode: the entries before stay whole, and re-running the add gives a
-// serial that a second re-run gives again.
+// Crash mode: the entries before stay whole and reachable through every
+// index, every index is sorted with its count within the file, no counted
+// summary lacks its record file, and re-running the add gives a serial that a
+// second re-run gives again.
 TEST_F(LogStoreTest, AddAfterACrash) {
     const LogEntryFixture first = Galaxy(224, 2451984.75);
-    const LogEntryFixture second = Galaxy(224, 2451990.75);
-    long calls = 0;
-    {
-        ASSERT_EQ(Add(first), 0);
-        StoreFaultReset();
-        ASSERT_EQ(Add(second), 1);
-        calls = StoreFaultCalls();
-    }
-    for (long k = 1; k <= calls; ++k) {
+    const auto empty = StoreAfter([] { EnsureLogClassFiles(); });
+    const auto stored = StoreAfter([first] { ASSERT_EQ(Add(first), 0); });
+    const std::vector<std::string> indexes = {"class/05.idx",   "night/20010315.idx", "observer/Ann.idx",
+                                              "instrument/Dob.idx", "loc/Home.idx",   "cons/255.idx"};
+    struct Case {
+        const char* name;
+        const std::map<std::string, std::string>& before;
+        LogEntryFixture add;
+        bool hasFirst;  // the store holds the first entry
+    };
+    // An existing object rewrites its index entries; a new one (another
+    // night and observer) inserts before the first entry's.
+    const std::vector<Case> cases = {{"first entry of a class", empty, first, false},
+                                     {"existing object", stored, Galaxy(224, 2451990.75), true},
+                                     {"new object", stored, Galaxy(31, 2451983.75, "Bob"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all("user/log");
+        ASSERT_TRUE(WriteLogFiles(c.before));
         StoreFaultReset();
-        ASSERT_EQ(Add(first), 0);
-        StoreFaultArm(k, kStoreFaultCrash, 5);
-        Add(second);
-        StoreFaultReset();
-        // The first entry is whole and reachable.
-        LogPidLists lists;
-        ASSERT_EQ(LoadPidLists(&lists), 1) << k;
-        EXPECT_EQ(lists.keys[5], std::vector<uint32_t>{224}) << k;
-        uint32_t count = 0;
-        UniqueStoreFile pix(OpenObjectLogFile(kClassGalaxy, 224, 0, &count));
-        ASSERT_TRUE(pix) << k;
-        ASSERT_GE(count, 1u) << k;
-        for (uint32_t j = 0; j < count; ++j) {
-            LogObjectEntry entry;
-            const int64_t serial = ReadLogObjectEntry(pix.get(), &entry);
-            ASSERT_GE(serial, 0) << k;
-            LogEntryRecord rec;
-            EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, static_cast<uint32_t>(serial), &rec, nullptr), 1) << k;
+        ASSERT_EQ(Add(c.add), c.hasFirst ? 1 : 0);
+        const long calls = StoreFaultCalls();
+        for (long k = 1; k <= calls; ++k) {
+            fs::remove_all("user/log");
+            ASSERT_TRUE(WriteLogFiles(c.before));
+            StoreFaultReset();
+            StoreFaultArm(k, kStoreFaultCrash, 5);
+            Add(c.add);
+            StoreFaultReset();
+            LogPidLists lists;
+            ASSERT_EQ(LoadPidLists(&lists), 1) << k;
+            const std::vector<uint32_t>& keys = lists.keys[5];
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << k;
+            if (c.hasFirst) {
+                // The first entry is whole and reachable.
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), 224u), 1) << k;
+                for (const std::string& index : indexes) {
+                    UniqueFile file(PlatformFopen(("user/log/" + index).c_str(), "rb"));
+                    uint32_t n = 0;
+                    EXPECT_GE(FindLogIndexEntry(file.get(), 5, 224, &n), 0) << k << " " << index;
+                }
+            }
+            // No counted summary of either object lacks its record file.
+            for (const uint32_t id : {224u, c.add.id}) {
+                const std::string pix = ReadFileBytes(GetObjectLogFilePath(kClassGalaxy, id, 0));
+                if (pix.empty() && !(c.hasFirst && id == 224)) continue;  // not made yet
+                ASSERT_GE(pix.size(), 4u) << k;
+                const uint32_t count = GetU32(pix, 0);
+                if (c.hasFirst && id == 224) {
+                    ASSERT_GE(count, 1u) << k;
+                }
+                ASSERT_GE(pix.size(), 4 + uint64_t{count} * sizeof(LogObjectEntry)) << k;
+                for (uint32_t j = 0; j < count; ++j) {
+                    LogEntryRecord rec;
+                    EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, GetU32(pix, 4 + j * sizeof(LogObjectEntry)), &rec,
+                                                    nullptr),
+                              1)
+                        << k << " " << id;
+                }
+            }
+            EXPECT_EQ(LogIndexProblems(), "") << k;
+            const int64_t rerun = Add(c.add);
+            EXPECT_GE(rerun, 0) << k;
+            EXPECT_EQ(Add(c.add), rerun) << k;
+            EXPECT_EQ(LogIndexProblems(), "") << k;
         }
-        pix.reset();
-        uint32_t n = 0;
-        UniqueStoreFile index(OpenLogObserverIndex("Ann", &n));
-        ASSERT_TRUE(index) << k;
-        EXPECT_GE(FindLogIndexEntry(index.get(), 5, 224, &n), 0) << k;
-        index.reset();
-        const int64_t rerun = Add(second);
-        EXPECT_GE(rerun, 1) << k;
-        EXPECT_EQ(Add(second), rerun) << k;
     }
 }
 

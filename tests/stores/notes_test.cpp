@@ -16,6 +16,8 @@
 #include "files/storefile.h"
 #include "finder/identity.h"
 #include "platform/kernel/fileio.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
@@ -25,7 +27,7 @@
 #include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
-#include "tests/stores/note_state.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -54,6 +56,8 @@ int32_t Set(ObjectRecord rec, std::string title, std::string text) {
     return SetObjectNote(&rec, title.data(), text.data());
 }
 int Delete(ObjectRecord rec, int exactOnly = 1) { return DeleteObjectNote(&rec, exactOnly); }
+
+std::string NoteOf(const ObjectRecord& rec) { return StoredNote(rec); }
 
 // The bytes of an index: next number, entries {number, key}, the count
 // written (-1: the entries') and a stale tail.
@@ -255,9 +259,12 @@ TEST_F(NotesTest, AUserStarTravelsInItsNoteWithoutBeingMergedBack) {
     EXPECT_FALSE(fs::exists("user/notes/stars/00000001.bin"));
 }
 
-TEST_F(NotesTest, DeletingAUserStarRemovesItsNote) {
+TEST_F(NotesTest, DeletingAUserStarRemovesItsNoteLinksAndImages) {
     WriteUserDatabase(SampleUserDatabase());
     ASSERT_EQ(Append(kUserStar, "Beta", "to go"), 0);
+    ASSERT_EQ(AddLink(&kUserStar, "http://example.org/beta", "chart"), 1);
+    ASSERT_EQ(AddImage(&kUserStar, "user/images/beta.jpg", "sketch"), 1);
+    ASSERT_EQ(AddLink(&kStar, "http://example.org/other", "stays"), 1);
     ResetAttachmentDeletions();
     uint32_t count = 0;
     {
@@ -268,6 +275,9 @@ TEST_F(NotesTest, DeletingAUserStarRemovesItsNote) {
     EXPECT_EQ(AttachmentDeletionCount(), 1);
     EXPECT_EQ(NoteOf(kUserStar), "<none>");
     EXPECT_FALSE(fs::exists("user/notes/stars/00000000.bin"));
+    EXPECT_FALSE(fs::exists(ObjectFilePath(kLinkStore, 12, kClassStar, 2)));
+    EXPECT_FALSE(fs::exists(ObjectFilePath(kImageStore, 12, kClassStar, 2)));
+    EXPECT_TRUE(fs::exists(ObjectFilePath(kLinkStore, 5, kClassStar, 2071)));
 }
 
 // Built-in comet 2P and its user twin "2P" (Encke), with the planet series

@@ -20,7 +20,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/registry_writer.h"
-#include "tests/stores/note_state.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -83,8 +83,7 @@ int32_t Append(ObjectRecord rec, std::string title, std::string text) {
     return AppendObjectNote(&rec, title.data(), text.data());
 }
 
-// The note with its number: "n:title|text".
-std::string NumberedNote(const ObjectRecord& rec) { return NoteOf(rec, true); }
+std::string NoteOf(const ObjectRecord& rec) { return StoredNote(rec, true); }
 
 // Exports the notes of the objects into path: the records written.
 int Export(const std::string& path, std::vector<ObjectRecord> objects, const char* title = "Spring notes") {
@@ -131,8 +130,8 @@ TEST_F(NotesExchangeTest, ExportedNotesComeBackOnceAndRegisterTheTitleOnce) {
     // Into an empty one: a note per record, numbered from 0 per class.
     SwitchDatabase({});
     EXPECT_EQ(Import("out.nts"), 2);
-    EXPECT_EQ(NumberedNote(kStar), "0:Double|wide pair");
-    EXPECT_EQ(NumberedNote(kGalaxy), "0:Spiral|faint arms");
+    EXPECT_EQ(NoteOf(kStar), "0:Double|wide pair");
+    EXPECT_EQ(NoteOf(kGalaxy), "0:Spiral|faint arms");
     EXPECT_EQ(FindNoteRegistryEntry("Spring notes", nullptr), 0);
 }
 
@@ -149,9 +148,9 @@ TEST_F(NotesExchangeTest, RecordsOfAFileAreFiledInFileOrderWithTitlesCutTo60) {
     EXPECT_EQ(ImportNotesExchangeFile("in.nts", &header, nullptr, [](int32_t v) { seen->push_back(v); }), 3);
     // Three records and the end record, a step of one: four calls of 10.
     EXPECT_EQ(ticks, (std::vector<int32_t>{10, 10, 10, 10}));
-    EXPECT_EQ(NumberedNote(kStar), "0:" + std::string(60, 'T') + "|first");
-    EXPECT_EQ(NumberedNote(kOtherStar), "1:" + std::string(60, 'N') + "|second");
-    EXPECT_EQ(NumberedNote(kGalaxy), "0:Galaxy|arms");
+    EXPECT_EQ(NoteOf(kStar), "0:" + std::string(60, 'T') + "|first");
+    EXPECT_EQ(NoteOf(kOtherStar), "1:" + std::string(60, 'N') + "|second");
+    EXPECT_EQ(NoteOf(kGalaxy), "0:Galaxy|arms");
     EXPECT_EQ(FindNoteRegistryEntry("Autumn", nullptr), 0);
 }
 
@@ -173,7 +172,7 @@ TEST_F(NotesExchangeTest, AUserCometsNoteBringsTheCometAlong) {
     ASSERT_EQ(UserObjectDataBytes(13, id, &data), 1);
     ASSERT_GE(data.size(), 2u);
     EXPECT_EQ(data[0] | data[1] << 8, 3);
-    EXPECT_EQ(NumberedNote(AttachmentObject(13, id, kClassComet)), "0:Wirtanen|bright coma");
+    EXPECT_EQ(NoteOf(AttachmentObject(13, id, kClassComet)), "0:Wirtanen|bright coma");
 }
 
 TEST_F(NotesExchangeTest, AUserGalaxyLandsInTheGalaxyFolder) {
@@ -221,8 +220,8 @@ TEST_F(NotesExchangeTest, DamagedFilesFailWithoutFilingTheBadRecord) {
         SwitchDatabase({});
         ASSERT_TRUE(WriteFileBytes("in.nts", NotesExchangeBytes(c.file)));
         EXPECT_EQ(Import("in.nts"), -1) << c.name;
-        EXPECT_EQ(NumberedNote(kOtherStar), "<none>") << c.name;
-        EXPECT_EQ(NumberedNote(AttachmentObject(12, 1, kClassStar)), "<none>") << c.name;
+        EXPECT_EQ(NoteOf(kOtherStar), "<none>") << c.name;
+        EXPECT_EQ(NoteOf(AttachmentObject(12, 1, kClassStar)), "<none>") << c.name;
         EXPECT_EQ(FindNoteRegistryEntry("x", nullptr), -1) << c.name;
     }
     // A zero length is an empty text.
@@ -230,7 +229,7 @@ TEST_F(NotesExchangeTest, DamagedFilesFailWithoutFilingTheBadRecord) {
     const NotesExchangeFixture empty = Exchange(2, {Rec(5, 9, "title", "", "", 0)});
     ASSERT_TRUE(WriteFileBytes("in.nts", NotesExchangeBytes(empty)));
     EXPECT_EQ(Import("in.nts"), 1);
-    EXPECT_EQ(NumberedNote(kOtherStar), "0:title|");
+    EXPECT_EQ(NoteOf(kOtherStar), "0:title|");
     EXPECT_EQ(Import("missing.nts"), -1);
 }
 
@@ -311,9 +310,9 @@ TEST_F(NotesExchangeTest, RestoreRenumbersFromZeroInKeyOrder) {
     ASSERT_EQ(Append(kGalaxy, "g", "y"), 0);
     EXPECT_EQ(RestoreNotesStore("bk", "missing"), 0);
     EXPECT_EQ(RestoreNotesStore("bk", "2024-03-21"), 1);
-    EXPECT_EQ(NumberedNote(kStar), "0:big|b");
-    EXPECT_EQ(NumberedNote(kOtherStar), "1:nine|n");
-    EXPECT_EQ(NumberedNote(kGalaxy), "<none>");
+    EXPECT_EQ(NoteOf(kStar), "0:big|b");
+    EXPECT_EQ(NoteOf(kOtherStar), "1:nine|n");
+    EXPECT_EQ(NoteOf(kGalaxy), "<none>");
     EXPECT_EQ(ReadFileBytes("user/notes/stars/index.bin").substr(0, 29),
               NoteIndexBytes([] {
                   NoteIndexFixture index;

@@ -23,11 +23,11 @@ export FERRIMO_RUNTIME_DIR
 cat "$dir/out.txt"
 
 for png in 01-path-dialog 02-locations 03-locations-imported 04-instruments 05-instruments-imported \
-    06-observing-lists 07-observing-lists-imported 08-logs; do
+    06-observing-lists 07-observing-lists-imported 08-logs 09-logs-imported; do
   [ -s "$dir/demo/$png.png" ] || { echo "missing $png.png"; exit 1; }
 done
 count=$(ls "$dir"/demo/*.png | wc -l)
-[ "$count" -eq 8 ] || { echo "expected 8 pictures, found $count"; exit 1; }
+[ "$count" -eq 9 ] || { echo "expected 9 pictures, found $count"; exit 1; }
 
 grep '^\[box\]' "$dir/out.txt" >"$dir/boxes.txt" || true
 if ! diff -u "$here/expected_boxes.txt" "$dir/boxes.txt"; then

@@ -148,13 +148,16 @@ bool WriteDemoV1Folder(const std::string& folder) {
     planet.source = "MPC";
 
     const LocationFixture& home = sites[0];
-    const V1ObjectFixture vega = {4.87356f, 0.67690f, 0, 0.0f, 1002, 5};
-    const V1ObjectFixture albireo = {5.10873f, 0.48757f, 0, 3.1f, 1003, 5};
-    const V1ObjectFixture andromeda = {0.18648f, 0.72028f, 0, 3.4f, 224, 6};
+    const V1ObjectFixture vega = {4.87356f, 0.67690f, 0, 0.0f, 6990, 5};
+    const V1ObjectFixture albireo = {5.10873f, 0.48757f, 0, 3.1f, 7405, 5};
+    const V1ObjectFixture andromeda = {0.18648f, 0.72028f, 0, 3.4f, 192, 6};
+    const V1ObjectFixture hercules = {4.37180f, 0.63670f, 0, 5.8f, 127, 11};
+    const V1ObjectFixture lostStar = {1.5f, 0.2f, 0, 9.0f, 7, 12};  // no user star of PID 7
 
     std::vector<V1LogClassFixture> classes(12);
     classes[4] = {2, {{0, 1}}};
     classes[5] = {1, {{0, 1}}};
+    classes[6] = {3, {{0, 1}}};
 
     return WriteV1Charts(folder) && WriteV1Locations(folder, sites) &&
            WriteV1Instruments(folder, DemoInstruments()) && WriteV1ObservingLists(folder, DemoLists()) &&
@@ -167,7 +170,18 @@ bool WriteDemoV1Folder(const std::string& folder) {
                                         "Gold and blue pair, split at 40x.")) &&
            WriteV1LogEntry(folder, 5, 1,
                            DemoLogEntry(sites[1], 0xFFFFFFFF, 2451820.75, andromeda, "Binoculars 10x50",
-                                        "Core and dust lane visible."));
+                                        "Core and dust lane visible.")) &&
+           // An instrument the 1.x instruments lack, the naked eye, and a
+           // user star whose record is gone.
+           WriteV1LogEntry(folder, 6, 1,
+                           DemoLogEntry(sites[3], 2, 2451800.70, hercules, "Zoom Binoculars 15x70",
+                                        "A round glow, brighter to the centre.")) &&
+           WriteV1LogEntry(folder, 6, 2,
+                           DemoLogEntry(home, 3, 2451821.72, andromeda, "Naked Eye",
+                                        "Seen without optics as an elongated smudge.")) &&
+           WriteV1LogEntry(folder, 6, 3,
+                           DemoLogEntry(home, 0xFFFFFFFF, 2451821.80, lostStar, "Refractor 80mm",
+                                        "The variable near its minimum."));
 }
 
 }  // namespace ferrimo::test

@@ -1,16 +1,15 @@
-// What the notes tests read back of an object's note: "title|text", with
-// its number in front ("n:") when asked for, or a mark when the note is
-// missing or cannot be read.
+// What the notes tests read back: the note of an object as "title|text"
+// (with its number in front as "n:" when asked), or "<none>",
+// "<unreadable>" or "<no indexes>".
 #pragma once
 
 #include <string>
 
 #include "stores/notes.h"
-#include "stores/objectrecord.h"
 
 namespace ferrimo::test {
 
-inline std::string NoteOf(const ObjectRecord& rec, bool withNumber = false) {
+inline std::string StoredNote(const ObjectRecord& rec, bool withNumber = false) {
     NoteIndexLists lists;
     if (!LoadNoteIndexes(&lists)) return "<no indexes>";
     const int32_t n = FindNoteNumber(&lists, &rec);

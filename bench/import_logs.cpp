@@ -1,0 +1,167 @@
+// Time of the log entry import's walk (without windows, every name already
+// mapped) for 10,000 and 20,000 1.x log entries of catalog objects spread
+// over the twelve classes, into an empty log; beside a plain copy of the
+// files that import wrote followed by one sync of each copy, a second run
+// over the same folders (every entry a duplicate), one read of the 1.x
+// entries, and 1,000 new entries into a log that holds 10,000. Targets: the
+// import within 3x of the copy at 10,000; 20,000 within 2.2x of 10,000; the
+// second run within 3x of the read.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "astro/optics.h"
+#include "bench/import_bench.h"
+#include "shell/import_logs.h"
+#include "shell/importlog.h"
+#include "shell/logdlg.h"
+#include "shell/winmain.h"
+#include "stores/instruments.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferrimo::test;
+
+constexpr int kClasses = 12;
+constexpr int kChainsPerClass = 4;
+
+// Writes n entries of catalog objects into the 1.x folder "v1", the entry
+// ids of each class starting at firstId, object ids from firstObject.
+bool WriteV1Log(int n, uint32_t firstId, int32_t firstObject) {
+    std::vector<V1LogClassFixture> classes(kClasses);
+    std::vector<std::vector<uint32_t>> ids(kClasses * kChainsPerClass);
+    for (int i = 0; i < n; ++i) ids[i % ids.size()].push_back(firstId + static_cast<uint32_t>(i / ids.size()));
+    for (std::size_t chain = 0; chain < ids.size(); ++chain) {
+        const int c = static_cast<int>(chain % kClasses);
+        if (ids[chain].empty()) continue;
+        // Distinct first ids within a class: the chain's number in the high digits.
+        const uint32_t base = static_cast<uint32_t>(chain / kClasses) * 1000000u;
+        classes[c].chains.push_back({0, base + ids[chain].front()});
+        classes[c].count += static_cast<uint32_t>(ids[chain].size());
+        for (std::size_t k = 0; k < ids[chain].size(); ++k) {
+            V1LogEntryFixture e;
+            e.nextId = k + 1 < ids[chain].size() ? base + ids[chain][k + 1] : 0xFFFFFFFFu;
+            e.julianDay = 2451545.0 + static_cast<double>(ids[chain][k]) * 0.01;
+            e.site = SiteFixture("Home", 0.12, 51.48, 20.0, 6.0, 0.0);
+            e.object.type = (chain % 2) ? 5 : 6;
+            e.object.id = firstObject + static_cast<int32_t>(chain * 100000 + ids[chain][k]);
+            e.observer = "Ann";
+            e.instrument = "Dob";
+            e.conditions = "clear";
+            e.description = "seen";
+            if (!WriteV1LogEntry("v1", c, base + ids[chain][k], e)) return false;
+        }
+    }
+    return WriteV1LogClassIndexes("v1", classes);
+}
+
+// A working folder with a 1.x log of n entries and the names mapped.
+struct LogFolder {
+    TempWorkDir dir;
+    std::vector<fs::path> files;  // what the import wrote, for the copy
+    bool ok = false;
+    explicit LogFolder(int n) {
+        fs::create_directories("user");
+        ok = WriteV1Charts("v1") && WriteV1Log(n, 1, 1) &&
+             WriteLocationStoreFile("user/loc.bin", 1, {SiteFixture("Home", 0.12, 51.48, 20.0, 6.0, 0.0)});
+        SetV1Folder("v1");
+        FreeLogNameMaps();
+        ObserverRecord observer{};
+        InitObserver(&observer, "Ann", 40, 0.0, 0.5);
+        auto instrument = std::make_unique<InstrumentRecord>();
+        std::memset(instrument.get(), 0, sizeof *instrument);
+        std::strcpy(instrument->name, "Dob");
+        ok = ok && MapObserverName(&observer, "Ann", 0) && MapInstrumentName(instrument.get(), "Dob");
+    }
+    ~LogFolder() {
+        FreeLogNameMaps();
+        ResetImportLog();
+        ResetShellState();
+    }
+    static bool Import(int n) {
+        ImportCounters counters;
+        return ImportV1LogsCore(&counters) == kImportCompleted && counters.imported == n;
+    }
+};
+
+using ferrimo::bench::TimeOnFreshFolders;
+
+// A folder whose 1.x log was imported once already.
+std::unique_ptr<LogFolder> ImportedFolder(int n) {
+    auto folder = std::make_unique<LogFolder>(n);
+    folder->ok = folder->ok && LogFolder::Import(n);
+    return folder;
+}
+
+void BM_ImportLogs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TimeOnFreshFolders(
+        state, [n] { return std::make_unique<LogFolder>(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
+}
+
+// The second run: every entry a duplicate, nothing written.
+void BM_ImportLogsAgain(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TimeOnFreshFolders(state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
+}
+
+// One read of every 1.x entry along its chain.
+void BM_ReadV1LogOnce(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TimeOnFreshFolders(
+        state, [n] { return std::make_unique<LogFolder>(n); },
+        [n](LogFolder&) {
+            int read = 0;
+            V1LogWalk walk;
+            walk.entry = [&read](int, V1LogEntryFields&, std::string&) {
+                ++read;
+                return 1;
+            };
+            return WalkV1Logs(walk) == 1 && read == n;
+        });
+}
+
+void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TimeOnFreshFolders(
+        state,
+        [n] {
+            auto folder = ImportedFolder(n);
+            for (const auto& entry : fs::recursive_directory_iterator("user/log")) {
+                if (entry.is_regular_file()) folder->files.push_back(entry.path());
+                if (entry.is_directory()) fs::create_directories("copy" / fs::relative(entry.path(), "user"));
+            }
+            return folder;
+        },
+        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user", "copy"); });
+}
+
+// 1,000 new entries into a log that already holds 10,000 (no target).
+void BM_ImportThousandIntoTenThousand(benchmark::State& state) {
+    TimeOnFreshFolders(
+        state,
+        [] {
+            auto folder = ImportedFolder(10000);
+            fs::remove_all("v1/log");
+            folder->ok = folder->ok && WriteV1Log(1000, 1, 50000000);
+            return folder;
+        },
+        [](LogFolder&) { return LogFolder::Import(1000); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportLogs)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CopyWhatTheImportWroteAndSyncEach)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportLogsAgain)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadV1LogOnce)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportThousandIntoTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,140 @@
+// Time of the log search and of the log restore on the 10,000-entry log of
+// the log import's benchmark (1,000 galaxies, ten entries each, on ten
+// nights): the search chooses every observer, site and instrument and one
+// night in ten, so that it reads every object file up to its sixth entry,
+// beside reading every object file of the classes once; the restore of a
+// backup of that log beside copying the live log into "tmp/log" once and the
+// same 10,000 adds made directly. Counters: seconds of each and their ratios.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/ephemeris_folder.h"
+#include "bench/log_entries.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/logbackup.h"
+#include "stores/logindex.h"
+#include "stores/logsearch.h"
+#include "stores/logstore.h"
+#include "tools/writers/testdir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEntries = kLogBenchEntries;
+constexpr int kObjects = kLogBenchObjects;
+
+bool AddAll() {
+    if (!LinkBenchCatalogs()) return false;
+    const LogBenchSites sites;
+    for (int i = 0; i < kEntries; ++i) {
+        LogEntryRecord rec = LogBenchEntry(sites, i);
+        if (AddLogEntry(&rec, LogBenchDescription(i)) < 0) return false;
+    }
+    return true;
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Every value of a facet chosen.
+LogSelection ChooseAll(int (*begin)(LogFacetEnumState*), int (*next)(LogFacetEnumState*, char*)) {
+    uint32_t count = 0;
+    LogFacetEnumState state;
+    char name[256];
+    if (begin(&state))
+        while (next(&state, name) == 1) ++count;
+    LogSelection s;
+    InitLogSelection(&s, count, count);
+    std::memset(s.flags, 0, count);
+    return s;
+}
+
+// Reads every ".pix" file of the class folders once, whole.
+std::size_t ReadEveryObjectFile() {
+    std::size_t bytes = 0;
+    for (const char* folder : kObjectClassFolders) {
+        const std::string path = std::string("user/log/") + folder;
+        for (const std::string& name : ListPlainFiles(path.c_str(), "*.pix")) {
+            UniqueFile file(PlatformFopen((path + "/" + name).c_str(), "rb"));
+            std::string content;
+            if (file && StoreReadAll(file.get(), &content)) bytes += content.size();
+        }
+    }
+    return bytes;
+}
+
+void BM_LogSearchAndRestore(benchmark::State& state) {
+    for (auto _ : state) {
+        ferrimo::test::TempWorkDir dir;
+        std::filesystem::create_directory("user");
+        if (!AddAll()) state.SkipWithError("add failed");
+
+        // The search over every class, one night in ten (the night of the
+        // 23rd holds the sixth entry of every object).
+        LogSelection classes, constellations;
+        InitLogSelection(&classes, kObjectClassFolderCount, kObjectClassFolderCount);
+        for (int c = 0; c < kObjectClassFolderCount; ++c) classes.flags[c] = static_cast<uint8_t>(c);
+        InitLogSelection(&constellations, 1, 1);
+        constellations.flags[0] = 255;
+        LogSelection observers = ChooseAll(BeginLogObserverEnum, NextLogObserver);
+        LogSelection sites = ChooseAll(BeginLogLocationEnum, NextLogLocation);
+        LogSelection instruments = ChooseAll(BeginLogInstrumentEnum, NextLogInstrument);
+        LogQuery query;
+        InitLogQuery(&query, 2001, 3, 23, 2001, 3, 23, &classes, &observers, &sites, &instruments, &constellations);
+        const auto searching = Clock::now();
+        LogQueryResult* results = nullptr;
+        uint32_t found = 0;
+        RunLogQuery(&query, &results, &found);
+        const double search = Seconds(searching, Clock::now());
+        std::free(results);
+        FreeLogQuery(&query);
+        for (LogSelection* s : {&classes, &constellations, &observers, &sites, &instruments}) FreeLogSelection(s);
+        if (found != kObjects) state.SkipWithError("the search did not find every object");
+        const auto reading = Clock::now();
+        const std::size_t bytes = ReadEveryObjectFile();
+        const double read = Seconds(reading, Clock::now());
+
+        // The restore of a backup of the log.
+        if (BackupLogStore("bk", "d") != 1) state.SkipWithError("backup failed");
+        const auto restoring = Clock::now();
+        if (RestoreLogStore("bk", "d") != 1) state.SkipWithError("restore failed");
+        const double restore = Seconds(restoring, Clock::now());
+        // Beside it: the live log copied into "tmp/log" once, then the adds
+        // into an empty log.
+        const auto copying = Clock::now();
+        EnsureDirectory("tmp");
+        EnsureDirectory("tmp/log");
+        for (const auto& item : std::filesystem::directory_iterator("user/log")) {
+            if (!item.is_directory()) continue;
+            const std::string to = "tmp/log/" + item.path().filename().string();
+            EnsureDirectory(to.c_str());
+            CopyDirectoryFiles(item.path().string().c_str(), to.c_str());
+        }
+        const double copy = Seconds(copying, Clock::now());
+        std::filesystem::remove_all("user/log");
+        const auto adding = Clock::now();
+        if (!AddAll()) state.SkipWithError("add failed");
+        const double adds = Seconds(adding, Clock::now());
+
+        state.counters["search_s"] = search;
+        state.counters["read_pix_s"] = read;
+        state.counters["search_per_read"] = search / read;
+        state.counters["pix_MB"] = static_cast<double>(bytes) / 1e6;
+        state.counters["restore_s"] = restore;
+        state.counters["copy_s"] = copy;
+        state.counters["adds_s"] = adds;
+        state.counters["restore_per_copy_and_adds"] = restore / (copy + adds);
+    }
+}
+BENCHMARK(BM_LogSearchAndRestore)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,431 @@
+#include "shell/logdlg.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "astro/stringutil.h"
+#include "dialogs/binoculars.h"
+#include "dialogs/instpicker.h"
+#include "dialogs/observer.h"
+#include "dialogs/scope.h"
+#include "files/fields.h"
+#include "files/storefile.h"
+#include "resources/log_dialogs.h"
+#include "shell/import_instruments.h"
+#include "shell/import_logs.h"
+#include "shell/importlog.h"
+#include "shell/winmain.h"
+#include "stores/locations.h"
+#include "stores/observers.h"
+
+namespace {
+
+// ---- The mapping tables ----
+
+std::vector<ObserverMapEntry> g_observerMaps;
+std::vector<InstrumentMapEntry> g_instrumentMaps;
+int g_failMaps = 0;
+
+// Grows the table by one entry; false (the table as it was) when no memory
+// can be had.
+template <typename Entry>
+Entry* GrowTable(std::vector<Entry>& table) {
+    if (g_failMaps > 0) {
+        --g_failMaps;
+        return nullptr;
+    }
+    try {
+        table.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::memset(&table.back(), 0, sizeof(Entry));
+    return &table.back();
+}
+
+template <typename Entry>
+const Entry* FindMapped(const std::vector<Entry>& table, const char* name) {
+    if (!name) return nullptr;
+    for (const Entry& entry : table)
+        if (ferrimo::FieldText(entry.name) == name) return &entry;
+    return nullptr;
+}
+
+// ---- The dialog's state ----
+
+// The remembered selection: the list (1006 or 1007) and its row, -1 for none.
+int g_rememberedList = -1;
+int g_rememberedRow = -1;
+// The name that "InstTypeDlg" shows (at most 64 characters).
+char g_pendingName[65] = "";
+// Whether the last scan of the open dialog walked every class.
+bool g_scanWhole = false;
+
+constexpr const char kScanTitle[] = "Noctivue 2 Log Import";
+constexpr const char kScanText[] =
+    "Before you can import log entries you must first define all of the\r\n"
+    "instruments and observers that are not present in Noctivue 2.\r\n"
+    "Select each of the undefined entries and either create a new entry\r\n"
+    "or link it to an existing one.  Once all of the entries are cleared\r\n"
+    "you may proceed to import your logs.";
+
+void AddScanName(std::vector<std::string>& names, const char* name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+// The text of a list row, or "" when the row does not exist.
+std::string RowText(HWND list, int row) {
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length < 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(strnlen(text.c_str(), text.size()));
+    return text;
+}
+
+int RowCount(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+
+// A row of exactly that text, case counting (the list box's own search
+// ignores case).
+bool HasExactRow(HWND list, const std::string& text) {
+    const int rows = RowCount(list);
+    for (int i = 0; i < rows; ++i)
+        if (RowText(list, i) == text) return true;
+    return false;
+}
+
+// The end of every path that mapped a name: its row goes, "Import" follows
+// the lists, and the selection is forgotten (the row number would now name
+// another entry).
+void RemoveResolvedRow(HWND dialog, int listId, int row) {
+    SendDlgItemMessageA(dialog, listId, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    g_rememberedList = -1;
+    g_rememberedRow = -1;
+    UpdateLogImportButton(dialog);
+}
+
+int RunInstTypeDlg(HWND dialog, const char* pending) {
+    CopyBounded(g_pendingName, pending ? pending : "", sizeof g_pendingName);
+    return static_cast<int>(DialogBoxParamA(AppInstance, "InstTypeDlg", dialog, InstTypeDlgProc, 0));
+}
+
+// The created instrument as the setup dialog left it: 1 with the stored
+// record of that identifier, 0 when it is gone or the store does not open.
+int ReadBackInstrument(InstrumentRecord* record) {
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenInstrumentStore(&count));
+    if (!store) return 0;
+    const uint32_t id = record->id;
+    return FindInstrumentById(store.get(), record, id);
+}
+
+void CreateObserver(HWND dialog, int row, const std::string& name) {
+    ObserverRecord observer;
+    std::memset(&observer, 0, sizeof observer);
+    InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
+    if (!AddObserverToStore(&observer)) return;
+    // Cancel leaves the new observer in the store and the row in the list.
+    const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
+    if (chosen < 0) return;
+    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
+        RemoveResolvedRow(dialog, kLogObserverListId, row);
+}
+
+void CreateInstrument(HWND dialog, int row, const std::string& name) {
+    const int type = RunInstTypeDlg(dialog, name.c_str());
+    if (type != 1 && type != 2) return;
+    auto record = std::make_unique<InstrumentRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    if (type == 1) {
+        if (!CreateDefaultTelescope(record.get(), name.c_str())) return;
+        RunScopeDlg(MainWindow, AppInstance);
+    } else {
+        if (!CreateDefaultBinoculars(record.get(), name.c_str())) return;
+        RunBinocsDlg(MainWindow, AppInstance);
+    }
+    // The user may have changed (or deleted) the new instrument: the entries
+    // take it as it is stored now.
+    if (!ReadBackInstrument(record.get())) return;
+    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+}
+
+void LinkObserver(HWND dialog, int row, const std::string& name) {
+    ObserverRecord observer;
+    std::memset(&observer, 0, sizeof observer);
+    {
+        uint16_t count = 0;
+        UniqueStoreFile store(OpenObserverStore(&count));
+        if (!store) return;
+        if (count == 0 || !ReadObserver(store.get(), 0, &observer)) {
+            std::memset(&observer, 0, sizeof observer);
+            InitObserver(&observer, "Default Observer", 40, 0.0, 0.5);
+        }
+    }
+    const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
+    if (chosen < 0) return;
+    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
+        RemoveResolvedRow(dialog, kLogObserverListId, row);
+}
+
+void LinkInstrument(HWND dialog, int row, const std::string& name) {
+    const int type = RunInstTypeDlg(dialog, "");
+    if (type != 1 && type != 2) return;
+    auto record = std::make_unique<InstrumentRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    if (RunInstDlg(MainWindow, AppInstance, record.get(), 0) != 1) return;
+    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+}
+
+// Create (link false) or Link for the remembered row, when it still exists.
+void ResolveRemembered(HWND dialog, bool link) {
+    if (g_rememberedList != kLogObserverListId && g_rememberedList != kLogInstrumentListId) return;
+    const int listId = g_rememberedList;
+    const int row = g_rememberedRow;
+    HWND list = GetDlgItem(dialog, listId);
+    if (!list || row < 0 || row >= RowCount(list)) return;
+    const std::string name = RowText(list, row);
+    if (link) g_pendingName[0] = '\0';
+    if (listId == kLogObserverListId) {
+        if (link) LinkObserver(dialog, row, name);
+        else CreateObserver(dialog, row, name);
+    } else {
+        if (link) LinkInstrument(dialog, row, name);
+        else CreateInstrument(dialog, row, name);
+    }
+}
+
+// One entry of the scan; 0 stops it.
+int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
+    // Site: a named one that the store lacks is added with a zeroed extra.
+    LocationRecord site = header.site;
+    if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
+    {
+        uint16_t count = 0;
+        UniqueStoreFile store(OpenLocationStore(&count));
+        if (!store) {
+            WriteImportLog("Log: error opening location database\n");
+            return 0;
+        }
+        // An unnamed site could never be found again: it would be added anew
+        // at every scan.
+        if (site.name[0] != '\0') {
+            LocationRecord query = site;
+            LocationExtra scratch{};
+            uint16_t index = 0;
+            if (FindLocationByName(store.get(), &query, &scratch, &index) == 0) {
+                const LocationExtra extra{};
+                if (!AppendLocation(store.get(), &site, &extra)) {
+                    WriteImportLog("Log: error adding new location\n");
+                    return 0;
+                }
+            }
+        }
+    }
+
+    // Observer: listed unless a stored name begins it.
+    char observer[sizeof header.observerName + 1];
+    ferrimo::CopyFieldText(observer, sizeof observer, header.observerName);
+    StripControlChars(observer);
+    if (observer[0] == '\0') CopyBounded(observer, kBlankLogName, sizeof observer);
+    {
+        uint16_t count = 0;
+        UniqueStoreFile store(OpenObserverStore(&count));
+        if (!store) {
+            WriteImportLog("Log: error opening observer database\n");
+            return 0;
+        }
+        ObserverRecord found;
+        if (!FindObserverByNamePrefix(store.get(), observer, &found)) AddScanName(names.observers, observer);
+    }
+
+    // Instrument: listed unless one of exactly that name (as the store's
+    // field holds it) is stored; the built-in one is never listed.
+    char instrument[sizeof header.instrumentName + 1];
+    ferrimo::CopyFieldText(instrument, sizeof instrument, header.instrumentName);
+    if (std::strcmp(instrument, kNakedEyeName) == 0) return 1;
+    if (instrument[0] == '\0') CopyBounded(instrument, kBlankLogName, sizeof instrument);
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenInstrumentStore(&count));
+    if (!store) {
+        WriteImportLog("Log: error opening instrument database\n");
+        return 0;
+    }
+    auto query = std::make_unique<InstrumentRecord>();
+    std::memset(query.get(), 0, sizeof *query);
+    ferrimo::CopyToField(query->name, instrument);
+    uint32_t index = 0;
+    const int32_t searched = count > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+    if (!FindInstrumentByName(store.get(), query.get(), searched, &index)) AddScanName(names.instruments, instrument);
+    return 1;
+}
+
+}  // namespace
+
+// ---- The mapping tables ----
+
+int MapObserverName(const ObserverRecord* observer, const char* name, uint32_t storeIndex) {
+    if (!observer || !name) return 0;
+    ObserverMapEntry* entry = GrowTable(g_observerMaps);
+    if (!entry) return 0;
+    std::memcpy(&entry->observer, observer, sizeof entry->observer);
+    ferrimo::CopyToField(entry->name, name);
+    entry->storeIndex = storeIndex;
+    return 1;
+}
+
+int MapInstrumentName(const InstrumentRecord* instrument, const char* name) {
+    if (!instrument || !name) return 0;
+    InstrumentMapEntry* entry = GrowTable(g_instrumentMaps);
+    if (!entry) return 0;
+    std::memcpy(&entry->instrument, instrument, sizeof entry->instrument);
+    ferrimo::CopyToField(entry->name, name);
+    return 1;
+}
+
+const ObserverMapEntry* FindMappedObserver(const char* name) { return FindMapped(g_observerMaps, name); }
+const InstrumentMapEntry* FindMappedInstrument(const char* name) { return FindMapped(g_instrumentMaps, name); }
+
+void FreeLogNameMaps() {
+    std::vector<ObserverMapEntry>().swap(g_observerMaps);
+    std::vector<InstrumentMapEntry>().swap(g_instrumentMaps);
+    g_failMaps = 0;
+}
+
+std::size_t MappedObserverCount() { return g_observerMaps.size(); }
+std::size_t MappedInstrumentCount() { return g_instrumentMaps.size(); }
+void FailLogNameMapsForTest(int count) { g_failMaps = count; }
+
+// ---- Helpers ----
+
+int FindObserverByNamePrefix(FILE* store, const char* name, ObserverRecord* out) {
+    if (!store || !name || name[0] == '\0' || !out) return 0;
+    if (std::fseek(store, 0, SEEK_SET) != 0) return 0;
+    int16_t count = 0;
+    if (std::fread(&count, sizeof count, 1, store) != 1 || count <= 0) return 0;
+    ObserverRecord record;
+    for (int i = 0; i < count; ++i) {
+        if (std::fread(&record, sizeof record, 1, store) != 1) return 0;
+        char stored[sizeof record.name + 1];
+        ferrimo::CopyFieldText(stored, sizeof stored, record.name);
+        if (MatchPrefixNoCase(stored, name)) {
+            *out = record;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void StripControlChars(char* text) {
+    if (!text) return;
+    char* to = text;
+    for (const char* from = text; *from; ++from)
+        if (*from != '\t' && *from != '\n' && *from != '\r') *to++ = *from;
+    *to = '\0';
+}
+
+int AddObserverToStore(const ObserverRecord* observer) {
+    uint16_t count = 0;
+    UniqueStoreFile store(OpenObserverStore(&count));
+    if (!store) return 0;
+    return AppendObserver(store.get(), observer);
+}
+
+// ---- The scan ----
+
+int ScanV1LogsCore(V1LogScanNames* names) {
+    V1LogScanNames local;
+    V1LogScanNames& found = names ? *names : local;
+    V1LogWalk walk;
+    walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
+    return WalkV1Logs(walk);
+}
+
+int ScanV1Logs(HWND logDialog) {
+    EnableWindow(GetDlgItem(logDialog, kLogImportId), FALSE);
+    g_scanWhole = false;
+    V1LogScanNames names;
+    const int whole = ScanV1LogsCore(&names);
+    // The lists keep what was found, also after an error.
+    const struct {
+        int id;
+        const std::vector<std::string>* names;
+    } lists[] = {{kLogObserverListId, &names.observers}, {kLogInstrumentListId, &names.instruments}};
+    for (const auto& list : lists) {
+        HWND box = GetDlgItem(logDialog, list.id);
+        for (const std::string& name : *list.names)
+            if (!HasExactRow(box, name))
+                SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    if (whole) MessageBoxA(logDialog, kScanText, kScanTitle, MB_OK);
+    g_scanWhole = whole != 0;
+    UpdateLogImportButton(logDialog);
+    return whole;
+}
+
+// ---- The dialogs ----
+
+void UpdateLogImportButton(HWND logDialog) {
+    // After a scan that stopped, names were never checked: "Import" stays off.
+    const bool empty = RowCount(GetDlgItem(logDialog, kLogInstrumentListId)) == 0 &&
+                       RowCount(GetDlgItem(logDialog, kLogObserverListId)) == 0;
+    EnableWindow(GetDlgItem(logDialog, kLogImportId), empty && g_scanWhole ? TRUE : FALSE);
+}
+
+INT_PTR CALLBACK LogDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case WM_INITDIALOG:
+            g_rememberedList = -1;
+            g_rememberedRow = -1;
+            g_scanWhole = false;
+            break;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if ((id == kLogObserverListId || id == kLogInstrumentListId) && HIWORD(wParam) == LBN_SELCHANGE) {
+                g_rememberedList = id;
+                g_rememberedRow = static_cast<int>(SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0));
+            } else if (id == kLogCreateId) {
+                ResolveRemembered(dialog, false);
+            } else if (id == kLogLinkId) {
+                ResolveRemembered(dialog, true);
+            } else if (id == kLogImportId) {
+                ImportV1Logs(TabChild);
+            }
+            break;
+        }
+        case WM_CLOSE: DestroyWindow(dialog); break;
+        case WM_DESTROY: FreeLogNameMaps(); break;
+        default: break;
+    }
+    return FALSE;
+}
+
+std::string InstTypeText(const char* pendingName) {
+    if (!pendingName || pendingName[0] == '\0')
+        return "Select the instrument type and click Ok. Select an instrument from the list.";
+    return std::string("Select the instrument type and click Ok. Find \"") + pendingName +
+           "\" in the instrument list and select it. Default values have been created for the new instrument.  "
+           "Customize them appropriately.";
+}
+
+INT_PTR CALLBACK InstTypeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case WM_INITDIALOG:
+            CheckRadioButton(dialog, kInstTypeTelescopeId, kInstTypeBinocularsId, kInstTypeTelescopeId);
+            SetDlgItemTextA(dialog, kInstTypeTextId, InstTypeText(g_pendingName).c_str());
+            break;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    EndDialog(dialog, IsDlgButtonChecked(dialog, kInstTypeBinocularsId) == BST_CHECKED ? 2 : 1);
+                    break;
+                case IDCANCEL: EndDialog(dialog, 0); break;
+                default: break;  // Help does nothing
+            }
+            break;
+        default: break;
+    }
+    return FALSE;
+}

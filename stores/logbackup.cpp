@@ -1,0 +1,219 @@
+#include "stores/logbackup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/backupfolder.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "stores/logexchange.h"
+#include "stores/logmisc.h"
+#include "stores/logstore.h"
+
+namespace {
+
+constexpr const char* kLogRoot = "user/log";
+constexpr const char* kSaveArea = "tmp/log";
+constexpr const char* kBackupPart = "logs";
+constexpr const char* kFacetFolders[] = {"class", "night", "loc", "observer", "instrument", "cons"};
+constexpr const char* kMiscFolder = "misc";
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string Lowered(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The folders a save area and a backup hold, below their root: the class
+// folders, "misc" and the facet folders.
+std::vector<std::string> LogFolders() {
+    std::vector<std::string> folders(std::begin(kObjectClassFolders), std::end(kObjectClassFolders));
+    folders.push_back(kMiscFolder);
+    folders.insert(folders.end(), std::begin(kFacetFolders), std::end(kFacetFolders));
+    return folders;
+}
+
+// Copies the "*.bin" files of a live folder into a backup folder, the names
+// lower-cased or kept, leaving out the names given: false at a failed copy.
+bool CopyBins(const std::string& from, const std::string& to, bool lower, std::vector<const char*> skip) {
+    for (const std::string& found : ListPlainFiles(from.c_str(), "*.bin")) {
+        const std::string name = lower ? Lowered(found) : found;
+        bool skipped = false;
+        for (const char* s : skip) skipped = skipped || CompareNoCase(name.c_str(), s) == 0;
+        if (skipped) continue;
+        if (CopyFileContents(Join(from, found).c_str(), Join(to, name).c_str()) == 0) return false;
+    }
+    return true;
+}
+
+// Copies every plain file of one folder into another, empty files too, so
+// that a saved folder can be put back exactly: false at the first failure.
+bool CopyFolderExactly(const std::string& from, const std::string& to) {
+    for (const std::string& name : ListPlainFiles(from.c_str(), "*")) {
+        const std::string source = Join(from, name), destination = Join(to, name);
+        const int copied = StoreCopyFile(source.c_str(), destination.c_str());
+        if (copied == 1) continue;
+        if (copied == 0) return false;
+        // Nothing to copy: an empty file is made empty; one that cannot be
+        // read cannot be saved.
+        UniqueFile readable(PlatformFopen(source.c_str(), "rb"));
+        if (!readable || !WriteEmptyFile(destination)) return false;
+    }
+    return true;
+}
+
+// Deletes the plain files of a folder: false at the first that stays.
+bool DeletePlainFiles(const std::string& folder) {
+    for (const std::string& name : ListPlainFiles(folder.c_str(), "*"))
+        if (!StoreRemove(Join(folder, name).c_str())) return false;
+    return true;
+}
+
+bool EnsureFolders(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        if (!EnsureDirectory(folder.c_str())) return false;
+    return true;
+}
+
+void AppendDebugLine(const char* root, const char* dateText, const std::string& folder) {
+    UniqueStoreFile file(StoreOpen("debug.txt", "a"));
+    if (!file) return;
+    const std::string line = std::string("path=") + (root ? root : "") + ": dates=" + (dateText ? dateText : "") +
+                             ": folder=" + folder + ":\n";
+    StoreWriteHere(file.get(), line.data(), line.size());
+}
+
+// Puts the saved folders back in place of the live ones: 1, or 0 at the
+// first folder that cannot be put back (the save area then stays).
+int PutSavedLogBack() {
+    for (const std::string& folder : LogFolders()) {
+        const std::string live = Join(kLogRoot, folder), saved = Join(kSaveArea, folder);
+        // A folder that was not there is not left behind.
+        if (!FileExists(saved.c_str())) {
+            if (FileExists(live.c_str()) && !DeleteDirectoryTree(live.c_str())) return 0;
+            continue;
+        }
+        if (!EnsureFolders({"user", kLogRoot, live}) || !DeletePlainFiles(live) || !CopyFolderExactly(saved, live))
+            return 0;
+    }
+    return 1;
+}
+
+// The steps of the restore after the save; 0, or the code of the step that
+// failed.
+int RebuildFromBackup(const std::string& backup) {
+    for (const char* folder : kObjectClassFolders)
+        if (!DeletePlainFiles(Join(kLogRoot, folder))) return -104;
+    if (!DeletePlainFiles(Join(kLogRoot, kMiscFolder))) return -104;
+    for (const char* folder : kFacetFolders)
+        if (!DeletePlainFiles(Join(kLogRoot, folder))) return -105;
+
+    // Every backed-up entry, added again class by class in folder order. The
+    // mask of a record chooses its class, whatever folder it came from, so
+    // every class starts afresh before the first add.
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
+        if (!CreateLogClassFiles(c)) return -502;
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        const std::string from = Join(backup, kObjectClassFolders[c]);
+        for (const std::string& name : ListPlainFiles(from.c_str(), "*.bin")) {
+            UniqueFile file(StoreOpenRegular(Join(from, name).c_str()));
+            if (!file) return -500;
+            LogEntryRecord rec;
+            std::string description;
+            if (!ReadLogRecordAndMerge(file.get(), &rec, &description)) return -501;
+            const uint32_t length = rec.descriptionLength;
+            if (AddLogEntry(&rec, length >= 2 ? description.c_str() : nullptr) < 0) return -502;
+        }
+    }
+    // The miscellaneous notes under new numbers; a name already added is
+    // accepted.
+    const std::string misc = Join(backup, kMiscFolder);
+    for (const std::string& name : ListPlainFiles(misc.c_str(), "*.bin")) {
+        UniqueFile file(StoreOpenRegular(Join(misc, name).c_str()));
+        if (!file) return -600;
+        LogMiscNoteHead head;
+        char* text = nullptr;
+        if (!ReadLogMiscNote(file.get(), &head, &text)) return -601;
+        const int added = AddLogMiscNote(ferrimo::FieldText(head.name).c_str(), text);
+        std::free(text);
+        if (added == 0) return -602;
+    }
+    // The facet notes as they are.
+    for (const char* folder : kFacetFolders) {
+        const std::string from = Join(backup, folder), to = Join(kLogRoot, folder);
+        for (const std::string& name : ListPlainFiles(from.c_str(), "*.bin"))
+            if (CopyFileContents(Join(from, name).c_str(), Join(to, name).c_str()) == 0) return -700;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int BackupLogStore(const char* root, const char* dateText) {
+    return MakeBackupPart(root, dateText, kBackupPart, [](const std::string& backup) {
+        for (const std::string& folder : LogFolders())
+            if (!StoreMakeFolder(Join(backup, folder).c_str())) return false;
+        for (const char* folder : kObjectClassFolders)
+            if (!CopyBins(Join(kLogRoot, folder), Join(backup, folder), true, {"pid.bin"})) return false;
+        if (!CopyBins(Join(kLogRoot, kMiscFolder), Join(backup, kMiscFolder), true, {"index.bin", "pid.bin"}))
+            return false;
+        for (const char* folder : kFacetFolders)
+            if (!CopyBins(Join(kLogRoot, folder), Join(backup, folder), false, {})) return false;
+        CopyFileContents(kLogRegistryPath, Join(backup, "registry.bin").c_str());
+        return true;
+    });
+}
+
+int RestoreLogStore(const char* root, const char* dateText) {
+    // The backup first: nothing changes without one.
+    const std::string backup = Join(BackupFolderPath(root, dateText), kBackupPart);
+    if (!root || !IsAcceptedBackupName(dateText) || !FileExists(backup.c_str())) {
+        AppendDebugLine(root, dateText, backup);
+        return -100;
+    }
+    // Save: an older save area is kept aside, never deleted.
+    if (!KeepOlderSafetyCopy(kSaveArea)) return -101;
+    if (!EnsureDirectory("tmp") || !StoreMakeFolder(kSaveArea)) {
+        ClearLogRestoreTemp();
+        return -101;
+    }
+    // The class folders (-101), "misc" (-102) and the facet folders (-103).
+    const std::vector<std::string> folders = LogFolders();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string live = Join(kLogRoot, folders[i]), saved = Join(kSaveArea, folders[i]);
+        if (!FileExists(live.c_str())) continue;  // nothing to save; the put-back removes what is made
+        if (!StoreMakeFolder(saved.c_str()) || !CopyFolderExactly(live, saved)) {
+            ClearLogRestoreTemp();
+            const std::size_t classes = kObjectClassFolderCount;
+            return i < classes ? -101 : i == classes ? -102 : -103;
+        }
+    }
+
+    const int failed = RebuildFromBackup(backup);
+    if (failed != 0) {
+        if (!PutSavedLogBack()) return -1;
+        ClearLogRestoreTemp();
+        return failed;
+    }
+    CopyFileContents(Join(backup, "registry.bin").c_str(), kLogRegistryPath);
+    ClearLogRestoreTemp();
+    return 1;
+}
+
+int ClearLogRestoreTemp() {
+    if (!FileExists(kSaveArea)) return 1;
+    for (const std::string& folder : LogFolders()) {
+        const std::string saved = Join(kSaveArea, folder);
+        if (FileExists(saved.c_str())) DeleteDirectoryTree(saved.c_str());
+    }
+    DeleteDirectoryTree(kSaveArea);
+    return FileExists(kSaveArea) ? 0 : 1;
+}

@@ -1,0 +1,390 @@
+// The Logs tab end to end: the program's windows under the scripted user, the
+// pre-scan's box and lists, every name created or linked through the setup
+// dialogs, the import and its box, the stores and the log tree read back,
+// and a second process on the same folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "platform/comctl/commonctl.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
+#include "resources/log_dialogs.h"
+#include "resources/observer_binocs_dialogs.h"
+#include "resources/shell_dialogs.h"
+#include "shell/import_instruments.h"
+#include "shell/logdlg.h"
+#include "shell/winmain.h"
+#include "stores/instruments.h"
+#include "stores/logstore.h"
+#include "stores/observers.h"
+#include "tests/fixtures/log_files.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/scripted.h"
+#include "tests/shell/import_fixture.h"
+#include "tests/shell/log_fixture.h"
+#include "tests/stores/log_state.h"
+
+namespace {
+
+using namespace ferrimo::test;
+using Names = std::vector<std::string>;
+
+constexpr const char* kLog = "LogDlg";
+constexpr const char* kType = "InstTypeDlg";
+constexpr const char* kScanTitle = "Noctivue 2 Log Import";
+constexpr const char* kScanText =
+    "Before you can import log entries you must first define all of the\r\n"
+    "instruments and observers that are not present in Noctivue 2.\r\n"
+    "Select each of the undefined entries and either create a new entry\r\n"
+    "or link it to an existing one.  Once all of the entries are cleared\r\n"
+    "you may proceed to import your logs.";
+constexpr const char* kImportedBox =
+    "%d log entries imported of %d (%d skipped).\r\nSee the ferrimo.log file for details.\r\nNote: duplicate logs "
+    "are not imported twice.\n";
+
+std::string ImportedBox(int imported, int total, int skipped) {
+    char text[256];
+    std::snprintf(text, sizeof text, kImportedBox, imported, total, skipped);
+    return text;
+}
+
+V1StarFixture UserStar(uint32_t pid, const std::string& name) {
+    V1StarFixture s;
+    s.pid = pid;
+    s.rightAscension = 409044504;
+    s.declination = -102261126;
+    s.magnitude = 950;
+    s.name = name;
+    return s;
+}
+
+V1CometFixture UserComet(uint16_t id) {
+    V1CometFixture c;
+    c.id = id;
+    c.name = "Test Comet";
+    c.designation = "C/2000 T1";
+    c.perihelionTime = 0.0012;
+    c.epoch = 0.0010;
+    return c;
+}
+
+// The log tree and the stores the Logs tab writes (the setup dialogs'
+// backups aside), as one text.
+std::string StoreState() {
+    std::string state = LogTree("user/log");
+    for (const char* path : {"user/loc.bin", "user/observer.bin", "user/instr.bin", "user/stellar.bin",
+                             "user/comet.bin", "user/charts.bin"})
+        state += std::string(path) + "\n" + ReadFileBytes(path) + "\n";
+    return state;
+}
+
+class LogTab : public ImportTabTest {
+protected:
+    LogTab() {
+        // One stored telescope and one observer.
+        EXPECT_EQ(CreateInstrumentStore(), 1);
+        auto dob = std::make_unique<InstrumentRecord>();
+        EXPECT_EQ(CreateDefaultTelescope(dob.get(), "Dob"), 1);
+        EXPECT_TRUE(WriteObservers({"Ann"}));
+        EXPECT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {LogSite("Home")}));
+        EXPECT_TRUE(WriteV1Stars("v1", {UserStar(1, "My Star")}));
+        EXPECT_TRUE(WriteV1Comets("v1", {UserComet(3)}));
+        V1LogEntryFixture skipped = V1Log("Ann", "Dob", "Home", 9, 12);  // PID 9 is not in "stellar.bin"
+        skipped.julianDay = 2451544.4;
+        V1LogEntryFixture described = V1Log("", "Big Scope", "Home", 1, 12);
+        described.description = "A faint companion.";
+        EXPECT_TRUE(WriteV1Logs({
+            {0, {V1Log("Ann Lee", "Dob", "Home", 224, 6)}},
+            {2, {V1Log("New Guy", "Pocket", "Field", 100, 5), V1Log("", "Pocket", "Field", 101, 5)}},
+            {5, {described}},
+            {7, {V1Log("Tab\tName", "Old Refractor", "Home", 3, 13)}},
+            {9, {V1Log("Ann", "Naked Eye", "Home", 31, 6), skipped}},
+        }));
+    }
+    // The program started, the 1.x folder accepted, the Logs tab opened and
+    // its box answered.
+    static void ScriptOpenLogsTab() {
+        PrepareProgramRun();
+        ScriptAcceptV1Folder();
+        ScriptSelectTab("FERRIMO", kMainTabControlId, 3);
+        ScriptAnswerBox(kScanTitle, IDOK);
+    }
+    static void ScriptSelectName(int list, const std::string& name) { ScriptSelectRowText(kLog, list, name); }
+    static std::string StoredInstrumentName(uint32_t index) {
+        uint32_t count = 0;
+        UniqueStoreFile store(OpenInstrumentStore(&count));
+        auto record = std::make_unique<InstrumentRecord>();
+        if (!store || index >= count || !ReadInstrument(store.get(), record.get(), index)) return "";
+        return record->name;
+    }
+};
+
+TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
+  {
+    ScriptedUi ui;
+    static HWND mainWindow;
+    ScriptOpenLogsTab();
+    ScriptCall([] {
+        mainWindow = MainWindow;
+        const auto& boxes = RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].owner, TabChild);
+        EXPECT_EQ(boxes[0].title, kScanTitle);
+        EXPECT_EQ(boxes[0].text, kScanText);
+        EXPECT_EQ(ListRows(kLog, kLogObserverListId), (Names{"(blank)", "New Guy", "TabName"}));
+        EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), (Names{"Big Scope", "Old Refractor", "Pocket"}));
+        EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
+    });
+
+    // Create an observer: the observer dialog with the new observer, chosen.
+    ScriptSelectName(kLogObserverListId, "New Guy");
+    ScriptClick(kLog, kLogCreateId);
+    ScriptSelectRowText("ObserverDlg", kObserverListId, "New Guy");
+    ScriptClick("ObserverDlg", IDOK);
+    ScriptExpect(kLog, kLogObserverListId, "rows", "", 2);
+    // Nothing is remembered now: Create does nothing.
+    ScriptClick(kLog, kLogCreateId);
+
+    // Create binoculars; their aperture changed in the binoculars dialog.
+    ScriptSelectName(kLogInstrumentListId, "Pocket");
+    ScriptClick(kLog, kLogCreateId);
+    ScriptCall([] {
+        EXPECT_EQ(ControlText(kType, kInstTypeTextId),
+                  "Select the instrument type and click Ok. Find \"Pocket\" in the instrument list and select it. "
+                  "Default values have been created for the new instrument.  Customize them appropriately.");
+        EXPECT_EQ(ControlChecked(kType, kInstTypeTelescopeId), BST_CHECKED);
+        EXPECT_EQ(DialogCaption(kType), "Select Instrument Type");
+    });
+    ScriptClick(kType, IDHELP);  // does nothing
+    ScriptCheck(kType, kInstTypeBinocularsId);
+    ScriptClick(kType, IDOK);
+    ScriptSelectRowText("BinocsDlg", kBinocsListControlId, "Pocket");
+    ScriptClear("BinocsDlg", kBinocsApertureId);
+    ScriptType("BinocsDlg", kBinocsApertureId, "63");
+    ScriptClick("BinocsDlg", IDOK);
+    ScriptClick("InstDefaultDlg", IDOK);  // the new binoculars have no charts yet
+
+    // Create a telescope, then Cancel in the telescope dialog: it stays.
+    ScriptSelectName(kLogInstrumentListId, "Big Scope");
+    ScriptClick(kLog, kLogCreateId);
+    ScriptClick(kType, IDOK);
+    ScriptClick("ScopeDlg", IDCANCEL);
+
+    // Link an instrument to the stored telescope.
+    ScriptSelectName(kLogInstrumentListId, "Old Refractor");
+    ScriptClick(kLog, kLogLinkId);
+    ScriptCall([] {
+        EXPECT_EQ(ControlText(kType, kInstTypeTextId),
+                  "Select the instrument type and click Ok. Select an instrument from the list.");
+    });
+    ScriptClick(kType, IDOK);
+    ScriptSelectRowText("InstDlg", kInstrumentPickerListId, "Dob");
+    ScriptClick("InstDlg", IDOK);
+    ScriptCall([] {
+        EXPECT_TRUE(ListRows(kLog, kLogInstrumentListId).empty());
+        EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
+    });
+
+    // Link an observer to the stored one; create the last.
+    ScriptSelectName(kLogObserverListId, "(blank)");
+    ScriptClick(kLog, kLogLinkId);
+    ScriptSelectRowText("ObserverDlg", kObserverListId, "Ann");
+    ScriptClick("ObserverDlg", IDOK);
+    ScriptExpect(kLog, kLogImportId, "disabled");
+    ScriptSelectName(kLogObserverListId, "TabName");
+    ScriptClick(kLog, kLogCreateId);
+    ScriptClick("ObserverDlg", IDOK);
+    ScriptExpect(kLog, kLogImportId, "enabled");
+
+    static std::string afterFirst;
+    ScriptClick(kLog, kLogImportId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] { afterFirst = StoreState(); });
+    ScriptClick(kLog, kLogImportId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptCall([] {
+        EXPECT_TRUE(StoreState() == afterFirst);
+        EXPECT_EQ(MappedObserverCount(), 3u);
+        EXPECT_EQ(MappedInstrumentCount(), 3u);
+    });
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(MappedObserverCount(), 0u);  // freed by the dialog and the main window
+
+    const auto& boxes = RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    // Each import showed the wait cursor, then the arrow again.
+    const auto& cursors = RecordedCursors();
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(std::count(cursors.begin(), cursors.end(), wait), 2);
+    const auto lastWait = std::find(cursors.rbegin(), cursors.rend(), wait);
+    EXPECT_NE(std::find(cursors.rbegin(), lastWait, arrow), lastWait);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(boxes[i].owner, mainWindow);
+        EXPECT_EQ(boxes[i].title, "Ferrimo Message");
+        EXPECT_EQ(boxes[i].text, ImportedBox(6, 7, 1));
+    }
+  }
+
+    // The stores: the site the scan added, the observers created, the
+    // binoculars as edited and the telescope that the Cancel kept.
+    ASSERT_TRUE(WriteLocationStoreFile("expected-loc.bin", 2, {LogSite("Home"), LogSite("Field")}));
+    EXPECT_TRUE(ReadFileBytes("user/loc.bin") == ReadFileBytes("expected-loc.bin"));
+    ASSERT_TRUE(WriteObserverStoreFile("expected-observer.bin", 3,
+                                       {{"Ann", 40, 6.5, 0.5}, {"New Guy", 40, 6.5, 0.5}, {"TabName", 40, 6.5, 0.5}}));
+    EXPECT_TRUE(ReadFileBytes("user/observer.bin") == ReadFileBytes("expected-observer.bin"));
+    uint16_t observers = 0;
+    {
+        UniqueStoreFile store(OpenObserverStore(&observers));
+        ASSERT_EQ(observers, 3);
+        ObserverRecord o;
+        ASSERT_EQ(ReadObserver(store.get(), 2, &o), 1);
+        EXPECT_STREQ(o.name, "TabName");
+    }
+    EXPECT_EQ(StoredInstrumentName(1), "Pocket");
+    EXPECT_EQ(StoredInstrumentName(2), "Big Scope");
+    uint32_t count = 0;
+    UniqueStoreFile instruments(OpenInstrumentStore(&count));
+    ASSERT_EQ(count, 3u);
+    auto pocket = std::make_unique<InstrumentRecord>();
+    ASSERT_EQ(ReadInstrument(instruments.get(), pocket.get(), 1), 1);
+    const double aperture = pocket->mainOptics.aperture;
+    EXPECT_EQ(aperture, 63.0);
+    auto dob = std::make_unique<InstrumentRecord>();
+    ASSERT_EQ(ReadInstrument(instruments.get(), dob.get(), 0), 1);
+    instruments.reset();
+
+    // The galaxy's record file byte for byte: the fixture's values with the
+    // site, observer and telescope as the stores hold them.
+    {
+        LogEntryFixture galaxy;
+        galaxy.type = 6;
+        galaxy.id = 224;
+        galaxy.mask = kClassGalaxy;
+        galaxy.julianDay = 2451984.75;
+        galaxy.site = "Home";
+        galaxy.observer = "Ann";
+        galaxy.instrument = "Dob";
+        galaxy.text = "clear";
+        std::string expected = LogRecordFileBytes(galaxy);
+        const std::string sites = ReadFileBytes("user/loc.bin");
+        expected.replace(13, 135, sites.substr(2, 135));
+        expected.replace(157, 84, ReadFileBytes("user/observer.bin").substr(2, 84));
+        expected.replace(241, 8750, ReadFileBytes("user/instr.bin").substr(4, 8750));
+        EXPECT_TRUE(ReadFileBytes("user/log/galaxies/00000000.bin") == expected);
+        EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(2, {31, 224}));
+        EXPECT_EQ(ReadFileBytes("user/log/observer/Ann.idx").substr(0, 4), std::string("\x4\0\0\0", 4));
+    }
+
+    // The entries: the edited binoculars, the linked telescope and observer.
+    auto record = std::make_unique<LogEntryRecord>();
+    std::string description;
+    ASSERT_EQ(ReadLogRecordBySerial(kClassStar, 0, record.get(), &description), 1);
+    EXPECT_EQ(std::memcmp(&record->instrument, pocket.get(), sizeof *pocket), 0);
+    EXPECT_STREQ(record->observer.name, "New Guy");
+    EXPECT_STREQ(record->site.name, "Field");
+    ASSERT_EQ(ReadLogRecordBySerial(kClassStar, 1, record.get(), &description), 1);
+    EXPECT_STREQ(record->observer.name, "Ann");  // "(blank)" linked to Ann
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("Logs: sc 9 num=1 count=2\nLog: Error finding V1.x stellar database entry (skipped)\n"
+                       "\n**** Log Entry not imported:\nDate/time: 1999 12 31 21:36:00\nLocation: Home\n"
+                       "Observer: Ann\nInstrument: Dob\nTarget Data: RA=1.909859 Dec=14.323945 Mag=  9.50\n"
+                       "Conditions: clear\nDescription: \n****\n\nLog: 2 for sc 9\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Logs: sc 0 num=1 count=1\nLog: 1 for sc 0\n"), std::string::npos) << log;
+
+    // A second process on the same folders: no site added, only the linked
+    // names listed; linked again, the import stores nothing new.
+    const std::string before = StoreState();
+    EndProgramRun();
+    ScriptedUi again;
+    ScriptOpenLogsTab();
+    ScriptCall([] {
+        EXPECT_EQ(ListRows(kLog, kLogObserverListId), (Names{"(blank)"}));
+        EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), (Names{"Old Refractor"}));
+    });
+    ScriptSelectName(kLogInstrumentListId, "Old Refractor");
+    ScriptClick(kLog, kLogLinkId);
+    ScriptClick(kType, IDOK);
+    ScriptSelectRowText("InstDlg", kInstrumentPickerListId, "Dob");
+    ScriptClick("InstDlg", IDOK);
+    ScriptSelectName(kLogObserverListId, "(blank)");
+    ScriptClick(kLog, kLogLinkId);
+    ScriptSelectRowText("ObserverDlg", kObserverListId, "Ann");
+    ScriptClick("ObserverDlg", IDOK);
+    ScriptClick(kLog, kLogImportId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(RecordedMessageBoxes().back().text, ImportedBox(6, 7, 1));
+    EXPECT_TRUE(StoreState() == before);
+}
+
+TEST_F(LogTab, CancelAfterCreateKeepsTheRowAndTheObserver) {
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    for (int i = 0; i < 2; ++i) {
+        ScriptSelectName(kLogObserverListId, "New Guy");
+        ScriptClick(kLog, kLogCreateId);
+        ScriptClick("ObserverDlg", IDCANCEL);
+        ScriptExpect(kLog, kLogObserverListId, "rows", "", 3);
+    }
+    // A failed mapping keeps the row as well.
+    ScriptCall([] { FailLogNameMapsForTest(1); });
+    ScriptSelectName(kLogObserverListId, "TabName");
+    ScriptClick(kLog, kLogLinkId);
+    ScriptClick("ObserverDlg", IDOK);
+    ScriptExpect(kLog, kLogObserverListId, "rows", "", 3);
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    uint16_t count = 0;
+    UniqueStoreFile store(OpenObserverStore(&count));
+    ASSERT_EQ(count, 3);  // Ann and two New Guys
+    ObserverRecord o;
+    ASSERT_EQ(ReadObserver(store.get(), 2, &o), 1);
+    EXPECT_STREQ(o.name, "New Guy");
+}
+
+TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
+    std::filesystem::remove_all("v1/log");
+    ASSERT_TRUE(WriteV1Logs({{1, {V1Log("John", "Naked Eye"), V1Log("JOHN", "Naked Eye"), V1Log("John", "Dob")}}}));
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    ScriptCall([] {
+        Names rows = ListRows(kLog, kLogObserverListId);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (Names{"JOHN", "John"}));
+        EXPECT_TRUE(ListRows(kLog, kLogInstrumentListId).empty());
+    });
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+}
+
+TEST_F(LogTab, AScanErrorKeepsImportDisabled) {
+    std::filesystem::remove("user/instr.bin");
+    ScriptedUi ui;
+    PrepareProgramRun();
+    ScriptAcceptV1Folder();
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 3);  // no box after an error
+    ScriptCall([] {
+        EXPECT_TRUE(RecordedMessageBoxes().empty());
+        EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), Names{});
+        EXPECT_EQ(ListRows(kLog, kLogObserverListId), Names{});
+        EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
+    });
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Log: error opening instrument database\n");
+}
+
+}  // namespace
