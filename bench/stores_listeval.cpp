@@ -160,6 +160,16 @@ bool WriteList(const std::vector<ObjectRecord>& records) {
     return CloseList(list, 0, count) == 1;
 }
 
+// The list written afresh outside the timing; false (the benchmark skipped)
+// when it cannot be.
+bool FreshList(benchmark::State& state, const std::vector<ObjectRecord>& records) {
+    state.PauseTiming();
+    const bool written = WriteList(records);
+    state.ResumeTiming();
+    if (!written) state.SkipWithError("the list cannot be written");
+    return written;
+}
+
 // One pass over the list: microseconds, or a negative value when it fails.
 double EvaluationPass(Setup& setup, const uint8_t* profile, int32_t points, int* shown) {
     uint16_t count = 0;
@@ -190,12 +200,7 @@ void BM_EvaluateListTwice(benchmark::State& state) {
     double first = 0.0, second = 0.0;
     int passes = 0, shown = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!WriteList(records)) {
-            state.SkipWithError("the list cannot be written");
-            return;
-        }
-        state.ResumeTiming();
+        if (!FreshList(state, records)) return;
         const double a = EvaluationPass(setup, profile, points, &shown);
         const double b = EvaluationPass(setup, profile, points, &shown);
         if (a < 0.0 || b < 0.0) {
@@ -278,12 +283,7 @@ void BM_PackageExportImport(benchmark::State& state) {
     int passes = 0;
     uint32_t carried = 0, log = 0, notes = 0, links = 0, images = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!WriteList(records)) {
-            state.SkipWithError("the list cannot be written");
-            return;
-        }
-        state.ResumeTiming();
+        if (!FreshList(state, records)) return;
         exportTicks.clear();
         const auto exportStart = Clock::now();
         FILE* out = CreateListPackage(package.c_str(), "Bench", "A list of the benchmark");
