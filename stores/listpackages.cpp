@@ -7,16 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "astro/calendar.h"
+#include "astro/location.h"
+#include "astro/timecontext.h"
 #include "catalogs/supplemental.h"
 #include "files/backupfolder.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/lists.h"
+#include "stores/logexchange.h"
+#include "stores/notesexchange.h"
 #include "stores/objectrecord.h"
 
-const uint32_t kListPackageSupportedParts = 0;
+const uint32_t kListPackageSupportedParts =
+    kListPackageNotes | kListPackageLinks | kListPackageLogEntries | kListPackageImages;
 
 namespace {
 
@@ -99,6 +107,66 @@ int PutSavedListBack(int16_t slot) {
     return 1;
 }
 
+// What an export has written of the parts, for the header's counters.
+struct PartCounts {
+    uint32_t logEntries = 0, notes = 0, links = 0, images = 0;
+};
+
+// The log part's site and time: a neutral site ("zero": longitude,
+// latitude, elevation and zone 0, limiting magnitude 6.5) at the current
+// time.
+struct LogPartContext {
+    LocationRecord site{};
+    TimeContext time{};
+    LogPartContext() {
+        char name[] = "zero";
+        InitLocation(&site, 0.0, 0.0, 0.0, 6.5, 0.0, name);
+        GetNowDateRecord(&site, &time.date);
+        ComputeTimeContext(&time, 0.0);
+        ComputeSiderealTime(&site, &time);
+    }
+};
+
+// Writes the parts of flags behind one object, in the order log entries,
+// note, links, images, each ended by its marker. 1, or 0 when a part or its
+// end marker fails.
+int ExportObjectParts(FILE* package, uint32_t flags, const LogPartContext& log, const ObjectRecord* rec,
+                      PartCounts* counts) {
+    if (flags & kListPackageLogEntries) {
+        ObjectRecord object = *rec;
+        const int32_t written = WriteObjectLogEntries(package, &log.site, &log.time, &object, -1, nullptr);
+        if (written < 0 || !WriteLogEntriesEnd(package)) return 0;
+        counts->logEntries += static_cast<uint32_t>(written);
+    }
+    if (flags & kListPackageNotes) {
+        ObjectRecord object = *rec;
+        const int written = WriteObjectNoteRecord(package, &object);
+        if (written < 0 || !WriteNoteRecordsEnd(package)) return 0;
+        counts->notes += static_cast<uint32_t>(written);
+    }
+    if (flags & kListPackageLinks) {
+        const int written = ExportObjectLinks(package, rec);
+        if (written < 0 || !WriteLinkPackageEnd(package)) return 0;
+        counts->links += static_cast<uint32_t>(written);
+    }
+    if (flags & kListPackageImages) {
+        const int written = ExportObjectImages(package, rec);
+        if (written < 0 || !WriteImagePackageEnd(package)) return 0;
+        counts->images += static_cast<uint32_t>(written);
+    }
+    return 1;
+}
+
+// Reads the parts of flags behind one object in the order of the export. 1,
+// or 0 when a part fails (the package is then out of step).
+int ImportObjectParts(FILE* package, uint32_t flags, const char* imageFolder) {
+    if ((flags & kListPackageLogEntries) && ImportLogEntries(package, 0, nullptr) < 0) return 0;
+    if ((flags & kListPackageNotes) && ImportNoteRecords(package, 0, nullptr) < 0) return 0;
+    if ((flags & kListPackageLinks) && ImportLinkPackageBody(package, 0, nullptr) < 0) return 0;
+    if ((flags & kListPackageImages) && ImportImagePackageBody(package, imageFolder, 0, nullptr) < 0) return 0;
+    return 1;
+}
+
 }  // namespace
 
 FILE* CreateListPackage(const char* path, const char* title, const char* description) {
@@ -137,7 +205,9 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
     if (!StoreWriteHere(package, &record, sizeof record)) return 0;
 
     const int32_t tick = std::max(count / 10, 1);
-    uint32_t objects = 0, logEntries = 0, notes = 0, links = 0, images = 0;
+    uint32_t objects = 0;
+    PartCounts parts;
+    const LogPartContext log;
     for (int i = 0; i < count; ++i) {
         if (progress && i > 0 && i % tick == 0) progress(kProgressTick);
         ObjectRecord rec;
@@ -148,13 +218,16 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
         const uint32_t id = rec.objectId;
         head[0] = type;
         std::memcpy(head + 1, &id, sizeof id);
-        if (!StoreWriteHere(package, head, sizeof head) || !WriteUserObjectRecord(package, type, id)) return 0;
+        if (!StoreWriteHere(package, head, sizeof head) || !WriteUserObjectRecord(package, type, id) ||
+            !ExportObjectParts(package, flags, log, &rec, &parts))
+            return 0;
         ++objects;
     }
     if (progress && count > 0 && count % tick == 0) progress(kProgressTick);
 
     StoreFileHeader header;
-    return UpdateStoreHeaderCounts(package, &header, objects, logEntries, notes, links, images) ? 1 : 0;
+    return UpdateStoreHeaderCounts(package, &header, objects, parts.logEntries, parts.notes, parts.links,
+                                   parts.images) ? 1 : 0;
 }
 
 int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep,
@@ -223,7 +296,6 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
 }
 
 int ImportListPackageStep(ListPackageImport* state, const char* imageFolder) {
-    (void)imageFolder;
     if (!state || !state->list || !state->package) return -1;
     // One buffer for the step: zeroed, so that no stray byte (the display
     // size is not cleared) reaches the list, then given the defaults.
@@ -243,6 +315,7 @@ int ImportListPackageStep(ListPackageImport* state, const char* imageFolder) {
         uint16_t written = state->written;
         if (!AppendListRecord(state->list, &rec, &written)) return -1;
         state->written = written;
+        if (!ImportObjectParts(state->package, state->record.flags, imageFolder)) return -1;
 
         ++state->processed;
         if (++state->stepCounter > state->perStep) {

@@ -67,12 +67,13 @@ FILE* CreateListPackage(const char* path, const char* title, const char* descrip
 
 // Writes the list of the slot into the package: the list record, then every
 // object that is not a fixed position (or of type 0) with its user-object
-// data and the parts of flags, then the counters of the header (objects, log
-// entries, notes, links, images). progress(10) is called after every
-// max(count / 10, 1) records. 1 written; 0 for a null package, a free or
-// empty slot, flags with a part this build cannot write, or any failed read
-// or write (a partial package is left for the caller to remove). The caller
-// closes the package.
+// data and the parts of flags in the order log entries (at a neutral site
+// and the current time), note, links, images, each ended by its marker, then
+// the counters of the header (objects, log entries, notes, links, images
+// written). progress(10) is called after every max(count / 10, 1) records. 1
+// written; 0 for a null package, a free or empty slot, flags beyond the four
+// parts, or any failed read, write, part or end marker (a partial package is
+// left for the caller to remove). The caller closes the package.
 int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int32_t));
 
 // Opens a package and prepares its import: the header (magic 55555, major
@@ -89,8 +90,10 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
 // Imports the next step of objects (each with its user-object data, merged
 // into this database, and the parts of the package's flags), appended to the
 // list as records of type, id and class flags that ask for a new evaluation.
-// 1 a step done and more to come; 0 all imported; -1 on a failure (a cut or
-// damaged package, a full list, a failed write or a failed part).
+// Image files go into imageFolder, a folder that exists ("user/images" when
+// null or empty). 1 a step done and more to come; 0 all imported; -1 on a
+// failure (a cut or damaged package, a full list, a failed write or a part
+// whose import fails).
 int ImportListPackageStep(ListPackageImport* state, const char* imageFolder);
 
 // Ends an import. discard 0: the list is closed with the number of records

@@ -17,6 +17,7 @@
 #include "stores/lists.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/log_files.h"
 #include "tests/stores/list_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -391,6 +392,55 @@ TEST_F(ListPass, TheCacheSparesTheSecondPass) {
     EXPECT_EQ(Records(), records);
 }
 
+TEST_F(ListPass, ALoggedObjectRewritesOnlyItsRecord) {
+    // Jupiter as a fifth record, beside the four fixed positions.
+    uint16_t count = 0;
+    FILE* list = OpenList(0, &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SeekListRecord(list, count), 1);
+    ObjectRecord jupiter;
+    std::memset(&jupiter, 0, sizeof jupiter);
+    ClearObjectRecord(&jupiter);
+    jupiter.objectType = kObjectSolarSystem;
+    jupiter.objectId = 5;
+    jupiter.classFlags = ClassFlagsFromType(kObjectSolarSystem, 0, 0, 0);
+    ASSERT_EQ(AppendListRecord(list, &jupiter, &count), 1);
+    ASSERT_EQ(CloseList(list, 0, count), 1);
+    auto records = [] { return ListRecordsState(ListFileName(0), 5, true); };
+
+    ASSERT_EQ(Pass().back(), 0);
+    ASSERT_EQ(Pass().back(), 0);
+    const std::string before = records();
+    EXPECT_EQ(GetU8(before, 44 + 4 * 224 + 207) & 0x80, 0);
+
+    LogEntryFixture entry;
+    entry.type = kObjectSolarSystem;
+    entry.id = 5;
+    entry.mask = ClassFlagsFromType(kObjectSolarSystem, 0, 0, 0);
+    LogEntryRecord rec = LogRecordOf(entry);
+    ASSERT_GE(AddLogEntry(&rec, nullptr), 0);
+
+    // The third pass: Jupiter's record gains its logged bit, and nothing
+    // else of the file changes.
+    StoreFaultReset();
+    ASSERT_EQ(Pass().back(), 0);
+    EXPECT_GT(passCalls_, 0);
+    const std::string after = records();
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t jupiterAt = 44 + 4 * 224;
+    EXPECT_EQ(after.substr(0, jupiterAt), before.substr(0, jupiterAt));
+    EXPECT_EQ(GetU8(after, jupiterAt + 207), GetU8(before, jupiterAt + 207) | 0x80);
+    std::string expected = before;
+    expected[jupiterAt + 207] = static_cast<char>(GetU8(before, jupiterAt + 207) | 0x80);
+    EXPECT_EQ(after, expected);
+
+    // Once more: the bit holds, nothing is written.
+    StoreFaultReset();
+    ASSERT_EQ(Pass().back(), 0);
+    EXPECT_EQ(passCalls_, 0);
+    EXPECT_EQ(records(), after);
+}
+
 TEST_F(ListPass, ACancelledPassLeavesTheCacheInvalid) {
     int32_t cancel = 0;
     EXPECT_EQ(Pass(&cancel), (std::vector<int>{1, -1}));
@@ -429,6 +479,32 @@ TEST_F(ListPass, AFailedRecordWriteEndsThePass) {
             EXPECT_TRUE(rec == before.substr(44 + 224 * i, 224) || rec == after.substr(44 + 224 * i, 224)) << k;
         }
     }
+}
+
+TEST_F(ListPass, FaultTableOfAPass) {
+    // A pass ends at its first failed write: the records written by then are
+    // evaluated, the rest old, and the header names the new night with byte
+    // 43 = 1 (or is old when its own write failed).
+    auto setup = [this] {
+        std::filesystem::create_directory("user");
+        EnsureLogClassFiles();  // the pass's own writes only
+        MakeList();
+    };
+    auto run = [this] { return Pass().back() == 0 ? 1 : 0; };
+    auto state = [this] { return Records(); };
+    auto partly = [](int, const std::string& before, const std::string& after, const std::string& now) {
+        if (now.size() != after.size() || before.size() != after.size()) return false;
+        const std::string header = now.substr(0, 44);
+        std::string pending = after.substr(0, 44);
+        pending[43] = 1;
+        if (header != pending && header != before.substr(0, 44)) return false;
+        for (std::size_t at = 44; at < now.size(); at += 224) {
+            const std::string rec = now.substr(at, 224);
+            if (rec != before.substr(at, 224) && rec != after.substr(at, 224)) return false;
+        }
+        return true;
+    };
+    RunFaultTable({{"evaluation pass", setup, run, state, true, partly}});
 }
 
 TEST_F(ListPass, RefusalsAndAShortHeader) {

@@ -11,16 +11,24 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/lists.h"
+#include "stores/logstore.h"
+#include "stores/notes.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/fixtures/log_files.h"
+#include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/stores/list_state.h"
+#include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -40,7 +48,23 @@ protected:
 ObjectRecordFixture Typed(uint8_t type, uint32_t id) {
     ObjectRecordFixture r = ListObject(id);
     r.type = type;
+    r.classFlags = ClassFlagsFromType(type, 0, 0, 0);
     return r;
+}
+
+ObjectRecord Object(uint8_t type, uint32_t id) {
+    ObjectRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    ClearObjectRecord(&rec);
+    rec.objectType = type;
+    rec.objectId = id;
+    rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
+    return rec;
+}
+
+int32_t AddNote(uint8_t type, uint32_t id, std::string title, std::string text) {
+    ObjectRecord rec = Object(type, id);
+    return AppendObjectNote(&rec, title.data(), text.data());
 }
 
 // "Spring": a galaxy, a fixed position, a star, a planet and a galaxy.
@@ -63,7 +87,7 @@ ListPackageFixture SpringPackage() {
     p.name = "Spring";
     p.count = 5;
     for (const auto& r : SpringRecords())
-        if (r.type != 15) p.objects += ListObjectHead(r.type, r.id);
+        if (r.type != 15) p.objects += ObjectHeadBytes(r.type, r.id);
     return p;
 }
 
@@ -87,6 +111,16 @@ std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFa
     }
     results.push_back(EndListPackageImport(&state, r < 0 ? discardAfterFailure : 0));
     return results;
+}
+
+// Another user database in this working folder: "user" made afresh with the
+// stores of database (none when null), then the package (kept beside it)
+// imported there. The results as ImportAll gives them.
+std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database) {
+    fs::remove_all("user");
+    fs::create_directory("user");
+    if (database) WriteUserDatabase(*database);
+    return ImportAll(path, 100);
 }
 
 int32_t g_ticks = 0;
@@ -198,7 +232,7 @@ TEST_F(ListPackageTest, AnOlderSavedListIsNeverOverwritten) {
 TEST_F(ListPackageTest, StepsOfTenPercent) {
     ListPackageFixture p = SpringPackage();
     p.objects.clear();
-    for (uint32_t i = 0; i < 100; ++i) p.objects += ListObjectHead(6, 1000 + i);
+    for (uint32_t i = 0; i < 100; ++i) p.objects += ObjectHeadBytes(6, 1000 + i);
     p.counters[0] = 100;
     p.count = 100;
     ASSERT_TRUE(WriteFileBytes("many.pkg", ListPackageBytes(p)));
@@ -261,7 +295,7 @@ TEST_F(ListPackageTest, DamagedPackagesChangeNothing) {
     // A user-object block cut short.
     ASSERT_TRUE(WriteFileBytes("user.pkg", variant([](ListPackageFixture& p) {
                                    p.counters[0] = 1;
-                                   p.objects = ListObjectHead(13, 1) + UserDataBlock(13, 1, 2, 1);
+                                   p.objects = ObjectHeadBytes(13, 1) + UserDataBlock(13, 1, 2, 1);
                                })));
     EXPECT_EQ(ImportAll("user.pkg", 100), (std::vector<int>{-1, 1}));
     EXPECT_EQ(ListStoreState(), before);
@@ -275,14 +309,10 @@ TEST_F(ListPackageTest, UserObjectsArriveUnderThisDatabasesIds) {
     ASSERT_EQ(UserObjectDataBytes(12, 2, &star), 1);
     ASSERT_EQ(UserObjectDataBytes(13, 1, &comet), 1);
     ASSERT_EQ(Export("mine.pkg", 0, 0), 1);
-    fs::copy_file("mine.pkg", "../mine.pkg", fs::copy_options::overwrite_existing);
 
     // Another database: the objects are added to its stores.
-    fs::remove_all("user");
-    fs::create_directory("user");
-    WriteUserDatabase(OtherUserDatabase());
-    ASSERT_EQ(ImportAll("../mine.pkg", 100), (std::vector<int>{0, 1}));
-    fs::remove("../mine.pkg");
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
     const std::string list = ReadFileBytes(ListFileName(0));
     const uint32_t starId = GetU32(list, 44 + 141);
     const uint32_t cometId = GetU32(list, 44 + 224 + 141);
@@ -309,7 +339,9 @@ void ClearDiscardFolder() {
 }
 
 TEST_F(ListPackageTest, ImportFaultTable) {
-    const std::string pkg = fs::absolute("../fault.pkg").string();
+    // Beside the working folder (the table empties it), named after it.
+    const fs::path here = fs::current_path();
+    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
     ListPackageFixture p = SpringPackage();
     ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(p)));
     auto existing = []() {
@@ -322,16 +354,39 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}}));
         ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
     };
-    auto run = [pkg](int discard) {
-        return [pkg, discard]() {
+    auto runOf = [](const std::string& path, int discard) {
+        return [path, discard]() {
             ListPackageImport state;
             StoreFileHeader header;
-            if (!BeginListPackageImport(&state, pkg.c_str(), 50, &header, nullptr)) return 0;
+            if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
             int r = 1;
             while (r == 1) r = ImportListPackageStep(&state, "images");
             const int end = EndListPackageImport(&state, r < 0 || discard);
             return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
         };
+    };
+    auto run = [&](int discard) { return runOf(pkg, discard); };
+
+    // A package of "Spring" whose user star has a note and a link (the
+    // cheapest of the parts to walk): its import writes into those stores,
+    // whose failures end the import like the list's own.
+    const std::string partsPkg = pkg + ".parts";
+    {
+        WriteUserDatabase(SampleUserDatabase());
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
+        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
+        const ObjectRecord star = Object(12, 2);
+        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
+        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
+        ASSERT_EQ(Export(partsPkg.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
+    }
+    // The notes store made beforehand, so that the table walks the import's
+    // own writes.
+    auto existingWithDatabase = [existing]() {
+        existing();
+        WriteUserDatabase(OtherUserDatabase());
+        NoteIndexLists notes;
+        LoadNoteIndexes(&notes);
     };
     // What a reported failure must leave: the lists as before (the saved
     // copy gone), or, after a crash, the old list still kept whole under
@@ -350,6 +405,8 @@ TEST_F(ListPackageTest, ImportFaultTable) {
     RunFaultTable({
         {"import over a new list", fresh, run(0), state, true, othersKept},
         {"import over an existing list", existing, run(0), state, true, savedWhole},
+        {"import of every part over an existing list", existingWithDatabase, runOf(partsPkg, 0), state, true,
+         savedWhole},
     });
 
     // A discard under every fault: the old list is back whole, or (when the
@@ -370,6 +427,207 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         if (!fired) break;
     }
     fs::remove(pkg);
+    fs::remove(partsPkg);
+}
+
+// ---- Parts ----
+
+std::string NoteText(uint8_t type, uint32_t id) { return StoredNote(Object(type, id)); }
+
+TEST_F(ListPackageTest, NotesTravelWithTheirObjects) {
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 4, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(15, 0), Typed(6, 9), Typed(5, 40)}));
+    ASSERT_GE(AddNote(12, 2, "Double", "a close pair"), 0);
+    ASSERT_GE(AddNote(6, 9, "Faint", "averted vision"), 0);
+    SYSTEMTIME clock{2024, 3, 0, 14, 21, 30, 5, 0};
+    SetSystemTimeForTest(&clock);
+    ASSERT_EQ(Export("mine.pkg", 0, kListPackageNotes), 1);
+
+    // Each object with its note record (the star none) and the end record.
+    std::vector<uint8_t> star;
+    ASSERT_EQ(UserObjectDataBytes(12, 2, &star), 1);
+    const std::string starData(star.begin(), star.end());
+    ListPackageFixture expected;
+    expected.title = "Spring list";
+    expected.description = "spring galaxies";
+    expected.name = "Mine";
+    expected.count = 4;
+    expected.flags = kListPackageNotes;
+    expected.counters[0] = 3;
+    expected.counters[2] = 2;
+    expected.objects = ObjectHeadBytes(12, 2) + starData +
+                       NoteRecordBytes({12, 2, "Double", "a close pair", starData}) + NoteRecordsEnd() +
+                       ObjectHeadBytes(6, 9) + NoteRecordBytes({6, 9, "Faint", "averted vision", ""}) +
+                       NoteRecordsEnd() + ObjectHeadBytes(5, 40) + NoteRecordsEnd();
+    StoreFileHeader stamped;
+    std::memset(&stamped, 0, sizeof stamped);
+    StampStoreHeader(&stamped, nullptr);
+    std::memcpy(&expected.stampLow, reinterpret_cast<const char*>(&stamped) + 91, 4);
+    std::memcpy(&expected.stampHigh, reinterpret_cast<const char*>(&stamped) + 95, 4);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    EXPECT_EQ(bytes, ListPackageBytes(expected));
+
+    // Another database: the notes arrive, the user star's under its id here.
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
+    const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_NE(starId, 2u);
+    EXPECT_EQ(NoteText(12, starId), "Double|a close pair");
+    EXPECT_EQ(NoteText(6, 9), "Faint|averted vision");
+    EXPECT_EQ(NoteText(5, 40), "<none>");
+
+    // A note part cut anywhere, or one whose text runs past the file: the
+    // step fails and the discard puts the list imported above back.
+    const std::string lists = ListStoreState();
+    const std::size_t notesStart = bytes.size() - expected.objects.size() + 5 + starData.size();
+    for (std::size_t k = notesStart; k < bytes.size() - 9; k += 7) {
+        ASSERT_TRUE(WriteFileBytes("cut.pkg", bytes.substr(0, k)));
+        EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1) << k;
+        EXPECT_EQ(ListStoreState(), lists) << k;
+    }
+    expected.objects = ObjectHeadBytes(6, 9) + NoteRecordBytes({6, 9, "Long", "text", "", 1 << 30});
+    expected.counters[0] = 1;
+    ASSERT_TRUE(WriteFileBytes("long.pkg", ListPackageBytes(expected)));
+    EXPECT_EQ(ImportAll("long.pkg", 100), (std::vector<int>{-1, 1}));
+    EXPECT_EQ(ListStoreState(), lists);
+}
+
+// The number of entries in the object's log file; -1 when it cannot be read.
+int64_t LogEntriesOf(uint8_t type, uint32_t id) {
+    const uint32_t mask = ClassFlagsFromType(type, 0, 0, 0);
+    const int32_t user = IsUserObjectType(type);
+    if (!fs::exists(GetObjectLogFilePath(mask, id, user))) return 0;
+    uint32_t count = 0;
+    UniqueStoreFile file(OpenObjectLogFile(mask, id, user, &count));
+    return file ? count : -1;
+}
+
+TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(6, 9), Typed(5, 40)}));
+    ASSERT_GE(AddNote(6, 9, "Faint", "averted vision"), 0);
+    for (const auto& [type, id, day] : {std::tuple{uint8_t{12}, 2u, 0.0}, std::tuple{uint8_t{6}, 9u, 0.0},
+                                        std::tuple{uint8_t{6}, 9u, 3.0}}) {
+        LogEntryFixture entry;
+        entry.type = type;
+        entry.id = id;
+        entry.mask = ClassFlagsFromType(type, 0, 0, 0);
+        entry.julianDay += day;
+        LogEntryRecord rec = LogRecordOf(entry);
+        ASSERT_GE(AddLogEntry(&rec, "through haze"), 0);
+    }
+    ASSERT_EQ(Export("mine.pkg", 0, kListPackageLogEntries | kListPackageNotes), 1);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    EXPECT_EQ(GetU32(bytes, 71), 3u);  // objects, log entries, notes, links, images
+    EXPECT_EQ(GetU32(bytes, 75), 3u);
+    EXPECT_EQ(GetU32(bytes, 79), 1u);
+    EXPECT_EQ(GetU32(bytes, 83), 0u);
+    EXPECT_EQ(GetU32(bytes, 87), 0u);
+
+    const UserDatabaseFixture other = OtherUserDatabase();
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", &other), (std::vector<int>{0, 1}));
+    const uint32_t starId = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_EQ(LogEntriesOf(12, starId), 1);
+    EXPECT_EQ(LogEntriesOf(6, 9), 2);
+    EXPECT_EQ(LogEntriesOf(5, 40), 0);
+    EXPECT_EQ(NoteText(6, 9), "Faint|averted vision");
+
+    // A damaged log block (its entry cut short) ends the step.
+    const std::size_t logStart = 103 + 16 + 52 + 5;
+    std::string cut = bytes.substr(0, logStart) + std::string("\x0d\0\0\0", 4) + std::string(100, 'x');
+    ASSERT_TRUE(WriteFileBytes("cut.pkg", cut));
+    const std::string lists = ListStoreState();
+    EXPECT_EQ(ImportAll("cut.pkg", 100).back(), 1);
+    EXPECT_EQ(ListStoreState(), lists);
+}
+
+// The object's links, or images, as "address#description" lines.
+std::vector<std::string> LinesOf(FILE* (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*),
+                                 uint8_t type, uint32_t id) {
+    std::vector<std::string> lines;
+    const ObjectRecord rec = Object(type, id);
+    UniqueStoreFile file(open(&rec));
+    if (!file) return {"<unreadable>"};
+    char first[kObjectLineSize], second[kObjectLineSize];
+    while (read(file.get(), first, second)) lines.push_back(std::string(first) + "#" + second);
+    return lines;
+}
+
+TEST_F(ListPackageTest, EveryPartTravelsIntoAnEmptyFolder) {
+    // A catalog galaxy, a user star and a user comet, each with a note, a
+    // link, an image and two log entries.
+    WriteUserDatabase(SampleUserDatabase());
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(6, 9), Typed(12, 2), Typed(13, 1)}));
+    const struct {
+        uint8_t type;
+        uint32_t id;
+        std::string name;
+    } objects[] = {{6, 9, "galaxy"}, {12, 2, "star"}, {13, 1, "comet"}};
+    for (const auto& o : objects) {
+        const ObjectRecord rec = Object(o.type, o.id);
+        ASSERT_GE(AddNote(o.type, o.id, o.name, "noted"), 0);
+        ASSERT_EQ(AddLink(&rec, ("https://example.org/" + o.name).c_str(), o.name.c_str()), 1);
+        ASSERT_TRUE(WriteFileBytes("pics/" + o.name + ".png", o.name + " image"));
+        ASSERT_EQ(AddImage(&rec, ("pics/" + o.name + ".png").c_str(), "sketch"), 1);
+        for (double day : {0.0, 2.0}) {
+            LogEntryFixture entry;
+            entry.type = o.type;
+            entry.id = o.id;
+            entry.mask = rec.classFlags;
+            entry.julianDay += day;
+            LogEntryRecord log = LogRecordOf(entry);
+            ASSERT_GE(AddLogEntry(&log, nullptr), 0);
+        }
+    }
+    ASSERT_EQ(Export("mine.pkg", 0, 15), 1);
+    const std::string bytes = ReadFileBytes("mine.pkg");
+    const uint32_t counters[5] = {3, 6, 3, 3, 3};  // objects, log entries, notes, links, images
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(GetU32(bytes, 71 + 4 * i), counters[i]) << i;
+
+    // An empty working folder (only the package and the image folder the
+    // user picked).
+    fs::remove_all("pics");
+    fs::create_directory("images");
+    ASSERT_EQ(ImportIntoFreshDatabase("mine.pkg", nullptr), (std::vector<int>{0, 1}));
+    const std::string list = ReadFileBytes(ListFileName(0));
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& o = objects[i];
+        const uint32_t id = GetU32(list, 44 + 224 * i + 141);
+        EXPECT_EQ(static_cast<uint8_t>(list[44 + 224 * i + 145]), o.type);
+        std::vector<uint8_t> data;
+        if (o.type == 6) {
+            EXPECT_EQ(id, 9u);
+        } else {
+            EXPECT_EQ(UserObjectDataBytes(o.type, id, &data), 1) << o.name;
+        }
+        EXPECT_EQ(NoteText(o.type, id), o.name + "|noted");
+        EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, o.type, id),
+                  std::vector<std::string>{"https://example.org/" + o.name + "#" + o.name});
+        EXPECT_EQ(LinesOf(OpenImageFile, ReadImageLine, o.type, id),
+                  std::vector<std::string>{"images/" + o.name + ".png#sketch"});
+        EXPECT_EQ(ReadFileBytes("images/" + o.name + ".png"), o.name + " image");
+        EXPECT_EQ(LogEntriesOf(o.type, id), 2) << o.name;
+    }
+}
+
+TEST_F(ListPackageTest, TheSunWithALinkImportsWhole) {
+    // The Sun is type 2 with id 0: its link block is not the end of the
+    // links.
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Day", 2, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(2, 0), Typed(6, 9)}));
+    for (uint32_t id : {0u, 9u}) {
+        const ObjectRecord rec = Object(id ? 6 : 2, id);
+        ASSERT_EQ(AddLink(&rec, "https://example.org/sky", "sky"), 1);
+    }
+    ASSERT_EQ(Export("day.pkg", 0, kListPackageLinks), 1);
+    EXPECT_EQ(ImportIntoFreshDatabase("day.pkg", nullptr), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 2);
+    EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 2, 0), std::vector<std::string>{"https://example.org/sky#sky"});
+    EXPECT_EQ(LinesOf(OpenLinkFile, ReadLinkLine, 6, 9), std::vector<std::string>{"https://example.org/sky#sky"});
 }
 
 // ---- Backup and restore ----
