@@ -46,7 +46,7 @@ int FileExists(const char* path) {
 int EnsureDirectory(const char* path) {
     if (!path) return 0;
     if (FileExists(path)) return 1;
-    return CreateDirectoryA(path, nullptr) ? 1 : 0;
+    return StoreMakeFolder(path);
 }
 
 uint32_t GetFileSizeByName(const char* path) {
@@ -109,12 +109,12 @@ int DeleteDirectoryTree(const char* folder) {
             bool deleted;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                 // A link (to a file or a folder) goes as a link, never followed.
-                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str())
-                                                                             : DeleteFileA(path.c_str());
+                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? StoreRemoveFolder(path.c_str())
+                                                                             : StoreRemove(path.c_str());
             } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 deleted = DeleteDirectoryTree(path.c_str()) != 0;
             } else {
-                deleted = DeleteFileA(path.c_str());
+                deleted = StoreRemove(path.c_str());
             }
             if (!deleted) {
                 FindClose(find);
@@ -123,5 +123,5 @@ int DeleteDirectoryTree(const char* folder) {
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
-    return RemoveDirectoryA(folder) ? 1 : 0;
+    return StoreRemoveFolder(folder);
 }

@@ -14,7 +14,7 @@ void (*g_echo)(const char* line) = nullptr;
 }
 
 int OpenImportLog() {
-    if (!ImportLog) ImportLog = StoreOpen(kImportLogPath, "a");
+    if (!ImportLog) ImportLog = StoreOpenUntracked(kImportLogPath, "a");
     return ImportLog ? 1 : 0;
 }
 
