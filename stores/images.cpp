@@ -235,6 +235,9 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
         return fseeko(package, static_cast<off_t>(size), SEEK_CUR) == 0 ? 1 : -1;
     }
 
+    // A database without images has no "user/images" yet: the store's folder
+    // (with its class folders and indexes) is made before its first image.
+    if (!StoreFileExists(folder) && std::string_view(folder) == kImageStore.root) EnsureImageIndexes();
     // Written beside its place and renamed when complete.
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, image->path.c_str()) ||

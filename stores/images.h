@@ -101,7 +101,8 @@ struct PackageImage {
 // stands under its name; only then is the image's plot record (named by the
 // lower-cased base name) added or replaced in the registry. A stored path
 // whose base name is empty, "." or "..", or a line with a CR or LF inside,
-// is passed over.
+// is passed over. The store's own folder ("user/images", with its class
+// folders) is made before the first image is written into it.
 int ReadPackageImage(FILE* package, const char* folder, PackageImage* image);
 
 // Writes the object's block into an image package (WritePackageImages for
