@@ -485,19 +485,15 @@ std::vector<StoreOpCase> ImageFaultCases() {
     return cases;
 }
 
-bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+// One test per operation and fault mode (a restore makes many more
+// write-side calls than the others).
+class ImagesFaultTable : public ImagesTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_F(ImagesTest, FailuresLeaveTheStoreAsItWas) {
-    std::vector<StoreOpCase> cases = ImageFaultCases();
-    std::erase_if(cases, IsRestoreCase);
-    RunFaultTable(cases);
+TEST_P(ImagesFaultTable, FailuresLeaveTheStoreAsItWasOrARestoreItsSavedCopy) {
+    RunFaultTableRow(ImageFaultCases(), GetParam());
 }
 
-// Apart, as it makes many more write-side calls than the others.
-TEST_F(ImagesTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
-    std::vector<StoreOpCase> cases = ImageFaultCases();
-    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
-    RunFaultTable(cases);
-}
+INSTANTIATE_TEST_SUITE_P(Each, ImagesFaultTable, ::testing::ValuesIn(FaultTableRows(ImageFaultCases())),
+                         FaultTableRowName);
 
 }  // namespace

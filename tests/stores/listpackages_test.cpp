@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -334,58 +335,42 @@ TEST_F(ListPackageTest, UserObjectsArriveUnderThisDatabasesIds) {
     EXPECT_EQ(MarkUserIdsInLists(kObjectUserStar, nullptr, 4), -1);
 }
 
-// Empties the working folder but for nothing (the package lies above it).
-void ClearDiscardFolder() {
-    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-    fs::create_directory("user");
+// The lists of the import fault table: "Other" and the "Spring" that the
+// package replaces.
+void ExistingLists() {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 2, {7, 8}}}));
+    ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
+    ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91)}));
+    ASSERT_TRUE(WriteDescription(1, "old words"));
 }
 
-TEST_F(ListPackageTest, ImportFaultTable) {
-    // Beside the working folder (the table empties it), named after it.
-    const fs::path here = fs::current_path();
-    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
-    ListPackageFixture p = SpringPackage();
-    ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(p)));
-    auto existing = []() {
-        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 2, {7, 8}}}));
-        ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
-        ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91)}));
-        ASSERT_TRUE(WriteDescription(1, "old words"));
+// An import of the package at path run to its end (1), or discarded after
+// its last step (0, the lists as before).
+std::function<int()> ImportRun(const std::string& path, int discard) {
+    return [path, discard]() {
+        ListPackageImport state;
+        StoreFileHeader header;
+        if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
+        int r = 1;
+        while (r == 1) r = ImportListPackageStep(&state, "images");
+        const int end = EndListPackageImport(&state, r < 0 || discard);
+        return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
     };
+}
+
+// The cases of the import fault table: a package of "Spring" at pkg, and one
+// at partsPkg whose user star has a note and a link (the cheapest of the
+// parts to walk), so that its import writes into those stores, whose failures
+// end the import like the list's own.
+std::vector<StoreOpCase> ImportFaultCases(const std::string& pkg, const std::string& partsPkg) {
     auto fresh = []() {
         ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}}));
         ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
     };
-    auto runOf = [](const std::string& path, int discard) {
-        return [path, discard]() {
-            ListPackageImport state;
-            StoreFileHeader header;
-            if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
-            int r = 1;
-            while (r == 1) r = ImportListPackageStep(&state, "images");
-            const int end = EndListPackageImport(&state, r < 0 || discard);
-            return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
-        };
-    };
-    auto run = [&](int discard) { return runOf(pkg, discard); };
-
-    // A package of "Spring" whose user star has a note and a link (the
-    // cheapest of the parts to walk): its import writes into those stores,
-    // whose failures end the import like the list's own.
-    const std::string partsPkg = pkg + ".parts";
-    {
-        WriteUserDatabase(SampleUserDatabase());
-        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
-        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
-        const ObjectRecord star = Object(12, 2);
-        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
-        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
-        ASSERT_EQ(Export(partsPkg.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
-    }
     // The notes store made beforehand, so that the table walks the import's
     // own writes.
-    auto existingWithDatabase = [existing]() {
-        existing();
+    auto existingWithDatabase = []() {
+        ExistingLists();
         WriteUserDatabase(OtherUserDatabase());
         NoteIndexLists notes;
         LoadNoteIndexes(&notes);
@@ -404,22 +389,66 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         return mode == kStoreFaultCrash && ReadFileBytes(ListFileName(0)) == ListFileBytes({ListObject(1)}) &&
                ReadFileBytes(kIndexFileName).substr(2, 58) == ListSlotBytes(ListSlotFixture{"Other", 1, {1, 1}});
     };
-    RunFaultTable({
-        {"import over a new list", fresh, run(0), state, true, othersKept},
-        {"import over an existing list", existing, run(0), state, true, savedWhole},
-        {"import of every part over an existing list", existingWithDatabase, runOf(partsPkg, 0), state, true,
+    return {
+        {"import over a new list", fresh, ImportRun(pkg, 0), state, true, othersKept},
+        {"import over an existing list", ExistingLists, ImportRun(pkg, 0), state, true, savedWhole},
+        {"import of every part over an existing list", existingWithDatabase, ImportRun(partsPkg, 0), state, true,
          savedWhole},
-    });
+    };
+}
 
-    // A discard under every fault: the old list is back whole, or (when the
-    // put-back failed) still kept whole under "tmp/listimport".
+// The packages of the import fault table, beside the working folder (the
+// table empties it) and named after it; removed at the end.
+class ListImportFaultTable : public ListPackageTest, public ::testing::WithParamInterface<FaultTableRow> {
+protected:
+    void SetUp() override {
+        ListPackageTest::SetUp();
+        const fs::path here = fs::current_path();
+        pkg_ = (here.parent_path() / (here.filename().string() + ".pkg")).string();
+        partsPkg_ = pkg_ + ".parts";
+        ASSERT_TRUE(WriteFileBytes(pkg_, ListPackageBytes(SpringPackage())));
+        WriteUserDatabase(SampleUserDatabase());
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
+        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
+        const ObjectRecord star = Object(12, 2);
+        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
+        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
+        ASSERT_EQ(Export(partsPkg_.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
+    }
+    void TearDown() override {
+        fs::remove(pkg_);
+        fs::remove(partsPkg_);
+        ListPackageTest::TearDown();
+    }
+    std::string pkg_, partsPkg_;
+};
+
+TEST_P(ListImportFaultTable, ImportFaultTable) { RunFaultTableRow(ImportFaultCases(pkg_, partsPkg_), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, ListImportFaultTable, ::testing::ValuesIn(FaultTableRows(ImportFaultCases("", ""))),
+                         FaultTableRowName);
+
+// Empties the working folder but for nothing (the package lies above it).
+void ClearDiscardFolder() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    fs::create_directory("user");
+}
+
+// A discard under every fault: the old list is back whole, or (when the
+// put-back failed) still kept whole under "tmp/listimport".
+TEST_F(ListPackageTest, ADiscardUnderEveryFaultKeepsTheOldList) {
+    // Beside the working folder, named after it.
+    const fs::path here = fs::current_path();
+    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
+    ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(SpringPackage())));
+    const auto run = ImportRun(pkg, 1);
     for (long k = 1;; ++k) {
         ClearDiscardFolder();
-        existing();
+        ExistingLists();
         const std::string before = ListStoreState();
         StoreFaultReset();
         StoreFaultArm(k, kStoreFaultSingle, 0);
-        const int result = run(1)();
+        const int result = run();
         const bool fired = StoreFaultFired();
         StoreFaultReset();
         const std::string now = ListStoreState();
@@ -429,7 +458,6 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         if (!fired) break;
     }
     fs::remove(pkg);
-    fs::remove(partsPkg);
 }
 
 // ---- Parts ----
