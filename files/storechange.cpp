@@ -221,6 +221,7 @@ struct Tracked {
 
 struct Level {
     bool batch = false;
+    bool doomed = false;  // an inner level could not be rolled back: this one cannot commit
     std::map<std::string, Tracked> files;  // by key
     std::vector<StoreJournalStep> steps;
     std::set<std::string> dirty;    // files whose bytes changed (keys -> paths below)
@@ -553,7 +554,11 @@ int RollbackLevel() {
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
     g_levels.pop_back();
     g_capturing = g_levels.size();
-    if (index > 0) return ok ? 1 : 0;
+    if (index > 0) {
+        // What did not go back is the outer level's to roll back.
+        if (!ok) g_levels.back().doomed = true;
+        return ok ? 1 : 0;
+    }
     // The outermost level: what went back reaches the disk before the
     // journal goes; a failure keeps the journal for the next try.
     Own own;
@@ -573,8 +578,8 @@ int RollbackLevel() {
 // Commits level 0: syncs what changed, then removes the journal.
 int CommitOutermost() {
     Level& level = g_levels[0];
-    bool ok = true;
-    if (!level.touched.empty()) {
+    bool ok = !level.doomed;
+    if (ok && (!level.touched.empty() || g_journal.stream)) {
         // The journal's name, when only now made durable, is synced with
         // every other name of the working folder made until now.
         const bool workingFolderNow = g_journal.stream && !g_journal.named;
@@ -722,6 +727,10 @@ int StoreChangeBegin() {
 int StoreChangeCommit() {
     if (g_levels.empty() || g_levels.back().batch) return 0;
     if (g_levels.size() > 1) {
+        if (g_levels.back().doomed) {
+            RollbackLevel();
+            return 0;
+        }
         g_levels.pop_back();
         g_capturing = g_levels.size();
         return 1;

@@ -32,6 +32,7 @@ long g_failAt = 0;         // the call that fails, 0 = none armed
 int g_mode = 0;            // a StoreFaultMode
 std::size_t g_partial = 0; // bytes that the failing write still puts into the file
 bool g_fired = false;
+bool g_diskSyncs = true;    // StoreSetDiskSyncs: whether a sync waits for the disk
 
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
 
@@ -126,18 +127,18 @@ std::string FolderOfPath(const std::string& path) {
     return slash == 0 ? "/" : folder.substr(0, slash);
 }
 
-// Every sync of a file: a counted write-side call that flushes the stream
-// and waits for the disk. A null stream (a file that would not open) fails
-// after being counted. The journal of an open change reaches the disk
-// before any file it protects does, and a journal removed since the last
-// change before anything else.
+// Every sync of the layer: a counted write-side call that flushes the stream
+// and then, unless disk syncs are off, waits for the disk. A null stream (a
+// file that would not open) fails after being counted. The journal of an
+// open change reaches the disk before any file it protects does, and a
+// journal removed since the last change before anything else.
 int SyncFile(FILE* file) {
     StoreChangeBeforeDurable();
     if (!StoreChangeBeforeSync()) return 0;
     ++g_syncs;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
     if (!file || fflush(file) != 0) return 0;
-    if (fdatasync(fileno(file)) != 0) return 0;
+    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return 0;
     if (PowerLossActive()) PowerLossSynced(fileno(file));
     return 1;
 }
@@ -235,6 +236,10 @@ long StoreFaultSyncs() { return g_syncs; }
 
 int StoreFaultFired() { return g_fired ? 1 : 0; }
 
+void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
+
+bool StoreDiskSyncs() { return g_diskSyncs; }
+
 // ---- Streams ----
 
 FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true); }
@@ -297,7 +302,7 @@ int StoreSyncFolder(const char* path) {
     const std::string host = HostOf(path);
     const int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;
-    const bool synced = fsync(fd) == 0;
+    const bool synced = !g_diskSyncs || fsync(fd) == 0;
     close(fd);
     if (synced && PowerLossActive()) PowerLossFolderSynced(host);
     return synced ? 1 : 0;
