@@ -333,34 +333,49 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 // The names of the working folder are on the disk: the folder synced.
 bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
 
+// The first block of a journal, whole or not at all: written beside, then
+// renamed into place.
+FILE* CreateJournal(const std::string& bytes, bool durable) {
+    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    if (file && StoreWriteHere(file, bytes.data(), bytes.size()) && (!durable || StoreSync(file)) &&
+        StoreRename(kStoreJournalTempPath, kStoreJournalPath))
+        return file;
+    if (file) StoreClose(file);
+    return nullptr;
+}
+
+// A further block at the journal's end. A write that failed is cut off
+// again, so that the journal stays whole for the next try.
+bool AppendJournal(const std::string& block) {
+    if (StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size())) return true;
+    return StoreTruncate(g_journal.stream, g_journal.size) &&
+           StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size());
+}
+
 // Writes the steps of level 0 that are not in the journal yet and, with
-// durable, waits until they (and the journal's name) are on the disk.
+// durable, waits until they (and the journal's name) are on the disk. Each
+// step is tried twice; when it fails again the change can go no further.
 bool WriteJournal(bool durable) {
     if (g_levels.empty() || g_journal.failed) return !g_journal.failed;
     Level& level = g_levels[0];
     Own own;
+    auto fail = [] {
+        g_journal.failed = true;
+        return false;
+    };
     if (g_journal.written < level.steps.size()) {
         const std::string block = EncodeSteps(level.steps, g_journal.written);
         if (!g_journal.stream) {
-            // The first block appears whole or not at all: written beside,
-            // then renamed into place.
-            FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
             const std::string bytes = JournalHead() + block;
-            if (!file || !StoreWriteHere(file, bytes.data(), bytes.size()) || (durable && !StoreSync(file)) ||
-                !StoreRename(kStoreJournalTempPath, kStoreJournalPath)) {
-                if (file) StoreClose(file);
-                g_journal.failed = true;
-                return false;
-            }
+            FILE* file = CreateJournal(bytes, durable);
+            if (!file) file = CreateJournal(bytes, durable);
+            if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
             g_journal.synced = durable;
             g_journal.named = false;
         } else {
-            if (!StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size())) {
-                g_journal.failed = true;
-                return false;
-            }
+            if (!AppendJournal(block)) return fail();
             g_journal.size += static_cast<int64_t>(block.size());
             g_journal.synced = false;
         }
@@ -368,17 +383,11 @@ bool WriteJournal(bool durable) {
     }
     if (!durable || !g_journal.stream) return true;
     if (!g_journal.synced) {
-        if (!StoreSync(g_journal.stream)) {
-            g_journal.failed = true;
-            return false;
-        }
+        if (!StoreSync(g_journal.stream) && !StoreSync(g_journal.stream)) return fail();
         g_journal.synced = true;
     }
     if (!g_journal.named) {
-        if (!SyncWorkingFolder()) {
-            g_journal.failed = true;
-            return false;
-        }
+        if (!SyncWorkingFolder() && !SyncWorkingFolder()) return fail();
         g_journal.named = true;
     }
     return true;
@@ -540,7 +549,7 @@ bool SyncRestored(const Restored& restored) {
         if (state.exists && !state.folder && !StoreSyncPath(path.c_str())) ok = false;
     }
     for (const auto& [key, folder] : restored.folders)
-        if (StoreFileExists(folder.c_str()) && !StoreSyncFolder(folder.c_str())) ok = false;
+        if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
     return ok;
 }
 
@@ -595,7 +604,7 @@ int CommitOutermost() {
         }
         for (const auto& [key, folder] : level.namedFolders) {
             if (!ok) break;
-            if (StoreFileExists(folder.c_str()) && !StoreSyncFolder(folder.c_str())) ok = false;
+            if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
         }
     }
     if (ok && (!g_journal.stream || RemoveJournal())) {
@@ -1110,3 +1119,5 @@ void StoreChangeBeforeDurable() {
 }
 
 bool StoreChangeDefersSyncs() { return Active(); }
+
+bool StoreChangeOpen() { return !g_levels.empty(); }

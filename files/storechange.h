@@ -149,9 +149,12 @@ int StoreChangeBeforeSync();
 // first (so nothing changed later can be on the disk while the journal of a
 // change before it still is).
 void StoreChangeBeforeDurable();
-// Whether a change or batch is open: replacements then leave the sync of
-// their temporary file to the commit.
+// Whether a change or batch keeps what the layer changes now (not while the
+// journal itself is written or a level rolls back): replacements then leave
+// the sync of their temporary file to the commit.
 bool StoreChangeDefersSyncs();
+// Whether a change or batch is open at all.
+bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).
 int StoreChangeBeginBatch();
 int StoreChangeEndBatch();

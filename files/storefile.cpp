@@ -264,7 +264,16 @@ int StoreRemove(const char* path) {
 
 int StoreRename(const char* from, const char* to) {
     if (!from || !to) return 0;
-    return RenameFile(from, to);
+    const bool deferred = StoreChangeOpen();
+    if (!RenameFile(from, to)) return 0;
+    // Alone, the rename is made durable at once: the new name's folder, then
+    // the old one's (inside a change its commit syncs them).
+    if (!deferred) {
+        const std::string a = FolderOfPath(to), b = FolderOfPath(from);
+        StoreSyncFolder(a.c_str());
+        if (b != a) StoreSyncFolder(b.c_str());
+    }
+    return 1;
 }
 
 int StoreMakeFolder(const char* path) {

@@ -82,7 +82,8 @@ using UniqueStoreFile = std::unique_ptr<FILE, StoreCloser>;
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of
-// the new name is replaced in one step.
+// the new name is replaced in one step. Outside a change the folders of both
+// names are synced afterwards (their results do not change the result).
 int StoreRename(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);

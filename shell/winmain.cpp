@@ -13,6 +13,7 @@
 #include "controls/table.h"
 #include "events/satellites.h"
 #include "files/modulepath.h"
+#include "files/storechange.h"
 #include "platform/kernel/winbase.h"
 #include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
@@ -125,6 +126,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                      "Noctivue 2 Error", MB_ICONSTOP);
         return 0;
     }
+
+    // A change of the user database that a crash interrupted is rolled back
+    // before any store is read.
+    StoreRecover();
 
     // 6. The custom window classes (their results are not needed).
     RegisterHyperTextClass(instance);

@@ -14,7 +14,9 @@
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
+using ferrimo::test::FaultTableRows;
 using ferrimo::test::ReadFileBytes;
+using ferrimo::test::RunFaultTableRow;
 using ferrimo::test::StoreTest;
 using ferrimo::test::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -79,46 +81,32 @@ int ChangeEverything() {
     return change.Commit();
 }
 
-struct ModeRun {
-    int mode;
-    std::size_t partial;
-    const char* name;
-};
-const std::vector<ModeRun> kModes = {
-    {kStoreFaultSingle, 0, "single"},         {kStoreFaultSingle, 1, "single/1"},
-    {kStoreFaultSingle, 3000, "single/3000"}, {kStoreFaultCrash, 0, "crash"},
-    {kStoreFaultCrash, 3000, "torn"},         {kStoreFaultPowerLoss, 0, "power loss"},
-    {kStoreFaultWritesFail, 0, "writes fail"}, {kStoreFaultWritesFail, 3000, "writes fail/3000"},
-};
-
-// Runs op at every write-side call k in every mode; after the run and the
-// recovery of the next start, the working folder must be the old one (op
-// failed) or the new one (op succeeded), with no journal left.
-void EveryFileOldOrNew(const std::function<void()>& setup, const std::function<int()>& op) {
-    setup();
-    const std::string before = Tree();
-    StoreFaultReset();
-    ASSERT_EQ(op(), 1);
-    const long calls = StoreFaultCalls();
-    ASSERT_EQ(StoreRecover(), kStoreRecoveryNone);
-    const std::string after = Tree();
-    ASSERT_NE(before, after);
-    for (const ModeRun& m : kModes) {
-        for (long k = 1; k <= calls; ++k) {
-            for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
-            setup();
-            StoreFaultReset();
-            StoreFaultArm(k, m.mode, m.partial);
-            const int result = op();
-            StoreFaultReset();
-            const int recovered = StoreRecover();
-            const std::string now = Tree();
-            EXPECT_TRUE(result == 1 ? now == after : now == before)
-                << m.name << " k=" << k << " of " << calls << " result=" << result << " recovery=" << recovered
-                << (now == before ? " (old)" : now == after ? " (new)" : " (neither)");
-        }
-    }
+// A folder renamed aside, a new one filled, the aside copy removed: the
+// shape of a restore.
+void LiveLog() {
+    fs::create_directories("user/log");
+    WriteFileBytes("user/log/a.idx", "live a");
+    WriteFileBytes("user/log/b.idx", "live b");
 }
+
+int RestoreShape() {
+    StoreChange change;
+    if (!change.Begun() || !StoreMakeFolder("tmp") || !StoreRename("user/log", "tmp/log")) return 0;
+    if (!StoreMakeFolder("user/log") || !StoreReplaceWith("user/log/a.idx", "restored a", 10)) return 0;
+    if (!DeleteDirectoryTree("tmp")) return 0;
+    return change.Commit();
+}
+
+// The fault table of the change itself, one test per operation and mode.
+std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
+    ferrimo::test::StoreOpCase every{"change every kind of file", Store, ChangeEverything, Tree};
+    every.journaled = true;
+    ferrimo::test::StoreOpCase aside{"a folder renamed aside and filled again", LiveLog, RestoreShape, Tree};
+    aside.journaled = true;
+    return {every, aside};
+}
+
+class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
 
 }  // namespace
 
@@ -188,27 +176,9 @@ TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
     EXPECT_EQ(Tree(), before);
 }
 
-TEST_F(StoreChangeTest, EveryFileOldOrNewInEveryFaultMode) {
-    EveryFileOldOrNew(Store, ChangeEverything);
-}
-
-TEST_F(StoreChangeTest, AFolderRenamedAsideAndFilledAgain) {
-    // A restore's shape: the live folder goes aside, a new one is filled,
-    // the aside copy is removed.
-    auto setup = [] {
-        fs::create_directories("user/log");
-        WriteFileBytes("user/log/a.idx", "live a");
-        WriteFileBytes("user/log/b.idx", "live b");
-    };
-    auto op = [] {
-        StoreChange change;
-        if (!change.Begun() || !StoreMakeFolder("tmp") || !StoreRename("user/log", "tmp/log")) return 0;
-        if (!StoreMakeFolder("user/log") || !StoreReplaceWith("user/log/a.idx", "restored a", 10)) return 0;
-        if (!DeleteDirectoryTree("tmp")) return 0;
-        return change.Commit();
-    };
-    EveryFileOldOrNew(setup, op);
-}
+TEST_P(StoreChangeFaults, EveryFileOldOrNewAfterRecovery) { RunFaultTableRow(ChangeCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, StoreChangeFaults, ::testing::ValuesIn(FaultTableRows(ChangeCases())),
+                         ferrimo::test::FaultTableRowName);
 
 TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
     WriteFileBytes("a.bin", "a0");
@@ -254,7 +224,6 @@ TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
 
 TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     WriteFileBytes("old.bin", "old");
-    const std::string before = Tree();
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreBeginBatch(), 0);
     {
@@ -293,15 +262,23 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
 
-    // A failed sync at the end rolls the batch back at once.
+    // A failed sync at the end rolls the batch back at once: the last sync,
+    // before the journal's close and removal.
+    StoreSyncFolder(".");
     ASSERT_EQ(StoreBeginBatch(), 1);
     ASSERT_EQ(StoreReplaceWith("old.bin", "o4", 2), 1);
-    StoreFaultArm(3, kStoreFaultSingle, 0);
+    StoreFaultReset();
+    ASSERT_EQ(StoreEndBatch(), 1);
+    const long calls = StoreFaultCalls();
+    StoreSyncFolder(".");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_EQ(StoreReplaceWith("old.bin", "o5", 2), 1);
+    StoreFaultReset();
+    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
     EXPECT_EQ(StoreEndBatch(), 0);
     StoreFaultReset();
-    EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
+    EXPECT_EQ(ReadFileBytes("old.bin"), "o4");
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
-    (void)before;
 }
 
 TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {

@@ -358,16 +358,15 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
         StoreSync(synced.get());                        // kept: "NEW synced"
         UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
         StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
+        StoreRename("renamed.bin", "other.bin");         // a rename alone syncs its folder: kept
         StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, and its folder: kept
         UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
         StoreWriteHere(made.get(), "made", 4);
         StoreSync(made.get());                           // its bytes synced, its name not: lost
         StoreRemove("removed.bin");                      // back
-        StoreRename("renamed.bin", "other.bin");         // back under its old name
         StoreMakeFolder("newfolder");                    // gone
-        StoreRename("f/moved.bin", "f/sub/moved.bin");   // durable with f/sub's sync below
-        StoreRemove("f/sub/away.bin");
-        StoreSyncFolder("f/sub");                        // and the removal with it
+        StoreRename("f/moved.bin", "f/sub/moved.bin");   // both folders synced: kept
+        StoreRemove("f/sub/away.bin");                   // back
     };
     setup();
     StoreFaultReset();
@@ -385,13 +384,13 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
     EXPECT_EQ(ReadFileBytes("f/whole.bin"), "whole");
     EXPECT_FALSE(fs::exists("made.bin"));
     EXPECT_EQ(ReadFileBytes("removed.bin"), "removed");
-    EXPECT_EQ(ReadFileBytes("renamed.bin"), "renamed");
-    EXPECT_FALSE(fs::exists("other.bin"));
+    EXPECT_FALSE(fs::exists("renamed.bin"));
+    EXPECT_EQ(ReadFileBytes("other.bin"), "renamed");
     EXPECT_FALSE(fs::exists("newfolder"));
     EXPECT_FALSE(fs::exists("strikes"));
     EXPECT_FALSE(fs::exists("f/moved.bin"));
     EXPECT_EQ(ReadFileBytes("f/sub/moved.bin"), "moved");
-    EXPECT_FALSE(fs::exists("f/sub/away.bin"));
+    EXPECT_EQ(ReadFileBytes("f/sub/away.bin"), "away");
     // As after a crash, nothing works any more.
     EXPECT_EQ(StoreRemove("synced.bin"), 0);
     StoreFaultReset();
@@ -430,12 +429,13 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
     EXPECT_EQ(StoreReplaceWith("store.bin", "synced", 6), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 3);
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 4);  // the journal, the folder, each file
+    StoreSyncFolder(".");                 // the journal's removal
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
         UniqueStoreFile file(StoreOpen(path, "rb"));
@@ -462,7 +462,7 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
         ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
         StoreFaultReset();
         EXPECT_EQ(StoreCommitReplace(&r), 1);
-        EXPECT_EQ(StoreFaultSyncs(), 1);
+        EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
     }
     EXPECT_TRUE(fs::is_fifo("piped.bin"));
     fs::remove("piped.bin");

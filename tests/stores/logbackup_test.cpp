@@ -171,10 +171,22 @@ TEST_F(LogBackupTest, AFailedPutBackKeepsTheSavedCopy) {
     StoreFaultReset();
     ASSERT_EQ(RestoreLogStore("bk", "bad"), -501);
     const long calls = StoreFaultCalls();
-    // The last write of the put-back fails, and every one after it.
-    StoreFaultArm(calls, kStoreFaultCrash, 0);
-    EXPECT_EQ(RestoreLogStore("bk", "bad"), -1);
-    StoreFaultReset();
+    // The last write-side call of the put-back fails, and every one after
+    // it: the last k whose crash the put-back reports (the save area's
+    // removal follows the put-back).
+    long k = calls;
+    for (; k > 0; --k) {
+        fs::remove_all("user");
+        fs::remove_all("tmp");
+        fs::create_directory("user");
+        WriteLiveLog();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultCrash, 0);
+        const int result = RestoreLogStore("bk", "bad");
+        StoreFaultReset();
+        if (result == -1) break;
+    }
+    ASSERT_GT(k, 0);
     ASSERT_TRUE(fs::exists("tmp/log"));
 
     // The next restore keeps it aside; every saved file is there.
