@@ -233,6 +233,7 @@ struct Level {
 struct Journal {
     FILE* stream = nullptr;   // open while the file exists for the open change
     std::size_t written = 0;  // steps of level 0 in the file
+    std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
     bool synced = true;       // the bytes written are on the disk
     bool named = true;        // its name is on the disk
@@ -390,7 +391,24 @@ bool WriteJournal(bool durable) {
         if (!SyncWorkingFolder() && !SyncWorkingFolder()) return fail();
         g_journal.named = true;
     }
+    g_journal.durable = g_journal.written;
     return true;
+}
+
+// Whether a step not yet on the disk names a file or folder that readers
+// see. The steps of a replacement's temporary file need not wait for a sync
+// of their own: the temporary file is not there after a power loss unless a
+// sync of its folder made it so, and the next sync of the journal comes
+// before any such sync.
+bool VisibleStepsPending() {
+    const Level& level = g_levels[0];
+    for (std::size_t i = g_journal.durable; i < level.steps.size(); ++i) {
+        const StoreJournalStep& s = level.steps[i];
+        if (s.kind != kJournalFileAbsent) return true;
+        auto t = level.files.find(KeyOf(s.path));
+        if (t == level.files.end() || !t->second.temporary) return true;
+    }
+    return false;
 }
 
 // Before a call changes what readers see (visible) or only a temporary file:
@@ -399,7 +417,7 @@ bool WriteJournal(bool durable) {
 bool Protect(bool visible) {
     if (g_levels.empty() || g_capturing == 0) return true;
     if (g_journal.failed) return false;
-    return WriteJournal(visible && !g_levels[0].batch);
+    return WriteJournal(visible && !g_levels[0].batch && VisibleStepsPending());
 }
 
 // Removes the journal of the level that ended. Its removal reaches the disk
@@ -1104,6 +1122,16 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
            })
                ? 1
                : 0;
+}
+
+int StoreChangeKeep(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative);
+        return true;
+    });
+    return 1;
 }
 
 int StoreChangeBeforeSync() {

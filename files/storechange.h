@@ -56,6 +56,13 @@ int StoreChangeCommit();
 int StoreChangeRollback();
 // The open change levels (a batch is not one).
 int StoreChangeDepth();
+// Keeps what the file (or its absence) is now as the open change's record of
+// it, before the routine touches it. Optional: a routine that names the
+// files it is about to change first has them all in the journal's first
+// write, which then needs one sync; without it, a file first touched after
+// the journal reached the disk costs a further sync. 1 (also when no change
+// is open or the path lies outside the working folder).
+int StoreChangeKeep(const char* path);
 
 // A change as a scope: begun by the constructor, rolled back by the
 // destructor unless committed. A store routine:
