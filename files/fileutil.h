@@ -38,8 +38,8 @@ std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern)
 int CopyDirectoryFiles(const char* source, const char* destination);
 
 // Deletes everything below folder and then folder itself, each through the
-// write layer (StoreRemove, StoreRemoveFolder): 1, or 0 at the first file or
-// sub-folder that cannot be deleted. A symbolic link inside is removed as a
+// write layer (StoreRemove, StoreRemoveFolder; a step that fails is tried once
+// more): 1, or 0 at the first file or sub-folder that cannot be deleted. A symbolic link inside is removed as a
 // link; what it points to is never entered.
 int DeleteDirectoryTree(const char* folder);
 

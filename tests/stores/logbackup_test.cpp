@@ -269,10 +269,12 @@ TEST_P(LogRestoreFaults, RestoreUnderFaults) {
     clear();
     setup();
     const std::string before = RestoreState();
+    const std::string liveBefore = LogTree();
     StoreFaultReset();
     ASSERT_EQ(RestoreLogStore("bk", "d"), 1);
     const long calls = StoreFaultCalls();
     const std::string after = RestoreState();
+    const std::string liveAfter = LogTree();
     for (long k = 1; k <= calls; ++k) {
         clear();
         setup();
@@ -281,9 +283,14 @@ TEST_P(LogRestoreFaults, RestoreUnderFaults) {
         const int result = RestoreLogStore("bk", "d");
         StoreFaultReset();
         const std::string now = RestoreState();
+        // After a crash nobody sees the result. A crash while the live log
+        // is saved, or while the save area is removed after the restore,
+        // leaves the live log old or new and the save area half made or half
+        // removed (its removal is a write-side call as well).
+        const bool crash = mode == kStoreFaultCrash;
         const bool ok = (result == 1 && now == after) || (result != 1 && now == before) ||
-                        (mode == kStoreFaultCrash && now == after) ||
-                        (result == -1 && SavedCopyKept(mode, before, after, now));
+                        (crash && (LogTree() == liveBefore || LogTree() == liveAfter)) ||
+                        ((result == -1 || crash) && SavedCopyKept(mode, before, after, now));
         EXPECT_TRUE(ok) << "k=" << k << " of " << calls << " result=" << result;
     }
 }
