@@ -34,7 +34,6 @@ constexpr int kEntries = kLogBenchEntries;
 constexpr int kObjects = kLogBenchObjects;
 
 bool AddAll() {
-    if (!LinkBenchCatalogs()) return false;
     const LogBenchSites sites;
     for (int i = 0; i < kEntries; ++i) {
         LogEntryRecord rec = LogBenchEntry(sites, i);
@@ -93,6 +92,7 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir dir;
         std::filesystem::create_directory("user");
+        if (!LinkBenchCatalogs()) state.SkipWithError("the demo catalogs cannot be linked");
         if (!AddAll()) state.SkipWithError("add failed");
 
         // The search over every class, one night in ten (the night of the

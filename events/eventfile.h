@@ -279,9 +279,10 @@ int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record
 // EndEventInserts writes the result once, by replacing the file: its head
 // with the new count, the records, and the old file's bytes beyond them, the
 // very bytes the inserts would have left in place. Until then the file is
-// untouched, so a crash leaves the old file whole. One run at a time; end it
-// before the stream is closed (the stream then stands on the old file: close
-// it and open the file again).
+// untouched, so a crash leaves the old file whole. One run at a time; while
+// it is open the stream takes nothing but InsertEventRecord; end it before
+// the stream is closed (the stream then stands on the old file: close it and
+// open the file again).
 // Begin: 1, or 0 (no run: the inserts go to the file) when a run is open
 // already, the stream is not on the head's file, or the file is shorter than
 // the head's count.

@@ -2,7 +2,6 @@
 #include "platform/kernel/fileio.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
