@@ -144,7 +144,8 @@ std::string InsertFixedEvents(uint8_t kind, bool inRun) {
     EventRecord later = event;
     later.time += 1.0;
     later.subEvents[0].time += 1.0;
-    for (const EventRecord* r : {&event, &event, &later}) InsertEventRecord(file, &head, r);
+    const EventRecord* const inserts[] = {&event, &event, &later};
+    for (const EventRecord* r : inserts) InsertEventRecord(file, &head, r);
     if (run && !EndEventInserts(file, &head)) __builtin_trap();
     std::fclose(file);
     std::string bytes;
