@@ -119,7 +119,8 @@ bool TimesAreFinite(const EventRecord& record) {
 }
 
 // Finds where the record goes among the first count records, each read by
-// read(index, record) (false when it cannot be read): FindEventSlot's result.
+// read(index), which gives the record or null when it cannot be read (the
+// record stays valid until the next read): FindEventSlot's result.
 template <typename Read>
 int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t* slot) {
     if (!slot) return -1;
@@ -128,7 +129,7 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
     if (count == 0) return 0;
 
     const double time = record->time;
-    EventRecord stored;
+    const EventRecord* stored = nullptr;
 
     // Bisection for the slot; it stops at the first stored record within the
     // window.
@@ -143,8 +144,8 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
     bool met = false;
     for (int pass = 0; pass < passes || settle != 0; ++pass) {
         at = index;
-        if (!read(static_cast<int32_t>(at), &stored)) return -1;
-        lastTime = stored.time;
+        if (!(stored = read(static_cast<int32_t>(at)))) return -1;
+        lastTime = stored->time;
         h /= 2;
         if (std::fabs(time - lastTime) < kSameEventWindow) {
             met = true;
@@ -167,23 +168,23 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
     int64_t lo = at;
     int64_t after = -1;
     for (int64_t i = at - 1; i >= 0; --i) {
-        if (!read(static_cast<int32_t>(i), &stored)) return -1;
-        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
-        if (SameEvent(*record, stored)) {
+        if (!(stored = read(static_cast<int32_t>(i)))) return -1;
+        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
+        if (SameEvent(*record, *stored)) {
             *slot = static_cast<int32_t>(i);
             return 0;
         }
         lo = i;
-        if (stored.time <= time) after = std::max(after, i + 1);
+        if (stored->time <= time) after = std::max(after, i + 1);
     }
     for (int64_t i = at; i < count; ++i) {
-        if (!read(static_cast<int32_t>(i), &stored)) return -1;
-        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
-        if (SameEvent(*record, stored)) {
+        if (!(stored = read(static_cast<int32_t>(i)))) return -1;
+        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
+        if (SameEvent(*record, *stored)) {
             *slot = static_cast<int32_t>(i);
             return 0;
         }
-        if (stored.time <= time) after = std::max(after, i + 1);
+        if (stored->time <= time) after = std::max(after, i + 1);
     }
     int64_t place = at;
     if (after >= 0)
@@ -325,65 +326,80 @@ int ReadEventRecord(FILE* file, int32_t index, EventRecord* record) {
 int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t* slot) {
     if (slot) *slot = 0;
     if (!file) return -1;
-    return FindSlotWith([file](int32_t index, EventRecord* out) { return ReadEventRecord(file, index, out) == 1; },
-                        record, count, slot);
+    EventRecord stored;
+    return FindSlotWith(
+        [file, &stored](int32_t index) { return ReadEventRecord(file, index, &stored) ? &stored : nullptr; }, record,
+        count, slot);
 }
 
 namespace {
 
-// The counted records of an event file held in memory for a run of inserts,
-// as a gap buffer: the records before the gap, a gap of free slots, the
-// records after it. An insert moves the gap to its slot, so a run of inserts
-// in time order moves each record once, not once for every insert.
+// The counted records of an event file held in memory for a run of inserts:
+// the records themselves in a pool that only grows (the file's, then each
+// new one), and their order as a gap buffer of pool positions (the positions
+// before the gap, a gap of free slots, the positions after it). An insert
+// moves the gap to its slot, so a run of inserts in time order moves each
+// position once, not once for every insert, and a move is of four bytes, not
+// of a record.
 class RecordGapBuffer {
 public:
     void Assign(const unsigned char* bytes, std::size_t count) {
-        slots_.resize(count);
-        if (count) std::memcpy(slots_.data(), bytes, count * sizeof(EventRecord));
+        pool_.resize(count);
+        if (count) std::memcpy(pool_.data(), bytes, count * sizeof(EventRecord));
+        order_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
         gapStart_ = gapEnd_ = count;
     }
-    std::size_t Size() const { return slots_.size() - (gapEnd_ - gapStart_); }
-    EventRecord* At(std::size_t i) { return slots_.data() + (i < gapStart_ ? i : i + (gapEnd_ - gapStart_)); }
-    void Insert(std::size_t at, const EventRecord& record) {
+    std::size_t Size() const { return order_.size() - (gapEnd_ - gapStart_); }
+    EventRecord* At(std::size_t i) { return &pool_[order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]]; }
+    // False when the pool cannot grow by one (its positions are 32-bit).
+    bool Insert(std::size_t at, const EventRecord& record) {
+        if (pool_.size() >= UINT32_MAX) return false;
         if (gapStart_ == gapEnd_) Grow();
         MoveGapTo(at);
-        std::memcpy(slots_.data() + gapStart_++, &record, sizeof record);
+        order_[gapStart_++] = static_cast<uint32_t>(pool_.size());
+        pool_.push_back(record);
+        return true;
     }
     // Appends the records, in their order, to bytes.
     void AppendTo(std::string* bytes) const {
-        const char* data = reinterpret_cast<const char*>(slots_.data());
-        bytes->append(data, gapStart_ * sizeof(EventRecord));
-        bytes->append(data + gapEnd_ * sizeof(EventRecord), (slots_.size() - gapEnd_) * sizeof(EventRecord));
+        auto append = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                bytes->append(reinterpret_cast<const char*>(&pool_[order_[i]]), sizeof(EventRecord));
+        };
+        append(0, gapStart_);
+        append(gapEnd_, order_.size());
     }
 
 private:
     void MoveGapTo(std::size_t at) {
-        EventRecord* data = slots_.data();
+        uint32_t* data = order_.data();
         if (at < gapStart_) {
-            // Records at .. gapStart - 1 move to the end of the gap.
+            // Positions at .. gapStart - 1 move to the end of the gap.
             const std::size_t n = gapStart_ - at;
-            std::memmove(data + gapEnd_ - n, data + at, n * sizeof(EventRecord));
+            std::memmove(data + gapEnd_ - n, data + at, n * sizeof *data);
             gapStart_ -= n;
             gapEnd_ -= n;
         } else if (at > gapStart_) {
-            // As many records after the gap move before it.
+            // As many positions after the gap move before it.
             const std::size_t n = at - gapStart_;
-            std::memmove(data + gapStart_, data + gapEnd_, n * sizeof(EventRecord));
+            std::memmove(data + gapStart_, data + gapEnd_, n * sizeof *data);
             gapStart_ += n;
             gapEnd_ += n;
         }
     }
     void Grow() {
-        const std::size_t size = slots_.size();
+        const std::size_t size = order_.size();
         const std::size_t more = std::max<std::size_t>(64, size / 2);
-        slots_.resize(size + more);
-        // The records after the gap move to the new end.
-        EventRecord* data = slots_.data();
-        std::memmove(data + gapEnd_ + more, data + gapEnd_, (size - gapEnd_) * sizeof(EventRecord));
+        order_.resize(size + more);
+        // The positions after the gap move to the new end.
+        uint32_t* data = order_.data();
+        std::memmove(data + gapEnd_ + more, data + gapEnd_, (size - gapEnd_) * sizeof *data);
         gapEnd_ += more;
     }
 
-    std::vector<EventRecord> slots_;
+    std::vector<EventRecord> pool_;
+    std::vector<uint32_t> order_;
     std::size_t gapStart_ = 0;
     std::size_t gapEnd_ = 0;
 };
@@ -411,12 +427,11 @@ int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
         count == std::numeric_limits<int32_t>::max())
         return 0;
     int32_t slot = 0;
+    // The search reads the records where they lie (its comparisons use no
+    // sub-event count, the one field a read from the file bounds).
     const int found = FindSlotWith(
-        [count](int32_t index, EventRecord* out) {
-            if (index < 0 || index >= count) return false;
-            std::memcpy(out, g_run.records.At(static_cast<std::size_t>(index)), sizeof *out);
-            out->subEventCount = BoundedSubEventCount(out->subEventCount);
-            return true;
+        [count](int32_t index) -> const EventRecord* {
+            return index >= 0 && index < count ? g_run.records.At(static_cast<std::size_t>(index)) : nullptr;
         },
         record, count, &slot);
     if (found < 0) return 0;
@@ -425,7 +440,7 @@ int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
         std::memcpy(g_run.records.At(static_cast<std::size_t>(slot)), record, sizeof *record);
         return 0;
     }
-    g_run.records.Insert(static_cast<std::size_t>(slot), *record);
+    if (!g_run.records.Insert(static_cast<std::size_t>(slot), *record)) return 0;
     head->count = count + 1;
     return 1;
 }
