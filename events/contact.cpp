@@ -69,6 +69,34 @@ struct BodyPlace {
     BodyPosition body;
 };
 
+// The apparent geocentric ecliptic longitude and latitude of date of a body
+// whose geocentric place is in b: nutation and, for the Sun and the planets,
+// annual aberration (with the eccentricity terms), referred to the true
+// obliquity. The Earth's shadow lies opposite the Sun's apparent place: the
+// Sun's aberration carried over, not that of the antisolar direction, which
+// has the other sign. Conjunctions and oppositions are instants of equal or
+// opposite apparent longitudes, as the almanacs give them; with geometric
+// longitudes the Sun's and the planet's aberration add at an opposition
+// instead of cancelling, which moves it by a quarter of an hour.
+void ApparentEclipticOfDate(const TimeContext* t, const BodyPosition& b, double* longitude, double* latitude) {
+    BodyPosition p = b;
+    const bool shadow = b.body == kBodyEarthShadow;
+    if (shadow) {
+        p.body = kBodySun;
+        p.geoLongitude = b.geoLongitude - kPi;
+        p.geoLatitude = -b.geoLatitude;
+    }
+    // The Earth's centre: no parallax.
+    static const LocationRecord centre{};
+    ComputeApparentPlace(&centre, t, &p);
+    double ra = p.apparentRightAscension, dec = p.apparentDeclination;
+    if (shadow) {
+        ra += kPi;
+        dec = -dec;
+    }
+    ConvertEquatorialToEcliptic(t, ra, dec, longitude, latitude, kApparentPlace);
+}
+
 // The Sun, Moon, planets and Earth shadow. False when the ephemeris gives
 // no place.
 bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, EclipticPosition earth,
@@ -84,8 +112,7 @@ bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, Eclip
     switch (s->placeKind) {
     case kContactGeocentricJ2000:
         if (s->separationMode == kContactLongitude) {
-            ra = b.geoLongitude;
-            dec = b.geoLatitude;
+            ApparentEclipticOfDate(t, b, &ra, &dec);
         } else {
             ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
         }
@@ -137,12 +164,13 @@ bool MinorBodyPlace(ContactSearch* s, const LocationRecord* site, int k, BodyPla
     switch (s->placeKind) {
     case kContactGeocentricJ2000:
         if (s->separationMode == kContactLongitude) {
-            // Compared with the ecliptic longitudes of date of the Sun, the
-            // Earth shadow and the planets: carried to the start's epoch and
+            // Compared with the apparent ecliptic longitudes of date of the
+            // Sun, the Earth shadow and the planets: carried to the start's
+            // epoch, made apparent (nutation and annual aberration) and
             // turned into ecliptic longitude and latitude of date.
-            ApplyPrecession(&s->forward, &ra, &dec, 0.0, 0.0, 0);
+            ApparentPlaceOfJ2000(&s->forward, nullptr, t, 0.0, 0.0, 0.0, &ra, &dec);
             double longitude = 0.0, latitude = 0.0;
-            ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kMeanPlace);
+            ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kApparentPlace);
             ra = longitude;
             dec = latitude;
         }
