@@ -14,9 +14,15 @@
 // their vector-function names: two lanes (any x86-64 processor) and four
 // lanes (AVX2). Called through the global offset table directly, not through
 // a stub of the procedure linkage table: a jump less per call, which counts
-// at hundreds of calls an instant.
-extern "C" __attribute__((noplt)) __m128d _ZGVbN2v_cos(__m128d x);
-extern "C" __attribute__((noplt, target("avx2"))) __m256d _ZGVdN4v_cos(__m256d x);
+// at hundreds of calls an instant (GCC's attribute; clang has only the
+// option).
+#if defined(__clang__)
+#define FERRIMO_NO_PLT
+#else
+#define FERRIMO_NO_PLT __attribute__((noplt))
+#endif
+extern "C" FERRIMO_NO_PLT __m128d _ZGVbN2v_cos(__m128d x);
+extern "C" FERRIMO_NO_PLT __attribute__((target("avx2"))) __m256d _ZGVdN4v_cos(__m256d x);
 #endif
 
 namespace {
