@@ -28,6 +28,7 @@ long g_failAt = 0;         // the call that fails, 0 = none armed
 int g_mode = 0;            // kStoreFaultSingle or kStoreFaultCrash
 std::size_t g_partial = 0; // bytes that the failing write still puts into the file
 bool g_fired = false;
+bool g_diskSyncs = true;    // StoreSetDiskSyncs: whether a sync waits for the disk
 
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
 
@@ -52,10 +53,14 @@ int SeekTo(FILE* file, int64_t offset) {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
+// Every sync of the layer: a counted write-side call that flushes the stream
+// and then, unless disk syncs are off, waits for the disk. A null stream (a
+// file that would not open) fails after being counted.
 int SyncFile(FILE* file) {
     ++g_syncs;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    if (fflush(file) != 0) return 0;
+    if (!file || fflush(file) != 0) return 0;
+    if (!g_diskSyncs) return 1;
     return fsync(fileno(file)) == 0 ? 1 : 0;
 }
 
@@ -173,6 +178,10 @@ long StoreFaultCalls() { return g_calls; }
 long StoreFaultSyncs() { return g_syncs; }
 
 int StoreFaultFired() { return g_fired ? 1 : 0; }
+
+void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
+
+bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
@@ -605,12 +614,8 @@ int StoreEndBatch() {
     for (const std::string& path : g_batch.created) {
         // A new file that a later step of the batch removed again has nothing to keep.
         if (!FileExists(path.c_str())) continue;
-        if (NextWriteCall() != CallOutcome::kProceed) {
-            ok = 0;
-            continue;
-        }
         UniqueFile file(PlatformFopen(path.c_str(), "rb"));
-        if (!file || fsync(fileno(file.get())) != 0) ok = 0;
+        if (!SyncFile(file.get())) ok = 0;
     }
     g_batch = Batch{};
     PlatformKeepFolderListings(false);

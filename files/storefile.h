@@ -35,6 +35,16 @@ long StoreFaultSyncs();
 // 1 when the armed fault has fired.
 int StoreFaultFired();
 
+// ---- Disk syncs ---------------------------------------------------------------
+// Whether a sync of the layer waits until the file is on the disk (on unless
+// turned off). Only the test programs turn it off, so that a test does not
+// wait on the disk: a sync is then still a counted write-side call, which the
+// fault hook can make fail and StoreFaultSyncs counts, and it still flushes
+// the stream; only the wait for the disk is left out. The program, its tools
+// and the benchmarks keep it on.
+void StoreSetDiskSyncs(bool on);
+bool StoreDiskSyncs();
+
 // ---- Streams ------------------------------------------------------------------
 
 // Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.

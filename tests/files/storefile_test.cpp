@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -385,4 +387,53 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
         EXPECT_EQ(StoreBeginBatch(), 1);
         EXPECT_EQ(StoreEndBatch(), 1);
     }
+}
+
+// The test programs leave out the wait for the disk at each sync (their main
+// turns disk syncs off); this test turns it on again. A replaced file and the
+// new files of a batch, synced for real, read back whole after a reopen; and a
+// file that cannot be synced (a named pipe) fails its commit only when the
+// sync reaches the disk, while the call is counted as a sync either way.
+TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
+    const bool before = StoreDiskSyncs();
+    StoreSetDiskSyncs(true);
+    ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
+    EXPECT_EQ(StoreReplaceWith("store.bin", "synced", 6), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 1);
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
+    EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
+    EXPECT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 3);
+    const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
+    for (const auto& [path, bytes] : written) {
+        UniqueStoreFile file(StoreOpen(path, "rb"));
+        ASSERT_TRUE(file) << path;
+        std::string read;
+        EXPECT_EQ(StoreReadAll(file.get(), &read), 1) << path;
+        EXPECT_EQ(read, bytes) << path;
+    }
+
+    ASSERT_EQ(mkfifo("pipe.tmp", 0600), 0);
+    {
+        StoreReplacement r;
+        ASSERT_NE(StoreBeginReplace(&r, "store.bin", "pipe.tmp"), nullptr);
+        StoreFaultReset();
+        EXPECT_EQ(StoreCommitReplace(&r), 0);
+        EXPECT_EQ(StoreFaultSyncs(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("store.bin"), "synced");
+    EXPECT_FALSE(fs::exists("pipe.tmp"));
+    StoreSetDiskSyncs(false);
+    ASSERT_EQ(mkfifo("pipe.tmp", 0600), 0);
+    {
+        StoreReplacement r;
+        ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
+        StoreFaultReset();
+        EXPECT_EQ(StoreCommitReplace(&r), 1);
+        EXPECT_EQ(StoreFaultSyncs(), 1);
+    }
+    EXPECT_TRUE(fs::is_fifo("piped.bin"));
+    fs::remove("piped.bin");
+    StoreSetDiskSyncs(before);
 }

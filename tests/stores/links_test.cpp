@@ -722,19 +722,15 @@ std::vector<StoreOpCase> LinkFaultCases() {
     return cases;
 }
 
-bool IsRestoreCase(const StoreOpCase& c) { return c.name == "restore"; }
+// One test per operation and fault mode (a restore makes many more
+// write-side calls than the others).
+class LinksFaultTable : public LinksTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_F(LinksTest, FailuresLeaveTheStoreAsItWas) {
-    std::vector<StoreOpCase> cases = LinkFaultCases();
-    std::erase_if(cases, IsRestoreCase);
-    RunFaultTable(cases);
+TEST_P(LinksFaultTable, FailuresLeaveTheStoreAsItWasOrARestoreItsSavedCopy) {
+    RunFaultTableRow(LinkFaultCases(), GetParam());
 }
 
-// Apart, as it makes many more write-side calls than the others.
-TEST_F(LinksTest, AFailedRestoreLeavesTheLiveStoreOrItsSavedCopy) {
-    std::vector<StoreOpCase> cases = LinkFaultCases();
-    std::erase_if(cases, [](const StoreOpCase& c) { return !IsRestoreCase(c); });
-    RunFaultTable(cases);
-}
+INSTANTIATE_TEST_SUITE_P(Each, LinksFaultTable, ::testing::ValuesIn(FaultTableRows(LinkFaultCases())),
+                         FaultTableRowName);
 
 }  // namespace

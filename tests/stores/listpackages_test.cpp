@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -99,14 +100,15 @@ int Export(const char* path, int16_t slot, uint32_t flags, void (*progress)(int3
 }
 
 // Begin, every step, end: the step results, with the end's result last.
-std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFailure = 1) {
+std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFailure = 1,
+                           const char* imageFolder = "images") {
     ListPackageImport state;
     StoreFileHeader header;
     std::vector<int> results;
     if (!BeginListPackageImport(&state, path, percent, &header, nullptr)) return {-9};
     int r = 1;
     while (r == 1) {
-        r = ImportListPackageStep(&state, "images");
+        r = ImportListPackageStep(&state, imageFolder);
         results.push_back(r);
     }
     results.push_back(EndListPackageImport(&state, r < 0 ? discardAfterFailure : 0));
@@ -116,11 +118,12 @@ std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFa
 // Another user database in this working folder: "user" made afresh with the
 // stores of database (none when null), then the package (kept beside it)
 // imported there. The results as ImportAll gives them.
-std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database) {
+std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database,
+                                         const char* imageFolder = "images") {
     fs::remove_all("user");
     fs::create_directory("user");
     if (database) WriteUserDatabase(*database);
-    return ImportAll(path, 100);
+    return ImportAll(path, 100, 1, imageFolder);
 }
 
 int32_t g_ticks = 0;
@@ -332,58 +335,42 @@ TEST_F(ListPackageTest, UserObjectsArriveUnderThisDatabasesIds) {
     EXPECT_EQ(MarkUserIdsInLists(kObjectUserStar, nullptr, 4), -1);
 }
 
-// Empties the working folder but for nothing (the package lies above it).
-void ClearDiscardFolder() {
-    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-    fs::create_directory("user");
+// The lists of the import fault table: "Other" and the "Spring" that the
+// package replaces.
+void ExistingLists() {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 2, {7, 8}}}));
+    ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
+    ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91)}));
+    ASSERT_TRUE(WriteDescription(1, "old words"));
 }
 
-TEST_F(ListPackageTest, ImportFaultTable) {
-    // Beside the working folder (the table empties it), named after it.
-    const fs::path here = fs::current_path();
-    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
-    ListPackageFixture p = SpringPackage();
-    ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(p)));
-    auto existing = []() {
-        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 2, {7, 8}}}));
-        ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
-        ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91)}));
-        ASSERT_TRUE(WriteDescription(1, "old words"));
+// An import of the package at path run to its end (1), or discarded after
+// its last step (0, the lists as before).
+std::function<int()> ImportRun(const std::string& path, int discard) {
+    return [path, discard]() {
+        ListPackageImport state;
+        StoreFileHeader header;
+        if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
+        int r = 1;
+        while (r == 1) r = ImportListPackageStep(&state, "images");
+        const int end = EndListPackageImport(&state, r < 0 || discard);
+        return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
     };
+}
+
+// The cases of the import fault table: a package of "Spring" at pkg, and one
+// at partsPkg whose user star has a note and a link (the cheapest of the
+// parts to walk), so that its import writes into those stores, whose failures
+// end the import like the list's own.
+std::vector<StoreOpCase> ImportFaultCases(const std::string& pkg, const std::string& partsPkg) {
     auto fresh = []() {
         ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}}));
         ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
     };
-    auto runOf = [](const std::string& path, int discard) {
-        return [path, discard]() {
-            ListPackageImport state;
-            StoreFileHeader header;
-            if (!BeginListPackageImport(&state, path.c_str(), 50, &header, nullptr)) return 0;
-            int r = 1;
-            while (r == 1) r = ImportListPackageStep(&state, "images");
-            const int end = EndListPackageImport(&state, r < 0 || discard);
-            return r == 0 && end == 1 && !discard ? 1 : 0;  // with discard: 0, the lists as before
-        };
-    };
-    auto run = [&](int discard) { return runOf(pkg, discard); };
-
-    // A package of "Spring" whose user star has a note and a link (the
-    // cheapest of the parts to walk): its import writes into those stores,
-    // whose failures end the import like the list's own.
-    const std::string partsPkg = pkg + ".parts";
-    {
-        WriteUserDatabase(SampleUserDatabase());
-        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
-        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
-        const ObjectRecord star = Object(12, 2);
-        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
-        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
-        ASSERT_EQ(Export(partsPkg.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
-    }
     // The notes store made beforehand, so that the table walks the import's
     // own writes.
-    auto existingWithDatabase = [existing]() {
-        existing();
+    auto existingWithDatabase = []() {
+        ExistingLists();
         WriteUserDatabase(OtherUserDatabase());
         NoteIndexLists notes;
         LoadNoteIndexes(&notes);
@@ -402,22 +389,66 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         return mode == kStoreFaultCrash && ReadFileBytes(ListFileName(0)) == ListFileBytes({ListObject(1)}) &&
                ReadFileBytes(kIndexFileName).substr(2, 58) == ListSlotBytes(ListSlotFixture{"Other", 1, {1, 1}});
     };
-    RunFaultTable({
-        {"import over a new list", fresh, run(0), state, true, othersKept},
-        {"import over an existing list", existing, run(0), state, true, savedWhole},
-        {"import of every part over an existing list", existingWithDatabase, runOf(partsPkg, 0), state, true,
+    return {
+        {"import over a new list", fresh, ImportRun(pkg, 0), state, true, othersKept},
+        {"import over an existing list", ExistingLists, ImportRun(pkg, 0), state, true, savedWhole},
+        {"import of every part over an existing list", existingWithDatabase, ImportRun(partsPkg, 0), state, true,
          savedWhole},
-    });
+    };
+}
 
-    // A discard under every fault: the old list is back whole, or (when the
-    // put-back failed) still kept whole under "tmp/listimport".
+// The packages of the import fault table, beside the working folder (the
+// table empties it) and named after it; removed at the end.
+class ListImportFaultTable : public ListPackageTest, public ::testing::WithParamInterface<FaultTableRow> {
+protected:
+    void SetUp() override {
+        ListPackageTest::SetUp();
+        const fs::path here = fs::current_path();
+        pkg_ = (here.parent_path() / (here.filename().string() + ".pkg")).string();
+        partsPkg_ = pkg_ + ".parts";
+        ASSERT_TRUE(WriteFileBytes(pkg_, ListPackageBytes(SpringPackage())));
+        WriteUserDatabase(SampleUserDatabase());
+        ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Spring", 1, {7, 8}}}));
+        ASSERT_TRUE(WriteListFile(0, {Typed(12, 2)}));
+        const ObjectRecord star = Object(12, 2);
+        ASSERT_GE(AddNote(12, 2, "Pair", "close"), 0);
+        ASSERT_EQ(AddLink(&star, "https://example.org/pair", "pair"), 1);
+        ASSERT_EQ(Export(partsPkg_.c_str(), 0, kListPackageNotes | kListPackageLinks), 1);
+    }
+    void TearDown() override {
+        fs::remove(pkg_);
+        fs::remove(partsPkg_);
+        ListPackageTest::TearDown();
+    }
+    std::string pkg_, partsPkg_;
+};
+
+TEST_P(ListImportFaultTable, ImportFaultTable) { RunFaultTableRow(ImportFaultCases(pkg_, partsPkg_), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, ListImportFaultTable, ::testing::ValuesIn(FaultTableRows(ImportFaultCases("", ""))),
+                         FaultTableRowName);
+
+// Empties the working folder but for nothing (the package lies above it).
+void ClearDiscardFolder() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    fs::create_directory("user");
+}
+
+// A discard under every fault: the old list is back whole, or (when the
+// put-back failed) still kept whole under "tmp/listimport".
+TEST_F(ListPackageTest, ADiscardUnderEveryFaultKeepsTheOldList) {
+    // Beside the working folder, named after it.
+    const fs::path here = fs::current_path();
+    const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
+    ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(SpringPackage())));
+    const auto run = ImportRun(pkg, 1);
     for (long k = 1;; ++k) {
         ClearDiscardFolder();
-        existing();
+        ExistingLists();
         const std::string before = ListStoreState();
         StoreFaultReset();
         StoreFaultArm(k, kStoreFaultSingle, 0);
-        const int result = run(1)();
+        const int result = run();
         const bool fired = StoreFaultFired();
         StoreFaultReset();
         const std::string now = ListStoreState();
@@ -427,7 +458,6 @@ TEST_F(ListPackageTest, ImportFaultTable) {
         if (!fired) break;
     }
     fs::remove(pkg);
-    fs::remove(partsPkg);
 }
 
 // ---- Parts ----
@@ -612,6 +642,49 @@ TEST_F(ListPackageTest, EveryPartTravelsIntoAnEmptyFolder) {
         EXPECT_EQ(ReadFileBytes("images/" + o.name + ".png"), o.name + " image");
         EXPECT_EQ(LogEntriesOf(o.type, id), 2) << o.name;
     }
+}
+
+// The default image folder of a database that has no "user/images" yet is
+// made before the first image is written: the list arrives whole.
+TEST_F(ListPackageTest, AnImageIntoADatabaseWithoutImagesImportsWhole) {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Night", 1, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(6, 9)}));
+    ASSERT_TRUE(WriteFileBytes("pics/m31.png", "m31 image"));
+    const ObjectRecord galaxy = Object(6, 9);
+    ASSERT_EQ(AddImage(&galaxy, "pics/m31.png", "sketch"), 1);
+    ASSERT_EQ(Export("night.pkg", 0, kListPackageImages), 1);
+    fs::remove_all("pics");
+
+    ASSERT_EQ(ImportIntoFreshDatabase("night.pkg", nullptr, ""), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 1);
+    EXPECT_EQ(ReadFileBytes("user/images/m31.png"), "m31 image");
+    EXPECT_EQ(LinesOf(OpenImageFile, ReadImageLine, 6, 9), std::vector<std::string>{"user/images/m31.png#sketch"});
+}
+
+// A user minor planet with two element sets (other epochs) arrives as one
+// object holding both sets, and its log entry is filed under that object.
+TEST_F(ListPackageTest, AMinorPlanetsElementSetsArriveAsOneObject) {
+    WriteUserDatabase(SampleUserDatabase());  // minor planet 1 "Ceres" has two sets
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Belt", 1, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(14, 1)}));
+    LogEntryFixture entry;
+    entry.type = 14;
+    entry.id = 1;
+    entry.mask = kClassMinorPlanet;
+    LogEntryRecord rec = LogRecordOf(entry);
+    ASSERT_GE(AddLogEntry(&rec, nullptr), 0);
+    ASSERT_EQ(Export("belt.pkg", 0, kListPackageLogEntries), 1);
+
+    const UserDatabaseFixture other = OtherUserDatabase();  // one minor planet, id 1
+    ASSERT_EQ(ImportIntoFreshDatabase("belt.pkg", &other), (std::vector<int>{0, 1}));
+    const uint32_t id = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_EQ(id, 2u);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(UserObjectDataBytes(14, id, &data), 1);
+    EXPECT_EQ(data.size(), 4u + 2 * 116);
+    EXPECT_EQ(GetU32(ReadFileBytes("user/mp.bin"), 0), 3u);  // Vesta and both sets of Ceres
+    EXPECT_EQ(LogEntriesOf(14, id), 1);
+    EXPECT_EQ(LogEntriesOf(14, 3), 0);
 }
 
 TEST_F(ListPackageTest, TheSunWithALinkImportsWhole) {

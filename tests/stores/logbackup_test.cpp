@@ -192,7 +192,7 @@ TEST_F(LogBackupTest, AFailedPutBackKeepsTheSavedCopy) {
 // ---- Under faults ----
 
 // The backup: whole or missing.
-TEST_F(LogBackupTest, BackupUnderFaults) {
+std::vector<StoreOpCase> BackupCases() {
     StoreOpCase c;
     c.name = "backup";
     c.setup = [] {
@@ -203,8 +203,16 @@ TEST_F(LogBackupTest, BackupUnderFaults) {
     c.run = [] { return BackupLogStore("bk", "d"); };
     c.state = [] { return LogTree("bk/noctivue backup d/logs"); };
     c.crashSafe = true;
-    RunFaultTable({c});
+    return {c};
 }
+
+// One test per fault mode.
+class LogBackupFaultTable : public LogBackupTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(LogBackupFaultTable, BackupUnderFaults) { RunFaultTableRow(BackupCases(), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, LogBackupFaultTable, ::testing::ValuesIn(FaultTableRows(BackupCases())),
+                         FaultTableRowName);
 
 // The live log and what lies below "tmp".
 std::string RestoreState() {
@@ -227,10 +235,14 @@ bool SavedCopyKept(int, const std::string& before, const std::string&, const std
     return true;
 }
 
-// Every write-side call of a restore made to fail, alone or as a crash
-// (partial writes are the copies' and adds' own tables): a live log with its
-// class files and a night note, a backup of one entry and two notes.
-void RestoreUnderFaults(int mode) {
+// Every write-side call of a restore made to fail, in each fault mode (one
+// test per mode; partial writes are the copies' and adds' own tables): a live
+// log with its class files and a night note, a backup of one entry and two
+// notes.
+class LogRestoreFaults : public LogBackupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogRestoreFaults, RestoreUnderFaults) {
+    const int mode = GetParam();
     const auto setup = CachedLogSetup([] {
         EnsureLogClassFiles();
         WriteFacetNote("user/log/night/20010316.bin", "Windy");
@@ -264,7 +276,7 @@ void RestoreUnderFaults(int mode) {
     }
 }
 
-TEST_F(LogBackupTest, RestoreUnderSingleFaults) { RestoreUnderFaults(kStoreFaultSingle); }
-TEST_F(LogBackupTest, RestoreAfterACrash) { RestoreUnderFaults(kStoreFaultCrash); }
+INSTANTIATE_TEST_SUITE_P(Each, LogRestoreFaults, ::testing::Values(kStoreFaultSingle, kStoreFaultCrash),
+                         FaultModeParamName);
 
 }  // namespace

@@ -361,7 +361,8 @@ TEST_F(NotesExchangeTest, AFailedRestorePutsBackExactlyWhatWasThere) {
     EXPECT_FALSE(fs::exists("tmp/notes"));
 }
 
-TEST_F(NotesExchangeTest, EveryFailedWriteOfTheRegistryBackupAndRestore) {
+// The fault table of the registry, the backup and the restore.
+std::vector<StoreOpCase> RegistryBackupRestoreCases() {
     const auto setup = [] {
         fs::create_directories("user");
         WriteNoteTree("user/notes", {{4, 2, 2071, File(5, 2071, kClassStar, "t", "old")}});
@@ -381,7 +382,7 @@ TEST_F(NotesExchangeTest, EveryFailedWriteOfTheRegistryBackupAndRestore) {
         }
         return state;
     };
-    RunFaultTable({
+    return {
         {"registry", setup,
          [] {
              const FILETIME stamp{3, 4};
@@ -394,7 +395,17 @@ TEST_F(NotesExchangeTest, EveryFailedWriteOfTheRegistryBackupAndRestore) {
              // A put-back that failed too keeps the saved copy in the save area.
              return fs::exists("tmp/notes/stars/00000002.bin");
          }},
-    });
+    };
 }
+
+// One test per operation and fault mode.
+class NotesExchangeFaultTable : public NotesExchangeTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(NotesExchangeFaultTable, EveryFailedWriteOfTheRegistryBackupAndRestore) {
+    RunFaultTableRow(RegistryBackupRestoreCases(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NotesExchangeFaultTable,
+                         ::testing::ValuesIn(FaultTableRows(RegistryBackupRestoreCases())), FaultTableRowName);
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(RestoreFrameTest, NothingChangesWithoutABackupOrWhenTheRebuildFails) {
     EXPECT_FALSE(fs::exists("tmp/links"));
 }
 
-TEST_F(RestoreFrameTest, FailuresLeaveTheLiveStoreOrItsSavedCopy) {
+// The fault table of a restore.
+std::vector<StoreOpCase> RestoreFrameCases() {
     auto setup = [] {
         LiveStore();
         Backup();
@@ -135,12 +136,21 @@ TEST_F(RestoreFrameTest, FailuresLeaveTheLiveStoreOrItsSavedCopy) {
     auto savedCopy = [](int mode, const std::string& before, const std::string&, const std::string&) {
         return SavedCopyHolds(mode, before, "user/links", "tmp/links");
     };
-    std::vector<StoreOpCase> cases = {
+    return {
         {"restore", setup,
          [] { return RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, nullptr) == 1 ? 1 : 0; },
          state, true, savedCopy},
     };
-    RunFaultTable(cases);
 }
+
+// One test per fault mode.
+class RestoreFrameFaultTable : public RestoreFrameTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(RestoreFrameFaultTable, FailuresLeaveTheLiveStoreOrItsSavedCopy) {
+    RunFaultTableRow(RestoreFrameCases(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, RestoreFrameFaultTable, ::testing::ValuesIn(FaultTableRows(RestoreFrameCases())),
+                         FaultTableRowName);
 
 }  // namespace
