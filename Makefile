@@ -40,13 +40,16 @@ run: deps build/release/build.ninja
 	build/release/run_demo build/demo
 	@echo "pictures of the demo: build/demo/*.png"
 
-# The program for a person: the demo written as `make run` writes it, then
-# the importer in its working folder at the X display that DISPLAY names
+# The program for a person: a demo of its own in build/live (the pictures of
+# `make run` in build/demo stay), written once the X display that DISPLAY
+# names answers, then the importer in its working folder at that display
 # (README.md: an X session, or Xvfb with a VNC server).
 live: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target ferrimo make_demo
-	build/release/make_demo build/demo
-	cd build/demo/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
+	@xdotool getdisplaygeometry >/dev/null 2>&1 || \
+	  { echo "make live: no X display answers at DISPLAY=\"$$DISPLAY\" (README.md: The live window)"; exit 1; }
+	build/release/make_demo build/live
+	cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
 
 # Quiet when all passes: a summary; a failing test shows its whole output
 # (tools/run_tests.sh). Then every fuzz target over its seeds and saved
