@@ -457,6 +457,9 @@ int ExpireCustomEvents(EventFileHead* head) {
     DateRecord now{};
     GetNowDateRecord(&site, &now);
 
+    // A monthly set already expired this month waits for the next one.
+    if (mode == 1 && head->expiryMonth == now.month) return 0;
+
     // The reference instant (modes 0, 1, 3) or date (mode 2).
     DateRecord reference = now;
     if (mode == 1) {
@@ -487,12 +490,20 @@ int ExpireCustomEvents(EventFileHead* head) {
     std::vector<EventRecord> keep;
     for (const EventRecord& record : records)
         if (kept(record)) keep.push_back(record);
-    if (keep.size() == records.size()) return 0;
+    // The pass records its month even when it removes nothing, so that a
+    // monthly set is not passed again before the next month; a pass that
+    // would change no byte writes nothing.
+    const bool removed = keep.size() != records.size();
+    const int32_t storedMonth = stored.expiryMonth;
+    if (!removed && storedMonth == now.month) {
+        head->expiryMonth = now.month;
+        return 0;
+    }
 
     stored.count = static_cast<int32_t>(keep.size());
     stored.expiryMonth = now.month;
     if (!ReplaceEventFile(head, &stored, keep)) return 0;
     head->count = stored.count;
     head->expiryMonth = now.month;
-    return 1;
+    return removed ? 1 : 0;
 }

@@ -59,11 +59,14 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
 
 // Removes the custom set's events that are over by its expiry mode (0 at
 // once, 1 at the start of each month, 2 each night, 3 a week after the
-// event; 4 and others never), judged by the site's local clock. When
-// records were removed, the file is replaced by its head with the new count
+// event; 4 and others never), judged by the site's local clock. A monthly
+// set whose head holds the current month as the month of its last expiry is
+// not passed again. A pass replaces the file by its head with the new count
 // and the current month as the month of the last expiry, and the kept
-// records; the caller's head gets the same count and month.
-// Returned: 1 removed and rewritten; 0 when nothing was removed, for a head
-// that is not a custom set, or on a failure (the file and the caller's head
-// as they were).
+// records, also when it removed nothing (a pass that would change no byte
+// writes nothing); the caller's head gets the same count and month.
+// Returned: 1 when records were removed and the file rewritten; 0 when
+// nothing was removed (the month recorded all the same), for a head that is
+// not a custom set, or on a failure (the file and the caller's head as they
+// were).
 int ExpireCustomEvents(EventFileHead* head);

@@ -125,3 +125,9 @@ int DeleteDirectoryTree(const char* folder) {
     }
     return RemoveDirectoryA(folder) ? 1 : 0;
 }
+
+std::string SignedFileNumber(uint32_t number, int minDigits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.*d", minDigits, static_cast<int32_t>(number));
+    return text;
+}

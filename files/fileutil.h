@@ -41,3 +41,10 @@ int CopyDirectoryFiles(const char* source, const char* destination);
 // or sub-folder that cannot be deleted. A symbolic link inside is removed as
 // a link; what it points to is never entered.
 int DeleteDirectoryTree(const char* folder);
+
+// A number as the stores print it into a file name ("%0.9ld", "%0.8ld",
+// "%0ld" of a 32-bit long): the u32 taken as a signed 32-bit number, with at
+// least minDigits digits after the sign. So the object file of a Guide Star
+// Catalog star, whose identifier 0x800b407b has bit 31 set, is
+// "-2146746245.dat", and galaxy 224 in nine digits is "000000224".
+std::string SignedFileNumber(uint32_t number, int minDigits);

@@ -10,6 +10,8 @@
 
 #include "astro/stringutil.h"
 #include "catalogs/fixedstore.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/fileio.h"
@@ -208,7 +210,8 @@ int NextV1ListEntry(FILE* file, int count, char* name) {
         V1ListIndexEntry entry;
         if (!ReadRecordAt(file, kListEntriesOffset, position, &entry)) return -1;
         if (entry.objectCount == kV1DeletedListEntry) continue;
-        CopyBounded(name, entry.name, sizeof entry.name);
+        // The name may fill its whole field: the caller's buffer holds it and a NUL.
+        ferrimo::CopyFullWidthField(name, entry.name);
         return static_cast<int>(position + 1);
     }
 }
@@ -240,7 +243,7 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
     if (!SeekTo(file, kListEntriesOffset + static_cast<int64_t>(position) * kListEntrySize)) return 0;
     V1ListIndexEntry entry;
     if (!ReadValue(file, &entry)) return -1;
-    CopyBounded(name, entry.name, sizeof entry.name);
+    ferrimo::CopyFullWidthField(name, entry.name);
     return entry.objectCount;
 }
 
@@ -365,10 +368,8 @@ std::string BuildV1LogClassIndexName(int logClass) {
 
 std::string BuildV1LogEntryFileName(int logClass, int32_t entryId) {
     if (logClass < 0 || logClass >= kV1LogClasses) return std::string();
-    char name[40];
-    std::snprintf(name, sizeof name, "log/c%c/%.8ld.bin", static_cast<char>('A' + logClass),
-                  static_cast<long>(entryId));
-    return V1Path(name);
+    const char letter[] = {static_cast<char>('A' + logClass), '\0'};
+    return V1Path(std::string("log/c") + letter + "/" + SignedFileNumber(static_cast<uint32_t>(entryId), 8) + ".bin");
 }
 
 uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text) {

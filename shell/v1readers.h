@@ -41,8 +41,8 @@ FILE* OpenV1ListIndex(uint16_t* count);
 int RewindV1ListIndex(FILE* file);
 // From the index's current place, the position + 1 of the next live entry
 // (deleted entries are passed over), 0 at the end (position at or past count),
-// -1 on a read error. The live entry's name goes into name (33 bytes) when
-// name is not null.
+// -1 on a read error. The live entry's name goes into name (34 bytes: the
+// whole 33-byte field and a NUL) when name is not null.
 int NextV1ListEntry(FILE* file, int count, char* name);
 // "%s/obs.%03d" from V1Folder and the index position.
 std::string BuildV1ListFileName(int position);
@@ -51,8 +51,8 @@ std::string BuildV1ListFileName(int position);
 // reading. Null on any failure. A deleted entry is not recognised here.
 FILE* OpenV1List(int position, uint16_t* objectCount);
 // The object count of the entry at position (65,535 for a deleted entry), 0
-// when the seek fails, -1 on a short read; the name goes into name (33 bytes)
-// when name is not null.
+// when the seek fails, -1 on a short read; the name goes into name (34 bytes,
+// as NextV1ListEntry) when name is not null.
 int ReadV1ListIndexEntry(FILE* file, int position, char* name);
 // Places a list file at its first object (offset 44). 1 or 0.
 int SkipV1ListHeader(FILE* file);

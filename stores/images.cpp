@@ -30,6 +30,17 @@ std::string BaseNameOf(const char* path) {
 // A base name that names a file in a folder: not empty, "." or "..".
 bool IsFileBaseName(const std::string& base) { return !base.empty() && base != "." && base != ".."; }
 
+// True when a path climbs out of a folder: one of its components ('/' or '\'
+// apart) is "..".
+bool HasParentStep(std::string_view path) {
+    for (;;) {
+        const std::size_t end = path.find_first_of("/\\");
+        if (path.substr(0, end) == "..") return true;
+        if (end == std::string_view::npos) return false;
+        path.remove_prefix(end + 1);
+    }
+}
+
 // Copies the image files that an object file lists into the backup's class
 // folder, under their base names (not checked: a missing image is no fault
 // of the backup).
@@ -235,6 +246,9 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
         return fseeko(package, static_cast<off_t>(size), SEEK_CUR) == 0 ? 1 : -1;
     }
 
+    // A database without images has no "user/images" yet: the store's folder
+    // (with its class folders and indexes) is made before its first image.
+    if (!StoreFileExists(folder) && std::string_view(folder) == kImageStore.root) EnsureImageIndexes();
     // Written beside its place and renamed when complete.
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, image->path.c_str()) ||
@@ -332,7 +346,14 @@ int RestoreImages(const char* root, const char* name, const char* imageFolder) {
                     const std::string base = BaseNameOf(stored.get());
                     const std::string copy = backupClassFolder + "/" + base;
                     if (IsFileBaseName(base) && FileExists(copy.c_str())) {
-                        if (!folder.empty()) path = folder + "/" + base;
+                        // A stored path that climbs out of its folder (a
+                        // backup made elsewhere) is not followed: the copy
+                        // goes into the store's folder under its base name.
+                        if (!folder.empty()) {
+                            path = folder + "/" + base;
+                        } else if (HasParentStep(path)) {
+                            path = std::string(kImageStore.root) + "/" + base;
+                        }
                         // A file there already is kept: two images of one base
                         // name share one copy in the backup.
                         if (!FileExists(path.c_str())) {

@@ -101,7 +101,8 @@ struct PackageImage {
 // stands under its name; only then is the image's plot record (named by the
 // lower-cased base name) added or replaced in the registry. A stored path
 // whose base name is empty, "." or "..", or a line with a CR or LF inside,
-// is passed over.
+// is passed over. The store's own folder ("user/images", with its class
+// folders) is made before the first image is written into it.
 int ReadPackageImage(FILE* package, const char* folder, PackageImage* image);
 
 // Writes the object's block into an image package (WritePackageImages for
@@ -130,7 +131,8 @@ int BackupImages(const char* root, const char* name, int32_t withFiles);
 // Restores the images as RestoreLinks does ("tmp/images"), rebuilding with
 // AddImage. An image file that the backup holds (under its base name in the
 // object's class folder) is copied to "<imageFolder>/<base name>" when a
-// folder is given, else to the stored path, and the line then names that
+// folder is given, else to the stored path (to "user/images/<base name>"
+// when the stored path has a ".." component), and the line then names that
 // path; a file already there is kept as it is. At the end "implot.bin" and
 // the registry are copied (not checked). 1, 0, -1 as RestoreLinks; the image
 // files a failed restore copied are removed again.

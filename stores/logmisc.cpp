@@ -21,9 +21,7 @@ constexpr std::size_t kNameLength = kLogMiscNameSize - 1;  // 48
 bool EnsureMiscFolders() { return EnsureDirectory("user/log") && EnsureDirectory(kLogMiscFolder); }
 
 std::string NotePath(int32_t number) {
-    char path[64];
-    std::snprintf(path, sizeof path, "%s/%08d.bin", kLogMiscFolder, number);
-    return path;
+    return std::string(kLogMiscFolder) + "/" + SignedFileNumber(static_cast<uint32_t>(number), 8) + ".bin";
 }
 
 // The part of a name that the index and the heads keep.

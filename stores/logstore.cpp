@@ -251,18 +251,14 @@ std::string GetLogPidFilePath(uint32_t mask) {
 std::string GetObjectLogFilePath(uint32_t mask, uint32_t id, int32_t isUser) {
     const std::string folder = ClassFolderOf(mask);
     if (folder.empty()) return folder;
-    char name[32];
-    std::snprintf(name, sizeof name, isUser ? "/%09u" "s.pix" : "/%09u.pix", id);
-    return folder + name;
+    return folder + "/" + SignedFileNumber(id, 9) + (isUser ? "s.pix" : ".pix");
 }
 
 std::string GetLogRecordFilePath(uint32_t mask, uint32_t serial) {
     EnsureLogClassFiles();
     const std::string folder = ClassFolderOf(mask);
     if (folder.empty()) return folder;
-    char name[32];
-    std::snprintf(name, sizeof name, "/%08u.bin", serial);
-    return folder + name;
+    return folder + "/" + SignedFileNumber(serial, 8) + ".bin";
 }
 
 FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {

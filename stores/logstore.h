@@ -129,7 +129,8 @@ int EnsureLogClassFiles();
 // without a class folder (so also class 13).
 std::string GetLogPidFilePath(uint32_t mask);
 // "user/log/<class>/<id in 9 digits>.pix", with "s" before ".pix" for a user
-// object; empty without a class folder. Creates nothing.
+// object; the id is printed signed (SignedFileNumber), so an id with bit 31
+// set names "-2146746245.pix". Empty without a class folder. Creates nothing.
 std::string GetObjectLogFilePath(uint32_t mask, uint32_t id, int32_t isUser);
 // EnsureLogClassFiles, then "user/log/<class>/<serial in 8 digits>.bin";
 // empty without a class folder.

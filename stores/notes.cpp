@@ -28,9 +28,7 @@ std::string ClassFolder(int32_t objectClass) {
 std::string IndexPathOfClass(int32_t objectClass) { return ClassFolder(objectClass) + "/index.bin"; }
 
 std::string NoteFileName(uint32_t number, const char* suffix) {
-    char name[24];
-    std::snprintf(name, sizeof name, "%08u.%s", number, suffix);
-    return name;
+    return SignedFileNumber(number, 8) + "." + suffix;
 }
 
 std::string NotePathOfClass(int32_t objectClass, uint32_t number, const char* suffix = "bin") {

@@ -337,9 +337,22 @@ int ReadCometSets(FILE* stream, uint32_t* id) {
 }
 
 int ReadMinorPlanetSets(FILE* stream, uint32_t* id) {
-    auto add = [id](FILE* store, SupplementalMinorPlanetRecord* set, uint32_t* count) {
-        if (AddSupplementalMinorPlanet(store, set, count) == 0) return false;
-        *id = set->objectId;
+    // The sets of one block are the sets of one object, as in the database
+    // they came from: they share the identifier of the first set. A later
+    // set that the store takes for a new object (another epoch) is appended
+    // under a new identifier and then given the first set's.
+    uint32_t shared = 0;
+    auto add = [id, &shared](FILE* store, SupplementalMinorPlanetRecord* set, uint32_t* count) {
+        const int added = AddSupplementalMinorPlanet(store, set, count);
+        if (added == 0) return false;
+        if (shared == 0) {
+            shared = set->objectId;
+        } else if (added == 1 && set->objectId != shared) {
+            set->objectId = shared;
+            if (*count == 0 || !WriteSupplementalMinorPlanetRecord(store, set, static_cast<int32_t>(*count - 1)))
+                return false;
+        }
+        *id = shared;
         return true;
     };
     // The store is sorted once every set is in.

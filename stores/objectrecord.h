@@ -242,7 +242,9 @@ int WriteUserObjectRecord(FILE* stream, uint32_t type, uint32_t id);
 // Reads the user-object data of the type at the stream's position and adds
 // the object to this user database (a star or deep-sky object added or
 // replaced by name, each element set added to the comet or minor-planet
-// store, which is then sorted); *id becomes the object's identifier here.
+// store, which is then sorted; the minor-planet sets of one block stay one
+// object, under the identifier of the first set added); *id becomes the
+// object's identifier here.
 // 1 when read and added (a type that carries nothing reads nothing, with *id
 // as it was; so does a comet or minor planet with a count of 0); 0 for a null
 // stream or id, a short read, a count whose records do not fit in the rest

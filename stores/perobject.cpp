@@ -142,7 +142,7 @@ std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t 
     EnsureObjectIndexes(store);
     const int32_t objectClass = ClassFromFlag(classFlag);
     if (!HasFolder(objectClass)) return std::string();
-    const std::string name = std::to_string(id) + (IsUserObjectType(type) ? "s.dat" : ".dat");
+    const std::string name = SignedFileNumber(id, 1) + (IsUserObjectType(type) ? "s.dat" : ".dat");
     return Join(ClassFolder(store, objectClass), name);
 }
 

@@ -62,7 +62,8 @@ int CreateObjectIndex(const PerObjectStore& store, int32_t objectClass);
 int EnsureObjectIndexes(const PerObjectStore& store);
 // The index path of a class flag, or empty for a flag without a class
 // folder; the file path of an object, "<class>/<id>.dat", or "<id>s.dat" for
-// a user type. Both first make sure that every index exists.
+// a user type, the id printed signed (SignedFileNumber). Both first make
+// sure that every index exists.
 std::string ObjectIndexPath(const PerObjectStore& store, uint32_t classFlag);
 std::string ObjectFilePath(const PerObjectStore& store, uint32_t type, uint32_t classFlag, uint32_t id);
 

@@ -376,7 +376,8 @@ TEST_F(ExpiryTest, NothingToRemoveLeavesTheFileUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool old = c.kind != kEventSetCustom || c.mode != 0;
-        WriteSet(c.mode, {{old ? kNowDay - 30.0 : kNowDay + 1.0}});
+        // Expired this month already: a pass has no month to record either.
+        WriteSet(c.mode, {{old ? kNowDay - 30.0 : kNowDay + 1.0}}, 3);
         const std::string before = ReadFileBytes(kCustomPath);
         EventFileHead head = OpenedHead();
         head.kind = c.kind;
@@ -405,12 +406,38 @@ TEST_F(ExpiryTest, MonthlyExpiryTwiceInOneMonthChangesNothingTheSecondTime) {
     EXPECT_EQ(ReadFileBytes(kCustomPath), after);
 }
 
-TEST_F(ExpiryTest, AMonthlySetTwelveMonthsAfterItsLastExpiryIsExpired) {
-    // Last expired in March 2023: the stored month equals the current one.
-    WriteSet(1, {{kNowDay - 300.0}, {kNowDay + 3.0}}, 3);
+TEST_F(ExpiryTest, AMonthlySetInTheMonthOfItsLastExpiryKeepsItsEvents) {
+    // The stored month is the current one: a 40-day-old event stays.
+    WriteSet(1, {{kNowDay - 40.0}, {kNowDay + 3.0}}, 3);
+    const std::string before = ReadFileBytes(kCustomPath);
     EventFileHead head = OpenedHead();
-    ASSERT_EQ(ExpireCustomEvents(&head), 1);
-    EXPECT_EQ(Kept(), std::vector<uint32_t>{1});
+    EXPECT_EQ(ExpireCustomEvents(&head), 0);
+    EXPECT_EQ(ReadFileBytes(kCustomPath), before);
+    const int32_t count = head.count;
+    EXPECT_EQ(count, 2);
+}
+
+// A pass that removes nothing still records its month, in the caller's head
+// and the file's, so the next call of the month does not pass again; the
+// records stay as they were. The result is 1 only when records were removed.
+TEST_F(ExpiryTest, APassThatRemovesNothingRecordsTheMonth) {
+    for (uint8_t mode : {1, 0}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        WriteSet(mode, {{kNowDay + 1.0}, {kNowDay + 3.0}}, 2);
+        const std::vector<uint32_t> before = Kept();
+        EventFileHead head = OpenedHead();
+        EXPECT_EQ(ExpireCustomEvents(&head), 0);
+        const int32_t month = head.expiryMonth, count = head.count;
+        EXPECT_EQ(month, 3);
+        EXPECT_EQ(count, 2);
+        const EventFileHead stored = OpenedHead();
+        const int32_t storedMonth = stored.expiryMonth;
+        EXPECT_EQ(storedMonth, 3);
+        EXPECT_EQ(Kept(), before);
+        const std::string after = ReadFileBytes(kCustomPath);
+        EXPECT_EQ(ExpireCustomEvents(&head), 0);
+        EXPECT_EQ(ReadFileBytes(kCustomPath), after);
+    }
 }
 
 TEST_F(ExpiryTest, AFailedReplacementLeavesTheFileAsItWas) {

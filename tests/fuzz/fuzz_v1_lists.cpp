@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetV1Folder(nullptr);
         return 0;
     }
-    char name[33];
+    char name[34];
     for (int step = 0; step < 70000; ++step) {
         int position = NextV1ListEntry(index, count, name);
         if (position <= 0) break;

@@ -797,6 +797,22 @@ TEST_F(ListTab, RowsTraceLinesAndChecksOfFiveEntriesWithTwoDeleted) {
     ExpectBoxes(mainWindow, {ImportedBox(2, 2, 0, 0), ImportedBox(1, 3, 2, 0)});
 }
 
+// A name that fills all 33 bytes of its field (no NUL) is the one name of
+// the row, of its trace line and of the new list.
+TEST_F(ListTab, ANameThatFillsItsFieldShowsWholeInTheRowAndTheTraceLine) {
+    static const std::string full(33, 'W');
+    ASSERT_TRUE(WriteV1ObservingLists("v1", {List(full, {Object(6, 1)})}));
+    ScriptedUi ui;
+    ScriptOpenListsTab();
+    ScriptCall([] { EXPECT_EQ(Rows(), std::vector<std::string>{full + "\t   1"}); });
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "index=  0 ret=  0 n=  0 " + full + "\t   1\n");
+    EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot(full, 1)}));
+}
+
 TEST_F(ListTab, EveryFileByteForByteAndASecondRunAddsNothing) {
     const V1CometFixture early = Comet(3, "Demo Comet", "C/2000 D1", 0.0010);
     const V1CometFixture late = Comet(3, "Demo Comet", "C/2000 D1", 0.0015);

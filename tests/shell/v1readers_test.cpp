@@ -129,7 +129,7 @@ Transcript WalkListIndex() {
     uint16_t count = 999;
     FILE* f = OpenCounted(OpenV1ListIndex, count, t);
     if (!f) return t;
-    char name[33];
+    char name[34];
     for (int i = 0; i < 8; ++i) {
         int r = NextV1ListEntry(f, count, name);
         t.push_back(r > 0 ? Str("", r) + " " + name : Str("", r));
@@ -164,7 +164,7 @@ Transcript OpenLists() {
     }
     uint16_t count = 0;
     FILE* index = OpenV1ListIndex(&count);
-    char name[33];
+    char name[34];
     for (int p : {0, 1, 5}) {
         std::strcpy(name, "-");
         t.push_back(Str("entry=", ReadV1ListIndexEntry(index, p, name)) + " " + name);
@@ -366,7 +366,7 @@ const std::vector<ReaderCase>& Cases() {
          {"count=0", "0", "rewind=1", "0"}},
         {"ListIndexCountBeyondEntries",
          [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3)); },
-         WalkListIndex, {"count=3", "1 a", "2 " + std::string(32, 'N'), "-1", "rewind=1", "1"}},
+         WalkListIndex, {"count=3", "1 a", "2 " + k33, "-1", "rewind=1", "1"}},
         {"ListFilesAndEntries",
          [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); }, OpenLists,
          {"list n=2", "skip=1", "type=2 id=31 flags=3 mag10=85", "type=13 id=7 flags=0 mag10=40", "list none 1",

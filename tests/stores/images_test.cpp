@@ -359,6 +359,41 @@ TEST_F(ImagesTest, RestoreBringsBackTheImageFiles) {
     EXPECT_TRUE(fs::is_empty("restored"));
 }
 
+// A backup made elsewhere may name paths that climb out of the working
+// folder: their images are restored by base name into "user/images", and
+// nothing is written outside. Absolute paths (the user's own pictures) and
+// plain relative ones are restored as stored.
+TEST_F(ImagesTest, ARestoreOfClimbingPathsStaysInsideTheWorkingFolder) {
+    // The working folder three levels down, so that a climb lands in this
+    // test's own folder, where it can be looked for.
+    const fs::path top = fs::current_path();
+    fs::create_directories("a/b/c/work/user");
+    fs::create_directories("pictures");
+    fs::current_path("a/b/c/work");
+    fs::create_directories("pics");
+    const std::string backup = "backups/noctivue backup Far/images/galaxies";
+    const std::string absolute = (top / "pictures/own.png").string();
+    ASSERT_TRUE(WriteObjectFile(backup + "/31.dat", {31, 6, kClassGalaxy,
+                                                     {"../../../m31.png#far", "..\\..\\..\\m33.png#windows",
+                                                      "pics/../../m51.png#inside out", absolute + "#mine",
+                                                      "pics/m81.png#near"}}));
+    for (const char* name : {"m31.png", "m33.png", "m51.png", "own.png", "m81.png"})
+        ASSERT_TRUE(WriteFileBytes(backup + "/" + name, name));
+
+    EXPECT_EQ(RestoreImages("backups", "Far", nullptr), 1);
+    for (const char* name : {"m31.png", "m33.png", "m51.png"}) {
+        EXPECT_FALSE(fs::exists(top / "a" / name)) << name;
+        EXPECT_FALSE(fs::exists(top / "a/b/c" / name)) << name;
+        EXPECT_EQ(ReadFileBytes(std::string("user/images/") + name), name);
+    }
+    EXPECT_EQ(ReadFileBytes(absolute), "own.png");
+    EXPECT_EQ(ReadFileBytes("pics/m81.png"), "m81.png");
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.png#far\nuser/images/m33.png#windows\n"
+                                                        "user/images/m51.png#inside out\n" +
+                                              absolute + "#mine\npics/m81.png#near\n");
+    fs::current_path(top);
+}
+
 // Every mutating operation of the store, for the fault tables below.
 std::vector<StoreOpCase> ImageFaultCases() {
     auto state = [] { return StateBelow({"user"}); };

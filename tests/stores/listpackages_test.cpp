@@ -100,14 +100,15 @@ int Export(const char* path, int16_t slot, uint32_t flags, void (*progress)(int3
 }
 
 // Begin, every step, end: the step results, with the end's result last.
-std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFailure = 1) {
+std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFailure = 1,
+                           const char* imageFolder = "images") {
     ListPackageImport state;
     StoreFileHeader header;
     std::vector<int> results;
     if (!BeginListPackageImport(&state, path, percent, &header, nullptr)) return {-9};
     int r = 1;
     while (r == 1) {
-        r = ImportListPackageStep(&state, "images");
+        r = ImportListPackageStep(&state, imageFolder);
         results.push_back(r);
     }
     results.push_back(EndListPackageImport(&state, r < 0 ? discardAfterFailure : 0));
@@ -117,11 +118,12 @@ std::vector<int> ImportAll(const char* path, int32_t percent, int discardAfterFa
 // Another user database in this working folder: "user" made afresh with the
 // stores of database (none when null), then the package (kept beside it)
 // imported there. The results as ImportAll gives them.
-std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database) {
+std::vector<int> ImportIntoFreshDatabase(const char* path, const UserDatabaseFixture* database,
+                                         const char* imageFolder = "images") {
     fs::remove_all("user");
     fs::create_directory("user");
     if (database) WriteUserDatabase(*database);
-    return ImportAll(path, 100);
+    return ImportAll(path, 100, 1, imageFolder);
 }
 
 int32_t g_ticks = 0;
@@ -640,6 +642,49 @@ TEST_F(ListPackageTest, EveryPartTravelsIntoAnEmptyFolder) {
         EXPECT_EQ(ReadFileBytes("images/" + o.name + ".png"), o.name + " image");
         EXPECT_EQ(LogEntriesOf(o.type, id), 2) << o.name;
     }
+}
+
+// The default image folder of a database that has no "user/images" yet is
+// made before the first image is written: the list arrives whole.
+TEST_F(ListPackageTest, AnImageIntoADatabaseWithoutImagesImportsWhole) {
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Night", 1, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(6, 9)}));
+    ASSERT_TRUE(WriteFileBytes("pics/m31.png", "m31 image"));
+    const ObjectRecord galaxy = Object(6, 9);
+    ASSERT_EQ(AddImage(&galaxy, "pics/m31.png", "sketch"), 1);
+    ASSERT_EQ(Export("night.pkg", 0, kListPackageImages), 1);
+    fs::remove_all("pics");
+
+    ASSERT_EQ(ImportIntoFreshDatabase("night.pkg", nullptr, ""), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 2 + 48), 1);
+    EXPECT_EQ(ReadFileBytes("user/images/m31.png"), "m31 image");
+    EXPECT_EQ(LinesOf(OpenImageFile, ReadImageLine, 6, 9), std::vector<std::string>{"user/images/m31.png#sketch"});
+}
+
+// A user minor planet with two element sets (other epochs) arrives as one
+// object holding both sets, and its log entry is filed under that object.
+TEST_F(ListPackageTest, AMinorPlanetsElementSetsArriveAsOneObject) {
+    WriteUserDatabase(SampleUserDatabase());  // minor planet 1 "Ceres" has two sets
+    ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Belt", 1, {0, 0}}}));
+    ASSERT_TRUE(WriteListFile(0, {Typed(14, 1)}));
+    LogEntryFixture entry;
+    entry.type = 14;
+    entry.id = 1;
+    entry.mask = kClassMinorPlanet;
+    LogEntryRecord rec = LogRecordOf(entry);
+    ASSERT_GE(AddLogEntry(&rec, nullptr), 0);
+    ASSERT_EQ(Export("belt.pkg", 0, kListPackageLogEntries), 1);
+
+    const UserDatabaseFixture other = OtherUserDatabase();  // one minor planet, id 1
+    ASSERT_EQ(ImportIntoFreshDatabase("belt.pkg", &other), (std::vector<int>{0, 1}));
+    const uint32_t id = GetU32(ReadFileBytes(ListFileName(0)), 44 + 141);
+    EXPECT_EQ(id, 2u);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(UserObjectDataBytes(14, id, &data), 1);
+    EXPECT_EQ(data.size(), 4u + 2 * 116);
+    EXPECT_EQ(GetU32(ReadFileBytes("user/mp.bin"), 0), 3u);  // Vesta and both sets of Ceres
+    EXPECT_EQ(LogEntriesOf(14, id), 1);
+    EXPECT_EQ(LogEntriesOf(14, 3), 0);
 }
 
 TEST_F(ListPackageTest, TheSunWithALinkImportsWhole) {

@@ -16,10 +16,13 @@
 #include "catalogs/smallbodies.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
+#include "stores/images.h"
+#include "stores/links.h"
 #include "stores/logindex.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
+#include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
@@ -292,6 +295,56 @@ TEST_F(LogStoreTest, CatalogAndUserObjectsOfOneId) {
     EXPECT_EQ(std::vector<uint8_t>(marks, marks + 8), (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(MarkUserObjectsWithLogs(kObjectStar, marks, 8), 0);
     EXPECT_EQ(MarkUserObjectsWithLogs(kObjectUserComet, marks, 8), 0);  // no user comet logged
+}
+
+// A Guide Star Catalog star carries bit 31 in its identifier (bit 31 |
+// number << 14 | region): its object files are named by the identifier as
+// the signed 32-bit number the formats hold, and every reader finds them.
+TEST_F(LogStoreTest, AnIdentifierWithBit31NamesItsFilesSigned) {
+    constexpr uint32_t kGscStar = 0x800b407bu;
+    LogEntryFixture entry;
+    entry.type = kObjectStar;
+    entry.mask = kClassStar;
+    entry.id = kGscStar;
+    ASSERT_EQ(Add(entry), 0);
+    const ObjectRecord star = AttachmentObject(kObjectStar, kGscStar, kClassStar);
+    ASSERT_EQ(AddLink(&star, "http://example.org/gsc", "chart"), 1);
+    ASSERT_EQ(AddImage(&star, "user/images/gsc.png", "field"), 1);
+
+    EXPECT_EQ(GetObjectLogFilePath(kClassStar, kGscStar, 0), "user/log/stars/-2146746245.pix");
+    EXPECT_EQ(GetObjectLogFilePath(kClassStar, 0x80000005u, 1), "user/log/stars/-2147483643s.pix");
+    EXPECT_EQ(LinkFilePath(kObjectStar, kClassStar, kGscStar), "user/links/stars/-2146746245.dat");
+    EXPECT_EQ(ImageFilePath(kObjectStar, kClassStar, kGscStar), "user/images/stars/-2146746245.dat");
+    for (const char* path : {"user/log/stars/-2146746245.pix", "user/links/stars/-2146746245.dat",
+                             "user/images/stars/-2146746245.dat"})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(ReadFileBytes("user/links/stars/-2146746245.dat"),
+              "55555\nVER 2.0f\n-2146746245 5 16\nhttp://example.org/gsc#chart\n");
+
+    uint32_t count = 0;
+    UniqueStoreFile pix(OpenObjectLogFile(kClassStar, kGscStar, 0, &count));
+    ASSERT_TRUE(pix);
+    EXPECT_EQ(count, 1u);
+    LogObjectEntry summary;
+    EXPECT_EQ(ReadLogObjectEntry(pix.get(), &summary), 0);
+    LogPidLists lists;
+    ASSERT_EQ(LoadPidLists(&lists), 1);
+    EXPECT_TRUE(IsObjectInPidLists(&lists, &star));
+    FreePidLists(&lists);
+
+    char first[kObjectLineSize], second[kObjectLineSize];
+    UniqueStoreFile links(OpenLinkFile(&star));
+    ASSERT_TRUE(links);
+    ASSERT_EQ(ReadLinkLine(links.get(), first, second), 1);
+    EXPECT_STREQ(first, "http://example.org/gsc");
+    UniqueStoreFile images(OpenImageFile(&star));
+    ASSERT_TRUE(images);
+    ASSERT_EQ(ReadImageLine(images.get(), first, second), 1);
+    EXPECT_STREQ(first, "user/images/gsc.png");
+    LinkIndexSet set;
+    ASSERT_EQ(LoadLinkIndexes(&set), 1);
+    EXPECT_EQ(IsObjectInLinkIndexes(&set, &star), 1);
+    FreeLinkIndexes(&set);
 }
 
 TEST_F(LogStoreTest, UserObjectDataAndTheUserStores) {

@@ -200,11 +200,19 @@ TEST_F(UserObjectData, CarriedIntoAnotherDatabase) {
     iris.id = 2;
     std::string wirtanen;
     for (std::size_t i = 1; i <= 3; ++i) wirtanen += withId(Comets({kCometsA[i]}), 49, 2, 2);
+    // Ceres's two sets (other epochs) stay one object under the first set's
+    // new identifier.
+    std::vector<V1MinorPlanetFixture> ceres = {kPlanetsA[0], kPlanetsA[1]};
+    for (V1MinorPlanetFixture& set : ceres) {
+        set.brightest = ComputeSupplementalMinorPlanetBrightest(MinorPlanetRecordOf(set));
+        set.id = 2;
+    }
     const Case cases[] = {
         {"user star", 12, 2, 6, withId(V1StarRecordBytes(kStarsA[1]), 0, 6, 4)},
         {"user deep-sky object", 18, 1, 4, withId(DeepSkyRecordBytes(kDeepSkyA[0]), 0, 4, 4)},
         {"comet with three sets", 13, 1, 2, U16(3) + wirtanen},
         {"minor planet", 14, 2, 2, U32(1) + Planets({iris})},
+        {"minor planet with two sets", 14, 1, 2, U32(2) + Planets(ceres)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
