@@ -19,9 +19,9 @@ namespace ferrimo::fuzz {
 namespace {
 
 // The process's private folder: the working folder of the inputs in
-// "work", the platform's runtime folder (named mutexes) in "run" and the
-// temporary folder in "tmp". The write guard lets an input write below it
-// and nowhere else.
+// "work", the platform's runtime folder (named mutexes) in "run", the
+// temporary folder in "tmp" and the kept folders in "kept". The write guard
+// lets an input write below it and nowhere else.
 fs::path g_privateFolder;
 fs::path g_workFolder;
 
