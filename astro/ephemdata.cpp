@@ -94,6 +94,13 @@ void Append(const SeriesTerm& term, SeriesColumns* columns) {
     columns->c.push_back(term.c);
 }
 
+// Ends a pair begun at `begin` with terms of A = 0 up to a multiple of the
+// vector loop's lanes; returns its count.
+std::size_t PadPair(std::size_t begin, SeriesColumns* columns) {
+    while ((columns->a.size() - begin) % kSeriesLanes != 0) Append(SeriesTerm{0.0, 0.0, 0.0}, columns);
+    return columns->a.size() - begin;
+}
+
 // Fills the columns of a block's terms: all of them, and the leading ones
 // (see GetPlanetLeadingColumns). False when memory runs out.
 bool BuildColumns(PlanetBlock* block) {
@@ -111,7 +118,7 @@ bool BuildColumns(PlanetBlock* block) {
         }
     }
     try {
-        const std::size_t total = block->terms.size();
+        const std::size_t total = block->terms.size() + kSeriesVariables * kSeriesPowers * (kSeriesLanes - 1);
         block->columns.a.reserve(total);
         block->columns.b.reserve(total);
         block->columns.c.reserve(total);
@@ -127,8 +134,8 @@ bool BuildColumns(PlanetBlock* block) {
                     Append(term, &block->columns);
                     if (std::fabs(term.a) >= smallest) Append(term, &block->leading);
                 }
-                block->columns.count[v][p] = block->columns.a.size() - block->columns.begin[v][p];
-                block->leading.count[v][p] = block->leading.a.size() - block->leading.begin[v][p];
+                block->columns.count[v][p] = PadPair(block->columns.begin[v][p], &block->columns);
+                block->leading.count[v][p] = PadPair(block->leading.begin[v][p], &block->leading);
             }
         }
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "astro/seriessum.h"
+
 #pragma pack(push, 1)
 
 // First term index and term count of one (variable, power) pair.
@@ -147,9 +149,11 @@ const SeriesTerm* GetPlanetSeries(int record, SeriesIndexRecord* index, std::siz
 
 // A series record's terms as three columns (A, B, C) for the summing loop:
 // the terms of pair (variable v, power p) at begin[v][p] ... begin[v][p] +
-// count[v][p] - 1, in file order.
+// count[v][p] - 1, in file order, each pair padded with terms of A = B = C =
+// 0 to a multiple of kSeriesLanes (the count includes them), on aligned
+// storage: the layout that keeps every lane of the vector loop busy.
 struct SeriesColumns {
-    std::vector<double> a, b, c;
+    SeriesColumn a, b, c;
     std::size_t begin[kSeriesVariables][kSeriesPowers] = {};
     std::size_t count[kSeriesVariables][kSeriesPowers] = {};
 };

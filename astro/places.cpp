@@ -140,7 +140,8 @@ int ComputeGeocentricPlace(const TimeContext* context, EclipticPosition earth, B
         geo.radius = moon.geoDistance;
         body->topoDistance = moon.geoDistance;
         double umbra = 0.0, penumbra = 0.0;
-        ComputeEarthShadowRadii(sunDistance, moon.geoDistance * kAuPerKm, kSunSemidiameter, &umbra,
+        // The Sun's semidiameter at its distance: 959.63" at 1 AU.
+        ComputeEarthShadowRadii(sunDistance, moon.geoDistance * kAuPerKm, kSunSemidiameter / sunDistance, &umbra,
                                 &penumbra);
         body->equatorialDiameter = 2.0 * umbra;
         body->polarDiameter = 2.0 * penumbra;
@@ -187,6 +188,16 @@ void ComputeApparentPlace(const LocationRecord* site, const TimeContext* context
         ApplyAberration(context, &ra, &dec, 1, 1);
         ApplyParallax(site, context, body->geoDistance, &ra, &dec);
     } else {
+        if (number == kBodyEarthShadow) {
+            // The shadow's axis points away from the Sun's apparent place:
+            // the sunlight that casts it left the Sun a light time ago, which
+            // is the Sun's aberration. The aberration of the antisolar
+            // direction itself would have the other sign.
+            double sunRa = ra + kPi, sunDec = -dec;
+            ApplyAberration(context, &sunRa, &sunDec, 1, 1);
+            ra = sunRa + kPi;
+            dec = -sunDec;
+        }
         const double sinParallax = kEarthRadiusKm / body->geoDistance;
         double distance = body->topoDistance;
         ComputeTopocentricPlace(site, context, sinParallax, &ra, &dec, &distance);

@@ -58,6 +58,7 @@ int ComputeGeocentricPlace(const TimeContext* context, EclipticPosition earth, B
 // Apparent topocentric right ascension and declination (fields 78, 86) from
 // the geocentric place: nutation in longitude, the true obliquity, then for
 // bodies 0 ... 9 annual aberration and parallax, for the Moon and the shadow
-// the topocentric place and distance (field 54).
+// the topocentric place and distance (field 54); the shadow first takes the
+// Sun's aberration, so that it lies opposite the Sun's apparent place.
 // Nothing when a pointer is null or the body is outside 0 ... 11.
 void ComputeApparentPlace(const LocationRecord* site, const TimeContext* context, BodyPosition* body);

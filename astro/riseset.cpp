@@ -10,19 +10,11 @@
 
 namespace {
 
+// The refraction at the horizon, 34'.
+constexpr double kHorizonRefraction = 34.0 * kArcminToRad;
+
 // Magnitudes of 90 and more mean "no magnitude".
 constexpr double kNoMagnitude = 90.0;
-
-// The altitude of the horizon crossing: h0 as given, or for 0 the body's
-// standard altitude plus the site's dip when it lies above sea level.
-double CrossingAltitude(const LocationRecord* site, double h0, int body) {
-    if (h0 != 0.0) return h0;
-    double standard = kStarStandardAltitude;
-    if (body == kBodySun) standard = kSunStandardAltitude;
-    if (body == kBodyMoon) standard = kMoonStandardAltitude;
-    if (site->elevation > 0.0) standard += site->horizonDip;
-    return standard;
-}
 
 enum class Crossing { kRisesAndSets, kAlwaysAbove, kNeverReaches };
 
@@ -54,7 +46,7 @@ double Wrapped(double hours) {
 // The semi-diurnal arc (hours) of a single rise or set: 1 with *arc, 0 for a
 // body that stays above the crossing altitude, -1 for one that never reaches it.
 int CrossingArcHours(const LocationRecord* site, double declination, double h0, int body, double* arc) {
-    const double h = CrossingAltitude(site, h0, body);
+    const double h = ComputeCrossingAltitude(site, h0, body);
     switch (ClassifyCrossing(site->latitude, declination, h)) {
         case Crossing::kAlwaysAbove: return 0;
         case Crossing::kNeverReaches: return -1;
@@ -65,6 +57,23 @@ int CrossingArcHours(const LocationRecord* site, double declination, double h0, 
 }
 
 }  // namespace
+
+double ComputeCrossingAltitude(const LocationRecord* site, double h0, int body) {
+    if (h0 != 0.0 || !site) return h0;
+    double standard = kStarStandardAltitude;
+    if (body == kBodySun) standard = kSunStandardAltitude;
+    if (body == kBodyMoon) standard = kMoonStandardAltitude;
+    if (site->elevation > 0.0) standard += site->horizonDip;
+    return standard;
+}
+
+// The textbook rule for the Moon: its upper limb on the refracted horizon.
+// Given: site; the Moon's topocentric distance, km. Returned: radians.
+double ComputeMoonStandardAltitude(const LocationRecord* site, double topocentricDistanceKm) {
+    double standard = -(kHorizonRefraction + kMoonSemidiameterKm * kArcsecToRad / topocentricDistanceKm);
+    if (site && site->elevation > 0.0) standard += site->horizonDip;
+    return standard;
+}
 
 void WrapHours(double* hours) {
     if (!hours) return;
@@ -79,7 +88,7 @@ int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double d
                           double base, double h0, int body, double* rise, double* transit,
                           double* set) {
     if (!site) return -2;
-    const double h = CrossingAltitude(site, h0, body);
+    const double h = ComputeCrossingAltitude(site, h0, body);
     const double hours = hourAngle * kRadToHour;
     double riseTime, transitTime, setTime;
     switch (ClassifyCrossing(site->latitude, declination, h)) {

@@ -18,6 +18,18 @@ constexpr double kSunStandardAltitude = -0.01454;
 constexpr double kMoonStandardAltitude = -0.0129;
 constexpr double kStarStandardAltitude = -0.009891;
 
+// The altitude of the horizon crossing: h0 as given, or for 0 the body's
+// standard altitude (the table above) plus the site's dip when it lies above
+// sea level (h0 itself for a null site). Radians.
+double ComputeCrossingAltitude(const LocationRecord* site, double h0, int body);
+
+// The Moon's standard altitude on its topocentric place, the textbook rule:
+// -(34' of refraction + its semidiameter at that distance), plus the site's
+// dip above sea level (none for a null site). About -49.5'; the table's
+// -0.0129 serves the single evaluations, which know no distance.
+// Given: site; the Moon's topocentric distance, km. Returned: radians.
+double ComputeMoonStandardAltitude(const LocationRecord* site, double topocentricDistanceKm);
+
 // One step into about [-12, 12]: below -12 adds a sidereal day, above 12
 // subtracts it (12.0 itself stays).
 void WrapHours(double* hours);

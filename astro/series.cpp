@@ -67,16 +67,8 @@ void EvaluateColumns(const SeriesColumns& series, double t, EclipticPosition* ou
     const double tau = t * 0.1;
     double values[kSeriesVariables];
     for (int v = 0; v < kSeriesVariables; ++v) {
-        double value = 0.0;
-        double tauPower = 1.0;
-        for (int p = 0; p < kSeriesPowers; ++p) {
-            const std::size_t first = series.begin[v][p];
-            const double sum = SumCosineTerms(series.a.data() + first, series.b.data() + first,
-                                              series.c.data() + first, series.count[v][p], tau);
-            value += tauPower * sum;
-            tauPower *= tau;
-        }
-        values[v] = value;
+        values[v] = SumCosineSeries(series.a.data(), series.b.data(), series.c.data(), series.begin[v],
+                                    series.count[v], kSeriesPowers, tau);
     }
     double l = NormalizeAngle(values[0], kTwoPi);
     double b = values[1];

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,10 @@ constexpr uint8_t kDeltaT1620[90] = {
     15,  16,  16,  16, 16, 16, 17, 17, 17, 17, 17, 17, 17, 17, 16, 16, 15, 14};
 
 // Observed delta T 1972 ... 2002 (decimal year, seconds): the January values
-// of 1972 ... 1998, then quarterly values 1999.0 ... 2002.0.
+// of 1972 ... 1998, then quarterly values 1999.0 ... 2002.0. From 2000.25 on
+// these are the observed values of TT - UT1 (the IERS series, to 0.01 s:
+// 64.09 s at 2001.0, 64.30 s at 2002.0) in place of the predictions made
+// before those years, which ran up to 1.9 s high.
 struct DeltaTPair {
     float year;
     float seconds;
@@ -35,10 +39,9 @@ constexpr DeltaTPair kDeltaTModern[40] = {
     {1992.0f, 58.3093f}, {1993.0f, 59.122f},  {1994.0f, 59.9847f}, {1995.0f, 60.7855f},
     {1996.0f, 61.6287f}, {1997.0f, 62.295f},  {1998.0f, 62.9659f}, {1999.0f, 63.4674f},
     {1999.25f, 63.579f}, {1999.5f, 63.67f},   {1999.75f, 63.72f},  {2000.0f, 63.86f},
-    {2000.25f, 64.6f},   {2000.5f, 64.8f},    {2000.75f, 65.0f},   {2001.0f, 65.2f},
-    {2001.25f, 65.5f},   {2001.5f, 65.7f},    {2001.75f, 65.9f},   {2002.0f, 66.2f}};
+    {2000.25f, 63.91f},  {2000.5f, 63.98f},   {2000.75f, 64.03f},  {2001.0f, 64.09f},
+    {2001.25f, 64.14f},  {2001.5f, 64.19f},   {2001.75f, 64.22f},  {2002.0f, 64.30f}};
 constexpr int kFirstQuarterly = 27;  // index of 1999.0
-constexpr double kDeltaT2002 = 66.2;  // the last observed value, at 2002.0
 
 // TAI - UTC (seconds) from each leap second of 1999 to 2026, as the
 // International Earth Rotation and Reference Systems Service publishes it
@@ -58,9 +61,11 @@ constexpr int kLeapSecondCount = sizeof kLeapSeconds / sizeof kLeapSeconds[0];
 constexpr double kLeapSecondTableEnd = 2026.0;
 constexpr double kTtMinusTai = 32.184;
 // The long-term value of the rules (132 s, after 2050), reached 50 years
-// after the leap-second table's end.
+// after the leap-second table's end; the trend the join starts with is that
+// of the table's last five years.
 constexpr double kLongTermDeltaT = 132.0;
 constexpr double kLongTermJoinYears = 50.0;
+constexpr double kTrendYears = 5.0;
 
 // Delta T polynomials (days) in theta = (JD - 2415020) / 36525.
 constexpr double kDeltaT1800[11] = {-0.000009, 0.003844,  0.083563,  0.865736,
@@ -101,13 +106,14 @@ double DeltaTByRules(double y, double jd, double t) {
     return kLongTermDeltaT;
 }
 
-// Delta T from 2002.0 on (seconds): from the last observed value at 2002.0
-// linearly through 32.184 s + (TAI - UTC) at the middle of each interval of
-// the leap-second table from 2006 on, held to the table's end (2026), then
-// linearly to the long-term 132 s over 50 years, and 132 s from 2076 on.
-double PresentDeltaT(double y) {
-    double y0 = 2002.0;
-    double s0 = kDeltaT2002;
+// Delta T within the leap-second table (seconds), 2002.0 <= y <= its end:
+// from the last observed value at 2002.0 linearly through 32.184 s + (TAI -
+// UTC) at the middle of each interval of the table from 2006 on, held from
+// the middle of the last interval to the table's end (2026).
+double LeapSecondDeltaT(double y) {
+    const DeltaTPair& last = kDeltaTModern[std::size(kDeltaTModern) - 1];
+    double y0 = last.year;
+    double s0 = last.seconds;
     for (int k = 1; k < kLeapSecondCount; ++k) {
         const double end = k + 1 < kLeapSecondCount ? kLeapSeconds[k + 1].year : kLeapSecondTableEnd;
         const double y1 = 0.5 * (kLeapSeconds[k].year + end);
@@ -116,10 +122,24 @@ double PresentDeltaT(double y) {
         y0 = y1;
         s0 = s1;
     }
-    if (y < kLeapSecondTableEnd) return s0;
-    const double f = (y - kLeapSecondTableEnd) / kLongTermJoinYears;
-    if (!(f < 1.0)) return kLongTermDeltaT;
-    return s0 + f * (kLongTermDeltaT - s0);
+    return s0;
+}
+
+// Delta T from 2002.0 on (seconds): the leap-second table to its end, then a
+// cubic that continues the table's value and its trend of the last five
+// years and reaches the long-term 132 s with no slope 50 years later (no
+// step, no kink: within a few seconds of the trend for the first decade),
+// and 132 s from then on.
+double PresentDeltaT(double y) {
+    if (y <= kLeapSecondTableEnd) return LeapSecondDeltaT(y);
+    const double u = (y - kLeapSecondTableEnd) / kLongTermJoinYears;
+    if (!(u < 1.0)) return kLongTermDeltaT;
+    const double s0 = LeapSecondDeltaT(kLeapSecondTableEnd);
+    const double trend = (s0 - LeapSecondDeltaT(kLeapSecondTableEnd - kTrendYears)) / kTrendYears;
+    // Hermite basis: value and slope (per unit of u) at each end.
+    const double u2 = u * u, u3 = u2 * u;
+    const double h00 = 2.0 * u3 - 3.0 * u2 + 1.0, h10 = u3 - 2.0 * u2 + u, h01 = 3.0 * u2 - 2.0 * u3;
+    return h00 * s0 + h10 * trend * kLongTermJoinYears + h01 * kLongTermDeltaT;
 }
 
 // Sine and cosine of m times an angle from its prepared multiples

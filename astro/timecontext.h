@@ -102,8 +102,9 @@ double InterpolateDeltaTTable(double decimalYear, const uint8_t* table, int firs
 // Delta T (seconds) from 1972 on: to 2002.0 from the table of observed
 // values (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0);
 // after it 32.184 s + (TAI - UTC) of the leap-second table (to 2026), joined
-// to the 66.2 s of 2002.0 without a step and smoothed over the leap seconds;
-// from 2026 linearly to the long-term 132 s, reached in 2076.
+// to the 64.30 s of 2002.0 without a step and smoothed over the leap seconds;
+// from 2026 a cubic that continues the table's trend of its last five years
+// and reaches the long-term 132 s smoothly in 2076.
 double ComputeModernDeltaT(double decimalYear);
 
 // Reads the nutation table from folder + "nutcon.bin" (the folder ends in a

@@ -1,7 +1,8 @@
-// The ephemeris folder of the benchmarks: the folder FERRIMO_EPHEMERIS names,
-// else the committed files (data/ephemeris of FERRIMO_SOURCE_DIR, or of the
-// source tree this file is in); and the committed demo catalog tables beside
-// it, linked into a benchmark's working folder.
+// The ephemeris folder of the benchmarks, ending in a slash: the folder
+// FERRIMO_EPHEMERIS names (with or without one), else the committed files
+// (data/ephemeris of FERRIMO_SOURCE_DIR, or of the source tree this file is
+// in); and the committed demo catalog tables beside it, linked into a
+// benchmark's working folder.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +13,15 @@
 #include "catalogs/smallbodies.h"
 
 inline std::string BenchEphemerisFolder() {
-    if (const char* folder = std::getenv("FERRIMO_EPHEMERIS")) return folder;
+    // The loaders put the file names right after the folder: it ends in a
+    // slash, whether or not the setting does. An empty setting counts as
+    // none.
+    const char* folder = std::getenv("FERRIMO_EPHEMERIS");
+    if (folder && *folder) {
+        std::string path = folder;
+        if (path.back() != '/') path += '/';
+        return path;
+    }
     const char* source = std::getenv("FERRIMO_SOURCE_DIR");
     const std::filesystem::path root =
         source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path();

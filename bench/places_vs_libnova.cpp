@@ -5,7 +5,10 @@
 // with its nutation and sidereal time, the Earth, the geocentric place with
 // its light time and the apparent topocentric place. Ours runs twice: with
 // the fastest series loop of the processor, and with the two-lane loop that
-// every x86-64 processor runs.
+// every x86-64 processor runs. Each benchmark runs in repetitions shuffled
+// among those of the others, so that ours and libnova's take turns through
+// the whole run and a change of the machine's load falls on both; the ratios
+// are those of the median CPU times.
 #include <benchmark/benchmark.h>
 #include <libnova/libnova.h>
 
@@ -110,14 +113,22 @@ void BM_Libnova(benchmark::State& state) {
 
 constexpr int kBodies[] = {kBodySun, kBodyMercury, kBodyMars, kBodyJupiter, kBodyNeptune};
 
-// Prints the usual table and keeps each run's time per iteration by name.
+// Repetitions of each benchmark unless the command line asks otherwise.
+constexpr int kRepetitions = 9;
+
+// Prints the usual table and keeps each benchmark's median CPU time per
+// iteration (its one run's without repetitions) by name.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
     }
     void PrintRatios() const {
@@ -150,6 +161,22 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_Libnova", BM_Libnova)->Arg(number)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Args({number, 1})->Unit(benchmark::kMicrosecond);
     }
+    // Shuffled repetitions, unless the command line sets them.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+    if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
+    if (!given("--benchmark_report_aggregates_only")) args.insert(args.begin() + 1, aggregates.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

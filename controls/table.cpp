@@ -319,6 +319,22 @@ void InvalidateTableRow(HWND table, int row) {
     InvalidateRect(s->list, &r, FALSE);
 }
 
+// The check mark of a selected row in the highlight-text colour, so that it
+// shows on the highlight as the row's text does: every pixel of the check
+// bitmap but those of the key colour is painted in that colour.
+void DrawCheckInColour(HDC dc, int x, int y, HBITMAP bitmap, COLORREF colour) {
+    BITMAP bm{};
+    if (!GetObjectA(bitmap, sizeof bm, &bm)) return;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return;
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (int row = 0; row < bm.bmHeight; ++row)
+        for (int column = 0; column < bm.bmWidth; ++column)
+            if (GetPixel(memory, column, row) != kCheckKeyColour) SetPixel(dc, x + column, y + row, colour);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
 void DrawTableItem(HWND table, const DRAWITEMSTRUCT* di) {
     TableState* s = StateOf(table);
     if (!s || !di) return;
@@ -351,8 +367,11 @@ void DrawTableItem(HWND table, const DRAWITEMSTRUCT* di) {
         if (CheckIndexValid(s, index) && s->checks[index] && s->checkBitmap) {
             BITMAP bm{};
             GetObjectA(s->checkBitmap, sizeof bm, &bm);
-            DrawTransparentBitmap(dc, rc.left + 2, rc.top, bm.bmWidth, bm.bmHeight, s->checkBitmap, 0, 0,
-                                  kCheckKeyColour, GetAppPalette());
+            if (selected)
+                DrawCheckInColour(dc, rc.left + 2, rc.top, s->checkBitmap, foreground);
+            else
+                DrawTransparentBitmap(dc, rc.left + 2, rc.top, bm.bmWidth, bm.bmHeight, s->checkBitmap, 0, 0,
+                                      kCheckKeyColour, GetAppPalette());
         }
         rc.left += s->widths[0];
     }

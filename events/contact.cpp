@@ -31,8 +31,6 @@ constexpr double kLongSpanStep = 1.0;
 // Progress marks every 5 per cent of the span.
 constexpr double kProgressFraction = 0.05;
 
-// The Sun's semidiameter at 1 AU, radians, for the Earth's shadow.
-constexpr double kSunSemidiameter = 0.004652417528;
 // The Moon's sine of parallax is the Earth's radius over its distance.
 constexpr double kMoonParallaxKm = 6378.14;
 
@@ -69,6 +67,21 @@ struct BodyPlace {
     BodyPosition body;
 };
 
+// The apparent geocentric ecliptic longitude and latitude of date of a body
+// whose geocentric place is in b: nutation and, for the Sun and the planets,
+// annual aberration (with the eccentricity terms), referred to the true
+// obliquity; the Earth's shadow lies opposite the Sun's apparent place.
+// Conjunctions and oppositions are instants of equal or opposite apparent
+// longitudes, as the almanacs give them; with geometric longitudes the Sun's
+// and the planet's aberration add at an opposition instead of cancelling,
+// which moves it by a quarter of an hour.
+void ApparentEclipticOfDate(const TimeContext* t, const BodyPosition& b, double* longitude, double* latitude) {
+    BodyPosition p = b;
+    ComputeApparentPlace(SiteOrCentre(nullptr), t, &p);
+    ConvertEquatorialToEcliptic(t, p.apparentRightAscension, p.apparentDeclination, longitude, latitude,
+                                kApparentPlace);
+}
+
 // The Sun, Moon, planets and Earth shadow. False when the ephemeris gives
 // no place.
 bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, EclipticPosition earth,
@@ -84,8 +97,7 @@ bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, Eclip
     switch (s->placeKind) {
     case kContactGeocentricJ2000:
         if (s->separationMode == kContactLongitude) {
-            ra = b.geoLongitude;
-            dec = b.geoLatitude;
+            ApparentEclipticOfDate(t, b, &ra, &dec);
         } else {
             ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
         }
@@ -137,12 +149,13 @@ bool MinorBodyPlace(ContactSearch* s, const LocationRecord* site, int k, BodyPla
     switch (s->placeKind) {
     case kContactGeocentricJ2000:
         if (s->separationMode == kContactLongitude) {
-            // Compared with the ecliptic longitudes of date of the Sun, the
-            // Earth shadow and the planets: carried to the start's epoch and
+            // Compared with the apparent ecliptic longitudes of date of the
+            // Sun, the Earth shadow and the planets: carried to the start's
+            // epoch, made apparent (nutation and annual aberration) and
             // turned into ecliptic longitude and latitude of date.
-            ApplyPrecession(&s->forward, &ra, &dec, 0.0, 0.0, 0);
+            ApparentPlaceOfJ2000(&s->forward, nullptr, t, 0.0, 0.0, 0.0, &ra, &dec);
             double longitude = 0.0, latitude = 0.0;
-            ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kMeanPlace);
+            ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kApparentPlace);
             ra = longitude;
             dec = latitude;
         }
@@ -184,17 +197,18 @@ void FixedPlace(ContactSearch* s, int k, BodyPlace* out) {
 }
 
 // The discs of the Sun, Moon and planets (others have none): the Earth
-// shadow's umbra and penumbra at body 1's distance, else the apparent
-// diameters. The radius is the penumbra's, else half the larger diameter.
-double ComputeDisc(ContactSearch* s, int k, BodyPlace* place, double body1Distance) {
+// shadow's umbra and penumbra as its geocentric place sized them (at the
+// Moon's geocentric distance, with the Sun's semidiameter at the Sun's
+// distance: the shadow at the Moon is the same seen from anywhere), else the
+// apparent diameters. The radius is the penumbra's, else half the larger
+// diameter.
+double ComputeDisc(ContactSearch* s, int k, BodyPlace* place) {
     if (s->objectType[k] != kObjectSolarSystem) return 0.0;
     BodyPosition& b = place->body;
     if (b.body == kBodyEarthShadow) {
-        double umbra = 0.0, penumbra = 0.0;
-        ComputeEarthShadowRadii(1.0, body1Distance, kSunSemidiameter, &umbra, &penumbra);
-        s->firstDiameter[k] = 2.0 * umbra;
-        s->secondDiameter[k] = 2.0 * penumbra;
-        return penumbra;
+        s->firstDiameter[k] = b.equatorialDiameter;
+        s->secondDiameter[k] = b.polarDiameter;
+        return b.polarDiameter / 2.0;
     }
     ComputeApparentDiameters(&s->time, &b);
     s->firstDiameter[k] = b.equatorialDiameter;
@@ -228,8 +242,8 @@ bool ComputeContactPlaces(ContactSearch* s, const LocationRecord* site, double* 
     }
     const uint32_t mode = s->separationMode;
     if (mode > 0 && mode != kContactLongitude) {
-        const double radius0 = ComputeDisc(s, 0, &places[0], places[0].distance);
-        const double radius1 = ComputeDisc(s, 1, &places[1], places[0].distance);
+        const double radius0 = ComputeDisc(s, 0, &places[0]);
+        const double radius1 = ComputeDisc(s, 1, &places[1]);
         if (mode == kContactCentresFloor) s->floor = radius0 + radius1;
     }
     for (int k = 0; k < 2; ++k) {

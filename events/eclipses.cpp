@@ -5,6 +5,7 @@
 
 #include "astro/body.h"
 #include "astro/coords.h"
+#include "astro/places.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
 #include "finder/identity.h"
@@ -43,6 +44,13 @@ constexpr ContactWindow kWindows[9] = {
 // windows follow, each this much shorter, down to the shortest.
 constexpr double kWindowShrink = 16.0;
 constexpr double kShortestWindow = 2.0 / 86400.0;
+
+// The site the contacts are searched from: the Earth's centre for a lunar
+// eclipse, whose contacts are instants of the Moon's entry into the Earth's
+// shadow, the same for every site; the site itself for the others.
+const LocationRecord* ContactSite(const EclipseSearch& s) {
+    return s.kind == kEclipseSearchLunar ? nullptr : s.location;
+}
 
 bool BothSolarSystem(const EclipseSearch& s) {
     return s.objectType[0] == kObjectSolarSystem && s.objectType[1] == kObjectSolarSystem;
@@ -83,17 +91,17 @@ double ContactRadius(const ContactSearch& main, int c) {
 // 0 when there is none, -1 when the search cannot be opened.
 int SearchWindow(EclipseSearch* s, int c, double middle, double length, const int* cancel, ContactPoint* point) {
     const ContactWindow& w = kWindows[c];
+    const LocationRecord* site = ContactSite(*s);
     TimeContext time = *s->start;
-    SetTimeContextJulianDay(s->location, &time, w.before ? middle - length : middle);
+    SetTimeContextJulianDay(site, &time, w.before ? middle - length : middle);
     ContactSearch sub;
-    if (!OpenContactSearch(&sub, s->location, &time, length, kContactTolerance, 0.0, s->objectType[0],
-                           s->objectId[0], s->objectType[1], s->objectId[1], kContactApparent, w.mode, 0.0, 0.0,
-                           cancel))
+    if (!OpenContactSearch(&sub, site, &time, length, kContactTolerance, 0.0, s->objectType[0], s->objectId[0],
+                           s->objectType[1], s->objectId[1], kContactApparent, w.mode, 0.0, 0.0, cancel))
         return -1;
     double julianDay = 0.0, value = 0.0, magnitudes[2] = {0.0, 0.0};
     int32_t r;
     do {
-        r = NextContactEvent(&sub, s->location, &julianDay, &value, magnitudes);
+        r = NextContactEvent(&sub, site, &julianDay, &value, magnitudes);
     } while (r == kProgressMark);
     if (r != 0) *point = FoundPoint(sub, julianDay, magnitudes);
     CloseContactSearch(&sub);
@@ -123,6 +131,24 @@ int FindContact(EclipseSearch* s, int c, double middle, double middleSeparation,
         if (!mustExist || (cancel && *cancel)) break;
     }
     return 0;
+}
+
+// The places of a lunar eclipse's contact point seen from the site: the
+// contacts are found from the Earth's centre, but whether the Moon is up, and
+// how high, is the site's.
+void PlacesSeenFromSite(const EclipseSearch& s, ContactPoint* p) {
+    TimeContext time{};
+    SetTimeContextJulianDay(s.location, &time, p->julianDay);
+    const EclipticPosition earth = ComputeEarthPosition(&time);
+    for (int k = 0; k < 2; ++k) {
+        BodyPosition body;
+        std::memset(&body, 0, sizeof body);
+        body.body = static_cast<int16_t>(s.objectId[k]);
+        if (!ComputeGeocentricPlace(&time, earth, &body)) continue;
+        ComputeApparentPlace(s.location, &time, &body);
+        p->ra[k] = body.apparentRightAscension;
+        p->dec[k] = body.apparentDeclination;
+    }
 }
 
 // The sub-event of a contact point when it passes the criteria: 1 with sub
@@ -246,9 +272,9 @@ int OpenEclipseSearch(const LocationRecord* site, const TimeContext* start, Ecli
     default:
         return 0;
     }
-    return OpenContactSearch(&search->main, site, start, spanDays, kContactTolerance, 0.0, search->objectType[0],
-                             search->objectId[0], search->objectType[1], search->objectId[1], kContactApparent,
-                             kMainSeparationMode, 0.0, 0.0, cancel);
+    return OpenContactSearch(&search->main, ContactSite(*search), start, spanDays, kContactTolerance, 0.0,
+                             search->objectType[0], search->objectId[0], search->objectType[1], search->objectId[1],
+                             kContactApparent, kMainSeparationMode, 0.0, 0.0, cancel);
 }
 
 int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, const int* cancel,
@@ -257,7 +283,7 @@ int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, cons
     double julianDay = 0.0, value = 0.0, magnitudes[2] = {0.0, 0.0};
     int32_t r;
     for (;;) {
-        r = NextContactEvent(&search->main, search->location, &julianDay, &value, magnitudes);
+        r = NextContactEvent(&search->main, ContactSite(*search), &julianDay, &value, magnitudes);
         if (code) *code = r;
         if (r == 0) {
             CloseContactSearch(&search->main);
@@ -288,6 +314,9 @@ int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, cons
             return -1;
         }
         count += found;
+    }
+    if (search->kind == kEclipseSearchLunar) {
+        for (int i = 0; i < count; ++i) PlacesSeenFromSite(*search, &points[i]);
     }
     return count;
 }

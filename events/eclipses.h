@@ -79,7 +79,9 @@ int OpenEclipseSearch(const LocationRecord* site, const TimeContext* start, Ecli
 // 0.1 day before and after it (first, second, third, last contact; the
 // second and third only for two Sun, Moon or planet bodies) and for a lunar
 // eclipse of 0.15 day (the penumbra's four). A contact outside its window
-// is missing.
+// is missing. The contacts of a lunar eclipse are searched from the Earth's
+// centre (they are the same instants everywhere), with its separations
+// geocentric; its points then get the places seen from the site.
 // Given: the open search; code, the main search's result at the approach
 // (NextContactEvent: 3, 4, 13 or 14); points, kMaxContactPoints entries;
 // cancel flag (the searches keep the one of the open); progress, called

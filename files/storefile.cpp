@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -170,7 +168,10 @@ int RenameFile(const char* from, const char* to) {
     return RenameNow(from, to);
 }
 
-FILE* OpenStream(const char* path, const char* mode, bool tracked) {
+// Opens a store stream through the platform's open: a write-side call when
+// the mode writes, unbuffered, and (for tracked streams) kept by an open
+// change.
+FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*)) {
     if (!path || !mode) return nullptr;
     StoreChangeCheckFolder();
     const bool writes = IsWriteMode(mode);
@@ -186,7 +187,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked) {
             else if (mode[0] == 'w') PowerLossBeforeDataAt(host);
         }
     }
-    FILE* file = PlatformFopen(path, mode);
+    FILE* file = open(path, mode);
     if (!file) return nullptr;
     // Every write is flushed at once; without a buffer nothing of a failed
     // write can reach the file later, at close.
@@ -242,9 +243,11 @@ bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
-FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true); }
+FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true, PlatformFopen); }
 
-FILE* StoreOpenUntracked(const char* path, const char* mode) { return OpenStream(path, mode, false); }
+FILE* StoreOpenUntracked(const char* path, const char* mode) {
+    return OpenStream(path, mode, false, PlatformFopen);
+}
 
 int StoreClose(FILE* file) {
     if (!file) return 0;
@@ -663,7 +666,9 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
     if (!StoreChangeBeforeReplace(destination, replacement->temporary.c_str())) return nullptr;
-    replacement->file = StoreOpen(replacement->temporary.c_str(), "w+b");
+    // The temporary file is the layer's own name: made as spelled, never
+    // looked for under another letter case.
+    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled);
     return replacement->file;
 }
 
@@ -721,15 +726,11 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 
 int StoreBeginBatch() {
     if (!StoreChangeBeginBatch()) return 0;
-    // The folders that the batch fills are read once for the look-ups of new
-    // names, not once per new file.
-    PlatformKeepFolderListings(true);
     return 1;
 }
 
 int StoreEndBatch() {
     const int ok = StoreChangeEndBatch();
-    PlatformKeepFolderListings(false);
     return ok;
 }
 

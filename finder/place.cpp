@@ -43,26 +43,13 @@ void ApplyParallaxIfNear(const LocationRecord* location, const TimeContext* time
 }
 
 // Type 2: the body's apparent topocentric place, or its place of date without
-// a site. The Earth has no geocentric place; a body whose ephemeris is not
-// loaded is not placed.
+// a site.
 int32_t PlaceSolarSystemBody(const LocationRecord* location, const TimeContext* time, uint32_t id, double* ra,
                              double* dec) {
-    if (id == kBodyEarth) return 0;
-    BodyPosition body{};
-    body.body = static_cast<int16_t>(id);
-    if (id == kBodyMoon) {
-        if (!ComputeMoonPosition(time, &body)) return 0;
-    } else {
-        if (!ComputeGeocentricPlace(time, ComputeEarthPosition(time), &body)) return 0;
-    }
-    if (!location) {
-        *ra = body.rightAscension;
-        *dec = body.declination;
-        return 1;
-    }
-    ComputeApparentPlace(location, time, &body);
-    *ra = body.apparentRightAscension;
-    *dec = body.apparentDeclination;
+    BodyPosition body;
+    if (!ComputeSolarSystemBodyPlace(location, time, id, &body)) return 0;
+    *ra = location ? body.apparentRightAscension : body.rightAscension;
+    *dec = location ? body.apparentDeclination : body.declination;
     return 1;
 }
 
@@ -177,6 +164,22 @@ void PrecessCatalogPlace(const LocationRecord* location, const TimeContext* time
     ApplyPrecession(&back, &ra, &dec, 0.0, 0.0, kMotionBeforeRotation);
     record->j2000Ra = ra;
     record->j2000Dec = dec;
+}
+
+int32_t ComputeSolarSystemBodyPlace(const LocationRecord* location, const TimeContext* time, uint32_t id,
+                                    BodyPosition* body) {
+    // The Earth has no geocentric place; a body whose ephemeris is not loaded
+    // is not placed.
+    if (!time || !body || id >= static_cast<uint32_t>(kBodyCount) || id == kBodyEarth) return 0;
+    *body = BodyPosition{};
+    body->body = static_cast<int16_t>(id);
+    if (id == kBodyMoon) {
+        if (!ComputeMoonPosition(time, body)) return 0;
+    } else {
+        if (!ComputeGeocentricPlace(time, ComputeEarthPosition(time), body)) return 0;
+    }
+    if (location) ComputeApparentPlace(location, time, body);
+    return 1;
 }
 
 int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,

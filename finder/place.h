@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "astro/body.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
 #include "stores/objectrecord.h"
@@ -39,6 +40,15 @@ void ComputePlaceDerivedValues(const LocationRecord* location, const TimeContext
 // or record.
 void PrecessCatalogPlace(const LocationRecord* location, const TimeContext* time, double distance,
                          ObjectRecord* record);
+
+// The Sun, the Moon, a planet or the Earth's shadow (identifier 0 ... 11)
+// at the moment of the time context: its body record with the geocentric
+// place and, with a site, the apparent topocentric place (78, 86) and for the
+// Moon and the shadow the topocentric distance (54, km). Returns 1 placed; 0
+// for the Earth, an identifier out of range, missing ephemeris data or a null
+// time or record.
+int32_t ComputeSolarSystemBodyPlace(const LocationRecord* location, const TimeContext* time, uint32_t id,
+                                    BodyPosition* body);
 
 // Place of a moving object at the moment of the time context. Type 2 (the
 // Sun, the Moon, a planet, the Earth's shadow) gives the apparent topocentric

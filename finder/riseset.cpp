@@ -1,6 +1,8 @@
 #include "finder/riseset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "astro/body.h"
 #include "astro/calendar.h"
@@ -26,6 +28,10 @@ constexpr double kHoursPerDay = 24.0;
 constexpr double kHalfNight = 12.0;  // the night: [-12, 12) hours around its midnight
 constexpr double kOneSecondHours = 1.0 / 3600.0;
 constexpr int kMaxRefinePasses = 8;
+constexpr int kMaxCrossingPasses = 20;
+// A meridian passage this near an end of the night may have a second one
+// inside it, a day of the object's own earlier or later.
+constexpr double kEdgeHours = 1.0;
 // The first estimate asks for the standard altitude of a star with body 1;
 // the refinement with "no body".
 constexpr int kFirstEstimateBody = 1;
@@ -41,7 +47,7 @@ struct Event {
     double hours;
 };
 
-enum class EventKind { kTransit, kRise, kSet, kHorizonRise, kHorizonSet };
+enum class EventKind { kTransit, kLowerTransit, kHorizonRise, kHorizonSet };
 
 // What the refinement of a moving object needs.
 struct MovingObject {
@@ -59,42 +65,56 @@ bool InNight(double hours) { return hours >= -kHalfNight && hours < kHalfNight; 
 // Clock hours in [0, 24].
 float ReduceHours(double hours) { return static_cast<float>(NormalizeAngle(hours, kHoursPerDay)); }
 
+// Whether the Moon's crossings follow its own semidiameter (the standard
+// altitude asked for), rather than a fixed altitude.
+bool UsesMoonRule(const MovingObject& o) {
+    return o.type == kObjectSolarSystem && o.id == kBodyMoon && o.threshold == 0.0;
+}
+
 // The object's place at `hours` local clock hours from the night's midnight
 // (hours past 24 or below 0 run on from its calendar date), with the time
-// context of that moment. False when the moment or the place cannot be had.
-bool PlaceAt(const MovingObject& o, double hours, TimeContext* moment, double* ra, double* dec) {
+// context of that moment and, for the Moon, its topocentric distance (km;
+// else 0). False when the moment or the place cannot be had.
+bool PlaceAt(const MovingObject& o, double hours, TimeContext* moment, double* ra, double* dec,
+             double* distanceKm = nullptr) {
     TimeContext m = *o.midnight;
     const int month = o.midnight->date.month, day = o.midnight->date.day, year = o.midnight->date.year;
     if (!SetDateRecord(&m.date, o.site, month, day, year, hours, kTimeLocal)) return false;
     ComputeTimeContext(&m, 0.0);
     ComputeSiderealTime(o.site, &m);
-    if (!ComputeMovingObjectPlace(o.site, &m, o.type, o.id, ra, dec)) return false;
+    if (distanceKm) *distanceKm = 0.0;
+    if (UsesMoonRule(o)) {
+        BodyPosition moon;
+        if (!ComputeSolarSystemBodyPlace(o.site, &m, o.id, &moon)) return false;
+        *ra = moon.apparentRightAscension;
+        *dec = moon.apparentDeclination;
+        if (distanceKm) *distanceKm = moon.topoDistance;
+    } else if (!ComputeMovingObjectPlace(o.site, &m, o.type, o.id, ra, dec)) {
+        return false;
+    }
     if (!std::isfinite(*ra) || !std::isfinite(*dec)) return false;
     *moment = m;
     return true;
 }
 
-// The event as the object's place at `hours` gives it: the crossing of that
-// place nearest the moment (the routines wrap their time once around
-// midnight; the crossings of a fixed place repeat every sidereal day). False
-// in *placed when the place cannot be computed.
+// The event as the object's place at `hours` gives it: the meridian passage
+// or horizon-profile crossing of that place nearest the moment (the routines
+// wrap their time once around midnight; the crossings of a fixed place repeat
+// every sidereal day). False in *placed when the place cannot be computed.
 Event EstimateAt(const MovingObject& o, EventKind kind, double hours, bool* placed) {
     TimeContext moment;
     double ra = 0.0, dec = 0.0;
     *placed = PlaceAt(o, hours, &moment, &ra, &dec);
     if (!*placed) return {kTimeFound, hours};
-    const double hourAngle = ComputeHourAngle(&moment, ra, kApparentPlace);
+    double hourAngle = ComputeHourAngle(&moment, ra, kApparentPlace);
     double next = hours;
     int answer = kTimeFound;
     switch (kind) {
+        case EventKind::kLowerTransit:
+            hourAngle = std::remainder(hourAngle - kPi, kTwoPi);
+            [[fallthrough]];
         case EventKind::kTransit:
             ComputeTransitTime(o.site, hourAngle, dec, hours, &next);
-            break;
-        case EventKind::kRise:
-            answer = ComputeRiseTime(o.site, hourAngle, dec, hours, o.threshold, o.body, &next);
-            break;
-        case EventKind::kSet:
-            answer = ComputeSetTime(o.site, hourAngle, dec, hours, o.threshold, o.body, &next);
             break;
         case EventKind::kHorizonRise:
             answer = FindHorizonRise(o.site, dec, o.profile, hourAngle, hours, &next);
@@ -139,12 +159,13 @@ double OwnDayHours(const MovingObject& o, double hours) {
     return kSiderealDayHours * kTwoPi / (kTwoPi - daily);
 }
 
-// Refines a first estimate of a moving object's event and keeps it within the
-// night: an event that lands outside the 24 hours around midnight is folded
-// back by the object's own day and refined again; when that lands outside
-// too, there is no such event in the night (kNeverReaches). A first estimate
-// that answered "always above" or "never reaches" is asked again at
-// `restart` (the object's transit), where the moving place may cross.
+// Refines a first estimate of a moving object's horizon-profile crossing and
+// keeps it within the night: an event that lands outside the 24 hours around
+// midnight is folded back by the object's own day and refined again; when
+// that lands outside too, there is no such event in the night
+// (kNeverReaches). A first estimate that answered "always above" or "never
+// reaches" is asked again at `restart` (the object's transit), where the
+// moving place may cross.
 Event RefineEvent(const MovingObject& o, EventKind kind, Event first, double restart) {
     double start = first.hours;
     if (first.answer != kTimeFound) {
@@ -167,50 +188,173 @@ bool IsRefinedType(int32_t type) { return IsFixedObjectType(type) == 0; }
 // profile, -1 never clears it.
 int FirstAnswer(int result) { return result > 0 ? kTimeFound : (result < 0 ? kNeverReaches : kAlwaysAbove); }
 
+// One moment of a moving object's night: where it stands against the
+// altitude of its crossings.
+struct Sample {
+    double hours = 0.0;        // from the night's midnight
+    double hourAngle = 0.0;    // apparent, radians
+    double declination = 0.0;
+    double h0 = 0.0;           // the crossing altitude at that moment
+    double above = 0.0;        // the altitude (no refraction) less h0
+};
+
+bool SampleAt(const MovingObject& o, double hours, Sample* s) {
+    TimeContext moment;
+    double ra = 0.0, dec = 0.0, distanceKm = 0.0;
+    if (!PlaceAt(o, hours, &moment, &ra, &dec, &distanceKm)) return false;
+    s->hours = hours;
+    s->hourAngle = ComputeHourAngle(&moment, ra, kApparentPlace);
+    s->declination = dec;
+    s->h0 = UsesMoonRule(o) && distanceKm > 0.0 ? ComputeMoonStandardAltitude(o.site, distanceKm)
+                                                : ComputeCrossingAltitude(o.site, o.threshold, o.body);
+    s->above = ComputeAltitude(o.site, s->hourAngle, dec) - s->h0;
+    return std::isfinite(s->above);
+}
+
+bool IsAbove(const Sample& s) { return s.above > 0.0; }
+
+// The crossing of the sample's altitude of crossing that its place alone
+// gives (a fixed place's rise or set nearest the moment): false when that
+// place stays above it or never reaches it.
+bool CrossingOfPlace(const MovingObject& o, const Sample& s, bool rising, double* hours) {
+    double next = s.hours;
+    const int found = rising ? ComputeRiseTime(o.site, s.hourAngle, s.declination, s.hours, s.h0, kNoBody, &next)
+                             : ComputeSetTime(o.site, s.hourAngle, s.declination, s.hours, s.h0, kNoBody, &next);
+    if (found != 1 || !std::isfinite(next)) return false;
+    *hours = s.hours + std::remainder(next - s.hours, kSiderealDayHours);
+    return true;
+}
+
+// The one crossing between two samples on either side of the altitude (a
+// before b): the rise or set of the place at each new estimate, which
+// converges as fast as the object's own motion is slow, kept inside the
+// bracket of the last samples on either side, else halved. To a second.
+double FindCrossing(const MovingObject& o, Sample a, Sample b) {
+    const bool rising = IsAbove(b);
+    double t = a.hours + (b.hours - a.hours) * a.above / (a.above - b.above);
+    for (int pass = 0; pass < kMaxCrossingPasses; ++pass) {
+        Sample s;
+        if (!SampleAt(o, t, &s)) break;
+        (IsAbove(s) == IsAbove(a) ? a : b) = s;
+        double next = 0.0;
+        if (!CrossingOfPlace(o, s, rising, &next) || !(next > a.hours && next < b.hours))
+            next = 0.5 * (a.hours + b.hours);
+        const bool settled = std::fabs(next - t) < kOneSecondHours || b.hours - a.hours < kOneSecondHours;
+        t = next;
+        if (settled) break;
+    }
+    return t;
+}
+
+// The meridian passages (upper, or lower ones) of a moving object within the
+// night, refined, from an estimate of one of them; at most two, in time
+// order. A passage outside the night, or near one of its ends, is also
+// looked for a day of the object's own earlier or later.
+int FindPassages(const MovingObject& o, EventKind kind, double estimate, double passages[2]) {
+    const double first = Converge(o, kind, estimate).hours;
+    double candidates[3] = {first, 0.0, 0.0};
+    int n = 1;
+    if (!(std::fabs(first) < kHalfNight - kEdgeHours)) {
+        const double day = OwnDayHours(o, first);
+        for (double other : {first - day, first + day}) {
+            if (std::fabs(other) < kHalfNight + kEdgeHours) candidates[n++] = Converge(o, kind, other).hours;
+        }
+    }
+    int found = 0;
+    for (int i = 0; i < n && found < 2; ++i) {
+        if (!InNight(candidates[i])) continue;
+        if (found == 1 && std::fabs(candidates[i] - passages[0]) < kOneSecondHours * 60.0) continue;
+        passages[found++] = candidates[i];
+    }
+    if (found == 2 && passages[1] < passages[0]) std::swap(passages[0], passages[1]);
+    return found;
+}
+
+// Rise, transit and set of a moving object within the night: each of them
+// that happens in the night, -1 for the one that does not. The object's
+// height above its crossing altitude is looked at at the start and the end of
+// the night and at every meridian passage in it (between those it changes
+// one way only): a rise or set lies where it changes sign; without one it
+// stays above all night (rise = set = 0) or below (all three -1). False when
+// the object cannot be placed at midnight.
+bool StoreMovingRiseTransitSet(const MovingObject& o, ObjectRecord* record) {
+    Sample midnight;
+    if (!SampleAt(o, 0.0, &midnight)) return false;
+    double upper[2], lower[2];
+    double passage = 0.0;
+    ComputeTransitTime(o.site, midnight.hourAngle, midnight.declination, 0.0, &passage);
+    const int uppers = FindPassages(o, EventKind::kTransit, passage, upper);
+    ComputeTransitTime(o.site, std::remainder(midnight.hourAngle - kPi, kTwoPi), midnight.declination, 0.0,
+                       &passage);
+    const int lowers = FindPassages(o, EventKind::kLowerTransit, passage, lower);
+
+    Sample samples[6];
+    int n = 0;
+    auto add = [&](double hours) {
+        if (SampleAt(o, hours, &samples[n])) ++n;
+    };
+    add(-kHalfNight);
+    for (int i = 0; i < uppers; ++i) add(upper[i]);
+    for (int i = 0; i < lowers; ++i) add(lower[i]);
+    add(kHalfNight);
+    std::sort(samples, samples + n, [](const Sample& a, const Sample& b) { return a.hours < b.hours; });
+
+    bool haveRise = false, haveSet = false, everAbove = false;
+    double rise = -1.0, set = -1.0;
+    for (int i = 0; i < n; ++i) {
+        everAbove = everAbove || IsAbove(samples[i]);
+        if (i == 0 || IsAbove(samples[i - 1]) == IsAbove(samples[i])) continue;
+        const double t = FindCrossing(o, samples[i - 1], samples[i]);
+        if (!InNight(t)) continue;
+        if (IsAbove(samples[i])) {
+            if (!haveRise) rise = t;
+            haveRise = true;
+        } else {
+            if (!haveSet) set = t;
+            haveSet = true;
+        }
+    }
+    const float transit = uppers > 0 ? ReduceHours(upper[0]) : kNotComputed;
+    if (!haveRise && !haveSet) {
+        if (everAbove) {
+            record->riseTime = record->setTime = 0.0f;
+            record->transitTime = transit;
+        } else {
+            record->riseTime = record->transitTime = record->setTime = kNotComputed;
+        }
+        return true;
+    }
+    record->riseTime = haveRise ? ReduceHours(rise) : kNotComputed;
+    record->transitTime = transit;
+    record->setTime = haveSet ? ReduceHours(set) : kNotComputed;
+    return true;
+}
+
 // Rise, transit and set of the record, with the midnight context M of the
-// night.
+// night: for a fixed object one evaluation from its place of date at
+// midnight; a moving one at its own place through the night.
 void StoreRiseTransitSet(LocationRecord* location, const TimeContext* midnight, double threshold,
                          ObjectRecord* record) {
-    const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
-    const double declination = record->declination;
     const int32_t type = record->objectType;
     const uint32_t id = record->objectId;
-    const int body = type == kObjectSolarSystem ? static_cast<int>(id) : kFirstEstimateBody;
-
-    double rise = -1.0, transit = -1.0, set = -1.0;
-    ComputeRiseTransitSet(location, hourAngle, declination, 0.0, threshold, body, &rise, &transit, &set);
-    int answer = kTimeFound;
-    if (rise == -1.0 && transit == -1.0 && set == -1.0) {
-        answer = kNeverReaches;
-    } else if (rise == 0.0 && set == 0.0) {
-        answer = kAlwaysAbove;
-    }
-    Event riseEvent{answer, rise}, transitEvent{answer == kNeverReaches ? kNeverReaches : kTimeFound, transit},
-        setEvent{answer, set};
-
     if (IsRefinedType(type)) {
         const MovingObject o{location, midnight, type, id, threshold,
                              type == kObjectSolarSystem ? static_cast<int>(id) : kNoBody, nullptr};
-        // The transit is refined from the meridian passage of the midnight
-        // place, also for an object that does not rise there.
-        double passage = 0.0;
-        ComputeTransitTime(location, hourAngle, declination, 0.0, &passage);
-        transitEvent = RefineEvent(o, EventKind::kTransit, {kTimeFound, passage}, passage);
-        const double restart = transitEvent.answer == kTimeFound ? transitEvent.hours : passage;
-        riseEvent = RefineEvent(o, EventKind::kRise, riseEvent, restart);
-        setEvent = RefineEvent(o, EventKind::kSet, setEvent, restart);
+        if (StoreMovingRiseTransitSet(o, record)) return;
     }
-
-    if (riseEvent.answer == kNeverReaches || setEvent.answer == kNeverReaches ||
-        transitEvent.answer == kNeverReaches) {
+    const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
+    const int body = type == kObjectSolarSystem ? static_cast<int>(id) : kFirstEstimateBody;
+    double rise = -1.0, transit = -1.0, set = -1.0;
+    ComputeRiseTransitSet(location, hourAngle, record->declination, 0.0, threshold, body, &rise, &transit, &set);
+    if (rise == -1.0 && transit == -1.0 && set == -1.0) {
         record->riseTime = record->transitTime = record->setTime = kNotComputed;
-    } else if (riseEvent.answer == kAlwaysAbove || setEvent.answer == kAlwaysAbove) {
+    } else if (rise == 0.0 && set == 0.0) {
         record->riseTime = record->setTime = 0.0f;
-        record->transitTime = ReduceHours(transitEvent.hours);
+        record->transitTime = ReduceHours(transit);
     } else {
-        record->riseTime = ReduceHours(riseEvent.hours);
-        record->transitTime = ReduceHours(transitEvent.hours);
-        record->setTime = ReduceHours(setEvent.hours);
+        record->riseTime = ReduceHours(rise);
+        record->transitTime = ReduceHours(transit);
+        record->setTime = ReduceHours(set);
     }
 }
 

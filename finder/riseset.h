@@ -42,13 +42,18 @@ double WrapEveningHour(double hour);
 // altitude of the body: the Sun's and the Moon's for type 2), as local clock
 // hours of the night that the time opens (InitTimeContextAtMidnight): hours
 // in [0, 24], from 12 the evening before midnight, below 12 the morning after.
-// A first estimate from the hour angle at midnight; the moving types (2, 3,
-// 4, 13, 14) are then refined at their own place for the moment of each
-// estimate until it changes by less than a second (at most eight passes),
-// keeping each event within the 24 hours around that midnight.
-// Stored: an object that never reaches the threshold (or, when it moves, has
-// no rise, transit or set within those hours): -1.0 for all three; one that
-// stays above it: rise = set = 0 and its transit; else the three times.
+// A fixed object: one evaluation from the hour angle of its place at
+// midnight. The moving types (2, 3, 4, 13, 14) at their own place through the
+// 24 hours around that midnight: their height above the threshold at the
+// start and end of those hours and at each meridian passage in them (upper
+// and lower) decides whether and where they rise and set, each crossing
+// found to a second. The Moon at the standard altitude (threshold 0) rises
+// and sets with its upper limb on the refracted horizon: its centre at -(34'
+// + its topocentric semidiameter at that moment).
+// Stored: an object that never reaches the threshold: -1.0 for all three;
+// one that stays above it: rise = set = 0 and its transit (for a moving
+// object -1.0 when its transit falls outside the night); else each of rise,
+// transit and set that falls in the night, -1.0 for one that does not.
 // Returns 1, or 0 when the site or the time is null (the record untouched).
 int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time, double threshold,
                                     ObjectRecord* record);

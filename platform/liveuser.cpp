@@ -35,10 +35,33 @@ INT_PTR RunDialog(const char* name, const char* caption, short cx, short cy,
     return DialogBoxIndirectParamA(nullptr, &t, owner, proc, reinterpret_cast<LPARAM>(state));
 }
 
+// Where a window of w x h goes to be centred on its owner as the owner is now
+// (on the screen when it has none that shows), kept on the screen.
+POINT CentredOnOwner(HWND window, int w, int h) {
+    RECT area{0, 0, ScreenWidth(), ScreenHeight()};
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &area);
+    int x = (area.left + area.right - w) / 2, y = (area.top + area.bottom - h) / 2;
+    x = std::max(0, std::min(x, ScreenWidth() - w));
+    y = std::max(0, std::min(y, ScreenHeight() - h));
+    return POINT{x, y};
+}
+
+// The live dialogs open centred on their owner.
+void CentreOnOwner(HWND dialog) {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const POINT at = CentredOnOwner(dialog, r.right - r.left, r.bottom - r.top);
+    SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The state of a live dialog's run, handed over with WM_INITDIALOG.
 template <class State>
 State* RunOf(HWND dialog, UINT message, LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        CentreOnOwner(dialog);
+    }
     return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
@@ -117,7 +140,8 @@ void LayoutBox(HWND dialog, const BoxRun& run) {
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    MoveWindow(dialog, std::max(0, (ScreenWidth() - w) / 2), std::max(0, (ScreenHeight() - h) / 2), w, h, FALSE);
+    const POINT at = CentredOnOwner(dialog, w, h);
+    MoveWindow(dialog, at.x, at.y, w, h, FALSE);
 }
 
 INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -827,6 +851,67 @@ std::string JoinFolderPath(const std::string& folder, const std::string& name) {
     bool backslash = folder.find('\\') != std::string::npos || (folder.size() == 2 && folder[1] == ':');
     bool slash = folder.find('/') != std::string::npos;
     return folder + ((backslash && !slash) ? '\\' : '/') + name;
+}
+
+namespace {
+
+constexpr int kMinimizedWidth = 160;
+
+LRESULT CALLBACK MinimizedProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = GetWindow(bar, GW_OWNER);
+    switch (message) {
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            // The bar restores, but for its close box.
+            if (wParam != HTCLOSE) {
+                if (window) PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+                return 0;
+            }
+            return DefWindowProcA(bar, message, wParam, lParam);
+        case WM_SYSCOMMAND:
+            if (window) PostMessageA(window, WM_SYSCOMMAND, wParam, 0);
+            return 0;
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        default: return DefWindowProcA(bar, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+HWND OpenMinimizedBar(HWND window, int slot) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExA(nullptr, kLiveMinimizedClass, &wc)) {
+        wc = WNDCLASSEXA{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = MinimizedProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+        wc.lpszClassName = kLiveMinimizedClass;
+        if (!RegisterClassExA(&wc)) return nullptr;
+    }
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    RECT frame{0, 0, kMinimizedWidth, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int w = kMinimizedWidth, h = frame.bottom - frame.top;
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    HWND bar = CreateWindowExA(0, kLiveMinimizedClass, title, style, std::max(0, slot) * w, ScreenHeight() - h, w, h,
+                               window, nullptr, nullptr, nullptr);
+    if (bar) ShowWindow(bar, SW_SHOWNOACTIVATE);
+    return bar;
+}
+
+void ShowHelpBoxLive(HWND owner, const std::string& text) {
+    ModalRequest request;
+    request.kind = ModalKind::MessageBox;
+    request.what = "help box \"" + text + "\"";
+    request.owner = owner;
+    request.title = "Help";
+    request.text = text;
+    request.flags = MB_OK | MB_ICONEXCLAMATION;
+    ModalAnswer answer;
+    AnswerBox(request, &answer);
 }
 
 bool AnswerModalLive(const ModalRequest& request, ModalAnswer* answer) {

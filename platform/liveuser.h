@@ -36,6 +36,18 @@ enum LiveControlId : int {
 };
 inline constexpr char kLiveMenuClass[] = "LivePopupMenu";
 
+// A window minimised where no window manager takes it: the small caption bar
+// the real platform leaves of a minimised window (its icon, its title, the
+// close box), 160 pixels wide at the bottom of the screen, the `slot`-th from
+// the left, owned by the window. A click on it (or its menu's Restore)
+// restores the window; its close box and its menu's Close close the window.
+inline constexpr char kLiveMinimizedClass[] = "LiveMinimized";
+HWND OpenMinimizedBar(HWND window, int slot);
+
+// The help engine's box for help that cannot be shown: "Help" with the text
+// and OK, over the window that asked (centred on it, as every live window).
+void ShowHelpBoxLive(HWND owner, const std::string& text);
+
 // Saves the ended pages of every print job that has ended and is not in
 // `saved` into `folder` (made when missing) as "job<id>-page<n>.png" (n from
 // 1, the page at its printer's resolution), and adds the jobs to `saved`.

@@ -21,6 +21,7 @@
 
 // Xlib last: its macros (None, Bool, Status, ...) must not reach the layer's headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -38,6 +39,9 @@ struct LiveWindow {
     bool overrideRedirect = false;
     bool mapped = false;    // asked to be shown
     bool viewable = false;  // shown (MapNotify seen)
+    bool iconified = false; // minimised: iconified by the window manager, or unmapped with a bar of ours
+    bool reparented = false;  // a window manager put it into its frame
+    HWND bar = nullptr;     // the minimised bar shown for it without a window manager
     RECT exposed{};         // window coordinates to send again
 };
 
@@ -56,6 +60,10 @@ struct Live {
     GC gc = nullptr;
     Atom wmProtocols = 0;
     Atom wmDelete = 0;
+    Atom wmSelection = 0;  // WM_S<screen>, owned by a window manager that follows the ICCCM
+    Atom netSupported = 0;
+    Atom netMoveResize = 0;
+    bool reparentingSeen = false;  // a window of ours was put into a window manager's frame
     Channel red, green, blue;
     std::map<HWND, LiveWindow> windows;
     std::map<::Window, HWND> byId;
@@ -121,7 +129,10 @@ void SetSizeHints(const LiveWindow& lw) {
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
     const int w = lw.rect.right - lw.rect.left, h = lw.rect.bottom - lw.rect.top;
-    hints->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    // Static gravity: the position given is the window's own, inside any
+    // frame a window manager adds, as the layer's window rectangle is.
+    hints->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    hints->win_gravity = StaticGravity;
     hints->x = lw.rect.left;
     hints->y = lw.rect.top;
     hints->width = hints->min_width = hints->max_width = w;
@@ -163,9 +174,60 @@ LiveWindow* Created(HWND hwnd) {
 
 void Destroyed(std::map<HWND, LiveWindow>::iterator it) {
     if (g.focused == it->first) g.focused = nullptr;
+    if (it->second.bar && IsWindow(it->second.bar)) DestroyWindow(it->second.bar);
     g.byId.erase(it->second.id);
     XDestroyWindow(g.display, it->second.id);
     g.windows.erase(it);
+}
+
+// Whether a window manager runs: one that owns the ICCCM's selection, or one
+// that put a window of ours into its frame.
+bool WindowManagerRuns() {
+    return g.reparentingSeen || (g.wmSelection && XGetSelectionOwner(g.display, g.wmSelection) != 0);
+}
+
+// Whether the window manager announces the EWMH request that moves a window
+// with the pointer (_NET_WM_MOVERESIZE).
+bool ManagerMovesWindows() {
+    if (!g.netSupported || !g.netMoveResize || !WindowManagerRuns()) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(g.display, g.root, g.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == g.netMoveResize;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// A minimised window leaves the screen: a window manager iconifies it; without
+// one it is unmapped and the layer's minimised bar stands for it. A window
+// restored comes back.
+void FollowMinimised(HWND hwnd, LiveWindow& lw) {
+    const bool iconic = IsIconic(hwnd) != FALSE;
+    if (iconic && !lw.iconified) {
+        lw.iconified = true;
+        if (WindowManagerRuns()) {
+            XIconifyWindow(g.display, lw.id, g.screen);
+        } else {
+            XUnmapWindow(g.display, lw.id);
+            lw.mapped = lw.viewable = false;
+            int slot = 0;
+            for (const auto& [other, w] : g.windows)
+                if (w.bar && IsWindow(w.bar)) ++slot;
+            lw.bar = OpenMinimizedBar(hwnd, slot);
+        }
+    } else if (!iconic && lw.iconified) {
+        lw.iconified = false;
+        if (lw.bar && IsWindow(lw.bar)) DestroyWindow(lw.bar);
+        lw.bar = nullptr;
+        if (lw.mapped) XMapWindow(g.display, lw.id);  // the window manager's icon goes
+    }
 }
 
 // Makes the X windows follow the layer's top-level windows: shown ones
@@ -187,6 +249,8 @@ void SyncWindows() {
         }
         LiveWindow* lw = it != g.windows.end() ? &it->second : Created(hwnd);
         if (!lw) continue;
+        FollowMinimised(hwnd, *lw);
+        if (!IsWindow(hwnd)) continue;
         RECT r = PresentedRect(hwnd);
         const bool moved = r.left != lw->rect.left || r.top != lw->rect.top;
         const bool resized = r.right - r.left != lw->rect.right - lw->rect.left ||
@@ -203,12 +267,12 @@ void SyncWindows() {
             lw->title = title;
             XStoreName(g.display, lw->id, title.c_str());
         }
-        if (!lw->mapped) {
+        if (!lw->mapped && !(lw->iconified && lw->bar)) {
             XMapWindow(g.display, lw->id);
             lw->mapped = true;
             lw->exposed = RECT{0, 0, r.right - r.left, r.bottom - r.top};
         }
-        order.push_back(lw->id);
+        if (lw->mapped) order.push_back(lw->id);
     }
     for (auto it = g.windows.begin(); it != g.windows.end();) {
         auto next = std::next(it);
@@ -319,7 +383,13 @@ bool Button(const XButtonEvent& e, bool press, LiveWindow& lw) {
         case Button1: down = WM_LBUTTONDOWN; up = WM_LBUTTONUP; break;
         case Button2: down = WM_MBUTTONDOWN; up = WM_MBUTTONUP; break;
         case Button3: down = WM_RBUTTONDOWN; up = WM_RBUTTONUP; break;
-        default: return false;  // the wheel and further buttons
+        case Button4:  // the wheel: a notch away from the user, or towards (its release says nothing)
+        case Button5:
+            if (!press) return false;
+            winstate::QueueInput(WM_MOUSEWHEEL, POINT{e.x_root, e.y_root},
+                                 static_cast<UINT>(e.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA));
+            return true;
+        default: return false;  // further buttons
     }
     if (press) {
         if (g.clicks.Press(e.button, e.time, e.x_root, e.y_root)) winstate::MarkNextDownAsSecondClick();
@@ -375,18 +445,31 @@ bool ReleaseModifiersUpElsewhere() {
     return queued;
 }
 
-// The window manager moved the window: ours moves to the same place (its
-// size stays the layer's).
-void MovedByManager(HWND hwnd, LiveWindow& lw, const XConfigureEvent& e) {
-    int x = e.x, y = e.y;
-    if (!e.send_event) {
-        ::Window child;
-        if (!XTranslateCoordinates(g.display, lw.id, g.root, 0, 0, &x, &y, &child)) return;
-    }
+// The X window is somewhere else than the layer's window (a window manager
+// placed it, moved it or framed it, another client moved it): ours moves to
+// the same place (its size stays the layer's), so that what the layer
+// centres on its windows or places beside them lands where they are.
+void FollowXPosition(HWND hwnd, LiveWindow& lw, int x, int y) {
     if (x == lw.rect.left && y == lw.rect.top) return;
     const LONG w = lw.rect.right - lw.rect.left, h = lw.rect.bottom - lw.rect.top;
     lw.rect = RECT{x, y, x + w, y + h};
     SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window's place on the screen as X has it.
+void ReadXPosition(HWND hwnd, LiveWindow& lw) {
+    int x = 0, y = 0;
+    ::Window child;
+    if (XTranslateCoordinates(g.display, lw.id, g.root, 0, 0, &x, &y, &child)) FollowXPosition(hwnd, lw, x, y);
+}
+
+void MovedByManager(HWND hwnd, LiveWindow& lw, const XConfigureEvent& e) {
+    // A window manager's own notice gives the place on the screen; the
+    // server's gives it in the parent (a frame), so it is asked for.
+    if (e.send_event)
+        FollowXPosition(hwnd, lw, e.x, e.y);
+    else
+        ReadXPosition(hwnd, lw);
 }
 
 // Takes every event the connection holds without waiting. Returns true when
@@ -409,7 +492,21 @@ bool DrainEvents(bool* any) {
                 lw.exposed = Union(lw.exposed, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
                                                     e.xexpose.y + e.xexpose.height});
                 break;
-            case MapNotify: lw.viewable = true; break;
+            case MapNotify:
+                lw.viewable = true;
+                if (!lw.overrideRedirect) ReadXPosition(hwnd, lw);
+                // The window manager gave back a window minimised there: it is restored.
+                if (lw.iconified && !lw.bar && IsIconic(hwnd)) {
+                    lw.iconified = false;
+                    PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                    queued = true;
+                }
+                break;
+            case ReparentNotify:
+                lw.reparented = e.xreparent.parent != g.root;
+                if (lw.reparented) g.reparentingSeen = true;
+                if (!lw.overrideRedirect) ReadXPosition(hwnd, lw);
+                break;
             case DestroyNotify:
                 // Another client destroyed the X window: the next present makes a new one.
                 if (g.focused == hwnd) g.focused = nullptr;
@@ -461,10 +558,14 @@ bool Wait() {
         if (DrainEvents(&any)) return true;
         if (g.lost) continue;
         if (any) continue;  // exposures, mapping: present again before waiting
+        // Until input comes or the next timer is due.
+        const long timer = winstate::MillisecondsToNextTimer();
+        if (timer == 0) return true;
         pollfd p{ConnectionNumber(g.display), POLLIN, 0};
-        int r = poll(&p, 1, -1);
+        int r = poll(&p, 1, timer < 0 ? -1 : static_cast<int>(std::min(timer, 60000L)));
         if (r < 0 && errno != EINTR) g.lost = true;
         if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) g.lost = true;
+        if (r == 0 && timer >= 0) return true;
     }
 }
 
@@ -493,6 +594,37 @@ void Refused(const std::string& why) {
 void JobEnded() { SaveEndedPrintJobs("printed", &g.savedJobs); }
 
 void Fault(const std::string& message) { std::fprintf(stderr, "platform: %s\n", message.c_str()); }
+
+// A drag of a caption: a window manager that moves windows with the pointer
+// is asked to (the layer's grab of the button is given up for it); without
+// one the layer moves the window itself, and its X window follows.
+bool MoveWindowLive(HWND hwnd, POINT screen) {
+    if (g.lost) return false;
+    auto it = g.windows.find(hwnd);
+    if (it == g.windows.end() || !it->second.viewable || !ManagerMovesWindows()) return false;
+    constexpr long kMoveByPointer = 8;  // _NET_WM_MOVERESIZE_MOVE
+    XUngrabPointer(g.display, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = it->second.id;
+    e.xclient.message_type = g.netMoveResize;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = screen.x;
+    e.xclient.data.l[1] = screen.y;
+    e.xclient.data.l[2] = kMoveByPointer;
+    e.xclient.data.l[3] = Button1;
+    e.xclient.data.l[4] = 1;  // a normal application
+    XSendEvent(g.display, g.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(g.display);
+    // The window manager takes the button from here: its release does not come to us.
+    QueueMouse(WM_LBUTTONUP, screen.x, screen.y);
+    return true;
+}
+
+// The help engine's box, over the window that asked.
+void HelpUnavailable(HWND owner, const std::string& text) {
+    if (!g.lost) ShowHelpBoxLive(owner, text);
+}
 
 Channel ChannelOf(unsigned long mask) {
     Channel c;
@@ -568,6 +700,11 @@ bool StartLiveDisplay(std::string* why) {
     XFreePixmap(display, probe);
     g.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     g.wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "WM_S%d", screen);
+    g.wmSelection = XInternAtom(display, selection, False);
+    g.netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
+    g.netMoveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
     SetScreenSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
 
     InteractionHooks hooks;
@@ -577,6 +714,8 @@ bool StartLiveDisplay(std::string* why) {
     hooks.pollInput = Poll;
     hooks.printJobEnded = JobEnded;
     hooks.reportFault = Fault;
+    hooks.helpUnavailable = HelpUnavailable;
+    hooks.moveWindow = MoveWindowLive;
     SetInteractionHooks(hooks);
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comctl/commonctl_internal.h"
+#include "platform/user/scrollbar.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct List {
     HIMAGELIST smallImages = nullptr;
     HIMAGELIST stateImages = nullptr;
     int firstColumn = 0;  // horizontal scroll, in columns
+    int wheel = 0;        // the wheel's turn not yet scrolled (a part of a notch)
     bool pendingClick = false;
     int clickItem = -1;
     POINT clickPoint{};
@@ -195,7 +197,36 @@ void ButtonUp(HWND hwnd) {
     if (click) SendActivate(hwnd, NM_CLICK, l->clickItem, l->clickPoint);
 }
 
+// Columns of the list mode: how many there are and how many fit.
+int ColumnCount(HWND hwnd, const List* l) {
+    const int perColumn = RowsPerColumn(hwnd, l);
+    return (static_cast<int>(l->items.size()) + perColumn - 1) / perColumn;
+}
+
+int ShownColumns(HWND hwnd, const List* l) {
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    return std::max(1, static_cast<int>(c.right) / std::max(1, ColumnWidth(hwnd, l)));
+}
+
+void ScrollToColumn(HWND hwnd, List* l, int column) {
+    column = std::clamp(column, 0, std::max(0, ColumnCount(hwnd, l) - ShownColumns(hwnd, l)));
+    if (column == l->firstColumn) return;
+    l->firstColumn = column;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The horizontal bar shows while there are more columns than fit (it takes
+// height from the rows, so the columns are counted again once it came or went).
+void KeepBar(HWND hwnd, List* l) {
+    for (int pass = 0; pass < 2; ++pass) {
+        l->firstColumn = std::clamp(l->firstColumn, 0, std::max(0, ColumnCount(hwnd, l) - ShownColumns(hwnd, l)));
+        if (!KeepOwnScrollBar(hwnd, SB_HORZ, ColumnCount(hwnd, l), ShownColumns(hwnd, l), l->firstColumn)) break;
+    }
+}
+
 void Paint(HWND hwnd, List* l) {
+    KeepBar(hwnd, l);
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc) return;
@@ -290,6 +321,17 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (FontAndBackgroundMessage(hwnd, l->font, message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_PAINT: Paint(hwnd, l); return 0;
+        case WM_HSCROLL:
+            if (LOWORD(wParam) != SB_ENDSCROLL)
+                ScrollToColumn(hwnd, l, ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), l->firstColumn,
+                                                         ShownColumns(hwnd, l), ColumnCount(hwnd, l)));
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // A view of columns: a notch scrolls one column.
+            const int lines = WheelLines(wParam, &l->wheel);
+            if (lines) ScrollToColumn(hwnd, l, l->firstColumn + lines / kWheelScrollLines);
+            return 0;
+        }
         case WM_SETFOCUS:
         case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case WM_LBUTTONDOWN: ButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false); return 0;

@@ -102,6 +102,11 @@ void Paint(HWND hwnd, Tab* t) {
         }
         DrawTextIn(hdc, t->items[static_cast<std::size_t>(i)].text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                    GetSysColor(COLOR_BTNTEXT));
+        // With the focus the selected tab shows the focus rectangle inside its edges.
+        if (selected && GetFocus() == hwnd) {
+            RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
+            DrawFocusRect(hdc, &focus);
+        }
     }
     SelectObject(hdc, oldFont);
     EndPaint(hwnd, &ps);

@@ -23,6 +23,7 @@
 
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comctl/commonctl_internal.h"
+#include "platform/user/scrollbar.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ struct Tree {
     uint32_t caret = 0;
     uint32_t dropHilite = 0;
     int top = 0;  // index of the first shown row among the visible rows
+    int wheel = 0;  // the wheel's turn not yet scrolled (a part of a notch)
     int indent = kDefaultIndent;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr;
@@ -537,7 +539,21 @@ void DrawRowLines(HDC hdc, HWND hwnd, Tree* t, uint32_t id, const RowGeometry& g
     }
 }
 
+// The vertical bar shows while there are more rows than fit.
+void KeepBar(HWND hwnd, Tree* t) {
+    ClampTop(hwnd, t);
+    KeepOwnScrollBar(hwnd, SB_VERT, static_cast<int>(VisibleRows(t).size()), PageRows(hwnd, t), t->top);
+}
+
+void ScrollTo(HWND hwnd, Tree* t, int top) {
+    const int old = t->top;
+    t->top = top;
+    ClampTop(hwnd, t);
+    if (t->top != old) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void Paint(HWND hwnd, Tree* t) {
+    KeepBar(hwnd, t);
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc) return;
@@ -680,6 +696,14 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
         case WM_PAINT: Paint(hwnd, t); return 0;
         case WM_SIZE: ClampTop(hwnd, t); return 0;
+        case WM_VSCROLL:
+            if (LOWORD(wParam) != SB_ENDSCROLL)
+                ScrollTo(hwnd, t, ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), t->top,
+                                                   PageRows(hwnd, t), static_cast<int>(VisibleRows(t).size())));
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (int lines = WheelLines(wParam, &t->wheel)) ScrollTo(hwnd, t, t->top + lines);
+            return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
         case WM_LBUTTONDOWN: ButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false); return 0;

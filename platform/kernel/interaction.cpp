@@ -42,6 +42,14 @@ void ReportPlatformFault(const std::string& message) {
         std::fprintf(stderr, "platform: %s\n", message.c_str());
 }
 
+void TellHelpUnavailable(HWND owner, const std::string& text) {
+    if (!g_resetting && g_hooks.helpUnavailable) g_hooks.helpUnavailable(owner, text);
+}
+
+bool PlayerMovesWindow(HWND hwnd, POINT screen) {
+    return !g_resetting && g_hooks.moveWindow && g_hooks.moveWindow(hwnd, screen);
+}
+
 void ResetInteraction() {
     if (g_hooks.reset) g_hooks.reset();
 }

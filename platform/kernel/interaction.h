@@ -4,7 +4,8 @@
 // interaction (a message box, a popup menu, a common dialog, the folder
 // browser) describes its request and asks here for the answer; the message
 // loop says here that its queue is empty; faults of the program's use of the
-// layer are reported here. The player registers its hooks once at start; a
+// layer are reported here, and so are help that cannot be shown and a window
+// dragged by its caption. The player registers its hooks once at start; a
 // hook left null gives the answer of a user who is not there (cancel, quit,
 // nothing queued) and faults go to standard error.
 #pragma once
@@ -75,6 +76,15 @@ struct InteractionHooks {
     // A fault of the program's use of the layer (a message loop that runs
     // away, a window that never validates, ...).
     void (*reportFault)(const std::string& message) = nullptr;
+    // The help engine cannot show what the program asked for (its help file
+    // is missing): the player is told the text, the box the help engine
+    // shows over `owner`.
+    void (*helpUnavailable)(HWND owner, const std::string& text) = nullptr;
+    // A top-level window is dragged by its caption from a point of the screen
+    // (the left button is down there). True when the player moves it itself
+    // (a live display's window manager); false leaves the drag to the layer,
+    // which moves the window with the pointer.
+    bool (*moveWindow)(HWND hwnd, POINT screen) = nullptr;
     // ResetForTest: the player forgets its state.
     void (*reset)() = nullptr;
 };
@@ -93,4 +103,6 @@ bool WaitForInput();
 bool PollInput();
 void NotifyPrintJobEnded();
 void ReportPlatformFault(const std::string& message);
+void TellHelpUnavailable(HWND owner, const std::string& text);
+bool PlayerMovesWindow(HWND hwnd, POINT screen);
 void ResetInteraction();

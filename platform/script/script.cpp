@@ -372,6 +372,13 @@ void AnswerRefused(const std::string& why) { ScriptFail(why, g_current.get()); }
 
 void ReportFault(const std::string& message) { ScriptFail(message); }
 
+// Help that cannot be shown needs no step: the scripted user says what the
+// help engine would have told a person, on a line of its own.
+void HelpUnavailable(HWND, const std::string& text) {
+    std::printf("[help] %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void InstallScriptedUser() {
@@ -382,6 +389,7 @@ void InstallScriptedUser() {
     hooks.pollInput = PrintingIdleStep;
     hooks.printJobEnded = CheckWhilePrintingLeft;
     hooks.reportFault = ReportFault;
+    hooks.helpUnavailable = HelpUnavailable;
     hooks.reset = ResetScript;
     SetInteractionHooks(hooks);
 }

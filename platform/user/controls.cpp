@@ -9,6 +9,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "platform/user/scrollbar.h"
 #include "platform/user/stdctl_internal.h"
 
 namespace {
@@ -36,7 +37,6 @@ std::map<HWND, std::unique_ptr<StaticState>> g_statics;
 
 struct BarState {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
-    int pressed = -1;  // the part held down (SB_LINEUP ...), -1 none
     bool focused = false;
 };
 std::map<HWND, std::unique_ptr<BarState>> g_bars;
@@ -312,14 +312,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_SETFOCUS:
             s->focused = true;
             InvalidateRect(hwnd, nullptr, TRUE);
-            if (ButtonType(hwnd) == BS_PUSHBUTTON || ButtonType(hwnd) == BS_DEFPUSHBUTTON) PushButtonFocusChanged(hwnd, true);
             if (IsWindow(hwnd) && (StyleOf(hwnd) & BS_NOTIFY)) NotifyParent(hwnd, BN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             s->focused = false;
             if (s->pushed && !s->tracking) s->pushed = false;
             InvalidateRect(hwnd, nullptr, TRUE);
-            if (ButtonType(hwnd) == BS_PUSHBUTTON || ButtonType(hwnd) == BS_DEFPUSHBUTTON) PushButtonFocusChanged(hwnd, false);
             if (IsWindow(hwnd) && (StyleOf(hwnd) & BS_NOTIFY)) NotifyParent(hwnd, BN_KILLFOCUS);
             return 0;
         case BM_GETCHECK: return s->check;
@@ -470,28 +468,40 @@ int ClampPos(const SCROLLINFO& si, int pos) {
     return std::max(si.nMin, std::min(pos, std::max(si.nMin, maxPos)));
 }
 
-// The part of the bar under a point: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN.
-int BarPart(HWND hwnd, BarState* s, POINT p) {
-    RECT r;
-    GetClientRect(hwnd, &r);
-    bool vertical = BarVertical(hwnd);
-    int length = vertical ? r.bottom : r.right;
-    int at = vertical ? p.y : p.x;
-    int arrow = std::min(ScrollArrowSize(), length / 2);
-    if (at < arrow) return SB_LINEUP;
-    if (at >= length - arrow) return SB_LINEDOWN;
-    int range = std::max(1, s->info.nMax - s->info.nMin + 1);
-    int track = std::max(1, length - 2 * arrow);
-    int thumb = arrow + MulDiv(s->info.nPos - s->info.nMin, track, range);
-    return at < thumb ? SB_PAGEUP : SB_PAGEDOWN;
-}
-
+// Sends the parent a scroll request of the keyboard (the mouse's go through
+// the bar's press, platform/user/scrollbar).
 void BarCommand(HWND hwnd, int code) {
     UINT message = BarVertical(hwnd) ? WM_VSCROLL : WM_HSCROLL;
-    BarState* s = StateOf(g_bars, hwnd);
-    int pos = s ? s->info.nPos : 0;
-    SendMessageA(GetParent(hwnd), message, MAKEWPARAM(code, code == SB_THUMBPOSITION ? pos : 0),
-                 reinterpret_cast<LPARAM>(hwnd));
+    SendMessageA(GetParent(hwnd), message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(hwnd));
+}
+
+// The bar drawn through its DC: plain fills in system colours, the trough's
+// checker with a pattern brush lined up with the window's surface.
+struct BarCanvas {
+    HDC dc;
+    POINT surfaceOrigin;  // where the bar's (0, 0) lies on its top-level window's surface
+};
+
+void FillBarPart(const void* context, const RECT& r, int sysColor, int checker) {
+    const BarCanvas& c = *static_cast<const BarCanvas*>(context);
+    if (checker < 0) {
+        FillRect(c.dc, &r, GetSysColorBrush(sysColor));
+        return;
+    }
+    HDC memory = CreateCompatibleDC(c.dc);
+    HBITMAP cell = CreateCompatibleBitmap(c.dc, 2, 2);
+    HGDIOBJ old = SelectObject(memory, cell);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) SetPixelV(memory, x, y, GetSysColor(((x + y) & 1) ? checker : sysColor));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    HBRUSH brush = CreatePatternBrush(cell);
+    POINT oldOrigin;
+    SetBrushOrgEx(c.dc, static_cast<int>(c.surfaceOrigin.x & 1), static_cast<int>(c.surfaceOrigin.y & 1), &oldOrigin);
+    FillRect(c.dc, &r, brush);
+    SetBrushOrgEx(c.dc, oldOrigin.x, oldOrigin.y, nullptr);
+    DeleteObject(brush);
+    DeleteObject(cell);
 }
 
 void PaintBar(HWND hwnd, BarState* s) {
@@ -500,17 +510,16 @@ void PaintBar(HWND hwnd, BarState* s) {
     RECT r;
     GetClientRect(hwnd, &r);
     bool enabled = IsWindowEnabled(hwnd) != FALSE;
-    if (BarVertical(hwnd)) {
-        int range = std::max(1, s->info.nMax - s->info.nMin + 1);
-        DrawVerticalBar(dc, r, s->info.nPos - s->info.nMin, std::max(1, static_cast<int>(s->info.nPage)), range, enabled);
-    } else {
-        FillRect(dc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
-        int arrow = std::min(ScrollArrowSize(), static_cast<int>(r.right) / 2);
-        RECT a{0, 0, arrow, r.bottom};
-        DrawFrame(dc, a, false);
-        RECT b{r.right - arrow, 0, r.right, r.bottom};
-        DrawFrame(dc, b, false);
-    }
+    SCROLLINFO si = s->info;
+    int dragged = 0;
+    if (ScrollBarTrackPosition(hwnd, SB_CTL, &dragged)) si.nPos = dragged;
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    RECT top{};
+    GetWindowRect(GetAncestor(hwnd, GA_ROOT), &top);
+    const BarCanvas canvas{dc, POINT{o.x - top.left, o.y - top.top}};
+    PaintScrollBar(LayoutScrollBar(r, BarVertical(hwnd), si, enabled), enabled, PressedScrollBarPart(hwnd, SB_CTL),
+                   FillBarPart, &canvas);
     EndPaint(hwnd, &ps);
 }
 
@@ -521,21 +530,16 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONDBLCLK: {
+            // Each press counts, the second of a double click as well.
             if (StyleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);
-            if (!(s = StateOf(g_bars, hwnd))) return 0;
-            s->pressed = BarPart(hwnd, s, PointFrom(lParam));
-            SetCapture(hwnd);
-            BarCommand(hwnd, s->pressed);
+            if (!IsWindow(hwnd)) return 0;
+            POINT screen = PointFrom(lParam);
+            ClientToScreen(hwnd, &screen);
+            BeginScrollBarPress(hwnd, SB_CTL, screen);
             return 0;
-        case WM_LBUTTONUP:
-            if (s->pressed < 0) return 0;
-            s->pressed = -1;
-            if (GetCapture() == hwnd) ReleaseCapture();
-            BarCommand(hwnd, SB_ENDSCROLL);
-            return 0;
-        case WM_CAPTURECHANGED:
-        case WM_CANCELMODE: s->pressed = -1; return 0;
+        }
+        case WM_CANCELMODE: CancelScrollBarPress(hwnd); return 0;
         case WM_KEYDOWN: {
             int code = -1;
             switch (wParam) {
@@ -600,7 +604,10 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             }
             if (mask & SIF_PAGE) out->nPage = s->info.nPage;
             if (mask & SIF_POS) out->nPos = s->info.nPos;
-            if (mask & SIF_TRACKPOS) out->nTrackPos = s->info.nPos;
+            if (mask & SIF_TRACKPOS) {
+                out->nTrackPos = s->info.nPos;
+                ScrollBarTrackPosition(hwnd, SB_CTL, &out->nTrackPos);
+            }
             return TRUE;
         }
         case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
@@ -724,41 +731,7 @@ void DrawArrowBox(HDC dc, RECT r, bool up, bool enabled) {
     SelectObject(dc, brush);
 }
 
-void DrawVerticalBar(HDC dc, RECT r, int top, int visible, int count, bool enabled) {
-    FillRect(dc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
-    int length = r.bottom - r.top;
-    int arrow = std::min(ScrollArrowSize(), length / 2);
-    RECT up{r.left, r.top, r.right, r.top + arrow};
-    RECT down{r.left, r.bottom - arrow, r.right, r.bottom};
-    DrawArrowBox(dc, up, true, enabled);
-    DrawArrowBox(dc, down, false, enabled);
-    int track = length - 2 * arrow;
-    if (count > 0 && track > 8 && enabled) {
-        int thumbLen = std::max(8, MulDiv(track, std::min(visible, count), count));
-        int span = std::max(1, count - std::min(visible, count));
-        int offset = count > visible ? MulDiv(track - thumbLen, std::min(top, span), span) : 0;
-        RECT thumb{r.left, r.top + arrow + offset, r.right, r.top + arrow + offset + thumbLen};
-        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-        DrawFrame(dc, thumb, false);
-    }
-}
-
 int ScrollArrowSize() { return std::max(8, GetSystemMetrics(SM_CYVSCROLL)); }
-
-int VerticalBarHit(RECT bar, int y, int top, int visible, int count) {
-    int length = bar.bottom - bar.top;
-    int arrow = std::min(ScrollArrowSize(), length / 2);
-    int at = y - bar.top;
-    if (at < arrow) return SB_LINEUP;
-    if (at >= length - arrow) return SB_LINEDOWN;
-    int track = std::max(1, length - 2 * arrow);
-    int span = std::max(1, count - std::min(visible, count));
-    int thumbLen = std::max(8, MulDiv(track, std::min(visible, std::max(1, count)), std::max(1, count)));
-    int offset = count > visible ? MulDiv(track - thumbLen, std::min(top, span), span) : 0;
-    if (at < arrow + offset) return SB_PAGEUP;
-    if (at >= arrow + offset + thumbLen) return SB_PAGEDOWN;
-    return SB_THUMBTRACK;
-}
 
 void RegisterButtonStaticScrollClasses() {
     g_buttons.clear();
@@ -862,7 +835,10 @@ BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
     }
     if (info->fMask & SIF_PAGE) info->nPage = si->nPage;
     if (info->fMask & SIF_POS) info->nPos = si->nPos;
-    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = si->nPos;
+    if (info->fMask & SIF_TRACKPOS) {
+        info->nTrackPos = si->nPos;
+        ScrollBarTrackPosition(hwnd, bar, &info->nTrackPos);
+    }
     return TRUE;
 }
 

@@ -219,6 +219,37 @@ bool HandleMnemonic(HWND dialog, char c) {
     return false;
 }
 
+// The default frame follows the focus: while a push button has it, that
+// button shows the frame; otherwise the button that Return presses does (the
+// dialog's default id, or IDOK without one), so the frame always marks what
+// Return does. The dialog is the outermost one around the focus, whose
+// dialog keyboard takes Return.
+void ShowDefaultFrame(HWND focus) {
+    HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    if (!root || !StateOf(root) || !IsChild(root, focus)) return;
+    auto isPush = [](HWND h) {
+        return ControlClassLower(h) == "button" &&
+               (SendMessageA(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    };
+    HWND want = nullptr;
+    if (isPush(focus)) {
+        want = focus;
+    } else {
+        LRESULT d = SendMessageA(root, DM_GETDEFID, 0, 0);
+        HWND b = GetDlgItem(root, HIWORD(d) == DC_HASDEFID ? LOWORD(d) : IDOK);
+        if (b && isPush(b)) want = b;
+    }
+    std::vector<HWND> all;
+    CollectTree(root, &all);
+    for (HWND h : all) {
+        if (!IsWindow(h) || !isPush(h)) continue;
+        const DWORD type = StyleOf(h) & BS_TYPEMASK;
+        if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) continue;
+        const DWORD wanted = h == want ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (type != wanted) SendMessageA(h, BM_SETSTYLE, wanted, TRUE);
+    }
+}
+
 LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState* st = StateOf(hwnd);
     switch (message) {
@@ -248,6 +279,8 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (st) st->defId = static_cast<int>(wParam);
             if (HWND b = GetDlgItem(hwnd, static_cast<int>(wParam)); b && (SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
                 SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            // A push button with the focus keeps the frame.
+            if (HWND focus = GetFocus(); focus && IsChild(hwnd, focus)) ShowDefaultFrame(focus);
             return TRUE;
         }
         case WM_NEXTDLGCTL: {
@@ -533,21 +566,6 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* out) {
 
 }  // namespace
 
-void PushButtonFocusChanged(HWND button, bool gained) {
-    HWND dialog = GetParent(button);
-    DialogState* st = dialog ? StateOf(dialog) : nullptr;
-    if (!st) return;
-    HWND def = st->defId ? GetDlgItem(dialog, st->defId) : nullptr;
-    auto type = [](HWND h) { return StyleOf(h) & BS_TYPEMASK; };
-    if (gained) {
-        if (def && def != button && type(def) == BS_DEFPUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if (IsWindow(button) && type(button) == BS_PUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    } else if (button != def) {
-        if (type(button) == BS_DEFPUSHBUTTON) SendMessageA(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if (def && IsWindow(def) && type(def) == BS_PUSHBUTTON) SendMessageA(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Initialisation (from InitPlatformModules).
 
@@ -568,6 +586,7 @@ void InitDialogModule() {
     RegisterListClasses();
     DialogHooks hooks{};
     hooks.describeWindow = DescribeControl;
+    hooks.focusChanged = ShowDefaultFrame;
     SetDialogHooks(hooks);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/user/edit.h"
 
 #include "platform/user/clipboard.h"
+#include "platform/user/scrollbar.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +24,7 @@ struct EditState {
     int caret = 0;
     int limit = kDefaultLimit;
     int firstVisible = 0;  // single-line: first visible character; multi-line: first visible line
+    int wheel = 0;         // the wheel's turn not yet scrolled (a part of a notch)
     bool focused = false;
     bool tracking = false;
     bool modified = false;
@@ -146,6 +148,25 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
     while (s->firstVisible < s->caret && Width(s, s->firstVisible, s->caret - s->firstVisible) > avail) ++s->firstVisible;
     // Scroll back when the text before fits again (after deletions).
     while (s->firstVisible > 0 && Width(s, s->firstVisible - 1, Len(s) - s->firstVisible + 1) <= avail) --s->firstVisible;
+}
+
+// Scrolls a multi-line edit to show `line` first (kept between the first
+// line and the one that shows the last line at the bottom).
+void ScrollToLine(HWND hwnd, EditState* s, int line) {
+    const int lines = static_cast<int>(DisplayLines(hwnd, s).size());
+    const int rows = std::max(1, ClientHeight(hwnd) / std::max(1, FontHeight(s->font)));
+    line = std::clamp(line, 0, std::max(0, lines - rows));
+    if (line == s->firstVisible) return;
+    s->firstVisible = line;
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// WM_VSCROLL of a multi-line edit, from its scroll bar or a caller.
+void VerticalScroll(HWND hwnd, EditState* s, int code, int pos) {
+    if (code == SB_ENDSCROLL) return;
+    const int rows = std::max(1, ClientHeight(hwnd) / std::max(1, FontHeight(s->font)));
+    const int lines = static_cast<int>(DisplayLines(hwnd, s).size());
+    ScrollToLine(hwnd, s, ScrolledPosition(code, pos, s->firstVisible, rows, lines));
 }
 
 void Changed(HWND hwnd, EditState* s) {
@@ -505,6 +526,14 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         case WM_GETTEXTLENGTH: return Len(s);
         case WM_CHAR: Char(hwnd, s, static_cast<char>(wParam)); return 0;
+        case WM_VSCROLL:
+            if (Multi(hwnd)) VerticalScroll(hwnd, s, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)));
+            return 0;
+        case WM_MOUSEWHEEL:
+            // A multi-line edit scrolls its lines; a single line leaves the wheel to its parent.
+            if (!Multi(hwnd)) return DefWindowProcA(hwnd, message, wParam, lParam);
+            if (int lines = WheelLines(wParam, &s->wheel)) ScrollToLine(hwnd, s, s->firstVisible + lines);
+            return 0;
         case WM_KEYDOWN: KeyDown(hwnd, s, wParam); return 0;
         case WM_LBUTTONDOWN: {
             if (GetFocus() != hwnd) SetFocus(hwnd);

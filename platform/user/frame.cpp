@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/controls.h"
+#include "platform/user/scrollbar.h"
 
 using namespace gdi;
 
@@ -26,13 +27,6 @@ RECT ClipTo(RECT r, const RECT& clip) {
     return out;
 }
 
-// The window's vertical scroll bar in window coordinates (empty without WS_VSCROLL).
-RECT VerticalBar(DWORD style, DWORD exStyle, int width, int height) {
-    if (!(style & WS_VSCROLL)) return RECT{};
-    RECT in = FrameInsets(style, exStyle);
-    return RECT{width - in.right, in.top, width - in.right + kScrollBarWidth, height - in.bottom};
-}
-
 // Drawing into the surface, in window coordinates, kept within the clip.
 struct FramePainter {
     Bitmap& surface;
@@ -46,7 +40,7 @@ struct FramePainter {
             for (int x = r.left; x < r.right; ++x) surface.set(x, y, c);
     }
     void sysFill(RECT r, int index) const { fill(r, GetSysColor(index)); }
-    // A raised box in the button face (the scroll bar's arrows and thumb, the caption's boxes).
+    // A raised box in the button face (the caption's boxes).
     void raisedBox(RECT b) const {
         sysFill(b, COLOR_BTNFACE);
         sysFill(RECT{b.left, b.top, b.right, b.top + 1}, COLOR_BTNHIGHLIGHT);
@@ -56,32 +50,29 @@ struct FramePainter {
     }
 };
 
-// The vertical scroll bar: a track, an arrow box at each end and the thumb
-// where the window's SB_VERT values (GetScrollInfo) put it.
-void DrawVerticalScrollBar(HWND hwnd, const FramePainter& paint, RECT bar) {
+// A scroll bar of the frame, its thumb where the window's values (or a drag
+// of it) put it, the trough's dither aligned with the surface.
+void DrawScrollBar(HWND hwnd, const FramePainter& paint, RECT bar, int which) {
     if (bar.right <= bar.left || bar.bottom <= bar.top) return;
-    paint.sysFill(bar, COLOR_SCROLLBAR);
-    int width = bar.right - bar.left;
-    int arrow = std::min<int>(width, (bar.bottom - bar.top) / 2);
-    for (int k = 0; k < 2; ++k) {
-        RECT b = k == 0 ? RECT{bar.left, bar.top, bar.right, bar.top + arrow}
-                        : RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
-        paint.raisedBox(b);
-        int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-        for (int i = 0; i < 4; ++i) {
-            int y = k == 0 ? cy - 2 + i : cy + 1 - i;
-            paint.sysFill(RECT{cx - i, y, cx + i + 1, y + 1}, COLOR_BTNTEXT);
-        }
-    }
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
-    if (!GetScrollInfo(hwnd, SB_VERT, &si)) return;
-    int range = si.nMax - si.nMin + 1;
-    int track = (bar.bottom - bar.top) - 2 * arrow;
-    if (range <= 0 || si.nPage == 0 || static_cast<int>(si.nPage) >= range || track < 8) return;
-    int thumb = std::max(8, MulDiv(track, static_cast<int>(si.nPage), range));
-    int span = range - static_cast<int>(si.nPage);
-    int at = MulDiv(track - thumb, std::clamp(si.nPos - si.nMin, 0, span), span);
-    paint.raisedBox(RECT{bar.left, bar.top + arrow + at, bar.right, bar.top + arrow + at + thumb});
+    if (!GetScrollInfo(hwnd, which, &si)) return;
+    int dragged = 0;
+    if (ScrollBarTrackPosition(hwnd, which, &dragged)) si.nPos = dragged;
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    const ScrollBarLayout layout = LayoutScrollBar(bar, which == SB_VERT, si, enabled);
+    auto fill = [](const void* context, const RECT& r, int sysColor, int checker) {
+        const FramePainter& p = *static_cast<const FramePainter*>(context);
+        if (checker < 0) {
+            p.sysFill(r, sysColor);
+            return;
+        }
+        // The checker by the surface's pixels, so that it lines up wherever the bar is.
+        const COLORREF a = GetSysColor(sysColor), b = GetSysColor(checker);
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                p.fill(RECT{x, y, x + 1, y + 1}, ((x + p.origin.x + y + p.origin.y) & 1) ? b : a);
+    };
+    PaintScrollBar(layout, enabled, PressedScrollBarPart(hwnd, which), fill, &paint);
 }
 
 // A caption box: raised, with a dark outer line at the bottom and right, and its sign.
@@ -216,8 +207,18 @@ LRESULT FrameHitTest(DWORD style, DWORD exStyle, int width, int height, POINT p)
     if (Inside(c.maximize, p)) return HTMAXBUTTON;
     if (Inside(c.close, p)) return HTCLOSE;
     if (Inside(c.bar, p)) return HTCAPTION;
-    if (Inside(VerticalBar(style, exStyle, width, height), p)) return HTVSCROLL;
+    if (Inside(FrameScrollBar(style, exStyle, width, height, SB_VERT), p)) return HTVSCROLL;
+    if (Inside(FrameScrollBar(style, exStyle, width, height, SB_HORZ), p)) return HTHSCROLL;
     return HTBORDER;
+}
+
+RECT FrameScrollBar(DWORD style, DWORD exStyle, int width, int height, int bar) {
+    RECT in = FrameInsets(style, exStyle);
+    if (bar == SB_VERT && (style & WS_VSCROLL))
+        return RECT{width - in.right, in.top, width - in.right + kScrollBarWidth, height - in.bottom};
+    if (bar == SB_HORZ && (style & WS_HSCROLL))
+        return RECT{in.left, height - in.bottom, width - in.right, height - in.bottom + kScrollBarWidth};
+    return RECT{};
 }
 
 WPARAM CaptionButtonCommand(LRESULT hit, bool maximized) {
@@ -248,7 +249,8 @@ void DrawWindowFrame(HWND hwnd, Bitmap& surface, POINT origin, const RECT& clip)
     paint.sysFill(RECT{0, h - 1, w, h}, COLOR_WINDOWFRAME);
     paint.sysFill(RECT{0, 0, 1, h}, COLOR_WINDOWFRAME);
     paint.sysFill(RECT{w - 1, 0, w, h}, COLOR_WINDOWFRAME);
-    DrawVerticalScrollBar(hwnd, paint, VerticalBar(style, ex, w, h));
+    DrawScrollBar(hwnd, paint, FrameScrollBar(style, ex, w, h, SB_VERT), SB_VERT);
+    DrawScrollBar(hwnd, paint, FrameScrollBar(style, ex, w, h, SB_HORZ), SB_HORZ);
     if (ex & WS_EX_CLIENTEDGE) {
         RECT e{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2};
         paint.sysFill(RECT{e.left, e.top, e.right, e.top + 1}, COLOR_BTNSHADOW);

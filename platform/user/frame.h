@@ -4,7 +4,7 @@
 // frame a point is on, and the drawing of the whole frame (border, client
 // edge, window scroll bar, caption with its text and buttons) into a window
 // surface. The window manager, the window surfaces and a live display all take
-// the frame from here.
+// the frame from here; the scroll bars' parts come from platform/user/scrollbar.
 #pragma once
 
 #include "platform/gdi/gdiobjects.h"
@@ -41,9 +41,13 @@ CaptionLayout LayoutCaption(DWORD style, DWORD exStyle, int width);
 // The hit-test code of a point in window coordinates for a window of that
 // style and size: HTCLIENT in the client area; HTSYSMENU, HTMINBUTTON,
 // HTMAXBUTTON, HTCLOSE on the caption's buttons; HTCAPTION elsewhere on the
-// caption; HTVSCROLL on the window's vertical scroll bar; HTBORDER elsewhere
-// on the frame; HTNOWHERE outside the window.
+// caption; HTVSCROLL and HTHSCROLL on the window's scroll bars; HTBORDER
+// elsewhere on the frame; HTNOWHERE outside the window.
 LRESULT FrameHitTest(DWORD style, DWORD exStyle, int width, int height, POINT p);
+
+// The window's scroll bar SB_VERT (right of the client area) or SB_HORZ
+// (below it) in window coordinates; empty without WS_VSCROLL or WS_HSCROLL.
+RECT FrameScrollBar(DWORD style, DWORD exStyle, int width, int height, int bar);
 
 // The system command of a caption button's hit-test code (SC_MINIMIZE,
 // SC_MAXIMIZE or SC_RESTORE for a maximised window, SC_CLOSE); 0 for any other code.

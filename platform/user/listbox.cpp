@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/user/scrollbar.h"
 #include "platform/user/window_internal.h"
 
 namespace {
@@ -105,6 +106,9 @@ struct ListState {
     HFONT font = nullptr;
     HWND combo = nullptr;  // for the drop-down list of a combo box
     int extent = 0;        // LB_SETHORIZONTALEXTENT, kept for the caller
+    int wheel = 0;         // the wheel's turn not yet scrolled (a part of a notch)
+    int askedHeight = -1;  // the window height given, before it was cut to whole rows
+    bool sizing = false;   // the list is cutting its own height
 };
 std::map<HWND, std::unique_ptr<ListState>> g_lists;
 
@@ -153,19 +157,42 @@ int VisibleRows(HWND hwnd, ListState* s) {
     return std::max(1, static_cast<int>(Client(hwnd).bottom) / h);
 }
 
-// The vertical bar of a list with WS_VSCROLL lies in the non-client strip on
-// the right of the client area; mouse input there arrives with x past the
-// client's width.
-bool HasBar(HWND hwnd) { return (StyleOf(hwnd) & WS_VSCROLL) != 0; }
-
-RECT BarRect(HWND hwnd) {
-    RECT r = Client(hwnd);
-    return RECT{r.right, r.top, r.right + GetSystemMetrics(SM_CXVSCROLL), r.bottom};
-}
-
 int ItemsRight(HWND hwnd, ListState* s) {
     (void)s;
     return Client(hwnd).right;
+}
+
+// Without LBS_NOINTEGRALHEIGHT a list is as high as its whole rows: its
+// client height is cut down to a multiple of the row height (at least one
+// row), from the height the list was last given.
+void KeepIntegralHeight(HWND hwnd, ListState* s) {
+    if (s->sizing || s->combo) return;
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    const int height = wr.bottom - wr.top;
+    s->askedHeight = height;
+    const DWORD style = StyleOf(hwnd);
+    if (style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) return;
+    const int rowHeight = std::max(1, RowsOf(s).itemHeight);
+    const int client = Client(hwnd).bottom;
+    const int frame = height - client;
+    const int whole = std::max(rowHeight, client / rowHeight * rowHeight);
+    if (whole >= client || client <= 0) return;
+    s->sizing = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, frame + whole, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s->sizing = false;
+}
+
+// The row height changed (a font, LB_SETITEMHEIGHT): the height is cut anew
+// from the one given.
+void RowHeightChanged(HWND hwnd, ListState* s) {
+    if (s->askedHeight < 0 || s->combo) return;
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    if (wr.bottom - wr.top != s->askedHeight)
+        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, s->askedHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        KeepIntegralHeight(hwnd, s);
 }
 
 int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - VisibleRows(hwnd, s)); }
@@ -216,18 +243,8 @@ void SetSelection(HWND hwnd, ListState* s, int row) {
 }
 
 void Scroll(HWND hwnd, ListState* s, int code, int pos) {
-    int visible = VisibleRows(hwnd, s);
-    switch (code) {
-        case SB_LINEUP: SetTop(hwnd, s, s->top - 1); break;
-        case SB_LINEDOWN: SetTop(hwnd, s, s->top + 1); break;
-        case SB_PAGEUP: SetTop(hwnd, s, s->top - visible); break;
-        case SB_PAGEDOWN: SetTop(hwnd, s, s->top + visible); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: SetTop(hwnd, s, pos); break;
-        case SB_TOP: SetTop(hwnd, s, 0); break;
-        case SB_BOTTOM: SetTop(hwnd, s, MaxTop(hwnd, s)); break;
-        default: break;
-    }
+    if (code == SB_ENDSCROLL) return;
+    SetTop(hwnd, s, ScrolledPosition(code, pos, s->top, VisibleRows(hwnd, s), RowsOf(s).Count()));
 }
 
 int DefaultItemHeight(HWND hwnd, HFONT font) {
@@ -439,8 +456,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wParam);
-            if (!(StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !s->combo)
+            if (!(StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !s->combo) {
                 s->rows.itemHeight = DefaultItemHeight(hwnd, s->font);
+                RowHeightChanged(hwnd, s);
+            }
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
@@ -449,11 +468,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            if (HasBar(hwnd) && p.x >= BarRect(hwnd).left) {
-                int part = VerticalBarHit(BarRect(hwnd), p.y, s->top, VisibleRows(hwnd, s), RowsOf(s).Count());
-                if (part != SB_THUMBTRACK) Scroll(hwnd, s, part, 0);
-                return 0;
-            }
             if (s->combo) {
                 s->tracking = true;
                 return 0;
@@ -525,6 +539,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         }
         case WM_VSCROLL: Scroll(hwnd, s, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+        case WM_MOUSEWHEEL: {
+            const int lines = WheelLines(wParam, &s->wheel);
+            if (lines) SetTop(hwnd, s, s->top + lines);
+            return 0;
+        }
+        case WM_SIZE: KeepIntegralHeight(hwnd, s); return 0;
         case WM_SETFOCUS:
             s->focused = true;
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -577,6 +597,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             int h = static_cast<int>(LOWORD(lParam));
             if (h <= 0 || h > 255) return LB_ERR;
             RowsOf(s).itemHeight = h;
+            RowHeightChanged(hwnd, s);
             SetTop(hwnd, s, s->top);
             InvalidateRect(hwnd, nullptr, TRUE);
             return LB_OKAY;
@@ -656,7 +677,7 @@ void OpenDropDown(HWND combo, ComboState* c) {
     RECT r;
     int top = 0, rows = 1;
     if (!DropGeometry(combo, c, &r, &top, &rows)) return;
-    DWORD style = WS_POPUP | WS_BORDER;
+    DWORD style = WS_POPUP | WS_BORDER | LBS_NOINTEGRALHEIGHT;  // made as high as its rows
     if (c->rows.Count() > rows) style |= WS_VSCROLL;
     HWND owner = GetAncestor(combo, GA_ROOT);
     HWND list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", style, r.left, r.top,
@@ -865,6 +886,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_CHAR:
             if (!c->dropped) ComboSelectByKey(hwnd, c, RowForChar(c->rows, c->rows.sel, static_cast<char>(wParam)));
             return 0;
+        case WM_MOUSEWHEEL:
+            // The open list scrolls; a closed field leaves the wheel to its parent.
+            if (c->dropped && c->dropDown) return SendMessageA(c->dropDown, message, wParam, lParam);
+            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_SETFOCUS:
             c->focused = true;
             InvalidateRect(hwnd, nullptr, TRUE);

@@ -1,23 +1,33 @@
 // The message queue and loop: sent and posted messages, the input the player
 // queues (its target decided when it is retrieved, as the hardware queue
-// does), the quit flag, WM_PAINT when nothing else waits, keyboard state and
-// translation of keys to characters. With nothing to do, the loop asks the
-// interaction hooks to wait for input.
+// does), the quit flag, WM_PAINT when nothing else waits, then WM_TIMER of
+// the timers that are due, keyboard state and translation of keys to
+// characters. With nothing to do, the loop asks the interaction hooks to wait
+// for input.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 
 #include "platform/kernel/interaction.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/winstate_internal.h"
 
 namespace winstate {
 namespace {
 
 struct InputEvent {
-    UINT message;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
+    UINT message;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP
     POINT pt;
-    UINT vk;
+    UINT vk;  // the key; for WM_MOUSEWHEEL the wheel's turn (a signed multiple of WHEEL_DELTA)
     bool secondClick;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    DWORD due;  // on the timer clock
 };
 
 std::deque<MSG> g_posted;
@@ -37,8 +47,14 @@ int g_paintRepeats = 0;
 unsigned long g_sinceIdle = 0;
 constexpr unsigned long kRunawayLimit = 2000000;
 constexpr int kPaintRepeatLimit = 200;
+std::vector<Timer> g_timers;
+UINT_PTR g_nextThreadTimerId = 1;
+DWORD (*g_timerClock)() = nullptr;  // a test's clock; GetTickCount when null
 
-bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
+DWORD Now() { return g_timerClock ? g_timerClock() : GetTickCount(); }
+
+// Signed milliseconds from the clock's now to `at` (the clock wraps at 32 bits).
+long Until(DWORD at, DWORD now) { return static_cast<long>(static_cast<int32_t>(at - now)); }
 
 bool MatchesFilter(HWND target, UINT message, HWND filter, UINT first, UINT last) {
     if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
@@ -49,6 +65,23 @@ bool MatchesFilter(HWND target, UINT message, HWND filter, UINT first, UINT last
     if (first == 0 && last == 0) return true;
     return message >= first && message <= last;
 }
+
+// Timers of windows that are gone go with them.
+void DropTimersOfGoneWindows() {
+    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [](const Timer& t) { return t.hwnd && !Find(t.hwnd); }),
+                   g_timers.end());
+}
+
+// The first due timer the filter takes, or nullptr.
+Timer* DueTimer(HWND filter, UINT first, UINT last) {
+    DropTimersOfGoneWindows();
+    const DWORD now = Now();
+    for (Timer& t : g_timers)
+        if (Until(t.due, now) <= 0 && MatchesFilter(t.hwnd, WM_TIMER, filter, first, last)) return &t;
+    return nullptr;
+}
+
+bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
 WPARAM MouseKeyFlags() {
     WPARAM f = 0;
@@ -65,6 +98,19 @@ UINT ScanCode(UINT vk) { return (vk * 7 + 3) & 0xFF; }  // a stable stand-in per
 // Turns an input event into a message for its target; false when it is dropped
 // (no window under the point, or the window is disabled).
 bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
+    if (e.message == WM_MOUSEWHEEL) {
+        // The wheel turns for the window with the keyboard focus.
+        g_cursor = e.pt;
+        HWND focus = GetFocus();
+        HWND target = focus ? focus : GetActiveWindow();
+        Window* w = Find(target);
+        if (!w || !EnabledForInput(w)) return false;
+        out->hwnd = target;
+        out->message = WM_MOUSEWHEEL;
+        out->wParam = MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<SHORT>(static_cast<int>(e.vk))));
+        out->lParam = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
+        return true;
+    }
     if (IsMouseMessage(e.message)) {
         g_cursor = e.pt;
         UINT message = e.message;
@@ -100,10 +146,12 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
         }
         (void)up;
         if (!capture && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)) {
-            // The caption's buttons take the left button as non-client input.
+            // The caption with its buttons and the frame's scroll bars take
+            // the left button as non-client input.
             const LPARAM screen = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
             LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, screen);
-            if (hit == HTSYSMENU || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE) {
+            if (hit == HTSYSMENU || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE || hit == HTCAPTION ||
+                hit == HTVSCROLL || hit == HTHSCROLL) {
                 out->hwnd = target;
                 out->message = message - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
                 out->wParam = static_cast<WPARAM>(hit);
@@ -144,6 +192,30 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
     return true;
 }
 
+// While a press that the layer follows itself lasts (a scroll bar's, a
+// window dragged by its caption), the mouse and, for a drag, the keys go to
+// it and to no window.
+bool TakenByPress(const InputEvent& e) {
+    const bool bar = ScrollBarPressActive(), move = WindowMoveActive();
+    if (!bar && !move) return false;
+    if (IsMouseMessage(e.message)) {
+        g_cursor = e.pt;
+        if (e.message == WM_LBUTTONDOWN || e.message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = e.message == WM_LBUTTONDOWN;
+        if (e.message == WM_RBUTTONDOWN || e.message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = e.message == WM_RBUTTONDOWN;
+        if (e.message == WM_MBUTTONDOWN || e.message == WM_MBUTTONUP) g_keys[VK_MBUTTON] = e.message == WM_MBUTTONDOWN;
+        if (bar) TrackScrollBarInput(e.message, e.pt);
+        else TrackWindowMoveInput(e.message, e.pt, 0);
+        return true;
+    }
+    if (move && (e.message == WM_KEYDOWN || e.message == WM_KEYUP)) {
+        const UINT vk = e.vk & 0xFF;
+        g_keys[vk] = e.message == WM_KEYDOWN;
+        TrackWindowMoveInput(e.message, g_cursor, vk);
+        return true;
+    }
+    return false;
+}
+
 void Stamp(MSG* msg) {
     g_time += 10;
     msg->time = g_time;
@@ -175,6 +247,10 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
     }
     while (!g_input.empty()) {
         InputEvent e = g_input.front();
+        if (TakenByPress(e)) {
+            g_input.pop_front();
+            continue;
+        }
         if (!remove) {
             // Peeking input without removing it: report it as it would resolve now.
             MSG m{};
@@ -224,6 +300,16 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
         *msg = MSG{};
         msg->hwnd = paint;
         msg->message = WM_PAINT;
+        Stamp(msg);
+        return 1;
+    }
+    if (Timer* t = DueTimer(filter, first, last)) {
+        *msg = MSG{};
+        msg->hwnd = t->hwnd;
+        msg->message = WM_TIMER;
+        msg->wParam = t->id;
+        msg->lParam = reinterpret_cast<LPARAM>(t->proc);
+        if (remove) t->due = Now() + t->elapse;
         Stamp(msg);
         return 1;
     }
@@ -281,7 +367,18 @@ void ClearQueue() {
     g_exitCode = 0;
 }
 
-bool QueueIdle() { return g_posted.empty() && g_input.empty() && !g_quit && !NextWindowToPaint(); }
+bool QueueIdle() {
+    return g_posted.empty() && g_input.empty() && !g_quit && !NextWindowToPaint() && !DueTimer(nullptr, 0, 0);
+}
+
+long MillisecondsToNextTimer() {
+    DropTimersOfGoneWindows();
+    if (g_timers.empty()) return -1;
+    const DWORD now = Now();
+    long soonest = Until(g_timers.front().due, now);
+    for (const Timer& t : g_timers) soonest = std::min(soonest, Until(t.due, now));
+    return std::max(0L, soonest);
+}
 
 void ResetMessages() {
     ClearQueue();
@@ -294,6 +391,9 @@ void ResetMessages() {
     g_lastPaint = nullptr;
     g_paintRepeats = 0;
     g_sinceIdle = 0;
+    g_timers.clear();
+    g_nextThreadTimerId = 1;
+    g_timerClock = nullptr;
 }
 
 void QueueInput(UINT message, POINT pt, UINT vk) {
@@ -444,6 +544,36 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     }
     return CallProc(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    if (hwnd && !Find(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    elapse = std::max(elapse, USER_TIMER_MINIMUM);
+    if (!hwnd) {
+        // A timer without a window: a new id, unless the id names one of them.
+        auto it = std::find_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; });
+        if (id == 0 || it == g_timers.end()) id = g_nextThreadTimerId++;
+    }
+    const DWORD due = Now() + elapse;
+    for (Timer& t : g_timers)
+        if (t.hwnd == hwnd && t.id == id) {
+            t = Timer{hwnd, id, elapse, proc, due};
+            return hwnd ? 1 : id;
+        }
+    g_timers.push_back(Timer{hwnd, id, elapse, proc, due});
+    return hwnd ? 1 : id;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+    auto it = std::find_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == g_timers.end()) return FALSE;
+    g_timers.erase(it);
+    return TRUE;
+}
+
+void SetTimerClockForTest(DWORD (*clock)()) { g_timerClock = clock; }
 
 DWORD WINAPI GetMessageTime() { return g_time; }
 DWORD WINAPI GetMessagePos() {

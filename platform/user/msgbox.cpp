@@ -93,6 +93,18 @@ BOOL WINAPI WinHelpA(HWND owner, LPCSTR helpFile, UINT command, ULONG_PTR data) 
         }
     }
     g_help.push_back(rec);
+    // The help engine opens the file for what it shows; it tells the user when
+    // the file is not there (or cannot be shown by this layer, which has no
+    // help viewer) and still reports the request as taken, as the real one does.
+    const bool shows = command != HELP_QUIT && command != HELP_SETINDEX && command != HELP_SETCONTENTS;
+    if (shows && helpFile) {
+        std::string name = helpFile;
+        std::size_t cut = name.find_last_of("\\/:");
+        if (cut != std::string::npos) name = name.substr(cut + 1);
+        const bool there = GetFileAttributesA(helpFile) != INVALID_FILE_ATTRIBUTES;
+        TellHelpUnavailable(owner, there ? "Cannot show the " + name + " file: this build has no help viewer."
+                                         : "Cannot find the " + name + " file.");
+    }
     return TRUE;
 }
 

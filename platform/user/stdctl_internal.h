@@ -28,10 +28,6 @@ std::string DescribeButtonStaticScroll(HWND hwnd);
 std::string DescribeEdit(HWND hwnd);
 std::string DescribeList(HWND hwnd);
 
-// A push button of a dialog took or lost the focus: while a push button has the
-// focus it looks like the default button, and the dialog's default button
-// looks like it again when the focus leaves the push buttons.
-void PushButtonFocusChanged(HWND button, bool gained);
 
 // The class name of a window, lower case ("button", "edit", ...).
 std::string ControlClassLower(HWND hwnd);
@@ -58,11 +54,5 @@ HBRUSH ControlColors(HWND control, HDC dc, UINT ctlColorMessage);
 void DrawFrame(HDC dc, RECT r, bool sunken);
 // The small arrow box of a scroll bar (up or down).
 void DrawArrowBox(HDC dc, RECT r, bool up, bool enabled);
-// A vertical scroll bar in r for a range of `count` rows, `visible` at a time,
-// starting at `top`.
-void DrawVerticalBar(HDC dc, RECT r, int top, int visible, int count, bool enabled);
-
-// Geometry of a vertical bar drawn inside a control: arrow height; what a click
-// at y (bar coordinates) asks for: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN.
+// The length of a scroll bar's arrow (platform/user/scrollbar has the rest).
 int ScrollArrowSize();
-int VerticalBarHit(RECT bar, int y, int top, int visible, int count);

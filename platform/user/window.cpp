@@ -9,7 +9,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/kernel/interaction.h"
 #include "platform/kernel/textcopy.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/winuser_inspect.h"
 
 namespace winstate {
@@ -333,7 +335,51 @@ void DumpWindow(std::string& out, HWND h, int depth) {
     for (HWND c : children) DumpWindow(out, c, depth + 1);
 }
 
+// A window dragged by its caption.
+struct Move {
+    HWND hwnd = nullptr;
+    POINT grab{};     // the pointer when the drag began
+    RECT start{};     // the window then
+};
+Move g_move;
+
 }  // namespace
+
+void BeginWindowMove(HWND hwnd, POINT screen) {
+    Window* w = Find(hwnd);
+    if (!w || w->parent || w->minimized || w->maximized || !ShownOnScreen(w) || !EnabledForInput(w)) return;
+    if (!KeyDown(VK_LBUTTON)) return;  // a drag of the mouse only
+    if (PlayerMovesWindow(hwnd, screen)) return;
+    g_move = Move{hwnd, screen, w->rect};
+}
+
+bool WindowMoveActive() {
+    if (g_move.hwnd && !Find(g_move.hwnd)) g_move = Move{};
+    return g_move.hwnd != nullptr;
+}
+
+void TrackWindowMoveInput(UINT message, POINT screen, UINT vk) {
+    if (!WindowMoveActive()) return;
+    Window* w = Find(g_move.hwnd);
+    if (!EnabledForInput(w) || w->minimized || w->maximized) {
+        g_move = Move{};
+        return;
+    }
+    const HWND hwnd = g_move.hwnd;
+    if (message == WM_KEYDOWN && (vk == VK_ESCAPE || vk == VK_RETURN)) {
+        const RECT back = g_move.start;
+        g_move = Move{};
+        if (vk == VK_ESCAPE) SetWindowPos(hwnd, nullptr, back.left, back.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    if (message != WM_MOUSEMOVE && message != WM_LBUTTONUP) return;
+    // The pointer stays on the screen, and with it the part of the caption it
+    // holds: the window is always reachable.
+    const POINT p{std::clamp<LONG>(screen.x, 0, ScreenWidth() - 1), std::clamp<LONG>(screen.y, 0, ScreenHeight() - 1)};
+    const int x = g_move.start.left + (p.x - g_move.grab.x), y = g_move.start.top + (p.y - g_move.grab.y);
+    if (message == WM_LBUTTONUP) g_move = Move{};
+    if (x != w->rect.left || y != w->rect.top) SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 Window* Find(HWND hwnd) {
     uint32_t id = IdFromHandle(hwnd);
@@ -1028,14 +1074,32 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return FrameHitTest(w->style, w->exStyle, wr.right - wr.left, wr.bottom - wr.top, p);
         }
         case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
+        case WM_NCLBUTTONDBLCLK: {
             // The system-menu icon opens the menu at once; a caption box acts
-            // when the button comes up over it.
+            // when the button comes up over it; the caption drags the window
+            // (a double click on it of a window that can be maximised
+            // maximises or restores it); a scroll bar follows the press.
+            const POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             if (wParam == HTSYSMENU) {
                 TrackSystemMenu(hwnd);
                 return 0;
             }
+            if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+                BeginScrollBarPress(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, screen);
+                return 0;
+            }
+            if (wParam == HTCAPTION) {
+                if (message == WM_NCLBUTTONDBLCLK && (w->style & WS_MAXIMIZEBOX))
+                    SendMessageA(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+                else
+                    SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+                return 0;
+            }
             w->pressedCaptionButton = CaptionButtonCommand(static_cast<LRESULT>(wParam), false) ? static_cast<LRESULT>(wParam) : 0;
+            return 0;
+        }
+        case WM_CANCELMODE:
+            CancelScrollBarPress(hwnd);
             return 0;
         case WM_NCLBUTTONUP: {
             LRESULT pressed = w->pressedCaptionButton;
@@ -1046,6 +1110,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
+                case SC_MOVE: BeginWindowMove(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
                 case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
@@ -1305,7 +1370,9 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
         w = Find(hwnd);
         if (!w) return FALSE;
         w->style |= WS_DISABLED;
-        if (g_focus && IsInTree(hwnd, g_focus)) SetFocus(nullptr);
+        // The window itself gives up the focus; a control inside keeps it, so
+        // that a dialog disabled under a modal box gets it back afterwards.
+        if (g_focus == hwnd) SetFocus(nullptr);
         if (g_capture && IsInTree(hwnd, g_capture)) ReleaseCapture();
         SendMessageA(hwnd, WM_ENABLE, FALSE, 0);
     }
@@ -1616,6 +1683,7 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (!Find(hwnd)) return old;
     g_focus = hwnd;
     SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old && Find(old) ? old : nullptr), 0);
+    if (g_dialogHooks.focusChanged && g_focus == hwnd && Find(hwnd)) g_dialogHooks.focusChanged(hwnd);
     return old;
 }
 

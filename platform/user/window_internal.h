@@ -45,8 +45,10 @@ const PaintHooks& GetPaintHooks();
 
 // Hooks the dialog part installs. describeWindow adds the state of a control to
 // the window dump (checked, selection, ...); it returns "" when it has nothing.
+// focusChanged hears of each window that took the focus.
 struct DialogHooks {
     std::string (*describeWindow)(HWND hwnd);
+    void (*focusChanged)(HWND focus);  // after WM_SETFOCUS: the dialog's default frame follows
 };
 void SetDialogHooks(const DialogHooks& hooks);
 // The common controls describe their windows for that state through this

@@ -82,17 +82,29 @@ void SetKeyDown(UINT vk, bool down);
 bool KeyDown(UINT vk);
 POINT& CursorPos();
 
-// Input queued by the player (the scripted user, a live display).
+// Input queued by the player (the scripted user, a live display). For
+// WM_MOUSEWHEEL `vk` is the wheel's turn, a signed multiple of WHEEL_DELTA
+// (positive away from the user).
 void QueueInput(UINT message, POINT pt, UINT vk);
 void MarkNextDownAsSecondClick();
 bool CharToKey(char c, UINT* vk, bool* shift);
+
+// A top-level window dragged by its caption (SC_MOVE): it follows the
+// pointer until the left button comes up; Escape puts it back where it was,
+// Return leaves it where it is. While the drag lasts the mouse and the keys
+// go to it (TrackWindowMoveInput) and to no window.
+void BeginWindowMove(HWND hwnd, POINT screen);
+bool WindowMoveActive();
+void TrackWindowMoveInput(UINT message, POINT screen, UINT vk);
 
 // Painting: the next window that needs WM_PAINT, or nullptr.
 HWND NextWindowToPaint();
 
 // Message queue.
 void ClearQueue();
-bool QueueIdle();  // no posted or input message, no quit, nothing to paint
+bool QueueIdle();  // no posted or input message, no quit, nothing to paint, no timer due
+// Milliseconds until the next timer is due (0 when one is), -1 without timers.
+long MillisecondsToNextTimer();
 void ResetWindows();  // destroys every window, unregisters the classes
 void ResetMenus();
 void ResetResources();

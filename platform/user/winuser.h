@@ -430,6 +430,8 @@ typedef struct tagDRAWITEMSTRUCT {
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(HIWORD(w)))
 #define WM_MOUSELAST 0x020A
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERMENULOOP 0x0211
@@ -838,6 +840,16 @@ void WINAPI PostQuitMessage(int exitCode);
 BOOL WINAPI WaitMessage();
 DWORD WINAPI GetMessageTime();
 DWORD WINAPI GetMessagePos();
+
+// Timers: WM_TIMER (or the timer procedure, called by DispatchMessageA) for
+// each timer whose time has come, when the queue has no other message and
+// nothing to paint; a timer fires at most once per retrieval however late it
+// is. A window's timer ids are its own; a timer without a window gets a new
+// id. The elapse is at least USER_TIMER_MINIMUM milliseconds; the clock is
+// GetTickCount's.
+#define USER_TIMER_MINIMUM 10u
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id);
 
 // Painting schedule and the DCs of windows (drawing itself is in gdi.h).
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);

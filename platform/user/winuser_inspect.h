@@ -39,6 +39,11 @@ const std::vector<HCURSOR>& RecordedCursors();
 std::string CursorName(HCURSOR cursor);
 void ClearRecords();
 
+// The clock the timers run on (milliseconds, as GetTickCount counts them), so
+// that a test decides when a timer is due; null gives GetTickCount back.
+// ResetForTest gives it back too.
+void SetTimerClockForTest(DWORD (*clock)());
+
 
 // Which registration calls fail for a class name (compared ignoring case).
 enum : unsigned { kFailRegisterClassEx = 1, kFailRegisterClass = 2 };

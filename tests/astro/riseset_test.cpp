@@ -114,6 +114,19 @@ TEST(RiseSet, StandardAltitudes) {
         EXPECT_NEAR(rise, -set, 1e-12);
     }
     EXPECT_LT(+high.horizonDip, 0.0);
+    for (const Case& c : cases) EXPECT_EQ(ComputeCrossingAltitude(c.site, c.h0, c.body), c.effective);
+}
+
+TEST(RiseSet, TheMoonsTextbookAltitude) {
+    // -(34' + the semidiameter at the topocentric distance): at 384,400 km
+    // the semidiameter is 932.5", about -49.5' in all; nearer, lower.
+    const LocationRecord sea = MakeSite(0.0, 30.0, 0.0);
+    const LocationRecord high = MakeSite(0.0, 30.0, 100.0);
+    EXPECT_NEAR(ComputeMoonStandardAltitude(&sea, 384400.0), -(2040.0 + 932.553) * kArcsecToRad, 1e-8);
+    EXPECT_LT(ComputeMoonStandardAltitude(&sea, 360000.0), ComputeMoonStandardAltitude(&sea, 400000.0));
+    EXPECT_DOUBLE_EQ(ComputeMoonStandardAltitude(&high, 384400.0),
+                     ComputeMoonStandardAltitude(&sea, 384400.0) + high.horizonDip);
+    EXPECT_DOUBLE_EQ(ComputeMoonStandardAltitude(nullptr, 384400.0), ComputeMoonStandardAltitude(&sea, 384400.0));
 }
 
 TEST(RiseSet, CrossingsAreAtTheStandardAltitude) {

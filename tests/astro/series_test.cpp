@@ -321,11 +321,20 @@ TEST_F(SyntheticSeries, SunEarthAndShadowPlaces) {
     EXPECT_NEAR(shadow.declination, -sun.declination, 1e-12);
     EXPECT_EQ(+shadow.geoDistance, +moon.geoDistance);
     EXPECT_EQ(+shadow.topoDistance, +moon.geoDistance);
+    // The Sun's semidiameter at its distance: 959.63" / 1.5.
     double umbra = 0.0, penumbra = 0.0;
-    ComputeEarthShadowRadii(1.5, moon.geoDistance / 149597870.0, 0.004652417528, &umbra, &penumbra);
+    ComputeEarthShadowRadii(1.5, moon.geoDistance / 149597870.0, 0.004652417528 / 1.5, &umbra, &penumbra);
     EXPECT_DOUBLE_EQ(shadow.equatorialDiameter, 2.0 * umbra);
     EXPECT_DOUBLE_EQ(shadow.polarDiameter, 2.0 * penumbra);
     EXPECT_STREQ(ResolveNameRef(shadow.name), "Earth Shadow");
+    // Seen from the Earth's centre the shadow stands opposite the Sun's
+    // apparent place (its aberration included), not at the aberrated
+    // antisolar point, which lies 41" further east.
+    const LocationRecord centre{};
+    ComputeApparentPlace(&centre, &context, &sun);
+    ComputeApparentPlace(&centre, &context, &shadow);
+    EXPECT_NEAR(std::fabs(AngleDifference(sun.apparentRightAscension, shadow.apparentRightAscension)), kPi, 1e-12);
+    EXPECT_NEAR(shadow.apparentDeclination, -sun.apparentDeclination, 1e-12);
 
     // The Earth stops after its heliocentric step.
     BodyPosition home = Body(kBodyEarth);

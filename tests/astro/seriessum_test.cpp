@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "astro/constants.h"
 #include "astro/ephemdata.h"
+#include "astro/places.h"
 #include "astro/series.h"
 #include "tests/astro/context_fixtures.h"
 
@@ -29,9 +31,11 @@ void ForEachKernel(Body body) {
 }
 
 TEST(SeriesSum, EveryCountOfTermsAsTheScalarLoop) {
-    // Counts around the two vector widths: the last group is partial.
+    // Counts around the two vector widths and the two-group passes: the last
+    // group is partial. One segment, then three of them weighted by 1, tau
+    // and tau^2.
     std::vector<double> a, b, c;
-    for (int k = 0; k < 11; ++k) {
+    for (int k = 0; k < 19; ++k) {
         a.push_back(1.0 / (k + 1));
         b.push_back(0.3 * k + 0.1);
         c.push_back(1000.0 * k + 17.0);
@@ -40,12 +44,23 @@ TEST(SeriesSum, EveryCountOfTermsAsTheScalarLoop) {
         for (std::size_t n = 0; n <= a.size(); ++n) {
             for (double tau : {0.0, -0.15, 0.2371}) {
                 const double expected = SumCosineTermsScalar(a.data(), b.data(), c.data(), n, tau);
-                EXPECT_NEAR(SumCosineTerms(a.data(), b.data(), c.data(), n, tau), expected, 1e-14)
+                const std::size_t begin = 0;
+                EXPECT_NEAR(SumCosineSeries(a.data(), b.data(), c.data(), &begin, &n, 1, tau), expected, 1e-14)
+                    << n << " " << tau;
+                const std::size_t begins[3] = {0, n / 2, n / 3};
+                const std::size_t counts[3] = {n / 2, n - n / 2, n / 2};
+                double weighted = 0.0, power = 1.0;
+                for (int p = 0; p < 3; ++p, power *= tau)
+                    weighted += power * SumCosineTermsScalar(a.data() + begins[p], b.data() + begins[p],
+                                                             c.data() + begins[p], counts[p], tau);
+                EXPECT_NEAR(SumCosineSeries(a.data(), b.data(), c.data(), begins, counts, 3, tau), weighted, 1e-14)
                     << n << " " << tau;
             }
         }
     });
-    EXPECT_EQ(SumCosineTerms(nullptr, b.data(), c.data(), 3, 0.1), 0.0);
+    const std::size_t begin = 0, count = 3;
+    EXPECT_EQ(SumCosineSeries(nullptr, b.data(), c.data(), &begin, &count, 1, 0.1), 0.0);
+    EXPECT_EQ(SumCosineSeries(a.data(), b.data(), c.data(), &begin, &count, 0, 0.1), 0.0);
 }
 
 TEST(SeriesSum, TheProcessorsFastestKernelIsInUse) {
@@ -88,6 +103,83 @@ TEST_F(CommittedSeries, EveryRecordAsTheScalarLoop) {
             }
         }
         EXPECT_LT(worst, 1e-10);  // the rounding of tau times the 6,000 rad of L1
+    });
+}
+
+// The columns of every record: the file's terms in order, each pair padded
+// with terms of A = 0 to whole groups of four, on aligned storage.
+TEST_F(CommittedSeries, ColumnsInWholeAlignedGroups) {
+    for (int record = 0; record < kSeriesRecords; ++record) {
+        SCOPED_TRACE(record);
+        SeriesIndexRecord index{};
+        std::size_t count = 0;
+        const SeriesTerm* terms = GetPlanetSeries(record, &index, &count);
+        ASSERT_NE(terms, nullptr);
+        for (const SeriesColumns* columns : {GetPlanetSeriesColumns(record), GetPlanetLeadingColumns(record)}) {
+            ASSERT_NE(columns, nullptr);
+            for (const SeriesColumn* column : {&columns->a, &columns->b, &columns->c})
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(column->data()) % kSeriesColumnAlignment, 0u);
+            for (int v = 0; v < kSeriesVariables; ++v) {
+                for (int p = 0; p < kSeriesPowers; ++p) {
+                    EXPECT_EQ(columns->begin[v][p] % kSeriesLanes, 0u);
+                    EXPECT_EQ(columns->count[v][p] % kSeriesLanes, 0u);
+                }
+            }
+        }
+        const SeriesColumns& all = *GetPlanetSeriesColumns(record);
+        std::size_t next = 0;
+        for (int v = 0; v < kSeriesVariables; ++v) {
+            for (int p = 0; p < kSeriesPowers; ++p) {
+                const std::size_t n = static_cast<std::size_t>(index.pairs[v][p].count);
+                ASSERT_LT(all.count[v][p] - n, kSeriesLanes);
+                for (std::size_t k = 0; k < all.count[v][p]; ++k) {
+                    const std::size_t at = all.begin[v][p] + k;
+                    if (k < n) {
+                        ASSERT_EQ(all.a[at], terms[next + k].a);
+                        ASSERT_EQ(all.b[at], terms[next + k].b);
+                        ASSERT_EQ(all.c[at], terms[next + k].c);
+                    } else {
+                        ASSERT_EQ(all.a[at], 0.0);
+                    }
+                }
+                next += n;
+            }
+        }
+        EXPECT_EQ(next, count);
+    }
+}
+
+// The apparent places of the Sun and the planets as the scalar loop gives
+// them (the sums as they were made before the vector loops), to 1e-9 rad, by
+// every kernel.
+TEST_F(CommittedSeries, ApparentPlacesAsTheScalarLoop) {
+    const LocationRecord site = ferrimo::test::MakeSite(71.0, 42.0, 100.0);
+    auto places = [&]() {
+        std::vector<double> out;
+        for (double jd = 2378496.5; jd < 2524593.5; jd += 3652.5 + 0.1234) {
+            const TimeContext context = ferrimo::test::ContextAtJd(site, jd);
+            const EclipticPosition earth = ComputeEarthPosition(&context);
+            for (int body = kBodySun; body <= kBodyPluto; ++body) {
+                if (body == kBodyEarth) continue;
+                BodyPosition p{};
+                p.body = static_cast<int16_t>(body);
+                EXPECT_EQ(ComputeGeocentricPlace(&context, earth, &p), 1);
+                ComputeApparentPlace(&site, &context, &p);
+                out.push_back(+p.apparentRightAscension);
+                out.push_back(+p.apparentDeclination);
+            }
+        }
+        return out;
+    };
+    SelectSeriesKernel(SeriesKernel::Scalar);
+    const std::vector<double> expected = places();
+    ForEachKernel([&](SeriesKernel) {
+        const std::vector<double> found = places();
+        ASSERT_EQ(found.size(), expected.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            worst = std::fmax(worst, std::fabs(std::remainder(found[i] - expected[i], kTwoPi)));
+        EXPECT_LT(worst, 1e-9);
     });
 }
 

@@ -134,8 +134,8 @@ TEST(DeltaT, RulesByDecimalYear) {
         {1798.5, 15.1, 0.1},                                    // 1800-1899 polynomial
         {1850.0, 7.0, 1.0},
         {1950.0, 29.1, 1.0},                                    // 1900-1971 polynomial
-        {2000.001366, 63.864, 0.001},
-        {2002.0, 66.2, 1e-12},                                  // last observed value
+        {2000.001366, 63.8603, 0.0001},
+        {2002.0, 64.30, 1e-5},                                  // last observed value
         {2076.0, 132.0, 0.0},                                   // long-term value
         {2200.0, 132.0, 0.0},
     };
@@ -163,19 +163,20 @@ TEST(DeltaT, ModernTableAtItsOwnEntries) {
                                   59.122,  59.9847, 60.7855, 61.6287, 62.295,  62.9659};
     for (int k = 0; k < 27; ++k)
         EXPECT_NEAR(ComputeModernDeltaT(1972.0 + k), januaries[k], 1e-5) << 1972 + k;
-    const double quarterly[13] = {63.4674, 63.579, 63.67, 63.72, 63.86, 64.6, 64.8,
-                                  65.0,    65.2,   65.5,  65.7,  65.9,  66.2};
+    const double quarterly[13] = {63.4674, 63.579, 63.67, 63.72, 63.86, 63.91, 63.98,
+                                  64.03,   64.09,  64.14, 64.19, 64.22, 64.30};
     for (int k = 0; k < 13; ++k)
         EXPECT_NEAR(ComputeModernDeltaT(1999.0 + 0.25 * k), quarterly[k], 1e-5) << 1999.0 + 0.25 * k;
     // Linear between the entries, and the line after 2002.
     EXPECT_NEAR(ComputeModernDeltaT(1972.5), (42.2272 + 43.3733) / 2.0, 1e-5);
     EXPECT_NEAR(ComputeModernDeltaT(1998.5), (62.9659 + 63.4674) / 2.0, 1e-5);
-    EXPECT_NEAR(ComputeModernDeltaT(2001.875), (65.9 + 66.2) / 2.0, 1e-5);
+    EXPECT_NEAR(ComputeModernDeltaT(2001.875), (64.22 + 64.30) / 2.0, 1e-5);
 }
 
-// Every rule before 2002 keeps its value: the values of the rules as they
-// stood before the leap seconds replaced the line after 2002.
-TEST(DeltaT, ValuesBefore2002AreKept) {
+// Every rule before 2000.25 keeps its value: the values of the rules as they
+// stood before the leap seconds replaced the line after 2002 and the observed
+// values the predictions of 2000.25 to 2002.0.
+TEST(DeltaT, ValuesBefore2000AreKept) {
     const struct {
         double year;
         double seconds;
@@ -187,7 +188,7 @@ TEST(DeltaT, ValuesBefore2002AreKept) {
         {1899.9, -1.1025761372},   {1900.0, -1.728},          {1950.0, 28.563975},
         {1971.9, 42.0350769751},   {1972.0, 42.2271995544},   {1980.3, 50.7923500061},
         {1990.7, 57.3523300171},   {1999.0, 63.4673995972},   {1999.6, 63.6899993896},
-        {2001.5, 65.6999969482},   {2001.99, 66.1879971313},
+        {1999.9, 63.8040008545},
     };
     const LocationRecord site = MakeSite(0.0, 0.0);
     for (const auto& c : cases) {
@@ -197,8 +198,9 @@ TEST(DeltaT, ValuesBefore2002AreKept) {
 }
 
 // From 2002 on delta T is 32.184 s + (TAI - UTC), within a second of the
-// observed values once the join to the 66.2 s of 2002.0 has run out (2006);
-// it joins 2002.0 without a step and reaches the long-term 132 s in 2076.
+// observed values; it joins the 64.30 s of 2002.0 without a step, continues
+// the last five years' trend after 2026 and reaches the long-term 132 s
+// smoothly in 2076.
 TEST(DeltaT, PresentDayFromTheLeapSeconds) {
     // Observed delta T (TT - UT1) at the start of each year, and 2024.5.
     const struct {
@@ -211,6 +213,18 @@ TEST(DeltaT, PresentDayFromTheLeapSeconds) {
         {2022.0, 69.29}, {2023.0, 69.20}, {2024.0, 69.17}, {2024.5, 69.2},
     };
     for (const auto& o : observed) EXPECT_NEAR(ComputeModernDeltaT(o.year), o.seconds, 1.0) << o.year;
+    // The observed values 2001 ... 2006 (the join from 2002.0 to the middle
+    // of 2006 ... 2009), to a few tenths.
+    const struct {
+        double year;
+        double seconds;
+    } join[] = {{2001.0, 64.09}, {2002.0, 64.30}, {2003.0, 64.47}, {2004.0, 64.57}, {2005.0, 64.69}, {2006.0, 64.85}};
+    for (const auto& o : join) EXPECT_NEAR(ComputeModernDeltaT(o.year), o.seconds, 0.25) << o.year;
+    EXPECT_NEAR(ComputeModernDeltaT(2024.5), 69.2, 0.05);
+    // After the table: today's nearly flat trend for years, within 2 s of
+    // the 2024 value until 2030.
+    EXPECT_NEAR(ComputeModernDeltaT(2027.0), 69.2, 0.3);
+    EXPECT_NEAR(ComputeModernDeltaT(2030.0), 69.2, 2.0);
     // In the middle of an interval of constant TAI - UTC, and from there to
     // the table's end, delta T is 32.184 s + TAI - UTC.
     EXPECT_NEAR(ComputeModernDeltaT(2007.5), 32.184 + 33.0, 1e-9);
@@ -226,8 +240,16 @@ TEST(DeltaT, PresentDayFromTheLeapSeconds) {
         ASSERT_LT(std::fabs(value - previous), 0.01) << y;
         previous = value;
     }
-    // After the table, linearly to the long-term value.
-    EXPECT_NEAR(ComputeModernDeltaT(2051.0), 69.184 + 0.5 * (132.0 - 69.184), 1e-9);
+    // After the table, with neither a step nor a kink at 2026 and 2076, to
+    // the long-term value; half-way at the middle (the cubic's symmetric
+    // part, plus a quarter of the trend's 50 years times an eighth).
+    const double trend = (69.184 - ComputeModernDeltaT(2021.0)) / 5.0;
+    EXPECT_GT(trend, 0.0);
+    EXPECT_LT(trend, 0.05);
+    EXPECT_NEAR(ComputeModernDeltaT(2051.0), 0.5 * (69.184 + 132.0) + 0.125 * 50.0 * trend, 1e-9);
+    const double d = 1e-4;
+    EXPECT_NEAR((ComputeModernDeltaT(2026.0 + d) - ComputeModernDeltaT(2026.0)) / d, trend, 1e-3);
+    EXPECT_NEAR((ComputeModernDeltaT(2076.0) - ComputeModernDeltaT(2076.0 - d)) / d, 0.0, 1e-3);
     EXPECT_EQ(ComputeModernDeltaT(2076.0), 132.0);
     EXPECT_EQ(ComputeModernDeltaT(3000.0), 132.0);
     EXPECT_EQ(ComputeModernDeltaT(std::numeric_limits<double>::infinity()), 132.0);
@@ -260,7 +282,7 @@ TEST(TimeContextAtMidnight, OpensTheNight) {
         EXPECT_NEAR(+ctx.date.localHours, 0.0, 1e-5);
         EXPECT_NEAR(+ctx.date.julianDay, JulianDayFromDate(+c.month, +c.day, 2001, 5.0), 1e-9);
         EXPECT_NEAR(+ctx.centuriesUt, (ctx.date.julianDay - 2451545.0) / 36525.0, 1e-15);
-        EXPECT_NEAR(ctx.deltaT * 86400.0, 65.2, 0.2);  // built-in rules
+        EXPECT_NEAR(ctx.deltaT * 86400.0, 64.09, 0.1);  // built-in rules
         const LocationRecord s = site;
         TimeContext expected = ctx;
         ComputeSiderealTime(&s, &expected);

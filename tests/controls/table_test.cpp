@@ -383,6 +383,9 @@ TEST_F(TableTest, RowsDrawChecksCellsAndSelection) {
     EXPECT_EQ(WindowPixel(list, 2 + 0, 6), 0u);
     EXPECT_EQ(WindowPixel(list, 2 + 0, 0), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(WindowPixel(list, 2 + 0, h), GetSysColor(COLOR_HIGHLIGHT));  // row 1 is selected
+    // On the selected row the check mark takes the highlight text's colour.
+    EXPECT_EQ(WindowPixel(list, 2 + 9, h + 3), GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(WindowPixel(list, 2 + 0, h + 6), GetSysColor(COLOR_HIGHLIGHTTEXT));
 
     std::vector<int> w = Widths(table, 3);
     struct Cell {

@@ -80,33 +80,71 @@ protected:
     }
 };
 
+// A lunar eclipse of the reference near `near`: the geocentric Moon against
+// the Earth's shadow, the middle and every contact that the eclipse has.
+ReferenceEvent LunarEclipse(double near) {
+    auto moonAt = [](double t) { return ref::GeocentricApparent(kMoon, t); };
+    auto separation = [&](double t) { return ref::Separation(moonAt(t), ref::EarthShadowAt(t).centre); };
+    auto moonRadius = [&](double t) { return ref::DiscRadius(kMoon, moonAt(t).distance); };
+    ReferenceEvent reference;
+    reference.middle = ref::RefineMinimum(separation, near - 0.1, near + 0.1, ref::kTenthSecond);
+    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra - moonRadius(t); },
+                kContactFirst, kContactLast);
+    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra + moonRadius(t); },
+                kContactSecond, kContactThird);
+    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).penumbra - moonRadius(t); },
+                kContactEnterPenumbra, kContactExitPenumbra);
+    AddContacts(&reference,
+                [&](double t) { return separation(t) - 0.825 * (ref::EarthShadowAt(t).penumbra + moonRadius(t)); },
+                kContactPenumbraFirstVisible, kContactPenumbraLastVisible);
+    return reference;
+}
+
+// Half a minute for the middle and every contact.
+const std::map<int, double> kHalfMinute = {{1, 0.5}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.5},
+                                           {8, 0.5}, {9, 0.5}, {10, 0.5}, {11, 0.5}};
+
 TEST_F(EclipsesReference, LunarEclipses) {
     const LocationRecord site = MakeSite(-8.0, 50.0, 200.0);
-    const std::map<int, double> tolerances = {{1, 1.0}, {4, 1.5}, {5, 1.5}, {6, 1.5}, {7, 1.5},
-                                              {8, 2.0}, {9, 2.0}, {10, 2.0}, {11, 2.0}};
     for (const auto& [month, year] : {std::pair{1, 2000}, std::pair{11, 2022}}) {
         const std::string what = "lunar_" + std::to_string(year);
         const double start = JulianDayFromDate(month, 1, year, 0.0);
         const std::vector<EventRecord> records = FindPairEvents(site, kPairLunarEclipses, {}, start, 30.0);
         ASSERT_EQ(records.size(), 1u) << what;
-        auto moonAt = [](double t) { return ref::GeocentricApparent(kMoon, t); };
-        auto separation = [&](double t) { return ref::Separation(moonAt(t), ref::EarthShadowAt(t).centre); };
-        auto moonRadius = [&](double t) { return ref::DiscRadius(kMoon, moonAt(t).distance); };
-        ReferenceEvent reference;
-        reference.middle = ref::RefineMinimum(separation, records[0].time - 0.1, records[0].time + 0.1, ref::kTenthSecond);
-        AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra - moonRadius(t); },
-                    kContactFirst, kContactLast);
-        AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra + moonRadius(t); },
-                    kContactSecond, kContactThird);
-        AddContacts(&reference,
-                    [&](double t) { return separation(t) - ref::EarthShadowAt(t).penumbra - moonRadius(t); },
-                    kContactEnterPenumbra, kContactExitPenumbra);
-        AddContacts(
-            &reference,
-            [&](double t) { return separation(t) - 0.825 * (ref::EarthShadowAt(t).penumbra + moonRadius(t)); },
-            kContactPenumbraFirstVisible, kContactPenumbraLastVisible);
+        const ReferenceEvent reference = LunarEclipse(records[0].time);
         ASSERT_EQ(reference.contacts.size(), 8u) << what;
-        ExpectEvent(what, records[0], reference, tolerances);
+        ExpectEvent(what, records[0], reference, kHalfMinute);
+    }
+}
+
+TEST_F(EclipsesReference, ThePartialLunarEclipseOf2024SeptemberIsTheSameEverywhere) {
+    // Greatest eclipse 02:44 UT on September 18. The contacts are instants of
+    // the Moon's entry into the Earth's shadow: the same at Dallas, where
+    // the Moon is up, and at Sydney, where it is below the horizon; the
+    // site decides the Moon's altitude alone.
+    const double start = JulianDayFromDate(9, 1, 2024, 0.0);
+    const LocationRecord dallas = MakeSite(96.80, 32.78, 140.0), sydney = MakeSite(-151.21, -33.87, 40.0);
+    std::vector<EventRecord> records[2];
+    for (int k = 0; k < 2; ++k) {
+        records[k] = FindPairEvents(k == 0 ? dallas : sydney, kPairLunarEclipses, {}, start, 30.0);
+        ASSERT_EQ(records[k].size(), 1u) << k;
+    }
+    const ReferenceEvent reference = LunarEclipse(records[0][0].time);
+    // A partial eclipse: no second and third contact.
+    ASSERT_EQ(reference.contacts.size(), 6u);
+    EXPECT_NEAR(reference.middle, JulianDayFromDate(9, 18, 2024, 2.0 + 44.0 / 60.0), 1.0 * kMinute);
+    ExpectEvent("lunar_2024_dallas", records[0][0], reference, kHalfMinute);
+    const EventRecord& a = records[0][0];
+    const EventRecord& b = records[1][0];
+    ASSERT_EQ(+a.subEventCount, +b.subEventCount);
+    for (int i = 0; i < a.subEventCount; ++i) {
+        EXPECT_EQ(+a.subEvents[i].kind, +b.subEvents[i].kind);
+        EXPECT_EQ(+a.subEvents[i].time, +b.subEvents[i].time) << +a.subEvents[i].kind;
+        EXPECT_NEAR(+a.subEvents[i].value1, +b.subEvents[i].value1, 1e-12);
+        // The Moon's altitude at the site (value 3): up at Dallas, down at
+        // Sydney.
+        EXPECT_GT(+a.subEvents[i].value3, 0.0);
+        EXPECT_LT(+b.subEvents[i].value3, 0.0);
     }
 }
 

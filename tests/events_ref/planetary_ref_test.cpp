@@ -107,10 +107,37 @@ TEST_F(PlanetaryReference, ConjunctionsAndOppositionsOfTheOuterPlanets) {
             const double minutes = (found - e.time) / kMinute;
             RecordProperty(std::string(conjunction ? "conjunction_" : "opposition_") + std::to_string(planet),
                            std::to_string(minutes) + " min");
-            // Geometric places: the aberration cancels at a conjunction, not
-            // at an opposition.
-            EXPECT_LT(std::fabs(minutes), conjunction ? 5.0 : 20.0);
+            // Apparent longitudes, as the reference's.
+            EXPECT_LT(std::fabs(minutes), 1.0);
         }
+    }
+}
+
+TEST_F(PlanetaryReference, OppositionsOf2024And2025WithinHalfAMinute) {
+    // The almanacs' instants (UT, to the minute) and the reference's
+    // passages of the apparent longitudes through opposition near them.
+    const struct {
+        int planet;
+        int month, day, year;
+        double hours;
+    } cases[] = {
+        {kBodyMars, 1, 16, 2025, 2.0 + 38.0 / 60.0},
+        {kBodyJupiter, 12, 7, 2024, 20.0 + 58.0 / 60.0},
+        {kBodySaturn, 9, 8, 2024, 4.0 + 35.0 / 60.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.planet);
+        const double almanac = JulianDayFromDate(c.month, c.day, c.year, c.hours);
+        const std::vector<double> passages =
+            ref::FindLongitudePassages(ref::Body{ref::Kind::kPlanet, c.planet}, kPi, almanac - 2.0, almanac + 2.0, 1.0);
+        ASSERT_EQ(passages.size(), 1u);
+        EXPECT_NEAR(passages[0], almanac, 1.5 * kMinute);
+        const uint32_t options = kPlanetBit[c.planet] | kEventOptionOppositions;
+        const double found =
+            FoundAround(kObjectSolarSystem, static_cast<uint32_t>(c.planet), options, kAlmanacOpposition, passages[0]);
+        RecordProperty("opposition_seconds_" + std::to_string(c.planet),
+                       std::to_string((found - passages[0]) * 86400.0));
+        EXPECT_NEAR(found, passages[0], 30.0 / 86400.0);
     }
 }
 

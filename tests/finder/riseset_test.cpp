@@ -62,14 +62,17 @@ struct Times {
 };
 Times StoredTimes(const ObjectRecord& r) { return {r.riseTime, r.transitTime, r.setTime}; }
 
-// The stored pattern: both 0 (stays above), all three -1 (never rises) or
-// three clock hours.
+// The stored pattern: both 0 (stays above, with its transit or -1 when that
+// falls outside the night), all three -1 (never rises), or clock hours with
+// -1 for an event outside the night (a rise or a set at least).
 enum class Pattern { kAbove, kNever, kTimes, kBroken };
 Pattern PatternOf(const Times& t) {
     auto hour = [](double h) { return h >= 0.0 && h <= 24.0; };
-    if (t.rise == 0.0 && t.set == 0.0 && hour(t.transit)) return Pattern::kAbove;
+    auto hourOrNone = [&](double h) { return hour(h) || h == -1.0; };
+    if (t.rise == 0.0 && t.set == 0.0 && hourOrNone(t.transit)) return Pattern::kAbove;
     if (t.rise == -1.0 && t.transit == -1.0 && t.set == -1.0) return Pattern::kNever;
-    if (hour(t.rise) && hour(t.transit) && hour(t.set)) return Pattern::kTimes;
+    if (hourOrNone(t.rise) && hourOrNone(t.transit) && hourOrNone(t.set) && (hour(t.rise) || hour(t.set)))
+        return Pattern::kTimes;
     return Pattern::kBroken;
 }
 
@@ -288,13 +291,17 @@ TEST_F(NightTimes, SunAgainstLibnovaAndErfa) {
     }
 }
 
-// The Moon's topocentric altitude (no refraction) as the rise and set
-// routines see it, less its standard altitude.
+// The Moon's topocentric altitude (no refraction) at its own place, less the
+// textbook's altitude of its rise and set: its upper limb on the horizon with
+// 34' of refraction, the centre at -(34' + its topocentric semidiameter).
 double MoonAboveStandard(const LocationRecord& site, double jd) {
     TimeContext c = ContextAtJd(site, jd);
-    double ra = 0.0, dec = 0.0;
-    EXPECT_EQ(ComputeMovingObjectPlace(&site, &c, kObjectSolarSystem, kBodyMoon, &ra, &dec), 1);
-    return ComputeAltitude(&site, ComputeHourAngle(&c, ra, kApparentPlace), dec) - kMoonStandardAltitude;
+    BodyPosition moon;
+    EXPECT_EQ(ComputeSolarSystemBodyPlace(&site, &c, kBodyMoon, &moon), 1);
+    const double h0 = -(34.0 * kArcminToRad + 358473400.0 / moon.topoDistance * kArcsecToRad);
+    return ComputeAltitude(&site, ComputeHourAngle(&c, moon.apparentRightAscension, kApparentPlace),
+                           moon.apparentDeclination) -
+           h0;
 }
 
 // The Moon's apparent hour angle in (-pi, pi].
@@ -351,34 +358,36 @@ RootEvents FindMoonEvents(const LocationRecord& site, double midnight) {
     return events;
 }
 
-// Compares the Moon's stored times of a night with the root-finder's: a time
-// within the tolerance of one of its events, the codes where it has none.
-// Returns the largest difference (days) of the events compared.
+// Compares the Moon's stored times of a night with the root-finder's: each
+// time within the tolerance of the first such event, -1 where there is none,
+// the codes where it has no rise and no set. Returns the largest difference
+// (days) of the events compared.
 double CompareMoonNight(const LocationRecord& site, const TimeContext& time, const ObjectRecord& moon,
                         double tolerance) {
     const double midnight = MidnightJd(site, time);
     const RootEvents roots = FindMoonEvents(site, midnight);
     const Times t = StoredTimes(moon);
     const Pattern pattern = PatternOf(t);
+    if (roots.alwaysBelow) {
+        EXPECT_EQ(pattern, Pattern::kNever);
+        return 0.0;
+    }
     if (roots.alwaysAbove) {
         EXPECT_EQ(pattern, Pattern::kAbove);
-        return 0.0;
+    } else {
+        EXPECT_EQ(pattern, Pattern::kTimes) << roots.rises.size() << roots.sets.size() << roots.transits.size();
     }
-    if (roots.alwaysBelow || roots.rises.empty() || roots.sets.empty() || roots.transits.empty()) {
-        EXPECT_EQ(pattern, Pattern::kNever) << roots.rises.size() << roots.sets.size() << roots.transits.size();
-        return 0.0;
-    }
-    EXPECT_EQ(pattern, Pattern::kTimes);
-    if (pattern != Pattern::kTimes) return 0.0;
     double worst = 0.0;
     for (auto [ours, list] : {std::pair{t.rise, &roots.rises}, std::pair{t.transit, &roots.transits},
                               std::pair{t.set, &roots.sets}}) {
+        if (list->empty()) {
+            if (list != &roots.transits && roots.alwaysAbove) continue;  // rise = set = 0
+            EXPECT_EQ(ours, -1.0);
+            continue;
+        }
         const double jd = EventJd(midnight, ours);
-        double nearest = 1e9;
-        for (double root : *list)
-            if (std::fabs(root - jd) < std::fabs(nearest - jd)) nearest = root;
-        EXPECT_NEAR(jd, nearest, tolerance) << ours;
-        worst = std::max(worst, std::fabs(jd - nearest));
+        EXPECT_NEAR(jd, list->front(), tolerance) << ours;
+        worst = std::max(worst, std::fabs(jd - list->front()));
     }
     return worst;
 }
@@ -421,7 +430,8 @@ TEST_F(NightTimes, MoonAgainstLibnovaAndTheSingleEstimate) {
         ObjectRecord moon = Body(kBodyMoon);
         ASSERT_EQ(ReloadObject(&moon, 0.0, &site, &time), 1);
         const Times t = StoredTimes(moon);
-        if (PatternOf(t) != Pattern::kTimes) continue;  // a night without one of the events
+        // A night without one of the events.
+        if (PatternOf(t) != Pattern::kTimes || t.rise == -1.0 || t.transit == -1.0 || t.set == -1.0) continue;
         ln_lnlat_posn observer = Observer(site);
         const RstFunction daily = [&](double jd, ln_rst_time* r) { return ln_get_lunar_rst(jd, &observer, r); };
         const RstFunction next = [&](double jd, ln_rst_time* r) {

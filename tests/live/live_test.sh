@@ -14,10 +14,20 @@
 #                 headless snapshot of that state.
 #   combo         the sample dialog's drop-down list: opened and its second row
 #                 chosen with clicks, then OK (the program's exit code says the row)
+#   scroll        the sample dialog's list box of forty rows: its thumb dragged
+#                 past the end shows the last row, the wheel scrolls three rows a
+#                 notch, a held arrow repeats, each click of a double click counts
+#                 (the dialog's Help prints the first row shown)
+#   window        the main window dragged by its caption (no window manager runs),
+#                 the result box then centred on it; minimised to its bar and
+#                 restored from it; closed
 #   no_display    FERRIMO_DISPLAY=live without DISPLAY, and on an 8-bit display: one
 #                 line each, exit code 1
 #   display_lost  the server ends under the program: exit code 1, the lock free
-# Exit code 77 (skipped) when Xvfb, xdotool or xwd is missing.
+# Exit code 77 (skipped) when Xvfb, xdotool or xwd is missing. Screenshots go
+# into the folder the test runs in (the build's "live/"): the run case's
+# window as "run-window.png", and the screen of a case that fails as
+# "<case>-failed.png".
 set -u
 case=$1
 make_demo=$2
@@ -45,8 +55,17 @@ trap 'exit 1' INT TERM HUP
 FERRIMO_RUNTIME_DIR="$dir/runtime"
 export FERRIMO_RUNTIME_DIR
 
+shots=$(pwd)
+
+# The screen as a PNG in the folder of the screenshots.
+save_screen() {
+  [ -n "$xpid" ] && xwd -silent -root >"$dir/screen.xwd" 2>/dev/null &&
+    "$compare" --png "$dir/screen.xwd" "$shots/$1" 2>/dev/null
+}
+
 fail() {
   echo "live test ($case): $*"
+  save_screen "$case-failed.png" && echo "the screen: $shots/$case-failed.png"
   for f in "$dir"/out.txt "$dir"/err.txt; do
     [ -s "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; }
   done
@@ -144,6 +163,7 @@ run)
       "$compare" "$dir/shot.xwd" 0 0 "$dir/scripted/05-instruments-imported.png" 0 0 465 56 2>"$dir/compare.txt"
   }
   until_true shot || fail "the window on the screen is not the headless snapshot: $(cat "$dir/compare.txt")"
+  "$compare" --png "$dir/shot.xwd" "$shots/run-window.png"
   click "$main" 303 357                # Close
   expect_exit 0
   [ "$(grep -c '^\[box\]' "$dir/out.txt")" -eq 1 ] &&
@@ -167,6 +187,82 @@ combo)
   click "$list" 20 20                  # its second row
   click "$dialog" 211 326              # OK
   expect_exit 11                       # 10 + row 1
+  ;;
+scroll)
+  start_x
+  (FERRIMO_DISPLAY=live exec "$sample") >"$dir/out.txt" 2>"$dir/err.txt" &
+  ppid_=$!
+  dialog=$(wait_window 'Sample Controls') || fail "the sample dialog did not show"
+  until_true grep -q '^list ' "$dir/out.txt" || fail "the list's place was not printed"
+  # shellcheck disable=SC2046
+  set -- $(grep '^list ' "$dir/out.txt")
+  left=$2 top=$3 right=$4 bottom=$5
+  bar=$((right - 9))                   # the middle of the bar in the list's frame
+  # The first row shown, as the dialog's Help prints it.
+  shown() {
+    lines=$(grep -c '^top ' "$dir/out.txt")
+    click "$dialog" 348 326            # Help
+    until_true [ "$(grep -c '^top ' "$dir/out.txt")" -gt "$lines" ] || fail "Help printed nothing"
+    grep '^top ' "$dir/out.txt" | tail -n 1 | cut -d ' ' -f 2
+  }
+  # The thumb, just below the up arrow, dragged past the list and the screen: the last rows.
+  xdotool mousemove "$bar" $((top + 1 + 16 + 4)) mousedown 1 mousemove "$bar" $((top + 40)) \
+    mousemove "$bar" $((bottom + 100)) mousemove "$bar" 767 mouseup 1
+  [ "$(shown)" -eq 33 ] || fail "the thumb dragged to the end does not show the last row (first row $(shown))"
+  # The wheel over the focused list: three rows a notch.
+  xdotool mousemove $((left + 20)) $((top + 8)) click 1 click --repeat 2 --delay 50 4
+  [ "$(shown)" -eq 27 ] || fail "two notches of the wheel do not scroll six rows"
+  # The up arrow held for a second and a half: the rows repeat.
+  xdotool mousemove "$bar" $((top + 9)) mousedown 1 sleep 1.5 mouseup 1
+  held=$(shown)
+  [ "$held" -le 22 ] || fail "the held arrow did not repeat (first row $held)"
+  # Two clicks of a double click on the down arrow: two rows.
+  xdotool mousemove "$bar" $((bottom - 9)) click --repeat 2 --delay 60 1
+  [ "$(shown)" -eq $((held + 2)) ] || fail "a double click on the arrow did not scroll two rows"
+  click "$dialog" 210 326              # OK
+  expect_exit 10
+  ;;
+window)
+  start_x
+  start_ferrimo live
+  choose_v1_folder
+  main=$(wait_window 'Noctivue Importer \(version 1\.1\)') || fail "the main window did not show"
+  # shellcheck disable=SC2046
+  set -- $(xdotool getwindowgeometry --shell "$main" | sed -n 's/^[XY]=//p')
+  x0=$1 y0=$2
+  # The caption dragged 150 pixels left and 100 up (screen coordinates after the press).
+  xdotool mousemove --window "$main" 200 10 mousedown 1 mousemove $((x0 + 150)) $((y0 + 40)) \
+    mousemove $((x0 + 50)) $((y0 - 90)) mouseup 1
+  moved() {
+    # shellcheck disable=SC2046
+    set -- $(xdotool getwindowgeometry --shell "$main" | sed -n 's/^[XY]=//p')
+    [ "$1" -eq $((x0 - 150)) ] && [ "$2" -eq $((y0 - 100)) ]
+  }
+  until_true moved || fail "the caption's drag did not move the window"
+  click "$main" 117 42                 # the "Instruments" tab
+  click "$main" 383 286                # Import Checked
+  box=$(wait_window 'Ferrimo Message') || fail "the result box did not show"
+  # shellcheck disable=SC2046
+  set -- $(xdotool getwindowgeometry --shell "$box" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=//p')
+  bx=$(($1 + $3 / 2)) by=$(($2 + $4 / 2))
+  # shellcheck disable=SC2046
+  set -- $(xdotool getwindowgeometry --shell "$main" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=//p')
+  mx=$(($1 + $3 / 2)) my=$(($2 + $4 / 2))
+  [ $((bx - mx)) -ge -1 ] && [ $((bx - mx)) -le 1 ] && [ $((by - my)) -ge -1 ] && [ $((by - my)) -le 1 ] ||
+    fail "the box is centred at ($bx, $by), the moved window at ($mx, $my)"
+  xdotool key Return
+  until_true no_window 'Ferrimo Message' || fail "the result box stayed open"
+  # Minimised (the box left of the close box): the window leaves the screen and its bar shows.
+  click "$main" 435 11
+  bar=$(wait_window --classname LiveMinimized) || fail "the minimised bar did not show"
+  only_bar() { [ -z "$(xdotool search --onlyvisible --name 'Noctivue Importer' | grep -v "^$bar\$")" ]; }
+  until_true only_bar || fail "the minimised window stayed on the screen"
+  click "$bar" 60 12                   # restores it
+  restored() { xdotool search --onlyvisible --name 'Noctivue Importer' | grep -q "^$main\$"; }
+  until_true restored || fail "the window did not come back from its bar"
+  [ -z "$(xdotool search --onlyvisible --classname LiveMinimized)" ] || fail "the bar stayed after the restore"
+  click "$main" 303 357                # Close
+  expect_exit 0
   ;;
 no_display)
   (cd "$dir" && env -u DISPLAY FERRIMO_DISPLAY=live "$ferrimo" >"$dir/out.txt" 2>"$dir/err.txt")
