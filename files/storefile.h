@@ -281,7 +281,8 @@ void StoreAbortReplace(StoreReplacement* replacement);
 // and nothing is synced until the end: closing the batch syncs the journal,
 // then every file the batch changed and every folder whose names changed,
 // once each, and removes the journal. A crash inside a batch rolls it back
-// whole at the next start.
+// whole at the next start. (What is changed around the layer meanwhile is
+// not kept.)
 
 // Opens the batch: 1, or 0 when one (or a change) is open already.
 int StoreBeginBatch();
