@@ -157,11 +157,15 @@ struct PathState {
     int64_t length = 0;
 };
 
-PathState StateOf(const std::string& relative) {
+// The state of a path; asSpelled for a name the layer makes itself (its
+// folder is then never read to look for it under another letter case).
+PathState StateOf(const std::string& relative, bool asSpelled = false) {
     PathState state;
     std::string host;
     struct stat st;
-    if (!TranslatePlatformPath(relative.c_str(), &host) || stat(host.c_str(), &st) != 0) return state;
+    const bool found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &host)
+                                 : TranslatePlatformPath(relative.c_str(), &host);
+    if (!found || stat(host.c_str(), &st) != 0) return state;
     state.exists = true;
     state.folder = S_ISDIR(st.st_mode);
     state.length = static_cast<int64_t>(st.st_size);
@@ -269,12 +273,12 @@ void MarkNamed(Level& level, const std::string& key, const std::string& path) {
 void Keep(Level& level, StoreJournalStep step) { level.steps.push_back(std::move(step)); }
 
 // The record of a file at its first touch in the level.
-Tracked& Touch(Level& level, const std::string& key, const std::string& path) {
+Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled = false) {
     auto it = level.files.find(key);
     if (it != level.files.end()) return it->second;
     Tracked t;
     t.path = path;
-    const PathState state = StateOf(path);
+    const PathState state = StateOf(path, asSpelled);
     if (!state.exists || state.folder) {
         t.complete = true;
         if (!state.exists) Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
@@ -429,11 +433,11 @@ bool RemoveJournal() {
         StoreClose(g_journal.stream);
         g_journal.stream = nullptr;
     }
-    if (StoreFileExists(kStoreJournalPath)) {
+    if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
         if (ok) g_removalPending = true;
     }
-    if (StoreFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
     g_journal = Journal{};
     g_madeFolders.clear();
     if (!ok) g_journal.left = Journal::kStale;
@@ -592,7 +596,7 @@ int RollbackLevel() {
     if (ok && !SyncRestored(restored)) ok = false;
     if (!ok) {
         if (g_journal.stream) StoreClose(g_journal.stream);
-        const bool exists = StoreFileExists(kStoreJournalPath) != 0;
+        const bool exists = StoreOwnFileExists(kStoreJournalPath) != 0;
         g_journal = Journal{};
         g_madeFolders.clear();
         if (exists) g_journal.left = Journal::kNeedsRecovery;
@@ -714,7 +718,7 @@ void StoreChangeCheckFolder() {
     g_checkedFolder = cwd;
     g_journal = Journal{};
     g_removalPending = false;
-    if (StoreFileExists(kStoreJournalPath) || StoreFileExists(kStoreJournalTempPath)) StoreRecover();
+    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) StoreRecover();
 }
 
 void StoreChangeForgetFolder() {
@@ -733,12 +737,12 @@ bool ReadyForOutermost() {
     StoreChangeCheckFolder();
     if (g_journal.left == Journal::kStale) {
         Own own;
-        if (StoreFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
+        if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
         g_journal = Journal{};
-    } else if (g_journal.left == Journal::kNeedsRecovery || StoreFileExists(kStoreJournalPath)) {
+    } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
         StoreRecover();
     }
-    return g_journal.left == Journal::kNone && !StoreFileExists(kStoreJournalPath);
+    return g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
 }
 
 }  // namespace
@@ -900,8 +904,8 @@ int StoreRecover() {
     Own own;
     g_keptAs.clear();
     // A journal still being written when it stopped protected nothing yet.
-    if (StoreFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
-    if (!StoreFileExists(kStoreJournalPath)) {
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    if (!StoreOwnFileExists(kStoreJournalPath)) {
         g_journal = Journal{};
         return kStoreRecoveryNone;
     }
@@ -959,7 +963,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !StoreFileExists(path);
+    const bool own = IsTemporary(key);
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !(own ? StoreOwnFileExists(path) : StoreFileExists(path));
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (empties && !KeepWhole(level, t)) return false;
@@ -969,7 +974,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
         }))
         return 0;
     if (!empties && !creates) return 1;
-    return Protect(!IsTemporary(key)) ? 1 : 0;
+    return Protect(!own) ? 1 : 0;
 }
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
@@ -1114,7 +1119,7 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
     return ForEachLevel([&](Level& level) {
                if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
                if (temp) {
-                   Tracked& t = Touch(level, tempKey, tempPath);
+                   Tracked& t = Touch(level, tempKey, tempPath, true);
                    if (!KeepWhole(level, t)) return false;
                    t.temporary = true;
                }

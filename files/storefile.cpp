@@ -115,15 +115,6 @@ std::string HostOf(const char* path) {
     return host;
 }
 
-// The folder of a program path ("." for a bare name).
-std::string FolderOfPath(const std::string& path) {
-    std::string folder = path;
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    const std::size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : folder.substr(0, slash);
-}
 
 // Every sync of the layer: a counted write-side call that flushes the stream
 // and then, unless disk syncs are off, waits for the disk. A null stream (a
@@ -178,7 +169,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     bool created = false;
     if (writes) {
         if (tracked && !StoreChangeBeforeOpen(path, mode)) return nullptr;
-        const bool exists = FileExists(path) != 0;
+        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : FileExists(path)) != 0;
         created = !exists && (mode[0] == 'w' || mode[0] == 'a');
         if (NextWriteCall(created ? CallKind::kCreate : CallKind::kOther) != CallOutcome::kProceed) return nullptr;
         if (PowerLossActive()) {
@@ -246,7 +237,8 @@ bool StoreDiskSyncs() { return g_diskSyncs; }
 FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true, PlatformFopen); }
 
 FILE* StoreOpenUntracked(const char* path, const char* mode) {
-    return OpenStream(path, mode, false, PlatformFopen);
+    // A file the program makes afresh is its own name, made as spelled.
+    return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
 }
 
 int StoreClose(FILE* file) {
@@ -267,16 +259,7 @@ int StoreRemove(const char* path) {
 
 int StoreRename(const char* from, const char* to) {
     if (!from || !to) return 0;
-    const bool deferred = StoreChangeOpen();
-    if (!RenameFile(from, to)) return 0;
-    // Alone, the rename is made durable at once: the new name's folder, then
-    // the old one's (inside a change its commit syncs them).
-    if (!deferred) {
-        const std::string a = FolderOfPath(to), b = FolderOfPath(from);
-        StoreSyncFolder(a.c_str());
-        if (b != a) StoreSyncFolder(b.c_str());
-    }
-    return 1;
+    return RenameFile(from, to);
 }
 
 int StoreMakeFolder(const char* path) {
@@ -321,6 +304,12 @@ int StoreSyncFolder(const char* path) {
 }
 
 int StoreFileExists(const char* path) { return path ? FileExists(path) : 0; }
+
+int StoreOwnFileExists(const char* path) {
+    std::string host;
+    struct stat st;
+    return path && TranslatePlatformPathAsSpelled(path, &host) && lstat(host.c_str(), &st) == 0 ? 1 : 0;
+}
 
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
@@ -675,21 +664,17 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
 namespace {
 
 // Puts a written temporary file in place. Inside a change or a batch the
-// journal keeps the old file, and the commit syncs the new one; alone, the
-// new bytes are synced before the rename and its folder after it, so that
-// the replacement is on the disk when it reports success.
+// journal keeps the old file, and the commit syncs the new one and its
+// folder; alone, the new bytes are synced before the rename, so that the
+// file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    const bool deferred = StoreChangeDefersSyncs();
-    bool ok = deferred || SyncFile(file);
+    bool ok = StoreChangeDefersSyncs() || SyncFile(file);
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
     if (keepOpen) {
         auto it = g_streams.find(file);
         if (it != g_streams.end()) it->second.path = replacement->destination;
     }
-    // The new name's folder: its sync only makes the replacement durable
-    // (the new contents are in place either way).
-    if (!deferred) StoreSyncFolder(FolderOfPath(replacement->destination).c_str());
     return true;
 }
 

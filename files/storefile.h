@@ -65,7 +65,7 @@ bool StoreDiskSyncs();
 // changes in the working folder is kept by the change.
 FILE* StoreOpen(const char* path, const char* mode);
 // The same for the program's own files that are no part of any change (the
-// journal, the program's log).
+// journal, the program's log); one opened with 'w' is made as spelled.
 FILE* StoreOpenUntracked(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
@@ -83,8 +83,8 @@ using UniqueStoreFile = std::unique_ptr<FILE, StoreCloser>;
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of
-// the new name is replaced in one step. Outside a change the folders of both
-// names are synced afterwards (their results do not change the result).
+// the new name is replaced in one step. Inside a change the commit syncs the
+// folders of both names.
 int StoreRename(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
@@ -100,6 +100,10 @@ int StoreSyncFolder(const char* path);
 
 // 1 when a file or folder of that name exists, else 0.
 int StoreFileExists(const char* path);
+// The same for a name the layer makes itself (a replacement's temporary
+// file, the journal): taken as spelled, never looked for under another
+// letter case.
+int StoreOwnFileExists(const char* path);
 
 // Reads exactly size bytes at offset (1), or 0 on a failed seek or short read.
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
@@ -261,11 +265,11 @@ struct StoreReplacement {
 // writing ("w+b"). Returns its stream, or null.
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
                         const char* tempPath = nullptr);
-// Flushes, syncs and closes the temporary file, each checked, renames it over
-// the destination and syncs the destination's folder. 1 when the destination
-// now holds the new contents; 0 otherwise, with the temporary file removed
-// and the destination as it was. Inside a change or a batch the syncs are
-// left to its commit.
+// Flushes, syncs and closes the temporary file, each checked, and renames it
+// over the destination. 1 when the destination now holds the new contents; 0
+// otherwise, with the temporary file removed and the destination as it was.
+// Inside a change or a batch the sync is left to its commit, which also syncs
+// the destination's folder.
 int StoreCommitReplace(StoreReplacement* replacement);
 // Commits like StoreCommitReplace but keeps the new file open: it is synced and
 // renamed over the destination, and its stream (open for update) is returned

@@ -292,8 +292,8 @@ TEST_F(StoreFileTest, CopyFileResults) {
     StoreFaultReset();
     EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 1);
     EXPECT_EQ(ReadFileBytes("dest.bin"), source);
-    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 4);  // open, three chunks, sync, close, rename, the folder's sync
-    EXPECT_EQ(StoreFaultSyncs(), 2);
+    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 3);  // open, three chunks, sync, close, rename
+    EXPECT_EQ(StoreFaultSyncs(), 1);
 
     // 0: any failing step leaves the old destination.
     for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
@@ -358,15 +358,16 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
         StoreSync(synced.get());                        // kept: "NEW synced"
         UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
         StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
-        StoreRename("renamed.bin", "other.bin");         // a rename alone syncs its folder: kept
-        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, and its folder: kept
+        StoreRename("renamed.bin", "other.bin");         // its folder not synced: back
+        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, its folder not: gone
         UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
         StoreWriteHere(made.get(), "made", 4);
         StoreSync(made.get());                           // its bytes synced, its name not: lost
         StoreRemove("removed.bin");                      // back
         StoreMakeFolder("newfolder");                    // gone
-        StoreRename("f/moved.bin", "f/sub/moved.bin");   // both folders synced: kept
-        StoreRemove("f/sub/away.bin");                   // back
+        StoreRename("f/moved.bin", "f/sub/moved.bin");   // made durable with f/sub's sync
+        StoreRemove("f/sub/away.bin");                   // and the removal with it
+        StoreSyncFolder("f/sub");
     };
     setup();
     StoreFaultReset();
@@ -381,16 +382,16 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
     EXPECT_EQ(StoreFaultFired(), 1);
     EXPECT_EQ(ReadFileBytes("synced.bin"), "NEW synced");
     EXPECT_EQ(ReadFileBytes("unsynced.bin"), "old unsynced");
-    EXPECT_EQ(ReadFileBytes("f/whole.bin"), "whole");
+    EXPECT_FALSE(fs::exists("f/whole.bin"));
     EXPECT_FALSE(fs::exists("made.bin"));
     EXPECT_EQ(ReadFileBytes("removed.bin"), "removed");
-    EXPECT_FALSE(fs::exists("renamed.bin"));
-    EXPECT_EQ(ReadFileBytes("other.bin"), "renamed");
+    EXPECT_EQ(ReadFileBytes("renamed.bin"), "renamed");
+    EXPECT_FALSE(fs::exists("other.bin"));
     EXPECT_FALSE(fs::exists("newfolder"));
     EXPECT_FALSE(fs::exists("strikes"));
     EXPECT_FALSE(fs::exists("f/moved.bin"));
     EXPECT_EQ(ReadFileBytes("f/sub/moved.bin"), "moved");
-    EXPECT_EQ(ReadFileBytes("f/sub/away.bin"), "away");
+    EXPECT_FALSE(fs::exists("f/sub/away.bin"));
     // As after a crash, nothing works any more.
     EXPECT_EQ(StoreRemove("synced.bin"), 0);
     StoreFaultReset();
@@ -447,12 +448,12 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
     EXPECT_EQ(StoreReplaceWith("store.bin", "synced", 6), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
+    EXPECT_EQ(StoreFaultSyncs(), 1);
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 2 + 4);  // the journal, the folder, each file
+    EXPECT_EQ(StoreFaultSyncs(), 1 + 4);  // the journal, the folder, each file
     StoreSyncFolder(".");                 // the journal's removal
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
@@ -480,7 +481,7 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
         ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
         StoreFaultReset();
         EXPECT_EQ(StoreCommitReplace(&r), 1);
-        EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
+        EXPECT_EQ(StoreFaultSyncs(), 1);
     }
     EXPECT_TRUE(fs::is_fifo("piped.bin"));
     fs::remove("piped.bin");
