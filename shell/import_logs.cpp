@@ -238,6 +238,7 @@ struct LogImportRun {
         if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1) {
             WriteImportLog("Log: error adding log entry\n");
             LogSkippedEntry(h, time, text);
+            ++count.errors;
             return 1;
         }
         ++count.imported;
@@ -354,13 +355,17 @@ int ImportV1LogsCore(ImportCounters* counters) {
 }
 
 std::string FormatLogImportResult(int completed, const ImportCounters& counters) {
-    if (!completed) return FormatImportResult(completed, counters);
+    if (completed != kImportCompleted) return FormatImportResult(completed, counters);
+    // A walk that met errors begins with the same error line as the other
+    // tabs, which already sends the user to the log.
+    const std::string prefix = ImportErrorPrefix(completed, counters);
+    const bool seeTheLog = prefix.empty() && ImportLogKept();
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "%d log entries imported of %d (%d skipped).\r\nSee the ferrimo.log file for details.\r\n"
+    std::snprintf(text, sizeof text, "%d log entries imported of %d (%d skipped).\r\n%s"
                   "Note: duplicate logs are not imported twice.\n",
-                  counters.imported, counters.total, counters.skipped);
-    return text;
+                  counters.imported, counters.total, counters.skipped,
+                  seeTheLog ? "See the ferrimo.log file for details.\r\n" : "");
+    return prefix + text;
 }
 
 int ImportV1Logs(HWND /*logDialog*/) {

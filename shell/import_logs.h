@@ -54,7 +54,8 @@ void LogSkippedEntry(const V1LogEntryFields& header, const TimeContext& time, co
 // the counters; kImportCompleted when every class was walked, else
 // kImportIncomplete. The files the import creates are synced once, at the end.
 int ImportV1LogsCore(ImportCounters* counters);
-// "%d log entries imported of %d (%d skipped)..." or the error text.
+// "%d log entries imported of %d (%d skipped)..." or the error text; a walk
+// that completed with errors (counters.errors) begins with the error line.
 std::string FormatLogImportResult(int completed, const ImportCounters& counters);
 // "Import" of the Logs tab: the wait cursor, the walk, the arrow cursor and
 // the result box. 1 when the walk completed, else 0.
