@@ -532,7 +532,6 @@ BOOL DeleteFileA(LPCSTR path) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -555,8 +554,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }
-        PlatformForgetFolderListings();
-        return TRUE;
+            return TRUE;
     }
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
@@ -566,7 +564,6 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         SetLastError(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -577,7 +574,6 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -597,7 +593,6 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
