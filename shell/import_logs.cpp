@@ -35,19 +35,23 @@ constexpr double kPi = 3.14159265358979323846;
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
 int WalkClass(int c, const V1LogWalk& walk) {
-    UniqueFile index(PlatformFopen(BuildV1LogClassIndexName(c).c_str(), "rb"));
+    const std::string path = BuildV1LogClassIndexName(c);
+    UniqueFile index(PlatformFopen(path.c_str(), "rb"));
     if (!index) {
         WriteImportLog("Logs: error opening index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     uint32_t count = 0;
     uint32_t chains = 0;
     if (std::fread(&count, sizeof count, 1, index.get()) != 1) {
         WriteImportLog("Logs: error reading count in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     if (std::fread(&chains, sizeof chains, 1, index.get()) != 1) {
         WriteImportLog("Logs: error reading num in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     if (chains == 0) {
@@ -65,6 +69,7 @@ int WalkClass(int c, const V1LogWalk& walk) {
         uint32_t chain[2];
         if (std::fread(chain, sizeof chain, 1, index.get()) != 1) {
             WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
+            LogV1FileTrouble("Logs", path);
             return 0;
         }
         visited.clear();
@@ -75,7 +80,7 @@ int WalkClass(int c, const V1LogWalk& walk) {
             std::string text;
             const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
             if (next == 0) {
-                if (walk.unreadable) walk.unreadable(c);
+                if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
                 break;
             }
             if (walk.entry && !walk.entry(c, header, text)) return 0;
@@ -223,6 +228,7 @@ struct LogImportRun {
         const uint32_t objectId = object.objectId;
         if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
             WriteImportLog("%s", ObjectFailureLine(status));
+            if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
             Skip(h, time, text);
             return 1;
         }
@@ -340,7 +346,11 @@ int ImportV1LogsCore(ImportCounters* counters) {
         WriteImportLog("Log: %d for sc %d\n", run.perClass, c);
         run.perClass = 0;
     };
-    walk.unreadable = [](int c) { WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0); };
+    walk.unreadable = [&count](int c, int32_t id) {
+        WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
+        // An entry file that is there but cannot be read is an error.
+        if (LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader))) ++count.errors;
+    };
     walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
 
     // The record, summary and index files that the import creates are synced

@@ -60,6 +60,18 @@ enum ImportObjectStatus {
 // name up without a site and a time.
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record);
 
+// Whether the status is a failure of a user store ("user/stellar.bin",
+// "user/comet.bin", "user/mp.bin" does not open): an error of the import,
+// not a skip.
+bool IsUserStoreFailure(int status);
+
+// For a status of a 1.x file that does not open (kImportObjectNoV1Stars,
+// ...NoV1Comets, ...NoV1MinorPlanets): when that file exists but cannot be
+// read, writes the reason to the import log under the area ("Log",
+// "Observing List") and returns 1 (an error of the import, not a skip); 0
+// for a file that is not there and for every other status.
+int LogV1ObjectFileTrouble(const char* area, int status);
+
 // The CometRecord of a 1.x comet element set: all 130 bytes zero, then the
 // periodic number, type letter, name (at most 28 characters), the ten bytes
 // of the designation (byte 42 stays 0), the comet id, the perihelion time,

@@ -9,6 +9,7 @@
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
 #include "shell/importresult.h"
+#include "shell/v1readers.h"
 #include "shell/winmain.h"
 
 FILE* ImportLog = nullptr;
@@ -88,6 +89,13 @@ void WriteImportLog(const char* format, ...) {
         TellOnce();
     }
     if (g_echo) g_echo(line.c_str());
+}
+
+int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed) {
+    const std::string trouble = V1FileTrouble(path, needed);
+    if (trouble.empty()) return 0;
+    WriteImportLog("%s: error reading %s: %s\n", area, path.c_str(), trouble.c_str());
+    return 1;
 }
 
 int ImportLogKept() { return g_lost ? 0 : 1; }

@@ -6,6 +6,7 @@
 // it cannot be written; the result boxes then do not send the user to it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,12 @@ int ImportLogKept();
 // The text the user is told when the log cannot be written: where it was
 // looked for and why.
 std::string ImportLogProblem();
+
+// When a 1.x file exists but could not be opened or read (V1FileTrouble,
+// with the bytes it must hold), writes "<area>: error reading <path>:
+// <reason>\n" and returns 1; for a file that does not exist (or holds what
+// it must) nothing is written and the result is 0.
+int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed = INT64_MAX);
 
 // A function that sees each line written to the log (the demo prints them).
 void SetImportLogEcho(void (*echo)(const char* line));

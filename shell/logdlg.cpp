@@ -17,6 +17,8 @@
 #include "shell/import_instruments.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
+#include "shell/importresult.h"
+#include "shell/v1readers.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
 #include "stores/observers.h"
@@ -71,6 +73,13 @@ constexpr const char kScanText[] =
     "Select each of the undefined entries and either create a new entry\r\n"
     "or link it to an existing one.  Once all of the entries are cleared\r\n"
     "you may proceed to import your logs.";
+
+// The box of a scan that stopped on an error: the error line of the imports.
+std::string ScanErrorText() {
+    std::string text = ImportErrorPrefix(kImportIncomplete, ImportCounters{});
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
 
 void AddScanName(std::vector<std::string>& names, const char* name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
@@ -339,6 +348,9 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames& found = names ? *names : local;
     V1LogWalk walk;
     walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
+    // An entry that is not there ends its chain without a word; one that is
+    // there but cannot be read is logged (the import will meet it too).
+    walk.unreadable = [](int c, int32_t id) { LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader)); };
     return WalkV1Logs(walk);
 }
 
@@ -358,7 +370,12 @@ int ScanV1Logs(HWND logDialog) {
             if (!HasExactRow(box, name))
                 SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
-    if (whole) MessageBoxA(logDialog, kScanText, kScanTitle, MB_OK);
+    // A scan that stopped on an error says so, as an import does: the lists
+    // may lack names, and "Import" stays off.
+    if (whole)
+        MessageBoxA(logDialog, kScanText, kScanTitle, MB_OK);
+    else
+        MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
     g_scanWhole = whole != 0;
     UpdateLogImportButton(logDialog);
     return whole;

@@ -87,7 +87,9 @@ struct V1LogScanNames {
 int ScanV1LogsCore(V1LogScanNames* names);
 // The scan of the Logs tab: disables "Import", runs the core, adds each name
 // to its list (unless a row of exactly that text is there), shows the
-// explanation box after a whole scan, and sets "Import". 1 or 0 as the core.
+// explanation box after a whole scan and the imports' error line (titled
+// "Noctivue 2 Log Import") after one that stopped, and sets "Import". 1 or
+// 0 as the core.
 int ScanV1Logs(HWND logDialog);
 
 // ---- The dialogs ----

@@ -443,7 +443,8 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     ASSERT_TRUE(WriteV1ObservingLists("v1", {List("A", {Object(6, 1)}), List("B", {}), List("C", {Object(6, 3)})}, cut));
     ASSERT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error reading V1.x observing list index -> 2 of 3\n");
+    EXPECT_EQ(Log(), "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
+                     "Observing List: error reading v1/obs.idx: it ends after 92 bytes\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 1), Slot("B", 0)}));
 }
 
