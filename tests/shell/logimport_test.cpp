@@ -96,6 +96,11 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
     ImportCounters counters;
     ASSERT_EQ(Run(&counters), kImportCompleted);
     ExpectCounts(counters, 2, 8, 5);
+    // The entry the log store refused is an error: the box says so first.
+    EXPECT_EQ(counters.errors, 1);
+    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
+              "An error occurred during import. See the ferrimo.log file for details.\r\n"
+              "2 log entries imported of 8 (5 skipped).\r\nNote: duplicate logs are not imported twice.\n");
 
     std::string log;
     for (int c = 0; c < 12; ++c) {
