@@ -125,6 +125,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         if (!IsImportedType(object.objectType)) continue;
         ObjectRecord record;
         const int status = ConvertV1Object(object, context, &record);
+        LogV1StarIndexTrouble(kArea);
         if (status != kImportObjectReady) {
             WriteSkippedObjectLine(status, name, j, m);
             ++count.objectsSkipped;
@@ -235,6 +236,7 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     // The site and time of every designation look-up of the run, first.
     ImportLookupContext context;
     BuildImportLookupContext(&context);
+    BeginV1ObjectRun();
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};

@@ -9,6 +9,7 @@
 #include "astro/anglefmt.h"
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
+#include "catalogs/access.h"
 #include "files/fields.h"
 #include "files/storefile.h"
 #include "finder/names.h"
@@ -225,6 +226,7 @@ struct LogImportRun {
         context.time = time;
         ObjectRecord object;
         const int status = ConvertV1Object(h.object, &context, &object);
+        LogV1StarIndexTrouble("Log");
         const uint32_t objectId = object.objectId;
         if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
             WriteImportLog("%s", ObjectFailureLine(status));
@@ -243,6 +245,8 @@ struct LogImportRun {
         // An empty 1.x description is stored as none: no description bytes.
         if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1) {
             WriteImportLog("Log: error adding log entry\n");
+            const std::string table = CatalogTableTrouble();
+            if (!table.empty()) WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
             LogSkippedEntry(h, time, text);
             ++count.errors;
             return 1;
@@ -337,6 +341,7 @@ int ImportV1LogsCore(ImportCounters* counters) {
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
     LogImportRun run{count, PresentJulianDay()};
+    BeginV1ObjectRun();
 
     V1LogWalk walk;
     walk.classStart = [](int c, uint32_t entries, uint32_t chains) {

@@ -169,6 +169,23 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     return status;
 }
 
+namespace {
+bool g_starIndexTroubleLogged = false;
+}  // namespace
+
+void BeginV1ObjectRun() {
+    g_starIndexTroubleLogged = false;
+    TakeV1StarIndexTrouble();
+}
+
+void LogV1StarIndexTrouble(const char* area) {
+    const std::string trouble = TakeV1StarIndexTrouble();
+    if (trouble.empty() || g_starIndexTroubleLogged) return;
+    g_starIndexTroubleLogged = true;
+    WriteImportLog("%s: Warning: cannot make %s; the user stars are read from stellar.bin instead\n", area,
+                   trouble.c_str());
+}
+
 bool IsUserStoreFailure(int status) {
     return status == kImportObjectNoStarStore || status == kImportObjectNoCometStore ||
            status == kImportObjectNoMinorPlanetStore;

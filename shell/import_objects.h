@@ -60,6 +60,15 @@ enum ImportObjectStatus {
 // name up without a site and a time.
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record);
 
+// Starts the object conversions of one import run (the notes below are
+// written once per run).
+void BeginV1ObjectRun();
+// When a user-star lookup could not build the PID index "us_pid.bin" in the
+// 1.x folder (a read-only folder, a full disk), writes once per run
+// "<area>: Warning: cannot make <path> (<reason>); the user stars are read
+// from stellar.bin instead\n".
+void LogV1StarIndexTrouble(const char* area);
+
 // Whether the status is a failure of a user store ("user/stellar.bin",
 // "user/comet.bin", "user/mp.bin" does not open): an error of the import,
 // not a skip.

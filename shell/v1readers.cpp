@@ -134,18 +134,32 @@ const FixedStoreLayout kV1StarLayout = {
     offsetof(SupplementalStarRecord, id), offsetof(SupplementalStarRecord, name), 65535, 0, nullptr,
 };
 
+// Why the last "us_pid.bin" could not be made, until it is taken.
+std::string g_starIndexTrouble;
+
+void NoteStarIndexTrouble(const std::string& path, int error) {
+    g_starIndexTrouble = path + " (" + std::strerror(error ? error : EIO) + ")";
+}
+
 // Writes a new "us_pid.bin" through a temporary file that takes its name only
 // when it is whole; the file is left open at offset 0. Null (and no file
-// left) on failure.
+// left) on failure, with the reason noted.
 FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
     StoreReplacement replacement;
+    errno = 0;
     FILE* file = StoreBeginReplace(&replacement, path.c_str());
-    if (!file) return nullptr;
+    if (!file) {
+        NoteStarIndexTrouble(path, errno);
+        return nullptr;
+    }
     if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
+        NoteStarIndexTrouble(path, errno);
         StoreAbortReplace(&replacement);
         return nullptr;
     }
+    errno = 0;
     file = StoreCommitReplaceOpen(&replacement);
+    if (!file) NoteStarIndexTrouble(path, errno);
     if (file && !SeekTo(file, 0)) {
         std::fclose(file);
         StoreRemove(path.c_str());
@@ -397,6 +411,12 @@ uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header,
 }
 
 // ---- What went wrong ----
+
+std::string TakeV1StarIndexTrouble() {
+    std::string trouble;
+    trouble.swap(g_starIndexTrouble);
+    return trouble;
+}
 
 std::string BuildV1FilePath(const std::string& name) { return V1Path(name); }
 

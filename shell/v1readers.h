@@ -130,3 +130,8 @@ std::string BuildV1FilePath(const std::string& name);
 // folder", or "it ends after N bytes" for a file that opens but is cut short
 // (one that holds at least `needed` bytes is readable after all: "").
 std::string V1FileTrouble(const std::string& path, int64_t needed = INT64_MAX);
+// The user-star PID index that a lookup could not build ("<path>
+// (<reason>)"), once: the text is cleared by the call. "" when every build
+// since the last call worked (or none was needed). The lookups then read
+// "stellar.bin" through instead.
+std::string TakeV1StarIndexTrouble();

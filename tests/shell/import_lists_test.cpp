@@ -412,7 +412,9 @@ TEST_F(ListImport, AReadOnlyV1FolderImportsEveryList) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot make the 1.x folder read-only";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Log(), "");
+    // The index that could not be made is reported, once.
+    EXPECT_EQ(Log(), "Observing List: Warning: cannot make v1/us_pid.bin (Permission denied); the user stars are "
+                     "read from stellar.bin instead\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 2), Slot("B", 1)}));
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Stored(1, 6, 256), Stored(1, 12, 16)}));
     EXPECT_FALSE(fs::exists("v1/us_pid.bin"));
