@@ -3,15 +3,19 @@
 
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
-            clang libclang-rt-14-dev libx11-dev xvfb xdotool x11-apps
+            libx11-dev xvfb xdotool x11-apps
+# make fuzz only: clang with libFuzzer.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 # make fuzz: seconds per target and targets run at once.
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps test run live bench clean ephemeris catalogs fuzz
+.PHONY: deps fuzz-deps test run live bench clean ephemeris catalogs fuzz
 
-deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+deps: PACKAGES_NEEDED = $(PACKAGES)
+fuzz-deps: PACKAGES_NEEDED = $(FUZZ_PACKAGES)
+deps fuzz-deps:
+	@missing=""; for p in $(PACKAGES_NEEDED); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
@@ -23,8 +27,9 @@ deps:
 build/debug/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/debug -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Debug -DFERRIMO_SANITIZE=ON -DFERRIMO_WERROR=ON
 
-# The fuzz targets of tests/fuzz: clang with libFuzzer, AddressSanitizer and UBSan.
-build/fuzz/build.ninja: CMakeLists.txt | deps
+# The fuzz targets of tests/fuzz for make fuzz: clang with libFuzzer,
+# AddressSanitizer and UBSan (make test replays their inputs in build/debug).
+build/fuzz/build.ninja: CMakeLists.txt | deps fuzz-deps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DFERRIMO_FUZZ=ON -DFERRIMO_TESTS=OFF
 
@@ -51,16 +56,17 @@ live: deps build/release/build.ninja
 	build/release/make_demo build/live
 	cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
 
-# Quiet when all passes: a summary; a failing test shows its whole output
-# (tools/run_tests.sh). Then every fuzz target over its seeds and saved
-# crash inputs.
-test: deps build/debug/build.ninja build/fuzz/build.ninja
+# One build (build/debug: g++ with AddressSanitizer, UBSan and -Werror), then
+# ctest: the unit and end-to-end tests, and every fuzz target over its seeds
+# and saved crash inputs through the replay main. Quiet when all passes: a
+# summary line for each; a failing test shows its whole output
+# (tools/run_tests.sh).
+test: deps build/debug/build.ninja
 	@sh tools/run_tests.sh build/debug $(JOBS)
-	@sh tools/run_tests.sh build/fuzz $(JOBS) fuzz_all
 
 # Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
 # build/fuzz/corpus, findings land in build/fuzz/findings.
-fuzz: deps build/fuzz/build.ninja
+fuzz: deps fuzz-deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	sh tests/fuzz/run_long.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 

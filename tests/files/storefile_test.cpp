@@ -389,6 +389,26 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     }
 }
 
+// Inside a batch, a file that another program makes under another letter case
+// between two look-ups is that file: a create-if-missing leaves it alone, a
+// replacement goes over it with a sync of its own, and no second spelling
+// of it appears.
+TEST_F(StoreFileTest, ABatchSeesFilesMadeBehindItsBack) {
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreCreateIfMissing("outside.bin", "ours", 4), 1);
+    fs::remove("outside.bin");
+    ASSERT_TRUE(WriteFileBytes("OUTSIDE.BIN", "theirs"));
+    EXPECT_EQ(StoreCreateIfMissing("outside.bin", "ours", 4), -1);
+    EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "theirs");
+    const long syncs = StoreFaultSyncs();
+    EXPECT_EQ(StoreReplaceWith("Outside.bin", "ours", 4), 1);
+    EXPECT_EQ(StoreFaultSyncs() - syncs, 1);  // its own, not left to the batch's end
+    EXPECT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "ours");
+    EXPECT_FALSE(fs::exists("outside.bin"));
+    EXPECT_FALSE(fs::exists("Outside.bin"));
+}
+
 // The test programs leave out the wait for the disk at each sync (their main
 // turns disk syncs off); this test turns it on again. A replaced file and the
 // new files of a batch, synced for real, read back whole after a reopen; and a
