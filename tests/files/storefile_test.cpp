@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/writers/testdir.h"
@@ -389,12 +392,29 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     }
 }
 
+// The working folder of a test on a disk (the test programs keep theirs in
+// memory): under /var/tmp, else /tmp.
+class DiskWorkDir {
+public:
+    DiskWorkDir() : tmp_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+        setenv("TMPDIR", access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp", 1);
+        dir_.emplace();
+        setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+
+private:
+    std::string tmp_;
+    std::optional<ferrimo::test::TempWorkDir> dir_;
+};
+
 // The test programs leave out the wait for the disk at each sync (their main
-// turns disk syncs off); this test turns it on again. A replaced file and the
-// new files of a batch, synced for real, read back whole after a reopen; and a
-// file that cannot be synced (a named pipe) fails its commit only when the
-// sync reaches the disk, while the call is counted as a sync either way.
+// turns disk syncs off); this test turns it on again, in a folder on a disk.
+// A replaced file and the new files of a batch, synced for real, read back
+// whole after a reopen; and a file that cannot be synced (a named pipe) fails
+// its commit only when the sync reaches the disk, while the call is counted as
+// a sync either way.
 TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
+    DiskWorkDir onDisk;
     const bool before = StoreDiskSyncs();
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
