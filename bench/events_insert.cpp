@@ -1,8 +1,14 @@
 // Time of the event-file insert: appends in time order against as many plain
 // single-record writes, inserts at random times, and the interleaved sweeps
-// of planetary-moon elongations over one year and over two.
+// of planetary-moon elongations over one year and over two, each inserted
+// into the file one by one and in a driver's run in memory (written once at
+// its end). The sweeps print the ratio of two years to one for both (target:
+// twice the work within 2.2 times the time) and the gain of the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -64,6 +70,23 @@ struct BenchFolder {
     }
 };
 
+// Inserts the records in order into a fresh file, within a driver's run in
+// memory when inRun; the seconds of the inserts (with the run's end), or -1
+// when the file does not open or not every record was added.
+double TimeInserts(const std::vector<EventRecord>& records, bool inRun) {
+    BenchFolder folder;
+    EventFileHead head = OpenHead();
+    UniqueStoreFile file(OpenEventFile(&head));
+    if (!file) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (inRun && !BeginEventInserts(file.get(), &head)) return -1;
+    int64_t added = 0;
+    for (const EventRecord& r : records) added += InsertEventRecord(file.get(), &head, &r);
+    if (inRun && !EndEventInserts(file.get(), &head)) return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return added == static_cast<int64_t>(records.size()) ? seconds : -1;
+}
+
 // Inserts the records in order into a fresh file, timed; the added count.
 void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records) {
     int64_t added = 0;
@@ -116,15 +139,48 @@ void BM_InsertAtRandomTimes(benchmark::State& state) {
 
 // 20 sweeps (one per moon), each in time order, the next one interleaved with
 // those before: about 6,700 elongations a year.
-void BM_ElongationSweeps(benchmark::State& state) {
-    const int years = static_cast<int>(state.range(0));
+std::vector<EventRecord> ElongationSweeps(int years) {
     const int perSweep = 335 * years;
     const double spacing = 365.25 / 335;
     std::vector<EventRecord> records;
     for (uint32_t moon = 0; moon < 20; ++moon)
         for (int i = 0; i < perSweep; ++i)
             records.push_back(Elongation(kStart + spacing * (i + moon / 20.0), moon, 1 + i % 4));
-    RunInserts(state, records);
+    return records;
+}
+
+// The sweeps of one year and of two, one by one into the file and in a run:
+// seconds of each, the two-year/one-year ratios and the run's gain.
+void BM_ElongationSweeps(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
+        const double inPlace1 = TimeInserts(one, false), inPlace2 = TimeInserts(two, false);
+        // A run takes milliseconds, most of them the sync of its one
+        // replacement: the best of five.
+        double inRun1 = -1, inRun2 = -1;
+        for (int k = 0; k < 5; ++k) {
+            const double a = TimeInserts(one, true), b = TimeInserts(two, true);
+            if (a <= 0 || b <= 0) {
+                state.SkipWithError("a sweep did not add every record");
+                return;
+            }
+            inRun1 = inRun1 < 0 ? a : std::min(inRun1, a);
+            inRun2 = inRun2 < 0 ? b : std::min(inRun2, b);
+        }
+        if (inPlace1 <= 0 || inPlace2 <= 0 || inRun1 <= 0 || inRun2 <= 0) {
+            state.SkipWithError("a sweep did not add every record");
+            return;
+        }
+        state.counters["in_place_1y_s"] = inPlace1;
+        state.counters["in_place_2y_s"] = inPlace2;
+        state.counters["in_run_1y_s"] = inRun1;
+        state.counters["in_run_2y_s"] = inRun2;
+        const double placeRatio = inPlace2 / inPlace1, runRatio = inRun2 / inRun1;
+        auto verdict = [](double ratio) { return ratio <= 2.2 ? "within" : "BEYOND"; };
+        std::printf("elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x); "
+                    "the run takes %.3f of the time one by one (two years)\n",
+                    placeRatio, verdict(placeRatio), runRatio, verdict(runRatio), inRun2 / inPlace2);
+    }
 }
 
 }  // namespace
@@ -132,4 +188,4 @@ void BM_ElongationSweeps(benchmark::State& state) {
 BENCHMARK(BM_AppendInTimeOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SingleRecordWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertAtRandomTimes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ElongationSweeps)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ElongationSweeps)->Unit(benchmark::kSecond)->Iterations(1);

@@ -17,6 +17,7 @@
 
 #include "astro/optics.h"
 #include "bench/import_bench.h"
+#include "bench/v1_logs.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
 #include "shell/logdlg.h"
@@ -31,37 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
-constexpr int kClasses = 12;
-constexpr int kChainsPerClass = 4;
-
-// Writes n entries of catalog objects into the 1.x folder "v1", the entry
-// ids of each class starting at firstId, object ids from firstObject.
+// Every entry at the one site of the store.
 bool WriteV1Log(int n, uint32_t firstId, int32_t firstObject) {
-    std::vector<V1LogClassFixture> classes(kClasses);
-    std::vector<std::vector<uint32_t>> ids(kClasses * kChainsPerClass);
-    for (int i = 0; i < n; ++i) ids[i % ids.size()].push_back(firstId + static_cast<uint32_t>(i / ids.size()));
-    for (std::size_t chain = 0; chain < ids.size(); ++chain) {
-        const int c = static_cast<int>(chain % kClasses);
-        if (ids[chain].empty()) continue;
-        // Distinct first ids within a class: the chain's number in the high digits.
-        const uint32_t base = static_cast<uint32_t>(chain / kClasses) * 1000000u;
-        classes[c].chains.push_back({0, base + ids[chain].front()});
-        classes[c].count += static_cast<uint32_t>(ids[chain].size());
-        for (std::size_t k = 0; k < ids[chain].size(); ++k) {
-            V1LogEntryFixture e;
-            e.nextId = k + 1 < ids[chain].size() ? base + ids[chain][k + 1] : 0xFFFFFFFFu;
-            e.julianDay = 2451545.0 + static_cast<double>(ids[chain][k]) * 0.01;
-            e.site = SiteFixture("Home", 0.12, 51.48, 20.0, 6.0, 0.0);
-            e.object.type = (chain % 2) ? 5 : 6;
-            e.object.id = firstObject + static_cast<int32_t>(chain * 100000 + ids[chain][k]);
-            e.observer = "Ann";
-            e.instrument = "Dob";
-            e.conditions = "clear";
-            e.description = "seen";
-            if (!WriteV1LogEntry("v1", c, base + ids[chain][k], e)) return false;
-        }
-    }
-    return WriteV1LogClassIndexes("v1", classes);
+    return ferrimo::bench::WriteV1Log(n, firstId, firstObject,
+                                      [](int) { return SiteFixture("Home", 0.12, 51.48, 20.0, 6.0, 0.0); });
 }
 
 // A working folder with a 1.x log of n entries and the names mapped.

@@ -5,7 +5,8 @@
 // replacements of one 9,124-byte file each, the floor that the sync of each
 // replaced file sets. Counters: seconds per pass, milliseconds per add of the
 // first and the last 1,000 adds, the write-side calls and syncs per add (the
-// fault hook's counters), and the three ratios with their targets:
+// fault hook's counters), the folders read whole per add to find a name under
+// another letter case, and the three ratios with their targets:
 // last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "bench/log_entries.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "stores/logstore.h"
 #include "tools/writers/testdir.h"
 
@@ -42,6 +44,7 @@ void BM_LogImport(benchmark::State& state) {
         std::filesystem::create_directory("user");
         const LogBenchSites sites;
         StoreFaultReset();
+        const unsigned long long foldersBefore = PlatformFolderReadCount();
         std::vector<double> perAdd(kEntries);
         const auto start = Clock::now();
         for (int i = 0; i < kEntries; ++i) {
@@ -57,6 +60,7 @@ void BM_LogImport(benchmark::State& state) {
         const double adding = Seconds(start, Clock::now());
         const long addCalls = StoreFaultCalls();
         const long addSyncs = StoreFaultSyncs();
+        const unsigned long long folderReads = PlatformFolderReadCount() - foldersBefore;
         // The galaxies were reloaded: they are filed under their constellations.
         const auto constellations = ListPlainFiles("user/log/cons", "*.idx");
         if (constellations.size() < 2 || FileExists("user/log/cons/255.idx")) {
@@ -95,6 +99,7 @@ void BM_LogImport(benchmark::State& state) {
         state.counters["last1000_ms_per_add"] = last;
         state.counters["calls_per_add"] = static_cast<double>(addCalls) / kEntries;
         state.counters["syncs_per_add"] = static_cast<double>(addSyncs) / kEntries;
+        state.counters["folder_reads_per_add"] = static_cast<double>(folderReads) / kEntries;
         state.counters["calls_per_duplicate"] = static_cast<double>(duplicateCalls) / kEntries;
         state.counters["constellations"] = static_cast<double>(constellations.size());
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;

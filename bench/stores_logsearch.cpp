@@ -1,13 +1,15 @@
 // Time of the log search and of the log restore on the 10,000-entry log of
 // the log import's benchmark (1,000 galaxies, ten entries each, on ten
 // nights): the search chooses every observer, site and instrument and one
-// night in ten, so that it reads every object file up to its sixth entry,
+// night in ten, and every constellation its entries are filed under, so that
+// it reads every object file up to its sixth entry,
 // beside reading every object file of the classes once; the restore of a
 // backup of that log beside copying the live log into "tmp/log" once and the
 // same 10,000 adds made directly. Counters: seconds of each and their ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,7 +34,6 @@ constexpr int kEntries = kLogBenchEntries;
 constexpr int kObjects = kLogBenchObjects;
 
 bool AddAll() {
-    if (!LinkBenchCatalogs()) return false;
     const LogBenchSites sites;
     for (int i = 0; i < kEntries; ++i) {
         LogEntryRecord rec = LogBenchEntry(sites, i);
@@ -58,6 +59,21 @@ LogSelection ChooseAll(int (*begin)(LogFacetEnumState*), int (*next)(LogFacetEnu
     return s;
 }
 
+// Every constellation that the log's entries are filed under (the galaxies
+// were reloaded, so each lies in its own): false when there is none.
+bool ChooseLoggedConstellations(LogSelection* s) {
+    std::vector<uint8_t> indexes;
+    LogFacetEnumState state;
+    int32_t index = 0;
+    char text[64];
+    if (BeginLogConstellationEnum(&state))
+        while (NextLogConstellation(&state, &index, text, 1) == 1) indexes.push_back(static_cast<uint8_t>(index));
+    const uint32_t n = static_cast<uint32_t>(indexes.size());
+    InitLogSelection(s, n, n);
+    if (n) std::memcpy(s->flags, indexes.data(), n);
+    return n > 0;
+}
+
 // Reads every ".pix" file of the class folders once, whole.
 std::size_t ReadEveryObjectFile() {
     std::size_t bytes = 0;
@@ -76,6 +92,7 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir dir;
         std::filesystem::create_directory("user");
+        if (!LinkBenchCatalogs()) state.SkipWithError("the demo catalogs cannot be linked");
         if (!AddAll()) state.SkipWithError("add failed");
 
         // The search over every class, one night in ten (the night of the
@@ -83,8 +100,7 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
         LogSelection classes, constellations;
         InitLogSelection(&classes, kObjectClassFolderCount, kObjectClassFolderCount);
         for (int c = 0; c < kObjectClassFolderCount; ++c) classes.flags[c] = static_cast<uint8_t>(c);
-        InitLogSelection(&constellations, 1, 1);
-        constellations.flags[0] = 255;
+        if (!ChooseLoggedConstellations(&constellations)) state.SkipWithError("the log names no constellation");
         LogSelection observers = ChooseAll(BeginLogObserverEnum, NextLogObserver);
         LogSelection sites = ChooseAll(BeginLogLocationEnum, NextLogLocation);
         LogSelection instruments = ChooseAll(BeginLogInstrumentEnum, NextLogInstrument);
@@ -133,6 +149,9 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
         state.counters["copy_s"] = copy;
         state.counters["adds_s"] = adds;
         state.counters["restore_per_copy_and_adds"] = restore / (copy + adds);
+        std::printf("log search: %.3f s, %.2fx one read of every object file (%.3f s); restore: %.2f s, "
+                    "%.2fx the copy and the adds (%.2f s)\n",
+                    search, search / read, read, restore, restore / (copy + adds), copy + adds);
     }
 }
 BENCHMARK(BM_LogSearchAndRestore)->Iterations(1)->Unit(benchmark::kSecond);

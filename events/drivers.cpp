@@ -244,6 +244,29 @@ bool LocalDateNotBefore(const LocationRecord* site, double julianDay, const Date
     return local.day >= date.day;
 }
 
+// A driver's inserts into its event file, held in memory for the run and
+// written once at its end (BeginEventInserts): at End, or when the driver
+// returns early, before its stream closes.
+class InsertRun {
+public:
+    InsertRun(FILE* file, EventFileHead* head) : file_(file), head_(head), open_(BeginEventInserts(file, head) == 1) {}
+    InsertRun(const InsertRun&) = delete;
+    InsertRun& operator=(const InsertRun&) = delete;
+    ~InsertRun() { End(); }
+    // 1 when the file holds what was inserted (also when the run never
+    // began: the inserts then went to the file one by one).
+    int End() {
+        if (!open_) return 1;
+        open_ = false;
+        return EndEventInserts(file_, head_);
+    }
+
+private:
+    FILE* file_;
+    EventFileHead* head_;
+    bool open_;
+};
+
 }  // namespace
 
 double EventSeparationLimit(const EventFileHead* head) {
@@ -343,6 +366,7 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
 
     UniqueStoreFile file(RewriteEventHead(head));
     if (!file) return -1;
+    InsertRun run(file.get(), head);
 
     const ObservingCriteria criteria = head->criteria[criteriaIndex];
     HorizonProfile profile = {};
@@ -381,6 +405,7 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
                 FindGalileanPhenomena(head, file.get(), profile, &start, span, criteriaIndex, cancel, progress);
             break;
     }
+    if (!run.End()) return -1;
     file.reset();
     WriteEventHead(head);
     return added;
@@ -394,6 +419,7 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
     head->kind = kEventSetCustom;
     UniqueStoreFile file(RewriteEventHead(head));
     if (!file) return -1;
+    InsertRun run(file.get(), head);
 
     // No profile and criteria entry 0 for every search.
     HorizonProfile profile = {};
@@ -443,6 +469,7 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
     }
     added += FindListedConjunctions(head, file.get(), profile, &start, span, cancel, progress);
 
+    if (!run.End()) return -1;
     file.reset();
     Tick(progress);
     WriteEventHead(head);

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "astro/stringutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "stores/locations.h"
 
 namespace {
@@ -114,6 +116,88 @@ bool TimesAreFinite(const EventRecord& record) {
         if (!std::isfinite(time)) return false;
     }
     return true;
+}
+
+// Finds where the record goes among the first count records, each read by
+// read(index), which gives the record or null when it cannot be read (the
+// record stays valid until the next read): FindEventSlot's result.
+template <typename Read>
+int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t* slot) {
+    if (!slot) return -1;
+    *slot = 0;
+    if (!record || count < 0) return -1;
+    if (count == 0) return 0;
+
+    const double time = record->time;
+    const EventRecord* stored = nullptr;
+
+    // Bisection for the slot; it stops at the first stored record within the
+    // window.
+    double h = (count + 1) / 2.0;
+    int64_t index = std::llround(h) - 1;
+    if (count % 2 == 0) h += 1;
+    if (index >= count) index = count - 1;
+    const int passes = static_cast<int>(std::lround(3.0 * std::log10(static_cast<double>(count)))) + 1;
+    int settle = 2;
+    int64_t at = 0;
+    double lastTime = 0;
+    bool met = false;
+    for (int pass = 0; pass < passes || settle != 0; ++pass) {
+        at = index;
+        if (!(stored = read(static_cast<int32_t>(at)))) return -1;
+        lastTime = stored->time;
+        h /= 2;
+        if (std::fabs(time - lastTime) < kSameEventWindow) {
+            met = true;
+            break;
+        }
+        h = std::round(h);
+        const int64_t step = static_cast<int64_t>(h);
+        if (time >= lastTime)
+            index = std::min<int64_t>(index + step, count - 1);
+        else
+            index = std::max<int64_t>(index - step, 0);
+        if (h == 1 && settle > 0) --settle;
+    }
+    if (!met && time > lastTime) ++at;
+
+    // Every stored record within the window, on both sides of that slot, is
+    // compared: distinct events can lie a few seconds apart, and the stored
+    // copy of this one may be any of them. Without a match the record goes
+    // after every neighbour that is not later than it.
+    int64_t lo = at;
+    int64_t after = -1;
+    for (int64_t i = at - 1; i >= 0; --i) {
+        if (!(stored = read(static_cast<int32_t>(i)))) return -1;
+        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
+        if (SameEvent(*record, *stored)) {
+            *slot = static_cast<int32_t>(i);
+            return 0;
+        }
+        lo = i;
+        if (stored->time <= time) after = std::max(after, i + 1);
+    }
+    for (int64_t i = at; i < count; ++i) {
+        if (!(stored = read(static_cast<int32_t>(i)))) return -1;
+        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
+        if (SameEvent(*record, *stored)) {
+            *slot = static_cast<int32_t>(i);
+            return 0;
+        }
+        if (stored->time <= time) after = std::max(after, i + 1);
+    }
+    int64_t place = at;
+    if (after >= 0)
+        place = after;
+    else if (lo < at)
+        place = lo;
+
+    if (place >= count) {
+        *slot = count;
+        return 2;
+    }
+    *slot = static_cast<int32_t>(place);
+    return 1;
 }
 
 }  // namespace
@@ -240,87 +324,175 @@ int ReadEventRecord(FILE* file, int32_t index, EventRecord* record) {
 }
 
 int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t* slot) {
-    if (!slot) return -1;
-    *slot = 0;
-    if (!file || !record || count < 0) return -1;
-    if (count == 0) return 0;
-
-    const double time = record->time;
+    if (slot) *slot = 0;
+    if (!file) return -1;
     EventRecord stored;
+    return FindSlotWith(
+        [file, &stored](int32_t index) { return ReadEventRecord(file, index, &stored) ? &stored : nullptr; }, record,
+        count, slot);
+}
 
-    // Bisection for the slot; it stops at the first stored record within the
-    // window.
-    double h = (count + 1) / 2.0;
-    int64_t index = std::llround(h) - 1;
-    if (count % 2 == 0) h += 1;
-    if (index >= count) index = count - 1;
-    const int passes = static_cast<int>(std::lround(3.0 * std::log10(static_cast<double>(count)))) + 1;
-    int settle = 2;
-    int64_t at = 0;
-    double lastTime = 0;
-    bool met = false;
-    for (int pass = 0; pass < passes || settle != 0; ++pass) {
-        at = index;
-        if (!ReadEventRecord(file, static_cast<int32_t>(at), &stored)) return -1;
-        lastTime = stored.time;
-        h /= 2;
-        if (std::fabs(time - lastTime) < kSameEventWindow) {
-            met = true;
-            break;
-        }
-        h = std::round(h);
-        const int64_t step = static_cast<int64_t>(h);
-        if (time >= lastTime)
-            index = std::min<int64_t>(index + step, count - 1);
-        else
-            index = std::max<int64_t>(index - step, 0);
-        if (h == 1 && settle > 0) --settle;
-    }
-    if (!met && time > lastTime) ++at;
+namespace {
 
-    // Every stored record within the window, on both sides of that slot, is
-    // compared: distinct events can lie a few seconds apart, and the stored
-    // copy of this one may be any of them. Without a match the record goes
-    // after every neighbour that is not later than it.
-    int64_t lo = at;
-    int64_t after = -1;
-    for (int64_t i = at - 1; i >= 0; --i) {
-        if (!ReadEventRecord(file, static_cast<int32_t>(i), &stored)) return -1;
-        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
-        if (SameEvent(*record, stored)) {
-            *slot = static_cast<int32_t>(i);
-            return 0;
-        }
-        lo = i;
-        if (stored.time <= time) after = std::max(after, i + 1);
+// The counted records of an event file held in memory for a run of inserts:
+// the records themselves in a pool that only grows (the file's, then each
+// new one), and their order as a gap buffer of pool positions (the positions
+// before the gap, a gap of free slots, the positions after it). An insert
+// moves the gap to its slot, so a run of inserts in time order moves each
+// position once, not once for every insert, and a move is of four bytes, not
+// of a record.
+class RecordGapBuffer {
+public:
+    void Assign(const unsigned char* bytes, std::size_t count) {
+        pool_.resize(count);
+        if (count) std::memcpy(pool_.data(), bytes, count * sizeof(EventRecord));
+        order_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
+        gapStart_ = gapEnd_ = count;
     }
-    for (int64_t i = at; i < count; ++i) {
-        if (!ReadEventRecord(file, static_cast<int32_t>(i), &stored)) return -1;
-        if (!(std::fabs(time - stored.time) < kSameEventWindow)) break;
-        if (SameEvent(*record, stored)) {
-            *slot = static_cast<int32_t>(i);
-            return 0;
-        }
-        if (stored.time <= time) after = std::max(after, i + 1);
+    std::size_t Size() const { return order_.size() - (gapEnd_ - gapStart_); }
+    EventRecord* At(std::size_t i) { return &pool_[order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]]; }
+    // False when the pool cannot grow by one (its positions are 32-bit).
+    bool Insert(std::size_t at, const EventRecord& record) {
+        if (pool_.size() >= UINT32_MAX) return false;
+        if (gapStart_ == gapEnd_) Grow();
+        MoveGapTo(at);
+        order_[gapStart_++] = static_cast<uint32_t>(pool_.size());
+        pool_.push_back(record);
+        return true;
     }
-    int64_t place = at;
-    if (after >= 0)
-        place = after;
-    else if (lo < at)
-        place = lo;
+    // Appends the records, in their order, to bytes.
+    void AppendTo(std::string* bytes) const {
+        auto append = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                bytes->append(reinterpret_cast<const char*>(&pool_[order_[i]]), sizeof(EventRecord));
+        };
+        append(0, gapStart_);
+        append(gapEnd_, order_.size());
+    }
 
-    if (place >= count) {
-        *slot = count;
-        return 2;
+private:
+    void MoveGapTo(std::size_t at) {
+        uint32_t* data = order_.data();
+        if (at < gapStart_) {
+            // Positions at .. gapStart - 1 move to the end of the gap.
+            const std::size_t n = gapStart_ - at;
+            std::memmove(data + gapEnd_ - n, data + at, n * sizeof *data);
+            gapStart_ -= n;
+            gapEnd_ -= n;
+        } else if (at > gapStart_) {
+            // As many positions after the gap move before it.
+            const std::size_t n = at - gapStart_;
+            std::memmove(data + gapStart_, data + gapEnd_, n * sizeof *data);
+            gapStart_ += n;
+            gapEnd_ += n;
+        }
     }
-    *slot = static_cast<int32_t>(place);
+    void Grow() {
+        const std::size_t size = order_.size();
+        const std::size_t more = std::max<std::size_t>(64, size / 2);
+        order_.resize(size + more);
+        // The positions after the gap move to the new end.
+        uint32_t* data = order_.data();
+        std::memmove(data + gapEnd_ + more, data + gapEnd_, (size - gapEnd_) * sizeof *data);
+        gapEnd_ += more;
+    }
+
+    std::vector<EventRecord> pool_;
+    std::vector<uint32_t> order_;
+    std::size_t gapStart_ = 0;
+    std::size_t gapEnd_ = 0;
+};
+
+// The open run of inserts: its stream, the file's path and bytes as they were
+// at its beginning, and the records as the inserts leave them.
+struct InsertRun {
+    FILE* file = nullptr;  // null: no run is open
+    std::string path;
+    std::string old;
+    RecordGapBuffer records;
+    int32_t startCount = 0;
+    bool changed = false;
+};
+InsertRun g_run;
+
+// InsertEventRecord within the run: the same slot search over the records in
+// memory (each read as ReadEventRecord reads it), the same insert or
+// replacement, in memory.
+int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
+    const int32_t count = head->count;
+    // The run holds the head's records; a caller's count that differs from
+    // them has nothing to insert into.
+    if (count < 0 || static_cast<std::size_t>(count) != g_run.records.Size() ||
+        count == std::numeric_limits<int32_t>::max())
+        return 0;
+    int32_t slot = 0;
+    // The search reads the records where they lie (its comparisons use no
+    // sub-event count, the one field a read from the file bounds).
+    const int found = FindSlotWith(
+        [count](int32_t index) -> const EventRecord* {
+            return index >= 0 && index < count ? g_run.records.At(static_cast<std::size_t>(index)) : nullptr;
+        },
+        record, count, &slot);
+    if (found < 0) return 0;
+    g_run.changed = true;
+    if (found == 0 && count > 0) {
+        std::memcpy(g_run.records.At(static_cast<std::size_t>(slot)), record, sizeof *record);
+        return 0;
+    }
+    if (!g_run.records.Insert(static_cast<std::size_t>(slot), *record)) return 0;
+    head->count = count + 1;
     return 1;
+}
+
+}  // namespace
+
+int BeginEventInserts(FILE* file, const EventFileHead* head) {
+    if (!file || !head || g_run.file) return 0;
+    const int32_t count = head->count;
+    InsertRun run;
+    run.path = EventFilePath(&head->site, head->kind);
+    if (run.path.empty() || count < 0) return 0;
+    // The run replaces the file at its path at the end: the stream must be
+    // open on that file.
+    {
+        UniqueFile named(StoreOpen(run.path.c_str(), "rb"));
+        if (!named || !StoreSameFile(named.get(), file)) return 0;
+    }
+    if (!StoreReadAll(file, &run.old) ||
+        run.old.size() < static_cast<std::size_t>(kEventHeadSize + kEventRecordSize * static_cast<int64_t>(count)))
+        return 0;
+    run.records.Assign(reinterpret_cast<const unsigned char*>(run.old.data()) + kEventHeadSize,
+                       static_cast<std::size_t>(count));
+    run.startCount = count;
+    run.file = file;
+    g_run = std::move(run);
+    return 1;
+}
+
+int EndEventInserts(FILE* file, EventFileHead* head) {
+    if (!file || g_run.file != file) return 0;
+    InsertRun run = std::move(g_run);
+    g_run = InsertRun{};
+    if (!run.changed) return 1;
+    // The bytes the inserts would have left in place: the head with the new
+    // count, the records, and beyond them whatever the old file held there.
+    const int32_t count = static_cast<int32_t>(run.records.Size());
+    std::string content = run.old.substr(0, static_cast<std::size_t>(kEventHeadSize));
+    std::memcpy(content.data() + kCountOffset, &count, sizeof count);
+    content.reserve(static_cast<std::size_t>(kEventHeadSize + kEventRecordSize * static_cast<int64_t>(count)));
+    run.records.AppendTo(&content);
+    if (StoreReplaceKeepingTail(run.path.c_str(), std::move(content), run.old)) return 1;
+    // Nothing of the run was stored: the head counts the old records again.
+    if (head) head->count = run.startCount;
+    return 0;
 }
 
 int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record) {
     if (!file || !head || !record) return 0;
     // A time that is not a number would break the order for every later insert.
     if (!TimesAreFinite(*record)) return 0;
+    if (g_run.file == file) return InsertIntoRun(head, record);
     const int32_t count = head->count;
     if (count < 0 || count == std::numeric_limits<int32_t>::max()) return 0;
 

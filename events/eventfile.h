@@ -271,6 +271,26 @@ int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t*
 // 0 replaced, or failed with the file as it was. A record whose time or the
 // time of one of its counted sub-events is not finite is refused (0).
 int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record);
+// A run of inserts in memory, for a driver that adds many events to one file:
+// BeginEventInserts on the stream that RewriteEventHead opened reads the file
+// once; every InsertEventRecord on that stream then finds its slot with the
+// same search over the records in memory and inserts or replaces there (the
+// same slots, the same records, the head's count raised as before), and
+// EndEventInserts writes the result once, by replacing the file: its head
+// with the new count, the records, and the old file's bytes beyond them, the
+// very bytes the inserts would have left in place. Until then the file is
+// untouched, so a crash leaves the old file whole. One run at a time; while
+// it is open the stream takes nothing but InsertEventRecord; end it before
+// the stream is closed (the stream then stands on the old file: close it and
+// open the file again).
+// Begin: 1, or 0 (no run: the inserts go to the file) when a run is open
+// already, the stream is not on the head's file, or the file is shorter than
+// the head's count.
+int BeginEventInserts(FILE* file, const EventFileHead* head);
+// End: 1 when the file holds the run's records (or nothing changed); 0 when
+// it could not be replaced, with the file as it was and the head's count
+// back to the file's, or when no run is open on the stream.
+int EndEventInserts(FILE* file, EventFileHead* head);
 // Removes record index (0 <= index < the head's count), moving the later ones
 // down, and writes the head with the count lowered by one. 1, or 0 with the
 // file as it was.

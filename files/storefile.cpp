@@ -1,15 +1,12 @@
 #include "files/storefile.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <set>
 
@@ -80,38 +77,8 @@ struct Batch {
     std::vector<std::string> created;       // in the order of creation
     std::set<std::string> createdSet;
     std::set<std::string> existedBefore;    // removed or replaced in the batch, there before it
-    // The names (lower-cased) of each folder the batch replaced a file in, as
-    // they were at the first such replacement: one listing per folder, where a
-    // look-up per file would list a large folder again for every new name.
-    std::map<std::string, std::set<std::string>> listed;
 };
 Batch g_batch;
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Whether a file of that name (letter case ignored, as the platform's paths
-// are) was in its folder when the batch first looked there.
-bool ListedBefore(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string name = LowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
-    auto it = g_batch.listed.find(folder);
-    if (it == g_batch.listed.end()) {
-        std::set<std::string> names;
-        std::string host;
-        if (TranslatePlatformPath(folder.c_str(), &host)) {
-            if (DIR* dir = opendir(host.c_str())) {
-                while (const struct dirent* entry = readdir(dir)) names.insert(LowerCase(entry->d_name));
-                closedir(dir);
-            }
-        }
-        it = g_batch.listed.emplace(folder, std::move(names)).first;
-    }
-    return it->second.count(name) != 0;
-}
 
 bool CreatedInBatch(const std::string& path) { return g_batch.createdSet.count(path) != 0; }
 
@@ -131,7 +98,9 @@ void NoteBeforeLoss(const char* path) {
 // (recorded then): its sync is left to the end of the batch.
 bool DeferSyncOf(const std::string& destination) {
     if (!g_batch.open || g_batch.existedBefore.count(destination)) return false;
-    if (!CreatedInBatch(destination) && ListedBefore(destination)) return false;
+    // A file there now that the batch did not make was there before it (a
+    // name under another letter case is that file, as everywhere).
+    if (!CreatedInBatch(destination) && FileExists(destination.c_str())) return false;
     AddCreated(destination);
     return true;
 }
@@ -151,6 +120,19 @@ int RenameFile(const char* from, const char* to) {
         AddCreated(to);
     }
     return 1;
+}
+
+// Opens a store stream through the platform's open: a write-side call when
+// the mode writes, unbuffered.
+FILE* OpenStream(const char* path, const char* mode, FILE* (*open)(const char*, const char*)) {
+    if (!path || !mode) return nullptr;
+    if (IsWriteMode(mode) && NextWriteCall() != CallOutcome::kProceed) return nullptr;
+    FILE* file = open(path, mode);
+    if (!file) return nullptr;
+    // Every write is flushed at once; without a buffer nothing of a failed
+    // write can reach the file later, at close.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
 
 }  // namespace
@@ -185,16 +167,7 @@ bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
-FILE* StoreOpen(const char* path, const char* mode) {
-    if (!path || !mode) return nullptr;
-    if (IsWriteMode(mode) && NextWriteCall() != CallOutcome::kProceed) return nullptr;
-    FILE* file = PlatformFopen(path, mode);
-    if (!file) return nullptr;
-    // Every write is flushed at once; without a buffer nothing of a failed
-    // write can reach the file later, at close.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
+FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, PlatformFopen); }
 
 int StoreClose(FILE* file) {
     if (!file) return 0;
@@ -562,7 +535,9 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
     if (!replacement || !destination || replacement->file) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
-    replacement->file = StoreOpen(replacement->temporary.c_str(), "w+b");
+    // The temporary file is the layer's own name: made as spelled, never
+    // looked for under another letter case.
+    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", PlatformCreateAsSpelled);
     return replacement->file;
 }
 
@@ -602,9 +577,6 @@ int StoreBeginBatch() {
     if (g_batch.open) return 0;
     g_batch = Batch{};
     g_batch.open = true;
-    // The folders that the batch fills are read once for the look-ups of new
-    // names, not once per new file.
-    PlatformKeepFolderListings(true);
     return 1;
 }
 
@@ -618,7 +590,6 @@ int StoreEndBatch() {
         if (!SyncFile(file.get())) ok = 0;
     }
     g_batch = Batch{};
-    PlatformKeepFolderListings(false);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 // write-side call fail, as after an I/O error, a full disk or a crash.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,33 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size);
 // call): the bytes read, fewer at the end of the file, 0 on failure. Bytes a
 // buffered stream has not written yet are flushed first.
 std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size);
+// Hands the count records of recordSize bytes that begin at offset to
+// visit(index, bytes), in order, until it returns true. The records are read
+// a block of up to kStoreScanBlockBytes at a time in positioned reads (the
+// stream does not move), not one read of the file each. Returns the index at
+// which visit returned true, count when it never did, or -1 at a block that
+// does not read whole (visit saw every whole record before the failure).
+inline constexpr std::size_t kStoreScanBlockBytes = 64 * 1024;
+template <typename Visit>
+int64_t StoreScanRecords(FILE* file, int64_t offset, std::size_t recordSize, int64_t count, Visit&& visit) {
+    if (!file || recordSize == 0 || count < 0 || offset < 0) return -1;
+    const int64_t perBlock = std::max<int64_t>(1, static_cast<int64_t>(kStoreScanBlockBytes / recordSize));
+    // Not zero-filled first: every byte visited is read.
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(
+        static_cast<std::size_t>(std::min(count, perBlock)) * recordSize);
+    for (int64_t first = 0; first < count;) {
+        const int64_t n = std::min(perBlock, count - first);
+        const std::size_t bytes = static_cast<std::size_t>(n) * recordSize;
+        const std::size_t got =
+            StoreReadPositioned(file, offset + first * static_cast<int64_t>(recordSize), block.get(), bytes);
+        const int64_t whole = static_cast<int64_t>(got / recordSize);
+        for (int64_t i = 0; i < whole; ++i)
+            if (visit(first + i, static_cast<const unsigned char*>(block.get() + i * recordSize))) return first + i;
+        if (got != bytes) return -1;
+        first += n;
+    }
+    return count;
+}
 // Seeks, writes the whole buffer and flushes (1), or 0 when any step fails.
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
 // Writes the whole buffer at the current position and flushes (1 or 0).

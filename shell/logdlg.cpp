@@ -302,20 +302,19 @@ void FailLogNameMapsForTest(int count) { g_failMaps = count; }
 
 int FindObserverByNamePrefix(FILE* store, const char* name, ObserverRecord* out) {
     if (!store || !name || name[0] == '\0' || !out) return 0;
-    if (std::fseek(store, 0, SEEK_SET) != 0) return 0;
     int16_t count = 0;
-    if (std::fread(&count, sizeof count, 1, store) != 1 || count <= 0) return 0;
-    ObserverRecord record;
-    for (int i = 0; i < count; ++i) {
-        if (std::fread(&record, sizeof record, 1, store) != 1) return 0;
-        char stored[sizeof record.name + 1];
-        ferrimo::CopyFieldText(stored, sizeof stored, record.name);
-        if (MatchPrefixNoCase(stored, name)) {
-            *out = record;
-            return 1;
-        }
-    }
-    return 0;
+    if (!StoreReadAt(store, 0, &count, sizeof count) || count <= 0) return 0;
+    const int64_t at = StoreScanRecords(store, sizeof count, sizeof(ObserverRecord), count,
+                                        [&](int64_t, const unsigned char* bytes) {
+                                            ObserverRecord record;
+                                            std::memcpy(&record, bytes, sizeof record);
+                                            char stored[sizeof record.name + 1];
+                                            ferrimo::CopyFieldText(stored, sizeof stored, record.name);
+                                            if (!MatchPrefixNoCase(stored, name)) return false;
+                                            *out = record;
+                                            return true;
+                                        });
+    return at >= 0 && at < count ? 1 : 0;
 }
 
 void StripControlChars(char* text) {

@@ -1,5 +1,7 @@
 #include "stores/instruments.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -69,15 +71,16 @@ int FindInstrumentById(FILE* file, InstrumentRecord* record, uint32_t id) {
     if (!file || !record) return 0;
     uint16_t count = 0;
     if (!ReadCount(file, &count)) return 0;
-    auto stored = std::make_unique<InstrumentRecord>();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadInstrument(file, stored.get(), i)) return 0;
-        if (static_cast<uint32_t>(stored->id) == id) {
-            std::memcpy(record, stored.get(), sizeof *record);
-            return 1;
-        }
-    }
-    return 0;
+    // The identifier is compared where it lies in the block read; only the
+    // record found is copied out.
+    const int64_t at = StoreScanRecords(file, kRecordsBase, sizeof *record, count, [&](int64_t, const unsigned char* bytes) {
+        uint16_t stored = 0;
+        std::memcpy(&stored, bytes + offsetof(InstrumentRecord, id), sizeof stored);
+        if (stored != id) return false;
+        std::memcpy(record, bytes, sizeof *record);
+        return true;
+    });
+    return at >= 0 && at < count ? 1 : 0;
 }
 
 int WriteInstrument(FILE* file, const InstrumentRecord* record, int32_t index) {
@@ -155,16 +158,19 @@ int FindInstrumentByName(FILE* file, InstrumentRecord* record, int32_t count, ui
     const int64_t length = StoreFileLength(file);
     int64_t inFile = length > kRecordsBase ? (length - kRecordsBase) / static_cast<int64_t>(sizeof(InstrumentRecord)) : 0;
     const int64_t last = count < inFile ? count : inFile;
-    auto stored = std::make_unique<InstrumentRecord>();
-    for (int64_t i = 0; i < last; ++i) {
-        if (!ReadInstrument(file, stored.get(), static_cast<uint32_t>(i))) continue;
-        if (NameOf(*stored) == name) {
-            std::memcpy(record, stored.get(), sizeof *record);
-            *index = static_cast<uint32_t>(i);
-            return 1;
-        }
-    }
-    return 0;
+    constexpr std::size_t kNameAt = offsetof(InstrumentRecord, name);
+    constexpr std::size_t kNameField = sizeof(InstrumentRecord::name);
+    const int64_t at = StoreScanRecords(file, kRecordsBase, sizeof *record, std::max<int64_t>(last, 0),
+                                        [&](int64_t, const unsigned char* bytes) {
+                                            const char* stored = reinterpret_cast<const char*>(bytes + kNameAt);
+                                            if (std::string_view(stored, strnlen(stored, kNameField - 1)) != name)
+                                                return false;
+                                            std::memcpy(record, bytes, sizeof *record);
+                                            return true;
+                                        });
+    if (at < 0 || at >= last) return 0;
+    *index = static_cast<uint32_t>(at);
+    return 1;
 }
 
 void InitNakedEyeInstrument(InstrumentRecord* record) {

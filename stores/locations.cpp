@@ -1,6 +1,8 @@
 #include "stores/locations.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -103,17 +105,30 @@ int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, 
     if (name.empty() || !file) return 0;
     int16_t count = 0;
     if (!ReadCount(file, &count)) return 0;
+    // The names are compared where they lie in the block read, bounded by
+    // their field; only the entry found is copied out.
+    constexpr std::size_t kNameAt = offsetof(LocationStoreEntry, record) + offsetof(LocationRecord, name);
+    constexpr std::size_t kNameField = sizeof(LocationRecord::name);
     LocationStoreEntry entry;
-    while (static_cast<int>(*index) < count) {
-        if (!StoreReadHere(file, &entry, sizeof entry)) return 0;
-        if (NameOf(entry.record) == name) {
-            if (std::fabs(entry.record.longitude - query->longitude) > kLongitudeTolerance) return 2;
-            if (std::fabs(entry.record.latitude - query->latitude) > kLatitudeTolerance) return 2;
-            if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
-            std::memcpy(query, &entry.record, sizeof entry.record);
-            return 1;
-        }
-        ++*index;
-    }
-    return 0;
+    const int64_t at = StoreScanRecords(file, EntryOffset(0), sizeof entry, std::max<int16_t>(count, 0),
+                                        [&](int64_t i, const unsigned char* bytes) {
+                                            // *index ends at the entry found, or after the last one read.
+                                            *index = static_cast<uint16_t>(i);
+                                            // The stored name within its field equals the query's
+                                            // when it begins with it and ends there.
+                                            const char* stored = reinterpret_cast<const char*>(bytes + kNameAt);
+                                            if (stored[0] == name[0] && std::memcmp(stored, name.data(), name.size()) == 0 &&
+                                                (name.size() == kNameField - 1 || stored[name.size()] == '\0')) {
+                                                std::memcpy(&entry, bytes, sizeof entry);
+                                                return true;
+                                            }
+                                            ++*index;
+                                            return false;
+                                        });
+    if (at < 0 || at >= count) return 0;
+    if (std::fabs(entry.record.longitude - query->longitude) > kLongitudeTolerance) return 2;
+    if (std::fabs(entry.record.latitude - query->latitude) > kLatitudeTolerance) return 2;
+    if (extra) std::memcpy(extra, &entry.extra, sizeof entry.extra);
+    std::memcpy(query, &entry.record, sizeof entry.record);
+    return 1;
 }

@@ -1,5 +1,6 @@
 #include "stores/observers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -63,16 +64,19 @@ int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index) {
     if (!ReadCount(file, &count)) return 0;
     ObserverRecord stored;
     char storedName[sizeof stored.name];
-    while (static_cast<int>(*index) < count) {
-        if (!StoreReadHere(file, &stored, sizeof stored)) return 0;
-        ferrimo::CopyToField(storedName, sizeof storedName, NameOf(stored));
-        if (MatchPrefixNoCase(storedName, queryName)) {
-            if (std::fabs(stored.experience - query->experience) >= kTolerance) return 2;
-            if (std::fabs(stored.pupil - query->pupil) >= kTolerance) return 2;
-            std::memcpy(query, &stored, sizeof stored);
-            return 1;
-        }
-        ++*index;
-    }
-    return 0;
+    // *index ends at the record found, or after the last record read.
+    const int64_t at = StoreScanRecords(file, static_cast<int64_t>(kObserverStore.headerSize), sizeof stored,
+                                        std::max<int16_t>(count, 0), [&](int64_t i, const unsigned char* bytes) {
+                                            *index = static_cast<uint16_t>(i);
+                                            std::memcpy(&stored, bytes, sizeof stored);
+                                            ferrimo::CopyToField(storedName, sizeof storedName, NameOf(stored));
+                                            if (MatchPrefixNoCase(storedName, queryName)) return true;
+                                            ++*index;
+                                            return false;
+                                        });
+    if (at < 0 || at >= count) return 0;
+    if (std::fabs(stored.experience - query->experience) >= kTolerance) return 2;
+    if (std::fabs(stored.pupil - query->pupil) >= kTolerance) return 2;
+    std::memcpy(query, &stored, sizeof stored);
+    return 1;
 }

@@ -31,16 +31,18 @@ Lookup FindIn(FILE* file, const std::string& name, RegistryMatch match, uint32_t
     uint32_t count = 0;
     if (!StoreReadAt(file, 0, &count, sizeof count)) return Lookup::kDamaged;
     if (!StoreHoldsSlots(file, kRegistryRecordsOffset, sizeof(RegistryRecord), count)) return Lookup::kDamaged;
-    RegistryRecord record;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!StoreReadAt(file, RecordOffset(i), &record, sizeof record)) return Lookup::kDamaged;
-        if (SameName(record, name, match)) {
-            *index = i;
-            *found = record;
-            return Lookup::kFound;
-        }
-    }
-    return Lookup::kAbsent;
+    const int64_t at = StoreScanRecords(file, RecordOffset(0), sizeof(RegistryRecord), count,
+                                        [&](int64_t, const unsigned char* bytes) {
+                                            RegistryRecord record;
+                                            std::memcpy(&record, bytes, sizeof record);
+                                            if (!SameName(record, name, match)) return false;
+                                            *found = record;
+                                            return true;
+                                        });
+    if (at < 0) return Lookup::kDamaged;
+    if (at >= count) return Lookup::kAbsent;
+    *index = static_cast<uint32_t>(at);
+    return Lookup::kFound;
 }
 
 }  // namespace

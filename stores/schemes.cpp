@@ -79,17 +79,16 @@ int AppendScheme(FILE* file, const void* settings, const char* name) {
 int PutScheme(FILE* file, const void* settings, const char* name) {
     if (!file || !settings || !name) return 0;
     const int count = GetSchemeCount(file);
-    for (int i = 0; i < count; ++i) {
-        char stored[kSchemeNameSize];
-        if (!ReadSchemeName(file, i, stored)) continue;
-        if (std::strcmp(stored, name) != 0) continue;
-        SchemeRecord record;
-        const int64_t offset = SchemeOffset(static_cast<uint32_t>(i));
-        if (!StoreReadAt(file, offset, &record, sizeof record)) return 0;
-        std::memcpy(record.settings, settings, sizeof record.settings);
-        return StoreOverwrite(file, offset, &record, sizeof record);
-    }
-    return AppendScheme(file, settings, name);
+    SchemeRecord record;
+    const int64_t found = StoreScanRecords(file, SchemeOffset(0), sizeof record, count,
+                                           [&](int64_t, const unsigned char* bytes) {
+                                               std::memcpy(&record, bytes, sizeof record);
+                                               return NameOfField(record.name) == name;
+                                           });
+    // Records that do not read (beyond the end of the file) match no name.
+    if (found < 0 || found >= count) return AppendScheme(file, settings, name);
+    std::memcpy(record.settings, settings, sizeof record.settings);
+    return StoreOverwrite(file, SchemeOffset(static_cast<uint32_t>(found)), &record, sizeof record);
 }
 
 int DeleteScheme(FILE* file, int32_t index) {
@@ -104,16 +103,13 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     if (!registry.get()) return -1;
     uint32_t count = 0;
     if (!StoreReadAt(registry.get(), 0, &count, sizeof count)) return -1;
-    int64_t found = -1;
     SchemeRegistryEntry entry;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!StoreReadAt(registry.get(), RegistryOffset(i), &entry, sizeof entry)) return -1;
-        if (NameOfField(entry.name) == name) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0 || found > INT32_MAX) return -1;
+    const int64_t found = StoreScanRecords(registry.get(), RegistryOffset(0), sizeof entry, count,
+                                           [&](int64_t, const unsigned char* bytes) {
+                                               std::memcpy(&entry, bytes, sizeof entry);
+                                               return NameOfField(entry.name) == name;
+                                           });
+    if (found < 0 || found >= count || found > INT32_MAX) return -1;
     if (stamp) {
         stamp[0] = entry.stampLow;
         stamp[1] = entry.stampHigh;

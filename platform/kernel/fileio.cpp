@@ -2,7 +2,6 @@
 #include "platform/kernel/fileio.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -72,150 +69,75 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// ---- Names found whatever their letter case ----
+// A name that is missing as spelled may exist under other letter cases
+// (ASCII letters only, as the platform's own comparison folds them). A name
+// of few letters is probed: each other spelling is looked at with lstat, in
+// byte order, so that the first one there is the smallest, as a reading of
+// the folder would choose. A name of more letters has too many spellings to
+// probe: its folder is read. Nothing is kept from one look-up to the next, so
+// every answer is the disk's own at the time of the look-up, whoever changed
+// the folder in between; a large folder is never read for a short name (a
+// store's record file, a count, a serial).
+
+// Names of at most this many letters are probed (at most 2^6 - 1 stat calls,
+// against a reading of every name of a folder that may hold thousands).
+constexpr int kMaxProbedLetters = 6;
+
+unsigned long long g_folderReads = 0;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return a[i] == '\0' && i == b.size();
 }
 
-// ---- Folder listings kept for a run of writes ----
-// A name that is missing is looked for under another letter case by reading
-// its whole folder. While listings are kept, each folder is read once and its
-// names kept; the opens, renames and removes made here keep them current, and
-// a folder whose identity or times differ from those last seen is read again.
-
-struct FolderStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-};
-
-bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool SameStamp(const FolderStamp& a, const FolderStamp& b) {
-    return a.device == b.device && a.inode == b.inode && a.modified == b.modified && a.changed == b.changed;
-}
-
-bool StampOf(const std::string& folder, FolderStamp* stamp) {
-    struct stat st;
-    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    stamp->device = st.st_dev;
-    stamp->inode = st.st_ino;
-    stamp->modified = st.st_mtim;
-    stamp->changed = st.st_ctim;
-    return true;
-}
-
-struct FolderListing {
-    FolderStamp stamp;
-    std::map<std::string, std::set<std::string>> names;  // lower case -> the names on disk
-};
-
-struct KeptListings {
-    bool keep = false;
-    std::map<std::string, FolderListing> folders;
-};
-KeptListings g_listings;
-
-// Every name of folder, read from the disk; false when it cannot be read.
-bool ReadFolderNames(const std::string& folder, std::map<std::string, std::set<std::string>>* names) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
-    while (struct dirent* entry = readdir(dir)) (*names)[LowerCase(entry->d_name)].insert(entry->d_name);
-    closedir(dir);
-    return true;
-}
-
-// The kept listing of folder, read again when the folder changed since; null
-// when the folder cannot be read.
-const FolderListing* KeptListing(const std::string& folder) {
-    FolderStamp now;
-    if (!StampOf(folder, &now)) {
-        g_listings.folders.erase(folder);
-        return nullptr;
+// The other spellings of name that exist in folder (prefix, '/'-terminated or
+// empty), probed in byte order: the first found, or false when none is there.
+// Upper-case letters sort before lower-case ones, so counting up with each
+// letter's bit (0 upper, 1 lower; the first letter the highest bit) walks the
+// spellings in byte order.
+bool ProbeNameIgnoringCase(const std::string& prefix, const std::string& name,
+                           const std::vector<std::size_t>& letters, std::string* found) {
+    const unsigned spellings = 1u << letters.size();
+    std::string candidate = name;
+    for (unsigned bits = 0; bits < spellings; ++bits) {
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            const bool lower = (bits >> (letters.size() - 1 - k)) & 1u;
+            const char c = AsciiLower(name[letters[k]]);
+            candidate[letters[k]] = lower ? c : static_cast<char>(c - 'a' + 'A');
+        }
+        if (candidate == name) continue;  // looked at by the caller already
+        if (PathExists(prefix + candidate)) {
+            *found = candidate;
+            return true;
+        }
     }
-    auto it = g_listings.folders.find(folder);
-    if (it != g_listings.folders.end() && SameStamp(it->second.stamp, now)) return &it->second;
-    FolderListing listing;
-    listing.stamp = now;  // the stamp before the reading: a change during it is seen next time
-    if (!ReadFolderNames(folder, &listing.names)) {
-        g_listings.folders.erase(folder);
-        return nullptr;
-    }
-    return &(g_listings.folders[folder] = std::move(listing));
-}
-
-// Folder and name of a host path as the case look-up splits it.
-void SplitHostPath(const std::string& host, std::string* folder, std::string* name) {
-    const std::size_t slash = host.find_last_of('/');
-    if (slash == std::string::npos) {
-        folder->clear();
-        *name = host;
-    } else {
-        *folder = slash == 0 ? "/" : host.substr(0, slash);
-        *name = host.substr(slash + 1);
-    }
-}
-
-// The kept listing of the folder of host, with that folder, the name within
-// it and the folder's stamp now; null when none is kept (a listing whose
-// folder cannot be looked at any more is dropped).
-FolderListing* KeptListingOfPath(const std::string& host, std::string* folder, std::string* name,
-                                 FolderStamp* now) {
-    if (!g_listings.keep) return nullptr;
-    SplitHostPath(host, folder, name);
-    auto it = g_listings.folders.find(*folder);
-    if (it == g_listings.folders.end()) return nullptr;
-    if (!StampOf(*folder, now)) {
-        g_listings.folders.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// A change that this process is about to make in the folder of host: a kept
-// listing that no longer matches the folder is dropped, so that only a
-// listing up to date before the change is carried past it.
-void BeforeFolderChange(const std::string& host) {
-    std::string folder, name;
-    FolderStamp now;
-    const FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
-    if (listing && !SameStamp(listing->stamp, now)) g_listings.folders.erase(folder);
-}
-
-// After that change: the name of host added to (or taken from) the kept
-// listing of its folder, which takes the folder's new stamp.
-void AfterFolderChange(const std::string& host, bool present) {
-    std::string folder, name;
-    FolderStamp now;
-    FolderListing* listing = KeptListingOfPath(host, &folder, &name, &now);
-    if (!listing) return;
-    listing->stamp = now;
-    const std::string key = LowerCase(name);
-    if (present) {
-        listing->names[key].insert(name);
-    } else if (auto named = listing->names.find(key); named != listing->names.end()) {
-        named->second.erase(name);
-        if (named->second.empty()) listing->names.erase(named);
-    }
+    return false;
 }
 
 // The entry of folder whose name equals name ignoring letter case; the
 // smallest such name when there are several, so the choice is stable.
 bool FindNameIgnoringCase(const std::string& folder, const std::string& name, std::string* found) {
-    if (g_listings.keep) {
-        const FolderListing* listing = KeptListing(folder);
-        if (!listing) return false;
-        auto it = listing->names.find(LowerCase(name));
-        if (it == listing->names.end() || it->second.empty()) return false;
-        *found = *it->second.begin();
-        return true;
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (IsAsciiLetter(name[i])) letters.push_back(i);
+    if (letters.empty()) return false;  // no other spelling
+    if (letters.size() <= kMaxProbedLetters) {
+        std::string prefix = folder;
+        if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+        return ProbeNameIgnoringCase(prefix, name, letters, found);
     }
+    ++g_folderReads;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
     bool any = false;
     while (struct dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+        if (!SameIgnoringCase(entry->d_name, name)) continue;
         if (!any || std::strcmp(entry->d_name, found->c_str()) < 0) *found = entry->d_name;
         any = true;
     }
@@ -224,8 +146,9 @@ bool FindNameIgnoringCase(const std::string& folder, const std::string& name, st
 }
 
 // Matches each component of a '/' path against the disk, ignoring case where
-// the exact name is missing.
-std::string ResolveCase(const std::string& path) {
+// the exact name is missing; with lastAsSpelled the last component is kept
+// as given (a name the caller is about to create itself).
+std::string ResolveCase(const std::string& path, bool lastAsSpelled) {
     if (path.empty() || PathExists(path)) return path;
     bool absolute = path.front() == '/';
     bool trailing = path.size() > 1 && path.back() == '/';
@@ -241,7 +164,9 @@ std::string ResolveCase(const std::string& path) {
         std::string folder = result;
         std::string candidate = result;
         if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-        if (!missing && component != "." && component != ".." && !PathExists(candidate + component)) {
+        const bool last = pos >= path.size();
+        if (!missing && !(last && lastAsSpelled) && component != "." && component != ".." &&
+            !PathExists(candidate + component)) {
             std::string found;
             if (FindNameIgnoringCase(folder, component, &found)) {
                 component = found;
@@ -326,7 +251,10 @@ bool SetDriveFolder(char letter, const char* folder) {
 
 void ResetDrivesForTest() { LoadDrivesFromSetting(); }
 
-bool TranslatePlatformPath(const char* path, std::string* out) {
+namespace {
+
+// The host path of a program path (see TranslatePlatformPath).
+bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out) {
     if (!out) return false;
     out->clear();
     if (!path) return false;
@@ -345,20 +273,18 @@ bool TranslatePlatformPath(const char* path, std::string* out) {
     for (char& c : host) {
         if (c == '\\') c = '/';
     }
-    *out = ResolveCase(host);
+    *out = ResolveCase(host, lastAsSpelled);
     return true;
 }
 
-unsigned long long PlatformFopenCount() { return g_fopenCount; }
-
-FILE* PlatformFopen(const char* path, const char* mode) {
+FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     ++g_fopenCount;
     if (!path || !mode) {
         errno = EINVAL;
         return nullptr;
     }
     std::string host;
-    if (!TranslatePlatformPath(path, &host)) {
+    if (!HostPathOf(path, lastAsSpelled, &host)) {
         errno = ENOENT;
         return nullptr;
     }
@@ -372,11 +298,7 @@ FILE* PlatformFopen(const char* path, const char* mode) {
         if (*m == 'r' || *m == '+') reads = true;
         rawMode += *m;
     }
-    // 'w' and 'a' create the file when it is missing.
-    const bool creates = mode[0] == 'w' || mode[0] == 'a';
-    if (creates) BeforeFolderChange(host);
     FILE* raw = std::fopen(host.c_str(), (!text || !reads ? rawMode : rawMode + 'b').c_str());
-    if (creates && raw) AfterFolderChange(host, true);
     if (!text || !reads || !raw) return raw;
     auto* cookie = new TextCookie{raw};
     cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};
@@ -393,6 +315,24 @@ FILE* PlatformFopen(const char* path, const char* mode) {
     return stream;
 }
 
+}  // namespace
+
+bool TranslatePlatformPath(const char* path, std::string* out) { return HostPathOf(path, false, out); }
+
+unsigned long long PlatformFopenCount() { return g_fopenCount; }
+
+FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(path, mode, false); }
+
+FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
+    if (!mode || mode[0] != 'w') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return OpenHostPath(path, mode, true);
+}
+
+unsigned long long PlatformFolderReadCount() { return g_folderReads; }
+
 int PlatformRemove(const char* path) {
     std::string host;
     if (!path || !TranslatePlatformPath(path, &host)) {
@@ -405,10 +345,7 @@ int PlatformRemove(const char* path) {
         errno = EACCES;
         return -1;
     }
-    BeforeFolderChange(host);
-    if (unlink(host.c_str()) != 0) return -1;
-    AfterFolderChange(host, false);
-    return 0;
+    return unlink(host.c_str()) == 0 ? 0 : -1;
 }
 
 int PlatformRename(const char* from, const char* to) {
@@ -417,17 +354,5 @@ int PlatformRename(const char* from, const char* to) {
         errno = ENOENT;
         return -1;
     }
-    BeforeFolderChange(hostFrom);
-    BeforeFolderChange(hostTo);
-    if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return -1;
-    AfterFolderChange(hostFrom, false);
-    AfterFolderChange(hostTo, true);
-    return 0;
+    return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 0 : -1;
 }
-
-void PlatformKeepFolderListings(bool keep) {
-    g_listings.keep = keep;
-    g_listings.folders.clear();
-}
-
-void PlatformForgetFolderListings() { g_listings.folders.clear(); }

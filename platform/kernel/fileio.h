@@ -2,7 +2,8 @@
 // it: "X:" drive paths are mapped through the drive table (drives D to Z, set
 // by the FERRIMO_DRIVES setting, e.g. "E=/media/cdrom;F=/x"), '\' becomes '/',
 // and a name is found whatever its letter case on disk when the exact name is
-// missing. Text-mode streams (no 'b' in the mode) turn CRLF into LF on reading.
+// missing (looked up afresh every time: nothing of a folder is kept).
+// Text-mode streams (no 'b' in the mode) turn CRLF into LF on reading.
 #pragma once
 
 #include <cstdio>
@@ -32,17 +33,16 @@ unsigned long long PlatformFopenCount();
 int PlatformRemove(const char* path);
 int PlatformRename(const char* from, const char* to);
 
-// Keeps (true) or stops keeping (false) the listings of the folders in which
-// missing names are looked for under another letter case: while kept, a
-// folder is read once instead of at every look-up, and the opens, renames and
-// removes made here keep its listing current; a folder changed otherwise is
-// read again when its times change. For a run of writes into a folder that
-// grows (a batch of new files); either call drops what was kept.
-void PlatformKeepFolderListings(bool keep);
+// Opens ("wb" or "w+b") a file that the caller names and makes itself, such
+// as its own temporary file beside a store: the folders of the path are found
+// whatever their letter case, the name itself is taken as spelled and never
+// looked for under another case. nullptr (errno set) on failure.
+FILE* PlatformCreateAsSpelled(const char* path, const char* mode);
 
-// Drops every kept listing: the folder-changing calls made outside the
-// functions above call it.
-void PlatformForgetFolderListings();
+// The number of folders read whole, since the process started, to find a name
+// under another letter case: a name of up to six letters is found by probing
+// its spellings and never reads its folder (tests and benchmarks check it).
+unsigned long long PlatformFolderReadCount();
 
 // The host path for a program path: drive letter mapped, separators turned
 // into '/', every existing component matched ignoring letter case (components

@@ -531,7 +531,6 @@ BOOL DeleteFileA(LPCSTR path) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -554,8 +553,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }
-        PlatformForgetFolderListings();
-        return TRUE;
+            return TRUE;
     }
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
@@ -565,7 +563,6 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         SetLastError(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -576,7 +573,6 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 
@@ -596,7 +592,6 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
-    PlatformForgetFolderListings();
     return TRUE;
 }
 

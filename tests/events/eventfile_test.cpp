@@ -513,6 +513,84 @@ TEST_F(EventFileTest, AnInsertMakesAtMostFourWritesAndAnAppendTwo) {
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 }
 
+// A driver's run of inserts in memory gives the results, the head's count and
+// the file, byte for byte, that the same inserts made one by one in the file
+// give: new records, stored copies replaced, appends, events a few seconds
+// apart, and bytes beyond the counted records that an insert overwrites in
+// place or leaves.
+TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> day(-12.0, 12.0);
+    std::vector<EventRecordFixture> inserts;
+    for (int i = 0; i < 120; ++i) inserts.push_back(MoonPhase(kT0 + day(random), 7 + i % 9));
+    for (int i = 0; i < 20; ++i) inserts.push_back(Galilean(kT0 + 0.25 * i + (i % 3) * 10 * kSecond, i % 4, 1 + i % 12));
+    for (int i = 0; i < 10; ++i) inserts.push_back(inserts[static_cast<std::size_t>(i) * 13]);  // computed again
+    inserts.push_back(MoonPhase(kT0 + 40, 8));
+    struct Case {
+        const char* name;
+        std::vector<EventRecordFixture> stored;
+        std::string beyond;  // bytes after the counted records
+        std::size_t inserts;  // the first of the inserts
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", {}, "", inserts.size()},
+        {"a file of daily records", DailyPhases(15), "", inserts.size()},
+        {"bytes beyond the count", DailyPhases(4), std::string(388 * 3 + 100, '\x5A'), inserts.size()},
+        {"bytes beyond the count, two inserts", DailyPhases(4), std::string(388 * 3 + 100, '\x5A'), 2},
+    };
+    auto fill = [&](const Case& c, bool inMemory, std::vector<int>* results) {
+        fs::remove_all("user/events");
+        WriteEvents(c.stored);
+        if (!c.beyond.empty()) {
+            ASSERT_TRUE(WriteFileBytes(kPath, ReadFileBytes(kPath) + c.beyond));
+        }
+        EventFileHead head = Head();
+        UniqueStoreFile file(RewriteEventHead(&head));
+        ASSERT_TRUE(file);
+        if (inMemory) {
+            ASSERT_EQ(BeginEventInserts(file.get(), &head), 1);
+        }
+        for (std::size_t i = 0; i < c.inserts; ++i) {
+            const EventRecord r = Record(inserts[i]);
+            results->push_back(InsertEventRecord(file.get(), &head, &r));
+        }
+        results->push_back(+head.count);
+        if (inMemory) {
+            ASSERT_EQ(EndEventInserts(file.get(), &head), 1);
+        }
+        file.reset();
+        ASSERT_EQ(WriteEventHead(&head), 1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> inPlace, inMemory;
+        fill(c, false, &inPlace);
+        const std::string expected = ReadFileBytes(kPath);
+        StoreFaultReset();
+        fill(c, true, &inMemory);
+        EXPECT_EQ(inMemory, inPlace);
+        EXPECT_EQ(ReadFileBytes(kPath), expected);
+        EXPECT_LE(StoreFaultSyncs(), 1);  // the one replacement
+    }
+
+    // One run at a time, on the head's own file; a run that changes nothing
+    // writes nothing.
+    WriteEvents(DailyPhases(3));
+    const std::string before = ReadFileBytes(kPath);
+    EventFileHead head = Head();
+    UniqueStoreFile file(OpenEventFile(&head));
+    UniqueStoreFile other(StoreOpen(kCustomPath.c_str(), "w+b"));
+    ASSERT_TRUE(file && other);
+    EXPECT_EQ(BeginEventInserts(other.get(), &head), 0);
+    EXPECT_EQ(EndEventInserts(file.get(), &head), 0);
+    ASSERT_EQ(BeginEventInserts(file.get(), &head), 1);
+    EXPECT_EQ(BeginEventInserts(file.get(), &head), 0);
+    StoreFaultReset();
+    EXPECT_EQ(EndEventInserts(file.get(), &head), 1);
+    EXPECT_EQ(StoreFaultCalls(), 0);
+    EXPECT_EQ(ReadFileBytes(kPath), before);
+}
+
 // ---- Failures ----
 
 TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
@@ -545,6 +623,19 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
              EventFileHead head = Head();
              const EventRecord sample = Record(Conjunction(kT0, 7, 8));
              return DeleteEventsOfCategory(&head, &sample);
+         },
+         whole, true},
+        {"a run of inserts in memory", fiveRecords,
+         [] {
+             EventFileHead head = Head();
+             UniqueStoreFile file(RewriteEventHead(&head));
+             if (!file || !BeginEventInserts(file.get(), &head)) return 0;
+             for (double t : {kT0 - 1.5, kT0 + 1.5, kT0 + 2.5, kT0 + 9.0}) {
+                 const EventRecord r = Record(MoonPhase(t, 8));
+                 InsertEventRecord(file.get(), &head, &r);
+             }
+             const int ended = EndEventInserts(file.get(), &head);
+             return ended && head.count == 9 ? 1 : 0;
          },
          whole, true},
         {"create on open", [] { fs::create_directory("user"); },

@@ -392,18 +392,40 @@ TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
     }
 }
 
+// Inside a batch, a file that another program makes under another letter case
+// between two look-ups is that file: a create-if-missing leaves it alone, a
+// replacement goes over it with a sync of its own, and no second spelling
+// of it appears.
+TEST_F(StoreFileTest, ABatchSeesFilesMadeBehindItsBack) {
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreCreateIfMissing("outside.bin", "ours", 4), 1);
+    fs::remove("outside.bin");
+    ASSERT_TRUE(WriteFileBytes("OUTSIDE.BIN", "theirs"));
+    EXPECT_EQ(StoreCreateIfMissing("outside.bin", "ours", 4), -1);
+    EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "theirs");
+    const long syncs = StoreFaultSyncs();
+    EXPECT_EQ(StoreReplaceWith("Outside.bin", "ours", 4), 1);
+    EXPECT_EQ(StoreFaultSyncs() - syncs, 1);  // its own, not left to the batch's end
+    EXPECT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "ours");
+    EXPECT_FALSE(fs::exists("outside.bin"));
+    EXPECT_FALSE(fs::exists("Outside.bin"));
+}
+
 // The working folder of a test on a disk (the test programs keep theirs in
 // memory): under /var/tmp, else /tmp.
 class DiskWorkDir {
 public:
-    DiskWorkDir() : tmp_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+    DiskWorkDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::optional<std::string> before = tmp ? std::optional<std::string>(tmp) : std::nullopt;
         setenv("TMPDIR", access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp", 1);
         dir_.emplace();
-        setenv("TMPDIR", tmp_.c_str(), 1);
+        if (before) setenv("TMPDIR", before->c_str(), 1);
+        else unsetenv("TMPDIR");
     }
 
 private:
-    std::string tmp_;
     std::optional<ferrimo::test::TempWorkDir> dir_;
 };
 

@@ -39,7 +39,7 @@ enum Kind : uint8_t {
     kKindCount
 };
 
-const std::vector<std::string>& Files(Kind kind) {
+const std::vector<std::string>& Files(int kind) {
     static const std::vector<std::string> files[kKindCount] = {
         {"user/links/stars/index.bin", "user/links/stars/2071.dat", "user/links/stars/12s.dat",
          "user/links/registry.bin"},
@@ -167,15 +167,9 @@ void ImagePackage() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const Kind kind = static_cast<Kind>(data[0] % kKindCount);
-    const std::vector<std::string>& files = Files(kind);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("user/.keep", "");
-    // An empty part means no file, as a store that does not exist yet.
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!parts[i].empty()) PutFile(files[i], parts[i]);
+    const int group = PutGroupFiles(data, size, kKindCount, Files, [](int) { PutFile("user/.keep", ""); });
+    if (group < 0) return 0;
+    const Kind kind = static_cast<Kind>(group);
     StoreFaultReset();
     switch (kind) {
         case kLinks: Attachments(kLinkStore); break;
@@ -193,7 +187,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Kind kind, const std::function<void()>& write) {
-        seeds.push_back({name, std::string(1, static_cast<char>(kind)) + PackWritten(Files(kind), write)});
+        seeds.push_back(GroupSeedWritten(name, kind, Files(kind), write));
     };
     auto objects = [](const std::string& root, const std::string& first, const std::string& second) {
         WriteClassIndex(root, "stars", {{2071, 0x5000000Cu}});

@@ -6,12 +6,16 @@
 // order (twice: the second replaces it), the first record deleted, the
 // events of one category removed and the head rewritten, the custom set's
 // events expired by each mode under a fixed clock, and the user objects of
-// both files collected, so that a damaged file meets the write paths too.
+// both files collected, so that a damaged file meets the write paths too; and
+// the fixed events inserted as a driver inserts them, one by one and in a run
+// in memory, which must leave the same bytes.
 // Input: the event file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "astro/localclock.h"
 #include "events/drivers.h"
@@ -129,6 +133,30 @@ void Run(uint8_t kind) {
     }
 }
 
+// Inserts the fixed events into the file of the kind, as a driver does,
+// one by one in the file or in a run in memory; the file's bytes afterwards.
+std::string InsertFixedEvents(uint8_t kind, bool inRun) {
+    EventFileHead head = Head(kind);
+    FILE* file = RewriteEventHead(&head);
+    if (!file) return {};
+    const bool run = inRun && BeginEventInserts(file, &head) == 1;
+    const EventRecord event = FixedEvent();
+    EventRecord later = event;
+    later.time += 1.0;
+    later.subEvents[0].time += 1.0;
+    const EventRecord* const inserts[] = {&event, &event, &later};
+    for (const EventRecord* r : inserts) InsertEventRecord(file, &head, r);
+    if (run && !EndEventInserts(file, &head)) __builtin_trap();
+    std::fclose(file);
+    std::string bytes;
+    if (FILE* in = std::fopen(kind == kEventSetCustom ? "user/events/FCE.bin" : "user/events/F.bin", "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -138,6 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutFile("user/events/FCE.bin", bytes);
     static const LocalClockTime now = {2023, 3, 10, 12, 0, 0};
     SetLocalClockForTest(&now);
+    // A driver's run in memory leaves the bytes that inserts in the file leave.
+    const std::string inPlace = InsertFixedEvents(kEventSetAlmanac, false);
+    PutFile("user/events/F.bin", bytes);
+    if (InsertFixedEvents(kEventSetAlmanac, true) != inPlace) __builtin_trap();
+    PutFile("user/events/F.bin", bytes);
     Run(kEventSetAlmanac);
     Run(kEventSetCustom);
     ObjectPair* pairs = nullptr;

@@ -45,13 +45,8 @@ namespace {
 constexpr double kJ2000 = 2451545.0;
 
 // The catalog folder of every input, written once per process beside the
-// working folder (the finders only read it).
+// working folder, in the private folder (the finders only read it).
 fs::path g_catalogs;
-
-void RemoveCatalogs() {
-    std::error_code ec;
-    fs::remove_all(g_catalogs, ec);
-}
 
 void Write(const std::string& name, const std::string& bytes) { PutFile((g_catalogs / name).string(), bytes); }
 void WriteSparse(const std::string& name, uint64_t size, const std::vector<ferrimo::test::SparseChunk>& chunks) {
@@ -155,12 +150,7 @@ void SetFolders() {
 bool Prepare() {
     LoadEphemerisData(ferrimo::test::CommittedEphemerisFolder().c_str());
     if (!IsPlanetSeriesLoaded()) return false;
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string templ = (base / "ferrimo-finder-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return false;
-    g_catalogs = templ;
-    std::atexit(RemoveCatalogs);
+    g_catalogs = KeptFolder("catalogs");
     SetFolders();
     WriteCatalogs();
     return true;

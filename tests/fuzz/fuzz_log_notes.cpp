@@ -24,7 +24,7 @@ namespace {
 
 enum Kind : uint8_t { kMiscTree, kMiscExchange, kFacetTree, kFacetExchange, kKindCount };
 
-const std::vector<std::string>& Files(Kind kind) {
+const std::vector<std::string>& Files(int kind) {
     static const std::vector<std::string> files[kKindCount] = {
         {"user/log/misc/index.bin", "user/log/misc/00000002.bin", "user/log/misc/00000004.bin",
          "user/log/registry.bin"},
@@ -112,7 +112,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Kind kind, const std::function<void()>& write) {
-        seeds.push_back({name, std::string(1, static_cast<char>(kind)) + PackWritten(Files(kind), write)});
+        seeds.push_back(GroupSeedWritten(name, kind, Files(kind), write));
     };
     auto tree = [] {
         WriteMiscTree(5, {{4, "Andromeda", "Fine dust lanes"}, {2, "seeing", "Steady after midnight"}});
@@ -155,15 +155,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const Kind kind = static_cast<Kind>(data[0] % kKindCount);
-    const std::vector<std::string>& files = Files(kind);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("user/log/misc/.keep", "");
-    // An empty part means no file, as a store that does not exist yet.
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!parts[i].empty()) PutFile(files[i], parts[i]);
+    const int group = PutGroupFiles(data, size, kKindCount, Files, [](int) { PutFile("user/log/misc/.keep", ""); });
+    if (group < 0) return 0;
+    const Kind kind = static_cast<Kind>(group);
     StoreFaultReset();
     switch (kind) {
         case kMiscTree: MiscTree(); break;

@@ -27,7 +27,7 @@ enum Kind : uint8_t { kStore, kExchange, kBackup, kKindCount };
 
 const std::string kBackupNotes = "bk/noctivue backup fuzz/notes";
 
-const std::vector<std::string>& Files(Kind kind) {
+const std::vector<std::string>& Files(int kind) {
     static const std::vector<std::string> files[kKindCount] = {
         {"user/notes/stars/index.bin", "user/notes/stars/00000000.bin", "user/notes/stars/00000001.bin",
          "user/notes/registry.bin"},
@@ -108,16 +108,12 @@ void Backup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const Kind kind = static_cast<Kind>(data[0] % kKindCount);
-    const std::vector<std::string>& files = Files(kind);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    ferrimo::test::WriteUserDatabase(ferrimo::test::SampleUserDatabase());
-    if (kind == kBackup) PutFile(kBackupNotes + "/registry.bin", "");
-    // An empty part means no file.
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!parts[i].empty()) PutFile(files[i], parts[i]);
+    const int group = PutGroupFiles(data, size, kKindCount, Files, [](int g) {
+        ferrimo::test::WriteUserDatabase(ferrimo::test::SampleUserDatabase());
+        if (g == kBackup) PutFile(kBackupNotes + "/registry.bin", "");
+    });
+    if (group < 0) return 0;
+    const Kind kind = static_cast<Kind>(group);
     StoreFaultReset();
     switch (kind) {
         case kStore: Store(); break;
@@ -131,7 +127,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, Kind kind, const std::function<void()>& write) {
-        seeds.push_back({name, std::string(1, static_cast<char>(kind)) + PackWritten(Files(kind), write)});
+        seeds.push_back(GroupSeedWritten(name, kind, Files(kind), write));
     };
     const auto note = [](uint8_t type, uint32_t id, uint32_t mask, const std::string& title, const std::string& text,
                          const std::string& userData = "") {

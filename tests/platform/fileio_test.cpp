@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -163,43 +161,79 @@ TEST_F(FileIo, RemoveAndRename) {
     EXPECT_EQ(PlatformRemove("store.bin"), -1);
 }
 
-// With the listings kept, names under another letter case are still found
-// after the folder changes: through the calls here, through the kernel's
-// folder calls, and by another writer once the folder's times moved on.
-TEST_F(FileIo, KeptFolderListingsFollowTheFolder) {
-    ASSERT_TRUE(WriteFileBytes("lists/Old.bin", "o"));
-    PlatformKeepFolderListings(true);
+// Names under another letter case are looked up afresh every time: a folder
+// changed behind the program's back between two look-ups (no pause, so no
+// folder time could tell) gives the disk's new answer, for a short name that
+// is probed and for a long one whose folder is read. A short name never reads
+// its folder, and of several spellings the smallest wins either way.
+TEST_F(FileIo, LookUpsFollowTheFolderAtOnce) {
     auto host = [](const char* path) {
         std::string out;
         EXPECT_TRUE(TranslatePlatformPath(path, &out)) << path;
         return out;
     };
-    EXPECT_EQ(host("lists/OLD.BIN"), "lists/Old.bin");
-    EXPECT_EQ(host("lists/new.bin"), "lists/new.bin");  // missing: kept as given
+    struct Case {
+        const char* asked;  // as the program spells it
+        const char* first;  // on disk, then replaced behind the program's back by
+        const char* second;
+    };
+    const Case cases[] = {
+        {"lists/obs.001", "lists/OBS.001", "lists/Obs.001"},              // 3 letters: probed
+        {"lists/Messier.lst", "lists/MESSIER.LST", "lists/messier.Lst"},  // 10 letters: the folder is read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        fs::create_directories("lists");
+        EXPECT_EQ(host(c.asked), c.asked);  // missing: kept as given
+        ASSERT_TRUE(WriteFileBytes(c.first, "1"));
+        EXPECT_EQ(host(c.asked), c.first);
+        // Renamed by another program: found under its new name, so a write
+        // goes into that file and the old spelling is not made again.
+        fs::rename(c.first, c.second);
+        EXPECT_EQ(host(c.asked), c.second);
+        FILE* f = PlatformFopen(c.asked, "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs("2", f);
+        std::fclose(f);
+        EXPECT_EQ(ReadFileBytes(c.second), "2");
+        EXPECT_FALSE(fs::exists(c.first));
+        // Removed behind the program's back: missing at once, and a new file
+        // takes the spelling asked for.
+        fs::remove(c.second);
+        EXPECT_EQ(host(c.asked), c.asked);
+        // Two spellings on disk: the smallest, whichever way the name is found.
+        ASSERT_TRUE(WriteFileBytes(c.second, "b"));
+        ASSERT_TRUE(WriteFileBytes(c.first, "a"));
+        EXPECT_EQ(host(c.asked), std::min(std::string(c.first), std::string(c.second)));
+        fs::remove_all("lists");
+    }
 
-    FILE* f = PlatformFopen("lists/New.bin", "wb");
+    // Up to six letters the spellings are probed; the folder is never read.
+    fs::create_directories("log/m");
+    ASSERT_TRUE(WriteFileBytes("log/m/00000007.BIN", "r"));
+    const unsigned long long reads = PlatformFolderReadCount();
+    EXPECT_EQ(host("LOG/M/00000007.bin"), "log/m/00000007.BIN");
+    EXPECT_EQ(host("log/m/00000008.bin"), "log/m/00000008.bin");
+    EXPECT_EQ(host("log/m/pidxyz"), "log/m/pidxyz");
+    EXPECT_EQ(PlatformFolderReadCount(), reads);
+    EXPECT_EQ(host("log/m/index.bin"), "log/m/index.bin");  // eight letters
+    EXPECT_EQ(PlatformFolderReadCount(), reads + 1);
+}
+
+// A file the caller makes itself is created as spelled, in the folders found
+// whatever their case, beside a file of another spelling that it leaves alone.
+TEST_F(FileIo, CreateAsSpelledTakesTheNameAsGiven) {
+    ASSERT_TRUE(WriteFileBytes("User/x.bin.TMP", "old"));
+    const unsigned long long reads = PlatformFolderReadCount();
+    FILE* f = PlatformCreateAsSpelled("user/x.bin.tmp", "w+b");
     ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    EXPECT_EQ(host("LISTS/new.BIN"), "lists/New.bin");
-    ASSERT_EQ(PlatformRename("lists/new.bin", "lists/Moved.bin"), 0);
-    EXPECT_EQ(host("lists/moved.bin"), "lists/Moved.bin");
-    EXPECT_EQ(host("lists/NEW.bin"), "lists/NEW.bin");
-    ASSERT_EQ(PlatformRemove("lists/MOVED.bin"), 0);
-    EXPECT_EQ(host("lists/moved.bin"), "lists/moved.bin");
-
-    ASSERT_TRUE(CreateDirectoryA("lists/Sub", nullptr));
-    EXPECT_EQ(host("lists/SUB/x.bin"), "lists/Sub/x.bin");
-    ASSERT_TRUE(DeleteFileA("lists/old.bin"));
-    EXPECT_EQ(host("lists/OLD.BIN"), "lists/OLD.BIN");
-
-    // The folder's times move in steps of the system's clock tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(WriteFileBytes("lists/Other.bin", "x"));
-    EXPECT_EQ(host("lists/other.bin"), "lists/Other.bin");
-
-    PlatformKeepFolderListings(false);
-    ASSERT_TRUE(WriteFileBytes("lists/Late.bin", "x"));
-    EXPECT_EQ(host("lists/LATE.bin"), "lists/Late.bin");
+    std::fputs("new", f);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(PlatformFolderReadCount(), reads);
+    EXPECT_EQ(ReadFileBytes("User/x.bin.tmp"), "new");
+    EXPECT_EQ(ReadFileBytes("User/x.bin.TMP"), "old");
+    EXPECT_EQ(PlatformCreateAsSpelled("user/y.bin", "rb"), nullptr);
+    EXPECT_EQ(PlatformCreateAsSpelled("nowhere/y.bin", "wb"), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "catalogs/access.h"
 #include "platform/gdi/drawlog.h"
 #include "tests/fixtures/catalog_tables.h"
+#include "tests/fuzz/support/write_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -17,13 +18,37 @@ namespace ferrimo::fuzz {
 
 namespace {
 
+// The process's private folder: the working folder of the inputs in
+// "work", the platform's runtime folder (named mutexes) in "run", the
+// temporary folder in "tmp" and the kept folders in "kept". The write guard
+// lets an input write below it and nowhere else.
+fs::path g_privateFolder;
 fs::path g_workFolder;
 
-void RemoveWorkFolder() {
-    if (g_workFolder.empty()) return;
+void RemovePrivateFolder() {
+    if (g_privateFolder.empty()) return;
     std::error_code ec;
     fs::current_path("/", ec);
-    fs::remove_all(g_workFolder, ec);
+    fs::remove_all(g_privateFolder, ec);
+}
+
+void MakePrivateFolder() {
+    if (!g_privateFolder.empty()) return;
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                      : fs::temp_directory_path();
+    std::string templ = (base / "ferrimo-fuzz-XXXXXX").string();
+    if (!mkdtemp(templ.data())) std::abort();
+    g_privateFolder = fs::canonical(templ, ec);
+    if (ec) std::abort();
+    std::atexit(RemovePrivateFolder);
+    g_workFolder = g_privateFolder / "work";
+    const fs::path runtime = g_privateFolder / "run", temporary = g_privateFolder / "tmp";
+    for (const fs::path& folder : {g_workFolder, runtime, temporary})
+        if (!fs::create_directory(folder, ec)) std::abort();
+    setenv("FERRIMO_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    SetWriteGuardFolder(g_privateFolder);
 }
 
 // The seeds of this target into folder, one file each; 0 on success.
@@ -74,15 +99,7 @@ void FreshWorkFolder() {
     // The platform records every drawing call for tests; millions of inputs
     // would fill the memory with it.
     ClearDrawLog();
-    if (g_workFolder.empty()) {
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                          : fs::temp_directory_path();
-        std::string templ = (base / "ferrimo-fuzz-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        g_workFolder = templ;
-        std::atexit(RemoveWorkFolder);
-    }
+    MakePrivateFolder();
     std::error_code ec;
     fs::current_path(g_workFolder, ec);
     if (ec) std::abort();
@@ -91,6 +108,15 @@ void FreshWorkFolder() {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, removeError);
         fs::remove_all(it->path(), removeError);
     }
+}
+
+fs::path KeptFolder(const std::string& name) {
+    MakePrivateFolder();
+    const fs::path folder = g_privateFolder / "kept" / name;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) std::abort();
+    return folder;
 }
 
 void PutFile(const std::string& path, std::string_view bytes) {
@@ -182,6 +208,25 @@ FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::st
     return {name, std::string(1, static_cast<char>(group)) + JoinParts(parts)};
 }
 
+int PutGroupFiles(const uint8_t* data, std::size_t size, int groups,
+                  const std::function<const std::vector<std::string>&(int group)>& files,
+                  const std::function<void(int group)>& prepare) {
+    if (size == 0 || groups <= 0) return -1;
+    const int group = data[0] % groups;
+    const std::vector<std::string>& names = files(group);
+    const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, names.size());
+    FreshWorkFolder();
+    if (prepare) prepare(group);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!parts[i].empty()) PutFile(names[i], parts[i]);
+    return group;
+}
+
+FuzzSeed GroupSeedWritten(const std::string& name, int group, const std::vector<std::string>& files,
+                          const std::function<void()>& write) {
+    return {name, std::string(1, static_cast<char>(group)) + PackWritten(files, write)};
+}
+
 void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts) {
     for (std::size_t i = 0; i < files.size() && i < parts.size(); ++i) {
         if (files[i].path.empty()) continue;
@@ -248,6 +293,17 @@ fs::path SourceFolder() {
 }
 
 }  // namespace ferrimo::fuzz
+
+// Every target's own entry point is built under this name (tests/fuzz's
+// CMakeLists.txt); the frame's LLVMFuzzerTestOneInput runs it with the write
+// guard armed, in the private folder.
+extern "C" int FerrimoFuzzTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ferrimo::fuzz::MakePrivateFolder();
+    ferrimo::fuzz::WriteGuardScope guard;
+    return FerrimoFuzzTestOneInput(data, size);
+}
 
 // libFuzzer calls this before anything else: -write_seeds=DIR writes the
 // target's seeds and ends the run.

@@ -32,9 +32,19 @@ std::vector<std::string_view> SplitParts(const uint8_t* data, std::size_t size, 
 // The inverse, for seeds.
 std::string JoinParts(const std::vector<std::string>& parts);
 
-// Makes the process's private working folder on first use, makes it the
-// current folder and empties it (and the platform's draw log).
+// The process's private folder, made on first use, holds the working folder
+// of the inputs ("work"), the platform's runtime folder and the temporary
+// folder (FERRIMO_RUNTIME_DIR and TMPDIR point there) and the kept folders.
+// While an input runs, the frame's write guard (write_guard.h) fails every
+// write, rename, removal or folder creation outside it.
+//
+// Makes the working folder the current folder and empties it (and the
+// platform's draw log).
 void FreshWorkFolder();
+// A folder of the target's own in the process's private folder, beside the
+// working folder and kept across inputs (for files written once per
+// process); made on first use.
+std::filesystem::path KeptFolder(const std::string& name);
 // Writes bytes to a file relative to the working folder, making its folders.
 void PutFile(const std::string& path, std::string_view bytes);
 // A fresh working folder holding part i of the input as names[i] (an empty
@@ -89,6 +99,19 @@ void FreshCatalogFolder();
 // The seed of a target whose first input byte picks a group of files: that
 // byte, then the parts joined.
 FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts);
+
+// A target whose first input byte picks one of `groups` groups of files
+// (modulo), the rest holding the group's files as parts: makes a fresh
+// working folder, runs prepare (when given) and writes every part that is
+// not empty as its file (an empty part stands for a file that does not
+// exist yet). The group, or -1 for an empty input (nothing done).
+int PutGroupFiles(const uint8_t* data, std::size_t size, int groups,
+                  const std::function<const std::vector<std::string>&(int group)>& files,
+                  const std::function<void(int group)>& prepare = nullptr);
+// The seed of such a target: the group byte, then the files that write
+// leaves in a fresh working folder (PackWritten).
+FuzzSeed GroupSeedWritten(const std::string& name, int group, const std::vector<std::string>& files,
+                          const std::function<void()>& write);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
