@@ -54,10 +54,20 @@ void PrintBox(const MessageBoxRecord& box) {
     std::fflush(stdout);
 }
 
+// A log line on lines of its own, each with the prefix (the dump of an entry
+// not imported spans several).
 void PrintLogLine(const char* line) {
     std::string text = line ? line : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::printf("[log] %s\n", text.c_str());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty() && part.back() == '\r') part.pop_back();
+        std::printf("[log] %s\n", part.c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
     std::fflush(stdout);
 }
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <strings.h>
 
 #include "platform/kernel/interaction.h"
@@ -153,14 +155,7 @@ std::unique_ptr<ScriptStep> ParseText(const std::vector<std::string>& w, std::st
         *error = "expected: text <window> \"<characters>\"";
         return nullptr;
     }
-    for (char c : w[1]) {
-        UINT vk;
-        bool shift;
-        if (!winstate::CharToKey(c, &vk, &shift)) {
-            *error = std::string("cannot type the character '") + c + "'";
-            return nullptr;
-        }
-    }
+    if (!ScriptCheckText(w[1], error)) return nullptr;
     auto s = std::make_unique<TextStep>();
     s->window = w[0];
     s->characters = w[1];
@@ -266,12 +261,7 @@ bool KeyStep::Perform(std::string* error) {
 
 bool TextStep::Perform(std::string* error) {
     if (!FocusInWindow(window, error)) return false;
-    for (char c : characters)
-        if (!ScriptPostCharacter(c)) {
-            *error = std::string("cannot type the character '") + c + "'";
-            return false;
-        }
-    return true;
+    return ScriptPostText(characters, error);
 }
 
 bool SnapshotStep::Perform(std::string* error) {
@@ -557,6 +547,11 @@ bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
 }
 
 bool ScriptLoadFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        ScriptFail("the script file " + ScriptQuote(path) + " is a folder");
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ScriptFail("cannot read the script file " + ScriptQuote(path));
@@ -645,6 +640,14 @@ void ScriptPostKey(UINT vk, bool down) {
 }
 
 bool ScriptPostCharacter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+        // A byte of a character beyond ASCII: a key press of its own that
+        // gives that byte as a character message.
+        ScriptPostKey(winstate::PacketKey(byte), true);
+        ScriptPostKey(winstate::PacketKey(byte), false);
+        return true;
+    }
     UINT vk = 0;
     bool shift = false;
     if (!winstate::CharToKey(c, &vk, &shift)) return false;
@@ -652,6 +655,72 @@ bool ScriptPostCharacter(char c) {
     ScriptPostKey(vk, true);
     ScriptPostKey(vk, false);
     if (shift) ScriptPostKey(VK_SHIFT, false);
+    return true;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+bool ScriptCheckText(std::string_view text, std::string* error) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t n = Utf8Length(text, i);
+            if (n == 0) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", byte);
+                *error = std::string("cannot type the byte ") + hex + " at " + std::to_string(i) +
+                         " of the text: it is not UTF-8, which the program's paths are";
+                return false;
+            }
+            i += n;
+            continue;
+        }
+        UINT vk = 0;
+        bool shift = false;
+        if (c != '\r' && c != '\n' && c != '\t' && (byte < 0x20 || byte == 0x7F || !winstate::CharToKey(c, &vk, &shift))) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", byte);
+            *error = std::string("cannot type the control character ") + code;
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool ScriptPostText(std::string_view text, std::string* error) {
+    if (!ScriptCheckText(text, error)) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        // A line end is the Enter key, a tab the Tab key.
+        if (c == '\r' || c == '\n' || c == '\t') {
+            const UINT vk = c == '\t' ? VK_TAB : VK_RETURN;
+            ScriptPostKey(vk, true);
+            ScriptPostKey(vk, false);
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        ScriptPostCharacter(c);
+        ++i;
+    }
     return true;
 }
 
