@@ -134,7 +134,15 @@ struct LogImportRun {
         LocationRecord site = h.site;
         if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
         LocationExtra extra{};
-        FindStoredLocation(&site, &extra);
+        // The stored site of that name, when there is one. A store that does
+        // not open cannot tell: the entry would be filed with another extra
+        // than its site's, so the import stops as for the observers.
+        bool opened = false;
+        FindStoredLocation(&site, &extra, &opened);
+        if (!opened) {
+            WriteImportLog("Log: unable to open location database\n");
+            return 0;
+        }
 
         // Time of the entry at its site.
         TimeContext time;
@@ -283,12 +291,14 @@ double CheckedLogJulianDay(double julianDay, double now) {
 
 // ---- The import ----
 
-int FindStoredLocation(LocationRecord* site, LocationExtra* extra) {
+int FindStoredLocation(LocationRecord* site, LocationExtra* extra, bool* opened) {
+    if (opened) *opened = false;
     if (!site || !extra) return 0;
     std::memset(extra, 0, sizeof *extra);
     uint16_t count = 0;
     UniqueStoreFile store(OpenLocationStore(&count));
     if (!store) return 0;
+    if (opened) *opened = true;
     // The look-up clears what it is given: it works on a copy, and only a
     // match goes back to the caller.
     LocationRecord query = *site;

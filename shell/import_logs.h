@@ -47,8 +47,8 @@ double CheckedLogJulianDay(double julianDay, double now);
 
 // FindLocationByName of the site: the extra is zeroed; a stored site of that
 // name is copied, with its extra, over the caller's. 0 also when the store
-// does not open.
-int FindStoredLocation(LocationRecord* site, LocationExtra* extra);
+// does not open (*opened, when given, tells the two apart).
+int FindStoredLocation(LocationRecord* site, LocationExtra* extra, bool* opened = nullptr);
 // Writes the dump of one entry left out to the import log.
 void LogSkippedEntry(const V1LogEntryFields& header, const TimeContext& time, const std::string& text);
 // The walk without windows, with the mapping tables of the Logs tab: fills

@@ -74,13 +74,6 @@ constexpr const char kScanText[] =
     "or link it to an existing one.  Once all of the entries are cleared\r\n"
     "you may proceed to import your logs.";
 
-// The box of a scan that stopped on an error: the error line of the imports.
-std::string ScanErrorText() {
-    std::string text = ImportErrorPrefix(kImportIncomplete, ImportCounters{});
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
 void AddScanName(std::vector<std::string>& names, const char* name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
 }
@@ -342,6 +335,12 @@ int AddObserverToStore(const ObserverRecord* observer) {
 }
 
 // ---- The scan ----
+
+std::string ScanErrorText() {
+    std::string text = ImportErrorPrefix(kImportIncomplete, ImportCounters{});
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
 
 int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames local;
