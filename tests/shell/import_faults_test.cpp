@@ -21,6 +21,7 @@
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
 #include "shell/importresult.h"
+#include "shell/listdlg.h"
 #include "shell/logdlg.h"
 #include "shell/winmain.h"
 #include "stores/instruments.h"
@@ -55,32 +56,19 @@ struct TabRun {
     std::string box;
 };
 
-TabRun RunLocations() {
+// A tab of the list page: its core over the check bytes, and its box.
+TabRun RunListTab(ListImportCore core, const std::vector<uint8_t>& checks, ImportResultFormat format) {
     ImportCounters counters;
-    const std::vector<uint8_t> checks(4, 1);
     TabRun run;
-    run.outcome = ImportV1LocationsCore(checks.data(), 4, &counters);
-    run.box = FormatImportResult(run.outcome, counters);
+    run.outcome = core(checks.data(), static_cast<int>(checks.size()), &counters);
+    run.box = format(run.outcome, counters);
     return run;
 }
 
-TabRun RunInstruments() {
-    ImportCounters counters;
-    const std::vector<uint8_t> checks(3, 1);
-    TabRun run;
-    run.outcome = ImportV1InstrumentsCore(checks.data(), 3, &counters);
-    run.box = FormatImportResult(run.outcome, counters);
-    return run;
-}
-
-TabRun RunLists() {
-    ImportCounters counters;
-    const std::vector<uint8_t> checks = {1, 0, 1};  // position 1 is a deleted list
-    TabRun run;
-    run.outcome = ImportV1ObservingListsCore(checks.data(), 3, &counters);
-    run.box = FormatListImportResult(run.outcome, counters);
-    return run;
-}
+TabRun RunLocations() { return RunListTab(ImportV1LocationsCore, std::vector<uint8_t>(4, 1), FormatImportResult); }
+TabRun RunInstruments() { return RunListTab(ImportV1InstrumentsCore, std::vector<uint8_t>(3, 1), FormatImportResult); }
+// Position 1 of the lists is a deleted list.
+TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, FormatListImportResult); }
 
 // The Logs tab: its scan when it opens, then (when the scan was whole and
 // left no name to resolve) its import.
