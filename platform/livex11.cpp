@@ -635,6 +635,15 @@ void HelpUnavailable(HWND owner, const std::string& text) {
     if (!g.lost) ShowHelpBoxLive(owner, text);
 }
 
+// What the program tells its user: a box of its own; after the display was
+// lost, a line on standard error.
+void TellUserLive(HWND owner, const std::string& title, const std::string& text) {
+    if (g.lost)
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    else
+        ShowNoticeBoxLive(owner, title, text);
+}
+
 Channel ChannelOf(unsigned long mask) {
     Channel c;
     c.shift = 0;
@@ -724,6 +733,7 @@ bool StartLiveDisplay(std::string* why) {
     hooks.printJobEnded = JobEnded;
     hooks.reportFault = Fault;
     hooks.helpUnavailable = HelpUnavailable;
+    hooks.tellUser = TellUserLive;
     hooks.moveWindow = MoveWindowLive;
     SetInteractionHooks(hooks);
     return true;

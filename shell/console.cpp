@@ -32,13 +32,18 @@ constexpr const char kUsage[] =
     "      a live window at the X display instead of a script\n"
     "  FERRIMO_RUNTIME_DIR=/path\n"
     "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
-    "      a second program using the same folder ends at once\n"
+    "      a second program using the same folder ends at once and says why\n"
+    "\n"
+    "One program works in a working folder at a time, whatever its runtime folder:\n"
+    "a second one on the same folder ends at once, before it reads or changes a\n"
+    "file there, and says why.\n"
     "\n"
     "Exit codes:\n"
     "  0  the program ended (also after a start-up error box)\n"
     "  1  the live window had no X display, or lost it\n"
     "  2  no script file, or the script could not be read or did not run as written\n"
-    "     (what went wrong and the open windows are printed to standard error)\n";
+    "     (what went wrong and the open windows are printed to standard error), or\n"
+    "     another Ferrimo works in the same working folder\n";
 
 // A box on one line: its line ends become blanks.
 void PrintBox(const MessageBoxRecord& box) {

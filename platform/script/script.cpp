@@ -30,6 +30,7 @@ std::deque<std::unique_ptr<ScriptStep>> g_steps;
 std::unique_ptr<ScriptStep> g_current;
 std::vector<std::string> g_failures;
 bool g_aborting = false;
+std::string g_programEnd;  // why the program ended before its windows, if it said
 void (*g_handler)(const std::string&) = nullptr;
 std::map<std::string, ScriptStepParser> g_parsers;
 bool g_builtInsRegistered = false;
@@ -286,6 +287,7 @@ bool SnapshotStep::Perform(std::string* error) {
 namespace {
 
 void ResetScript() {
+    g_programEnd.clear();
     g_steps.clear();
     g_current.reset();
     g_failures.clear();
@@ -362,6 +364,19 @@ void AnswerRefused(const std::string& why) { ScriptFail(why, g_current.get()); }
 
 void ReportFault(const std::string& message) { ScriptFail(message); }
 
+// What the program tells its user without asking needs no step: a line of
+// its own on standard error (the line ends of the text become blanks).
+void TellUserLine(HWND, const std::string& title, const std::string& text) {
+    std::string line;
+    for (char c : text)
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "[notice] %s: %s\n", title.c_str(), line.c_str());
+    std::fflush(stderr);
+}
+
+// The program ends before its windows: ScriptFinish says so.
+void ProgramEnding(const std::string& why) { g_programEnd = why; }
+
 // Help that cannot be shown needs no step: the scripted user says what the
 // help engine would have told a person, on a line of its own.
 void HelpUnavailable(HWND, const std::string& text) {
@@ -380,6 +395,8 @@ void InstallScriptedUser() {
     hooks.printJobEnded = CheckWhilePrintingLeft;
     hooks.reportFault = ReportFault;
     hooks.helpUnavailable = HelpUnavailable;
+    hooks.tellUser = TellUserLine;
+    hooks.programEnding = ProgramEnding;
     hooks.reset = ResetScript;
     SetInteractionHooks(hooks);
 }
@@ -551,9 +568,15 @@ bool ScriptFinish() {
     if (!g_steps.empty()) {
         const ScriptStep& next = *g_steps.front();
         std::string where = next.origin.empty() ? "" : next.origin + ": ";
-        Report(std::to_string(g_steps.size()) + " script step(s) were not used; the first is " + where + next.text);
+        // A program that ended before its windows said why: that is the cause.
+        std::string cause = g_programEnd.empty() ? "" : " (the program ended at once: " + g_programEnd + ")";
+        Report(std::to_string(g_steps.size()) + " script step(s) were not used" + cause + "; the first is " + where +
+               next.text);
         g_steps.clear();
+    } else if (!g_programEnd.empty()) {
+        std::fprintf(stderr, "%s\n", g_programEnd.c_str());
     }
+    g_programEnd.clear();
     return g_failures.empty();
 }
 

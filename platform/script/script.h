@@ -88,7 +88,10 @@ void ScriptAdd(std::unique_ptr<ScriptStep> step);
 bool ScriptLoadText(std::string_view text, const std::string& sourceName);
 bool ScriptLoadFile(const std::string& path);
 std::size_t ScriptStepsLeft();
-// Reports the steps left over as a failure. True when the script ran without failures.
+// Reports the steps left over as a failure, with the reason the program gave
+// when it ended before its windows (TellProgramEnding); without steps left
+// that reason is printed on standard error. True when the script ran without
+// failures.
 bool ScriptFinish();
 void ScriptSetAutoOk(bool on);
 
