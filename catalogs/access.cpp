@@ -1,9 +1,11 @@
 #include "catalogs/access.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "astro/constants.h"
 #include "astro/stringutil.h"
@@ -70,13 +72,23 @@ int SetFolderSet(FolderSet& set, const char* a, const char* b, const char* c) {
     return 1;
 }
 
+// The first table since the last clear that exists but did not open.
+std::string g_tableTrouble;
+
 FILE* OpenTable(int t, bool testReady) {
     if (testReady && !g_catalogFolders.ready) return nullptr;
     const CatalogTableInfo* info = GetCatalogTableInfo(t);
     if (!info) return nullptr;
     const char* path = BuildCatalogTablePath(t, info->folder);
     if (!path[0]) return nullptr;
-    return PlatformFopen(path, "rb");
+    errno = 0;
+    FILE* file = PlatformFopen(path, "rb");
+    // A table that is not there is a table the disc does not hold; one that
+    // is there but does not open is a failing disc.
+    const int error = errno;
+    if (!file && error != ENOENT && error != 0 && g_tableTrouble.empty())
+        g_tableTrouble = std::string(path) + " (" + std::strerror(error) + ")";
+    return file;
 }
 
 // Reads a little-endian u16 / u32 from a byte buffer.
@@ -120,7 +132,12 @@ void ResetCatalogFolders() {
     std::memset(&g_catalogFolders, 0, sizeof g_catalogFolders);
     std::memset(&g_secondFolders, 0, sizeof g_secondFolders);
     g_tablePath[0] = '\0';
+    g_tableTrouble.clear();
 }
+
+void ClearCatalogTableTrouble() { g_tableTrouble.clear(); }
+
+std::string CatalogTableTrouble() { return g_tableTrouble; }
 
 void NormalizePathSlashes(char* path) {
     if (!path) return;

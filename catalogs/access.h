@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Folders of the reference catalogs ("noctivue.ini" lines 1 to 3).
 enum CatalogFolder : int {
@@ -112,6 +113,15 @@ const char* BuildCatalogTablePath(int t, int f);
 // Opens table t "rb" from its folder; null while the folders are not set or
 // when the file cannot be opened. The caller closes the file.
 FILE* OpenCatalogTable(int t);
+
+// A table that is missing is one the disc does not hold; one that exists but
+// does not open (no permission, a failing disc) is noted by the openers, so
+// that an operation that must not go on with a table unread can tell the two
+// apart. Clears the note.
+void ClearCatalogTableTrouble();
+// "" when every table opened since the last clear either opened or was not
+// there; else the first that was there but did not open: "<path> (<reason>)".
+std::string CatalogTableTrouble();
 
 // The same without the ready-flag test (while the prefixes are empty the
 // path is the bare name in the working folder).

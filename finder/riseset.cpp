@@ -1,6 +1,5 @@
 #include "finder/riseset.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -297,7 +296,10 @@ bool StoreMovingRiseTransitSet(const MovingObject& o, ObjectRecord* record) {
     for (int i = 0; i < uppers; ++i) add(upper[i]);
     for (int i = 0; i < lowers; ++i) add(lower[i]);
     add(kHalfNight);
-    std::sort(samples, samples + n, [](const Sample& a, const Sample& b) { return a.hours < b.hours; });
+    // At most six samples: an insertion sort by time.
+    for (int i = 1; i < n; ++i) {
+        for (int j = i; j > 0 && samples[j].hours < samples[j - 1].hours; --j) std::swap(samples[j], samples[j - 1]);
+    }
 
     bool haveRise = false, haveSet = false, everAbove = false;
     double rise = -1.0, set = -1.0;

@@ -902,17 +902,19 @@ HWND OpenMinimizedBar(HWND window, int slot) {
     return bar;
 }
 
-void ShowHelpBoxLive(HWND owner, const std::string& text) {
+void ShowNoticeBoxLive(HWND owner, const std::string& title, const std::string& text) {
     ModalRequest request;
     request.kind = ModalKind::MessageBox;
-    request.what = "help box \"" + text + "\"";
+    request.what = "box \"" + title + "\": \"" + text + "\"";
     request.owner = owner;
-    request.title = "Help";
+    request.title = title;
     request.text = text;
     request.flags = MB_OK | MB_ICONEXCLAMATION;
     ModalAnswer answer;
     AnswerBox(request, &answer);
 }
+
+void ShowHelpBoxLive(HWND owner, const std::string& text) { ShowNoticeBoxLive(owner, "Help", text); }
 
 bool AnswerModalLive(const ModalRequest& request, ModalAnswer* answer) {
     if (!answer || LayerResetting()) return false;

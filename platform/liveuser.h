@@ -47,6 +47,9 @@ HWND OpenMinimizedBar(HWND window, int slot);
 // The help engine's box for help that cannot be shown: "Help" with the text
 // and OK, over the window that asked (centred on it, as every live window).
 void ShowHelpBoxLive(HWND owner, const std::string& text);
+// A box that tells the user something (TellUser): the title and text with
+// OK, over the owner.
+void ShowNoticeBoxLive(HWND owner, const std::string& title, const std::string& text);
 
 // Saves the ended pages of every print job that has ended and is not in
 // `saved` into `folder` (made when missing) as "job<id>-page<n>.png" (n from

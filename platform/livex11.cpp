@@ -406,6 +406,15 @@ bool Key(XKeyEvent& e, bool press) {
     XLookupString(&e, text, sizeof text, &typed, nullptr);
     LiveKey key;
     if (!LiveKeyOf(base, typed, &key)) return false;
+    if (!key.packet.empty()) {
+        // One press a byte, on the key's press (its release types nothing).
+        if (!press) return false;
+        for (char c : key.packet) {
+            QueueKey(winstate::PacketKey(static_cast<unsigned char>(c)), true);
+            QueueKey(winstate::PacketKey(static_cast<unsigned char>(c)), false);
+        }
+        return true;
+    }
     const bool shiftDown = winstate::KeyDown(VK_SHIFT);
     if (press && key.byCharacter && key.shift != shiftDown) {
         // The character needs another Shift than is held here: the whole press, with it.
@@ -626,6 +635,15 @@ void HelpUnavailable(HWND owner, const std::string& text) {
     if (!g.lost) ShowHelpBoxLive(owner, text);
 }
 
+// What the program tells its user: a box of its own; after the display was
+// lost, a line on standard error.
+void TellUserLive(HWND owner, const std::string& title, const std::string& text) {
+    if (g.lost)
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    else
+        ShowNoticeBoxLive(owner, title, text);
+}
+
 Channel ChannelOf(unsigned long mask) {
     Channel c;
     c.shift = 0;
@@ -715,6 +733,7 @@ bool StartLiveDisplay(std::string* why) {
     hooks.printJobEnded = JobEnded;
     hooks.reportFault = Fault;
     hooks.helpUnavailable = HelpUnavailable;
+    hooks.tellUser = TellUserLive;
     hooks.moveWindow = MoveWindowLive;
     SetInteractionHooks(hooks);
     return true;
@@ -749,8 +768,31 @@ bool LiveKeyOf(unsigned long base, unsigned long typed, LiveKey* key) {
         key->vk = it->second;
         return true;
     }
-    // Another printable Latin-1 character: the key of ours that types it.
-    if (typed >= 0x21 && typed <= 0xFF && typed != 0x7F) {
+    // A character beyond ASCII: a Latin-1 keysym is its code point, a Unicode
+    // keysym carries it; typed as its UTF-8 bytes.
+    unsigned long code = typed >= 0xA0 && typed <= 0xFF ? typed
+                         : (typed & 0xFF000000ul) == 0x01000000ul ? typed & 0x00FFFFFFul
+                                                                  : 0;
+    if (code >= 0xA0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        std::string bytes;
+        if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (code >> 12));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (code >> 18));
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        }
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+        key->vk = VK_PACKET;
+        key->byCharacter = true;
+        key->packet = bytes;
+        return true;
+    }
+    // Another printable ASCII character: the key of ours that types it.
+    if (typed >= 0x21 && typed < 0x7F) {
         UINT vk = 0;
         bool shift = false;
         if (!winstate::CharToKey(static_cast<char>(typed), &vk, &shift)) return false;

@@ -22,14 +22,17 @@ bool LiveDisplayLost();
 // The key input an X key event gives: the virtual key of its keysym without
 // modifiers (`base`: letters, digits, Tab, Return, Escape, BackSpace, Delete,
 // the arrows, Home, End, Prior, Next, F1 to F12, Shift, Control, Alt), or for
-// another printable Latin-1 key the key of ours that types the character of
-// `typed` (the keysym with the event's modifiers), with the Shift it needs.
-// False for keys without a virtual key of ours (dead keys, input methods,
-// keysyms beyond Latin-1): they are ignored.
+// another printable ASCII key the key of ours that types the character of
+// `typed` (the keysym with the event's modifiers), with the Shift it needs;
+// a character beyond ASCII (a Latin-1 or Unicode keysym) is typed as the
+// bytes of its UTF-8 form (`packet`), as the scripted user types it. False
+// for keys without a character or a virtual key of ours (dead keys, input
+// methods): they are ignored.
 struct LiveKey {
     UINT vk = 0;
     bool byCharacter = false;  // the key stands for a character: `shift` says whether it needs Shift
     bool shift = false;
+    std::string packet;        // the bytes typed for a character beyond ASCII (vk is VK_PACKET)
 };
 bool LiveKeyOf(unsigned long base, unsigned long typed, LiveKey* key);
 

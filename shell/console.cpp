@@ -32,13 +32,18 @@ constexpr const char kUsage[] =
     "      a live window at the X display instead of a script\n"
     "  FERRIMO_RUNTIME_DIR=/path\n"
     "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
-    "      a second program using the same folder ends at once\n"
+    "      a second program using the same folder ends at once and says why\n"
+    "\n"
+    "One program works in a working folder at a time, whatever its runtime folder:\n"
+    "a second one on the same folder ends at once, before it reads or changes a\n"
+    "file there, and says why.\n"
     "\n"
     "Exit codes:\n"
     "  0  the program ended (also after a start-up error box)\n"
     "  1  the live window had no X display, or lost it\n"
     "  2  no script file, or the script could not be read or did not run as written\n"
-    "     (what went wrong and the open windows are printed to standard error)\n";
+    "     (what went wrong and the open windows are printed to standard error), or\n"
+    "     another Ferrimo works in the same working folder\n";
 
 // A box on one line: its line ends become blanks.
 void PrintBox(const MessageBoxRecord& box) {
@@ -49,10 +54,20 @@ void PrintBox(const MessageBoxRecord& box) {
     std::fflush(stdout);
 }
 
+// A log line on lines of its own, each with the prefix (the dump of an entry
+// not imported spans several).
 void PrintLogLine(const char* line) {
     std::string text = line ? line : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::printf("[log] %s\n", text.c_str());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty() && part.back() == '\r') part.pop_back();
+        std::printf("[log] %s\n", part.c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
     std::fflush(stdout);
 }
 

@@ -197,7 +197,10 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
 
     uint32_t v1Count = 0;
     UniqueFile v1(OpenV1Instruments(&v1Count));
-    if (!v1) return kImportNoV1File;
+    // A missing file ends the import without a word; one that exists but
+    // cannot be read is an error of the import.
+    if (!v1)
+        return LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin")) ? kImportIncomplete : kImportNoV1File;
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
@@ -214,7 +217,14 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
     auto source = std::make_unique<V1InstrumentRecord>();
     auto record = std::make_unique<InstrumentRecord>();
     for (uint32_t i = 0; i < v1Count; ++i) {
-        if (!ReadV1Instrument(v1.get(), source.get(), i)) continue;
+        if (!ReadV1Instrument(v1.get(), source.get(), i)) {
+            // Not counted, as a record that is not there; but the file lacks
+            // a record it counts (the table could not list it), and the box
+            // says so.
+            WriteImportLog("Instrument: error reading V1.x instrument -> %u of %u (not imported)\n", i, v1Count);
+            ++count.errors;
+            continue;
+        }
         if (i >= static_cast<uint32_t>(checkCount > 0 ? checkCount : 0) || checks[i] == 0) continue;
 
         // The name as it will be stored: at most 31 characters.
@@ -233,6 +243,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
         } else {
             WriteImportLog("Instrument: error adding new instrument -> %s\n", name);
             ++count.skipped;
+            ++count.errors;
         }
     }
     return kImportCompleted;

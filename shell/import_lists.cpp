@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr const char kArea[] = "Observing List";
+
 // The log line of an object left out, by the status of its conversion; all
 // of them take the list's name, the object's place and the list's count.
 const char* SkippedObjectLine(int status) {
@@ -72,8 +74,11 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
     uint16_t listed = 0;
     UniqueFile v1(OpenV1List(position, &listed));
     if (!v1) {
-        WriteImportLog("Observing List: Warning: unable to open V1.x observing list -> %s (%d)\n",
-                       BuildV1ListFileName(position).c_str(), position);
+        const std::string path = BuildV1ListFileName(position);
+        WriteImportLog("Observing List: Warning: unable to open V1.x observing list -> %s (%d)\n", path.c_str(),
+                       position);
+        // A list file that is there but cannot be read is an error of the import.
+        if (LogV1FileTrouble(kArea, path)) ++count.errors;
         return kNextList;
     }
     if (!SkipV1ListHeader(v1.get())) {
@@ -120,9 +125,11 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         if (!IsImportedType(object.objectType)) continue;
         ObjectRecord record;
         const int status = ConvertV1Object(object, context, &record);
+        LogV1StarIndexTrouble(kArea);
         if (status != kImportObjectReady) {
             WriteSkippedObjectLine(status, name, j, m);
             ++count.objectsSkipped;
+            if (LogV1ObjectFileTrouble(kArea, status)) ++count.errors;
             continue;
         }
         if (!WriteListEntry(list.file, &record, &list.written)) {
@@ -150,6 +157,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
     UniqueFile index(OpenV1ListIndex(&positions));
     if (!index) {
         WriteImportLog("Observing List: Unable to open V1.x observing list index\n");
+        LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
         return kImportIncomplete;
     }
     if (!RewindV1ListIndex(index.get())) {
@@ -161,6 +169,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
         if (std::fread(&entry, sizeof entry, 1, index.get()) != 1) {
             WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
                            static_cast<int>(positions));
+            LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
             return kImportIncomplete;
         }
         if (i >= checkCount || checks[i] == 0) continue;
@@ -176,16 +185,28 @@ void FillObservingListTable(HWND dialog) {
     HWND table = ResetListTable(dialog, "Observing List\tObjects");
     uint16_t count = 0;
     UniqueFile index(OpenV1ListIndex(&count));
-    if (!index) return;
+    if (!index) {
+        if (LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"))) NoteListTableTrouble();
+        return;
+    }
     std::vector<int> listed;
     char name[sizeof(V1ListIndexEntry::name) + 1];
     for (;;) {
         const int next = NextV1ListEntry(index.get(), count, name);
+        if (next < 0) {
+            // The index ends before its count: the lists after it are not shown.
+            LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
+            NoteListTableTrouble();
+        }
         if (next <= 0) break;
         const int position = next - 1;
         uint16_t objects = 0;
         UniqueFile list(OpenV1List(position, &objects));
-        if (!list) continue;
+        if (!list) {
+            // A list that is not there is not shown; one that cannot be read is logged.
+            if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) NoteListTableTrouble();
+            continue;
+        }
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, "%s\t%4d", name, static_cast<int>(objects));
         const int row = AddListRow(table, text, static_cast<uint32_t>(position));
@@ -215,6 +236,7 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     // The site and time of every designation look-up of the run, first.
     ImportLookupContext context;
     BuildImportLookupContext(&context);
+    BeginV1ObjectRun();
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};

@@ -25,7 +25,9 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
 
     uint16_t v1Count = 0;
     UniqueFile v1(OpenV1Locations(&v1Count));
-    if (!v1) return kImportNoV1File;
+    // A missing file ends the import without a word; one that exists but
+    // cannot be read is an error of the import.
+    if (!v1) return LogV1FileTrouble("Location", BuildV1FilePath("loc.bin")) ? kImportIncomplete : kImportNoV1File;
 
     uint16_t storeCount = 0;
     UniqueStoreFile store(OpenLocationStore(&storeCount));
@@ -74,6 +76,7 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
         } else {
             WriteImportLog("Location: error adding new location\n");
             ++count.skipped;
+            ++count.errors;
         }
     }
     return kImportCompleted;

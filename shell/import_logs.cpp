@@ -9,6 +9,7 @@
 #include "astro/anglefmt.h"
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
+#include "catalogs/access.h"
 #include "files/fields.h"
 #include "files/storefile.h"
 #include "finder/names.h"
@@ -35,19 +36,23 @@ constexpr double kPi = 3.14159265358979323846;
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
 int WalkClass(int c, const V1LogWalk& walk) {
-    UniqueFile index(PlatformFopen(BuildV1LogClassIndexName(c).c_str(), "rb"));
+    const std::string path = BuildV1LogClassIndexName(c);
+    UniqueFile index(PlatformFopen(path.c_str(), "rb"));
     if (!index) {
         WriteImportLog("Logs: error opening index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     uint32_t count = 0;
     uint32_t chains = 0;
     if (std::fread(&count, sizeof count, 1, index.get()) != 1) {
         WriteImportLog("Logs: error reading count in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     if (std::fread(&chains, sizeof chains, 1, index.get()) != 1) {
         WriteImportLog("Logs: error reading num in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
         return 0;
     }
     if (chains == 0) {
@@ -65,6 +70,7 @@ int WalkClass(int c, const V1LogWalk& walk) {
         uint32_t chain[2];
         if (std::fread(chain, sizeof chain, 1, index.get()) != 1) {
             WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
+            LogV1FileTrouble("Logs", path);
             return 0;
         }
         visited.clear();
@@ -75,7 +81,7 @@ int WalkClass(int c, const V1LogWalk& walk) {
             std::string text;
             const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
             if (next == 0) {
-                if (walk.unreadable) walk.unreadable(c);
+                if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
                 break;
             }
             if (walk.entry && !walk.entry(c, header, text)) return 0;
@@ -128,7 +134,15 @@ struct LogImportRun {
         LocationRecord site = h.site;
         if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
         LocationExtra extra{};
-        FindStoredLocation(&site, &extra);
+        // The stored site of that name, when there is one. A store that does
+        // not open cannot tell: the entry would be filed with another extra
+        // than its site's, so the import stops as for the observers.
+        bool opened = false;
+        FindStoredLocation(&site, &extra, &opened);
+        if (!opened) {
+            WriteImportLog("Log: unable to open location database\n");
+            return 0;
+        }
 
         // Time of the entry at its site.
         TimeContext time;
@@ -220,9 +234,11 @@ struct LogImportRun {
         context.time = time;
         ObjectRecord object;
         const int status = ConvertV1Object(h.object, &context, &object);
+        LogV1StarIndexTrouble("Log");
         const uint32_t objectId = object.objectId;
         if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
             WriteImportLog("%s", ObjectFailureLine(status));
+            if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
             Skip(h, time, text);
             return 1;
         }
@@ -237,7 +253,10 @@ struct LogImportRun {
         // An empty 1.x description is stored as none: no description bytes.
         if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1) {
             WriteImportLog("Log: error adding log entry\n");
+            const std::string table = CatalogTableTrouble();
+            if (!table.empty()) WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
             LogSkippedEntry(h, time, text);
+            ++count.errors;
             return 1;
         }
         ++count.imported;
@@ -272,12 +291,14 @@ double CheckedLogJulianDay(double julianDay, double now) {
 
 // ---- The import ----
 
-int FindStoredLocation(LocationRecord* site, LocationExtra* extra) {
+int FindStoredLocation(LocationRecord* site, LocationExtra* extra, bool* opened) {
+    if (opened) *opened = false;
     if (!site || !extra) return 0;
     std::memset(extra, 0, sizeof *extra);
     uint16_t count = 0;
     UniqueStoreFile store(OpenLocationStore(&count));
     if (!store) return 0;
+    if (opened) *opened = true;
     // The look-up clears what it is given: it works on a copy, and only a
     // match goes back to the caller.
     LocationRecord query = *site;
@@ -330,6 +351,7 @@ int ImportV1LogsCore(ImportCounters* counters) {
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
     LogImportRun run{count, PresentJulianDay()};
+    BeginV1ObjectRun();
 
     V1LogWalk walk;
     walk.classStart = [](int c, uint32_t entries, uint32_t chains) {
@@ -339,7 +361,11 @@ int ImportV1LogsCore(ImportCounters* counters) {
         WriteImportLog("Log: %d for sc %d\n", run.perClass, c);
         run.perClass = 0;
     };
-    walk.unreadable = [](int c) { WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0); };
+    walk.unreadable = [&count](int c, int32_t id) {
+        WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
+        // An entry file that is there but cannot be read is an error.
+        if (LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader))) ++count.errors;
+    };
     walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
 
     // The record, summary and index files that the import creates are synced
@@ -354,13 +380,17 @@ int ImportV1LogsCore(ImportCounters* counters) {
 }
 
 std::string FormatLogImportResult(int completed, const ImportCounters& counters) {
-    if (!completed) return FormatImportResult(completed, counters);
+    if (completed != kImportCompleted) return FormatImportResult(completed, counters);
+    // A walk that met errors begins with the same error line as the other
+    // tabs, which already sends the user to the log.
+    const std::string prefix = ImportErrorPrefix(completed, counters);
+    const bool seeTheLog = prefix.empty() && ImportLogKept();
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "%d log entries imported of %d (%d skipped).\r\nSee the ferrimo.log file for details.\r\n"
+    std::snprintf(text, sizeof text, "%d log entries imported of %d (%d skipped).\r\n%s"
                   "Note: duplicate logs are not imported twice.\n",
-                  counters.imported, counters.total, counters.skipped);
-    return text;
+                  counters.imported, counters.total, counters.skipped,
+                  seeTheLog ? "See the ferrimo.log file for details.\r\n" : "");
+    return prefix + text;
 }
 
 int ImportV1Logs(HWND /*logDialog*/) {

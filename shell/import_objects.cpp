@@ -14,6 +14,7 @@
 #include "finder/names.h"
 #include "finder/parse_designation.h"
 #include "platform/kernel/fileio.h"
+#include "shell/importlog.h"
 #include "shell/v1readers.h"
 
 namespace {
@@ -166,6 +167,39 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     SetUserObject(record, type, flags);
     if (status == kImportObjectReady && record->objectId == kNoObjectId) return kImportObjectUnresolved;
     return status;
+}
+
+namespace {
+bool g_starIndexTroubleLogged = false;
+}  // namespace
+
+void BeginV1ObjectRun() {
+    g_starIndexTroubleLogged = false;
+    TakeV1StarIndexTrouble();
+}
+
+void LogV1StarIndexTrouble(const char* area) {
+    const std::string trouble = TakeV1StarIndexTrouble();
+    if (trouble.empty() || g_starIndexTroubleLogged) return;
+    g_starIndexTroubleLogged = true;
+    WriteImportLog("%s: Warning: cannot make %s; the user stars are read from stellar.bin instead\n", area,
+                   trouble.c_str());
+}
+
+bool IsUserStoreFailure(int status) {
+    return status == kImportObjectNoStarStore || status == kImportObjectNoCometStore ||
+           status == kImportObjectNoMinorPlanetStore;
+}
+
+int LogV1ObjectFileTrouble(const char* area, int status) {
+    const char* file = nullptr;
+    switch (status) {
+        case kImportObjectNoV1Stars: file = "stellar.bin"; break;
+        case kImportObjectNoV1Comets: file = "comet.bin"; break;
+        case kImportObjectNoV1MinorPlanets: file = "mp.bin"; break;
+        default: return 0;
+    }
+    return LogV1FileTrouble(area, BuildV1FilePath(file));
 }
 
 void CometRecordFromV1(const V1CometRecord& v1, CometRecord* out) {

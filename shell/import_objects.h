@@ -60,6 +60,27 @@ enum ImportObjectStatus {
 // name up without a site and a time.
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record);
 
+// Starts the object conversions of one import run (the notes below are
+// written once per run).
+void BeginV1ObjectRun();
+// When a user-star lookup could not build the PID index "us_pid.bin" in the
+// 1.x folder (a read-only folder, a full disk), writes once per run
+// "<area>: Warning: cannot make <path> (<reason>); the user stars are read
+// from stellar.bin instead\n".
+void LogV1StarIndexTrouble(const char* area);
+
+// Whether the status is a failure of a user store ("user/stellar.bin",
+// "user/comet.bin", "user/mp.bin" does not open): an error of the import,
+// not a skip.
+bool IsUserStoreFailure(int status);
+
+// For a status of a 1.x file that does not open (kImportObjectNoV1Stars,
+// ...NoV1Comets, ...NoV1MinorPlanets): when that file exists but cannot be
+// read, writes the reason to the import log under the area ("Log",
+// "Observing List") and returns 1 (an error of the import, not a skip); 0
+// for a file that is not there and for every other status.
+int LogV1ObjectFileTrouble(const char* area, int status);
+
 // The CometRecord of a 1.x comet element set: all 130 bytes zero, then the
 // periodic number, type letter, name (at most 28 characters), the ten bytes
 // of the designation (byte 42 stays 0), the comet id, the perihelion time,

@@ -3,30 +3,38 @@
 #include <cstdio>
 
 #include "platform/win.h"
+#include "shell/importlog.h"
 #include "shell/winmain.h"
 
 namespace {
 
-constexpr const char kErrorPrefix[] = "An error occurred during import. See the ferrimo.log file for details.\r\n";
-
-std::string WithErrorPrefix(int completed, const char* line) {
-    return completed ? std::string(line) : std::string(kErrorPrefix) + line;
-}
+constexpr const char kErrorLine[] = "An error occurred during import.";
+constexpr const char kSeeTheLog[] = " See the ferrimo.log file for details.";
 
 }  // namespace
+
+int ImportEndedWell(int completed, const ImportCounters& counters) {
+    return completed == kImportCompleted && counters.errors == 0 ? 1 : 0;
+}
+
+std::string ImportErrorPrefix(int completed, const ImportCounters& counters) {
+    if (ImportEndedWell(completed, counters)) return {};
+    // The user is sent to the log only while it keeps what the import wrote.
+    return std::string(kErrorLine) + (ImportLogKept() ? kSeeTheLog : "") + "\r\n";
+}
 
 std::string FormatImportResult(int completed, const ImportCounters& counters) {
     char line[96];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d skipped", counters.imported, counters.total,
                   counters.skipped);
-    return WithErrorPrefix(completed, line);
+    return ImportErrorPrefix(completed, counters) + line;
 }
 
 std::string FormatListImportResult(int completed, const ImportCounters& counters) {
     char line[128];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d lists skipped, %d objects skipped", counters.imported,
                   counters.total, counters.skipped, counters.objectsSkipped);
-    return WithErrorPrefix(completed, line);
+    return ImportErrorPrefix(completed, counters) + line;
 }
 
 void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format) {

@@ -1,7 +1,8 @@
 // What every import worker counts and the one box that ends each import run:
 // "Imported %d of %d, %d skipped" (the observing lists count their skipped
-// objects too), after an incomplete walk with the pointer to the log in
-// front, owned by the main window and titled "Ferrimo Message".
+// objects too), after an incomplete walk or an error with the error line and
+// the pointer to the log in front, owned by the main window and titled
+// "Ferrimo Message".
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@ struct ImportCounters {
     int total = 0;
     int skipped = 0;
     int objectsSkipped = 0;  // the observing lists' objects that were left out
+    // Errors that did not end the walk (an entry the log store refused, a
+    // 1.x file that exists but cannot be read): the box takes the error form.
+    int errors = 0;
 };
 
 // How a worker's core ended: without its 1.x file (no box is shown), with the
@@ -23,6 +27,13 @@ enum ImportOutcome {
 
 inline constexpr const char kImportResultTitle[] = "Ferrimo Message";
 
+// 1 when the walk completed without an error, so the box takes its plain
+// form; else 0.
+int ImportEndedWell(int completed, const ImportCounters& counters);
+// The error line the box then begins with ("An error occurred during import.
+// See the ferrimo.log file for details." and a line end; the pointer to the
+// log only while the log keeps what the import wrote), or "" when it ended well.
+std::string ImportErrorPrefix(int completed, const ImportCounters& counters);
 // The text of the result box: "Imported %d of %d, %d skipped".
 std::string FormatImportResult(int completed, const ImportCounters& counters);
 // The text of the observing lists' result box: "Imported %d of %d, %d lists

@@ -9,6 +9,7 @@
 #include "shell/import_instruments.h"
 #include "shell/import_lists.h"
 #include "shell/import_locations.h"
+#include "shell/importlog.h"
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
 
@@ -32,6 +33,9 @@ constexpr TabImport kTabImports[] = {
     {2, ImportV1ObservingListsCore, FormatListImportResult},
 };
 
+// Whether the table last filled misses entries of an unreadable 1.x file.
+bool g_tableTrouble = false;
+
 const TabImport* ImportOfTab(int tab) {
     for (const TabImport& entry : kTabImports)
         if (entry.tab == tab) return &entry;
@@ -53,7 +57,12 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*
     return FALSE;
 }
 
+void NoteListTableTrouble() { g_tableTrouble = true; }
+
+int ListTableTrouble() { return g_tableTrouble ? 1 : 0; }
+
 HWND ResetListTable(HWND dialog, const char* titles) {
+    g_tableTrouble = false;
     HWND table = GetDlgItem(dialog, kListTableId);
     SetWindowTextA(table, titles);
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
@@ -71,13 +80,21 @@ void FillLocationTable(HWND dialog) {
     HWND table = ResetListTable(dialog, "Observing Location");
     uint16_t count = 0;
     UniqueFile file(OpenV1Locations(&count));
-    if (!file) return;
+    if (!file) {
+        if (LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"))) NoteListTableTrouble();
+        return;
+    }
     // Entries after the count are stale records of deleted sites.
     int rows = 0;
+    int n = 0;
     char name[33];
-    for (int n = 0; n < count && ReadV1Location(file.get(), name); ++n)
+    for (; n < count && ReadV1Location(file.get(), name); ++n)
         if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) ++rows;
     file.reset();
+    if (n < count) {
+        WriteImportLog("Location: error reading V1.x location database -> %d of %d\n", n, static_cast<int>(count));
+        NoteListTableTrouble();
+    }
     CheckAll(table, rows);
 }
 
@@ -85,11 +102,19 @@ void FillInstrumentTable(HWND dialog) {
     HWND table = ResetListTable(dialog, "Instrument\tType");
     uint32_t count = 0;
     UniqueFile file(OpenV1Instruments(&count));
-    if (!file) return;
+    if (!file) {
+        if (LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"))) NoteListTableTrouble();
+        return;
+    }
     auto record = std::make_unique<V1InstrumentRecord>();
     int rows = 0;
+    uint32_t unread = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadV1Instrument(file.get(), record.get(), i)) continue;
+        if (!ReadV1Instrument(file.get(), record.get(), i)) {
+            if (unread++ == 0)
+                WriteImportLog("Instrument: error reading V1.x instrument database -> %u of %u\n", i, count);
+            continue;
+        }
         char name[sizeof record->name + 1];
         CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
@@ -97,6 +122,7 @@ void FillInstrumentTable(HWND dialog) {
         if (AddListRow(table, text, i) >= 0) ++rows;
     }
     file.reset();
+    if (unread > 0) NoteListTableTrouble();
     CheckAll(table, rows);
 }
 
@@ -120,6 +146,8 @@ int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format) {
     ImportCounters counters;
     const int outcome = core(checks, checkCount, &counters);
     if (outcome == kImportNoV1File) return 0;
+    // Entries that the table could not list are not imported: an error.
+    if (g_tableTrouble) ++counters.errors;
     ShowImportResult(outcome, counters, format);
     return outcome;
 }

@@ -15,16 +15,26 @@ constexpr int kImportCheckedId = 101;
 INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Sets the titles of the dialog's Table and removes its rows; the Table.
+// The table counts as whole again.
 HWND ResetListTable(HWND dialog, const char* titles);
+// The table being filled misses entries of a 1.x file that exists but could
+// not be read (the filler logged why): the next import of the tab ends with
+// the error form of its box.
+void NoteListTableTrouble();
+// Whether the table last filled misses such entries.
+int ListTableTrouble();
 // Adds a row carrying the 1.x record index as its item data: the row the
 // sorted Table put it at, or -1 when the Table refused it.
 int AddListRow(HWND table, const char* text, uint32_t recordIndex);
 
 // Lists the 1.x sites ("Observing Location"): one row per counted entry of
-// "loc.bin", item data its record index; all checked.
+// "loc.bin", item data its record index; all checked. A "loc.bin" that
+// exists but cannot be read, or ends before its count, is logged.
 void FillLocationTable(HWND dialog);
 // Lists the 1.x instruments ("Instrument\tType"): one row per readable
 // counted record, "<name>\tTelescope" or "<name>\tBinoculars"; all checked.
+// An "instr.bin" that exists but cannot be read, or whose counted records
+// cannot all be read, is logged.
 void FillInstrumentTable(HWND dialog);
 
 // The check array of the dialog's Table and its length: an empty array (not
@@ -37,5 +47,6 @@ void GetListChecks(HWND dialog, const uint8_t** checks, int* count);
 using ListImportCore = int (*)(const uint8_t* checks, int checkCount, ImportCounters* counters);
 // Runs an import from the dialog's Table: takes its checks, runs the core and
 // shows the result box with the import's text (none when the 1.x file is
-// missing). The core's outcome, 0 without the 1.x file.
+// missing); a table that misses entries gives the error form. The core's
+// outcome, 0 without the 1.x file.
 int RunListImport(HWND dialog, ListImportCore core, ImportResultFormat format = FormatImportResult);

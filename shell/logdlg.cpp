@@ -17,6 +17,8 @@
 #include "shell/import_instruments.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
+#include "shell/importresult.h"
+#include "shell/v1readers.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
 #include "stores/observers.h"
@@ -334,11 +336,20 @@ int AddObserverToStore(const ObserverRecord* observer) {
 
 // ---- The scan ----
 
+std::string ScanErrorText() {
+    std::string text = ImportErrorPrefix(kImportIncomplete, ImportCounters{});
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames local;
     V1LogScanNames& found = names ? *names : local;
     V1LogWalk walk;
     walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
+    // An entry that is not there ends its chain without a word; one that is
+    // there but cannot be read is logged (the import will meet it too).
+    walk.unreadable = [](int c, int32_t id) { LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader)); };
     return WalkV1Logs(walk);
 }
 
@@ -358,7 +369,12 @@ int ScanV1Logs(HWND logDialog) {
             if (!HasExactRow(box, name))
                 SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
-    if (whole) MessageBoxA(logDialog, kScanText, kScanTitle, MB_OK);
+    // A scan that stopped on an error says so, as an import does: the lists
+    // may lack names, and "Import" stays off.
+    if (whole)
+        MessageBoxA(logDialog, kScanText, kScanTitle, MB_OK);
+    else
+        MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
     g_scanWhole = whole != 0;
     UpdateLogImportButton(logDialog);
     return whole;

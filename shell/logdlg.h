@@ -85,9 +85,15 @@ struct V1LogScanNames {
 // classes were scanned, 0 when an error stopped the scan (its line is in the
 // import log; names holds what was found up to there).
 int ScanV1LogsCore(V1LogScanNames* names);
+// The text of the box after a scan that stopped on an error: the imports'
+// error line ("An error occurred during import. See the ferrimo.log file for
+// details.", without the pointer while the log cannot be written).
+std::string ScanErrorText();
 // The scan of the Logs tab: disables "Import", runs the core, adds each name
 // to its list (unless a row of exactly that text is there), shows the
-// explanation box after a whole scan, and sets "Import". 1 or 0 as the core.
+// explanation box after a whole scan and the imports' error line (titled
+// "Noctivue 2 Log Import") after one that stopped, and sets "Import". 1 or
+// 0 as the core.
 int ScanV1Logs(HWND logDialog);
 
 // ---- The dialogs ----

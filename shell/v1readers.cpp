@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,7 +15,7 @@
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
-#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 #include "shell/winmain.h"
 #include "stores/locations.h"
 
@@ -133,18 +134,32 @@ const FixedStoreLayout kV1StarLayout = {
     offsetof(SupplementalStarRecord, id), offsetof(SupplementalStarRecord, name), 65535, 0, nullptr,
 };
 
+// Why the last "us_pid.bin" could not be made, until it is taken.
+std::string g_starIndexTrouble;
+
+void NoteStarIndexTrouble(const std::string& path, int error) {
+    g_starIndexTrouble = path + " (" + std::strerror(error ? error : EIO) + ")";
+}
+
 // Writes a new "us_pid.bin" through a temporary file that takes its name only
 // when it is whole; the file is left open at offset 0. Null (and no file
-// left) on failure.
+// left) on failure, with the reason noted.
 FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
     StoreReplacement replacement;
+    errno = 0;
     FILE* file = StoreBeginReplace(&replacement, path.c_str());
-    if (!file) return nullptr;
+    if (!file) {
+        NoteStarIndexTrouble(path, errno);
+        return nullptr;
+    }
     if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
+        NoteStarIndexTrouble(path, errno);
         StoreAbortReplace(&replacement);
         return nullptr;
     }
+    errno = 0;
     file = StoreCommitReplaceOpen(&replacement);
+    if (!file) NoteStarIndexTrouble(path, errno);
     if (file && !SeekTo(file, 0)) {
         std::fclose(file);
         StoreRemove(path.c_str());
@@ -393,4 +408,35 @@ uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header,
         }
     }
     return stored.nextId;
+}
+
+// ---- What went wrong ----
+
+std::string TakeV1StarIndexTrouble() {
+    std::string trouble;
+    trouble.swap(g_starIndexTrouble);
+    return trouble;
+}
+
+std::string BuildV1FilePath(const std::string& name) { return V1Path(name); }
+
+std::string V1FileTrouble(const std::string& path, int64_t needed) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return "it is a folder";
+    }
+    errno = 0;
+    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    if (!file) {
+        // Gone since the reader tried: missing after all.
+        if (errno == ENOENT) return {};
+        return std::strerror(errno ? errno : EIO);
+    }
+    const int64_t length = fseeko(file.get(), 0, SEEK_END) == 0 ? static_cast<int64_t>(ftello(file.get())) : -1;
+    if (length < 0) return std::strerror(errno ? errno : EIO);
+    if (length >= needed) return {};
+    return "it ends after " + std::to_string(length) + " bytes";
 }

@@ -119,3 +119,19 @@ std::string BuildV1LogEntryFileName(int logClass, int32_t entryId);
 // or 0 when the entry cannot be read; a next-entry field of 0 reads like a
 // failure.
 uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text);
+
+// ---- What went wrong ----
+
+// "<V1Folder>/<name>": the path of a 1.x file.
+std::string BuildV1FilePath(const std::string& name);
+// Why a 1.x file that a reader could not open or read is of no use, for the
+// import log: "" when the file does not exist (a missing 1.x file is not an
+// error), else the reason: the system's ("Permission denied"), "it is a
+// folder", or "it ends after N bytes" for a file that opens but is cut short
+// (one that holds at least `needed` bytes is readable after all: "").
+std::string V1FileTrouble(const std::string& path, int64_t needed = INT64_MAX);
+// The user-star PID index that a lookup could not build ("<path>
+// (<reason>)"), once: the text is cleared by the call. "" when every build
+// since the last call worked (or none was needed). The lookups then read
+// "stellar.bin" through instead.
+std::string TakeV1StarIndexTrouble();

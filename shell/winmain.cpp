@@ -3,6 +3,7 @@
 #include "shell/winmain.h"
 
 #include <cstring>
+#include <string>
 
 #include "astro/ephemdata.h"
 #include "controls/caldate.h"
@@ -14,6 +15,7 @@
 #include "events/satellites.h"
 #include "files/modulepath.h"
 #include "files/storechange.h"
+#include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
 #include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
@@ -86,6 +88,20 @@ ATOM RegisterMainClass(HINSTANCE instance) {
     return 0;
 }
 
+// The working folder's lock, held from the start until WinMain returns.
+struct FolderLock {
+    HANDLE handle = nullptr;
+    ~FolderLock() {
+        if (handle) CloseHandle(handle);
+    }
+};
+
+std::string WorkingFolderName() {
+    char folder[4096];
+    const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+    return n > 0 && n < sizeof folder ? std::string(folder) : std::string("the working folder");
+}
+
 // The tables loaded at start-up, freed in this order.
 void FreeStartupTables() {
     FreeEphemerisData();
@@ -109,8 +125,24 @@ int RunMessageLoop() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // 1. One instance at a time; the mutex is held until the process ends.
+    // The second one ends at once without a window, and says why.
     CreateMutexA(nullptr, TRUE, kAppMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        TellProgramEnding(std::string("ferrimo: another Ferrimo is running (its single-instance lock is held in ") +
+                          GetKernelRuntimeFolder() + "); this one ends");
+        return 0;
+    }
+    // One program per working folder, also for programs with other runtime
+    // folders: the second ends before it reads or changes a file of the
+    // folder (a journal that the first is writing among them). A folder that
+    // cannot be locked for another reason is worked in without the lock.
+    FolderLock folderLock;
+    folderLock.handle = LockFolder(".");
+    if (!folderLock.handle && GetLastError() == ERROR_LOCK_VIOLATION) {
+        TellProgramEnding("ferrimo: another Ferrimo is working in the folder " + WorkingFolderName() +
+                          "; this one ends before it reads or changes the folder's files");
+        return kFolderInUseExitCode;
+    }
 
     // 2. The main window class.
     AppInstance = instance;

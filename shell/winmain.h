@@ -26,6 +26,10 @@ extern HWND TabChild;
 // The name of the single-instance mutex and of the main window class.
 inline constexpr const char kAppMutexName[] = "Ferrimo";
 
+// WinMain's result when another program works in the same working folder
+// (it ends before it reads or writes any of the folder's files).
+inline constexpr int kFolderInUseExitCode = 2;
+
 // Sets V1Folder from a text, cut to kV1FolderSize - 1 characters (null: empty).
 void SetV1Folder(const char* folder);
 

@@ -1,10 +1,13 @@
 #include "stores/logstore.h"
 
+#include "catalogs/access.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "astro/stringutil.h"
+#include "catalogs/access.h"
 #include "catalogs/supplemental.h"
 #include "files/binsearch.h"
 #include "files/fields.h"
@@ -326,8 +329,12 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     StoreChange change;
     if (!change.Begun()) return -1;
     // 3: the working object at that time (its constellation among others).
+    // A catalog table that is there but cannot be read would file the entry
+    // under facets that are not its own (constellation 255): the add fails.
     ObjectRecord obj;
+    ClearCatalogTableTrouble();
     MakeLogWorkingObject(rec, &time, &obj);
+    if (!CatalogTableTrouble().empty()) return -1;
     // 4, 5: whether it, or its alias, has entries.
     int hasLogs = 0;
     {

@@ -178,7 +178,9 @@ int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, cons
 // serial; the serial of an equal entry already stored, with nothing written;
 // or -1 on failure, with "user/log" as it was (after a crash, once the next
 // start rolled the change back). The record may be refiled under the
-// object's alias (type and id replaced), and its length is set.
+// object's alias (type and id replaced), and its length is set. A catalog
+// table that exists but does not open while the object's facets are worked
+// out (CatalogTableTrouble) fails the add before anything is written.
 int64_t AddLogEntry(LogEntryRecord* rec, const char* description);
 
 // ---- Pid lists ----

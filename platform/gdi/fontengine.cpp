@@ -131,6 +131,12 @@ struct Glyph {
     int width = 0;          // design columns
     uint16_t rows[9] = {};  // bit c set = ink in column c
     bool present = false;
+    // The order in which the columns take the pixels left over when the glyph
+    // is drawn wider than its columns at the font's stroke: first the columns
+    // that carry no upright stroke (gaps, and the ends of bars; `free` of
+    // them), so that every stroke stays as wide as the font's.
+    uint8_t widenOrder[16] = {};
+    int free = 0;
 };
 
 struct GlyphTable {
@@ -155,7 +161,30 @@ struct GlyphTable {
             ++c;
         }
         out.width = std::max(w, c);
+        SetWidenOrder(out);
         return out;
+    }
+    // A column's part in the upright strokes: the rows where it is ink with
+    // no ink beside it but ink above or below (a diagonal's steps are not
+    // upright). Columns with fewer go first; of equals, the one nearer the
+    // middle, then the right one.
+    static void SetWidenOrder(Glyph& g) {
+        const int n = std::min(g.width, 16);
+        int upright[16] = {};
+        for (int c = 0; c < n; ++c)
+            for (int r = 0; r < 9; ++r) {
+                auto ink = [&](int row, int column) {
+                    return row >= 0 && row < 9 && column >= 0 && column < n && ((g.rows[row] >> column) & 1);
+                };
+                if (ink(r, c) && !ink(r, c - 1) && !ink(r, c + 1) && (ink(r - 1, c) || ink(r + 1, c))) ++upright[c];
+            }
+        for (int i = 0; i < n; ++i) g.widenOrder[i] = static_cast<uint8_t>(i);
+        std::stable_sort(g.widenOrder, g.widenOrder + n, [&](uint8_t a, uint8_t b) {
+            if (upright[a] != upright[b]) return upright[a] < upright[b];
+            const int da = std::abs(2 * a - (n - 1)), db = std::abs(2 * b - (n - 1));
+            return da != db ? da < db : a > b;
+        });
+        g.free = static_cast<int>(std::count(upright, upright + n, 0));
     }
     const Glyph& of(unsigned char ch) const { return g[ch].present ? g[ch] : missing; }
 };
@@ -248,6 +277,34 @@ void Embolden(char* row, int width, int extra) {
         for (int k = 0; k < fill; ++k) row[p + k] = 1;
         p = end;
     }
+}
+
+// The design column each of a glyph's gw pixel columns shows. Drawn at least
+// as wide as designed, every column takes the font's stroke width (a design
+// column at the font's size, `stroke` pixels), and the pixels over go to the
+// columns that carry no upright stroke (or, in a glyph without such, to the
+// columns with the fewest): a stroke is as wide in "1" or "I" as in "n",
+// rather than doubled where the scaling happens to fall. Narrower than
+// designed, each pixel column takes the design column under its centre.
+void MapColumns(const Glyph& g, int gw, int stroke, std::vector<int>* columnOf) {
+    columnOf->assign(static_cast<size_t>(gw), 0);
+    const int w = std::max(1, g.width);
+    if (gw < w || w > 16) {
+        for (int px = 0; px < gw; ++px)
+            (*columnOf)[static_cast<size_t>(px)] = static_cast<int>((static_cast<int64_t>(2 * px + 1) * w) / (2 * gw));
+        return;
+    }
+    stroke = std::clamp(stroke, 1, gw / w);
+    int pixels[16];
+    for (int c = 0; c < w; ++c) pixels[c] = stroke;
+    int left = gw - stroke * w;
+    // What is over goes round the columns that may take it, a pixel each.
+    const int takers = g.free > 0 ? std::min(g.free, w) : w;
+    for (int k = 0; left > 0; k = (k + 1) % takers, --left) ++pixels[g.widenOrder[k]];
+    int px = 0;
+    for (int c = 0; c < w; ++c)
+        for (int k = 0; k < pixels[c] && px < gw; ++k) (*columnOf)[static_cast<size_t>(px++)] = c;
+    while (px < gw) (*columnOf)[static_cast<size_t>(px++)] = w - 1;
 }
 
 }  // namespace
@@ -348,6 +405,7 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
         if (t.ok(sx, sy)) t.bm->set(sx, sy, color);
     };
     std::vector<char> ink;
+    std::vector<int> columnOf;  // the design column of each pixel column
     int pen = x;
     for (int i = 0; i < count; ++i) {
         unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -365,6 +423,7 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
                 gx = pen;
             }
             ink.resize(static_cast<size_t>(gw + m.boldExtra));
+            MapColumns(g, gw, spacing, &columnOf);
             for (int py = top; py < baseline + descPx; ++py) {
                 // Each pixel row takes the design row a little below its
                 // centre, so that where a row repeats (a size between the
@@ -373,11 +432,7 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
                 int r = std::min(8, static_cast<int>((static_cast<int64_t>(py - top) * 9 + 5) / rowsPx));
                 if (!g.rows[r]) continue;
                 int slant = m.italic ? (baseline - py) / 4 : 0;
-                // Each pixel column takes the design column under its centre.
-                for (int px = 0; px < gw; ++px) {
-                    int c = static_cast<int>((static_cast<int64_t>(2 * px + 1) * g.width) / (2 * gw));
-                    ink[static_cast<size_t>(px)] = (g.rows[r] >> c) & 1;
-                }
+                for (int px = 0; px < gw; ++px) ink[static_cast<size_t>(px)] = (g.rows[r] >> columnOf[static_cast<size_t>(px)]) & 1;
                 std::fill(ink.begin() + gw, ink.begin() + gw + m.boldExtra, 0);
                 Embolden(ink.data(), gw + m.boldExtra, m.boldExtra);
                 for (int px = 0; px < gw + m.boldExtra; ++px)

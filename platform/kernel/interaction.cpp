@@ -46,6 +46,22 @@ void TellHelpUnavailable(HWND owner, const std::string& text) {
     if (!g_resetting && g_hooks.helpUnavailable) g_hooks.helpUnavailable(owner, text);
 }
 
+void TellUser(HWND owner, const std::string& title, const std::string& text) {
+    if (g_resetting) return;
+    if (g_hooks.tellUser) {
+        g_hooks.tellUser(owner, title, text);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+void TellProgramEnding(const std::string& why) {
+    if (g_hooks.programEnding)
+        g_hooks.programEnding(why);
+    else
+        std::fprintf(stderr, "%s\n", why.c_str());
+}
+
 bool PlayerMovesWindow(HWND hwnd, POINT screen) {
     return !g_resetting && g_hooks.moveWindow && g_hooks.moveWindow(hwnd, screen);
 }

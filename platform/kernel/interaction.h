@@ -85,10 +85,25 @@ struct InteractionHooks {
     // (a live display's window manager); false leaves the drag to the layer,
     // which moves the window with the pointer.
     bool (*moveWindow)(HWND hwnd, POINT screen) = nullptr;
+    // The program tells its user something that needs no answer (TellUser).
+    void (*tellUser)(HWND owner, const std::string& title, const std::string& text) = nullptr;
+    // The program ends before its windows for this reason (TellProgramEnding).
+    void (*programEnding)(const std::string& why) = nullptr;
     // ResetForTest: the player forgets its state.
     void (*reset)() = nullptr;
 };
 void SetInteractionHooks(const InteractionHooks& hooks);
+
+// --- For the program ----------------------------------------------------------
+
+// Something the user must be told that needs no answer and no step of a
+// script (the import log cannot be written, ...): a box over owner that a
+// person closes at a live display; headless, a line on standard error.
+void TellUser(HWND owner, const std::string& title, const std::string& text);
+// Why the program ends before it shows a window (another instance runs, ...):
+// a line on standard error, and the scripted user names it when steps of its
+// script were left unused.
+void TellProgramEnding(const std::string& why);
 
 // --- For the layer's parts ---------------------------------------------------
 

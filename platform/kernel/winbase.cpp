@@ -134,6 +134,7 @@ struct FindState {
     size_t next = 0;
 };
 
+// A named mutex, and the lock of LockFolder (its folder, always locked).
 struct MutexState {
     int fd = -1;          // the lock file, locked when this handle created the mutex
     DWORD owned = 0;      // recursion count of ownership
@@ -627,6 +628,48 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     object.mutex = std::move(state);
     HANDLE h = NewHandle(std::move(object));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR out) {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) {
+        SetLastError(ErrorFromErrno(errno));
+        return 0;
+    }
+    const std::size_t length = std::strlen(cwd);
+    DWORD result = static_cast<DWORD>(length);
+    if (!out || length + 1 > size) {
+        result = static_cast<DWORD>(length + 1);
+    } else {
+        std::memcpy(out, cwd, length + 1);
+    }
+    std::free(cwd);
+    return result;
+}
+
+HANDLE LockFolder(LPCSTR path) {
+    std::string host;
+    if (!HostPath(path, &host)) return nullptr;
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOTDIR ? ERROR_DIRECTORY : ErrorFromErrno(errno));
+        return nullptr;
+    }
+    // Another open of the folder is another open file description: its lock
+    // excludes this one also within the same process.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        close(fd);
+        SetLastError(err == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : ErrorFromErrno(err));
+        return nullptr;
+    }
+    auto state = std::make_unique<MutexState>();
+    state->fd = fd;
+    KernelObject object;
+    object.mutex = std::move(state);
+    HANDLE h = NewHandle(std::move(object));
+    SetLastError(ERROR_SUCCESS);
     return h;
 }
 

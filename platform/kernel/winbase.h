@@ -20,6 +20,7 @@
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
@@ -133,6 +134,10 @@ BOOL RemoveDirectoryA(LPCSTR path);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 // Renames a file or folder; fails when the new name exists.
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
+// The working folder's full (host) path into out: its length; when it does
+// not fit in size characters with the NUL, the size it needs (out untouched);
+// 0 when it cannot be had.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR out);
 
 // ---- handles, mutexes -----------------------------------------------------
 // A named mutex is held by a lock file in the runtime folder, so a second
@@ -141,6 +146,14 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE handle);
+
+// An advisory lock on a folder (the folder itself: nothing is made in it, so
+// a read-only folder can be locked too), held across processes while the
+// handle stays open, as the named mutex is. The handle; null with
+// ERROR_LOCK_VIOLATION when another handle, in this process or another,
+// holds the lock, or with the folder's own error when it cannot be opened.
+// CloseHandle lets go of it.
+HANDLE LockFolder(LPCSTR path);
 
 // The runtime folder of the lock files: FERRIMO_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/ferrimo, else <temp>/ferrimo-<uid>.

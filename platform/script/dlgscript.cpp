@@ -130,6 +130,27 @@ bool Focus(HWND control, const std::string& what, std::string* error) {
     return true;
 }
 
+// The list a control's rows are in: a list box or combo box itself, or the
+// one list box a control of the program's holds (the Table's); nullptr for
+// a control without rows.
+HWND RowsOf(HWND control) {
+    if (IsList(control) || IsCombo(control)) return control;
+    HWND found = nullptr;
+    for (HWND h = GetWindow(control, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (!IsList(h)) continue;
+        if (found) return nullptr;  // which of two lists is meant cannot be told
+        found = h;
+    }
+    return found;
+}
+
+// "control 1003 of "ListDlg" is a Table, not a list" for a control without rows.
+std::string NoRows(const std::string& what, HWND control) {
+    char cls[64] = "";
+    GetClassNameA(control, cls, sizeof cls);
+    return what + " is a " + cls + " and holds no list of rows";
+}
+
 int RowCount(HWND h) {
     return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
 }
@@ -166,6 +187,12 @@ private:
 
 bool DialogStep::SelectRow(HWND control, bool twice, std::string* error) {
     std::string what = Name(dialog, id);
+    HWND rows = RowsOf(control);
+    if (!rows) {
+        *error = NoRows(what, control);
+        return false;
+    }
+    control = rows;
     int count = RowCount(control);
     int target = byText ? FindRow(control, value) : row;
     if (target < 0 || target >= count) {
@@ -266,21 +293,7 @@ bool DialogStep::Perform(std::string* error) {
         }
         case Kind::Type:
             if (!Focus(control, what, error)) return false;
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                char c = value[i];
-                // A line end is the Enter key, a tab the Tab key.
-                if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
-                if (c == '\n' || c == '\r' || c == '\t') {
-                    ScriptPostKey(c == '\t' ? VK_TAB : VK_RETURN, true);
-                    ScriptPostKey(c == '\t' ? VK_TAB : VK_RETURN, false);
-                    continue;
-                }
-                if (!ScriptPostCharacter(c)) {
-                    *error = std::string("cannot type the character '") + c + "'";
-                    return false;
-                }
-            }
-            return true;
+            return ScriptPostText(value, error);
         case Kind::Clear:
             if (!Focus(control, what, error)) return false;
             if (GetFocus() == control) PostMessageA(control, EM_SETSEL, 0, -1);
@@ -401,9 +414,19 @@ bool DialogStep::PerformExpect(std::string* error) {
         HWND focus = GetFocus();
         return focus == control ? true : fail("to have the focus", focus ? Describe(focus) : std::string("no focus"));
     }
+    if (what == "rows" || what == "row" || what == "selection" || what == "selected") {
+        HWND rows = RowsOf(control);
+        if (!rows) {
+            *error = NoRows(name, control);
+            return false;
+        }
+        control = rows;
+    }
     if (what == "rows") {
         int n = RowCount(control);
-        return n == row ? true : fail(std::to_string(row) + " rows", std::to_string(n));
+        if (n == row) return true;
+        *error = name + " has " + std::to_string(n) + (n == 1 ? " row" : " rows") + ", not " + std::to_string(row);
+        return false;
     }
     if (what == "row") {
         std::string t = RowText(control, row);
@@ -481,7 +504,7 @@ std::unique_ptr<ScriptStep> ParseType(const std::vector<std::string>& w, std::st
         return nullptr;
     }
     auto s = Make(Kind::Type, w, 2, usage, error);
-    if (!s) return nullptr;
+    if (!s || !ScriptCheckText(w[2], error)) return nullptr;
     s->value = w[2];
     return s;
 }
@@ -851,7 +874,8 @@ int ControlChecked(const std::string& dialog, int id) {
 std::vector<std::string> ListRows(const std::string& dialog, int id) {
     std::vector<std::string> rows;
     HWND h = FindScriptControl(dialog, id);
-    if (!h || (!IsList(h) && !IsCombo(h))) return rows;
+    if (h) h = RowsOf(h);
+    if (!h) return rows;
     int n = RowCount(h);
     for (int i = 0; i < n; ++i) rows.push_back(RowText(h, i));
     return rows;
@@ -859,7 +883,8 @@ std::vector<std::string> ListRows(const std::string& dialog, int id) {
 
 int ListSelection(const std::string& dialog, int id) {
     HWND h = FindScriptControl(dialog, id);
-    if (!h || (!IsList(h) && !IsCombo(h))) return -1;
+    if (h) h = RowsOf(h);
+    if (!h) return -1;
     return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
 }
 

@@ -16,6 +16,8 @@
 //   uncheck <dialog> <id>                the same as check ... off
 //   select <dialog> <id> <row> | select <dialog> <id> text "<row text>"
 //                                        clicks a row of a list box or of a combo box's list
+//                                        (a control that holds one list box, as the Table,
+//                                        stands for its list here and in the row expectations)
 //   dblselect <dialog> <id> <row> | dblselect <dialog> <id> text "<row text>"
 //                                        double-clicks a row of a list box
 //   scroll <dialog> <id> up|down [<times>]   clicks an arrow of a scroll bar or list box

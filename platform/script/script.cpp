@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <strings.h>
 
 #include "platform/kernel/interaction.h"
@@ -28,6 +30,7 @@ std::deque<std::unique_ptr<ScriptStep>> g_steps;
 std::unique_ptr<ScriptStep> g_current;
 std::vector<std::string> g_failures;
 bool g_aborting = false;
+std::string g_programEnd;  // why the program ended before its windows, if it said
 void (*g_handler)(const std::string&) = nullptr;
 std::map<std::string, ScriptStepParser> g_parsers;
 bool g_builtInsRegistered = false;
@@ -152,14 +155,7 @@ std::unique_ptr<ScriptStep> ParseText(const std::vector<std::string>& w, std::st
         *error = "expected: text <window> \"<characters>\"";
         return nullptr;
     }
-    for (char c : w[1]) {
-        UINT vk;
-        bool shift;
-        if (!winstate::CharToKey(c, &vk, &shift)) {
-            *error = std::string("cannot type the character '") + c + "'";
-            return nullptr;
-        }
-    }
+    if (!ScriptCheckText(w[1], error)) return nullptr;
     auto s = std::make_unique<TextStep>();
     s->window = w[0];
     s->characters = w[1];
@@ -265,12 +261,7 @@ bool KeyStep::Perform(std::string* error) {
 
 bool TextStep::Perform(std::string* error) {
     if (!FocusInWindow(window, error)) return false;
-    for (char c : characters)
-        if (!ScriptPostCharacter(c)) {
-            *error = std::string("cannot type the character '") + c + "'";
-            return false;
-        }
-    return true;
+    return ScriptPostText(characters, error);
 }
 
 bool SnapshotStep::Perform(std::string* error) {
@@ -296,6 +287,7 @@ bool SnapshotStep::Perform(std::string* error) {
 namespace {
 
 void ResetScript() {
+    g_programEnd.clear();
     g_steps.clear();
     g_current.reset();
     g_failures.clear();
@@ -372,6 +364,19 @@ void AnswerRefused(const std::string& why) { ScriptFail(why, g_current.get()); }
 
 void ReportFault(const std::string& message) { ScriptFail(message); }
 
+// What the program tells its user without asking needs no step: a line of
+// its own on standard error (the line ends of the text become blanks).
+void TellUserLine(HWND, const std::string& title, const std::string& text) {
+    std::string line;
+    for (char c : text)
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "[notice] %s: %s\n", title.c_str(), line.c_str());
+    std::fflush(stderr);
+}
+
+// The program ends before its windows: ScriptFinish says so.
+void ProgramEnding(const std::string& why) { g_programEnd = why; }
+
 // Help that cannot be shown needs no step: the scripted user says what the
 // help engine would have told a person, on a line of its own.
 void HelpUnavailable(HWND, const std::string& text) {
@@ -390,6 +395,8 @@ void InstallScriptedUser() {
     hooks.printJobEnded = CheckWhilePrintingLeft;
     hooks.reportFault = ReportFault;
     hooks.helpUnavailable = HelpUnavailable;
+    hooks.tellUser = TellUserLine;
+    hooks.programEnding = ProgramEnding;
     hooks.reset = ResetScript;
     SetInteractionHooks(hooks);
 }
@@ -540,6 +547,11 @@ bool ScriptLoadText(std::string_view text, const std::string& sourceName) {
 }
 
 bool ScriptLoadFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        ScriptFail("the script file " + ScriptQuote(path) + " is a folder");
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ScriptFail("cannot read the script file " + ScriptQuote(path));
@@ -556,9 +568,15 @@ bool ScriptFinish() {
     if (!g_steps.empty()) {
         const ScriptStep& next = *g_steps.front();
         std::string where = next.origin.empty() ? "" : next.origin + ": ";
-        Report(std::to_string(g_steps.size()) + " script step(s) were not used; the first is " + where + next.text);
+        // A program that ended before its windows said why: that is the cause.
+        std::string cause = g_programEnd.empty() ? "" : " (the program ended at once: " + g_programEnd + ")";
+        Report(std::to_string(g_steps.size()) + " script step(s) were not used" + cause + "; the first is " + where +
+               next.text);
         g_steps.clear();
+    } else if (!g_programEnd.empty()) {
+        std::fprintf(stderr, "%s\n", g_programEnd.c_str());
     }
+    g_programEnd.clear();
     return g_failures.empty();
 }
 
@@ -622,6 +640,14 @@ void ScriptPostKey(UINT vk, bool down) {
 }
 
 bool ScriptPostCharacter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+        // A byte of a character beyond ASCII: a key press of its own that
+        // gives that byte as a character message.
+        ScriptPostKey(winstate::PacketKey(byte), true);
+        ScriptPostKey(winstate::PacketKey(byte), false);
+        return true;
+    }
     UINT vk = 0;
     bool shift = false;
     if (!winstate::CharToKey(c, &vk, &shift)) return false;
@@ -629,6 +655,72 @@ bool ScriptPostCharacter(char c) {
     ScriptPostKey(vk, true);
     ScriptPostKey(vk, false);
     if (shift) ScriptPostKey(VK_SHIFT, false);
+    return true;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+bool ScriptCheckText(std::string_view text, std::string* error) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t n = Utf8Length(text, i);
+            if (n == 0) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", byte);
+                *error = std::string("cannot type the byte ") + hex + " at " + std::to_string(i) +
+                         " of the text: it is not UTF-8, which the program's paths are";
+                return false;
+            }
+            i += n;
+            continue;
+        }
+        UINT vk = 0;
+        bool shift = false;
+        if (c != '\r' && c != '\n' && c != '\t' && (byte < 0x20 || byte == 0x7F || !winstate::CharToKey(c, &vk, &shift))) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", byte);
+            *error = std::string("cannot type the control character ") + code;
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool ScriptPostText(std::string_view text, std::string* error) {
+    if (!ScriptCheckText(text, error)) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        // A line end is the Enter key, a tab the Tab key.
+        if (c == '\r' || c == '\n' || c == '\t') {
+            const UINT vk = c == '\t' ? VK_TAB : VK_RETURN;
+            ScriptPostKey(vk, true);
+            ScriptPostKey(vk, false);
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        ScriptPostCharacter(c);
+        ++i;
+    }
     return true;
 }
 

@@ -33,7 +33,8 @@
 //   key <window> <key>      a key press: a, 0, return, escape, tab, space, back,
 //                           delete, left, right, up, down, home, end, prior,
 //                           next, f1..f12; modifiers joined by '+': shift+tab, ctrl+c
-//   text <window> "<characters>"   types the characters, one key press each
+//   text <window> "<characters>"   types the characters, one key press each (a line end is
+//                           Enter, a tab Tab, a character beyond ASCII its UTF-8 bytes)
 //   snapshot <window> "<file.png>" saves a picture of the window (or the screen)
 //   option auto-ok on|off   (a directive, not a step) answer OK-only boxes with
 //                           IDOK without a step; they are still recorded
@@ -87,7 +88,10 @@ void ScriptAdd(std::unique_ptr<ScriptStep> step);
 bool ScriptLoadText(std::string_view text, const std::string& sourceName);
 bool ScriptLoadFile(const std::string& path);
 std::size_t ScriptStepsLeft();
-// Reports the steps left over as a failure. True when the script ran without failures.
+// Reports the steps left over as a failure, with the reason the program gave
+// when it ended before its windows (TellProgramEnding); without steps left
+// that reason is printed on standard error. True when the script ran without
+// failures.
 bool ScriptFinish();
 void ScriptSetAutoOk(bool on);
 
@@ -138,8 +142,17 @@ void ScriptPostMouse(UINT message, POINT screen);
 void ScriptPostKey(UINT vk, bool down);
 // Parses "shift+tab", "a", "f1", ... into a virtual key and modifiers.
 bool ScriptParseKey(const std::string& name, UINT* vk, bool* shift, bool* ctrl, bool* alt);
-// Posts the key presses that type one character (with shift where needed).
+// Posts the key presses that type one character (with shift where needed);
+// a byte beyond ASCII is a VK_PACKET press that gives that byte.
 bool ScriptPostCharacter(char c);
+// Posts the key presses that type a text: its characters, a line end as
+// Enter, a tab as Tab, and a character beyond ASCII as the bytes of its
+// UTF-8 form, one character message each (the program's text holds bytes,
+// and its paths are the host's, UTF-8). False with *error for a control
+// character or a text that is not UTF-8, and nothing of it is posted.
+bool ScriptPostText(std::string_view text, std::string* error);
+// Whether a text can be typed so (the step parsers check it on reading).
+bool ScriptCheckText(std::string_view text, std::string* error);
 // Splits a plain-text line into words (quotes and escapes as described above).
 bool ScriptSplitLine(std::string_view line, std::vector<std::string>* words, std::string* error);
 // Helpers for step parsers and dumps: the whole word as a decimal number (false

@@ -222,11 +222,11 @@ bool HandleMnemonic(HWND dialog, char c) {
 // The default frame follows the focus: while a push button has it, that
 // button shows the frame; otherwise the button that Return presses does (the
 // dialog's default id, or IDOK without one), so the frame always marks what
-// Return does. The dialog is the outermost one around the focus, whose
-// dialog keyboard takes Return.
+// Return does. The dialog is the outermost one around the focus (or the
+// dialog itself when it has the focus), whose dialog keyboard takes Return.
 void ShowDefaultFrame(HWND focus) {
     HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
-    if (!root || !StateOf(root) || !IsChild(root, focus)) return;
+    if (!root || !StateOf(root)) return;
     auto isPush = [](HWND h) {
         return ControlClassLower(h) == "button" &&
                (SendMessageA(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;

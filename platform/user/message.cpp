@@ -185,7 +185,9 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
     out->hwnd = target;
     out->message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     out->wParam = vk;
-    LPARAM lp = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16);
+    // A packet's character stands where the scan code would.
+    const UINT scan = vk == VK_PACKET ? (e.vk >> 8) & 0xFF : ScanCode(vk);
+    LPARAM lp = 1 | (static_cast<LPARAM>(scan) << 16);
     if (alt) lp |= (1 << 29);
     if (!down) lp |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
     out->lParam = lp;
@@ -522,7 +524,8 @@ BOOL WINAPI WaitMessage() {
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     UINT vk = static_cast<UINT>(msg->wParam) & 0xFF;
-    char c = CharFromKey(vk, g_keys[VK_SHIFT], g_keys[VK_CONTROL] && !g_keys[VK_MENU]);
+    char c = vk == VK_PACKET ? static_cast<char>((msg->lParam >> 16) & 0xFF)
+                             : CharFromKey(vk, g_keys[VK_SHIFT], g_keys[VK_CONTROL] && !g_keys[VK_MENU]);
     if (!c) return FALSE;
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     g_posted.push_back(MSG{msg->hwnd, charMessage, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,

@@ -88,6 +88,8 @@ POINT& CursorPos();
 void QueueInput(UINT message, POINT pt, UINT vk);
 void MarkNextDownAsSecondClick();
 bool CharToKey(char c, UINT* vk, bool* shift);
+// The key of a VK_PACKET press that types the byte (QueueInput's `vk`).
+inline UINT PacketKey(unsigned char byte) { return VK_PACKET | (static_cast<UINT>(byte) << 8); }
 
 // A top-level window dragged by its caption (SC_MOVE): it follows the
 // pointer until the left button comes up; Escape puts it back where it was,

@@ -577,6 +577,9 @@ typedef struct tagDRAWITEMSTRUCT {
 #define VK_OEM_5 0xDC
 #define VK_OEM_6 0xDD
 #define VK_OEM_7 0xDE
+// A key press that stands for one character message of its own, whatever
+// the keyboard (its character rides in the scan-code field of lParam).
+#define VK_PACKET 0xE7
 
 // System metrics.
 #define SM_CXSCREEN 0

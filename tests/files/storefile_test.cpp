@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/writers/testdir.h"
@@ -438,12 +441,31 @@ TEST_F(StoreFileTest, ABatchSeesFilesMadeBehindItsBack) {
     EXPECT_FALSE(fs::exists("Outside.bin"));
 }
 
+// The working folder of a test on a disk (the test programs keep theirs in
+// memory): under /var/tmp, else /tmp.
+class DiskWorkDir {
+public:
+    DiskWorkDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::optional<std::string> before = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+        setenv("TMPDIR", access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp", 1);
+        dir_.emplace();
+        if (before) setenv("TMPDIR", before->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<ferrimo::test::TempWorkDir> dir_;
+};
+
 // The test programs leave out the wait for the disk at each sync (their main
-// turns disk syncs off); this test turns it on again. A replaced file and the
-// new files of a batch, synced for real, read back whole after a reopen; and a
-// file that cannot be synced (a named pipe) fails its commit only when the
-// sync reaches the disk, while the call is counted as a sync either way.
+// turns disk syncs off); this test turns it on again, in a folder on a disk.
+// A replaced file and the new files of a batch, synced for real, read back
+// whole after a reopen; and a file that cannot be synced (a named pipe) fails
+// its commit only when the sync reaches the disk, while the call is counted as
+// a sync either way.
 TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
+    DiskWorkDir onDisk;
     const bool before = StoreDiskSyncs();
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));

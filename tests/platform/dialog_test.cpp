@@ -490,6 +490,9 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         {"check SAMPLEDLG 112 off", "a click cannot clear it"},
         {"click SAMPLEDLG 161\nclick SAMPLECHILD 999", "has no control 999"},  // unwinds both dialogs
         {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"", "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
+        // What was found, said as it is: the rows a list has, a control without rows.
+        {"expect SAMPLEDLG 131 rows 9", "control 131 of \"SAMPLEDLG\" has 4 rows, not 9"},
+        {"expect SAMPLEDLG 161 rows 1", "control 161 of \"SAMPLEDLG\" is a Button and holds no list of rows"},
     };
     for (const Case& c : cases) {
         ScriptClear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -436,6 +437,59 @@ TEST_F(Gdi, BoldKeepsTheGapsBetweenStrokes) {
         DeleteObject(normal);
         DeleteObject(bold);
     }
+}
+
+// The ink of one character drawn in black on white: for each pixel row, its
+// runs of ink as [start, end) columns.
+std::vector<std::vector<std::pair<int, int>>> InkRuns(HFONT font, char ch) {
+    Canvas c(28, 28);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOutA(c.dc, 2, 2, &ch, 1);
+    SelectObject(c.dc, old);
+    std::vector<std::vector<std::pair<int, int>>> rows(static_cast<size_t>(c.h));
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (c.at(x, y) == RGB(255, 255, 255)) continue;
+            auto& runs = rows[static_cast<size_t>(y)];
+            if (!runs.empty() && runs.back().second == x) ++runs.back().second;
+            else runs.push_back({x, x + 1});
+        }
+    return rows;
+}
+
+TEST_F(Gdi, EveryLetterAndDigitHasStrokesOfTheFontsWidth) {
+    // The faces of the dialogs at the sizes they are drawn in, normal and
+    // bold: the upright stroke of "l" is the font's; no letter or digit has
+    // an upright stroke wider than that (a run of ink wider than the stroke
+    // standing in the same place over three rows or more, as the doubled
+    // stems of "1", "I" and "m" were).
+    for (const char* face : {"MS Sans Serif", "Tahoma", "Arial", "Times New Roman", "Courier New"})
+        for (int height : {-11, -12, -13, -14})
+            for (int weight : {FW_NORMAL, FW_BOLD}) {
+                SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + (weight == FW_BOLD ? " bold" : ""));
+                HFONT font = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+                const auto l = InkRuns(font, 'l');
+                int stroke = 0;
+                for (const auto& runs : l)
+                    if (runs.size() == 1) stroke = std::max(stroke, runs[0].second - runs[0].first);
+                ASSERT_GT(stroke, 0);
+                for (char ch = '0'; ch <= 'z'; ++ch) {
+                    if (!std::isalnum(static_cast<unsigned char>(ch))) continue;
+                    const auto rows = InkRuns(font, ch);
+                    for (std::size_t y = 0; y + 2 < rows.size(); ++y)
+                        for (const auto& run : rows[y]) {
+                            if (run.second - run.first <= stroke) continue;
+                            auto same = [&](std::size_t r) {
+                                return std::find(rows[r].begin(), rows[r].end(), run) != rows[r].end();
+                            };
+                            EXPECT_FALSE(same(y + 1) && same(y + 2))
+                                << "'" << ch << "' has a stroke " << run.second - run.first << " pixels wide at row " << y
+                                << ", the font's is " << stroke;
+                        }
+                }
+                DeleteObject(font);
+            }
 }
 
 TEST_F(Gdi, DrawTextPlacesAndMeasures) {

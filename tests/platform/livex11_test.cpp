@@ -17,6 +17,7 @@ TEST(LiveKeys, KeysymsBecomeOurVirtualKeys) {
         bool known;
         UINT vk;
         bool byCharacter, shift;
+        const char* packet = "";
     } cases[] = {
         {XK_a, XK_a, true, 'A', false, false},
         {XK_a, XK_A, true, 'A', false, false},  // Shift is a key of its own
@@ -37,9 +38,12 @@ TEST(LiveKeys, KeysymsBecomeOurVirtualKeys) {
         {XK_slash, XK_slash, true, VK_OEM_2, true, false},
         {XK_semicolon, XK_colon, true, VK_OEM_1, true, true},
         {XK_asciitilde, XK_asciitilde, true, VK_OEM_3, true, true},
-        // Keys we have no virtual key for are ignored.
+        // Characters beyond ASCII are typed as their UTF-8 bytes.
+        {XK_adiaeresis, XK_adiaeresis, true, VK_PACKET, true, false, "\xC3\xA4"},
+        {XK_udiaeresis, XK_Udiaeresis, true, VK_PACKET, true, false, "\xC3\x9C"},  // with Shift: the capital
+        {0x10020AC, 0x10020AC, true, VK_PACKET, true, false, "\xE2\x82\xAC"},  // the euro sign's Unicode keysym
+        // Keys we have no character or virtual key for are ignored.
         {XK_dead_acute, XK_dead_acute, false, 0, false, false},
-        {XK_adiaeresis, XK_adiaeresis, false, 0, false, false},
         {XK_F13, XK_F13, false, 0, false, false},
         {XK_Cyrillic_a, XK_Cyrillic_a, false, 0, false, false},
         {XK_Multi_key, XK_Multi_key, false, 0, false, false},
@@ -51,6 +55,7 @@ TEST(LiveKeys, KeysymsBecomeOurVirtualKeys) {
         EXPECT_EQ(key.vk, c.vk) << std::hex << c.base;
         EXPECT_EQ(key.byCharacter, c.byCharacter) << std::hex << c.base;
         EXPECT_EQ(key.shift, c.shift) << std::hex << c.base;
+        EXPECT_EQ(key.packet, c.packet) << std::hex << c.base;
     }
 }
 

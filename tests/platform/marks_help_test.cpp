@@ -94,6 +94,30 @@ TEST(DefaultFrame, MarksTheButtonReturnPresses) {
     DestroyWindow(dialog);
 }
 
+TEST(DefaultFrame, AWindowOfTheProgramsClassWithTheFocusItselfShowsItOnOk) {
+    // The importer's main window: a class of its own behind a template, whose
+    // procedure leaves the focus on the window itself; Return presses OK.
+    ferrimo::test::ScriptedUi ui;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "MarksMain";
+    ASSERT_TRUE(RegisterClassExA(&wc));
+    DialogTemplate main = kDialog;
+    main.name = "MARKSMAIN";
+    main.className = "MarksMain";
+    HWND window = CreateDialogIndirectParamA(nullptr, &main, nullptr, nullptr, 0);
+    ASSERT_TRUE(window);
+    SetFocus(GetDlgItem(window, kBrowseId));
+    EXPECT_FALSE(ShowsDefault(GetDlgItem(window, IDOK)));
+    SetFocus(window);
+    EXPECT_EQ(GetFocus(), window);
+    EXPECT_TRUE(ShowsDefault(GetDlgItem(window, IDOK)));
+    EXPECT_FALSE(ShowsDefault(GetDlgItem(window, kBrowseId)));
+    DestroyWindow(window);
+}
+
 TEST(TabFocus, TheFocusedTabControlShowsItsFocusRectangleOnTheSelectedTab) {
     ferrimo::test::ScriptedUi ui;
     HWND frame = CreateWindowExA(0, "#32770", "Tabs", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr,

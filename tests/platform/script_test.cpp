@@ -8,7 +8,9 @@
 #include "platform/script/entry.h"
 #include "platform/script/script.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/stdctl_internal.h"
 #include "platform/user/winuser_inspect.h"
+#include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
@@ -269,6 +271,40 @@ TEST_F(ScriptTest, BadScriptLinesAndMissingWindowsNameTheLine) {
     EXPECT_NE(ScriptFailures()[0].find("no open window \"No such window\""), std::string::npos);
 }
 
+TEST_F(ScriptTest, TextIsTypedAsItsUtf8BytesAndWhatCannotBeTypedIsRefused) {
+    HWND h = Main();
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 20, h,
+                                nullptr, nullptr, nullptr);
+    SetFocus(edit);
+    // A letter beyond ASCII goes in as the bytes of its UTF-8 form, as a path on the host names it.
+    ASSERT_TRUE(ScriptLoadText("text \"Sample window\" \"Noctiv\xC3\xBC 1.x\"\n", "type.txt"));
+    std::string typed;
+    ferrimo::test::ScriptCall([&] {
+        typed = WindowTextOf(edit);
+        DestroyWindow(h);
+    });
+    RunLoop();
+    EXPECT_EQ(typed, "Noctiv\xC3\xBC 1.x");
+    MSG msg;
+    ScriptClear();
+    // A control character, and bytes that are not UTF-8: the line is refused as it is read.
+    ui.ExpectFailures();
+    for (const char* bad : {"ab\x07", "\xFFz", "\xC3", "\xE0\x80\x80", "\xED\xA0\x80"}) {
+        SCOPED_TRACE(bad);
+        ScriptClear();
+        EXPECT_FALSE(ScriptLoadText(std::string("type \"D\" 5 \"ok") + bad + "\"\n", "bad.txt"));
+        ASSERT_EQ(ScriptFailures().size(), 1u);
+        const std::string& failure = ScriptFailures()[0];
+        EXPECT_NE(failure.find("bad.txt:1:"), std::string::npos) << failure;
+        EXPECT_TRUE(failure.find("it is not UTF-8") != std::string::npos ||
+                    failure.find("cannot type the control character U+0007") != std::string::npos)
+            << failure;
+        std::string error;
+        EXPECT_FALSE(ScriptPostText(std::string("ok") + bad, &error));
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // nothing was posted
+    }
+}
+
 TEST_F(ScriptTest, ArbitraryBytesNeverCrashTheScriptReader) {
     ui.ExpectFailures();
     uint32_t seed = 12345;
@@ -368,6 +404,14 @@ TEST(ProgramEntry, RunsWinMainUnderTheScriptFile) {
     char missing[] = "missing.txt";
     char* argv2[] = {name, missing};
     EXPECT_EQ(RunProgram(2, argv2, SampleWinMain, nullptr), 2);
+    // A folder is no script, and is named as such.
+    ScriptClear();
+    ui.ExpectFailures();
+    char folder[] = ".";
+    char* argv3[] = {name, folder};
+    EXPECT_EQ(RunProgram(2, argv3, SampleWinMain, nullptr), 2);
+    ASSERT_EQ(ScriptFailures().size(), 1u);
+    EXPECT_NE(ScriptFailures()[0].find("the script file \".\" is a folder"), std::string::npos) << ScriptFailures()[0];
 }
 
 }  // namespace

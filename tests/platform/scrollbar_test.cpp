@@ -398,6 +398,9 @@ TEST_F(ScrollBarTest, ACaptionDragsItsWindowAndTheWindowStaysReachable) {
     DestroyWindow(w);
     Move(POINT{400, 400});
     Up(POINT{400, 400});
+    // A click or a turn of the wheel off every window goes nowhere.
+    Click(POINT{-5000, 99999});
+    Wheel(POINT{99999, -5000}, -WHEEL_DELTA);
     // So does a press on a bar whose window goes while the arrow is held.
     HWND gone = List(40);
     const POINT arrow = Centre(Layout(gone, SB_VERT).lineDown);

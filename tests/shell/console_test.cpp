@@ -105,7 +105,7 @@ TEST(ProgramMain, TheLiveWindowWithoutADisplayOrWithAScript) {
     }
 }
 
-TEST(ProgramMain, EachBoxAndLogLineIsPrintedOnOneLineAsItComes) {
+TEST(ProgramMain, EachBoxAndLogLineIsPrintedWithItsPrefixAsItComes) {
     ferrimo::test::TempWorkDir dir;
     ferrimo::test::ScriptedUi ui;
     ScriptSetAutoOk(true);
@@ -113,10 +113,15 @@ TEST(ProgramMain, EachBoxAndLogLineIsPrintedOnOneLineAsItComes) {
     EchoBoxesAndLogLines();
     testing::internal::CaptureStdout();
     WriteImportLog("Location: error adding new location\n");
+    // A log line of several lines (an entry not imported) prints each with the prefix.
+    WriteImportLog("\n**** Log Entry not imported:\nDate/time: 2000 10  4 02:12:00\n");
     MessageBoxA(nullptr, "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 1, 0 skipped",
                 "Ferrimo Message", MB_OK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[log] Location: error adding new location\n"
+              "[log] \n"
+              "[log] **** Log Entry not imported:\n"
+              "[log] Date/time: 2000 10  4 02:12:00\n"
               "[box] Ferrimo Message: An error occurred during import. See the ferrimo.log file for details. "
               "Imported 0 of 1, 0 skipped\n");
     SetMessageBoxObserver(nullptr);

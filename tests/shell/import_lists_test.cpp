@@ -412,7 +412,9 @@ TEST_F(ListImport, AReadOnlyV1FolderImportsEveryList) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot make the 1.x folder read-only";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Log(), "");
+    // The index that could not be made is reported, once.
+    EXPECT_EQ(Log(), "Observing List: Warning: cannot make v1/us_pid.bin (Permission denied); the user stars are "
+                     "read from stellar.bin instead\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 2), Slot("B", 1)}));
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Stored(1, 6, 256), Stored(1, 12, 16)}));
     EXPECT_FALSE(fs::exists("v1/us_pid.bin"));
@@ -443,7 +445,8 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     ASSERT_TRUE(WriteV1ObservingLists("v1", {List("A", {Object(6, 1)}), List("B", {}), List("C", {Object(6, 3)})}, cut));
     ASSERT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error reading V1.x observing list index -> 2 of 3\n");
+    EXPECT_EQ(Log(), "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
+                     "Observing List: error reading v1/obs.idx: it ends after 92 bytes\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 1), Slot("B", 0)}));
 }
 

@@ -223,6 +223,27 @@ TEST_F(LocationTab, ImportCheckedTwice) {
     ExpectBoxes(mainWindow, {"Imported 2 of 2, 0 skipped", "Imported 0 of 2, 2 skipped"});
 }
 
+TEST_F(LocationTab, AFolderNamedWithLettersBeyondAsciiIsTypedAndImportedFrom) {
+    // The host names the folder in UTF-8; the user types it as such.
+    const std::string folder = "Noctiv\xC3\xBC 1.x \xC3\x85rhus";
+    LocationFixture yard = SiteFixture("Backyard", 97.74, 30.27, 150.0, 5.0, -6.0);
+    ASSERT_TRUE(WriteV1Locations(folder, {yard}));
+    ASSERT_TRUE(WriteFileBytes(folder + "/charts.bin", std::string(2, '\0')));
+    ScriptedUi ui;
+    PrepareProgramRun();
+    ScriptAcceptV1Folder(folder);
+    // The Table's rows are its list's.
+    ScriptExpect("ListDlg", kListTableId, "rows", "", 1);
+    ScriptExpect("ListDlg", kListTableId, "row", "Backyard", 0);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptAnswerBox("Ferrimo Message", IDOK);
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), Store({V1LocationEntryBytes(yard)}));
+    // The folder is remembered as it was typed.
+    EXPECT_EQ(ReadFileBytes("ferrimo.ini"), folder);
+}
+
 TEST_F(LocationTab, OnlyTheCountedSitesAreListedAndAllChecksCanBeCleared) {
     std::vector<LocationFixture> sites;
     for (const char* name : {"C", "A", "B", "Stale 1", "Stale 2"}) sites.push_back(SiteFixture(name, 1, 1, 0, 6, 0));

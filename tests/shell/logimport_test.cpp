@@ -96,6 +96,11 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
     ImportCounters counters;
     ASSERT_EQ(Run(&counters), kImportCompleted);
     ExpectCounts(counters, 2, 8, 5);
+    // The entry the log store refused is an error: the box says so first.
+    EXPECT_EQ(counters.errors, 1);
+    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
+              "An error occurred during import. See the ferrimo.log file for details.\r\n"
+              "2 log entries imported of 8 (5 skipped).\r\nNote: duplicate logs are not imported twice.\n");
 
     std::string log;
     for (int c = 0; c < 12; ++c) {
@@ -283,6 +288,54 @@ TEST_F(LogImportOnDemoCatalogs, UserStarsAndTheTargetName) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Instrument: Refractor\nTarget Name?: "), std::string::npos) << log;
+}
+
+// A catalog table that is there but cannot be read while an entry's facets
+// are worked out: the add fails with the table named, rather than filing the
+// entry under constellation 255; with the tables whole the entry is stored.
+TEST_F(LogImportOnDemoCatalogs, ACatalogTableThatCannotBeReadFailsTheAdd) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteV1Logs({{5, {V1Log("Ann", "Dob", "Home", 224, 6)}}}));  // M 31
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* folder;  // of the demo catalogs
+        const char* table;   // made unreadable: a link to itself
+    };
+    for (const Case& c : {Case{"cat0", "conrect.bin"}, Case{"cat1", "gal.bin"}}) {
+        SCOPED_TRACE(c.table);
+        fs::remove_all("broken");
+        fs::create_directory("broken");
+        for (const auto& entry : fs::directory_iterator(ferrimo::test::DemoCatalogsDir() / c.folder))
+            if (entry.path().filename() != c.table)
+                fs::create_symlink(entry.path(), fs::path("broken") / entry.path().filename());
+        fs::create_symlink(c.table, fs::path("broken") / c.table);
+        const bool small = std::string(c.folder) == "cat0";
+        ASSERT_EQ(SetCatalogFolders(small ? "broken" : "cat0", small ? "cat1" : "broken", "cat2"), 1);
+        fs::remove_all("user/log");
+        RestartImportLog();
+        ImportCounters counters;
+        ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+        ExpectCounts(counters, 0, 1, 0);
+        EXPECT_EQ(counters.errors, 1);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Log: error adding log entry\nLog: the catalog table broken/" + std::string(c.table) +
+                           " (Too many levels of symbolic links) cannot be read\n"),
+                  std::string::npos)
+            << log;
+        auto rec = std::make_unique<LogEntryRecord>();
+        std::string description;
+        EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, 0, rec.get(), &description), 0);
+    }
+    ASSERT_EQ(SetCatalogFolders("cat0", "cat1", "cat2"), 1);
+    fs::remove_all("user/log");
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    ExpectCounts(counters, 1, 1, 0);
+    EXPECT_EQ(counters.errors, 0);
+    auto rec = std::make_unique<LogEntryRecord>();
+    std::string description;
+    EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, 0, rec.get(), &description), 1);
 }
 
 }  // namespace

@@ -375,9 +375,15 @@ TEST_F(LogTab, AScanErrorKeepsImportDisabled) {
     ScriptedUi ui;
     PrepareProgramRun();
     ScriptAcceptV1Folder();
-    ScriptSelectTab("FERRIMO", kMainTabControlId, 3);  // no box after an error
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 3);
+    // The error box in place of the explanation.
+    ScriptAnswerBox("Noctivue 2 Log Import", IDOK,
+                    "An error occurred during import. See the ferrimo.log file for details.");
     ScriptCall([] {
-        EXPECT_TRUE(RecordedMessageBoxes().empty());
+        ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(RecordedMessageBoxes()[0].text,
+                  "An error occurred during import. See the ferrimo.log file for details.");
+        EXPECT_EQ(RecordedMessageBoxes()[0].owner, TabChild);
         EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), Names{});
         EXPECT_EQ(ListRows(kLog, kLogObserverListId), Names{});
         EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));

@@ -385,6 +385,61 @@ TEST_F(Startup, AChangeThatACrashInterruptedIsRolledBackBeforeAnyStoreIsRead) {
     EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Journal: an interrupted change of 2 files was rolled back\n");
 }
 
+// A second program ends before its windows and says why: in place of the
+// unused steps alone, the scripted user's report names the cause.
+TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
+    struct Case {
+        const char* what;
+        std::function<HANDLE()> hold;  // the first program's lock
+        int result;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"the same runtime folder", [] { return CreateMutexA(nullptr, TRUE, "Ferrimo"); }, 0,
+         "another Ferrimo is running (its single-instance lock is held in "},
+        {"the same working folder", [] { return LockFolder("."); }, kFolderInUseExitCode,
+         "another Ferrimo is working in the folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi ui;
+        ui.ExpectFailures();
+        Prepare();
+        ASSERT_NE(c.hold(), nullptr);
+        ScriptAccept();
+        ScriptClick("FERRIMO", IDOK);
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_FALSE(ScriptFinish());
+        ASSERT_EQ(ui.Failures().size(), 1u);
+        const std::string& report = ui.Failures()[0];
+        EXPECT_NE(report.find("3 script step(s) were not used (the program ended at once: ferrimo: "),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(c.cause), std::string::npos) << report;
+        EXPECT_EQ(CountTopLevelWindows(), 0);
+        EXPECT_EQ(RecordedMessageBoxes().size(), 0u);
+        // Nothing of the folder was read or written: not even the tables of the whole run.
+        EXPECT_EQ(GetSatellitePeriod(1, 0), kSatelliteNoValue);
+        EXPECT_FALSE(fs::exists("ferrimo.log"));
+    }
+}
+
+// The working folder is locked for the whole run and let go at its end: a
+// second lock fails while the program runs, and works after it.
+TEST_F(Startup, TheWorkingFolderIsLockedWhileTheProgramRuns) {
+    ScriptedUi ui;
+    Prepare();
+    ScriptCall([] {
+        EXPECT_EQ(LockFolder("."), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    });
+    ScriptClick("PathDlg", IDCANCEL);
+    EXPECT_EQ(Run(), 0);
+    HANDLE after = LockFolder(".");
+    EXPECT_NE(after, nullptr);
+    CloseHandle(after);
+}
+
 TEST_F(Startup, MainWindowTabsLogHelpAndClose) {
     WriteFileBytes("ferrimo.log", "earlier line\n");
     ScriptedUi ui;

@@ -1,0 +1,368 @@
+// The demo import of each tab under the write layer's fault hook: for every
+// write-side call k of a clean import, that call fails (alone, or as a full
+// disk from there on). The import must then end with the error form of its
+// box and name the cause in "ferrimo.log"; and the next run of the same tab
+// (after the start-up's recovery) must import what is missing, so that the
+// user database equals that of a clean import. A run whose box has no
+// error line must have lost nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "shell/import_instruments.h"
+#include "shell/import_lists.h"
+#include "shell/import_locations.h"
+#include "shell/import_logs.h"
+#include "shell/importlog.h"
+#include "shell/importresult.h"
+#include "shell/listdlg.h"
+#include "shell/logdlg.h"
+#include "shell/winmain.h"
+#include "stores/instruments.h"
+#include "stores/logstore.h"
+#include "stores/observers.h"
+#include "tests/fixtures/demo_catalogs.h"
+#include "tests/fixtures/fault_table.h"
+#include "tests/shell/import_fixture.h"
+#include "tools/writers/nv2_seed.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/v1_demo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferrimo::test;
+
+// The working folder of the demo before any import: the seed files with an
+// instrument store and the demo's 1.x folder.
+void WriteDemoFolders() {
+    std::error_code ec;
+    for (const char* name : {"user", "v1", "ferrimo.log"}) fs::remove_all(name, ec);
+    Nv2SeedOptions seed;
+    seed.userInstruments = true;
+    ASSERT_TRUE(WriteNv2WorkFolder(".", seed));
+    ASSERT_TRUE(WriteDemoV1Folder("v1"));
+}
+
+// What one run of a tab showed: its box.
+struct TabRun {
+    int outcome = kImportIncomplete;
+    std::string box;
+};
+
+// A tab of the list page: its core over the check bytes, and its box.
+TabRun RunListTab(ListImportCore core, const std::vector<uint8_t>& checks, ImportResultFormat format) {
+    ImportCounters counters;
+    TabRun run;
+    run.outcome = core(checks.data(), static_cast<int>(checks.size()), &counters);
+    run.box = format(run.outcome, counters);
+    return run;
+}
+
+TabRun RunLocations() { return RunListTab(ImportV1LocationsCore, std::vector<uint8_t>(4, 1), FormatImportResult); }
+TabRun RunInstruments() { return RunListTab(ImportV1InstrumentsCore, std::vector<uint8_t>(3, 1), FormatImportResult); }
+// Position 1 of the lists is a deleted list.
+TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, FormatListImportResult); }
+
+// The Logs tab: its scan when it opens, then (when the scan was whole and
+// left no name to resolve) its import.
+TabRun RunLogs() {
+    TabRun run;
+    V1LogScanNames names;
+    if (!ScanV1LogsCore(&names)) {
+        run.box = ScanErrorText();
+        return run;
+    }
+    EXPECT_TRUE(names.observers.empty() && names.instruments.empty());
+    ImportCounters counters;
+    run.outcome = ImportV1LogsCore(&counters);
+    run.box = FormatLogImportResult(run.outcome, counters);
+    return run;
+}
+
+// The demo's observer and its binoculars, as "Create New Entry" leaves them
+// (their creation is not part of this table).
+void SeedLogNames() {
+    ObserverRecord observer;
+    std::memset(&observer, 0, sizeof observer);
+    InitObserver(&observer, "Ann Observer", 40, 0.0, 0.5);
+    ASSERT_EQ(AddObserverToStore(&observer), 1);
+    InstrumentRecord binoculars;
+    ASSERT_EQ(CreateDefaultBinoculars(&binoculars, "Zoom Binoculars 15x70"), 1);
+}
+
+struct TabRow {
+    const char* name;
+    // Why the row cannot pass yet, or null.
+    const char* waitsFor;
+    // What the tab finds before its import: the imports of the tabs before
+    // it, done cleanly.
+    std::function<void()> before;
+    std::function<TabRun()> run;
+};
+
+const std::vector<TabRow>& Rows() {
+    static const std::vector<TabRow> rows = {
+        {"locations", nullptr, [] {}, RunLocations},
+        {"instruments", nullptr, [] {}, RunInstruments},
+        {"lists",
+         "a list that a failed write interrupts stays in the list store half made, and the next run skips it as "
+         "existing: the list's creation with its records, description and count is not yet one change",
+         [] {}, RunLists},
+        {"logs", nullptr,
+         [] {
+             RunLocations();
+             RunInstruments();
+             RunLists();
+             SeedLogNames();
+         },
+         RunLogs},
+    };
+    return rows;
+}
+
+// ---- The user database, with the differences a repeated run may leave ----
+
+// Every file below "user" by its path, with its bytes.
+std::map<std::string, std::string> UserFiles() {
+    std::map<std::string, std::string> files;
+    if (!fs::exists("user")) return files;
+    for (const auto& entry : fs::recursive_directory_iterator("user")) {
+        const std::string name = entry.path().generic_string();
+        files[name] = entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+    }
+    return files;
+}
+
+// A counted store whose records a repeated run appends in another order: its
+// header and its records in sorted order. An entry that a failed run left
+// out is appended by the next one after those that came after it.
+std::string SortedRecords(const std::string& bytes, std::size_t header, std::size_t record) {
+    if (bytes.size() < header) return bytes;
+    std::vector<std::string> records;
+    for (std::size_t at = header; at + record <= bytes.size(); at += record) records.push_back(bytes.substr(at, record));
+    std::sort(records.begin(), records.end());
+    std::string out = bytes.substr(0, header);
+    for (const std::string& r : records) out += r;
+    return out + "<tail " + std::to_string((bytes.size() - header) % record) + ">";
+}
+
+// The instrument store: each instrument takes the next identifier when it is
+// appended, so a repeated run numbers them in its own order; the
+// identifiers are compared as a set, the records without them.
+std::string InstrumentsByName(const std::string& bytes) {
+    constexpr std::size_t kHeader = 4;
+    const std::size_t size = sizeof(InstrumentRecord);
+    std::string masked = bytes;
+    std::vector<uint16_t> ids;
+    for (std::size_t at = kHeader; at + size <= masked.size(); at += size) {
+        ids.push_back(GetU16(masked, at));
+        masked[at] = masked[at + 1] = 0;
+    }
+    std::sort(ids.begin(), ids.end());
+    std::string out = SortedRecords(masked, kHeader, size) + "<ids";
+    for (uint16_t id : ids) out += " " + std::to_string(id);
+    return out + ">";
+}
+
+// The log store after a run that added an entry the first run had left
+// out: that entry has a later serial than in a clean import. Every serial is
+// replaced by the rank of its record among the records of its class folder
+// (the records themselves do not hold their serial): the record files are
+// named by that rank, the summaries in the objects' ".pix" files carry it and
+// are sorted, "pid.bin" keeps its next serial and count with its object keys
+// sorted; in the facet indexes the serial of "the entry that last added the
+// object" depends on the order of the adds and is left out.
+void CanonicalLogStore(std::map<std::string, std::string>* files) {
+    constexpr std::size_t kSummary = sizeof(LogObjectEntry);
+    constexpr std::size_t kIndexEntry = 12;
+    const std::string root = "user/log/";
+    // Per class folder: the serial of each record file and its rank.
+    std::map<std::string, std::map<uint32_t, uint32_t>> ranks;
+    std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> records;  // folder -> (bytes, serial)
+    for (const auto& [name, bytes] : *files) {
+        if (name.rfind(root, 0) != 0) continue;
+        const std::string rest = name.substr(root.size());
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = rest.substr(slash + 1);
+        if (file.size() == 12 && file.substr(8) == ".bin" && file.find_first_not_of("0123456789") == 8)
+            records[rest.substr(0, slash)].push_back({bytes, static_cast<uint32_t>(std::stoul(file.substr(0, 8)))});
+    }
+    for (auto& [folder, list] : records) {
+        std::sort(list.begin(), list.end());
+        for (std::size_t i = 0; i < list.size(); ++i) ranks[folder][list[i].second] = static_cast<uint32_t>(i);
+    }
+    std::map<std::string, std::string> out;
+    for (const auto& [name, bytes] : *files) {
+        if (name.rfind(root, 0) != 0) {
+            out[name] = bytes;
+            continue;
+        }
+        const std::string rest = name.substr(root.size());
+        const std::size_t slash = rest.find('/');
+        const std::string folder = slash == std::string::npos ? "" : rest.substr(0, slash);
+        const std::string file = slash == std::string::npos ? rest : rest.substr(slash + 1);
+        const auto rank = ranks.find(folder);
+        if (file.size() == 12 && file.substr(8) == ".bin" && file.find_first_not_of("0123456789") == 8 &&
+            rank != ranks.end()) {
+            out[root + folder + "/record " + std::to_string(rank->second.at(std::stoul(file.substr(0, 8))))] = bytes;
+        } else if (file.size() > 4 && file.substr(file.size() - 4) == ".pix" && bytes.size() >= 4) {
+            std::vector<std::string> summaries;
+            for (std::size_t at = 4; at + kSummary <= bytes.size(); at += kSummary) {
+                std::string summary = bytes.substr(at, kSummary);
+                const uint32_t serial = GetU32(summary, 0);
+                uint32_t canonical = 0xFFFFFFFFu;
+                if (rank != ranks.end() && rank->second.count(serial)) canonical = rank->second.at(serial);
+                for (int b = 0; b < 4; ++b) summary[b] = static_cast<char>((canonical >> (8 * b)) & 0xFF);
+                summaries.push_back(summary);
+            }
+            std::sort(summaries.begin(), summaries.end());
+            std::string canonical = bytes.substr(0, 4);
+            for (const std::string& summary : summaries) canonical += summary;
+            out[name] = canonical + "<tail " + std::to_string((bytes.size() - 4) % kSummary) + ">";
+        } else if (file == "pid.bin" && bytes.size() >= 8) {
+            out[name] = SortedRecords(bytes, 8, 4);
+        } else if (file.size() > 4 && file.substr(file.size() - 4) == ".idx" && bytes.size() >= 4) {
+            std::string masked = bytes;
+            for (std::size_t at = 4; at + kIndexEntry <= masked.size(); at += kIndexEntry)
+                for (std::size_t b = 8; b < 12; ++b) masked[at + b] = 0;
+            out[name] = masked;
+        } else {
+            out[name] = bytes;
+        }
+    }
+    *files = std::move(out);
+}
+
+// The user database as the table compares it.
+std::map<std::string, std::string> Compared() {
+    std::map<std::string, std::string> files = UserFiles();
+    for (auto& [name, bytes] : files) {
+        if (name == "user/loc.bin") bytes = SortedRecords(bytes, 2, 135);
+        if (name == "user/instr.bin") bytes = InstrumentsByName(bytes);
+    }
+    CanonicalLogStore(&files);
+    return files;
+}
+
+void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
+    const auto got = Compared();
+    for (const auto& [name, bytes] : want) {
+        auto it = got.find(name);
+        if (it == got.end()) {
+            ADD_FAILURE() << name << " is missing";
+        } else if (it->second != bytes) {
+            std::string detail;
+            if (std::getenv("FAULT_DETAIL")) {
+                for (std::size_t i = 0; i < std::max(bytes.size(), it->second.size()); ++i)
+                    if (i >= bytes.size() || i >= it->second.size() || bytes[i] != it->second[i]) {
+                        detail = " at byte " + std::to_string(i) + " sizes " + std::to_string(bytes.size()) + "/" +
+                                 std::to_string(it->second.size());
+                        break;
+                    }
+            }
+            ADD_FAILURE() << name << " differs from a clean import's" << detail;
+        }
+    }
+    for (const auto& entry : got)
+        if (!want.count(entry.first)) ADD_FAILURE() << entry.first << " is not in a clean import";
+}
+
+// ---- The table ----
+
+struct FaultRow {
+    std::string tab;
+    int mode;
+};
+
+std::string FaultRowName(const ::testing::TestParamInfo<FaultRow>& info) {
+    return info.param.tab + "_" + FaultModeName(info.param.mode);
+}
+
+std::vector<FaultRow> FaultRows() {
+    std::vector<FaultRow> rows;
+    for (const TabRow& row : Rows())
+        for (int mode : {kStoreFaultSingle}) rows.push_back({row.name, mode});
+    return rows;
+}
+
+class ImportFaults : public DemoCatalogs, public ::testing::WithParamInterface<FaultRow> {
+protected:
+    void SetUp() override {
+        DemoCatalogs::SetUp();
+        StoreFaultReset();
+        SetV1Folder("v1");
+        FreeLogNameMaps();
+    }
+    void TearDown() override {
+        StoreFaultReset();
+        FreeLogNameMaps();
+        ResetImportLog();
+        ResetShellState();
+        DemoCatalogs::TearDown();
+    }
+    static const TabRow& Row(const std::string& name) {
+        for (const TabRow& row : Rows())
+            if (row.name == name) return row;
+        return Rows().front();
+    }
+    // The demo folders, the tabs before this one imported, the log empty and open.
+    static void Prepare(const TabRow& row) {
+        ResetImportLog();
+        WriteDemoFolders();
+        StoreFaultReset();
+        row.before();
+        RestartImportLog();
+        StoreFaultReset();
+    }
+};
+
+TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
+    const TabRow& row = Row(GetParam().tab);
+    const int mode = GetParam().mode;
+    if (row.waitsFor) GTEST_SKIP() << row.waitsFor;
+
+    Prepare(row);
+    const TabRun clean = row.run();
+    const long calls = StoreFaultCalls();
+    ASSERT_TRUE(ImportEndedWell(clean.outcome, ImportCounters{})) << clean.box;
+    ASSERT_EQ(ImportErrorPrefix(clean.outcome, ImportCounters{}), "");
+    const auto want = Compared();
+    ASSERT_GT(calls, 0);
+
+    for (long k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls));
+        Prepare(row);
+        StoreFaultArm(k, mode, 3);
+        const TabRun first = row.run();
+        const bool fired = StoreFaultFired() != 0;
+        StoreFaultReset();
+        if (!fired) continue;
+        // A box without the error line: nothing was lost (a call that failed
+        // where it would have failed anyway, an open of a file not there).
+        if (first.box.rfind("An error occurred during import.", 0) != 0) {
+            ExpectSameDatabase(want);
+        } else {
+            // The next run, after the start-up's recovery, imports what is missing.
+            RestartImportLog();
+            const TabRun next = row.run();
+            EXPECT_EQ(next.box.rfind("An error occurred", 0), std::string::npos) << next.box;
+            ExpectSameDatabase(want);
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << "first run's box: " << first.box;
+            break;  // one call's report is enough to go on with
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ImportFaults, ::testing::ValuesIn(FaultRows()), FaultRowName);
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The program when files cannot be read or written: a 1.x file that exists
+// but cannot be read (each tab), and an import log that cannot be written.
+// Modes count only for a user without root's rights: those cases run the
+// program in a child process that has dropped them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/winbase.h"
+#include "platform/script/commonctl_script.h"
+#include "platform/script/dlgscript.h"
+#include "platform/script/script.h"
+#include "platform/user/winuser_inspect.h"
+#include "resources/shell_dialogs.h"
+#include "shell/listdlg.h"
+#include "shell/winmain.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/scripted.h"
+#include "tests/shell/import_fixture.h"
+#include "tools/writers/v1_demo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferrimo::test;
+
+constexpr const char kError[] = "An error occurred during import. See the ferrimo.log file for details.\r\n";
+
+// What the program showed: the rows of the tab's Table when it opened, then
+// each box as "<title>: <text>".
+using Shown = std::vector<std::string>;
+
+// The demo's 1.x folder and a working folder with an instrument store.
+class Troubles : public ::testing::Test {
+protected:
+    Troubles() {
+        Fresh();
+        EXPECT_TRUE(WriteDemoV1Folder("v1"));
+    }
+    // The working folder as before the first import.
+    static void Fresh() {
+        fs::remove_all("user");
+        fs::remove_all("ferrimo.log");
+        Nv2SeedOptions seed;
+        seed.userInstruments = true;
+        EXPECT_TRUE(WriteProgramFolders(seed));
+    }
+    ~Troubles() override { EndProgramRun(); }
+
+public:
+    // The script: the 1.x folder accepted, the tab opened (its rows noted),
+    // its Import pressed when asked, Close. Boxes are answered OK as they come.
+    static void Script(int tab, bool import, Shown* shown) {
+        ScriptSetAutoOk(true);
+        ScriptAcceptV1Folder();
+        if (tab != 0) ScriptSelectTab("FERRIMO", kMainTabControlId, tab);
+        ScriptCall([shown] {
+            if (!TabChild || !GetDlgItem(TabChild, kListTableId)) return;
+            HWND list = GetDlgItem(GetDlgItem(TabChild, kListTableId), kTableListId);
+            const int rows = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < rows; ++i) {
+                char text[128] = "";
+                SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                shown->push_back(text);
+            }
+        });
+        if (import) ScriptClick(tab == 3 ? "LogDlg" : "ListDlg", 101);
+        ScriptClick("FERRIMO", IDOK);
+    }
+protected:
+    static void NoteBoxes(Shown* shown) {
+        for (const MessageBoxRecord& box : RecordedMessageBoxes()) shown->push_back(box.title + ": " + box.text);
+    }
+    TempWorkDir dir_;
+};
+
+// Runs the program on the script in a child without root's rights, after
+// arrange (as root) has set the modes; what it showed comes back through a
+// file. False (the test skipped) when the rights cannot be dropped.
+bool RunWithoutRights(int tab, bool import, const std::function<void()>& arrange, Shown* shown, int* result) {
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms::all & ~fs::perms::owner_exec &
+                                                                                     ~fs::perms::group_exec &
+                                                                                     ~fs::perms::others_exec);
+    fs::permissions(".", fs::perms::all);
+    arrange();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        ResetForTest();
+        PrepareProgramRun();
+        Shown seen;
+        Troubles::Script(tab, import, &seen);
+        const int code = RunFerrimo();
+        const bool ran = ScriptFinish();
+        for (const MessageBoxRecord& box : RecordedMessageBoxes()) seen.push_back(box.title + ": " + box.text);
+        std::string out;
+        for (const std::string& line : seen) out += line + '\0';
+        FILE* file = std::fopen("user/shown.bin", "wb");
+        if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) _exit(78);
+        fs::remove_all(GetKernelRuntimeFolder());
+        _exit(ran ? code : 79);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+    *result = WEXITSTATUS(status);
+    if (*result == 77) return false;
+    const std::string bytes = ReadFileBytes("user/shown.bin");
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+        shown->push_back(bytes.substr(start, end - start));
+    fs::remove("user/shown.bin");
+    return true;
+}
+
+TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErrorHappened) {
+    const auto none = fs::perms::none;
+    struct Case {
+        const char* what;
+        const char* path;  // made unreadable
+        int tab;
+        bool import;
+        Shown shown;
+        std::vector<std::string> lines;  // in the log, in this order
+    };
+    const std::string listBox = "Ferrimo Message: " + std::string(kError);
+    const Case cases[] = {
+        {"loc.bin", "v1/loc.bin", 0, true, {listBox + "Imported 0 of 0, 0 skipped"},
+         {"Location: error reading v1/loc.bin: Permission denied\n",
+          "Location: error reading v1/loc.bin: Permission denied\n"}},
+        {"instr.bin", "v1/instr.bin", 1, true, {listBox + "Imported 0 of 0, 0 skipped"},
+         {"Instrument: error reading v1/instr.bin: Permission denied\n",
+          "Instrument: error reading v1/instr.bin: Permission denied\n"}},
+        {"obs.idx", "v1/obs.idx", 2, true, {listBox + "Imported 0 of 0, 0 lists skipped, 0 objects skipped"},
+         {"Observing List: error reading v1/obs.idx: Permission denied\n",
+          "Observing List: Unable to open V1.x observing list index\n",
+          "Observing List: error reading v1/obs.idx: Permission denied\n"}},
+        {"a list file", "v1/obs.002", 2, true,
+         {"Autumn Showpieces\t   4", listBox + "Imported 1 of 1, 0 lists skipped, 0 objects skipped"},
+         {"Observing List: error reading v1/obs.002: Permission denied\n"}},
+        {"the user comets", "v1/comet.bin", 2, true,
+         {"Autumn Showpieces\t   4", "My Objects\t   4", listBox + "Imported 2 of 2, 0 lists skipped, 1 objects skipped"},
+         {"Observing List: Error opening V1.x comet data for My Objects -> 1 of 4 (skipped)\n",
+          "Observing List: error reading v1/comet.bin: Permission denied\n"}},
+        {"the log folder", "v1/log", 3, false,
+         {"Noctivue 2 Log Import: An error occurred during import. See the ferrimo.log file for details."},
+         {"Logs: error opening index file -> 0\n", "Logs: error reading v1/log/class.0: Permission denied\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shown shown;
+        int result = -1;
+        if (!RunWithoutRights(c.tab, c.import, [&c, none] { fs::permissions(c.path, none); }, &shown, &result))
+            GTEST_SKIP() << "cannot drop root's rights";
+        fs::permissions(c.path, fs::perms::all);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(shown, c.shown);
+        const std::string log = ReadFileBytes("ferrimo.log");
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        Fresh();
+    }
+}
+
+// A working folder that is read-only (its "user" folder is not): the log
+// cannot be made there, and the boxes do not send the user to it.
+TEST_F(Troubles, InAReadOnlyWorkingFolderNoBoxPointsToTheLog) {
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        fs::permissions("v1/loc.bin", fs::perms::none);
+        fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    const bool ran = RunWithoutRights(0, true, arrange, &shown, &result);
+    fs::permissions(".", fs::perms::all);
+    fs::permissions("v1/loc.bin", fs::perms::all);
+    if (!ran) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shown, (Shown{"Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped"}));
+    EXPECT_FALSE(fs::exists("ferrimo.log"));
+}
+
+// An import log that cannot be written: the user is told once where it was
+// looked for and why, and no box sends the user to it.
+TEST_F(Troubles, ALogThatCannotBeWrittenIsToldOnceAndTheBoxesDoNotPointToIt) {
+    fs::create_directory("ferrimo.log");  // no file can be opened under that name
+    fs::remove("v1/obs.idx");            // the lists' import ends with an error
+    ScriptedUi ui;
+    PrepareProgramRun();
+    Shown shown;
+    ScriptSetAutoOk(true);
+    ScriptAcceptV1Folder();
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptSelectTab("FERRIMO", kMainTabControlId, 2);
+    ScriptClick("ListDlg", kImportCheckedId);
+    ScriptClick("FERRIMO", IDOK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunFerrimo(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    NoteBoxes(&shown);
+    EXPECT_EQ(shown, (Shown{"Ferrimo Message: Imported 4 of 4, 0 skipped",
+                            "Ferrimo Message: An error occurred during import.\r\n"
+                            "Imported 0 of 0, 0 lists skipped, 0 objects skipped"}));
+    const std::string told = "[notice] Ferrimo Message: The import log \"" + (dir_.path() / "ferrimo.log").string() +
+                             "\" cannot be written (Is a directory): the warnings and errors of the imports are "
+                             "not kept.\n";
+    EXPECT_EQ(err, told);
+    EXPECT_TRUE(fs::is_directory("ferrimo.log"));
+}
+
+}  // namespace
