@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/supplemental.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "shell/import_instruments.h"
 #include "shell/import_lists.h"
@@ -112,8 +114,8 @@ const std::vector<TabRow>& Rows() {
         {"locations", nullptr, [] {}, RunLocations},
         {"instruments", nullptr, [] {}, RunInstruments},
         {"lists",
-         "a list that a failed write interrupts stays in the list store half made, and the next run skips it as "
-         "existing: the list's creation with its records, description and count is not yet one change",
+         "a failed write of a list's user star, comet or minor planet is taken for a skipped object: the list is "
+         "kept without it, and the box says nothing of an error",
          [] {}, RunLists},
         {"logs", nullptr,
          [] {
@@ -242,8 +244,26 @@ void CanonicalLogStore(std::map<std::string, std::string>* files) {
 }
 
 // The user database as the table compares it.
+// The user stars and deep-sky objects: a look-up of a name (the list
+// import's user stars) makes their store, empty, when it is missing, with
+// its indexes. A look-up whose making failed found no object, as in an empty
+// store: an empty store and its indexes count as no store.
+void DropEmptySupplementalStores(std::map<std::string, std::string>* files) {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout}) {
+        const auto store = files->find(layout->dataPath);
+        if (store == files->end()) continue;
+        const std::string& bytes = store->second;
+        const bool empty = bytes.size() >= layout->countSize &&
+                           (layout->countSize == 2 ? GetU16(bytes, 0) == 0 : GetU32(bytes, 0) == 0);
+        if (!empty) continue;
+        for (const char* path : {layout->dataPath, layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (path) files->erase(path);
+    }
+}
+
 std::map<std::string, std::string> Compared() {
     std::map<std::string, std::string> files = UserFiles();
+    DropEmptySupplementalStores(&files);
     for (auto& [name, bytes] : files) {
         if (name == "user/loc.bin") bytes = SortedRecords(bytes, 2, 135);
         if (name == "user/instr.bin") bytes = InstrumentsByName(bytes);
@@ -352,6 +372,7 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
         } else {
             // The next run, after the start-up's recovery, imports what is missing.
             RestartImportLog();
+            StoreRecover();
             const TabRun next = row.run();
             EXPECT_EQ(next.box.rfind("An error occurred", 0), std::string::npos) << next.box;
             ExpectSameDatabase(want);
