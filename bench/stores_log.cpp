@@ -8,6 +8,9 @@
 // fault hook's counters), the folders read whole per add to find a name under
 // another letter case, and the three ratios with their targets:
 // last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3.
+// Run twice: each add a change of its own, made durable at its commit
+// ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
+// log import makes them ("batched").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,7 +49,9 @@ void BM_LogImport(benchmark::State& state) {
         StoreFaultReset();
         const unsigned long long foldersBefore = PlatformFolderReadCount();
         std::vector<double> perAdd(kEntries);
+        const bool batched = state.range(0) == 1;
         const auto start = Clock::now();
+        if (batched) StoreBeginBatch();
         for (int i = 0; i < kEntries; ++i) {
             LogEntryRecord rec = LogBenchEntry(sites, i);
             const auto t0 = Clock::now();
@@ -56,6 +61,10 @@ void BM_LogImport(benchmark::State& state) {
                 state.SkipWithError("an add did not give the next serial");
                 return;
             }
+        }
+        if (batched && !StoreEndBatch()) {
+            state.SkipWithError("the batch could not be synced");
+            return;
         }
         const double adding = Seconds(start, Clock::now());
         const long addCalls = StoreFaultCalls();
@@ -107,12 +116,12 @@ void BM_LogImport(benchmark::State& state) {
         state.counters["duplicates_vs_adding"] = duplicateRatio;
         state.counters["adding_vs_replacements"] = floorRatio;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
-        std::printf("log import: last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, %s); "
-                    "adds/replacements %.2fx (target 3x, %s)\n",
-                    growth, verdict(growth, 1.5), duplicateRatio, verdict(duplicateRatio, 1.0), floorRatio,
-                    verdict(floorRatio, 3.0));
+        std::printf("log import (%s): last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, "
+                    "%s); adds/replacements %.2fx (target 3x, %s)\n",
+                    batched ? "batched" : "alone", growth, verdict(growth, 1.5), duplicateRatio,
+                    verdict(duplicateRatio, 1.0), floorRatio, verdict(floorRatio, 3.0));
     }
 }
-BENCHMARK(BM_LogImport)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LogImport)->ArgName("batched")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -36,6 +36,11 @@ std::string Join(const char* folder, const char* name) {
 
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
+// A removal of a folder tree tries each step a second time when it fails (a
+// passing failure should not leave half a tree behind).
+bool RemoveOnce(const char* path) { return StoreRemove(path) || StoreRemove(path); }
+int RemoveFolderOnce(const char* path) { return StoreRemoveFolder(path) || StoreRemoveFolder(path) ? 1 : 0; }
+
 }  // namespace
 
 int FileExists(const char* path) {
@@ -46,7 +51,7 @@ int FileExists(const char* path) {
 int EnsureDirectory(const char* path) {
     if (!path) return 0;
     if (FileExists(path)) return 1;
-    return CreateDirectoryA(path, nullptr) ? 1 : 0;
+    return StoreMakeFolder(path);
 }
 
 uint32_t GetFileSizeByName(const char* path) {
@@ -109,12 +114,12 @@ int DeleteDirectoryTree(const char* folder) {
             bool deleted;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                 // A link (to a file or a folder) goes as a link, never followed.
-                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str())
-                                                                             : DeleteFileA(path.c_str());
+                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveFolderOnce(path.c_str())
+                                                                             : RemoveOnce(path.c_str());
             } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 deleted = DeleteDirectoryTree(path.c_str()) != 0;
             } else {
-                deleted = DeleteFileA(path.c_str());
+                deleted = RemoveOnce(path.c_str());
             }
             if (!deleted) {
                 FindClose(find);
@@ -123,7 +128,7 @@ int DeleteDirectoryTree(const char* folder) {
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
-    return RemoveDirectoryA(folder) ? 1 : 0;
+    return RemoveFolderOnce(folder);
 }
 
 std::string SignedFileNumber(uint32_t number, int minDigits) {

@@ -11,8 +11,9 @@
 // 1 when a file or folder of that name exists, else 0.
 int FileExists(const char* path);
 
-// 1 when the path exists already or the folder was created now; 0 when it
-// cannot be created (only the last component is created).
+// 1 when the path exists already or the folder was created now (through the
+// write layer, StoreMakeFolder); 0 when it cannot be created (only the last
+// component is created).
 int EnsureDirectory(const char* path);
 
 // The size of the file in bytes (low 32 bits); 0 when it cannot be opened for
@@ -36,10 +37,10 @@ std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern)
 // 1 when all were copied, 0 at the first failure.
 int CopyDirectoryFiles(const char* source, const char* destination);
 
-// Deletes everything below folder and then folder itself: the platform's
-// result of removing the folder (nonzero on success), or 0 at the first file
-// or sub-folder that cannot be deleted. A symbolic link inside is removed as
-// a link; what it points to is never entered.
+// Deletes everything below folder and then folder itself, each through the
+// write layer (StoreRemove, StoreRemoveFolder; a step that fails is tried once
+// more): 1, or 0 at the first file or sub-folder that cannot be deleted. A symbolic link inside is removed as a
+// link; what it points to is never entered.
 int DeleteDirectoryTree(const char* folder);
 
 // A number as the stores print it into a file name ("%0.9ld", "%0.8ld",

@@ -1,5 +1,7 @@
 #include "files/storefile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -8,10 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <set>
+#include <unordered_map>
 
 #include "files/fileutil.h"
+#include "files/powerloss.h"
+#include "files/storechange.h"
 #include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
@@ -22,20 +27,36 @@ namespace {
 long g_calls = 0;          // write-side calls since the last reset
 long g_syncs = 0;          // the syncs among them
 long g_failAt = 0;         // the call that fails, 0 = none armed
-int g_mode = 0;            // kStoreFaultSingle or kStoreFaultCrash
+int g_mode = 0;            // a StoreFaultMode
 std::size_t g_partial = 0; // bytes that the failing write still puts into the file
 bool g_fired = false;
 bool g_diskSyncs = true;    // StoreSetDiskSyncs: whether a sync waits for the disk
 
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
 
+// What a write-side call does, for the mode in which only writes fail.
+enum class CallKind { kWrite, kCreate, kOther };
+
 // Counts one write-side call and says whether it must fail: kFailFirst for the
-// armed call itself, kFailDead for every call after a crash.
-CallOutcome NextWriteCall() {
+// armed call itself, kFailDead for every call after a crash. A power loss
+// puts the working folder back to what the disk holds when it strikes; from
+// then on, as after a crash, nothing works. When writes fail, only writes and
+// creations fail, from the armed call on.
+CallOutcome NextWriteCall(CallKind kind = CallKind::kOther) {
     ++g_calls;
-    if (g_fired && g_mode == kStoreFaultCrash) return CallOutcome::kFailDead;
-    if (g_failAt > 0 && g_calls == g_failAt) {
+    const bool writes = kind != CallKind::kOther;
+    if (g_fired) {
+        if (g_mode == kStoreFaultCrash || g_mode == kStoreFaultPowerLoss) return CallOutcome::kFailDead;
+        if (g_mode == kStoreFaultWritesFail && writes) return CallOutcome::kFailDead;
+        return CallOutcome::kProceed;
+    }
+    if (g_failAt > 0 && g_calls >= g_failAt && (g_calls == g_failAt || g_mode == kStoreFaultWritesFail)) {
+        if (g_mode == kStoreFaultWritesFail && !writes) return CallOutcome::kProceed;
         g_fired = true;
+        if (g_mode == kStoreFaultPowerLoss) {
+            PowerLossApply();
+            return CallOutcome::kFailDead;
+        }
         return CallOutcome::kFailFirst;
     }
     return CallOutcome::kProceed;
@@ -50,15 +71,65 @@ int SeekTo(FILE* file, int64_t offset) {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
+// ---- Streams the layer opened for writing ----
+// The program path of each, so that a change can keep what a write on the
+// stream will change; the file's identity tells a stale entry (a stream
+// closed around the layer whose address came back) from the stream's own.
+
+struct Stream {
+    std::string path;
+    bool tracked = true;   // part of the changes of the working folder
+    bool append = false;   // every write goes to the end
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::unordered_map<FILE*, Stream> g_streams;
+
+void Register(FILE* file, const char* path, const char* mode, bool tracked) {
+    Stream stream;
+    stream.path = path;
+    stream.tracked = tracked;
+    stream.append = mode[0] == 'a';
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0) {
+        stream.device = st.st_dev;
+        stream.inode = st.st_ino;
+    }
+    g_streams[file] = std::move(stream);
+}
+
+// The path of a tracked stream while a change keeps what is written, else null.
+const Stream* TrackedStream(FILE* file) {
+    if (!StoreChangeDefersSyncs()) return nullptr;
+    auto it = g_streams.find(file);
+    if (it == g_streams.end() || !it->second.tracked) return nullptr;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || st.st_dev != it->second.device || st.st_ino != it->second.inode)
+        return nullptr;
+    return &it->second;
+}
+
+std::string HostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPath(path, &host)) return {};
+    return host;
+}
+
+
 // Every sync of the layer: a counted write-side call that flushes the stream
 // and then, unless disk syncs are off, waits for the disk. A null stream (a
-// file that would not open) fails after being counted.
+// file that would not open) fails after being counted. The journal of an
+// open change reaches the disk before any file it protects does, and a
+// journal removed since the last change before anything else.
 int SyncFile(FILE* file) {
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     ++g_syncs;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
     if (!file || fflush(file) != 0) return 0;
-    if (!g_diskSyncs) return 1;
-    return fsync(fileno(file)) == 0 ? 1 : 0;
+    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return 0;
+    if (PowerLossActive()) PowerLossSynced(fileno(file));
+    return 1;
 }
 
 // The size of the source of a copy, opened for reading: false when it is not
@@ -70,69 +141,62 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
     return true;
 }
 
-// ---- Batch state ----
-
-struct Batch {
-    bool open = false;
-    std::vector<std::string> created;       // in the order of creation
-    std::set<std::string> createdSet;
-    std::set<std::string> existedBefore;    // removed or replaced in the batch, there before it
-};
-Batch g_batch;
-
-bool CreatedInBatch(const std::string& path) { return g_batch.createdSet.count(path) != 0; }
-
-void AddCreated(const std::string& path) {
-    if (g_batch.createdSet.insert(path).second) g_batch.created.push_back(path);
-}
-
-// Notes, before a remove or a rename over it, that a file which was there
-// before the batch began is going: a later replacement of that name keeps its
-// sync.
-void NoteBeforeLoss(const char* path) {
-    if (!g_batch.open || !path || CreatedInBatch(path) || !FileExists(path)) return;
-    g_batch.existedBefore.insert(path);
-}
-
-// Whether the replacement of destination is a new file of the open batch
-// (recorded then): its sync is left to the end of the batch.
-bool DeferSyncOf(const std::string& destination) {
-    if (!g_batch.open || g_batch.existedBefore.count(destination)) return false;
-    // A file there now that the batch did not make was there before it (a
-    // name under another letter case is that file, as everywhere).
-    if (!CreatedInBatch(destination) && FileExists(destination.c_str())) return false;
-    AddCreated(destination);
-    return true;
-}
-
-int SyncUnlessDeferred(FILE* file, const std::string& destination) {
-    return DeferSyncOf(destination) ? 1 : SyncFile(file);
+// Renames without the change's hooks before it (the caller ran them).
+int RenameNow(const char* from, const char* to) {
+    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), HostOf(to));
+    if (PlatformRename(from, to) != 0) return 0;
+    // Streams open below a renamed folder follow it.
+    const std::string fromPrefix = std::string(from) + "/";
+    for (auto& [file, stream] : g_streams)
+        if (stream.path.compare(0, fromPrefix.size(), fromPrefix) == 0)
+            stream.path = std::string(to) + stream.path.substr(std::strlen(from));
+    return StoreChangeAfterRename(from, to);
 }
 
 int RenameFile(const char* from, const char* to) {
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    NoteBeforeLoss(to);
-    if (PlatformRename(from, to) != 0) return 0;
-    // A new file of the batch that moves takes its unsynced state along.
-    if (g_batch.open && CreatedInBatch(from)) {
-        g_batch.createdSet.erase(from);
-        std::erase(g_batch.created, std::string(from));
-        AddCreated(to);
-    }
-    return 1;
+    if (!StoreChangeBeforeRename(from, to)) return 0;
+    return RenameNow(from, to);
 }
 
 // Opens a store stream through the platform's open: a write-side call when
-// the mode writes, unbuffered.
-FILE* OpenStream(const char* path, const char* mode, FILE* (*open)(const char*, const char*)) {
+// the mode writes, unbuffered, and (for tracked streams) kept by an open
+// change.
+FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*)) {
     if (!path || !mode) return nullptr;
-    if (IsWriteMode(mode) && NextWriteCall() != CallOutcome::kProceed) return nullptr;
+    StoreChangeCheckFolder();
+    const bool writes = IsWriteMode(mode);
+    bool created = false;
+    if (writes) {
+        if (tracked && !StoreChangeBeforeOpen(path, mode)) return nullptr;
+        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : FileExists(path)) != 0;
+        created = !exists && (mode[0] == 'w' || mode[0] == 'a');
+        if (NextWriteCall(created ? CallKind::kCreate : CallKind::kOther) != CallOutcome::kProceed) return nullptr;
+        if (PowerLossActive()) {
+            const std::string host = HostOf(path);
+            if (created) PowerLossBeforeNameChange(host);
+            else if (mode[0] == 'w') PowerLossBeforeDataAt(host);
+        }
+    }
     FILE* file = open(path, mode);
     if (!file) return nullptr;
     // Every write is flushed at once; without a buffer nothing of a failed
     // write can reach the file later, at close.
     std::setvbuf(file, nullptr, _IONBF, 0);
+    if (writes) {
+        Register(file, path, mode, tracked);
+        if (created && PowerLossActive()) PowerLossCreated(HostOf(path));
+    }
     return file;
+}
+
+int TruncateFile(FILE* file, int64_t length) {
+    if (const Stream* stream = TrackedStream(file))
+        if (!StoreChangeBeforeTruncate(stream->path.c_str(), length)) return 0;
+    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (std::fflush(file) != 0) return 0;
+    if (PowerLossActive()) PowerLossBeforeData(fileno(file));
+    return ftruncate(fileno(file), static_cast<off_t>(length)) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -146,6 +210,7 @@ void StoreFaultReset() {
     g_mode = 0;
     g_partial = 0;
     g_fired = false;
+    PowerLossStop();
 }
 
 void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
@@ -153,6 +218,8 @@ void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
     g_mode = mode;
     g_partial = partialBytes;
     g_fired = false;
+    if (mode == kStoreFaultPowerLoss && k > 0) PowerLossStart();
+    else PowerLossStop();
 }
 
 long StoreFaultCalls() { return g_calls; }
@@ -167,10 +234,16 @@ bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
-FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, PlatformFopen); }
+FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true, PlatformFopen); }
+
+FILE* StoreOpenUntracked(const char* path, const char* mode) {
+    // A file the program makes afresh is its own name, made as spelled.
+    return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
+}
 
 int StoreClose(FILE* file) {
     if (!file) return 0;
+    g_streams.erase(file);
     bool allowed = NextWriteCall() == CallOutcome::kProceed;
     int closed = std::fclose(file) == 0 ? 1 : 0;
     return allowed && closed;
@@ -178,8 +251,9 @@ int StoreClose(FILE* file) {
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
+    if (!StoreChangeBeforeRemove(path)) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    NoteBeforeLoss(path);
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     return PlatformRemove(path) == 0 ? 1 : 0;
 }
 
@@ -190,11 +264,52 @@ int StoreRename(const char* from, const char* to) {
 
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
+    if (!StoreChangeBeforeMakeFolder(path)) return 0;
+    if (NextWriteCall(CallKind::kCreate) != CallOutcome::kProceed) return 0;
+    if (FileExists(path)) return 1;
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    if (!CreateDirectoryA(path, nullptr)) return 0;
+    if (PowerLossActive()) PowerLossCreated(HostOf(path));
+    return 1;
+}
+
+int StoreRemoveFolder(const char* path) {
+    if (!path) return 0;
+    if (!StoreChangeBeforeRemoveFolder(path)) return 0;
     if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    return EnsureDirectory(path) ? 1 : 0;
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    return RemoveDirectoryA(path) ? 1 : 0;
+}
+
+int StoreSync(FILE* file) { return SyncFile(file); }
+
+int StoreSyncPath(const char* path) {
+    if (!path) return 0;
+    UniqueFile file(PlatformFopen(path, "rb"));
+    return SyncFile(file.get());
+}
+
+int StoreSyncFolder(const char* path) {
+    if (!path) return 0;
+    StoreChangeBeforeDurable();
+    ++g_syncs;
+    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    const std::string host = HostOf(path);
+    const int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const bool synced = !g_diskSyncs || fsync(fd) == 0;
+    close(fd);
+    if (synced && PowerLossActive()) PowerLossFolderSynced(host);
+    return synced ? 1 : 0;
 }
 
 int StoreFileExists(const char* path) { return path ? FileExists(path) : 0; }
+
+int StoreOwnFileExists(const char* path) {
+    std::string host;
+    struct stat st;
+    return path && TranslatePlatformPathAsSpelled(path, &host) && lstat(host.c_str(), &st) == 0 ? 1 : 0;
+}
 
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
@@ -229,7 +344,15 @@ int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t siz
 int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
     clearerr(file);
-    switch (NextWriteCall()) {
+    if (const Stream* stream = TrackedStream(file)) {
+        const off_t here = stream->append ? -1 : ftello(file);
+        const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
+        if (at < 0 || !StoreChangeBeforeWrite(stream->path.c_str(), at, size)) return 0;
+        if (here >= 0 && !SeekTo(file, here)) return 0;
+    }
+    const CallOutcome outcome = NextWriteCall(CallKind::kWrite);
+    if (outcome != CallOutcome::kFailDead && PowerLossActive()) PowerLossBeforeData(fileno(file));
+    switch (outcome) {
         case CallOutcome::kProceed:
             if (size && std::fwrite(buffer, 1, size, file) != size) return 0;
             if (std::fflush(file) != 0 || ferror(file)) return 0;
@@ -253,10 +376,7 @@ int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size) {
     if (length < 0) return 0;
     if (StoreWriteAt(file, length, buffer, size)) return 1;
     // Cut back what the failed write put behind the old end.
-    if (NextWriteCall() == CallOutcome::kProceed) {
-        std::fflush(file);
-        if (ftruncate(fileno(file), static_cast<off_t>(length)) == 0) SeekTo(file, length);
-    }
+    if (TruncateFile(file, length)) SeekTo(file, length);
     return 0;
 }
 
@@ -277,8 +397,7 @@ int64_t StoreBytesLeft(FILE* file) {
 
 int StoreTruncate(FILE* file, int64_t length) {
     if (!file || length < 0) return 0;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return 0;
+    if (!TruncateFile(file, length)) return 0;
     return SeekTo(file, length);
 }
 
@@ -535,19 +654,37 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
     if (!replacement || !destination || replacement->file) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
+    if (!StoreChangeBeforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
-    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", PlatformCreateAsSpelled);
+    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled);
     return replacement->file;
 }
+
+namespace {
+
+// Puts a written temporary file in place. Inside a change or a batch the
+// journal keeps the old file, and the commit syncs the new one and its
+// folder; alone, the new bytes are synced before the rename, so that the
+// file is old or new whatever happens.
+bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
+    bool ok = StoreChangeDefersSyncs() || SyncFile(file);
+    if (!keepOpen && !StoreClose(file)) ok = false;
+    if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
+    if (keepOpen) {
+        auto it = g_streams.find(file);
+        if (it != g_streams.end()) it->second.path = replacement->destination;
+    }
+    return true;
+}
+
+}  // namespace
 
 int StoreCommitReplace(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return 0;
     FILE* file = replacement->file;
     replacement->file = nullptr;
-    int ok = SyncUnlessDeferred(file, replacement->destination);
-    if (!StoreClose(file)) ok = 0;
-    if (ok && RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return 1;
+    if (PutInPlace(replacement, file, false)) return 1;
     StoreRemove(replacement->temporary.c_str());
     return 0;
 }
@@ -555,8 +692,7 @@ int StoreCommitReplace(StoreReplacement* replacement) {
 FILE* StoreCommitReplaceOpen(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return nullptr;
     FILE* file = replacement->file;
-    if (SyncUnlessDeferred(file, replacement->destination) &&
-        RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) {
+    if (PutInPlace(replacement, file, true)) {
         replacement->file = nullptr;
         return file;
     }
@@ -571,25 +707,15 @@ void StoreAbortReplace(StoreReplacement* replacement) {
     StoreRemove(replacement->temporary.c_str());
 }
 
-// ---- Batches of new files ----
+// ---- Batches ----
 
 int StoreBeginBatch() {
-    if (g_batch.open) return 0;
-    g_batch = Batch{};
-    g_batch.open = true;
+    if (!StoreChangeBeginBatch()) return 0;
     return 1;
 }
 
 int StoreEndBatch() {
-    if (!g_batch.open) return 0;
-    int ok = 1;
-    for (const std::string& path : g_batch.created) {
-        // A new file that a later step of the batch removed again has nothing to keep.
-        if (!FileExists(path.c_str())) continue;
-        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
-        if (!SyncFile(file.get())) ok = 0;
-    }
-    g_batch = Batch{};
+    const int ok = StoreChangeEndBatch();
     return ok;
 }
 

@@ -15,13 +15,24 @@
 
 // ---- Fault hook (tests) -----------------------------------------------------
 // Write-side calls are: open for writing or update, write (with its flush),
-// sync, close, rename, remove and make folder. Each one is counted; an armed
-// fault makes the k-th call (1-based, counted from the last reset) fail. A
-// failing write puts only its first `partialBytes` bytes into the file.
+// cut, sync (of a file or a folder), close, rename, remove, and make or remove
+// a folder. Each one is counted; an armed fault makes the k-th call (1-based,
+// counted from the last reset) fail. A failing write puts only its first
+// `partialBytes` bytes into the file.
 
 enum StoreFaultMode {
     kStoreFaultSingle = 1,  // only the k-th call fails; later calls work
     kStoreFaultCrash = 2,   // the k-th call and every later one fail and write nothing
+    // A crash that also loses what the disk was not sure to hold: when the
+    // k-th call comes, every file of the working folder goes back to its
+    // bytes at its last sync and every folder to its names at its last sync
+    // (what was there when the fault was armed counts as synced); then, as
+    // in a crash, that call and every later one fail.
+    kStoreFaultPowerLoss = 3,
+    // A full disk: from the k-th call on, every write and every creation of
+    // a file or folder fails (the first one with its partial bytes), while
+    // cuts, removals, renames, syncs and closes still work.
+    kStoreFaultWritesFail = 4,
 };
 
 // Clears the armed fault and the call counter.
@@ -50,7 +61,12 @@ bool StoreDiskSyncs();
 
 // Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.
 // Streams are unbuffered, so that nothing of a failed write stays behind.
+// While a change (storechange) is open, what a stream opened for writing
+// changes in the working folder is kept by the change.
 FILE* StoreOpen(const char* path, const char* mode);
+// The same for the program's own files that are no part of any change (the
+// journal, the program's log); one opened with 'w' is made as spelled.
+FILE* StoreOpenUntracked(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
@@ -67,13 +83,27 @@ using UniqueStoreFile = std::unique_ptr<FILE, StoreCloser>;
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of
-// the new name is replaced in one step.
+// the new name is replaced in one step. Inside a change the commit syncs the
+// folders of both names.
 int StoreRename(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
+// Removes an empty folder (or a link to one): 1 or 0. A write-side call.
+int StoreRemoveFolder(const char* path);
+// Flushes an open file and waits until it is on the disk: 1 or 0. A sync.
+int StoreSync(FILE* file);
+// The same for the file at path (opened for reading to be synced).
+int StoreSyncPath(const char* path);
+// Waits until the names of the folder (its files' creations, removals and
+// renames) are on the disk: 1 or 0. A sync.
+int StoreSyncFolder(const char* path);
 
 // 1 when a file or folder of that name exists, else 0.
 int StoreFileExists(const char* path);
+// The same for a name the layer makes itself (a replacement's temporary
+// file, the journal): taken as spelled, never looked for under another
+// letter case.
+int StoreOwnFileExists(const char* path);
 
 // Reads exactly size bytes at offset (1), or 0 on a failed seek or short read.
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
@@ -238,6 +268,8 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
 // Flushes, syncs and closes the temporary file, each checked, and renames it
 // over the destination. 1 when the destination now holds the new contents; 0
 // otherwise, with the temporary file removed and the destination as it was.
+// Inside a change or a batch the sync is left to its commit, which also syncs
+// the destination's folder.
 int StoreCommitReplace(StoreReplacement* replacement);
 // Commits like StoreCommitReplace but keeps the new file open: it is synced and
 // renamed over the destination, and its stream (open for update) is returned
@@ -247,19 +279,19 @@ FILE* StoreCommitReplaceOpen(StoreReplacement* replacement);
 // Closes and removes the temporary file; the destination is untouched.
 void StoreAbortReplace(StoreReplacement* replacement);
 
-// ---- Batches of new files ---------------------------------------------------
-// An import that writes many small new files opens a batch first. While it is
-// open, a replacement whose destination did not exist when the batch began is
-// renamed into place without a sync of its own; closing the batch syncs each
-// such file once. A replacement of a file that existed before the batch keeps
-// its own sync, so what was stored before is never left to an unsynced
-// rename. A crash inside a batch can lose or cut only what the batch wrote.
+// ---- Batches ----------------------------------------------------------------
+// An import that writes many files opens a batch first. While it is open,
+// every change of the working folder is kept in one journal (storechange),
+// and nothing is synced until the end: closing the batch syncs the journal,
+// then every file the batch changed and every folder whose names changed,
+// once each, and removes the journal. A crash inside a batch rolls it back
+// whole at the next start. (What is changed around the layer meanwhile is
+// not kept.)
 
-// Opens the batch: 1, or 0 when one is open already.
+// Opens the batch: 1, or 0 when one (or a change) is open already.
 int StoreBeginBatch();
-// Syncs every file that the batch created and that is still there, once each
-// (each sync a checked write-side call), and closes the batch: 1 when every
-// sync succeeded, 0 when one failed or no batch was open.
+// Syncs and closes the batch: 1 when every sync succeeded; 0 when one failed
+// (the batch is then rolled back) or no batch was open.
 int StoreEndBatch();
 
 // Opens path for update ("r+b"). Only a file that is not there is created,

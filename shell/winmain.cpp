@@ -14,6 +14,7 @@
 #include "controls/table.h"
 #include "events/satellites.h"
 #include "files/modulepath.h"
+#include "files/storechange.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
 #include "resources/resstrings.h"
@@ -157,6 +158,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                      "Noctivue 2 Error", MB_ICONSTOP);
         return 0;
     }
+
+    // A change of the user database that a crash interrupted is rolled back
+    // before any store is read.
+    StoreRecover();
 
     // 6. The custom window classes (their results are not needed).
     RegisterHyperTextClass(instance);

@@ -9,6 +9,7 @@
 #include "astro/stringutil.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logindex.h"
@@ -54,7 +55,7 @@ std::string PixBytes(const std::vector<LogObjectEntry>& entries, const std::stri
 struct FacetValue {
     std::string path;
     std::function<FILE*(uint32_t*)> open;
-    std::function<void()> drop;
+    std::function<int()> drop;
 };
 
 FacetValue NightValue(const LocationRecord& at, double julianDay) {
@@ -62,20 +63,20 @@ FacetValue NightValue(const LocationRecord& at, double julianDay) {
     int32_t y = 0, m = 0, d = 0;
     if (!GetLogNightDate(&site, julianDay, &y, &m, &d)) return {};
     return {LogNightIndexPath(y, m, d), [=](uint32_t* n) { return OpenLogNightIndex(y, m, d, n); },
-            [=] { DropEmptyLogNightIndex(y, m, d); }};
+            [=] { return DropEmptyLogNightIndex(y, m, d); }};
 }
 FacetValue ObserverValue(const std::string& name) {
     return {LogObserverIndexPath(name.c_str()), [=](uint32_t* n) { return OpenLogObserverIndex(name.c_str(), n); },
-            [=] { DropEmptyLogObserverIndex(name.c_str()); }};
+            [=] { return DropEmptyLogObserverIndex(name.c_str()); }};
 }
 FacetValue InstrumentValue(const std::string& name) {
     return {LogInstrumentIndexPath(name.c_str()),
             [=](uint32_t* n) { return OpenLogInstrumentIndex(name.c_str(), n); },
-            [=] { DropEmptyLogInstrumentIndex(name.c_str()); }};
+            [=] { return DropEmptyLogInstrumentIndex(name.c_str()); }};
 }
 FacetValue SiteValue(const std::string& name) {
     return {LogLocationIndexPath(name.c_str()), [=](uint32_t* n) { return OpenLogLocationIndex(name.c_str(), n); },
-            [=] { DropEmptyLogLocationIndex(name.c_str()); }};
+            [=] { return DropEmptyLogLocationIndex(name.c_str()); }};
 }
 FacetValue ConstellationValue(int32_t index) {
     return {LogConstellationIndexPath(index), [=](uint32_t* n) { return OpenLogConstellationIndex(index, n); },
@@ -99,37 +100,41 @@ int FileIn(const FacetValue& value, const ObjectRecord& obj, uint32_t serial) {
     return index && AddLogIndexEntry(index.get(), &obj, serial);
 }
 
-// Removes the object from the value's index, then drops the index when it is
-// empty; an index that the opener made for nothing does not stay either.
+// Removes the object from the value's index, then drops the index when that
+// emptied it (the facets with a drop): 1, or 0 when the object is not there
+// or a step fails (the change then puts every file back).
 int RemoveFrom(const FacetValue& value, const ObjectRecord& obj) {
     if (value.path.empty()) return 0;
-    const bool existed = FileExists(value.path.c_str());
-    int removed = 0;
+    uint32_t count = 0;
     {
-        uint32_t count = 0;
         UniqueStoreFile index(value.open(&count));
-        removed = index && RemoveLogIndexEntry(index.get(), &obj);
+        if (!index || !RemoveLogIndexEntry(index.get(), &obj) || !StoreClose(index.release())) return 0;
     }
-    if (value.drop) {
-        value.drop();
-    } else if (!removed && !existed && FileExists(value.path.c_str())) {
-        StoreRemove(value.path.c_str());
-    }
-    return removed;
+    return !value.drop || count > 1 || value.drop() == 1 ? 1 : 0;
 }
 
-// After a move out of the old value's index, the object is filed there again
-// for every other entry that still carries the old value, with its serial.
-void RefileOthers(int moved, const FacetValue& oldValue, const std::string& newPath,
-                  const std::vector<LogObjectEntry>& summaries, uint32_t serial, const ObjectRecord& obj,
-                  FacetValue (*valueOf)(const LogObjectEntry&)) {
-    if (moved != 1 || oldValue.path.empty() || oldValue.path == newPath) return;
+// Whether the value's index lists the object.
+bool Lists(const FacetValue& value, const ObjectRecord& obj) {
+    if (value.path.empty() || !FileExists(value.path.c_str())) return false;
+    UniqueFile index(StoreOpenRegular(value.path.c_str()));
+    uint32_t count = 0;
+    return index && FindLogIndexEntry(index.get(), LogClassFromFlag(obj.classFlags),
+                                      LogObjectKey(obj.objectType, obj.objectId), &count) >= 0;
+}
+
+// A move of the edited entry from the old value's index (moved: the move's
+// result; listed: whether the old index listed the object before it). The
+// object is then filed there again for every other entry that still carries
+// the old value, with its serial. False when a step failed: a move of a
+// listed object that did not happen, or a filing.
+bool MovedAndRefiled(int moved, bool listed, const FacetValue& oldValue, const std::string& newPath,
+                     const std::vector<LogObjectEntry>& summaries, uint32_t serial, const ObjectRecord& obj,
+                     FacetValue (*valueOf)(const LogObjectEntry&)) {
+    if (moved != 1) return !listed;
+    if (oldValue.path.empty() || oldValue.path == newPath) return true;
     for (const LogObjectEntry& e : summaries)
-        if (e.serial != serial && valueOf(e).path == oldValue.path) FileIn(oldValue, obj, e.serial);
-}
-
-std::string DeletedRecordPath(const std::string& recordPath) {
-    return recordPath.substr(0, recordPath.size() - 4) + ".del";
+        if (e.serial != serial && valueOf(e).path == oldValue.path && !FileIn(oldValue, obj, e.serial)) return false;
+    return true;
 }
 
 }  // namespace
@@ -174,9 +179,12 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
     }
     if (!listed) return 0;
 
+    // Everything written from here on is one change: a failure at any step
+    // leaves every file as it was.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     // The record, over the old file's length (the bytes after the new
-    // description are the old ones), then the summary; a failed summary puts
-    // the old record back.
+    // description are the old ones), then the summary.
     {
         StoreReplacement replacement;
         FILE* file = StoreBeginReplace(&replacement, path.c_str());
@@ -189,10 +197,7 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
         if (!StoreCommitReplace(&replacement)) return 0;
     }
     const std::string newPix = PixBytes(summaries, oldPix);
-    if (!StoreReplaceWith(pixPath.c_str(), newPix.data(), newPix.size())) {
-        StoreReplaceWith(path.c_str(), oldBytes.data(), oldBytes.size());
-        return 0;
-    }
+    if (!StoreReplaceWith(pixPath.c_str(), newPix.data(), newPix.size())) return 0;
 
     // 3: the moves, each followed by the other entries of the old value.
     bool moved = false;
@@ -201,39 +206,53 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
         moved = true;
         const FacetValue oldNight = NightValue(rec->site, oldDay);
         const std::string newNight = NightValue(rec->site, newDay).path;
-        RefileOthers(MoveLogNightIndexEntry(rec, serial, oldDay), oldNight, newNight, summaries, serial, obj, NightOf);
+        const bool nightListed = Lists(oldNight, obj);
+        if (!MovedAndRefiled(MoveLogNightIndexEntry(rec, serial, oldDay), nightListed, oldNight, newNight, summaries,
+                             serial, obj, NightOf))
+            return 0;
+        // The constellation the move takes the object from: the one at the
+        // old time, as the move works it out.
         ObjectRecord then;
         TimeContext oldTime;
-        int32_t oldConstellation = -1;
+        int32_t oldIndex = -1;
         if (MakeLogTimeContext(&site, oldDay, &oldTime)) {
             MakeLogWorkingObject(rec, &oldTime, &then);
-            oldConstellation = then.constellation;
+            oldIndex = then.constellation;
         }
-        const std::string newConstellation = ConstellationValue(obj.constellation).path;
-        RefileOthers(MoveLogConstellationIndexEntry(rec, serial, oldDay), ConstellationValue(oldConstellation),
-                     newConstellation, summaries, serial, obj, ConstellationOf);
+        const FacetValue oldConstellation = ConstellationValue(oldIndex);
+        const bool constellationListed = Lists(oldConstellation, obj);
+        if (!MovedAndRefiled(MoveLogConstellationIndexEntry(rec, serial, oldDay), constellationListed,
+                             oldConstellation, ConstellationValue(obj.constellation).path, summaries, serial, obj,
+                             ConstellationOf))
+            return 0;
     }
-    const std::string oldInstrument = ferrimo::FieldText(old.instrument.name);
-    const std::string newInstrument = ferrimo::FieldText(rec->instrument.name);
-    if (CompareNoCase(oldInstrument.c_str(), newInstrument.c_str()) != 0) {
+    struct NameMove {
+        std::string oldName, newName;
+        FacetValue (*value)(const std::string&);
+        FacetValue (*valueOf)(const LogObjectEntry&);
+        std::function<int()> move;
+    };
+    const NameMove names[] = {
+        {ferrimo::FieldText(old.instrument.name), ferrimo::FieldText(rec->instrument.name), InstrumentValue,
+         InstrumentOf, [&] { return MoveLogInstrumentIndexEntry(rec, serial, &old.instrument); }},
+        {ferrimo::FieldText(old.site.name), ferrimo::FieldText(rec->site.name), SiteValue, SiteOf,
+         [&] { return MoveLogLocationIndexEntry(rec, serial, &old.site); }},
+        {ferrimo::FieldText(old.observer.name), ferrimo::FieldText(rec->observer.name), ObserverValue, ObserverOf,
+         [&] {
+             const std::string oldObserver = ferrimo::FieldText(old.observer.name);
+             return MoveLogObserverIndexEntry(rec, serial, oldObserver.c_str());
+         }},
+    };
+    for (const NameMove& m : names) {
+        if (CompareNoCase(m.oldName.c_str(), m.newName.c_str()) == 0) continue;
         moved = true;
-        RefileOthers(MoveLogInstrumentIndexEntry(rec, serial, &old.instrument), InstrumentValue(oldInstrument),
-                     InstrumentValue(newInstrument).path, summaries, serial, obj, InstrumentOf);
+        const FacetValue oldValue = m.value(m.oldName);
+        const bool wasListed = Lists(oldValue, obj);
+        if (!MovedAndRefiled(m.move(), wasListed, oldValue, m.value(m.newName).path, summaries, serial, obj,
+                             m.valueOf))
+            return 0;
     }
-    const std::string oldSite = ferrimo::FieldText(old.site.name);
-    const std::string newSite = ferrimo::FieldText(rec->site.name);
-    if (CompareNoCase(oldSite.c_str(), newSite.c_str()) != 0) {
-        moved = true;
-        RefileOthers(MoveLogLocationIndexEntry(rec, serial, &old.site), SiteValue(oldSite), SiteValue(newSite).path,
-                     summaries, serial, obj, SiteOf);
-    }
-    const std::string oldObserver = ferrimo::FieldText(old.observer.name);
-    const std::string newObserver = ferrimo::FieldText(rec->observer.name);
-    if (CompareNoCase(oldObserver.c_str(), newObserver.c_str()) != 0) {
-        moved = true;
-        RefileOthers(MoveLogObserverIndexEntry(rec, serial, oldObserver.c_str()), ObserverValue(oldObserver),
-                     ObserverValue(newObserver).path, summaries, serial, obj, ObserverOf);
-    }
+    if (!change.Commit()) return 0;
     return moved ? -1 : 1;
 }
 
@@ -243,8 +262,10 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     LocationRecord site = rec->site;
     TimeContext time;
     if (!MakeLogTimeContext(&site, rec->julianDay, &time)) return 0;
-    // 3: the working object, whether it has entries, and its constellation
-    // then; it keeps the record's mask, which chooses every file.
+    // 3: the object, and whether it (or its alias) has entries; it keeps the
+    // record's mask, which chooses every file. Its facet values come from
+    // its stored summary, not from a new computation (which needs the
+    // catalogs and may differ from what was filed).
     ObjectRecord obj;
     ClearObjectRecord(&obj);
     obj.objectId = rec->objectId;
@@ -258,13 +279,8 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
         if (has == 0) return 0;
         if (has < 0) return -1;
     }
-    {
-        LogEntryRecord working = *rec;
-        working.objectId = obj.objectId;
-        working.objectType = obj.objectType;
-        MakeLogWorkingObject(&working, &time, &obj);
-    }
     const uint32_t mask = rec->classFlags;
+    obj.classFlags = mask;
     const int32_t objectClass = LogClassFromFlag(mask);
     const uint32_t type = obj.objectType;
     const uint32_t id = obj.objectId & ~kLogUserKeyBit;
@@ -275,11 +291,14 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     std::vector<LogObjectEntry> summaries;
     if (!ReadWhole(pixPath, &oldPix) || !ParseSummaries(oldPix, &summaries)) return -1;
     std::vector<LogObjectEntry> kept;
-    for (const LogObjectEntry& e : summaries)
+    LogObjectEntry stored{};
+    for (const LogObjectEntry& e : summaries) {
         if (e.serial != serial) kept.push_back(e);
+        else stored = e;
+    }
     if (kept.size() == summaries.size()) return -1;
     const std::string recordPath = GetLogRecordFilePath(mask, serial);
-    if (recordPath.empty()) return 0;
+    if (recordPath.empty() || !FileExists(recordPath.c_str())) return 0;
     // The pid file of the last entry, its key dropped, over its old length.
     std::string oldPid, newPid;
     if (kept.empty()) {
@@ -298,42 +317,43 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
         newPid.append(oldPid, newPid.size(), std::string::npos);
     }
 
-    // 2: the record file goes aside, until the object's file no longer
-    // lists it.
-    const std::string deleted = DeletedRecordPath(recordPath);
-    if (!FileExists(recordPath.c_str()) || !StoreRename(recordPath.c_str(), deleted.c_str())) return 0;
+    // Everything from here on is one change: whichever step fails, every
+    // file is as it was (the result says which step).
+    StoreChange change;
+    if (!change.Begun()) return -1;
+    // 2: the record file and the object's summary.
+    if (!StoreRemove(recordPath.c_str())) return 0;
     const std::string newPix = PixBytes(kept, oldPix);
     const bool pixDone = kept.empty() ? StoreRemove(pixPath.c_str())
                                       : StoreReplaceWith(pixPath.c_str(), newPix.data(), newPix.size());
-    if (!pixDone) {
-        StoreRename(deleted.c_str(), recordPath.c_str());
-        return -1;
-    }
-    StoreRemove(deleted.c_str());  // a stray ".del" names no live entry
+    if (!pixDone) return -1;
 
     // 5: the last entry: the key, then the constellation and class indexes.
     if (kept.empty()) {
         if (!StoreReplaceWith(GetLogPidFilePath(mask).c_str(), newPid.data(), newPid.size())) return -2;
         // Neither index is dropped when it empties.
-        if (!RemoveFrom(ConstellationValue(obj.constellation), obj)) return -4;
+        if (!RemoveFrom(ConstellationOf(stored), obj)) return -4;
         if (!RemoveFrom(ClassValue(objectClass), obj)) return -8;
     }
     // 6: the night, instrument, observer and site of the entry.
-    if (!RemoveFrom(NightValue(rec->site, rec->julianDay), obj)) return -3;
-    if (!RemoveFrom(InstrumentValue(ferrimo::FieldText(rec->instrument.name)), obj)) return -5;
-    if (!RemoveFrom(ObserverValue(ferrimo::FieldText(rec->observer.name)), obj)) return -6;
-    if (!RemoveFrom(SiteValue(ferrimo::FieldText(rec->site.name)), obj)) return -7;
+    if (!RemoveFrom(NightOf(stored), obj)) return -3;
+    if (!RemoveFrom(InstrumentOf(stored), obj)) return -5;
+    if (!RemoveFrom(ObserverOf(stored), obj)) return -6;
+    if (!RemoveFrom(SiteOf(stored), obj)) return -7;
     // 7, 8: the entries left file the object again under their own values.
     for (const LogObjectEntry& e : kept) {
         if (!FileIn(NightOf(e), obj, e.serial) || !FileIn(ObserverOf(e), obj, e.serial) ||
             !FileIn(InstrumentOf(e), obj, e.serial) || !FileIn(SiteOf(e), obj, e.serial))
             return -9;
     }
-    return 1;
+    return change.Commit() ? 1 : -9;
 }
 
 int DeleteObjectLogEntries(const ObjectRecord* obj) {
     if (!obj) return 0;
+    // One change for all of them: a failure leaves every entry in place.
+    StoreChange change;
+    if (!change.Begun()) return -1;
     const uint32_t mask = obj->classFlags;
     const uint32_t id = obj->objectId & ~kLogUserKeyBit;
     const int32_t isUser = IsUserObjectType(obj->objectType);
@@ -347,7 +367,10 @@ int DeleteObjectLogEntries(const ObjectRecord* obj) {
         {
             UniqueStoreFile pix(OpenObjectLogFile(mask, id, isUser, &count));
             if (!pix) return -1;
-            if (count < 1) return 1;
+            if (count < 1) {
+                pix.reset();
+                return change.Commit() ? 1 : -1;
+            }
             serial = ReadLogObjectEntry(pix.get(), &first);
         }
         if (serial < 0) return -1;

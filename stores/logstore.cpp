@@ -12,6 +12,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/alias.h"
@@ -161,41 +162,6 @@ int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool m
     if (description && !ReadDescription(file, read.descriptionLength, description)) return 0;
     *rec = read;
     return 1;
-}
-
-// One facet index touched by an add: its stream, whether the add created it,
-// and its bytes before.
-struct TouchedFile {
-    std::string path;
-    UniqueStoreFile file;
-    bool created = false;
-    std::vector<uint8_t> before;
-};
-
-// Opens an index or ".pix" through its opener, keeping what the undo needs.
-bool OpenTouched(TouchedFile* touched, const std::string& path, const std::function<FILE*()>& open) {
-    touched->path = path;
-    if (path.empty()) return false;
-    touched->created = !FileExists(path.c_str());
-    touched->file.reset(open());
-    if (!touched->file) return false;
-    if (touched->created) return true;
-    const int64_t length = StoreFileLength(touched->file.get());
-    if (length < 0) return false;
-    touched->before.assign(static_cast<std::size_t>(length), 0);
-    return length == 0 || StoreReadAt(touched->file.get(), 0, touched->before.data(), touched->before.size());
-}
-
-// Puts a touched file back as it was: its old bytes and length, or no file.
-void RestoreTouched(TouchedFile* touched) {
-    if (!touched->file) {
-        if (touched->created && FileExists(touched->path.c_str())) StoreRemove(touched->path.c_str());
-        return;
-    }
-    if (!touched->created && StoreWriteAt(touched->file.get(), 0, touched->before.data(), touched->before.size()))
-        StoreTruncate(touched->file.get(), static_cast<int64_t>(touched->before.size()));
-    touched->file.reset();
-    if (touched->created) StoreRemove(touched->path.c_str());
 }
 
 }  // namespace
@@ -358,6 +324,10 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // 2: an object just added to a user store must be found there.
     if (rec->objectType == kObjectUserStar) DeleteSupplementalStarIndexes();
     if (rec->objectType == kObjectUserDeepSky) DeleteSupplementalDeepSkyIndexes();
+    // Everything from here on (a new store's folders and pid files among it)
+    // is one change: after a failure or a crash, "user/log" is as it was.
+    StoreChange change;
+    if (!change.Begun()) return -1;
     // 3: the working object at that time (its constellation among others).
     // A catalog table that is there but cannot be read would file the entry
     // under facets that are not its own (constellation 255): the add fails.
@@ -416,10 +386,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         }
     }
 
-    // The object's ".pix" and the six indexes, in the order they are filed.
-    TouchedFile pix;
-    uint32_t entries = 0;
-    std::array<TouchedFile, 6> indexes;
+    // The object's ".pix" and the six indexes, in the order they are filed,
+    // and the record and pid files: named to the change first, so that the
+    // journal's first write holds them all.
+    const std::string pixPath = GetObjectLogFilePath(mask, id, isUser);
+    const std::string recordPath = GetLogRecordFilePath(mask, head.nextSerial);
     uint32_t indexCount = 0;
     const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
         {LogClassIndexPath(objectClass), [&] { return OpenLogClassIndex(objectClass, &indexCount); }},
@@ -432,51 +403,18 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         {LogConstellationIndexPath(obj.constellation),
          [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
     }};
-    const std::string recordPath = GetLogRecordFilePath(mask, head.nextSerial);
-    std::vector<uint8_t> recordBefore;
-    const bool recordExisted = FileExists(recordPath.c_str()) && ReadWholeFile(recordPath, &recordBefore);
-    bool recordWritten = false, pidWritten = false;
-    StoreUndoLog pixLog;
-    int64_t pixLength = -1;
-
-    auto undo = [&] {
-        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) RestoreTouched(&*it);
-        // The summary may have grown the file even when its write failed.
-        if (pix.file && pixLength >= 0) {
-            StoreUndoAll(&pixLog, pix.file.get());
-            StoreTruncate(pix.file.get(), pixLength);
-        }
-        pix.file.reset();
-        if (pix.created) StoreRemove(pix.path.c_str());
-        if (pidWritten) StoreReplaceWith(pidPath.c_str(), pidBefore.data(), pidBefore.size());
-        if (recordWritten) {
-            if (recordExisted)
-                StoreReplaceWith(recordPath.c_str(), recordBefore.data(), recordBefore.size());
-            else
-                StoreRemove(recordPath.c_str());
-        }
-        return int64_t{-1};
-    };
-
-    if (!OpenTouched(&pix, GetObjectLogFilePath(mask, id, isUser),
-                     [&] { return OpenObjectLogFile(mask, id, isUser, &entries); }))
-        return undo();
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        if (!OpenTouched(&indexes[i], openers[i].first, openers[i].second)) return undo();
-
-    // The record file of the serial, whole before anything counts it.
     const uint32_t serial = head.nextSerial;
-    if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty()) return undo();
-    {
-        StoreReplacement replacement;
-        FILE* file = StoreBeginReplace(&replacement, recordPath.c_str());
-        if (!file) return undo();
-        if (!WriteLogRecord(file, rec, description)) {
-            StoreAbortReplace(&replacement);
-            return undo();
-        }
-        if (!StoreCommitReplace(&replacement)) return undo();
-        recordWritten = true;
+    if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty() || pixPath.empty()) return -1;
+    for (const std::string& path : {pixPath, recordPath, pidPath}) StoreChangeKeep(path.c_str());
+    for (const auto& [path, open] : openers) StoreChangeKeep(path.c_str());
+
+    uint32_t entries = 0;
+    UniqueStoreFile pix(OpenObjectLogFile(mask, id, isUser, &entries));
+    if (!pix) return -1;
+    std::array<UniqueStoreFile, 6> indexes;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        indexes[i].reset(openers[i].second());
+        if (!indexes[i]) return -1;
     }
 
     // The serial consumed and, for a new object, its key in order.
@@ -493,8 +431,15 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         std::memcpy(pidAfter.data() + sizeof newHead, keys.data(), 4 * keys.size());
     }
     std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
-    if (!StoreReplaceWith(pidPath.c_str(), pidAfter.data(), pidAfter.size())) return undo();
-    pidWritten = true;
+
+    // The record file of the serial and the new pid file, each written
+    // whole beside its place, then put in place.
+    StoreReplacement record, pid;
+    FILE* recordFile = StoreBeginReplace(&record, recordPath.c_str());
+    if (!recordFile || !WriteLogRecord(recordFile, rec, description)) return -1;
+    FILE* pidFile = StoreBeginReplace(&pid, pidPath.c_str());
+    if (!pidFile || !StoreWriteHere(pidFile, pidAfter.data(), pidAfter.size())) return -1;
+    if (!StoreCommitReplace(&record) || !StoreCommitReplace(&pid)) return -1;
 
     // The object's summary, then the count that makes it part of the file.
     LogObjectEntry entry;
@@ -509,19 +454,17 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     entry.instrument = rec->instrument;
     entry.constellation = obj.constellation;
     const uint32_t newEntries = entries + 1;
-    pixLength = StoreFileLength(pix.file.get());
-    if (pixLength < 0 ||
-        !StoreLoggedWrite(&pixLog, pix.file.get(), kPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry,
-                          sizeof entry) ||
-        !StoreLoggedWrite(&pixLog, pix.file.get(), 0, &newEntries, sizeof newEntries))
-        return undo();
+    if (!StoreWriteAt(pix.get(), kPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
+        !StoreWriteAt(pix.get(), 0, &newEntries, sizeof newEntries))
+        return -1;
 
     // The six indexes.
-    for (TouchedFile& index : indexes)
-        if (!AddLogIndexEntry(index.file.get(), &obj, serial)) return undo();
-    for (TouchedFile& index : indexes) index.file.reset();
-    pix.file.reset();
-    return serial;
+    for (UniqueStoreFile& index : indexes)
+        if (!AddLogIndexEntry(index.get(), &obj, serial)) return -1;
+    for (UniqueStoreFile& index : indexes)
+        if (!StoreClose(index.release())) return -1;
+    if (!StoreClose(pix.release())) return -1;
+    return change.Commit() ? static_cast<int64_t>(serial) : int64_t{-1};
 }
 
 // ---- Pid lists ----

@@ -174,13 +174,13 @@ int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, s
 // 0.0006944 day away and the same description (case ignored; or none on
 // both); -1 when none. Sets rec's length to strlen(description), 0 without.
 int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, const char* description);
-// Stores one observation: its serial; the serial of an equal entry already
-// stored, with nothing written; or -1 on failure, with "user/log" as it was
-// (apart from the folders and pid files of a new store). The record may be
-// refiled under the object's alias (type and id replaced), and its length is
-// set. A catalog table that exists but does not open while the object's
-// facets are worked out (CatalogTableTrouble) fails the add before anything
-// is written.
+// Stores one observation, as one change of its files (storechange): its
+// serial; the serial of an equal entry already stored, with nothing written;
+// or -1 on failure, with "user/log" as it was (after a crash, once the next
+// start rolled the change back). The record may be refiled under the
+// object's alias (type and id replaced), and its length is set. A catalog
+// table that exists but does not open while the object's facets are worked
+// out (CatalogTableTrouble) fails the add before anything is written.
 int64_t AddLogEntry(LogEntryRecord* rec, const char* description);
 
 // ---- Pid lists ----

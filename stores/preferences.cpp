@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "files/backupfolder.h"
-#include "platform/kernel/winbase.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
-#include "platform/kernel/winbase.h"
 
 namespace {
 
@@ -64,7 +62,7 @@ int RestorePreferences(const char* root, const char* name) {
         madeProfileFolder = true;
     }
     auto dropProfileFolder = [&]() {
-        if (madeProfileFolder) RemoveDirectoryA(kProfileFolder);  // only while still empty
+        if (madeProfileFolder) StoreRemoveFolder(kProfileFolder);  // only while still empty
     };
 
     // Prepare the safety copy. An older one is kept aside, never deleted: after

@@ -319,6 +319,8 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
 
 bool TranslatePlatformPath(const char* path, std::string* out) { return HostPathOf(path, false, out); }
 
+bool TranslatePlatformPathAsSpelled(const char* path, std::string* out) { return HostPathOf(path, true, out); }
+
 unsigned long long PlatformFopenCount() { return g_fopenCount; }
 
 FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(path, mode, false); }

@@ -49,6 +49,10 @@ unsigned long long PlatformFolderReadCount();
 // that do not exist are kept as given). Returns false for a drive letter that
 // is not mapped (out is then empty).
 bool TranslatePlatformPath(const char* path, std::string* out);
+// The same for a name the caller makes itself (as PlatformCreateAsSpelled
+// takes it): the folders matched ignoring letter case, the last component
+// taken as spelled, so that its folder is never read to look for it.
+bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
 
 // The host folder of drive letter (either case), or nullptr when the drive is
 // not mapped. Only D to Z can be mapped.

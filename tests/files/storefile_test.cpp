@@ -343,53 +343,84 @@ TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
     EXPECT_EQ(StoreFaultCalls(), 1);
 }
 
-TEST_F(StoreFileTest, ABatchSyncsItsNewFilesOnceAtItsEnd) {
-    ASSERT_TRUE(WriteFileBytes("old.bin", "old"));
-    ASSERT_TRUE(WriteFileBytes("older.bin", "older"));
-    ASSERT_TRUE(WriteFileBytes("CASE.BIN", "case"));
-    // Calls of a replacement: open, write, sync, close, rename; the sync of a
-    // new file of a batch waits for the batch's end.
-    auto callsOf = [](const char* path, const std::string& bytes) {
-        const long before = StoreFaultCalls();
-        EXPECT_EQ(StoreReplaceWith(path, bytes.data(), bytes.size()), 1) << path;
-        return StoreFaultCalls() - before;
+TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
+    // Each line of the run, with what the disk holds after the power loss.
+    auto setup = [] {
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+        fs::create_directories("f/sub");
+        WriteFileBytes("synced.bin", "old synced");
+        WriteFileBytes("unsynced.bin", "old unsynced");
+        WriteFileBytes("removed.bin", "removed");
+        WriteFileBytes("renamed.bin", "renamed");
+        WriteFileBytes("f/moved.bin", "moved");
+        WriteFileBytes("f/sub/away.bin", "away");
     };
-    EXPECT_EQ(callsOf("plain.bin", "p"), 5);
-    ASSERT_EQ(StoreBeginBatch(), 1);
-    EXPECT_EQ(StoreBeginBatch(), 0);  // one batch at a time
-    EXPECT_EQ(callsOf("new.bin", "n"), 4);
-    EXPECT_EQ(callsOf("new.bin", "nn"), 4);   // still the batch's own file
-    EXPECT_EQ(callsOf("old.bin", "o2"), 5);   // there before the batch
-    EXPECT_EQ(callsOf("case.bin", "c2"), 5);  // the same file, whatever the letter case
-    EXPECT_EQ(StoreRemove("older.bin"), 1);
-    EXPECT_EQ(callsOf("older.bin", "o3"), 5);  // removed in the batch, yet there before it
-    EXPECT_EQ(callsOf("gone.bin", "g"), 4);
-    EXPECT_EQ(StoreRemove("gone.bin"), 1);
-    EXPECT_EQ(callsOf("moved.bin", "m"), 4);
-    EXPECT_EQ(StoreRename("moved.bin", "landed.bin"), 1);
-    // The end syncs new.bin and landed.bin, once each; gone.bin is not there.
-    long before = StoreFaultCalls();
-    EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultCalls() - before, 2);
-    EXPECT_EQ(StoreEndBatch(), 0);
-    EXPECT_EQ(callsOf("later.bin", "l"), 5);
-    EXPECT_EQ(ReadFileBytes("new.bin"), "nn");
-    EXPECT_EQ(ReadFileBytes("old.bin"), "o2");
-    EXPECT_EQ(ReadFileBytes("CASE.BIN"), "c2");
-    EXPECT_EQ(ReadFileBytes("landed.bin"), "m");
+    auto run = [] {
+        UniqueStoreFile synced(StoreOpen("synced.bin", "r+b"));
+        StoreWriteAt(synced.get(), 0, "NEW", 3);
+        StoreSync(synced.get());                        // kept: "NEW synced"
+        UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
+        StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
+        StoreRename("renamed.bin", "other.bin");         // its folder not synced: back
+        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, its folder not: gone
+        UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
+        StoreWriteHere(made.get(), "made", 4);
+        StoreSync(made.get());                           // its bytes synced, its name not: lost
+        StoreRemove("removed.bin");                      // back
+        StoreMakeFolder("newfolder");                    // gone
+        StoreRename("f/moved.bin", "f/sub/moved.bin");   // made durable with f/sub's sync
+        StoreRemove("f/sub/away.bin");                   // and the removal with it
+        StoreSyncFolder("f/sub");
+    };
+    setup();
+    StoreFaultReset();
+    run();
+    const long calls = StoreFaultCalls();
+    setup();
+    StoreFaultReset();
+    StoreFaultArm(calls + 1, kStoreFaultPowerLoss, 0);
+    run();
+    EXPECT_EQ(StoreFaultFired(), 0);
+    EXPECT_EQ(StoreMakeFolder("strikes"), 0);  // the power loss
+    EXPECT_EQ(StoreFaultFired(), 1);
+    EXPECT_EQ(ReadFileBytes("synced.bin"), "NEW synced");
+    EXPECT_EQ(ReadFileBytes("unsynced.bin"), "old unsynced");
+    EXPECT_FALSE(fs::exists("f/whole.bin"));
+    EXPECT_FALSE(fs::exists("made.bin"));
+    EXPECT_EQ(ReadFileBytes("removed.bin"), "removed");
+    EXPECT_EQ(ReadFileBytes("renamed.bin"), "renamed");
+    EXPECT_FALSE(fs::exists("other.bin"));
+    EXPECT_FALSE(fs::exists("newfolder"));
+    EXPECT_FALSE(fs::exists("strikes"));
+    EXPECT_FALSE(fs::exists("f/moved.bin"));
+    EXPECT_EQ(ReadFileBytes("f/sub/moved.bin"), "moved");
+    EXPECT_FALSE(fs::exists("f/sub/away.bin"));
+    // As after a crash, nothing works any more.
+    EXPECT_EQ(StoreRemove("synced.bin"), 0);
+    StoreFaultReset();
+}
 
-    // A failed sync at the end fails the batch, which is closed all the same.
-    for (long k = 1; k <= 2; ++k) {
-        ASSERT_EQ(StoreBeginBatch(), 1);
-        EXPECT_EQ(callsOf(("a" + std::to_string(k)).c_str(), "a"), 4);
-        EXPECT_EQ(callsOf(("b" + std::to_string(k)).c_str(), "b"), 4);
-        StoreFaultArm(k, kStoreFaultSingle, 0);
-        EXPECT_EQ(StoreEndBatch(), 0) << k;
-        EXPECT_EQ(StoreFaultFired(), 1);
-        StoreFaultReset();
-        EXPECT_EQ(StoreBeginBatch(), 1);
-        EXPECT_EQ(StoreEndBatch(), 1);
-    }
+TEST_F(StoreFileTest, WhenWritesFailCutsRemovalsAndRenamesStillWork) {
+    ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
+    ASSERT_TRUE(WriteFileBytes("g.bin", "g"));
+    UniqueStoreFile f(StoreOpen("f.bin", "r+b"));
+    StoreFaultReset();
+    StoreFaultArm(1, kStoreFaultWritesFail, 2);
+    EXPECT_EQ(StoreTruncate(f.get(), 8), 1);        // the first call, yet no write
+    EXPECT_EQ(StoreFaultFired(), 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "abcd", 4), 0);  // the first write: 2 bytes reach the file
+    EXPECT_EQ(StoreFaultFired(), 1);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "abcd", 4), 0);
+    EXPECT_EQ(StoreOpen("new.bin", "w+b"), nullptr);
+    EXPECT_EQ(StoreMakeFolder("folder"), 0);
+    EXPECT_EQ(StoreSync(f.get()), 1);
+    EXPECT_EQ(StoreRename("g.bin", "h.bin"), 1);
+    EXPECT_EQ(StoreRemove("h.bin"), 1);
+    f.reset();
+    EXPECT_EQ(ReadFileBytes("f.bin"), "ab234567");
+    EXPECT_FALSE(fs::exists("new.bin"));
+    EXPECT_FALSE(fs::exists("folder"));
+    StoreFaultReset();
 }
 
 // Inside a batch, a file that another program makes under another letter case
@@ -403,9 +434,7 @@ TEST_F(StoreFileTest, ABatchSeesFilesMadeBehindItsBack) {
     ASSERT_TRUE(WriteFileBytes("OUTSIDE.BIN", "theirs"));
     EXPECT_EQ(StoreCreateIfMissing("outside.bin", "ours", 4), -1);
     EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "theirs");
-    const long syncs = StoreFaultSyncs();
     EXPECT_EQ(StoreReplaceWith("Outside.bin", "ours", 4), 1);
-    EXPECT_EQ(StoreFaultSyncs() - syncs, 1);  // its own, not left to the batch's end
     EXPECT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "ours");
     EXPECT_FALSE(fs::exists("outside.bin"));
@@ -446,7 +475,8 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 3);
+    EXPECT_EQ(StoreFaultSyncs(), 1 + 4);  // the journal, the folder, each file
+    StoreSyncFolder(".");                 // the journal's removal
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
         UniqueStoreFile file(StoreOpen(path, "rb"));

@@ -563,7 +563,8 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     WriteFolders();
     RestartLog();
     StoreFaultReset();
-    StoreFaultArm(calls, kStoreFaultSingle, 0);  // the last call: the last file's sync
+    // The last sync: only the journal's close and removal come after it.
+    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
     ImportCounters counters;
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);

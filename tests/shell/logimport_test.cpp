@@ -251,7 +251,8 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     std::filesystem::remove_all("user/log");
     RestartLog();
     StoreFaultReset();
-    StoreFaultArm(calls, kStoreFaultSingle, 0);  // the last call: the last new file's sync
+    // The last sync: only the journal's close and removal come after it.
+    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
     EXPECT_EQ(Run(&counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectCounts(counters, 2, 2, 0);

@@ -10,6 +10,8 @@
 
 #include "catalogs/access.h"
 #include "events/satellites.h"
+#include "files/storechange.h"
+#include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comdlg/shellfolder.h"
@@ -361,6 +363,26 @@ TEST_F(Startup, CancelEndsTheProgramWithoutTheLog) {
         EXPECT_EQ(CountTopLevelWindows(), 0);
         EXPECT_EQ(GetSatellitePeriod(1, 0), kSatelliteNoValue);
     }
+}
+
+TEST_F(Startup, AChangeThatACrashInterruptedIsRolledBackBeforeAnyStoreIsRead) {
+    ASSERT_TRUE(WriteFileBytes("user/a.bin", "a0"));
+    StoreFaultReset();
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/a.bin", "a1", 2), 1);
+        StoreFaultArm(1, kStoreFaultCrash, 0);  // the crash: nothing goes back
+    }
+    StoreFaultReset();
+    ASSERT_EQ(ReadFileBytes("user/a.bin"), "a1");
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    ScriptedUi ui;
+    Prepare();
+    ScriptClick("PathDlg", IDCANCEL);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "a0");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Journal: an interrupted change of 2 files was rolled back\n");
 }
 
 // A second program ends before its windows and says why: in place of the

@@ -110,7 +110,7 @@ TEST_F(LogEditTest, AnHourAcrossLocalNoonMovesTheNight) {
     EXPECT_EQ(double{SummaryOf("user/log/galaxies/000000224.pix", 0).time.date.julianDay}, before + 1.0 / 24);
 }
 
-TEST_F(LogEditTest, AMoonEntryMovedByThreeDaysChangesItsConstellation) {
+TEST_F(LogEditTest, AMoonEntryMovedByThreeDaysChangesItsConstellationAndIsDeletedFromIt) {
     FreeEphemerisData();
     LoadEphemerisData(CommittedEphemerisFolder().c_str());
     struct Unload {
@@ -161,6 +161,15 @@ TEST_F(LogEditTest, AMoonEntryMovedByThreeDaysChangesItsConstellation) {
     EXPECT_EQ(Index(to), LogIndexFileBytes({{10, 1, 0}}));
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(SummaryOf("user/log/major solar system/000000010.pix", 0).constellation, after);
+
+    // Deleted without the catalogs (no constellation can be worked out), the
+    // entry leaves the constellation index its summary names.
+    FreeEphemerisData();
+    ResetCatalogFolders();
+    EXPECT_EQ(DeleteLogEntry(&rec, 0), 1);
+    EXPECT_EQ(Index(to), LogIndexFileBytes({}, std::string("\x0a\0\0\0\x01\0\0\0\0\0\0\0", 12)));
+    EXPECT_FALSE(fs::exists("user/log/major solar system/000000010.pix"));
+    EXPECT_EQ(LogIndexProblems(), "");
 }
 
 TEST_F(LogEditTest, RefusedEditsChangeNothing) {
@@ -311,35 +320,16 @@ TEST_F(LogEditTest, DamagedObjectFilesFailWithTheirCode) {
 
 // ---- Under faults ----
 
-// The files of the class folders (records, ".pix", "pid.bin"); the index
-// files may be left part-way.
-std::string ClassFileState() {
-    std::map<std::string, std::string> files;
-    for (const auto& [path, bytes] : LogFiles()) {
-        // Besides the indexes, a crash may leave the temporary file of a
-        // replacement or a record set aside: neither is ever read.
-        const std::string end = path.size() > 4 ? path.substr(path.size() - 4) : "";
-        if (end == ".idx" || end == ".tmp" || end == ".del") continue;
-        files[path] = bytes;
-    }
-    return Serialize(files);
-}
-
-// A failure may stop a deletion between the record, the object's file and
-// the pid file (the key's removal is not undone): each on its own is old or
-// new, in either mode.
-bool ClassFilesOldOrNew(int, const std::string& before, const std::string& after, const std::string& now) {
-    return EachFileOldOrNew(kStoreFaultCrash, before, after, now);
-}
-
+// Each operation is one change: after the next start's recovery every file
+// of "user/log" (the records, the ".pix" and pid files, the six indexes) is
+// old, or every one is new, in every fault mode.
 StoreOpCase FaultCase(const char* name, std::function<void()> setup, std::function<int()> run) {
     StoreOpCase c;
     c.name = name;
     c.setup = setup;
     c.run = run;
-    c.state = ClassFileState;
-    c.crashSafe = true;
-    c.inBetween = ClassFilesOldOrNew;
+    c.state = [] { return LogTree(); };
+    c.journaled = true;
     return c;
 }
 
@@ -350,25 +340,41 @@ std::function<void()> TwoEntries() {
     });
 }
 
-TEST_F(LogEditTest, UpdateUnderFaults) {
-    RunFaultTable({FaultCase("update the observer and the time", TwoEntries(), [] {
-        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight20 + 1, "Bob"));
-        return UpdateLogEntry(kClassGalaxy, 1, &rec, "edited") != 0 ? 1 : 0;
-    })});
+std::vector<StoreOpCase> EditCases() {
+    return {
+        FaultCase("update the observer and the time", TwoEntries(),
+                  [] {
+                      LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight20 + 1, "Bob"));
+                      return UpdateLogEntry(kClassGalaxy, 1, &rec, "edited") != 0 ? 1 : 0;
+                  }),
+        FaultCase("delete one of two", TwoEntries(),
+                  [] {
+                      LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
+                      return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
+                  }),
+        FaultCase("delete the only entry", CachedLogSetup([] { AddLogFixture(GalaxyEntry(224, kNight15)); }),
+                  [] {
+                      LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
+                      return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
+                  }),
+        FaultCase("delete every entry of an object", CachedLogSetup([] {
+                      AddLogFixture(GalaxyEntry(224, kNight15));
+                      AddLogFixture(GalaxyEntry(31, kNight15));
+                      AddLogFixture(GalaxyEntry(224, kNight20, "Bob"));
+                  }),
+                  [] {
+                      ObjectRecord obj;
+                      ClearObjectRecord(&obj);
+                      obj.objectType = kObjectGalaxy;
+                      obj.objectId = 224;
+                      obj.classFlags = kClassGalaxy;
+                      return DeleteObjectLogEntries(&obj) == 1 ? 1 : 0;
+                  }),
+    };
 }
 
-TEST_F(LogEditTest, DeleteOneOfTwoUnderFaults) {
-    RunFaultTable({FaultCase("delete one of two", TwoEntries(), [] {
-        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
-        return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
-    })});
-}
-
-TEST_F(LogEditTest, DeleteTheOnlyEntryUnderFaults) {
-    RunFaultTable({FaultCase("delete the only entry", CachedLogSetup([] { AddLogFixture(GalaxyEntry(224, kNight15)); }), [] {
-        LogEntryRecord rec = LogRecordOf(GalaxyEntry(224, kNight15));
-        return DeleteLogEntry(&rec, 0) == 1 ? 1 : 0;
-    })});
-}
+class LogEditFaults : public UserStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(LogEditFaults, EveryFileOldOrNew) { RunFaultTableRow(EditCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, LogEditFaults, ::testing::ValuesIn(FaultTableRows(EditCases())), FaultTableRowName);
 
 }  // namespace

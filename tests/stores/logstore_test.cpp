@@ -14,6 +14,7 @@
 
 #include "astro/ephemdata.h"
 #include "catalogs/smallbodies.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/images.h"
@@ -508,13 +509,10 @@ std::vector<StoreOpCase> AddCases() {
     auto addCase = [](const char* name, std::function<void()> setup, LogEntryFixture entry) {
         StoreOpCase c;
         c.name = name;
-        c.setup = [files = StoreAfter(setup)] {
-            fs::create_directories("user");
-            ASSERT_TRUE(WriteLogFiles(files));
-        };
+        c.setup = CachedLogSetup(setup);
         c.run = [entry] { return Add(entry) >= 0 ? 1 : 0; };
         c.state = [] { return LogTree(); };
-        c.crashSafe = false;
+        c.journaled = true;
         return c;
     };
     const LogEntryFixture first = Galaxy(224, 2451984.75);
@@ -528,8 +526,13 @@ std::vector<StoreOpCase> AddCases() {
     };
 }
 
-TEST_F(LogStoreTest, AddUnderFaults) {
-    RunFaultTable(AddCases());
+// The add in all five modes: after the next start's recovery every file of
+// "user/log" (the six indexes among them) is old or every one is new.
+class LogAddFaults : public UserStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(LogAddFaults, EveryFileOldOrNew) { RunFaultTableRow(AddCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, LogAddFaults, ::testing::ValuesIn(FaultTableRows(AddCases())), FaultTableRowName);
+
+TEST_F(LogStoreTest, CreateClassFilesUnderFaults) {
     StoreOpCase create;
     create.name = "CreateLogClassFiles";
     create.setup = [] {
@@ -543,8 +546,8 @@ TEST_F(LogStoreTest, AddUnderFaults) {
     RunFaultTable({create});
 }
 
-// Crash mode: the entries before stay whole and reachable through every
-// index, every index is sorted with its count within the file, no counted
+// Crash mode, then the next start's recovery: the entries before stay whole
+// and reachable through every index, every index is sorted with its count within the file, no counted
 // summary lacks its record file, and re-running the add gives a serial that a
 // second re-run gives again.
 TEST_F(LogStoreTest, AddAfterACrash) {
@@ -578,6 +581,7 @@ TEST_F(LogStoreTest, AddAfterACrash) {
             StoreFaultArm(k, kStoreFaultCrash, 5);
             Add(c.add);
             StoreFaultReset();
+            StoreRecover();  // the next start
             LogPidLists lists;
             ASSERT_EQ(LoadPidLists(&lists), 1) << k;
             const std::vector<uint32_t>& keys = lists.keys[5];

@@ -1,0 +1,1156 @@
+#include "files/storechange.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/storefile.h"
+#include "platform/kernel/fileio.h"
+
+namespace {
+
+// ---- Journal format ----
+// Head (16 bytes): "FERRIMOJ", version 1, 0. Then blocks, each written by
+// one write: tag "JBLK", the payload's size, its FNV-1a checksum and its
+// step count (16 bytes), then the steps. A step: kind (1), 0 (1), the sizes
+// of path and `to` (2 each), 0 (2), value (8), the size of its bytes (4),
+// then path, `to` and bytes.
+
+constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'J'};
+constexpr uint32_t kVersion = 1;
+constexpr std::size_t kHeadSize = 16;
+constexpr uint32_t kBlockTag = 0x4B4C424Au;  // "JBLK"
+constexpr std::size_t kBlockHeadSize = 16;
+constexpr std::size_t kStepHeadSize = 20;
+constexpr std::size_t kMaxPath = 1024;
+// A file of at most this many bytes is kept whole at its first touch; of a
+// larger one, the first kHeadBytes (where the counts of a store lie).
+constexpr int64_t kWholeLimit = 64 * 1024;
+constexpr int64_t kHeadBytes = 4096;
+// Offsets and lengths a journal may name (1 TiB).
+constexpr int64_t kMaxOffset = int64_t{1} << 40;
+
+uint32_t Checksum(std::string_view bytes) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+void Put16(std::string* out, uint16_t v) { out->append(reinterpret_cast<const char*>(&v), 2); }
+void Put32(std::string* out, uint32_t v) { out->append(reinterpret_cast<const char*>(&v), 4); }
+void Put64(std::string* out, int64_t v) { out->append(reinterpret_cast<const char*>(&v), 8); }
+uint16_t Get16(std::string_view in, std::size_t at) {
+    uint16_t v;
+    std::memcpy(&v, in.data() + at, 2);
+    return v;
+}
+uint32_t Get32(std::string_view in, std::size_t at) {
+    uint32_t v;
+    std::memcpy(&v, in.data() + at, 4);
+    return v;
+}
+int64_t Get64(std::string_view in, std::size_t at) {
+    int64_t v;
+    std::memcpy(&v, in.data() + at, 8);
+    return v;
+}
+
+std::string EncodeSteps(const std::vector<StoreJournalStep>& steps, std::size_t from) {
+    std::string payload;
+    for (std::size_t i = from; i < steps.size(); ++i) {
+        const StoreJournalStep& s = steps[i];
+        payload += static_cast<char>(s.kind);
+        payload += '\0';
+        Put16(&payload, static_cast<uint16_t>(s.path.size()));
+        Put16(&payload, static_cast<uint16_t>(s.to.size()));
+        Put16(&payload, 0);
+        Put64(&payload, s.value);
+        Put32(&payload, static_cast<uint32_t>(s.bytes.size()));
+        payload += s.path;
+        payload += s.to;
+        payload += s.bytes;
+    }
+    std::string block;
+    Put32(&block, kBlockTag);
+    Put32(&block, static_cast<uint32_t>(payload.size()));
+    Put32(&block, Checksum(payload));
+    Put32(&block, static_cast<uint32_t>(steps.size() - from));
+    return block + payload;
+}
+
+std::string JournalHead() {
+    std::string head(kMagic, sizeof kMagic);
+    Put32(&head, kVersion);
+    Put32(&head, 0);
+    return head;
+}
+
+// ---- Paths ----
+
+// The path relative to the working folder, '/' separated, without "." and
+// empty parts; false for one outside it (or one the journal cannot name).
+bool RelativePath(const char* in, std::string* out) {
+    if (!in || !*in) return false;
+    std::string path = in;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path[0] == '/') {
+        // An absolute path inside the working folder is taken relative to it.
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        const std::string here = std::string(cwd) + "/";
+        if (path.compare(0, here.size(), here) != 0) return false;
+        path = path.substr(here.size());
+    }
+    std::string result;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (!result.empty()) result += '/';
+        result += part;
+    }
+    if (!IsJournalPath(result)) return false;
+    *out = result;
+    return true;
+}
+
+std::string KeyOf(const std::string& relative) {
+    std::string key = relative;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+std::string FolderOf(const std::string& relative) {
+    const std::size_t slash = relative.find_last_of('/');
+    return slash == std::string::npos ? "." : relative.substr(0, slash);
+}
+
+bool Below(const std::string& key, const std::string& folderKey) {
+    return key.size() > folderKey.size() && key.compare(0, folderKey.size(), folderKey) == 0 &&
+           key[folderKey.size()] == '/';
+}
+
+bool IsOwnFile(const std::string& key) {
+    return key == KeyOf(kStoreJournalPath) || key == KeyOf(kStoreJournalTempPath) ||
+           key == KeyOf(kStoreProgramLogPath);
+}
+
+struct PathState {
+    bool exists = false;
+    bool folder = false;
+    int64_t length = 0;
+};
+
+// The state of a path; asSpelled for a name the layer makes itself (its
+// folder is then never read to look for it under another letter case).
+PathState StateOf(const std::string& relative, bool asSpelled = false) {
+    PathState state;
+    std::string host;
+    struct stat st;
+    const bool found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &host)
+                                 : TranslatePlatformPath(relative.c_str(), &host);
+    if (!found || stat(host.c_str(), &st) != 0) return state;
+    state.exists = true;
+    state.folder = S_ISDIR(st.st_mode);
+    state.length = static_cast<int64_t>(st.st_size);
+    return state;
+}
+
+// No part of the path is a link (so nothing done to it leaves the working
+// folder), and what is there is a plain file or folder.
+bool StaysInside(const std::string& relative) {
+    std::string host;
+    if (!TranslatePlatformPath(relative.c_str(), &host) || host.empty() || host[0] == '/') return false;
+    std::size_t at = 0;
+    while (at < host.size()) {
+        std::size_t end = host.find('/', at);
+        if (end == std::string::npos) end = host.size();
+        struct stat st;
+        if (lstat(host.substr(0, end).c_str(), &st) != 0) return true;  // the rest is not there
+        if (!S_ISDIR(st.st_mode) && !(end == host.size() && S_ISREG(st.st_mode))) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
+    out->assign(static_cast<std::size_t>(size), '\0');
+    if (size == 0) return true;
+    UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
+    return file && StoreReadAt(file.get(), offset, out->data(), out->size());
+}
+
+bool FolderIsEmpty(const std::string& relative) {
+    std::string host;
+    if (!TranslatePlatformPath(relative.c_str(), &host)) return false;
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return false;
+    bool empty = true;
+    while (const struct dirent* item = readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return empty;
+}
+
+// ---- Levels ----
+
+struct Tracked {
+    std::string path;         // relative, as the steps name it
+    bool existed = false;
+    bool complete = false;    // the steps bring it back whole
+    int64_t length = 0;       // before the change
+    std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
+    bool temporary = false;   // a replacement's temporary file: no reader looks at it
+};
+
+struct Level {
+    bool batch = false;
+    bool doomed = false;  // an inner level could not be rolled back: this one cannot commit
+    std::map<std::string, Tracked> files;  // by key
+    std::vector<StoreJournalStep> steps;
+    std::set<std::string> dirty;    // files whose bytes changed (keys -> paths below)
+    std::map<std::string, std::string> dirtyPaths;
+    std::set<std::string> touched;  // keys of everything changed, ever
+    std::map<std::string, std::string> namedFolders;  // folders whose names changed: key -> path
+};
+
+struct Journal {
+    FILE* stream = nullptr;   // open while the file exists for the open change
+    std::size_t written = 0;  // steps of level 0 in the file
+    std::size_t durable = 0;  // steps of level 0 on the disk
+    int64_t size = 0;
+    bool synced = true;       // the bytes written are on the disk
+    bool named = true;        // its name is on the disk
+    bool failed = false;      // a write of it failed: nothing more may change
+    enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
+};
+
+std::vector<Level> g_levels;
+std::set<std::string> g_madeFolders;  // folders the open change made, their names not yet synced
+std::size_t g_capturing = 0;  // levels [0, g_capturing) keep what is changed
+Journal g_journal;
+int g_own = 0;                // > 0 while the journal or recovery itself writes
+bool g_removalPending = false;
+std::string g_checkedFolder;
+std::string g_keptAs;
+
+struct Own {
+    Own() { ++g_own; }
+    ~Own() { --g_own; }
+};
+
+void MarkDirty(Level& level, const std::string& key, const std::string& path) {
+    level.dirtyPaths[key] = path;
+    level.touched.insert(key);
+}
+
+void MarkNamed(Level& level, const std::string& key, const std::string& path) {
+    level.touched.insert(key);
+    const std::string folder = FolderOf(path);
+    level.namedFolders[KeyOf(folder)] = folder;
+}
+
+void Keep(Level& level, StoreJournalStep step) { level.steps.push_back(std::move(step)); }
+
+// The record of a file at its first touch in the level.
+Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled = false) {
+    auto it = level.files.find(key);
+    if (it != level.files.end()) return it->second;
+    Tracked t;
+    t.path = path;
+    const PathState state = StateOf(path, asSpelled);
+    if (!state.exists || state.folder) {
+        t.complete = true;
+        if (!state.exists) Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+    } else {
+        t.existed = true;
+        t.length = state.length;
+        Keep(level, {kJournalFileLength, path, {}, state.length, {}});
+        const int64_t first = state.length <= kWholeLimit ? state.length : kHeadBytes;
+        std::string bytes;
+        if (first > 0 && ReadRange(path, 0, first, &bytes)) {
+            Keep(level, {kJournalFileBytes, path, {}, 0, std::move(bytes)});
+            t.kept.push_back({0, first});
+        }
+        t.complete = first == state.length && !t.kept.empty();
+        if (state.length == 0) t.complete = true;
+    }
+    return level.files.emplace(key, std::move(t)).first->second;
+}
+
+// Keeps the bytes of [from, to) that the level has not kept yet.
+bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to) {
+    if (t.complete) return true;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, t.length);
+    std::vector<std::pair<int64_t, int64_t>> missing;
+    int64_t at = from;
+    for (const auto& [a, b] : t.kept) {
+        if (b <= at) continue;
+        if (a >= to) break;
+        if (a > at) missing.push_back({at, a});
+        at = std::max(at, b);
+    }
+    if (at < to) missing.push_back({at, to});
+    for (const auto& [a, b] : missing) {
+        std::string bytes;
+        if (!ReadRange(t.path, a, b - a, &bytes)) return false;
+        Keep(level, {kJournalFileBytes, t.path, {}, a, std::move(bytes)});
+        t.kept.push_back({a, b});
+    }
+    std::sort(t.kept.begin(), t.kept.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& range : t.kept) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    t.kept = std::move(merged);
+    t.complete = t.kept.size() == 1 && t.kept[0].first == 0 && t.kept[0].second >= t.length;
+    return true;
+}
+
+bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.length); }
+
+// ---- Writing the journal ----
+
+// The names of the working folder are on the disk: the folder synced.
+bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
+
+// The first block of a journal, whole or not at all: written beside, then
+// renamed into place.
+FILE* CreateJournal(const std::string& bytes, bool durable) {
+    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    if (file && StoreWriteHere(file, bytes.data(), bytes.size()) && (!durable || StoreSync(file)) &&
+        StoreRename(kStoreJournalTempPath, kStoreJournalPath))
+        return file;
+    if (file) StoreClose(file);
+    return nullptr;
+}
+
+// A further block at the journal's end. A write that failed is cut off
+// again, so that the journal stays whole for the next try.
+bool AppendJournal(const std::string& block) {
+    if (StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size())) return true;
+    return StoreTruncate(g_journal.stream, g_journal.size) &&
+           StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size());
+}
+
+// Writes the steps of level 0 that are not in the journal yet and, with
+// durable, waits until they (and the journal's name) are on the disk. Each
+// step is tried twice; when it fails again the change can go no further.
+bool WriteJournal(bool durable) {
+    if (g_levels.empty() || g_journal.failed) return !g_journal.failed;
+    Level& level = g_levels[0];
+    Own own;
+    auto fail = [] {
+        g_journal.failed = true;
+        return false;
+    };
+    if (g_journal.written < level.steps.size()) {
+        const std::string block = EncodeSteps(level.steps, g_journal.written);
+        if (!g_journal.stream) {
+            const std::string bytes = JournalHead() + block;
+            FILE* file = CreateJournal(bytes, durable);
+            if (!file) file = CreateJournal(bytes, durable);
+            if (!file) return fail();
+            g_journal.stream = file;
+            g_journal.size = static_cast<int64_t>(bytes.size());
+            g_journal.synced = durable;
+            g_journal.named = false;
+        } else {
+            if (!AppendJournal(block)) return fail();
+            g_journal.size += static_cast<int64_t>(block.size());
+            g_journal.synced = false;
+        }
+        g_journal.written = level.steps.size();
+    }
+    if (!durable || !g_journal.stream) return true;
+    if (!g_journal.synced) {
+        if (!StoreSync(g_journal.stream) && !StoreSync(g_journal.stream)) return fail();
+        g_journal.synced = true;
+    }
+    if (!g_journal.named) {
+        if (!SyncWorkingFolder() && !SyncWorkingFolder()) return fail();
+        g_journal.named = true;
+    }
+    g_journal.durable = g_journal.written;
+    return true;
+}
+
+// Whether a step not yet on the disk names a file or folder that readers
+// see. The steps of a replacement's temporary file need not wait for a sync
+// of their own: the temporary file is not there after a power loss unless a
+// sync of its folder made it so, and the next sync of the journal comes
+// before any such sync.
+bool VisibleStepsPending() {
+    const Level& level = g_levels[0];
+    for (std::size_t i = g_journal.durable; i < level.steps.size(); ++i) {
+        const StoreJournalStep& s = level.steps[i];
+        if (s.kind != kJournalFileAbsent) return true;
+        auto t = level.files.find(KeyOf(s.path));
+        if (t == level.files.end() || !t->second.temporary) return true;
+    }
+    return false;
+}
+
+// Before a call changes what readers see (visible) or only a temporary file:
+// the journal holds what the call may change; outside a batch, a visible
+// change also waits until it is on the disk.
+bool Protect(bool visible) {
+    if (g_levels.empty() || g_capturing == 0) return true;
+    if (g_journal.failed) return false;
+    return WriteJournal(visible && !g_levels[0].batch && VisibleStepsPending());
+}
+
+// Removes the journal of the level that ended. Its removal reaches the disk
+// with the next sync of anything.
+bool RemoveJournal() {
+    Own own;
+    bool ok = true;
+    if (g_journal.stream) {
+        StoreClose(g_journal.stream);
+        g_journal.stream = nullptr;
+    }
+    if (StoreOwnFileExists(kStoreJournalPath)) {
+        ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
+        if (ok) g_removalPending = true;
+    }
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    g_journal = Journal{};
+    g_madeFolders.clear();
+    if (!ok) g_journal.left = Journal::kStale;
+    return ok;
+}
+
+void AppendProgramLog(const std::string& line) {
+    Own own;
+    FILE* log = StoreOpenUntracked(kStoreProgramLogPath, "a");
+    if (!log) return;
+    StoreWriteHere(log, line.data(), line.size());
+    StoreClose(log);
+}
+
+// ---- Putting back ----
+
+struct Restored {
+    std::map<std::string, std::string> files;    // written: key -> path (synced afterwards)
+    std::map<std::string, std::string> folders;  // names changed: key -> path
+};
+
+class Restorer {
+public:
+    explicit Restorer(Restored* restored) : restored_(restored) {}
+    ~Restorer() { CloseAll(); }
+
+    bool CloseAll() {
+        bool ok = true;
+        for (auto& [key, file] : open_)
+            if (!StoreClose(file)) ok = false;
+        open_.clear();
+        return ok;
+    }
+
+    FILE* Open(const std::string& path) {
+        const std::string key = KeyOf(path);
+        if (auto it = open_.find(key); it != open_.end()) return it->second;
+        FILE* file = StoreOpen(path.c_str(), "r+b");
+        if (!file && !StoreFileExists(path.c_str())) {
+            file = StoreOpen(path.c_str(), "w+b");
+            Named(path);
+        }
+        if (file) open_[key] = file;
+        restored_->files[key] = path;
+        return file;
+    }
+
+    void Close(const std::string& path) {
+        const auto it = open_.find(KeyOf(path));
+        if (it == open_.end()) return;
+        StoreClose(it->second);
+        open_.erase(it);
+    }
+
+    void Named(const std::string& path) {
+        const std::string folder = FolderOf(path);
+        restored_->folders[KeyOf(folder)] = folder;
+    }
+
+private:
+    Restored* restored_;
+    std::map<std::string, FILE*> open_;
+};
+
+// Applies steps newest first, each tried twice, and stops at a step that
+// fails: the steps older than it name files and folders as they were before
+// it, so none of them may go first (a file is never cut below bytes that did
+// not go back). Every step can be applied again, so the journal (or the
+// rest of it) can be applied later from its newest step on. A folder that is
+// not empty yet when its removal comes is tried again at the end. Only the
+// keys in `only` when it is given.
+bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored) {
+    std::vector<std::string> folders;  // to remove once emptied
+    Restorer restorer(restored);
+    auto apply = [&](const StoreJournalStep& s) {
+        switch (s.kind) {
+        case kJournalFileBytes: {
+            FILE* file = restorer.Open(s.path);
+            return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size());
+        }
+        case kJournalFileLength: {
+            FILE* file = restorer.Open(s.path);
+            return file && StoreTruncate(file, s.value);
+        }
+        case kJournalFileAbsent:
+            restorer.Close(s.path);
+            if (!StoreFileExists(s.path.c_str())) return true;
+            restorer.Named(s.path);
+            return StoreRemove(s.path.c_str()) == 1;
+        case kJournalFolderAbsent:
+            restorer.CloseAll();
+            if (!StoreFileExists(s.path.c_str())) return true;
+            restorer.Named(s.path);
+            if (FolderIsEmpty(s.path)) return StoreRemoveFolder(s.path.c_str()) == 1;
+            folders.push_back(s.path);
+            return true;
+        case kJournalFolderPresent:
+            restorer.CloseAll();
+            if (StoreFileExists(s.path.c_str())) return true;
+            restorer.Named(s.path);
+            return StoreMakeFolder(s.path.c_str()) == 1;
+        case kJournalRenamed:
+            restorer.CloseAll();
+            if (!StoreFileExists(s.to.c_str()) || StoreFileExists(s.path.c_str())) return true;
+            restorer.Named(s.path);
+            restorer.Named(s.to);
+            return StoreRename(s.to.c_str(), s.path.c_str()) == 1;
+        }
+        return false;
+    };
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (only && !only->count(KeyOf(it->path))) continue;
+        if (!apply(*it) && !apply(*it)) return false;
+    }
+    if (!restorer.CloseAll()) return false;
+    // Folders emptied by older steps go now, innermost first. One that still
+    // holds files is not the change's: a power loss undid its making, and the
+    // name is an older folder's again (or something the layer never wrote
+    // lies in it); it stays.
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders)
+        if (StoreFileExists(folder.c_str()) && FolderIsEmpty(folder) && !StoreRemoveFolder(folder.c_str())) return false;
+    return true;
+}
+
+// Syncs what a put-back wrote, then the folders whose names it changed.
+bool SyncRestored(const Restored& restored) {
+    bool ok = true;
+    for (const auto& [key, path] : restored.files) {
+        const PathState state = StateOf(path);
+        if (state.exists && !state.folder && !StoreSyncPath(path.c_str())) ok = false;
+    }
+    for (const auto& [key, folder] : restored.folders)
+        if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
+    return ok;
+}
+
+// Rolls back level index (the innermost): 1 when everything is back.
+int RollbackLevel() {
+    if (g_levels.empty()) return 0;
+    const std::size_t index = g_levels.size() - 1;
+    Level level = std::move(g_levels.back());
+    g_capturing = index;
+    Restored restored;
+    bool ok = ApplySteps(level.steps, &level.touched, &restored);
+    g_levels.pop_back();
+    g_capturing = g_levels.size();
+    if (index > 0) {
+        // What did not go back is the outer level's to roll back.
+        if (!ok) g_levels.back().doomed = true;
+        return ok ? 1 : 0;
+    }
+    // The outermost level: what went back reaches the disk before the
+    // journal goes; a failure keeps the journal for the next try.
+    Own own;
+    if (ok && !SyncRestored(restored)) ok = false;
+    if (!ok) {
+        if (g_journal.stream) StoreClose(g_journal.stream);
+        const bool exists = StoreOwnFileExists(kStoreJournalPath) != 0;
+        g_journal = Journal{};
+        g_madeFolders.clear();
+        if (exists) g_journal.left = Journal::kNeedsRecovery;
+        return 0;
+    }
+    RemoveJournal();
+    return 1;
+}
+
+// Commits level 0: syncs what changed, then removes the journal.
+int CommitOutermost() {
+    Level& level = g_levels[0];
+    bool ok = !level.doomed;
+    if (ok && (!level.touched.empty() || g_journal.stream)) {
+        // The journal's name, when only now made durable, is synced with
+        // every other name of the working folder made until now.
+        const bool workingFolderNow = g_journal.stream && !g_journal.named;
+        ok = WriteJournal(true);
+        if (workingFolderNow) level.namedFolders.erase(".");
+        Own own;
+        for (const auto& [key, path] : level.dirtyPaths) {
+            if (!ok) break;
+            auto t = level.files.find(key);
+            if (t != level.files.end() && t->second.temporary) continue;
+            const PathState state = StateOf(path);
+            if (state.exists && !state.folder && !StoreSyncPath(path.c_str())) ok = false;
+        }
+        for (const auto& [key, folder] : level.namedFolders) {
+            if (!ok) break;
+            if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
+        }
+    }
+    if (ok && (!g_journal.stream || RemoveJournal())) {
+        g_levels.pop_back();
+        g_capturing = g_levels.size();
+        return 1;
+    }
+    RollbackLevel();
+    return 0;
+}
+
+// ---- Hooks ----
+
+// The levels that keep, each with the call's file record.
+template <class Fn>
+bool ForEachLevel(Fn fn) {
+    for (std::size_t i = 0; i < g_capturing && i < g_levels.size(); ++i)
+        if (!fn(g_levels[i])) return false;
+    return true;
+}
+
+bool Active() { return g_own == 0 && g_capturing > 0; }
+
+bool IsTemporary(const std::string& key) {
+    if (g_levels.empty()) return false;
+    auto it = g_levels[0].files.find(key);
+    return it != g_levels[0].files.end() && it->second.temporary;
+}
+
+// Whether a call on path is kept: the relative path and its key.
+bool Tracks(const char* path, std::string* relative, std::string* key) {
+    if (!Active() || !RelativePath(path, relative)) return false;
+    *key = KeyOf(*relative);
+    return !IsOwnFile(*key);
+}
+
+void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
+    std::map<std::string, Tracked> moved;
+    for (auto it = level.files.begin(); it != level.files.end();) {
+        if (Below(it->first, fromKey)) {
+            Tracked t = std::move(it->second);
+            t.path = to + t.path.substr(fromKey.size());
+            moved[KeyOf(t.path)] = std::move(t);
+            it = level.files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, t] : moved) level.files[key] = std::move(t);
+    std::map<std::string, std::string> dirty;
+    for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();) {
+        if (Below(it->first, fromKey)) {
+            const std::string path = to + it->second.substr(fromKey.size());
+            dirty[KeyOf(path)] = path;
+            it = level.dirtyPaths.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, path] : dirty) MarkDirty(level, key, path);
+}
+
+// The name of a folder the change made reaches the disk (its parent is
+// synced, the parent's own name first).
+bool NameDurable(const std::string& folder) {
+    const std::string key = KeyOf(folder);
+    if (!g_madeFolders.count(key)) return true;
+    const std::string parent = FolderOf(folder);
+    if (!NameDurable(parent) || !StoreSyncFolder(parent.c_str())) return false;
+    g_madeFolders.erase(key);
+    return true;
+}
+
+void ForgetBelow(Level& level, const std::string& folderKey) {
+    for (auto it = level.files.begin(); it != level.files.end();)
+        it = Below(it->first, folderKey) ? level.files.erase(it) : std::next(it);
+    for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();)
+        it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
+}
+
+}  // namespace
+
+// ---- Changes ----
+
+void StoreChangeCheckFolder() {
+    if (g_own || !g_levels.empty()) return;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || g_checkedFolder == cwd) return;
+    g_checkedFolder = cwd;
+    g_journal = Journal{};
+    g_removalPending = false;
+    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) StoreRecover();
+}
+
+void StoreChangeForgetFolder() {
+    g_checkedFolder.clear();
+    if (!g_levels.empty()) return;
+    g_journal = Journal{};
+    g_removalPending = false;
+}
+
+namespace {
+
+// Before an outermost level: a journal this process left is removed (its
+// change was put back or made durable already) or applied again; one that
+// another run left is rolled back. False while a journal is still there.
+bool ReadyForOutermost() {
+    StoreChangeCheckFolder();
+    if (g_journal.left == Journal::kStale) {
+        Own own;
+        if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
+        g_journal = Journal{};
+    } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
+        StoreRecover();
+    }
+    return g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
+}
+
+}  // namespace
+
+int StoreChangeBegin() {
+    if (g_own) return 0;
+    if (g_levels.empty() && !ReadyForOutermost()) return 0;
+    g_levels.push_back(Level{});
+    g_capturing = g_levels.size();
+    return 1;
+}
+
+int StoreChangeCommit() {
+    if (g_levels.empty() || g_levels.back().batch) return 0;
+    if (g_levels.size() > 1) {
+        if (g_levels.back().doomed) {
+            RollbackLevel();
+            return 0;
+        }
+        g_levels.pop_back();
+        g_capturing = g_levels.size();
+        return 1;
+    }
+    return CommitOutermost();
+}
+
+int StoreChangeRollback() {
+    if (g_levels.empty() || g_levels.back().batch) return 0;
+    return RollbackLevel();
+}
+
+int StoreChangeDepth() {
+    int depth = 0;
+    for (const Level& level : g_levels)
+        if (!level.batch) ++depth;
+    return depth;
+}
+
+StoreChange::StoreChange() : begun_(StoreChangeBegin() == 1), depth_(StoreChangeDepth()) {}
+
+StoreChange::~StoreChange() {
+    if (begun_ && !done_) Rollback();
+}
+
+int StoreChange::Commit() {
+    if (!begun_ || done_ || StoreChangeDepth() != depth_) return 0;
+    done_ = true;
+    return StoreChangeCommit();
+}
+
+int StoreChange::Rollback() {
+    if (!begun_ || done_ || StoreChangeDepth() != depth_) return 0;
+    done_ = true;
+    return StoreChangeRollback();
+}
+
+int StoreChangeBeginBatch() {
+    if (!g_levels.empty() || g_own || !ReadyForOutermost()) return 0;
+    Level batch;
+    batch.batch = true;
+    g_levels.push_back(std::move(batch));
+    g_capturing = g_levels.size();
+    return 1;
+}
+
+int StoreChangeEndBatch() {
+    if (g_levels.empty() || !g_levels[0].batch) return 0;
+    // A change left open inside the batch goes back first.
+    while (g_levels.size() > 1) RollbackLevel();
+    return CommitOutermost();
+}
+
+// ---- Recovery ----
+
+int IsJournalPath(std::string_view path) {
+    if (path.empty() || path.size() > kMaxPath || path[0] == '/') return 0;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return 0;
+        for (char c : part)
+            if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == ':' || c == 0x7f) return 0;
+        at = end + 1;
+    }
+    return 1;
+}
+
+int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem) {
+    auto fail = [&](const std::string& why) {
+        if (problem) *problem = why;
+        if (steps) steps->clear();
+        return 0;
+    };
+    if (steps) steps->clear();
+    if (bytes.size() < kHeadSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return fail("not a journal of this program");
+    if (Get32(bytes, 8) != kVersion || Get32(bytes, 12) != 0) return fail("an unknown journal version");
+    std::size_t at = kHeadSize;
+    bool first = true;
+    while (at < bytes.size()) {
+        const std::size_t left = bytes.size() - at;
+        // A block cut short by a crash is the last one; the first block was
+        // renamed into place whole, so a cut one is damage.
+        if (left < kBlockHeadSize) {
+            if (first) return fail("cut inside its first block");
+            break;
+        }
+        if (Get32(bytes, at) != kBlockTag) return fail("a block without its tag");
+        const uint32_t size = Get32(bytes, at + 4);
+        const uint32_t sum = Get32(bytes, at + 8);
+        const uint32_t count = Get32(bytes, at + 12);
+        if (size > left - kBlockHeadSize) {
+            if (first) return fail("cut inside its first block");
+            break;
+        }
+        const std::string_view payload = bytes.substr(at + kBlockHeadSize, size);
+        if (Checksum(payload) != sum) return fail("a block whose checksum does not match");
+        if (count == 0 || count > payload.size() / kStepHeadSize) return fail("a wrong step count");
+        std::size_t p = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (payload.size() - p < kStepHeadSize) return fail("a step beyond its block");
+            StoreJournalStep s;
+            s.kind = static_cast<unsigned char>(payload[p]);
+            const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
+            s.value = Get64(payload, p + 8);
+            const std::size_t byteCount = Get32(payload, p + 16);
+            if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return fail("a step with wrong reserved bytes");
+            if (s.kind < kJournalFileAbsent || s.kind > kJournalRenamed) return fail("a step of an unknown kind");
+            const std::size_t body = pathSize + toSize + byteCount;
+            if (body > payload.size() - p - kStepHeadSize) return fail("a step beyond its block");
+            s.path.assign(payload.substr(p + kStepHeadSize, pathSize));
+            s.to.assign(payload.substr(p + kStepHeadSize + pathSize, toSize));
+            s.bytes.assign(payload.substr(p + kStepHeadSize + pathSize + toSize, byteCount));
+            p += kStepHeadSize + body;
+            if (!IsJournalPath(s.path) || IsOwnFile(KeyOf(s.path))) return fail("a path outside the working folder");
+            if ((s.kind == kJournalRenamed) != !s.to.empty()) return fail("a step with a wrong size field");
+            if (!s.to.empty() && (!IsJournalPath(s.to) || IsOwnFile(KeyOf(s.to))))
+                return fail("a path outside the working folder");
+            if ((s.kind == kJournalFileBytes) != (byteCount > 0)) return fail("a step with a wrong size field");
+            const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
+            if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
+                return fail("a step with a wrong offset or length");
+            if (steps) steps->push_back(std::move(s));
+        }
+        if (p != payload.size()) return fail("a block longer than its steps");
+        at += kBlockHeadSize + size;
+        first = false;
+    }
+    if (first) return fail("cut inside its first block");
+    return 1;
+}
+
+std::string StoreRecoveryKeptAs() { return g_keptAs; }
+
+int StoreRecover() {
+    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    Own own;
+    g_keptAs.clear();
+    // A journal still being written when it stopped protected nothing yet.
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    if (!StoreOwnFileExists(kStoreJournalPath)) {
+        g_journal = Journal{};
+        return kStoreRecoveryNone;
+    }
+    std::string bytes, problem;
+    {
+        UniqueFile file(StoreOpenRegular(kStoreJournalPath));
+        if (!file || !StoreReadAll(file.get(), &bytes)) problem = "it cannot be read";
+    }
+    std::vector<StoreJournalStep> steps;
+    if (problem.empty()) ParseStoreJournal(bytes, &steps, &problem);
+    if (problem.empty()) {
+        for (const StoreJournalStep& s : steps) {
+            if (!StaysInside(s.path) || (!s.to.empty() && !StaysInside(s.to))) {
+                problem = "a path that leads out of the working folder";
+                break;
+            }
+        }
+    }
+    if (!problem.empty()) {
+        // Kept aside for the user, untouched; no store is touched either.
+        std::string aside = std::string(kStoreJournalPath) + ".bad";
+        for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
+            aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
+        const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
+        if (kept) g_keptAs = aside;
+        AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + " is damaged (" + problem +
+                         "); no file was changed" + (kept ? ", and it is kept as " + aside : "") + "\n");
+        g_journal = Journal{};
+        if (!kept) g_journal.left = Journal::kNeedsRecovery;
+        return kStoreRecoveryRefused;
+    }
+    Restored restored;
+    std::set<std::string> files;
+    for (const StoreJournalStep& s : steps) files.insert(KeyOf(s.path));
+    bool ok = ApplySteps(steps, nullptr, &restored) && SyncRestored(restored);
+    if (ok) {
+        ok = StoreRemove(kStoreJournalPath) == 1;
+        if (ok) g_removalPending = true;
+    }
+    g_journal = Journal{};
+    if (!ok) {
+        g_journal.left = Journal::kNeedsRecovery;
+        AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
+                         " is kept for the next start\n");
+        return kStoreRecoveryFailed;
+    }
+    AppendProgramLog("Journal: an interrupted change of " + std::to_string(files.size()) +
+                     (files.size() == 1 ? " file" : " files") + " was rolled back\n");
+    return kStoreRecoveryRolledBack;
+}
+
+// ---- The write layer's side ----
+
+int StoreChangeBeforeOpen(const char* path, const char* mode) {
+    std::string relative, key;
+    if (!mode || !Tracks(path, &relative, &key)) return 1;
+    const bool empties = mode[0] == 'w';
+    const bool own = IsTemporary(key);
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !(own ? StoreOwnFileExists(path) : StoreFileExists(path));
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (empties && !KeepWhole(level, t)) return false;
+            if (empties) MarkDirty(level, key, relative);
+            if (creates) MarkNamed(level, key, relative);
+            return true;
+        }))
+        return 0;
+    if (!empties && !creates) return 1;
+    return Protect(!own) ? 1 : 0;
+}
+
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepRange(level, t, offset, offset + static_cast<int64_t>(size))) return false;
+            MarkDirty(level, key, relative);
+            return true;
+        }))
+        return 0;
+    return Protect(!IsTemporary(key)) ? 1 : 0;
+}
+
+int StoreChangeBeforeTruncate(const char* path, int64_t length) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepRange(level, t, length, t.length)) return false;
+            MarkDirty(level, key, relative);
+            return true;
+        }))
+        return 0;
+    return Protect(!IsTemporary(key)) ? 1 : 0;
+}
+
+int StoreChangeBeforeRemove(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepWhole(level, t)) return false;
+            MarkNamed(level, key, relative);
+            level.dirtyPaths.erase(key);
+            return true;
+        }))
+        return 0;
+    return Protect(!IsTemporary(key)) ? 1 : 0;
+}
+
+int StoreChangeBeforeRename(const char* from, const char* to) {
+    std::string fromPath, fromKey, toPath, toKey;
+    if (!Active()) return 1;
+    const bool fromTracked = Tracks(from, &fromPath, &fromKey);
+    const bool toTracked = Tracks(to, &toPath, &toKey);
+    if (!fromTracked && !toTracked) return 1;
+    if (!fromTracked || !toTracked) {
+        // Into or out of the working folder: kept as a removal or a creation.
+        if (fromTracked) return StoreChangeBeforeRemove(from);
+        if (!ForEachLevel([&](Level& level) {
+                Tracked& t = Touch(level, toKey, toPath);
+                if (!KeepWhole(level, t)) return false;
+                MarkNamed(level, toKey, toPath);
+                MarkDirty(level, toKey, toPath);
+                return true;
+            }))
+            return 0;
+        return Protect(true) ? 1 : 0;
+    }
+    const PathState source = StateOf(fromPath);
+    if (source.folder) {
+        // Made durable at once after the rename (StoreChangeAfterRename):
+        // the steps kept later name paths below the new names.
+        const PathState target = StateOf(toPath);
+        if (!ForEachLevel([&](Level& level) {
+                if (target.exists && target.folder) Keep(level, {kJournalFolderPresent, toPath, {}, 0, {}});
+                Keep(level, {kJournalRenamed, fromPath, toPath, 0, {}});
+                MarkNamed(level, fromKey, fromPath);
+                MarkNamed(level, toKey, toPath);
+                return true;
+            }))
+            return 0;
+        return Protect(true) ? 1 : 0;
+    }
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& f = Touch(level, fromKey, fromPath);
+            if (!KeepWhole(level, f)) return false;
+            Tracked& t = Touch(level, toKey, toPath);
+            if (!KeepWhole(level, t)) return false;
+            MarkNamed(level, fromKey, fromPath);
+            MarkNamed(level, toKey, toPath);
+            level.dirtyPaths.erase(fromKey);
+            MarkDirty(level, toKey, toPath);
+            return true;
+        }))
+        return 0;
+    return Protect(true) ? 1 : 0;
+}
+
+int StoreChangeAfterRename(const char* from, const char* to) {
+    std::string fromPath, fromKey, toPath, toKey;
+    if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey) || !StateOf(toPath).folder) return 1;
+    ForEachLevel([&](Level& level) {
+        ForgetBelow(level, toKey);
+        MoveBelow(level, fromKey, toPath);
+        return true;
+    });
+    // A folder's rename reaches the disk before anything is kept under its
+    // new or its old name: otherwise a power loss could give the old name
+    // back to the folder the steps after it no longer mean.
+    // The new name first, so that no power loss leaves the folder under
+    // neither name.
+    Own own;
+    const std::string a = FolderOf(fromPath), b = FolderOf(toPath);
+    if (!NameDurable(b) || !StoreSyncFolder(b.c_str())) return 0;
+    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && StoreSyncFolder(a.c_str())) ? 1 : 0;
+}
+
+int StoreChangeBeforeMakeFolder(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key) || StoreFileExists(path)) return 1;
+    ForEachLevel([&](Level& level) {
+        Keep(level, {kJournalFolderAbsent, relative, {}, 0, {}});
+        MarkNamed(level, key, relative);
+        return true;
+    });
+    g_madeFolders.insert(key);
+    return Protect(true) ? 1 : 0;
+}
+
+int StoreChangeBeforeRemoveFolder(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key) || !StateOf(relative).folder) return 1;
+    ForEachLevel([&](Level& level) {
+        Keep(level, {kJournalFolderPresent, relative, {}, 0, {}});
+        MarkNamed(level, key, relative);
+        // What is made below it later is new.
+        ForgetBelow(level, key);
+        return true;
+    });
+    return Protect(true) ? 1 : 0;
+}
+
+int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
+    std::string destPath, destKey, tempPath, tempKey;
+    if (!Active()) return 1;
+    const bool dest = Tracks(destination, &destPath, &destKey);
+    const bool temp = Tracks(temporary, &tempPath, &tempKey);
+    return ForEachLevel([&](Level& level) {
+               if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
+               if (temp) {
+                   Tracked& t = Touch(level, tempKey, tempPath, true);
+                   if (!KeepWhole(level, t)) return false;
+                   t.temporary = true;
+               }
+               return true;
+           })
+               ? 1
+               : 0;
+}
+
+int StoreChangeKeep(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative);
+        return true;
+    });
+    return 1;
+}
+
+int StoreChangeBeforeSync() {
+    if (!Active()) return 1;
+    return WriteJournal(true) ? 1 : 0;
+}
+
+void StoreChangeBeforeDurable() {
+    if (!g_removalPending) return;
+    g_removalPending = false;
+    Own own;
+    SyncWorkingFolder();
+}
+
+bool StoreChangeDefersSyncs() { return Active(); }
+
+bool StoreChangeOpen() { return !g_levels.empty(); }

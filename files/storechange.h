@@ -1,0 +1,172 @@
+// One change of several files of the user database, made whole or not at all,
+// also across a crash. A store routine begins a change, writes through the
+// write layer (storefile) as before, and commits or rolls back; the layer
+// keeps, for each file and folder of the working folder, what it was before
+// the change first touched it, in memory and in the journal "ferrimo.jnl" in
+// the working folder. The journal reaches the disk before the first changed
+// byte of a store file does; a commit makes the changed files durable and
+// removes it; a rollback applies it newest first. At the next start (and
+// when the library first opens the working folder) a journal left by a crash
+// is rolled back, so every file is as before the change.
+//
+// What is kept of a file: that it was absent; its length (an append is undone
+// by cutting it back); the bytes of each range before it is overwritten (a
+// file of at most 64 KiB whole, a larger one its first 4 KiB at once and
+// further ranges as they are reached); the whole file before it is replaced,
+// renamed over, emptied or removed. Of a folder: that it was absent, that it
+// was there (before a removal), and a rename.
+//
+// Nesting: a change begun while one is open is an inner level of it; its
+// commit hands its files to the outer level, its rollback puts back only what
+// it changed. Batches (StoreBeginBatch): every change inside a batch, and
+// every other write of the working folder there, is kept in the batch's one
+// journal; commits inside leave their syncs to the end of the batch, which
+// syncs every changed file once and removes the journal. After a crash the
+// whole batch is rolled back; a change that fails inside it rolls back only
+// itself.
+//
+// Files outside the working folder (an absolute path or one with a drive
+// letter that does not lie inside it) are written as before, without a
+// journal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The journal, its temporary file while it is first written, and the
+// program's log, where recovery says what it did.
+inline constexpr char kStoreJournalPath[] = "ferrimo.jnl";
+inline constexpr char kStoreJournalTempPath[] = "ferrimo.jnl.tmp";
+inline constexpr char kStoreProgramLogPath[] = "ferrimo.log";
+
+// ---- Changes ----------------------------------------------------------------
+
+// Begins a change, or an inner level of the open one: 1; 0 when a journal that
+// an earlier failure left cannot be rolled back first (nothing may change).
+int StoreChangeBegin();
+// Commits the innermost level. An outermost change outside a batch syncs every
+// file it changed and the folders whose names changed, then removes the
+// journal: 1. 0 when a step fails: the change is rolled back.
+int StoreChangeCommit();
+// Rolls back the innermost level, newest first: 1 when every file is back. 0
+// when a step failed: the journal stays and is applied again before the next
+// change and at the next start.
+int StoreChangeRollback();
+// The open change levels (a batch is not one).
+int StoreChangeDepth();
+// Keeps what the file (or its absence) is now as the open change's record of
+// it, before the routine touches it. Optional: a routine that names the
+// files it is about to change first has them all in the journal's first
+// write, which then needs one sync; without it, a file first touched after
+// the journal reached the disk costs a further sync. 1 (also when no change
+// is open or the path lies outside the working folder).
+int StoreChangeKeep(const char* path);
+
+// A change as a scope: begun by the constructor, rolled back by the
+// destructor unless committed. A store routine:
+//   StoreChange change;
+//   if (!change.Begun()) return -1;
+//   ... writes through the layer; on a failure: return -1;
+//   return change.Commit() ? result : -1;
+class StoreChange {
+public:
+    StoreChange();
+    ~StoreChange();
+    StoreChange(const StoreChange&) = delete;
+    StoreChange& operator=(const StoreChange&) = delete;
+    bool Begun() const { return begun_; }
+    // StoreChangeCommit / StoreChangeRollback of this level, once (0 after
+    // either, or when it did not begin).
+    int Commit();
+    int Rollback();
+
+private:
+    bool begun_ = false;
+    bool done_ = false;
+    int depth_ = 0;
+};
+
+// ---- Recovery ---------------------------------------------------------------
+
+enum StoreRecoveryResult {
+    kStoreRecoveryNone = 0,        // no journal
+    kStoreRecoveryRolledBack = 1,  // a journal was applied and removed
+    kStoreRecoveryRefused = 2,     // a damaged or foreign journal: nothing touched, kept aside
+    kStoreRecoveryFailed = 3,      // a step failed: the journal stays for the next start
+};
+
+// Rolls back the journal of the working folder, if any, and removes the
+// journal's temporary file; says in "ferrimo.log" what it did. A damaged or
+// foreign journal (cut, wrong sizes, an unknown kind, a path outside the
+// working folder or through a link) touches nothing and is renamed to
+// "ferrimo.jnl.bad" (or ".bad2", ...). Not while a change is open
+// (kStoreRecoveryFailed).
+int StoreRecover();
+// The name a refused journal was kept under by the last StoreRecover, or "".
+std::string StoreRecoveryKeptAs();
+
+// One step of a journal, as its reader gives it.
+struct StoreJournalStep {
+    int kind = 0;       // StoreJournalKind
+    std::string path;   // relative to the working folder, '/' separated
+    std::string to;     // a rename's new name
+    int64_t value = 0;  // a length, or the offset of bytes
+    std::string bytes;  // the bytes of a range
+};
+enum StoreJournalKind {
+    kJournalFileAbsent = 1,     // the file was not there: remove it
+    kJournalFileLength = 2,     // its length: cut it back (or make it) to that
+    kJournalFileBytes = 3,      // bytes at an offset: write them back
+    kJournalFolderAbsent = 4,   // the folder was not there: remove it
+    kJournalFolderPresent = 5,  // the folder was there: make it
+    kJournalRenamed = 6,        // path was renamed to `to`: rename it back
+};
+// Reads journal bytes: 1 with the steps in the order written (a last block
+// cut by a crash while it was written is left out: nothing it protects was
+// changed), or 0 with *problem saying what is wrong.
+int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem);
+// 1 when a journal may name the path: relative, '/' separated, without ".",
+// ".." or empty parts, a drive letter or control characters, at most 1,024
+// bytes.
+int IsJournalPath(std::string_view path);
+
+// ---- The write layer's side ---------------------------------------------------
+// Called by storefile before each write-side call on a path of the working
+// folder (after nothing else): each keeps what the call may change for every
+// open level and, where the call needs it, writes (and syncs) the journal
+// first. 0 when that fails: the call must fail without changing anything.
+
+int StoreChangeBeforeOpen(const char* path, const char* mode);
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size);
+int StoreChangeBeforeTruncate(const char* path, int64_t length);
+int StoreChangeBeforeRemove(const char* path);
+int StoreChangeBeforeRename(const char* from, const char* to);
+int StoreChangeBeforeMakeFolder(const char* path);
+int StoreChangeBeforeRemoveFolder(const char* path);
+// A replacement of destination through temporary begins: both are kept whole.
+int StoreChangeBeforeReplace(const char* destination, const char* temporary);
+// After a rename: the names below a renamed folder move with it, and the
+// rename of a folder is made durable: 1, or 0 when that failed.
+int StoreChangeAfterRename(const char* from, const char* to);
+// Before the layer syncs a file of the working folder: the journal first.
+int StoreChangeBeforeSync();
+// Before the layer syncs anything: a journal removed since is made durable
+// first (so nothing changed later can be on the disk while the journal of a
+// change before it still is).
+void StoreChangeBeforeDurable();
+// Whether a change or batch keeps what the layer changes now (not while the
+// journal itself is written or a level rolls back): replacements then leave
+// the sync of their temporary file to the commit.
+bool StoreChangeDefersSyncs();
+// Whether a change or batch is open at all.
+bool StoreChangeOpen();
+// The batch (StoreBeginBatch / StoreEndBatch).
+int StoreChangeBeginBatch();
+int StoreChangeEndBatch();
+// The first open of a store file in a working folder: a journal left there
+// is rolled back first.
+void StoreChangeCheckFolder();
+// Forgets what the last check saw (tests that make a journal by hand).
+void StoreChangeForgetFolder();

@@ -1,0 +1,474 @@
+#include "files/storechange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/fileutil.h"
+#include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
+#include "tools/writers/testdir.h"
+
+using ferrimo::test::FaultTableRows;
+using ferrimo::test::ReadFileBytes;
+using ferrimo::test::RunFaultTableRow;
+using ferrimo::test::StoreTest;
+using ferrimo::test::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreChangeTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        StoreChangeForgetFolder();
+    }
+};
+
+// Every file and folder of the working folder but the program's log, as one
+// text.
+std::string Tree() {
+    std::map<std::string, std::string> items;
+    for (const auto& item : fs::recursive_directory_iterator(".")) {
+        const std::string path = item.path().lexically_relative(".").generic_string();
+        if (path == kStoreProgramLogPath) continue;
+        items[path] = item.is_directory() ? "<folder>" : ReadFileBytes(item.path());
+    }
+    std::string text;
+    for (const auto& [path, bytes] : items) text += path + "\n" + bytes + "\n";
+    return text;
+}
+
+std::string Pattern(std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7);
+    return bytes;
+}
+
+// The store of the multi-file change: a file larger than the part kept
+// whole, a small one, one that is replaced, a folder with a file that goes.
+void Store() {
+    fs::create_directories("user/old");
+    WriteFileBytes("user/big.bin", Pattern(100000, 'a'));
+    WriteFileBytes("user/small.bin", "0123456789");
+    WriteFileBytes("user/whole.bin", "the old whole file");
+    WriteFileBytes("user/old/x.bin", "x in the old folder");
+}
+
+// One change of every kind: overwrites in and beyond the first 4 KiB of the
+// big file and an append to it, a cut of the small one, a replacement, a new
+// folder with a new file, a file and its folder removed.
+int ChangeEverything() {
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    {
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        if (!big || !StoreWriteAt(big.get(), 0, "HEAD", 4) || !StoreWriteAt(big.get(), 90000, "deep", 4) ||
+            !StoreAppendWithUndo(big.get(), "tail", 4))
+            return 0;
+        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        if (!small || !StoreTruncate(small.get(), 4) || !StoreWriteAt(small.get(), 2, "ab", 2)) return 0;
+    }
+    if (!StoreReplaceWith("user/whole.bin", "new", 3)) return 0;
+    if (!StoreMakeFolder("user/new") || !StoreReplaceWith("user/new/n.bin", "n", 1)) return 0;
+    if (!StoreRemove("user/old/x.bin") || !StoreRemoveFolder("user/old")) return 0;
+    return change.Commit();
+}
+
+// A folder renamed aside, a new one filled, the aside copy removed: the
+// shape of a restore.
+void LiveLog() {
+    fs::create_directories("user/log");
+    WriteFileBytes("user/log/a.idx", "live a");
+    WriteFileBytes("user/log/b.idx", "live b");
+}
+
+int RestoreShape() {
+    StoreChange change;
+    if (!change.Begun() || !StoreMakeFolder("tmp") || !StoreRename("user/log", "tmp/log")) return 0;
+    if (!StoreMakeFolder("user/log") || !StoreReplaceWith("user/log/a.idx", "restored a", 10)) return 0;
+    if (!DeleteDirectoryTree("tmp")) return 0;
+    return change.Commit();
+}
+
+// The fault table of the change itself, one test per operation and mode.
+std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
+    ferrimo::test::StoreOpCase every{"change every kind of file", Store, ChangeEverything, Tree};
+    every.journaled = true;
+    ferrimo::test::StoreOpCase aside{"a folder renamed aside and filled again", LiveLog, RestoreShape, Tree};
+    aside.journaled = true;
+    return {every, aside};
+}
+
+class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
+
+}  // namespace
+
+TEST_F(StoreChangeTest, ACommittedChangeIsWholeAndLeavesNoJournal) {
+    Store();
+    StoreFaultReset();
+    ASSERT_EQ(ChangeEverything(), 1);
+    const std::string big = ReadFileBytes("user/big.bin");
+    std::string expected = Pattern(100000, 'a');
+    expected.replace(0, 4, "HEAD");
+    expected.replace(90000, 4, "deep");
+    EXPECT_EQ(big, expected + "tail");
+    EXPECT_EQ(ReadFileBytes("user/small.bin"), "01ab");
+    EXPECT_EQ(ReadFileBytes("user/whole.bin"), "new");
+    EXPECT_EQ(ReadFileBytes("user/new/n.bin"), "n");
+    EXPECT_FALSE(fs::exists("user/old"));
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+    EXPECT_FALSE(fs::exists(kStoreJournalTempPath));
+    EXPECT_FALSE(fs::exists("user/whole.bin.tmp"));
+}
+
+TEST_F(StoreChangeTest, OneSyncOfTheJournalWhenTheFilesAreOpenedFirst) {
+    // The shape of a store operation: its files opened (or their
+    // replacements begun) first, then written.
+    Store();
+    StoreFaultReset();
+    StoreChange change;
+    UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+    UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+    StoreReplacement whole;
+    ASSERT_NE(StoreBeginReplace(&whole, "user/whole.bin"), nullptr);
+    ASSERT_EQ(StoreWriteHere(whole.file, "new", 3), 1);
+    ASSERT_EQ(StoreCommitReplace(&whole), 1);
+    ASSERT_EQ(StoreWriteAt(big.get(), 2, "in the head", 11), 1);
+    ASSERT_EQ(StoreAppendWithUndo(big.get(), "tail", 4), 1);
+    ASSERT_EQ(StoreWriteAt(small.get(), 0, "S", 1), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 2);  // the journal and the working folder, for its name
+    ASSERT_EQ(change.Commit(), 1);
+    // Then each changed file and the folder of the rename, once.
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 3 + 1);
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
+TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
+    Store();
+    const std::string before = Tree();
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        ASSERT_EQ(StoreWriteAt(big.get(), 50000, "middle", 6), 1);
+        ASSERT_EQ(StoreAppendWithUndo(big.get(), "more", 4), 1);
+        big.reset();
+        ASSERT_EQ(StoreReplaceWith("user/whole.bin", "new", 3), 1);
+        ASSERT_EQ(DeleteDirectoryTree("user/old"), 1);
+        ASSERT_EQ(EnsureDirectory("user/made"), 1);
+        ASSERT_EQ(StoreReplaceWith("user/made/m.bin", "m", 1), 1);
+        EXPECT_TRUE(fs::exists(kStoreJournalPath));
+        EXPECT_EQ(change.Rollback(), 1);
+    }
+    EXPECT_EQ(Tree(), before);
+    // A change that is not committed goes back when its scope ends.
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/small.bin", "gone", 4), 1);
+    }
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_P(StoreChangeFaults, EveryFileOldOrNewAfterRecovery) { RunFaultTableRow(ChangeCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, StoreChangeFaults, ::testing::ValuesIn(FaultTableRows(ChangeCases())),
+                         ferrimo::test::FaultTableRowName);
+
+TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
+    WriteFileBytes("a.bin", "a0");
+    WriteFileBytes("b.bin", "b0");
+    {
+        StoreChange outer;
+        ASSERT_EQ(StoreReplaceWith("a.bin", "a1", 2), 1);
+        {
+            StoreChange inner;
+            EXPECT_EQ(StoreChangeDepth(), 2);
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a2", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b2", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("c.bin", "c2", 2), 1);
+            EXPECT_EQ(inner.Rollback(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+        EXPECT_FALSE(fs::exists("c.bin"));
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b3", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+            EXPECT_TRUE(fs::exists(kStoreJournalPath));  // the outer change is still open
+        }
+        EXPECT_EQ(outer.Commit(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
+    EXPECT_EQ(ReadFileBytes("b.bin"), "b3");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+
+    // An outer rollback takes back what a committed inner level did.
+    {
+        StoreChange outer;
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a4", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
+    EXPECT_EQ(StoreChangeDepth(), 0);
+}
+
+TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
+    WriteFileBytes("old.bin", "old");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreBeginBatch(), 0);
+    {
+        StoreChange first;
+        ASSERT_EQ(StoreReplaceWith("old.bin", "o1", 2), 1);
+        ASSERT_EQ(StoreReplaceWith("new.bin", "n1", 2), 1);
+        EXPECT_EQ(first.Commit(), 1);
+    }
+    {
+        StoreChange second;  // fails: only its own writes go back
+        ASSERT_EQ(StoreReplaceWith("old.bin", "o2", 2), 1);
+        ASSERT_EQ(StoreReplaceWith("other.bin", "x", 1), 1);
+    }
+    ASSERT_EQ(StoreReplaceWith("loose.bin", "l", 1), 1);  // outside any change, still the batch's
+    EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
+    EXPECT_FALSE(fs::exists("other.bin"));
+    EXPECT_EQ(StoreFaultSyncs(), 0);  // nothing synced before the end
+    const long syncs = StoreFaultSyncs();
+    EXPECT_EQ(StoreEndBatch(), 1);
+    // The journal and its folder (whose names are all the batch changed),
+    // then old.bin, new.bin and loose.bin.
+    EXPECT_EQ(StoreFaultSyncs() - syncs, 2 + 3);
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+    EXPECT_EQ(StoreEndBatch(), 0);
+
+    // A crash inside the batch rolls the whole batch back at the next start.
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("old.bin", "o3", 2), 1);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    StoreFaultArm(1, kStoreFaultCrash, 0);
+    EXPECT_EQ(StoreEndBatch(), 0);
+    StoreFaultReset();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
+
+    // A failed sync at the end rolls the batch back at once: the last sync,
+    // before the journal's close and removal.
+    StoreSyncFolder(".");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_EQ(StoreReplaceWith("old.bin", "o4", 2), 1);
+    StoreFaultReset();
+    ASSERT_EQ(StoreEndBatch(), 1);
+    const long calls = StoreFaultCalls();
+    StoreSyncFolder(".");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_EQ(StoreReplaceWith("old.bin", "o5", 2), 1);
+    StoreFaultReset();
+    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
+    EXPECT_EQ(StoreEndBatch(), 0);
+    StoreFaultReset();
+    EXPECT_EQ(ReadFileBytes("old.bin"), "o4");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
+TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
+    // The log add's old failure: with writes failing but cuts working, an
+    // undo cut a file below bytes it could not write back.
+    WriteFileBytes("pix.bin", std::string("\x01\0\0\0", 4) + "entry one");
+    const std::string before = Tree();
+    {
+        StoreChange change;
+        UniqueStoreFile pix(StoreOpen("pix.bin", "r+b"));
+        ASSERT_EQ(StoreAppendWithUndo(pix.get(), "entry two", 9), 1);
+        ASSERT_EQ(StoreWriteAt(pix.get(), 0, "\x02", 1), 1);
+        StoreFaultArm(1, kStoreFaultWritesFail, 0);
+        EXPECT_EQ(change.Rollback(), 0);
+    }
+    // The count still names the entry it holds.
+    const std::string now = ReadFileBytes("pix.bin");
+    EXPECT_EQ(now.size(), 4u + 9 + 9);
+    EXPECT_EQ(now[0], '\x02');
+    EXPECT_TRUE(fs::exists(kStoreJournalPath));
+    // Before the next change the journal is applied again, now that writes work.
+    StoreFaultReset();
+    StoreChange next;
+    ASSERT_TRUE(next.Begun());
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(StoreChangeTest, RecoveryThatIsItselfInterruptedCanRunAgain) {
+    Store();
+    const std::string before = Tree();
+    auto crashed = [] {
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+        Store();
+        StoreFaultReset();
+        StoreFaultArm(30, kStoreFaultCrash, 0);  // during the commit's syncs: the journal is whole
+        EXPECT_EQ(ChangeEverything(), 0);
+        StoreFaultReset();
+    };
+    crashed();
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    StoreFaultReset();
+    ASSERT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    const long calls = StoreFaultCalls();
+    for (int mode : {kStoreFaultCrash, kStoreFaultPowerLoss}) {
+        for (long k = 1; k <= calls; ++k) {
+            crashed();
+            StoreFaultArm(k, mode, 0);
+            StoreRecover();
+            StoreFaultReset();
+            StoreRecover();
+            EXPECT_EQ(Tree(), before) << "mode " << mode << " k=" << k;
+        }
+    }
+}
+
+TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
+    Store();
+    const std::string before = Tree();
+    StoreFaultArm(30, kStoreFaultCrash, 0);
+    EXPECT_EQ(ChangeEverything(), 0);
+    StoreFaultReset();
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    ASSERT_NE(Tree(), before);
+    // As the library of a new run: the first store file it opens.
+    StoreChangeForgetFolder();
+    UniqueStoreFile first(StoreOpen("user/small.bin", "r+b"));
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Journal: an interrupted change of 7 files was rolled back\n");
+}
+
+namespace {
+
+// The journal of a change that replaced "a.bin" ("a0" by "a1") in a folder of
+// its own: one block, as the layer writes it.
+std::string SampleJournal() {
+    fs::create_directories("scratch");
+    std::string bytes;
+    const fs::path here = fs::current_path();
+    fs::current_path("scratch");
+    WriteFileBytes("a.bin", "a0");
+    StoreChangeForgetFolder();
+    {
+        StoreChange change;
+        StoreReplaceWith("a.bin", "a1", 2);
+        bytes = ReadFileBytes(kStoreJournalPath);
+    }
+    fs::current_path(here);
+    fs::remove_all("scratch");
+    StoreChangeForgetFolder();
+    return bytes;
+}
+
+// The checksum of the first block made right again after an edit of it.
+std::string Resummed(std::string bytes) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + 20, 4);
+    uint32_t hash = 2166136261u;
+    for (std::size_t i = 32; i < 32 + size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 16777619u;
+    }
+    std::memcpy(bytes.data() + 24, &hash, 4);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(StoreChangeTest, TheJournalReader) {
+    const std::string journal = SampleJournal();
+    std::vector<StoreJournalStep> steps;
+    std::string problem;
+    ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem), 1) << problem;
+    // a.bin: its length and its bytes; its temporary file was absent.
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, kJournalFileLength);
+    EXPECT_EQ(steps[0].path, "a.bin");
+    EXPECT_EQ(steps[0].value, 2);
+    EXPECT_EQ(steps[1].kind, kJournalFileBytes);
+    EXPECT_EQ(steps[1].bytes, "a0");
+    EXPECT_EQ(steps[2].kind, kJournalFileAbsent);
+    EXPECT_EQ(steps[2].path, "a.bin.tmp");
+
+    // A later block cut by a crash while it was written is left out.
+    const std::string block = journal.substr(16);
+    EXPECT_EQ(ParseStoreJournal(journal + block.substr(0, 20), &steps, &problem), 1);
+    EXPECT_EQ(steps.size(), 3u);
+    EXPECT_EQ(ParseStoreJournal(journal + block, &steps, &problem), 1);
+    EXPECT_EQ(steps.size(), 6u);
+
+    EXPECT_EQ(IsJournalPath("user/log/x.idx"), 1);
+    for (const char* path : {"", "/etc/passwd", "../x", "user/../../x", "a//b", "./a", "C:/x", "a\\b", "a/\n"})
+        EXPECT_EQ(IsJournalPath(path), 0) << path;
+}
+
+TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
+    const std::string good = SampleJournal();
+    ASSERT_FALSE(good.empty());
+    // Paths of the same length in place of the temporary file's.
+    auto withPath = [&](const std::string& to) {
+        std::string bytes = good;
+        bytes.replace(bytes.find("a.bin.tmp"), to.size(), to);
+        return Resummed(bytes);
+    };
+    std::string wrongSize = good;
+    wrongSize[20] = '\x7f';  // the payload's size
+    std::string wrongKind = good;
+    wrongKind[32] = '\x09';
+    std::string wrongLength = good;
+    wrongLength[34] = '\x30';  // the first step's path size
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"cut in its head", good.substr(0, 10)},
+        {"cut inside its first block", good.substr(0, good.size() - 3)},
+        {"a wrong size field", wrongSize},
+        {"a wrong step size", Resummed(wrongLength)},
+        {"a checksum that does not match", wrongKind},
+        {"an unknown kind", Resummed(wrongKind)},
+        {"another program's file", "PK\x03\x04 not a journal at all"},
+        {"a path out of the working folder", withPath("../ab.tmp")},
+        {"an absolute path", withPath("/etc/pass")},
+    };
+    for (const Case& c : cases) {
+        fs::remove("ferrimo.jnl.bad");
+        fs::remove(kStoreProgramLogPath);
+        WriteFileBytes("a.bin", "a1");
+        WriteFileBytes(kStoreJournalPath, c.bytes);
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused) << c.name;
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a1") << c.name;
+        EXPECT_FALSE(fs::exists(kStoreJournalPath)) << c.name;
+        EXPECT_EQ(ReadFileBytes("ferrimo.jnl.bad"), c.bytes) << c.name;
+        EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath).rfind("Journal: ferrimo.jnl is damaged (", 0), 0u) << c.name;
+    }
+    // A second one is kept beside the first.
+    WriteFileBytes(kStoreJournalPath, "junk");
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad2");
+
+    // A path through a link that leads out of the working folder.
+    fs::create_directory_symlink(fs::temp_directory_path(), "user");
+    WriteFileBytes(kStoreJournalPath, withPath("user/xtmp"));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    fs::remove("user");
+    // The same journal with a plain folder there is applied.
+    fs::create_directory("user");
+    WriteFileBytes("user/xtmp", "left");
+    WriteFileBytes(kStoreJournalPath, withPath("user/xtmp"));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_FALSE(fs::exists("user/xtmp"));
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
+}
