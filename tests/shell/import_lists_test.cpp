@@ -452,8 +452,8 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
 
 TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     // List 1's file is missing; the 1.x user files are missing, then the
-    // user stores cannot be opened; a PID that no star bears; a minor planet
-    // that the store refuses.
+    // user stores cannot be opened (an error); a PID that no star bears; a
+    // minor planet that the store refuses.
     V1ListFixture missing = List("Missing", {Object(6, 1)});
     missing.writeFile = false;
     ASSERT_TRUE(WriteV1ObservingLists(
@@ -475,11 +475,12 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test")}));
     ASSERT_TRUE(WriteV1Comets("v1", {Comet(1, "One", "C/2001 A1", 0.0)}));
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {Planet(1, "Ceres Test", 0.001)}));
-    ASSERT_EQ(Run({1, 0}, &counters), kImportCompleted);
-    ExpectListCounters(counters, 1, 1, 0, 3);
-    EXPECT_EQ(Log(), "Observing List: Error opening stellar database for Users -> 0 of 4 (skipped)\n"
-                     "Observing List: Error opening comet database for Users -> 1 of 4 (skipped)\n"
-                     "Observing List: Error opening MP database for Users -> 2 of 4 (skipped)\n");
+    // A user store that does not open is an error of the list (not a skipped
+    // object): the import stops, the line names the object, the store and why.
+    ASSERT_EQ(Run({1, 0}, &counters), kImportIncomplete);
+    ExpectListCounters(counters, 0, 1, 0, 0);
+    EXPECT_EQ(Log(), "Observing List: Error adding the user star \"Nova Test\" to user/stellar.bin for Users -> 0 "
+                     "of 4: opening user/stellar.bin: Is a directory\n");
 
     fs::remove_all("user");
     fs::create_directories("user");
@@ -499,7 +500,9 @@ TEST_F(ListImport, AListThatCannotBeCreatedEndsTheImport) {
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 0, 1, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error creating new observing list\n");
+    // The cause follows the Part's line.
+    EXPECT_EQ(Log(), "Observing List: Error creating new observing list\n"
+                     "Observing List: renaming user/lists.tmp: Not a directory\n");
     EXPECT_EQ(ReadFileBytes("user/lists"), "not a folder");
 }
 
@@ -569,7 +572,8 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error saving the imported lists\n");
+    EXPECT_EQ(Log(), "Observing List: Error saving the imported lists\n"
+                     "Observing List: syncing the folder user/lists: Input/output error\n");
 }
 
 TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {

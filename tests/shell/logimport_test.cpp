@@ -257,8 +257,10 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectCounts(counters, 2, 2, 0);
     const std::string log = Log();
-    EXPECT_EQ(log.substr(log.size() - std::strlen("Log: 0 for sc 11\nLog: error saving the imported entries\n")),
-              "Log: 0 for sc 11\nLog: error saving the imported entries\n");
+    const std::string end =
+        "Log: 0 for sc 11\nLog: error saving the imported entries\nLog: syncing the folder user/log/quasars: "
+        "Input/output error\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
     EXPECT_EQ(FormatLogImportResult(0, counters),
               "An error occurred during import. See the ferrimo.log file for details.\r\nImported 2 of 2, 0 skipped");
     EXPECT_EQ(FormatLogImportResult(1, counters),
