@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -609,6 +610,38 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
         }
     }
     EXPECT_EQ(objectWriteFailures, 5);  // one for each object of "New A"
+}
+
+// A full disk while a list's user object is added to its store: an error of
+// the list, not a skipped object. The import stops, and the line names the
+// object, the store and the cause.
+TEST_F(ListImportFaults, AUserStoreThatFailsIsAnErrorOfTheList) {
+    const long calls = CleanCalls();
+    std::set<std::string> named;
+    for (long k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("call " + std::to_string(k));
+        WriteFolders();
+        RestartLog();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultWritesFail, 0);
+        ImportCounters counters;
+        const int outcome = Run({1, 1}, &counters);
+        StoreFaultReset();
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Error opening"), std::string::npos) << log;  // never "Error opening ... (skipped)"
+        const std::string failed = "Observing List: Error adding the ";
+        const std::size_t at = log.find(failed);
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(outcome, kImportIncomplete);
+        EXPECT_EQ(counters.objectsSkipped, 0);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        for (const char* object : {"user star \"Nova Test\" to user/stellar.bin for New A -> 1 of 5: ",
+                                   "comet \"Demo Comet\" to user/comet.bin for New A -> 2 of 5: ",
+                                   "minor planet \"Ceres Test\" to user/mp.bin for New A -> 3 of 5: "})
+            if (line.find(object) == failed.size()) named.insert(object);
+        EXPECT_NE(line.find(": No space left on device"), std::string::npos) << line;
+    }
+    EXPECT_EQ(named.size(), 3u);  // each of the three stores failed at some call
 }
 
 // ---- User stars looked up in the catalogs: the committed demo catalogs ----
