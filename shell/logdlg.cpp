@@ -209,6 +209,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
         UniqueStoreFile store(OpenLocationStore(&count));
         if (!store) {
             WriteImportLog("Log: error opening location database\n");
+            LogStoreFailure("Log");
             return 0;
         }
         // An unnamed site could never be found again: it would be added anew
@@ -221,6 +222,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
                 const LocationExtra extra{};
                 if (!AppendLocation(store.get(), &site, &extra)) {
                     WriteImportLog("Log: error adding new location\n");
+                    LogStoreFailure("Log");
                     return 0;
                 }
             }
@@ -237,6 +239,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
         UniqueStoreFile store(OpenObserverStore(&count));
         if (!store) {
             WriteImportLog("Log: error opening observer database\n");
+            LogStoreFailure("Log");
             return 0;
         }
         ObserverRecord found;
@@ -253,6 +256,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     UniqueStoreFile store(OpenInstrumentStore(&count));
     if (!store) {
         WriteImportLog("Log: error opening instrument database\n");
+        LogStoreFailure("Log");
         return 0;
     }
     auto query = std::make_unique<InstrumentRecord>();
@@ -345,6 +349,7 @@ std::string ScanErrorText() {
 int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames local;
     V1LogScanNames& found = names ? *names : local;
+    MarkStoreFailures();
     V1LogWalk walk;
     walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
     // An entry that is not there ends its chain without a word; one that is
