@@ -308,7 +308,8 @@ int StoreRemove(const char* path) {
     if (!StoreChangeBeforeRemove(path)) return 0;
     if (!CallMayProceed("removing", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
-    if (PlatformRemove(path) != 0) return Failed("removing", path, errno);
+    // A file that is not there is no failure of the disk (the caller's 0 says it).
+    if (PlatformRemove(path) != 0) return errno == ENOENT ? 0 : Failed("removing", path, errno);
     return 1;
 }
 
@@ -335,7 +336,7 @@ int StoreRemoveFolder(const char* path) {
     if (!CallMayProceed("removing the folder", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     errno = 0;
-    if (!RemoveDirectoryA(path)) return Failed("removing the folder", path, errno);
+    if (!RemoveDirectoryA(path)) return errno == ENOENT ? 0 : Failed("removing the folder", path, errno);
     return 1;
 }
 

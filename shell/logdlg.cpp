@@ -190,12 +190,21 @@ void ResolveRemembered(HWND dialog, bool link) {
     if (!list || row < 0 || row >= RowCount(list)) return;
     const std::string name = RowText(list, row);
     if (link) g_pendingName[0] = '\0';
+    MarkStoreFailures();
+    const long failed = StoreFailedCalls();
     if (listId == kLogObserverListId) {
         if (link) LinkObserver(dialog, row, name);
         else CreateObserver(dialog, row, name);
     } else {
         if (link) LinkInstrument(dialog, row, name);
         else CreateInstrument(dialog, row, name);
+    }
+    // A store that failed under the action (the new entry, what its dialog
+    // changed, its chart views) stops it as the Part says, but not silently.
+    if (StoreFailedCalls() != failed) {
+        WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
+        LogStoreFailure("Log");
+        MessageBoxA(dialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
     }
 }
 

@@ -426,7 +426,8 @@ TEST_F(StoreFileTest, WhenWritesFailCutsRemovalsAndRenamesStillWork) {
 // Each failed write-side call is noted with its file and reason: the fault
 // hook's as an I/O error or, when writes fail, a full disk; the system's own
 // (a folder where a file was to be opened) with its reason. A missing file
-// that an update open does not find is no failure.
+// that an update open does not find, or a removal does not find, is no
+// failure of the disk.
 TEST_F(StoreFileTest, AFailedCallIsNotedWithItsFileAndReason) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "0123"));
     long mark = StoreFailedCalls();
@@ -446,6 +447,7 @@ TEST_F(StoreFileTest, AFailedCallIsNotedWithItsFileAndReason) {
     f.reset();
     mark = StoreFailedCalls();
     EXPECT_EQ(StoreOpen("missing.bin", "r+b"), nullptr);
+    EXPECT_EQ(StoreRemove("missing.bin"), 0);
     EXPECT_EQ(StoreFailedCalls(), mark);
     fs::create_directory("folder.bin");
     EXPECT_EQ(StoreOpen("folder.bin", "r+b"), nullptr);
