@@ -32,6 +32,25 @@ std::size_t g_partial = 0; // bytes that the failing write still puts into the f
 bool g_fired = false;
 bool g_diskSyncs = true;    // StoreSetDiskSyncs: whether a sync waits for the disk
 
+// ---- What failed ----
+
+struct Failure {
+    long number;
+    std::string text;
+};
+long g_failedCalls = 0;
+std::vector<Failure> g_failures;  // the latest, oldest first
+constexpr std::size_t kFailuresKept = 64;
+
+// Notes a failed write-side call ("<what> <path>: <reason>") and gives 0.
+int Failed(const char* what, const std::string& path, int error) {
+    ++g_failedCalls;
+    if (g_failures.size() >= kFailuresKept) g_failures.erase(g_failures.begin());
+    g_failures.push_back({g_failedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " +
+                                             std::strerror(error ? error : EIO)});
+    return 0;
+}
+
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
 
 // What a write-side call does, for the mode in which only writes fail.
@@ -60,6 +79,17 @@ CallOutcome NextWriteCall(CallKind kind = CallKind::kOther) {
         return CallOutcome::kFailFirst;
     }
     return CallOutcome::kProceed;
+}
+
+// The reason a failure of the fault hook gives: an I/O error, or a full disk
+// in the mode where writes fail.
+int FaultError() { return g_mode == kStoreFaultWritesFail ? ENOSPC : EIO; }
+
+// NextWriteCall, with a failure of the hook noted for the call.
+bool CallMayProceed(const char* what, const std::string& path, CallKind kind = CallKind::kOther) {
+    if (NextWriteCall(kind) == CallOutcome::kProceed) return true;
+    Failed(what, path, FaultError());
+    return false;
 }
 
 bool IsWriteMode(const char* mode) {
@@ -109,6 +139,13 @@ const Stream* TrackedStream(FILE* file) {
     return &it->second;
 }
 
+// The program path of a stream the layer opened for writing, for the
+// failure notes ("" for another stream).
+std::string PathOf(FILE* file) {
+    auto it = g_streams.find(file);
+    return it == g_streams.end() ? std::string() : it->second.path;
+}
+
 std::string HostOf(const char* path) {
     std::string host;
     if (!path || !TranslatePlatformPath(path, &host)) return {};
@@ -121,13 +158,13 @@ std::string HostOf(const char* path) {
 // file that would not open) fails after being counted. The journal of an
 // open change reaches the disk before any file it protects does, and a
 // journal removed since the last change before anything else.
-int SyncFile(FILE* file) {
+int SyncFile(FILE* file, const std::string& path) {
     StoreChangeBeforeDurable();
     if (!StoreChangeBeforeSync()) return 0;
     ++g_syncs;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    if (!file || fflush(file) != 0) return 0;
-    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return 0;
+    if (!CallMayProceed("syncing", path)) return 0;
+    if (!file || fflush(file) != 0) return Failed("syncing", path, errno);
+    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return Failed("syncing", path, errno);
     if (PowerLossActive()) PowerLossSynced(fileno(file));
     return 1;
 }
@@ -143,9 +180,9 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
 
 // Renames without the change's hooks before it (the caller ran them).
 int RenameNow(const char* from, const char* to) {
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (!CallMayProceed("renaming", from)) return 0;
     if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), HostOf(to));
-    if (PlatformRename(from, to) != 0) return 0;
+    if (PlatformRename(from, to) != 0) return Failed("renaming", from, errno);
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -171,15 +208,21 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         if (tracked && !StoreChangeBeforeOpen(path, mode)) return nullptr;
         const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : FileExists(path)) != 0;
         created = !exists && (mode[0] == 'w' || mode[0] == 'a');
-        if (NextWriteCall(created ? CallKind::kCreate : CallKind::kOther) != CallOutcome::kProceed) return nullptr;
+        if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
             if (created) PowerLossBeforeNameChange(host);
             else if (mode[0] == 'w') PowerLossBeforeDataAt(host);
         }
     }
+    errno = 0;
     FILE* file = open(path, mode);
-    if (!file) return nullptr;
+    if (!file) {
+        // A file that is not there is no failure of the disk: the caller
+        // creates it, or asked whether it is there.
+        if (writes && errno != ENOENT) Failed("opening", path, errno);
+        return nullptr;
+    }
     // Every write is flushed at once; without a buffer nothing of a failed
     // write can reach the file later, at close.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -193,10 +236,11 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
         if (!StoreChangeBeforeTruncate(stream->path.c_str(), length)) return 0;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
-    if (std::fflush(file) != 0) return 0;
+    if (!CallMayProceed("cutting", PathOf(file))) return 0;
+    if (std::fflush(file) != 0) return Failed("cutting", PathOf(file), errno);
     if (PowerLossActive()) PowerLossBeforeData(fileno(file));
-    return ftruncate(fileno(file), static_cast<off_t>(length)) == 0 ? 1 : 0;
+    if (ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return Failed("cutting", PathOf(file), errno);
+    return 1;
 }
 
 }  // namespace
@@ -228,6 +272,14 @@ long StoreFaultSyncs() { return g_syncs; }
 
 int StoreFaultFired() { return g_fired ? 1 : 0; }
 
+long StoreFailedCalls() { return g_failedCalls; }
+
+std::string StoreFailureSince(long mark) {
+    for (const Failure& failure : g_failures)
+        if (failure.number > mark) return failure.text;
+    return {};
+}
+
 void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
 
 bool StoreDiskSyncs() { return g_diskSyncs; }
@@ -243,18 +295,22 @@ FILE* StoreOpenUntracked(const char* path, const char* mode) {
 
 int StoreClose(FILE* file) {
     if (!file) return 0;
+    const std::string path = PathOf(file);
     g_streams.erase(file);
-    bool allowed = NextWriteCall() == CallOutcome::kProceed;
+    bool allowed = CallMayProceed("closing", path);
     int closed = std::fclose(file) == 0 ? 1 : 0;
+    if (allowed && !closed) Failed("closing", path, errno);
     return allowed && closed;
 }
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
     if (!StoreChangeBeforeRemove(path)) return 0;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (!CallMayProceed("removing", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
-    return PlatformRemove(path) == 0 ? 1 : 0;
+    // A file that is not there is no failure of the disk (the caller's 0 says it).
+    if (PlatformRemove(path) != 0) return errno == ENOENT ? 0 : Failed("removing", path, errno);
+    return 1;
 }
 
 int StoreRename(const char* from, const char* to) {
@@ -265,10 +321,11 @@ int StoreRename(const char* from, const char* to) {
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
     if (!StoreChangeBeforeMakeFolder(path)) return 0;
-    if (NextWriteCall(CallKind::kCreate) != CallOutcome::kProceed) return 0;
+    if (!CallMayProceed("making the folder", path, CallKind::kCreate)) return 0;
     if (FileExists(path)) return 1;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
-    if (!CreateDirectoryA(path, nullptr)) return 0;
+    errno = 0;
+    if (!CreateDirectoryA(path, nullptr)) return Failed("making the folder", path, errno);
     if (PowerLossActive()) PowerLossCreated(HostOf(path));
     return 1;
 }
@@ -276,28 +333,31 @@ int StoreMakeFolder(const char* path) {
 int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
     if (!StoreChangeBeforeRemoveFolder(path)) return 0;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (!CallMayProceed("removing the folder", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
-    return RemoveDirectoryA(path) ? 1 : 0;
+    errno = 0;
+    if (!RemoveDirectoryA(path)) return errno == ENOENT ? 0 : Failed("removing the folder", path, errno);
+    return 1;
 }
 
-int StoreSync(FILE* file) { return SyncFile(file); }
+int StoreSync(FILE* file) { return SyncFile(file, PathOf(file)); }
 
 int StoreSyncPath(const char* path) {
     if (!path) return 0;
     UniqueFile file(PlatformFopen(path, "rb"));
-    return SyncFile(file.get());
+    return SyncFile(file.get(), path);
 }
 
 int StoreSyncFolder(const char* path) {
     if (!path) return 0;
     StoreChangeBeforeDurable();
     ++g_syncs;
-    if (NextWriteCall() != CallOutcome::kProceed) return 0;
+    if (!CallMayProceed("syncing the folder", path)) return 0;
     const std::string host = HostOf(path);
     const int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return Failed("syncing the folder", path, errno);
     const bool synced = !g_diskSyncs || fsync(fd) == 0;
+    if (!synced) Failed("syncing the folder", path, errno);
     close(fd);
     if (synced && PowerLossActive()) PowerLossFolderSynced(host);
     return synced ? 1 : 0;
@@ -354,18 +414,19 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     if (outcome != CallOutcome::kFailDead && PowerLossActive()) PowerLossBeforeData(fileno(file));
     switch (outcome) {
         case CallOutcome::kProceed:
-            if (size && std::fwrite(buffer, 1, size, file) != size) return 0;
-            if (std::fflush(file) != 0 || ferror(file)) return 0;
+            errno = 0;
+            if (size && std::fwrite(buffer, 1, size, file) != size) return Failed("writing", PathOf(file), errno);
+            if (std::fflush(file) != 0 || ferror(file)) return Failed("writing", PathOf(file), errno);
             return 1;
         case CallOutcome::kFailFirst: {
             // The failing write got only its first bytes into the file.
             std::size_t part = std::min(g_partial, size);
             if (part) std::fwrite(buffer, 1, part, file);
             std::fflush(file);
-            return 0;
+            return Failed("writing", PathOf(file), FaultError());
         }
         case CallOutcome::kFailDead:
-            return 0;
+            return Failed("writing", PathOf(file), FaultError());
     }
     return 0;
 }
@@ -668,7 +729,7 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    bool ok = StoreChangeDefersSyncs() || SyncFile(file);
+    bool ok = StoreChangeDefersSyncs() || SyncFile(file, PathOf(file));
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
     if (keepOpen) {

@@ -47,6 +47,20 @@ long StoreFaultSyncs();
 // 1 when the armed fault has fired.
 int StoreFaultFired();
 
+// ---- What failed ----------------------------------------------------------------
+// Every write-side call that fails is noted with its file and the system's
+// reason (a failure made by the fault hook reads as an I/O error, and in the
+// mode where writes fail as a full disk), so that a caller can tell the user
+// what went wrong, and tell a refusal (bad data, nothing tried) from a
+// failure of the disk.
+
+// The number of write-side calls that failed since the process started.
+long StoreFailedCalls();
+// The first failure noted after `mark` (a value of StoreFailedCalls): "<what>
+// <path>: <reason>" ("writing user/mp.bin: No space left on device"), or ""
+// when none failed since (the latest 64 are kept).
+std::string StoreFailureSince(long mark);
+
 // ---- Disk syncs ---------------------------------------------------------------
 // Whether a sync of the layer waits until the file is on the disk (on unless
 // turned off). Only the test programs turn it off, so that a test does not

@@ -34,6 +34,7 @@ PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
     UniqueStoreFile pool(OpenImportEyepiecePool());
     if (!pool) {
         WriteImportLog("Instrument: error opening eyepiece pool\n");
+        LogStoreFailure("Instrument");
         return PoolMatch::kError;
     }
     EyepiecePoolHeader header;
@@ -194,6 +195,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
+    MarkStoreFailures();
 
     uint32_t v1Count = 0;
     UniqueFile v1(OpenV1Instruments(&v1Count));
@@ -207,6 +209,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
     UniqueStoreFile store(OpenInstrumentStore(&storeCount));
     if (!store) {
         WriteImportLog("Instrument: error opening instrument database\n");
+        LogStoreFailure("Instrument");
         return kImportIncomplete;
     }
     if (!checks) {
@@ -242,6 +245,7 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
             ++count.total;
         } else {
             WriteImportLog("Instrument: error adding new instrument -> %s\n", name);
+            LogStoreFailure("Instrument");
             ++count.skipped;
             ++count.errors;
         }

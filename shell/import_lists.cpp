@@ -20,7 +20,8 @@ namespace {
 constexpr const char kArea[] = "Observing List";
 
 // The log line of an object left out, by the status of its conversion; all
-// of them take the list's name, the object's place and the list's count.
+// of them take the list's name, the object's place and the list's count. (A
+// user store that fails is an error of the list, with a line of its own.)
 const char* SkippedObjectLine(int status) {
     switch (status) {
         case kImportObjectUnresolved: return "Observing List: No object PID for %s -> %d of %d (skipped)\n";
@@ -28,16 +29,10 @@ const char* SkippedObjectLine(int status) {
             return "Observing List: Error opening V1.x stellar data for %s -> %d of %d (skipped)\n";
         case kImportObjectV1StarNotFound:
             return "Observing List: Error finding V1.x stellar database entry for %s -> %d of %d (skipped)\n";
-        case kImportObjectNoStarStore:
-            return "Observing List: Error opening stellar database for %s -> %d of %d (skipped)\n";
         case kImportObjectNoV1Comets:
             return "Observing List: Error opening V1.x comet data for %s -> %d of %d (skipped)\n";
-        case kImportObjectNoCometStore:
-            return "Observing List: Error opening comet database for %s -> %d of %d (skipped)\n";
         case kImportObjectNoV1MinorPlanets:
             return "Observing List: Error opening V1.x MP data for %s -> %d of %d (skipped)\n";
-        case kImportObjectNoMinorPlanetStore:
-            return "Observing List: Error opening MP database for %s -> %d of %d (skipped)\n";
         default: return nullptr;
     }
 }
@@ -102,6 +97,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
     const int slot = change.Begun() ? CreateList(name.c_str(), nullptr) : -1;
     if (slot < 0) {
         WriteImportLog("Observing List: Error creating new observing list\n");
+        LogStoreFailure("Observing List");
         return kStopImport;
     }
     list.slot = static_cast<int16_t>(slot);
@@ -109,15 +105,18 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
     list.file = OpenList(list.slot, &stored);
     if (!list.file) {
         WriteImportLog("Observing List: Error opening new observing list\n");
+        LogStoreFailure("Observing List");
         return kStopImport;
     }
     list.written = stored;
     if (!SeekListRecord(list.file, static_cast<int16_t>(stored))) {
         WriteImportLog("Observing List: Error inializing new observing list\n");
+        LogStoreFailure("Observing List");
         return kStopImport;
     }
     if (!WriteListDescription(list.slot, kImportedListDescription)) {
         WriteImportLog("Observing List: Error writing new observing list description\n");
+        LogStoreFailure("Observing List");
         return kStopImport;
     }
 
@@ -135,8 +134,16 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         }
         if (!IsImportedType(object.objectType)) continue;
         ObjectRecord record;
-        const int status = ConvertV1Object(object, context, &record);
+        ImportObjectTrouble trouble;
+        const int status = ConvertV1Object(object, context, &record, &trouble);
         LogV1StarIndexTrouble(kArea);
+        if (IsUserStoreFailure(status)) {
+            // The user store failed, not the 1.x object: an error of the
+            // list, which is not finished; the import stops.
+            WriteImportLog("Observing List: Error adding %s to %s for %s -> %d of %d: %s\n", trouble.object.c_str(),
+                           trouble.store.c_str(), name.c_str(), j, m, trouble.cause.c_str());
+            return kStopImport;
+        }
         if (status != kImportObjectReady) {
             WriteSkippedObjectLine(status, name, j, m);
             ++count.objectsSkipped;
@@ -146,12 +153,14 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         if (!WriteListEntry(list.file, &record, &list.written)) {
             WriteImportLog("Observing List: Error adding object to database for %s -> %d of %d\n", name.c_str(), j,
                            m);
+            LogStoreFailure("Observing List");
             return kStopImport;
         }
     }
     if (!list.Close() || !change.Commit()) {
         // The count could not be written: the list goes back whole.
         WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
+        LogStoreFailure("Observing List");
         return kStopImport;
     }
     ++count.imported;
@@ -248,6 +257,7 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     ImportLookupContext context;
     BuildImportLookupContext(&context);
     BeginV1ObjectRun();
+    MarkStoreFailures();
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
@@ -258,6 +268,7 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     int outcome = WalkV1Lists(checks, checkCount, &context, count);
     if (batched && !StoreEndBatch()) {
         WriteImportLog("Observing List: Error saving the imported lists\n");
+        LogStoreFailure("Observing List");
         outcome = kImportIncomplete;
     }
     return outcome;

@@ -22,6 +22,7 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
+    MarkStoreFailures();
 
     uint16_t v1Count = 0;
     UniqueFile v1(OpenV1Locations(&v1Count));
@@ -33,6 +34,7 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
     UniqueStoreFile store(OpenLocationStore(&storeCount));
     if (!store) {
         WriteImportLog("Location: error opening location database\n");
+        LogStoreFailure("Location");
         return kImportIncomplete;
     }
     if (!checks) {
@@ -75,6 +77,7 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
             ++count.total;
         } else {
             WriteImportLog("Location: error adding new location\n");
+            LogStoreFailure("Location");
             ++count.skipped;
             ++count.errors;
         }

@@ -142,6 +142,7 @@ struct LogImportRun {
         FindStoredLocation(&site, &extra, &opened);
         if (!opened) {
             WriteImportLog("Log: unable to open location database\n");
+            LogStoreFailure("Log");
             return 0;
         }
 
@@ -181,6 +182,7 @@ struct LogImportRun {
             UniqueStoreFile store(OpenObserverStore(&storeCount));
             if (!store) {
                 WriteImportLog("Log: unable to open observer database\n");
+                LogStoreFailure("Log");
                 return -1;
             }
             if (!FindObserverByNamePrefix(store.get(), observerName, &observer)) {
@@ -208,6 +210,7 @@ struct LogImportRun {
                 UniqueStoreFile store(OpenInstrumentStore(&storeCount));
                 if (!store) {
                     WriteImportLog("Log: unable to open instrument database\n");
+                    LogStoreFailure("Log");
                     return -1;
                 }
                 ferrimo::CopyToField(instrument->name, instrumentName);
@@ -243,12 +246,22 @@ struct LogImportRun {
         context.site = site;
         context.time = time;
         ObjectRecord object;
-        const int status = ConvertV1Object(h.object, &context, &object);
+        ImportObjectTrouble trouble;
+        const int status = ConvertV1Object(h.object, &context, &object, &trouble);
         LogV1StarIndexTrouble("Log");
         const uint32_t objectId = object.objectId;
         if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
-            WriteImportLog("%s", ObjectFailureLine(status));
+            // A user store that failed is an error: the entry is left out,
+            // and the next run imports it.
+            if (status == kImportObjectStoreFailed) {
+                WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
+                               trouble.store.c_str(), trouble.cause.c_str());
+            } else {
+                WriteImportLog("%s", ObjectFailureLine(status));
+                if (IsUserStoreFailure(status)) WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
+            }
             if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
+            MarkStoreFailures();  // told above
             Skip(h, time, text);
             return 1;
         }
@@ -264,7 +277,10 @@ struct LogImportRun {
         if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
             WriteImportLog("Log: error adding log entry\n");
             const std::string table = CatalogTableTrouble();
-            if (!table.empty()) WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
+            if (!table.empty())
+                WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
+            else
+                LogStoreFailure("Log");
             LogSkippedEntry(h, time, text);
             ++count.errors;
             return 1;
@@ -362,6 +378,7 @@ int ImportV1LogsCore(ImportCounters* counters) {
     count = ImportCounters{};
     LogImportRun run{count, PresentJulianDay()};
     BeginV1ObjectRun();
+    MarkStoreFailures();
 
     V1LogWalk walk;
     walk.classStart = [](int c, uint32_t entries, uint32_t chains) {
@@ -384,6 +401,7 @@ int ImportV1LogsCore(ImportCounters* counters) {
     int outcome = WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete;
     if (batched && !StoreEndBatch()) {
         WriteImportLog("Log: error saving the imported entries\n");
+        LogStoreFailure("Log");
         outcome = kImportIncomplete;
     }
     return outcome;

@@ -36,6 +36,11 @@ constexpr int kImportObjectFound = -1;
 // The DesignationKind of a common name, whatever the type.
 constexpr uint8_t kCommonNameKind = 1;
 
+// The user stores, as the log lines name them.
+constexpr char kSupplementalStarPath[] = "user/stellar.bin";
+constexpr char kSupplementalCometPath[] = "user/comet.bin";
+constexpr char kSupplementalMinorPlanetPath[] = "user/mp.bin";
+
 // The highest id the 16-bit comet ids of "comet.bin" can name.
 constexpr int32_t kMaxV1CometId = 65535;
 
@@ -69,7 +74,24 @@ bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext
     return true;
 }
 
-int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* record) {
+// The trouble of a user store that does not open, or whose add failed to
+// write; the status to hand back.
+int StoreTrouble(int status, const char* kind, const char* name, std::size_t nameSize, const char* store, long mark,
+                 ImportObjectTrouble* trouble) {
+    if (trouble) {
+        trouble->object = std::string(kind) + " \"" + std::string(name, strnlen(name, nameSize)) + "\"";
+        trouble->store = store;
+        trouble->cause = StoreFailureSince(mark);
+        if (trouble->cause.empty()) trouble->cause = "the store cannot be opened";
+    }
+    return status;
+}
+
+// Whether an add that gave 0 failed for the disk (a write-side call failed
+// since mark) rather than refusing the record.
+bool AddFailed(long mark) { return StoreFailedCalls() != mark; }
+
+int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* record, ImportObjectTrouble* trouble) {
     if (pid < 1) return kImportObjectUnresolved;
     SupplementalStarRecord star;
     {
@@ -79,50 +101,79 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
         if (GetV1StarByPid(v1.get(), pid, &star, nullptr) == 0) return kImportObjectV1StarNotFound;
     }
     if (FindStarDesignation(star, context, record)) return kImportObjectFound;
+    const long mark = StoreFailedCalls();
+    auto fail = [&](int status) {
+        return StoreTrouble(status, "the user star", star.name, sizeof star.name, kSupplementalStarPath, mark,
+                            trouble);
+    };
     uint32_t count = 0;
     UniqueStoreFile store(OpenSupplementalStarStore(&count));
-    if (!store) return kImportObjectNoStarStore;
-    if (AddOrReplaceSupplementalStar(store.get(), &star) != 0) record->objectId = star.id;
+    if (!store) return fail(kImportObjectNoStarStore);
+    if (AddOrReplaceSupplementalStar(store.get(), &star) != 0)
+        record->objectId = star.id;
+    else if (AddFailed(mark))
+        return fail(kImportObjectStoreFailed);
     return kImportObjectReady;
 }
 
-int ResolveUserComet(int32_t id, ObjectRecord* record) {
+int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trouble) {
     if (id < 1 || id > kMaxV1CometId) return kImportObjectUnresolved;
     uint32_t v1Count = 0;
     UniqueFile v1(OpenV1Comets(&v1Count));
     if (!v1) return kImportObjectNoV1Comets;
     V1CometRecord set;
     RewindV1Comets(v1.get(), &set);
+    const long mark = StoreFailedCalls();
     uint32_t count = 0;
     UniqueStoreFile store(OpenSupplementalCometStore(&count));
-    if (!store) return kImportObjectNoCometStore;
     uint16_t index = 0;
-    while (FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1) {
+    bool found = FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1;
+    auto fail = [&](int status) {
+        return StoreTrouble(status, "the comet", set.name, sizeof set.name, kSupplementalCometPath, mark, trouble);
+    };
+    if (!store) return fail(kImportObjectNoCometStore);
+    for (; found;
+         found = FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1) {
         CometRecord comet;
         CometRecordFromV1(set, &comet);
         // Also a set already stored (-1) names the comet.
-        if (AddSupplementalComet(store.get(), &comet) != 0) record->objectId = comet.cometId;
+        if (AddSupplementalComet(store.get(), &comet) != 0)
+            record->objectId = comet.cometId;
+        else if (AddFailed(mark))
+            return fail(kImportObjectStoreFailed);
     }
     return kImportObjectReady;
 }
 
-int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record) {
+int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trouble) {
     if (id < 1) return kImportObjectUnresolved;
     uint32_t v1Count = 0;
     UniqueFile v1(OpenV1MinorPlanets(&v1Count));
     if (!v1) return kImportObjectNoV1MinorPlanets;
     SupplementalMinorPlanetRecord set;
     RewindV1MinorPlanets(v1.get(), &set);
+    const long mark = StoreFailedCalls();
     uint32_t count = 0;
     UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
-    if (!store) return kImportObjectNoMinorPlanetStore;
     uint32_t index = 0;
-    while (FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) ==
-           1) {
+    auto next = [&] {
+        return FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) ==
+               1;
+    };
+    bool found = next();
+    auto fail = [&](int status) {
+        return StoreTrouble(status, "the minor planet", set.name, sizeof set.name, kSupplementalMinorPlanetPath, mark,
+                            trouble);
+    };
+    if (!store) return fail(kImportObjectNoMinorPlanetStore);
+    for (; found; found = next()) {
         // The add writes the store's identifier into what it is given; the
         // cursor's buffer keeps the 1.x id it walks by.
         SupplementalMinorPlanetRecord added = set;
-        if (AddSupplementalMinorPlanet(store.get(), &added, &count) != 0) record->objectId = added.objectId;
+        if (AddSupplementalMinorPlanet(store.get(), &added, &count) != 0)
+            record->objectId = added.objectId;
+        else if (AddFailed(mark))
+            return fail(kImportObjectStoreFailed);
     }
     return kImportObjectReady;
 }
@@ -141,7 +192,8 @@ void BuildImportLookupContext(ImportLookupContext* context) {
     ComputeSiderealTime(&context->site, &context->time);
 }
 
-int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record) {
+int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
+                    ImportObjectTrouble* trouble) {
     std::memset(record, 0, sizeof *record);
     ClearObjectRecord(record);
     const uint8_t type = entry.objectType;
@@ -157,9 +209,9 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     record->objectId = kNoObjectId;
     int status = kImportObjectUnresolved;
     switch (type) {
-        case kObjectUserStar: status = ResolveUserStar(id, context, record); break;
-        case kObjectUserComet: status = ResolveUserComet(id, record); break;
-        case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record); break;
+        case kObjectUserStar: status = ResolveUserStar(id, context, record, trouble); break;
+        case kObjectUserComet: status = ResolveUserComet(id, record, trouble); break;
+        case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record, trouble); break;
         default: break;  // a user deep-sky object has no 1.x store
     }
     // A catalog object found for a user star stays as the finder gave it.
@@ -188,7 +240,7 @@ void LogV1StarIndexTrouble(const char* area) {
 
 bool IsUserStoreFailure(int status) {
     return status == kImportObjectNoStarStore || status == kImportObjectNoCometStore ||
-           status == kImportObjectNoMinorPlanetStore;
+           status == kImportObjectNoMinorPlanetStore || status == kImportObjectStoreFailed;
 }
 
 int LogV1ObjectFileTrouble(const char* area, int status) {

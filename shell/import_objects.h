@@ -4,7 +4,10 @@
 // minor planets are added to the user stores, whose identifiers then name
 // them. Also the fixed site and time of the designation look-ups of an import
 // run. Each caller writes its own log lines from the status handed back.
+// A failure of a user store is told apart from a record the store refused.
 #pragma once
+
+#include <string>
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
@@ -36,6 +39,16 @@ enum ImportObjectStatus {
     kImportObjectNoCometStore,      // "user/comet.bin" does not open
     kImportObjectNoV1MinorPlanets,  // "mp.bin" of the 1.x folder does not open
     kImportObjectNoMinorPlanetStore,  // "user/mp.bin" does not open
+    kImportObjectStoreFailed,       // the user store failed to write the object
+};
+
+// What a user store that failed did not take: the object ("the user star
+// \"Nova\""), the store ("user/stellar.bin") and the cause (the failed
+// write, or that the store does not open).
+struct ImportObjectTrouble {
+    std::string object;
+    std::string store;
+    std::string cause;
 };
 
 // Converts one 1.x object (its ObjectType 1 to 14) into record, which is
@@ -55,10 +68,13 @@ enum ImportObjectStatus {
 // A user object keeps ObjectId -1 (and gives kImportObjectUnresolved) when
 // its 1.x id is not one the 1.x files can name (a comet id outside 1 ...
 // 65,535, a PID or minor-planet id below 1: nothing is then read or added)
-// or when no store took it. What was added to a user store stays there,
-// whatever the caller does with the record. A null context looks the star's
-// name up without a site and a time.
-int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record);
+// or when no store took it without a failed write (a refused record). A
+// user store that does not open, or an add whose write fails, gives its
+// status with the trouble filled in (when given): an error, not a skip. What
+// was added to a user store stays there, whatever the caller does with the
+// record. A null context looks the star's name up without a site and a time.
+int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
+                    ImportObjectTrouble* trouble = nullptr);
 
 // Starts the object conversions of one import run (the notes below are
 // written once per run).
@@ -70,8 +86,8 @@ void BeginV1ObjectRun();
 void LogV1StarIndexTrouble(const char* area);
 
 // Whether the status is a failure of a user store ("user/stellar.bin",
-// "user/comet.bin", "user/mp.bin" does not open): an error of the import,
-// not a skip.
+// "user/comet.bin", "user/mp.bin" does not open, or failed to write the
+// object): an error of the import, not a skip.
 bool IsUserStoreFailure(int status);
 
 // For a status of a 1.x file that does not open (kImportObjectNoV1Stars,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
@@ -16,6 +17,7 @@ FILE* ImportLog = nullptr;
 
 namespace {
 void (*g_echo)(const char* line) = nullptr;
+long g_storeMark = 0;     // the failed write-side calls already reported
 bool g_lost = false;      // the open or a write failed
 bool g_told = false;      // the user was told so
 std::string g_problem;    // where the log was looked for, and why it cannot be written
@@ -95,6 +97,16 @@ int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed) 
     const std::string trouble = V1FileTrouble(path, needed);
     if (trouble.empty()) return 0;
     WriteImportLog("%s: error reading %s: %s\n", area, path.c_str(), trouble.c_str());
+    return 1;
+}
+
+void MarkStoreFailures() { g_storeMark = StoreFailedCalls(); }
+
+int LogStoreFailure(const char* area) {
+    const std::string cause = StoreFailureSince(g_storeMark);
+    g_storeMark = StoreFailedCalls();
+    if (cause.empty()) return 0;
+    WriteImportLog("%s: %s\n", area, cause.c_str());
     return 1;
 }
 

@@ -39,6 +39,15 @@ std::string ImportLogProblem();
 // it must) nothing is written and the result is 0.
 int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed = INT64_MAX);
 
+// The causes of failed writes of the stores: MarkStoreFailures at the start
+// of an import; after a line that reports a store's failure,
+// LogStoreFailure writes "<area>: <what failed>\n" (the first write-side
+// call that failed since the mark, "writing user/loc.bin: No space left on
+// device") and moves the mark on. 1 when a cause was written, 0 when no
+// call failed since (the store refused without a failed write).
+void MarkStoreFailures();
+int LogStoreFailure(const char* area);
+
 // A function that sees each line written to the log (the demo prints them).
 void SetImportLogEcho(void (*echo)(const char* line));
 // Closes the log and removes the echo; the log counts as kept again. For tests.

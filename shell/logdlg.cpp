@@ -190,12 +190,21 @@ void ResolveRemembered(HWND dialog, bool link) {
     if (!list || row < 0 || row >= RowCount(list)) return;
     const std::string name = RowText(list, row);
     if (link) g_pendingName[0] = '\0';
+    MarkStoreFailures();
+    const long failed = StoreFailedCalls();
     if (listId == kLogObserverListId) {
         if (link) LinkObserver(dialog, row, name);
         else CreateObserver(dialog, row, name);
     } else {
         if (link) LinkInstrument(dialog, row, name);
         else CreateInstrument(dialog, row, name);
+    }
+    // A store that failed under the action (the new entry, what its dialog
+    // changed, its chart views) stops it as the Part says, but not silently.
+    if (StoreFailedCalls() != failed) {
+        WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
+        LogStoreFailure("Log");
+        MessageBoxA(dialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
     }
 }
 
@@ -209,6 +218,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
         UniqueStoreFile store(OpenLocationStore(&count));
         if (!store) {
             WriteImportLog("Log: error opening location database\n");
+            LogStoreFailure("Log");
             return 0;
         }
         // An unnamed site could never be found again: it would be added anew
@@ -221,6 +231,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
                 const LocationExtra extra{};
                 if (!AppendLocation(store.get(), &site, &extra)) {
                     WriteImportLog("Log: error adding new location\n");
+                    LogStoreFailure("Log");
                     return 0;
                 }
             }
@@ -237,6 +248,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
         UniqueStoreFile store(OpenObserverStore(&count));
         if (!store) {
             WriteImportLog("Log: error opening observer database\n");
+            LogStoreFailure("Log");
             return 0;
         }
         ObserverRecord found;
@@ -253,6 +265,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     UniqueStoreFile store(OpenInstrumentStore(&count));
     if (!store) {
         WriteImportLog("Log: error opening instrument database\n");
+        LogStoreFailure("Log");
         return 0;
     }
     auto query = std::make_unique<InstrumentRecord>();
@@ -345,6 +358,7 @@ std::string ScanErrorText() {
 int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames local;
     V1LogScanNames& found = names ? *names : local;
+    MarkStoreFailures();
     V1LogWalk walk;
     walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
     // An entry that is not there ends its chain without a word; one that is

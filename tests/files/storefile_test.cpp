@@ -423,6 +423,37 @@ TEST_F(StoreFileTest, WhenWritesFailCutsRemovalsAndRenamesStillWork) {
     StoreFaultReset();
 }
 
+// Each failed write-side call is noted with its file and reason: the fault
+// hook's as an I/O error or, when writes fail, a full disk; the system's own
+// (a folder where a file was to be opened) with its reason. A missing file
+// that an update open does not find, or a removal does not find, is no
+// failure of the disk.
+TEST_F(StoreFileTest, AFailedCallIsNotedWithItsFileAndReason) {
+    ASSERT_TRUE(WriteFileBytes("f.bin", "0123"));
+    long mark = StoreFailedCalls();
+    EXPECT_EQ(StoreFailureSince(mark), "");
+    UniqueStoreFile f(StoreOpen("f.bin", "r+b"));
+    StoreFaultReset();
+    StoreFaultArm(1, kStoreFaultSingle, 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "ab", 2), 0);
+    EXPECT_EQ(StoreFailedCalls(), mark + 1);
+    EXPECT_EQ(StoreFailureSince(mark), "writing f.bin: Input/output error");
+    mark = StoreFailedCalls();
+    StoreFaultArm(2, kStoreFaultWritesFail, 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "ab", 2), 1);
+    EXPECT_EQ(StoreOpen("new.bin", "w+b"), nullptr);
+    EXPECT_EQ(StoreFailureSince(mark), "opening new.bin: No space left on device");
+    StoreFaultReset();
+    f.reset();
+    mark = StoreFailedCalls();
+    EXPECT_EQ(StoreOpen("missing.bin", "r+b"), nullptr);
+    EXPECT_EQ(StoreRemove("missing.bin"), 0);
+    EXPECT_EQ(StoreFailedCalls(), mark);
+    fs::create_directory("folder.bin");
+    EXPECT_EQ(StoreOpen("folder.bin", "r+b"), nullptr);
+    EXPECT_EQ(StoreFailureSince(mark), "opening folder.bin: Is a directory");
+}
+
 // Inside a batch, a file that another program makes under another letter case
 // between two look-ups is that file: a create-if-missing leaves it alone, a
 // replacement goes over it with a sync of its own, and no second spelling

@@ -1,16 +1,19 @@
 // The demo import of each tab under the write layer's fault hook: for every
 // write-side call k of a clean import, that call fails (alone, or as a full
-// disk from there on). The import must then end with the error form of its
-// box and name the cause in "ferrimo.log"; and the next run of the same tab
-// (after the start-up's recovery) must import what is missing, so that the
-// user database equals that of a clean import. A run whose box has no
-// error line must have lost nothing.
+// disk from there on: every write and creation fails, cuts and removals
+// work). The import must then end with the error form of its box and name
+// the cause in "ferrimo.log"; and the next run of the same tab (after the
+// start-up's recovery) must import what is missing, so that the user
+// database equals that of a clean import. A run whose box has no error line
+// must have lost nothing. The differences a repeated run may leave are
+// named where the database is compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,7 @@ struct TabRow {
     const char* name;
     // Why the row cannot pass yet, or null.
     const char* waitsFor;
+    int parts;  // the tests its calls are shared among
     // What the tab finds before its import: the imports of the tabs before
     // it, done cleanly.
     std::function<void()> before;
@@ -111,13 +115,11 @@ struct TabRow {
 
 const std::vector<TabRow>& Rows() {
     static const std::vector<TabRow> rows = {
-        {"locations", nullptr, [] {}, RunLocations},
-        {"instruments", nullptr, [] {}, RunInstruments},
+        {"locations", nullptr, 1, [] {}, RunLocations},
+        {"instruments", nullptr, 1, [] {}, RunInstruments},
         {"lists",
-         "a failed write of a list's user star, comet or minor planet is taken for a skipped object: the list is "
-         "kept without it, and the box says nothing of an error",
-         [] {}, RunLists},
-        {"logs", nullptr,
+         nullptr, 1, [] {}, RunLists},
+        {"logs", nullptr, 6,
          [] {
              RunLocations();
              RunInstruments();
@@ -245,9 +247,10 @@ void CanonicalLogStore(std::map<std::string, std::string>* files) {
 
 // The user database as the table compares it.
 // The user stars and deep-sky objects: a look-up of a name (the list
-// import's user stars) makes their store, empty, when it is missing, with
-// its indexes. A look-up whose making failed found no object, as in an empty
-// store: an empty store and its indexes count as no store.
+// import's user stars) makes their store, empty, when it is missing, and
+// their name and identifier indexes when they are missing; a look-up whose
+// making failed reads the store itself. So an empty store and its indexes
+// count as no store, and an index is compared only where the run made it.
 void DropEmptySupplementalStores(std::map<std::string, std::string>* files) {
     for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout}) {
         const auto store = files->find(layout->dataPath);
@@ -261,9 +264,27 @@ void DropEmptySupplementalStores(std::map<std::string, std::string>* files) {
     }
 }
 
+// An empty folder is one that a reader makes when it is missing (the
+// horizon profiles' for one): it counts as no folder.
+void DropEmptyFolders(std::map<std::string, std::string>* files) {
+    for (auto it = files->begin(); it != files->end();) {
+        const auto next = std::next(it);
+        const bool empty = next == files->end() || next->first.rfind(it->first + "/", 0) != 0;
+        it = it->second == "<folder>" && empty ? files->erase(it) : next;
+    }
+}
+
+bool IsSupplementalIndex(const std::string& name) {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout})
+        for (const char* path : {layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (path && name == path) return true;
+    return false;
+}
+
 std::map<std::string, std::string> Compared() {
     std::map<std::string, std::string> files = UserFiles();
     DropEmptySupplementalStores(&files);
+    DropEmptyFolders(&files);
     for (auto& [name, bytes] : files) {
         if (name == "user/loc.bin") bytes = SortedRecords(bytes, 2, 135);
         if (name == "user/instr.bin") bytes = InstrumentsByName(bytes);
@@ -277,7 +298,7 @@ void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
     for (const auto& [name, bytes] : want) {
         auto it = got.find(name);
         if (it == got.end()) {
-            ADD_FAILURE() << name << " is missing";
+            if (!IsSupplementalIndex(name)) ADD_FAILURE() << name << " is missing";
         } else if (it->second != bytes) {
             std::string detail;
             if (std::getenv("FAULT_DETAIL")) {
@@ -297,19 +318,26 @@ void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
 
 // ---- The table ----
 
+// One test: a tab, a fault mode, and its share of the calls (the long log
+// import runs as parts of its own, side by side).
 struct FaultRow {
     std::string tab;
     int mode;
+    int part = 0;
+    int parts = 1;
 };
 
 std::string FaultRowName(const ::testing::TestParamInfo<FaultRow>& info) {
-    return info.param.tab + "_" + FaultModeName(info.param.mode);
+    std::string name = info.param.tab + "_" + (info.param.mode == kStoreFaultWritesFail ? "disk_full" : "single");
+    if (info.param.parts > 1) name += "_part" + std::to_string(info.param.part + 1);
+    return name;
 }
 
 std::vector<FaultRow> FaultRows() {
     std::vector<FaultRow> rows;
     for (const TabRow& row : Rows())
-        for (int mode : {kStoreFaultSingle}) rows.push_back({row.name, mode});
+        for (int mode : {kStoreFaultSingle, kStoreFaultWritesFail})
+            for (int part = 0; part < row.parts; ++part) rows.push_back({row.name, mode, part, row.parts});
     return rows;
 }
 
@@ -333,21 +361,36 @@ protected:
             if (row.name == name) return row;
         return Rows().front();
     }
-    // The demo folders, the tabs before this one imported, the log empty and open.
-    static void Prepare(const TabRow& row) {
+    // The demo folders, the tabs before this one imported, the log empty and
+    // open. Made once; every later run starts from a copy of those files.
+    void Prepare(const TabRow& row) {
         ResetImportLog();
-        WriteDemoFolders();
-        StoreFaultReset();
-        row.before();
+        if (start_.empty()) {
+            WriteDemoFolders();
+            StoreFaultReset();
+            row.before();
+            for (const char* folder : {"user", "v1"})
+                for (const auto& entry : fs::recursive_directory_iterator(folder))
+                    start_[entry.path().generic_string()] =
+                        entry.is_directory() ? std::nullopt : std::optional(ReadFileBytes(entry.path()));
+        } else {
+            for (const char* name : {"user", "v1", kStoreJournalPath}) fs::remove_all(name);
+            for (const char* folder : {"user", "v1"}) fs::create_directory(folder);
+            for (const auto& [name, bytes] : start_) {
+                if (!bytes) fs::create_directories(name);
+                else ASSERT_TRUE(WriteFileBytes(name, *bytes));
+            }
+        }
         RestartImportLog();
         StoreFaultReset();
     }
+    std::map<std::string, std::optional<std::string>> start_;  // path: bytes, none for a folder
 };
 
 TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     const TabRow& row = Row(GetParam().tab);
     const int mode = GetParam().mode;
-    if (row.waitsFor) GTEST_SKIP() << row.waitsFor;
+    if (row.waitsFor && !std::getenv("FAULT_ALL")) GTEST_SKIP() << row.waitsFor;
 
     Prepare(row);
     const TabRun clean = row.run();
@@ -356,8 +399,11 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     ASSERT_EQ(ImportErrorPrefix(clean.outcome, ImportCounters{}), "");
     const auto want = Compared();
     ASSERT_GT(calls, 0);
+    if (std::getenv("FAULT_DETAIL")) std::fprintf(stderr, "%ld write-side calls\n", calls);
 
-    for (long k = 1; k <= calls; ++k) {
+    const long from = calls * GetParam().part / GetParam().parts + 1;
+    const long to = calls * (GetParam().part + 1) / GetParam().parts;
+    for (long k = from; k <= to; ++k) {
         SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls));
         Prepare(row);
         StoreFaultArm(k, mode, 3);
@@ -370,6 +416,11 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
         if (first.box.rfind("An error occurred during import.", 0) != 0) {
             ExpectSameDatabase(want);
         } else {
+            // The log names the cause.
+            const std::string log = ImportLogText();
+            EXPECT_NE(log.find(mode == kStoreFaultWritesFail ? ": No space left on device\n" : ": Input/output error\n"),
+                      std::string::npos)
+                << log;
             // The next run, after the start-up's recovery, imports what is missing.
             RestartImportLog();
             StoreRecover();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,8 +455,8 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
 
 TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     // List 1's file is missing; the 1.x user files are missing, then the
-    // user stores cannot be opened; a PID that no star bears; a minor planet
-    // that the store refuses.
+    // user stores cannot be opened (an error); a PID that no star bears; a
+    // minor planet that the store refuses.
     V1ListFixture missing = List("Missing", {Object(6, 1)});
     missing.writeFile = false;
     ASSERT_TRUE(WriteV1ObservingLists(
@@ -477,11 +478,12 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test")}));
     ASSERT_TRUE(WriteV1Comets("v1", {Comet(1, "One", "C/2001 A1", 0.0)}));
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {Planet(1, "Ceres Test", 0.001)}));
-    ASSERT_EQ(Run({1, 0}, &counters), kImportCompleted);
-    ExpectListCounters(counters, 1, 1, 0, 3);
-    EXPECT_EQ(Log(), "Observing List: Error opening stellar database for Users -> 0 of 4 (skipped)\n"
-                     "Observing List: Error opening comet database for Users -> 1 of 4 (skipped)\n"
-                     "Observing List: Error opening MP database for Users -> 2 of 4 (skipped)\n");
+    // A user store that does not open is an error of the list (not a skipped
+    // object): the import stops, the line names the object, the store and why.
+    ASSERT_EQ(Run({1, 0}, &counters), kImportIncomplete);
+    ExpectListCounters(counters, 0, 1, 0, 0);
+    EXPECT_EQ(Log(), "Observing List: Error adding the user star \"Nova Test\" to user/stellar.bin for Users -> 0 "
+                     "of 4: opening user/stellar.bin: Is a directory\n");
 
     fs::remove_all("user");
     fs::create_directories("user");
@@ -501,7 +503,9 @@ TEST_F(ListImport, AListThatCannotBeCreatedEndsTheImport) {
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 0, 1, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error creating new observing list\n");
+    // The cause follows the Part's line.
+    EXPECT_EQ(Log(), "Observing List: Error creating new observing list\n"
+                     "Observing List: renaming user/lists.tmp: Not a directory\n");
     EXPECT_EQ(ReadFileBytes("user/lists"), "not a folder");
 }
 
@@ -571,7 +575,8 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error saving the imported lists\n");
+    EXPECT_EQ(Log(), "Observing List: Error saving the imported lists\n"
+                     "Observing List: syncing the folder user/lists: Input/output error\n");
 }
 
 TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
@@ -616,6 +621,38 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
         }
     }
     EXPECT_EQ(objectWriteFailures, 5);  // one for each object of "New A"
+}
+
+// A full disk while a list's user object is added to its store: an error of
+// the list, not a skipped object. The import stops, and the line names the
+// object, the store and the cause.
+TEST_F(ListImportFaults, AUserStoreThatFailsIsAnErrorOfTheList) {
+    const long calls = CleanCalls();
+    std::set<std::string> named;
+    for (long k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("call " + std::to_string(k));
+        WriteFolders();
+        RestartLog();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultWritesFail, 0);
+        ImportCounters counters;
+        const int outcome = Run({1, 1}, &counters);
+        StoreFaultReset();
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Error opening"), std::string::npos) << log;  // never "Error opening ... (skipped)"
+        const std::string failed = "Observing List: Error adding the ";
+        const std::size_t at = log.find(failed);
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(outcome, kImportIncomplete);
+        EXPECT_EQ(counters.objectsSkipped, 0);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        for (const char* object : {"user star \"Nova Test\" to user/stellar.bin for New A -> 1 of 5: ",
+                                   "comet \"Demo Comet\" to user/comet.bin for New A -> 2 of 5: ",
+                                   "minor planet \"Ceres Test\" to user/mp.bin for New A -> 3 of 5: "})
+            if (line.find(object) == failed.size()) named.insert(object);
+        EXPECT_NE(line.find(": No space left on device"), std::string::npos) << line;
+    }
+    EXPECT_EQ(named.size(), 3u);  // each of the three stores failed at some call
 }
 
 // ---- User stars looked up in the catalogs: the committed demo catalogs ----

@@ -210,6 +210,35 @@ TEST_F(LogImport, StoreErrorsStopTheImport) {
     ExpectCounts(counters, 0, 0, 0);
 }
 
+// An entry file that is there but cannot be read (here a link to itself)
+// ends its chain as a missing one does, but it is an error: its reason is
+// logged and the box says that an error happened.
+TEST_F(LogImport, AnEntryThatCannotBeReadIsAnError) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteV1Logs({{2, {V1Log("Ann", "Dob"), V1Log("Ann", "Dob", "Home", 225)}}}));
+    std::filesystem::remove("v1/log/cC/00000002.bin");
+    std::filesystem::create_symlink("00000002.bin", "v1/log/cC/00000002.bin");
+    ImportCounters counters;
+    ASSERT_EQ(Run(&counters), kImportCompleted);
+    ExpectCounts(counters, 1, 1, 0);
+    EXPECT_EQ(counters.errors, 1);
+    EXPECT_NE(Log().find("Log: internal error -> sc_index= 2 ret= 0\nLog: error reading "
+                         "v1/log/cC/00000002.bin: Too many levels of symbolic links\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters).rfind(
+                  "An error occurred during import. See the ferrimo.log file for details.\r\n1 log entries", 0),
+              0u);
+    // The scan logs it too, and goes on.
+    RestartLog();
+    V1LogScanNames names;
+    EXPECT_EQ(ScanV1LogsCore(&names), 1);
+    EXPECT_NE(Log().find("Logs: error reading v1/log/cC/00000002.bin: Too many levels of symbolic links\n"),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));
@@ -228,8 +257,10 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectCounts(counters, 2, 2, 0);
     const std::string log = Log();
-    EXPECT_EQ(log.substr(log.size() - std::strlen("Log: 0 for sc 11\nLog: error saving the imported entries\n")),
-              "Log: 0 for sc 11\nLog: error saving the imported entries\n");
+    const std::string end =
+        "Log: 0 for sc 11\nLog: error saving the imported entries\nLog: syncing the folder user/log/quasars: "
+        "Input/output error\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
     EXPECT_EQ(FormatLogImportResult(0, counters),
               "An error occurred during import. See the ferrimo.log file for details.\r\nImported 2 of 2, 0 skipped");
     EXPECT_EQ(FormatLogImportResult(1, counters),

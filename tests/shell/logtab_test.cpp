@@ -355,6 +355,31 @@ TEST_F(LogTab, CancelAfterCreateKeepsTheRowAndTheObserver) {
     EXPECT_STREQ(o.name, "New Guy");
 }
 
+// A full disk under "Create New Entry": the action stops and the row stays,
+// as when a store does not open, but the box and the log say why.
+TEST_F(LogTab, AStoreThatFailsUnderCreateSaysSo) {
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    ScriptSelectName(kLogObserverListId, "New Guy");
+    ScriptCall([] {
+        StoreFaultReset();
+        StoreFaultArm(1, kStoreFaultWritesFail, 0);
+    });
+    ScriptClick(kLog, kLogCreateId);
+    ScriptAnswerBox(kScanTitle, IDOK, "An error occurred during import. See the ferrimo.log file for details.");
+    ScriptCall([] { StoreFaultReset(); });
+    ScriptExpect(kLog, kLogObserverListId, "rows", "", 3);
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    const std::string log = ReadFileBytes("ferrimo.log");
+    const std::size_t at = log.find("Log: error storing the entry for New Guy\nLog: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find(": No space left on device\n", at), std::string::npos) << log;
+    uint16_t count = 0;
+    UniqueStoreFile store(OpenObserverStore(&count));
+    EXPECT_EQ(count, 1);  // Ann alone
+}
+
 TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
     std::filesystem::remove_all("v1/log");
     ASSERT_TRUE(WriteV1Logs({{1, {V1Log("John", "Naked Eye"), V1Log("JOHN", "Naked Eye"), V1Log("John", "Dob")}}}));
