@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/comet_user.h"
+#include "catalogs/mp_user.h"
+#include "catalogs/supplemental.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "shell/import_instruments.h"
@@ -255,12 +258,24 @@ std::map<std::string, std::string> Compared() {
     return files;
 }
 
+// The derived indexes of the user object stores: rebuilt from their store
+// at its next open when missing (a failed write may leave one out, a run
+// that never opened the store may not have made it), so only one present on
+// both sides is compared.
+bool IsDerivedIndex(const std::string& name) {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout,
+                                           &kSupplementalCometLayout, &kSupplementalMinorPlanetLayout})
+        for (const char* index : {layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (index && name == index) return true;
+    return false;
+}
+
 void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
     const auto got = Compared();
     for (const auto& [name, bytes] : want) {
         auto it = got.find(name);
         if (it == got.end()) {
-            ADD_FAILURE() << name << " is missing";
+            if (!IsDerivedIndex(name)) ADD_FAILURE() << name << " is missing";
         } else if (it->second != bytes) {
             std::string detail;
             if (std::getenv("FAULT_DETAIL")) {
@@ -275,7 +290,8 @@ void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
         }
     }
     for (const auto& entry : got)
-        if (!want.count(entry.first)) ADD_FAILURE() << entry.first << " is not in a clean import";
+        if (!want.count(entry.first) && !IsDerivedIndex(entry.first))
+            ADD_FAILURE() << entry.first << " is not in a clean import";
 }
 
 // ---- The table ----
