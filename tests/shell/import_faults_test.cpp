@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/comet_user.h"
+#include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
@@ -247,10 +249,9 @@ void CanonicalLogStore(std::map<std::string, std::string>* files) {
 
 // The user database as the table compares it.
 // The user stars and deep-sky objects: a look-up of a name (the list
-// import's user stars) makes their store, empty, when it is missing, and
-// their name and identifier indexes when they are missing; a look-up whose
-// making failed reads the store itself. So an empty store and its indexes
-// count as no store, and an index is compared only where the run made it.
+// import's user stars) makes their store, empty, when it is missing; a
+// look-up whose making failed finds no object there either. So an empty
+// store and its indexes count as no store.
 void DropEmptySupplementalStores(std::map<std::string, std::string>* files) {
     for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout}) {
         const auto store = files->find(layout->dataPath);
@@ -274,12 +275,6 @@ void DropEmptyFolders(std::map<std::string, std::string>* files) {
     }
 }
 
-bool IsSupplementalIndex(const std::string& name) {
-    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout})
-        for (const char* path : {layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
-            if (path && name == path) return true;
-    return false;
-}
 
 std::map<std::string, std::string> Compared() {
     std::map<std::string, std::string> files = UserFiles();
@@ -293,12 +288,24 @@ std::map<std::string, std::string> Compared() {
     return files;
 }
 
+// The derived indexes of the user object stores: rebuilt from their store
+// at its next open when missing (a failed write may leave one out, a run
+// that never opened the store may not have made it), so only one present on
+// both sides is compared.
+bool IsDerivedIndex(const std::string& name) {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout,
+                                           &kSupplementalCometLayout, &kSupplementalMinorPlanetLayout})
+        for (const char* index : {layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (index && name == index) return true;
+    return false;
+}
+
 void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
     const auto got = Compared();
     for (const auto& [name, bytes] : want) {
         auto it = got.find(name);
         if (it == got.end()) {
-            if (!IsSupplementalIndex(name)) ADD_FAILURE() << name << " is missing";
+            if (!IsDerivedIndex(name)) ADD_FAILURE() << name << " is missing";
         } else if (it->second != bytes) {
             std::string detail;
             if (std::getenv("FAULT_DETAIL")) {
@@ -313,7 +320,8 @@ void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
         }
     }
     for (const auto& entry : got)
-        if (!want.count(entry.first)) ADD_FAILURE() << entry.first << " is not in a clean import";
+        if (!want.count(entry.first) && !IsDerivedIndex(entry.first))
+            ADD_FAILURE() << entry.first << " is not in a clean import";
 }
 
 // ---- The table ----
