@@ -1,16 +1,27 @@
 // Time of the observing-list store where lists are large: 10,000 appends to a
 // list beside as many plain unbuffered writes of the same record, and the
 // delete of every other record of a full list beside one read of the list
-// and one write of each kept record.
+// and one write of each kept record. And the operations that change several
+// files, with the disk syncs on (each one is a change of its own): 50 list
+// creations into a store of 50 lists, 50 deletes of lists, 50 moves of one
+// record and the copy and the move of the 500 selected records of a list of
+// 1,000 into another list, the restore of the list folder from a backup of
+// 50 lists; beside them, as the yardstick of what a durable write costs,
+// 50 plain writes of one record each followed by a sync of its file.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/storefile.h"
+#include "stores/listpackages.h"
 #include "stores/listrecords.h"
 #include "stores/lists.h"
 #include "tools/writers/testdir.h"
@@ -133,9 +144,157 @@ void BM_ReadOnceWriteKeptOnce(benchmark::State& state) {
     }
 }
 
+// ---- Operations of several files ----
+
+constexpr int kOperations = 50;
+constexpr int kBigList = 1000;
+
+// A working folder with kOperations lists of four records each ("List 0"
+// ...), and, with big, a list of kBigList records (every other one
+// selected) in the slot after them.
+struct ListsFolder {
+    TempWorkDir dir;
+    bool ok = true;
+    explicit ListsFolder(bool big = false) {
+        std::filesystem::create_directory("user");
+        for (int i = 0; ok && i < kOperations; ++i) ok = AddList(i, 4);
+        if (ok && big) ok = AddList(kOperations, kBigList);
+    }
+    bool AddList(int n, int records) {
+        const std::string name = "List " + std::to_string(n);
+        const int slot = CreateList(name.c_str(), nullptr);
+        if (slot < 0 || !WriteListDescription(static_cast<int16_t>(slot), "a list of the benchmark")) return false;
+        uint16_t count = 0;
+        FILE* list = OpenList(static_cast<int16_t>(slot), &count);
+        if (!list || !SeekListRecord(list, 0)) return false;
+        for (int i = 0; i < records; ++i) {
+            ObjectRecord record = Sample(static_cast<uint32_t>(i), false);
+            if (!AppendListRecord(list, &record, &count)) {
+                std::fclose(list);
+                return false;
+            }
+        }
+        if (!CloseList(list, static_cast<int16_t>(slot), count)) return false;
+        if (records != kBigList) return true;
+        // Every other record selected (the append clears the bit).
+        UniqueStoreFile again(OpenList(static_cast<int16_t>(slot), &count));
+        for (int i = 0; again && i < records; i += 2)
+            if (!SetRecordSelected(again.get(), i, 1)) return false;
+        return again != nullptr;
+    }
+};
+
+template <typename Op>
+void TimeOnListsFolder(benchmark::State& state, bool big, Op op) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<ListsFolder>(big);
+        if (!folder->ok) {
+            state.SkipWithError("the lists were not made");
+            return;
+        }
+        state.ResumeTiming();
+        const bool done = op();
+        state.PauseTiming();
+        if (!done) state.SkipWithError("the operation failed");
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CreateFiftyLists(benchmark::State& state) {
+    TimeOnListsFolder(state, false, [] {
+        for (int i = 0; i < kOperations; ++i)
+            if (CreateList(("New " + std::to_string(i)).c_str(), nullptr) != kOperations + i) return false;
+        return true;
+    });
+}
+
+void BM_DeleteFiftyLists(benchmark::State& state) {
+    TimeOnListsFolder(state, false, [] {
+        for (int i = 0; i < kOperations; ++i)
+            if (!DeleteList(static_cast<int16_t>(i))) return false;
+        return true;
+    });
+}
+
+// Record 0 of list 0 moved into list 1, fifty times (list 0 holds four, so
+// the moves go back and forth between lists 0 and 1).
+void BM_MoveFiftyRecords(benchmark::State& state) {
+    TimeOnListsFolder(state, false, [] {
+        for (int i = 0; i < kOperations; ++i) {
+            const int16_t from = static_cast<int16_t>(i % 2), to = static_cast<int16_t>(1 - i % 2);
+            uint16_t stored = 0;
+            FILE* list = OpenList(from, &stored);
+            int16_t count = static_cast<int16_t>(stored);
+            const bool moved = list && MoveRecordToList(list, 0, &count, to) == 1;
+            if (!list || !CloseList(list, from, static_cast<uint16_t>(count)) || !moved) return false;
+        }
+        return true;
+    });
+}
+
+// The 500 selected records of the big list copied, or moved, into list 0.
+template <int (*Op)(FILE*, int16_t*, uint16_t)>
+void BM_SelectedIntoAnotherList(benchmark::State& state) {
+    TimeOnListsFolder(state, true, [] {
+        uint16_t stored = 0;
+        FILE* list = OpenList(kOperations, &stored);
+        int16_t count = static_cast<int16_t>(stored);
+        const bool done = list && Op(list, &count, 0) == 1;
+        return list && CloseList(list, kOperations, static_cast<uint16_t>(count)) && done;
+    });
+}
+
+void BM_RestoreFiftyLists(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<ListsFolder>();
+        // The backup, then other lists in their place.
+        bool ok = folder->ok && BackupLists("backups", "one") == 1 && ResetListIndex(0) == 1;
+        for (int i = 0; ok && i < kOperations / 2; ++i) ok = folder->AddList(i, 2);
+        if (!ok) {
+            state.SkipWithError("the backup was not made");
+            return;
+        }
+        state.ResumeTiming();
+        const int restored = RestoreLists("backups", "one");
+        state.PauseTiming();
+        if (restored != 1) state.SkipWithError("the restore failed");
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The yardstick: fifty writes of one record, each followed by a sync of its
+// file, as one durable change of one file costs at least.
+void BM_FiftySyncedWrites(benchmark::State& state) {
+    const ObjectRecord record = Sample(1, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempWorkDir dir;
+        const int fd = open("plain.bin", O_CREAT | O_WRONLY, 0644);
+        state.ResumeTiming();
+        for (int i = 0; i < kOperations; ++i) {
+            if (pwrite(fd, &record, sizeof record, static_cast<off_t>(i * sizeof record)) != sizeof record) break;
+            fdatasync(fd);
+        }
+        state.PauseTiming();
+        close(fd);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AppendListRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainUnbufferedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DeleteEveryOtherRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadOnceWriteKeptOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CreateFiftyLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteFiftyLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MoveFiftyRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_SelectedIntoAnotherList, CopySelectedToList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_SelectedIntoAnotherList, MoveSelectedToList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RestoreFiftyLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FiftySyncedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,6 +6,7 @@
 
 #include "controls/table.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_objects.h"
@@ -43,8 +44,8 @@ void WriteSkippedObjectLine(int status, const std::string& name, int j, int m) {
 // Types 1 to 14 are objects; 0 is none, and 15 and above are not carried.
 bool IsImportedType(uint8_t type) { return type != 0 && type < kObjectFixedPosition; }
 
-// The new list being filled. Whatever ends it, it is closed with the number
-// of objects written, so that what was written stays counted.
+// The new list being filled: closed with the number of objects written when
+// it is kept, else closed as it is (its change then rolls it back).
 struct NewList {
     FILE* file = nullptr;
     int16_t slot = -1;
@@ -55,7 +56,9 @@ struct NewList {
         file = nullptr;
         return CloseList(open, slot, written);
     }
-    ~NewList() { Close(); }
+    ~NewList() {
+        if (file) StoreClose(file);
+    }
 };
 
 // How one list ended: the import goes on with the next list, or it stops.
@@ -86,8 +89,12 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         return kNextList;
     }
 
+    // The list with its records, its description and its count, and the
+    // user objects its records name, is one change: after an error (or a
+    // crash) it is not there at all, and the next run imports it whole.
+    StoreChange change;
     NewList list;
-    const int slot = CreateList(name.c_str(), nullptr);
+    const int slot = change.Begun() ? CreateList(name.c_str(), nullptr) : -1;
     if (slot < 0) {
         WriteImportLog("Observing List: Error creating new observing list\n");
         LogStoreFailure("Observing List");
@@ -118,6 +125,10 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         if (std::fread(&object, sizeof object, 1, v1.get()) != 1) {
             // The list stays with the objects written so far.
             WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
+            if (!list.Close() || !change.Commit()) {
+                WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
+                return kStopImport;
+            }
             ++count.skipped;
             return kNextList;
         }
@@ -146,8 +157,8 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             return kStopImport;
         }
     }
-    if (!list.Close()) {
-        // The list's objects are in its file, but its slot does not count them.
+    if (!list.Close() || !change.Commit()) {
+        // The count could not be written: the list goes back whole.
         WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
         LogStoreFailure("Observing List");
         return kStopImport;

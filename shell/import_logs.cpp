@@ -11,6 +11,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/names.h"
 #include "platform/kernel/fileio.h"
@@ -232,6 +233,15 @@ struct LogImportRun {
             Skip(h, time, text);
             return 1;
         }
+        // The user object the entry names and the entry itself are one
+        // change: an entry that is not stored adds no object either.
+        StoreChange change;
+        if (!change.Begun()) {
+            WriteImportLog("Log: error adding log entry\n");
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return 1;
+        }
         ImportLookupContext context;
         context.site = site;
         context.time = time;
@@ -264,7 +274,7 @@ struct LogImportRun {
         ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
         FillLogRecord(record.get(), &site, &extra, &time, &observer, instrument.get(), &object, conditions);
         // An empty 1.x description is stored as none: no description bytes.
-        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1) {
+        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
             WriteImportLog("Log: error adding log entry\n");
             const std::string table = CatalogTableTrouble();
             if (!table.empty())

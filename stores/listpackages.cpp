@@ -14,6 +14,7 @@
 #include "files/backupfolder.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/images.h"
@@ -33,24 +34,9 @@ constexpr uint8_t kObjectHeadSize = 5;
 
 std::string Join(const std::string& folder, const std::string& file) { return folder + "/" + file; }
 
-// The kept copy of a list that an import overwrites: the list file, the
-// description (when there is one) and the 58-byte index slot.
-const std::string kSavedList = Join(kListImportSafetyCopy, "list");
-const std::string kSavedDescription = Join(kListImportSafetyCopy, "desc");
-const std::string kSavedSlot = Join(kListImportSafetyCopy, "slot");
-
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
-
-// Reads slot's index entry. 1 or 0.
-int ReadListEntry(int16_t slot, ObservingListEntry* entry) {
-    uint16_t slots = 0;
-    UniqueStoreFile index(OpenListIndex(&slots));
-    if (!index || slot < 0 || slot >= slots) return 0;
-    return StoreReadAt(index.get(), kListSlotsBase + static_cast<int64_t>(slot) * sizeof(ObservingListEntry), entry,
-                       sizeof *entry);
-}
 
 // The slot of the first list in use named exactly name, in *slot (-1 when
 // there is none): 1, or 0 when the index cannot be read, so that a failed
@@ -72,39 +58,12 @@ int FindListSlot(const char* name, int* slot) {
     }
 }
 
-// Keeps the list of the slot in "tmp/listimport" before an import writes
-// over it; an older copy there (left by an import that stopped half-way) is
-// moved aside, never overwritten. 1, or 0 with nothing kept.
-int SaveListForImport(int16_t slot) {
-    ObservingListEntry entry;
-    if (!ReadListEntry(slot, &entry)) return 0;
-    if (!StoreMakeFolder("tmp") || !KeepOlderSafetyCopy(kListImportSafetyCopy) || !StoreMakeFolder(kListImportSafetyCopy)) return 0;
-    const std::string list = ListFilePath(slot);
-    const std::string description = ListDescriptionPath(slot);
-    const bool ok = CopyFileContents(list.c_str(), kSavedList.c_str()) == 1 &&
-                    CopyFileContents(description.c_str(), kSavedDescription.c_str()) != 0 &&
-                    StoreReplaceWith(kSavedSlot.c_str(), &entry, sizeof entry) == 1;
-    if (!ok) DeleteDirectoryTree(kListImportSafetyCopy);
-    return ok ? 1 : 0;
-}
-
-// Puts the kept list back into its slot: the list file, the description
-// (removed when there was none), the stamp and the count. The copy is removed
-// only when all of it is back. 1 or 0.
-int PutSavedListBack(int16_t slot) {
-    ObservingListEntry entry;
-    {
-        UniqueFile saved(PlatformFopen(kSavedSlot.c_str(), "rb"));
-        if (!saved || !StoreReadAt(saved.get(), 0, &entry, sizeof entry)) return 0;
-    }
-    uint32_t stamp[2];
-    std::memcpy(stamp, entry.stamp, sizeof stamp);
-    const TouchedFile description{ListDescriptionPath(slot), kSavedDescription, false};
-    if (CopyFileContents(kSavedList.c_str(), ListFilePath(slot).c_str()) != 1 || !PutFileBack(description) ||
-        !SetListStamp(slot, stamp) || !WriteListCount(slot, entry.count))
-        return 0;
-    DeleteDirectoryTree(kListImportSafetyCopy);
-    return 1;
+// Whether the index files of the user stars and deep-sky objects are gone.
+bool SupplementalIndexesGone() {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout})
+        for (const char* path : {layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (path && StoreFileExists(path)) return false;
+    return true;
 }
 
 // What an export has written of the parts, for the header's counters.
@@ -254,28 +213,29 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
     const FILETIME created = header->created;
     std::memcpy(stamp, &created, sizeof stamp);
 
-    int slot = -1;
-    if (!FindListSlot(name, &slot)) return 0;
-    const bool replacing = slot >= 0;
-    if (replacing) {
-        if (!SaveListForImport(static_cast<int16_t>(slot))) return 0;
-    } else {
-        slot = CreateList(name, stamp);
-        if (slot < 0) return 0;
-    }
-    auto undo = [&]() {
-        if (replacing) {
-            PutSavedListBack(static_cast<int16_t>(slot));
-        } else {
-            DeleteList(static_cast<int16_t>(slot));
-        }
+    // Everything the import writes until its end is one change, which
+    // EndListPackageImport commits or rolls back (a crash rolls it back at
+    // the next start): a list written over is back as it was, a new one gone.
+    if (!StoreChangeBegin()) return 0;
+    const int depth = StoreChangeDepth();
+    auto undo = [] {
+        StoreChangeRollback();
         return 0;
     };
-    if (replacing && !SetListStamp(static_cast<int16_t>(slot), stamp)) return undo();
-
+    int slot = -1;
+    if (!FindListSlot(name, &slot)) return undo();
+    if (slot >= 0) {
+        if (!SetListStamp(static_cast<int16_t>(slot), stamp)) return undo();
+    } else {
+        slot = CreateList(name, stamp);
+        if (slot < 0) return undo();
+    }
     uint16_t listCount = 0;
     UniqueStoreFile list(OpenList(static_cast<int16_t>(slot), &listCount));
-    if (!list || !SeekListRecord(list.get(), 0)) return undo();
+    if (!list || !SeekListRecord(list.get(), 0)) {
+        list.reset();
+        return undo();
+    }
     if (!WriteListDescription(static_cast<int16_t>(slot), owned.get() ? owned.get() : "")) {
         list.reset();
         return undo();
@@ -290,7 +250,7 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
     state->perStep = static_cast<int32_t>(percentPerStep * 0.01 * state->toRead);
     state->stepCounter = 0;
     state->record = record;
-    state->replacing = replacing ? 1 : 0;
+    state->changeDepth = depth;
     if (description) *description = owned.release();
     return 1;
 }
@@ -333,24 +293,33 @@ int EndListPackageImport(ListPackageImport* state, int32_t discard) {
     FILE* list = state->list;
     state->list = nullptr;
     const int16_t slot = static_cast<int16_t>(state->slot);
-    if (slot < 0) {
+    const int depth = state->changeDepth;
+    state->changeDepth = 0;
+    state->slot = -1;
+    // The import's change is the innermost one open, unless the calling
+    // order was broken.
+    const bool ours = slot >= 0 && depth > 0 && StoreChangeDepth() == depth;
+    if (!ours) {
         if (list) StoreClose(list);
         return 0;
     }
-    state->slot = -1;
-    if (!discard) {
-        if (list && CloseList(list, slot, state->written)) {
+    if (!discard && list) {
+        // CloseList closes the list whatever it returns.
+        const int closed = CloseList(list, slot, state->written);
+        list = nullptr;
+        // The indexes of the user stars and deep-sky objects are rebuilt from
+        // their stores: one that could not be deleted would name the objects
+        // as before the import, so the import fails then.
+        if (closed) {
             DeleteSupplementalStarIndexes();
             DeleteSupplementalDeepSkyIndexes();
-            if (state->replacing) DeleteDirectoryTree(kListImportSafetyCopy);
-            return 1;
+            if (SupplementalIndexesGone()) return StoreChangeCommit();
         }
-        // The list could not be closed with its count: it goes as after a
-        // discard.
-        list = nullptr;
     }
+    // Discarded, or the list could not be closed with its count: everything
+    // goes back.
     if (list) StoreClose(list);
-    const int undone = state->replacing ? PutSavedListBack(slot) : DeleteList(slot);
+    const int undone = StoreChangeRollback();
     return discard && undone ? 1 : 0;
 }
 
@@ -367,52 +336,22 @@ int RestoreLists(const char* root, const char* name) {
     const std::string backup = Join(BackupFolderPath(root, name), "lists");
     if (!FileExists(backup.c_str())) return 0;
 
-    // The safety copy of the live files. An older one is kept aside, never
-    // deleted: after a failed rollback it is the only copy of the lists.
-    if (!StoreMakeFolder("tmp") || !KeepOlderSafetyCopy(kListRestoreSafetyCopy) || !StoreMakeFolder(kListRestoreSafetyCopy)) return 0;
-    if (!StoreMakeFolder("user") || !StoreMakeFolder(kListFolder)) {
-        DeleteListTemp();
-        return 0;
-    }
+    // The backup's files in place, each through a replacement, and the live
+    // files it lacks removed: one change, so that after a failure or a crash
+    // the lists are as they were.
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    if (!StoreMakeFolder("user") || !StoreMakeFolder(kListFolder)) return 0;
     const std::vector<std::string> live = ListPlainFiles(kListFolder, "*");
+    const std::vector<std::string> files = ListPlainFiles(backup.c_str(), "*");
+    for (const std::string& file : files)
+        if (!PutFileInPlace(Join(backup, file), Join(kListFolder, file))) return 0;
     for (const std::string& file : live) {
-        if (!CopyFileContents(Join(kListFolder, file).c_str(), Join(kListRestoreSafetyCopy, file).c_str())) {
-            DeleteListTemp();
-            return 0;
-        }
-    }
-
-    // The backup's files in place, each through a replacement; then the live
-    // files it lacks are removed.
-    std::vector<TouchedFile> touched;
-    auto touch = [&](const std::string& file) {
+        if (std::find(files.begin(), files.end(), file) != files.end()) continue;
         const std::string path = Join(kListFolder, file);
-        touched.push_back({path, Join(kListRestoreSafetyCopy, file), FileExists(path.c_str()) != 0});
-        return path;
-    };
-    auto putAll = [&]() {
-        const std::vector<std::string> files = ListPlainFiles(backup.c_str(), "*");
-        for (const std::string& file : files) {
-            if (!PutFileInPlace(Join(backup, file), touch(file))) return false;
-        }
-        for (const std::string& file : live) {
-            const bool inBackup = std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f == file; });
-            if (inBackup) continue;
-            const std::string path = touch(file);
-            if (FileExists(path.c_str()) && !StoreRemove(path.c_str())) return false;
-        }
-        return true;
-    };
-    if (putAll()) {
-        DeleteListTemp();
-        return 1;
+        if (FileExists(path.c_str()) && !StoreRemove(path.c_str())) return 0;
     }
-    // Rollback; a failure here keeps "tmp/lists" for the user.
-    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
-        if (!PutFileBack(*it)) return 0;
-    }
-    DeleteListTemp();
-    return 0;
+    return change.Commit();
 }
 
 int MarkUserIdsInLists(ObjectType type, uint8_t* marks, int32_t size) {

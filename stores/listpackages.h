@@ -52,12 +52,10 @@ struct ListPackageImport {
     int32_t perStep = 0;         // objects per step
     int32_t stepCounter = 0;
     ListPackageRecord record{};
-    uint8_t replacing = 0;       // 1: an existing list is overwritten; its copy lies in "tmp/listimport"
+    int32_t changeDepth = 0;     // the level of the import's change (storechange); 0: none open
 };
 
-// Where an import keeps the list it overwrites until the import ends.
-inline constexpr char kListImportSafetyCopy[] = "tmp/listimport";
-// Where a restore keeps the live list files until it ends.
+// The scratch folder of the lists below "tmp", which DeleteListTemp removes.
 inline constexpr char kListRestoreSafetyCopy[] = "tmp/lists";
 
 // Creates the package at path ("w+b"): the header (kind 1, the title, the
@@ -79,11 +77,12 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
 // Opens a package and prepares its import: the header (magic 55555, major
 // version 2 or more, kind 1, at most 32,767 objects), the description (into
 // *description, when given: the caller frees it with free) and the list
-// record; the list of that name is created, or the existing one kept aside in
-// "tmp/listimport" (an older copy there is moved to "tmp/listimport.N") and
-// given the package's stamp; the list is opened at its first record and the
-// description written. percentPerStep sets the objects per step. 1 ready; 0
-// on any failure, with the lists as they were.
+// record. Then a change (storechange) begins that holds everything the
+// import writes until EndListPackageImport: the list of that name is
+// created, or the existing one given the package's stamp, the list is
+// opened at its first record and the description written. percentPerStep
+// sets the objects per step. 1 ready; 0 on any failure, with the lists as
+// they were and no change left open.
 int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep,
                            StoreFileHeader* header, char** description);
 
@@ -96,12 +95,14 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
 // whose import fails).
 int ImportListPackageStep(ListPackageImport* state, const char* imageFolder);
 
-// Ends an import. discard 0: the list is closed with the number of records
-// written, the supplemental stores' indexes are deleted (they are rebuilt)
-// and the kept copy of an overwritten list removed. Otherwise the new list is
-// deleted, or the overwritten one put back as it was. 1, or 0 when a step of
-// it failed (a list put back only in part keeps its copy in
-// "tmp/listimport").
+// Ends an import, and its change. discard 0: the list is closed with the
+// number of records written, the supplemental stores' indexes are deleted
+// (they are rebuilt) and the change committed: 1, or 0 when a step failed
+// (everything is then rolled back). Otherwise the change is rolled back: a
+// new list is gone, an overwritten one as it was, and so is every object and
+// part the steps added in the working folder (image files written elsewhere
+// stay): 1, or 0 when the rollback could not finish (the journal is applied
+// again at the next start).
 int EndListPackageImport(ListPackageImport* state, int32_t discard);
 
 // Backs up every plain file of "user/lists" into "<root>/noctivue backup
@@ -110,13 +111,12 @@ int EndListPackageImport(ListPackageImport* state, int32_t discard);
 // name with '/' or '\'.
 int BackupLists(const char* root, const char* name);
 
-// Puts the lists of the backup in place of "user/lists": the live files are
-// kept in "tmp/lists" first (an older "tmp/lists" is moved to
-// "tmp/lists.N"), each backup file goes in through a replacement, and live
-// files the backup lacks are removed once every copy succeeded. A failure is
-// rolled back from "tmp/lists", which is kept when the rollback fails. 1
-// restored; 0 on failure, without such a backup (nothing changed) or for a
-// refused name.
+// Puts the lists of the backup in place of "user/lists", as one change: each
+// backup file goes in through a replacement (an empty one removes its live
+// file), and live files the backup lacks are removed. 1 restored; 0 on
+// failure (the lists as they were, also after a crash once the next start
+// has rolled the change back), without such a backup (nothing changed) or
+// for a refused name.
 int RestoreLists(const char* root, const char* name);
 
 // Deletes "tmp/lists" with everything in it.

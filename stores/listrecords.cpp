@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "stores/lists.h"
 
@@ -47,35 +48,27 @@ int ReadRecords(FILE* list, int64_t first, int64_t n, std::vector<ObjectRecord>*
 }
 
 // Removes the records that `removed` marks among records first .. first +
-// tail.size() - 1 (`tail`, as read; tail[0] is removed): every kept record
-// after the first removed one moves down to the next free place, one write
-// each, in order, so that a stop between two writes leaves at most one record
-// in two places. Each write first keeps the bytes it covers (the record that
-// was there, still as read); a failed write puts back all of them, newest
-// first. The number of removed records, or -1 after a failure.
+// tail.size() - 1 (`tail`, as read; tail[0] is removed): the kept ones move
+// down in order, in one write, as one change (so a failure or a crash never
+// leaves a record in two places). The number of removed records, or -1
+// after a failure (every record as it was).
 int64_t RemoveRecords(FILE* list, int64_t first, const std::vector<ObjectRecord>& tail,
                       const std::vector<bool>& removed) {
-    StoreUndoLog log;
-    int64_t place = 0;  // where the next kept record goes, counted from first
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (removed[i]) continue;
-        const unsigned char* before = reinterpret_cast<const unsigned char*>(&tail[static_cast<std::size_t>(place)]);
-        const int64_t at = ListRecordOffset(first + place);
-        log.entries.push_back({at, std::vector<unsigned char>(before, before + kRecordSize)});
-        if (!StoreWriteAt(list, at, &tail[i], kRecordSize)) {
-            StoreUndoAll(&log, list);
-            return -1;
-        }
-        ++place;
-    }
-    return static_cast<int64_t>(tail.size()) - place;
+    std::vector<ObjectRecord> kept;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (!removed[i]) kept.push_back(tail[i]);
+    StoreChange change;
+    if (!change.Begun()) return -1;
+    if (!kept.empty() && !StoreWriteAt(list, ListRecordOffset(first), kept.data(), kept.size() * kRecordSize))
+        return -1;
+    if (!change.Commit()) return -1;
+    return static_cast<int64_t>(tail.size() - kept.size());
 }
 
 // Appends copies of the records to the list of the slot and closes it with
-// its new count; *countBefore (when given) gets the count it had. 0 without
-// touching the count when the list is the source's own file, or does not
-// open, seek or take every record.
-int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records, uint16_t* countBefore) {
+// its new count (inside the caller's change). 0 when the list is the
+// source's own file, or does not open, seek or take every record.
+int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records) {
     uint16_t count = 0;
     FILE* destination = OpenList(slot, &count);
     if (!destination) return 0;
@@ -86,7 +79,6 @@ int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records,
         std::fclose(destination);
         return 0;
     }
-    if (countBefore) *countBefore = count;
     for (ObjectRecord& record : *records) {
         if (!AppendListRecord(destination, &record, &count)) {
             std::fclose(destination);
@@ -96,22 +88,21 @@ int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records,
     return CloseList(destination, slot, count);
 }
 
-int CopyOneRecord(FILE* source, int32_t index, const int16_t* sourceCount, int16_t destinationSlot,
-                  uint16_t* countBefore) {
+int CopyOneRecord(FILE* source, int32_t index, const int16_t* sourceCount, int16_t destinationSlot) {
     if (!source || !sourceCount || index < 0 || index >= *sourceCount) return 0;
     std::vector<ObjectRecord> record(1);
     if (!StoreReadAt(source, ListRecordOffset(index), record.data(), kRecordSize)) return 0;
-    return AppendToList(source, destinationSlot, &record, countBefore);
+    return AppendToList(source, destinationSlot, &record);
 }
 
-int CopySelected(FILE* source, const int16_t* sourceCount, uint16_t destinationSlot, uint16_t* countBefore) {
+int CopySelected(FILE* source, const int16_t* sourceCount, uint16_t destinationSlot) {
     if (!source || !sourceCount) return 0;
     std::vector<ObjectRecord> records;
     if (!ReadRecords(source, 0, *sourceCount, &records)) return 0;
     std::vector<ObjectRecord> selected;
     for (const ObjectRecord& record : records)
         if (IsRecordSelected(&record)) selected.push_back(record);
-    return AppendToList(source, static_cast<int16_t>(destinationSlot), &selected, countBefore);
+    return AppendToList(source, static_cast<int16_t>(destinationSlot), &selected);
 }
 
 }  // namespace
@@ -170,26 +161,38 @@ int DeleteSelectedRecords(FILE* list, int16_t* count) {
 }
 
 int CopyRecordToList(FILE* source, int32_t index, int16_t* sourceCount, int16_t destinationSlot) {
-    return CopyOneRecord(source, index, sourceCount, destinationSlot, nullptr);
+    // The records and the count of the destination are one change.
+    StoreChange change;
+    if (!change.Begun() || !CopyOneRecord(source, index, sourceCount, destinationSlot)) return 0;
+    return change.Commit();
 }
 
 int MoveRecordToList(FILE* source, int32_t index, int16_t* sourceCount, int16_t destinationSlot) {
-    uint16_t countBefore = 0;
-    if (!CopyOneRecord(source, index, sourceCount, destinationSlot, &countBefore)) return 0;
-    if (DeleteListRecord(source, static_cast<uint32_t>(index), sourceCount)) return 1;
-    // The source keeps the record: the copy goes out of the destination's count.
-    WriteListCount(destinationSlot, countBefore);
+    // The copy and the delete are one change: after a failure the record is
+    // in the source only, and the caller's count is as it was.
+    if (!sourceCount) return 0;
+    const int16_t before = *sourceCount;
+    StoreChange change;
+    if (change.Begun() && CopyOneRecord(source, index, sourceCount, destinationSlot) &&
+        DeleteListRecord(source, static_cast<uint32_t>(index), sourceCount) && change.Commit())
+        return 1;
+    *sourceCount = before;
     return 0;
 }
 
 int CopySelectedToList(FILE* source, int16_t* sourceCount, uint16_t destinationSlot) {
-    return CopySelected(source, sourceCount, destinationSlot, nullptr);
+    StoreChange change;
+    if (!change.Begun() || !CopySelected(source, sourceCount, destinationSlot)) return 0;
+    return change.Commit();
 }
 
 int MoveSelectedToList(FILE* source, int16_t* sourceCount, uint16_t destinationSlot) {
-    uint16_t countBefore = 0;
-    if (!CopySelected(source, sourceCount, destinationSlot, &countBefore)) return 0;
-    if (DeleteSelectedRecords(source, sourceCount)) return 1;
-    WriteListCount(static_cast<int16_t>(destinationSlot), countBefore);
+    if (!sourceCount) return 0;
+    const int16_t before = *sourceCount;
+    StoreChange change;
+    if (change.Begun() && CopySelected(source, sourceCount, destinationSlot) &&
+        DeleteSelectedRecords(source, sourceCount) && change.Commit())
+        return 1;
+    *sourceCount = before;
     return 0;
 }

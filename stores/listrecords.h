@@ -30,26 +30,28 @@ int SetAllRecordsSelected(FILE* list, int32_t count, int32_t on);
 int SetVisibleRecordsSelected(FILE* list, int32_t count, int32_t on);
 
 // Removes record index (0 <= index < *count): the later records move one
-// place down and *count drops by one; the file is not shortened. 1, or 0 with
-// every record and the count as they were.
+// place down and *count drops by one; the file is not shortened. One change:
+// 1, or 0 with every record and the count as they were.
 int DeleteListRecord(FILE* list, uint32_t index, int16_t* count);
 // Removes every selected record, keeping the order of the others, and lowers
-// *count by their number. 1 (also when none is selected), or 0 with every
-// record and the count as they were.
+// *count by their number. One change: 1 (also when none is selected), or 0
+// with every record and the count as they were.
 int DeleteSelectedRecords(FILE* list, int16_t* count);
 
 // Appends a copy of record index (0 <= index < *sourceCount), its selected
 // bit cleared, to the list of the destination slot and closes that list with
-// its new count. 0 when the destination is the source's own list file, or for
-// a failed read, open or append (the destination's count untouched).
+// its new count, as one change. 0 when the destination is the source's own
+// list file, or for a failed read, open or append (the destination as it
+// was).
 int CopyRecordToList(FILE* source, int32_t index, int16_t* sourceCount, int16_t destinationSlot);
-// CopyRecordToList, then DeleteListRecord of the source record. 1 when both
-// succeed; when the delete fails the destination's count is put back, and 0.
+// CopyRecordToList, then DeleteListRecord of the source record, as one
+// change: 1 when both succeed, else 0 with both lists and *sourceCount as
+// they were.
 int MoveRecordToList(FILE* source, int32_t index, int16_t* sourceCount, int16_t destinationSlot);
 // Appends a copy of every selected record, its selected bit cleared, to the
 // destination list; the source records keep their bits. Refused and failing
-// as CopyRecordToList. A destination that reaches 32767 records stops the
-// copy with 0; the records appended so far lie beyond its count.
+// as CopyRecordToList; a destination that would pass 32767 records takes
+// none of them (0).
 int CopySelectedToList(FILE* source, int16_t* sourceCount, uint16_t destinationSlot);
 // CopySelectedToList, then DeleteSelectedRecords on the source; as
 // MoveRecordToList.

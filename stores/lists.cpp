@@ -6,6 +6,7 @@
 
 #include "astro/stringutil.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -104,6 +105,9 @@ FILE* OpenListIndex(uint16_t* slotCount) {
 }
 
 int ResetListIndex(int32_t keepFiles) {
+    // The new index and the removal of the list files are one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     // The lists whose files go, read from the old index before it is replaced.
     std::vector<int16_t> dropped;
     if (!keepFiles) {
@@ -118,13 +122,11 @@ int ResetListIndex(int32_t keepFiles) {
         }
     }
     if (!WriteEmptyIndex(nullptr)) return 0;
-    // The new index is in place: a file that cannot be deleted now is an
-    // orphan that no slot names.
     for (int16_t slot : dropped) {
         const std::string path = ListFilePath(slot);
-        if (StoreFileExists(path.c_str())) StoreRemove(path.c_str());
+        if (StoreFileExists(path.c_str()) && !StoreRemove(path.c_str())) return 0;
     }
-    return 1;
+    return change.Commit();
 }
 
 int SeekFirstListSlot(FILE* index) { return SeekTo(index, kListSlotsBase); }
@@ -171,6 +173,10 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
 
 int CreateList(const char* name, const uint32_t stamp[2]) {
     if (!name) return -1;
+    // The list file, the removal of a stale description and the slot are one
+    // change: after a failure or a crash there is no new list at all.
+    StoreChange change;
+    if (!change.Begun()) return -1;
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index) return -1;
@@ -191,54 +197,48 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     entry.count = 0;
     if (stamp) std::memcpy(entry.stamp, stamp, sizeof entry.stamp);
 
-    // The list file comes first, so that a slot never names a list without
-    // one; a failure after it takes the file away again.
     ObservingListHeader header;
     std::memset(&header, 0, sizeof header);
     header.cacheInvalid = 1;
     const std::string listPath = ListFilePath(static_cast<int16_t>(slot));
     if (!StoreReplaceWith(listPath.c_str(), &header, sizeof header, kListTempPath)) return -1;
-    auto fail = [&listPath] {
-        StoreRemove(listPath.c_str());
-        return -1;
-    };
     // A description left by a former list of this slot number is not the new
     // list's.
     const std::string descriptionPath = ListDescriptionPath(static_cast<int16_t>(slot));
-    if (StoreFileExists(descriptionPath.c_str()) && !StoreRemove(descriptionPath.c_str())) return fail();
-
-    int written = 0;
+    if (StoreFileExists(descriptionPath.c_str()) && !StoreRemove(descriptionPath.c_str())) return -1;
+    // The slot, then (for a new last slot) the count that takes it in.
+    if (!StoreWriteAt(index.get(), SlotOffset(slot), &entry, sizeof entry)) return -1;
     if (grows) {
-        // The slot beyond the count, then the count that takes it in.
         const uint16_t newCount = static_cast<uint16_t>(slotCount + 1);
-        written = StoreOverwritePair(index.get(), SlotOffset(slot), &entry, sizeof entry, 0, &newCount,
-                                     sizeof newCount);
-    } else {
-        written = StoreOverwrite(index.get(), SlotOffset(slot), &entry, sizeof entry);
+        if (!StoreWriteAt(index.get(), 0, &newCount, sizeof newCount)) return -1;
     }
-    if (!written) return fail();
-    return static_cast<int>(slot);
+    index.reset();
+    return change.Commit() ? static_cast<int>(slot) : -1;
 }
 
 int DeleteList(int16_t slot) {
+    // The freed slot and the removal of the list file are one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     ObservingListEntry freed;
     std::memset(&freed, 0, sizeof freed);
     freed.count = kFreeListSlot;
-    int written = 0;
+    if (!StoreWriteAt(index.get(), SlotOffset(slot), &freed, sizeof freed)) return 0;
     if (slot == slotCount - 1) {
-        // The count first: the last slot then lies beyond it whatever happens next.
+        // Only the last slot drops out of the count.
         const uint16_t newCount = static_cast<uint16_t>(slotCount - 1);
-        written = StoreOverwritePair(index.get(), 0, &newCount, sizeof newCount, SlotOffset(slot), &freed,
-                                     sizeof freed);
-    } else {
-        written = StoreOverwrite(index.get(), SlotOffset(slot), &freed, sizeof freed);
+        if (!StoreWriteAt(index.get(), 0, &newCount, sizeof newCount)) return 0;
     }
-    if (!written) return 0;
     index.reset();
-    return StoreRemove(ListFilePath(slot).c_str()) ? 1 : 0;
+    // A list whose file is gone already is still freed (there is no file to
+    // delete: 0); a file that is there but cannot be deleted keeps the list.
+    const std::string path = ListFilePath(slot);
+    const bool present = StoreFileExists(path.c_str()) != 0;
+    if (present && !StoreRemove(path.c_str())) return 0;
+    return change.Commit() && present ? 1 : 0;
 }
 
 int SetListStamp(int16_t slot, const uint32_t stamp[2]) {

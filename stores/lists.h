@@ -77,9 +77,8 @@ int64_t ListRecordOffset(int64_t index);
 FILE* OpenListIndex(uint16_t* slotCount);
 // Replaces the index by one of slot count 0 (creating "user/lists" when it is
 // missing). With keepFiles 0 the list file of every slot whose count, read as
-// a signed number, is not negative is deleted once the new index is in place
-// (descriptions stay). 1 when the new index was written, else 0 (the old one
-// stays as it was).
+// a signed number, is not negative is deleted too (descriptions stay). One
+// change: 1, or 0 with the store as it was.
 int ResetListIndex(int32_t keepFiles);
 // 1 when the index is positioned at its first slot.
 int SeekFirstListSlot(FILE* index);
@@ -100,15 +99,16 @@ int ReadListSlot(FILE* index, int16_t slot, char* name);
 // there is none or on an error.
 int FindListByName(const char* name, uint32_t stamp[2]);
 // Creates a list named by the first 47 characters of name with the stamp (or
-// zeros): its list file first, then its slot (the first free one, else a new
-// last slot) and the slot count. A stale description of that slot number is
-// removed. The slot, or -1 with the index as it was (no free slot and 32767
-// slots, or a failed write).
+// zeros): its list file, its slot (the first free one, else a new last slot)
+// and the slot count, as one change; a stale description of that slot number
+// is removed. The slot, or -1 with the store as it was (no free slot and
+// 32767 slots, or a failed write).
 int CreateList(const char* name, const uint32_t stamp[2]);
 // Frees the slot (zero name, count 65535, zero stamp; the slot count drops by
-// one when it was the last) and deletes its list file; the description stays.
-// 1 when the file was deleted; 0 otherwise, also when only the file delete
-// failed (the slot is free then).
+// one when it was the last) and deletes its list file, as one change; the
+// description stays. 1 when the file was deleted. 0 when the slot is outside
+// the count, when a step fails (the store then as it was), and when the list
+// file was not there (the slot is freed then).
 int DeleteList(int16_t slot);
 // Rewrites the slot's 8 stamp bytes. 1, or 0 with the slot as it was.
 int SetListStamp(int16_t slot, const uint32_t stamp[2]);

@@ -1,10 +1,12 @@
 // The demo import of each tab under the write layer's fault hook: for every
 // write-side call k of a clean import, that call fails (alone, or as a full
-// disk from there on: every write and creation fails, cuts and removals work). The import must then end with the error form of its
-// box and name the cause in "ferrimo.log"; and the next run of the same tab
-// (after the start-up's recovery) must import what is missing, so that the
-// user database equals that of a clean import. A run whose box has no
-// error line must have lost nothing.
+// disk from there on: every write and creation fails, cuts and removals
+// work). The import must then end with the error form of its box and name
+// the cause in "ferrimo.log"; and the next run of the same tab (after the
+// start-up's recovery) must import what is missing, so that the user
+// database equals that of a clean import. A run whose box has no error line
+// must have lost nothing. The differences a repeated run may leave are
+// named where the database is compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,9 +120,7 @@ const std::vector<TabRow>& Rows() {
         {"locations", nullptr, 1, [] {}, RunLocations},
         {"instruments", nullptr, 1, [] {}, RunInstruments},
         {"lists",
-         "a list that a failed write interrupts stays in the list store half made, and the next run skips it as "
-         "existing: the list's creation with its records, description and count is not yet one change",
-         1, [] {}, RunLists},
+         nullptr, 1, [] {}, RunLists},
         {"logs", nullptr, 6,
          [] {
              RunLocations();
@@ -248,8 +248,38 @@ void CanonicalLogStore(std::map<std::string, std::string>* files) {
 }
 
 // The user database as the table compares it.
+// The user stars and deep-sky objects: a look-up of a name (the list
+// import's user stars) makes their store, empty, when it is missing; a
+// look-up whose making failed finds no object there either. So an empty
+// store and its indexes count as no store.
+void DropEmptySupplementalStores(std::map<std::string, std::string>* files) {
+    for (const FixedStoreLayout* layout : {&kSupplementalStarLayout, &kSupplementalDeepSkyLayout}) {
+        const auto store = files->find(layout->dataPath);
+        if (store == files->end()) continue;
+        const std::string& bytes = store->second;
+        const bool empty = bytes.size() >= layout->countSize &&
+                           (layout->countSize == 2 ? GetU16(bytes, 0) == 0 : GetU32(bytes, 0) == 0);
+        if (!empty) continue;
+        for (const char* path : {layout->dataPath, layout->nameIndexPath, layout->idIndexPath, layout->numberIndexPath})
+            if (path) files->erase(path);
+    }
+}
+
+// An empty folder is one that a reader makes when it is missing (the
+// horizon profiles' for one): it counts as no folder.
+void DropEmptyFolders(std::map<std::string, std::string>* files) {
+    for (auto it = files->begin(); it != files->end();) {
+        const auto next = std::next(it);
+        const bool empty = next == files->end() || next->first.rfind(it->first + "/", 0) != 0;
+        it = it->second == "<folder>" && empty ? files->erase(it) : next;
+    }
+}
+
+
 std::map<std::string, std::string> Compared() {
     std::map<std::string, std::string> files = UserFiles();
+    DropEmptySupplementalStores(&files);
+    DropEmptyFolders(&files);
     for (auto& [name, bytes] : files) {
         if (name == "user/loc.bin") bytes = SortedRecords(bytes, 2, 135);
         if (name == "user/instr.bin") bytes = InstrumentsByName(bytes);

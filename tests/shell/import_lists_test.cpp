@@ -21,6 +21,7 @@
 
 #include "astro/photometry.h"
 #include "controls/table.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/common.h"
 #include "finder/parse_designation.h"
@@ -31,6 +32,7 @@
 #include "resources/shell_dialogs.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/demo_catalogs.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -593,20 +595,29 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
             ImportCounters counters;
             const int outcome = Run({1, 1}, &counters);
             StoreFaultReset();
+            StoreRecover();
             EXPECT_EQ(Earlier(), earlier);
-            // A failed object write ends the import; the list keeps the
-            // objects written before it, counted by its slot.
+            // A failed object write ends the import, and the list it was
+            // written to is not there at all (nor is "New B").
             const std::string log = Log();
             const std::string failed = "Observing List: Error adding object to database for New A -> ";
-            const std::size_t at = log.find(failed);
-            if (mode == kStoreFaultSingle && at != std::string::npos) {
+            if (mode == kStoreFaultSingle && log.find(failed) != std::string::npos) {
                 ++objectWriteFailures;
                 EXPECT_EQ(outcome, kImportIncomplete);
-                const int j = log[at + failed.size()] - '0';
-                const std::string index = ReadFileBytes(kIndexFileName);
-                ASSERT_EQ(GetU16(index, 0), 2) << "New B is never made";
-                EXPECT_EQ(GetU16(index, 2 + 58 + 48), j);
+                EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 0), 1);
             }
+            // After a crash the whole run is rolled back. Either way the next
+            // run imports what is missing, whole.
+            if (outcome == kImportCompleted) continue;
+            if (mode == kStoreFaultCrash) {
+                EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 0), 1);
+            }
+            ImportCounters again;
+            ASSERT_EQ(Run({1, 1}, &again), kImportCompleted);
+            const std::string index = ReadFileBytes(kIndexFileName);
+            ASSERT_EQ(GetU16(index, 0), 3);
+            EXPECT_EQ(GetU16(index, 2 + 58 + 48) + GetU16(index, 2 + 2 * 58 + 48), 6);
+            EXPECT_EQ(LeftoversInWorkFolder(), "");
         }
     }
     EXPECT_EQ(objectWriteFailures, 5);  // one for each object of "New A"

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "stores/images.h"
@@ -28,6 +29,7 @@
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/package_writer.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/list_state.h"
 #include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
@@ -207,7 +209,8 @@ TEST_F(ListPackageTest, ImportOverAnExistingListAndItsDiscard) {
     EXPECT_EQ(ListStoreState(), before);
     EXPECT_EQ(ReadFileBytes(ListFileName(1)), ListFileBytes({ListObject(90), ListObject(91), ListObject(92),
                                                              ListObject(93), ListObject(94), ListObject(95)}));
-    EXPECT_FALSE(fs::exists(kListImportSafetyCopy));
+    EXPECT_FALSE(fs::exists("tmp"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 
     // Kept: the slot, the package's stamp and description, records from 0.
     EXPECT_EQ(ImportAll("spring.pkg", 50), (std::vector<int>{1, 0, 1}));
@@ -220,16 +223,8 @@ TEST_F(ListPackageTest, ImportOverAnExistingListAndItsDiscard) {
     std::string description;
     ReadListDescription(1, &description);
     EXPECT_EQ(description, "spring galaxies");
-    EXPECT_FALSE(fs::exists(kListImportSafetyCopy));
-}
-
-TEST_F(ListPackageTest, AnOlderSavedListIsNeverOverwritten) {
-    WriteSpring();
-    fs::create_directories("tmp/listimport");
-    ASSERT_TRUE(WriteFileBytes("tmp/listimport/list", "the only copy"));
-    ASSERT_TRUE(WriteFileBytes("spring.pkg", ListPackageBytes(SpringPackage())));
-    EXPECT_EQ(ImportAll("spring.pkg", 100), (std::vector<int>{0, 1}));
-    EXPECT_EQ(ReadFileBytes("tmp/listimport.1/list"), "the only copy");
+    EXPECT_FALSE(fs::exists("tmp"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 TEST_F(ListPackageTest, StepsOfTenPercent) {
@@ -375,26 +370,16 @@ std::vector<StoreOpCase> ImportFaultCases(const std::string& pkg, const std::str
         NoteIndexLists notes;
         LoadNoteIndexes(&notes);
     };
-    // What a reported failure must leave: the lists as before (the saved
-    // copy gone), or, after a crash, the old list still kept whole under
-    // "tmp/listimport".
-    auto state = []() {
-        return ListStoreState() + "|" + WholeFileState("tmp/listimport/list") + WholeFileState("tmp/listimport.1");
+    // Every file of the user database and of "tmp": an import is one
+    // change, so a failure leaves them all as they were.
+    auto state = []() { return StateBelow({"user", "tmp"}); };
+    std::vector<StoreOpCase> cases = {
+        {"import over a new list", fresh, ImportRun(pkg, 0), state},
+        {"import over an existing list", ExistingLists, ImportRun(pkg, 0), state},
+        {"import of every part over an existing list", existingWithDatabase, ImportRun(partsPkg, 0), state},
     };
-    auto savedWhole = [](int mode, const std::string&, const std::string&, const std::string& now) {
-        return mode == kStoreFaultCrash && now.find("<missing><missing>") == std::string::npos;
-    };
-    // After a crash a new list may stay behind, with the other list as it was.
-    auto othersKept = [](int mode, const std::string&, const std::string&, const std::string&) {
-        return mode == kStoreFaultCrash && ReadFileBytes(ListFileName(0)) == ListFileBytes({ListObject(1)}) &&
-               ReadFileBytes(kIndexFileName).substr(2, 58) == ListSlotBytes(ListSlotFixture{"Other", 1, {1, 1}});
-    };
-    return {
-        {"import over a new list", fresh, ImportRun(pkg, 0), state, true, othersKept},
-        {"import over an existing list", ExistingLists, ImportRun(pkg, 0), state, true, savedWhole},
-        {"import of every part over an existing list", existingWithDatabase, ImportRun(partsPkg, 0), state, true,
-         savedWhole},
-    };
+    for (StoreOpCase& c : cases) c.journaled = true;
+    return cases;
 }
 
 // The packages of the import fault table, beside the working folder (the
@@ -428,37 +413,43 @@ TEST_P(ListImportFaultTable, ImportFaultTable) { RunFaultTableRow(ImportFaultCas
 INSTANTIATE_TEST_SUITE_P(Each, ListImportFaultTable, ::testing::ValuesIn(FaultTableRows(ImportFaultCases("", ""))),
                          FaultTableRowName);
 
-// Empties the working folder but for nothing (the package lies above it).
-void ClearDiscardFolder() {
-    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-    fs::create_directory("user");
-}
+// A discard under every fault of every mode: after the next start's
+// recovery the lists are as before, with nothing left over.
+class ListDiscardFaults : public ListPackageTest, public ::testing::WithParamInterface<int> {};
 
-// A discard under every fault: the old list is back whole, or (when the
-// put-back failed) still kept whole under "tmp/listimport".
-TEST_F(ListPackageTest, ADiscardUnderEveryFaultKeepsTheOldList) {
+TEST_P(ListDiscardFaults, TheOldListIsBackWhole) {
     // Beside the working folder, named after it.
     const fs::path here = fs::current_path();
     const std::string pkg = (here.parent_path() / (here.filename().string() + ".pkg")).string();
     ASSERT_TRUE(WriteFileBytes(pkg, ListPackageBytes(SpringPackage())));
     const auto run = ImportRun(pkg, 1);
-    for (long k = 1;; ++k) {
-        ClearDiscardFolder();
+    auto fresh = [] {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        fs::create_directory("user");
+        StoreChangeForgetFolder();
         ExistingLists();
-        const std::string before = ListStoreState();
+    };
+    fresh();
+    const std::string before = StateBelow({"user", "tmp"});
+    for (long k = 1;; ++k) {
+        fresh();
         StoreFaultReset();
-        StoreFaultArm(k, kStoreFaultSingle, 0);
-        const int result = run();
+        StoreFaultArm(k, GetParam(), 0);
+        run();
         const bool fired = StoreFaultFired();
         StoreFaultReset();
-        const std::string now = ListStoreState();
-        if (result == 1 || now != before) {
-            EXPECT_EQ(ReadFileBytes("tmp/listimport/list"), ListFileBytes({ListObject(90), ListObject(91)})) << k;
-        }
-        if (!fired) break;
+        StoreRecover();
+        EXPECT_EQ(StateBelow({"user", "tmp"}), before) << k;
+        EXPECT_EQ(LeftoversInWorkFolder(), "") << k;
+        if (!fired || HasFailure()) break;
     }
     fs::remove(pkg);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ListDiscardFaults,
+                         ::testing::Values(kStoreFaultSingle, kStoreFaultCrash, kStoreFaultPowerLoss,
+                                           kStoreFaultWritesFail),
+                         FaultModeParamName);
 
 // ---- Parts ----
 
@@ -744,31 +735,31 @@ TEST_F(ListBackupTest, BackupRestoreAndTheirRefusals) {
     EXPECT_FALSE(fs::exists("tmp"));
 
     // A restore brings back the backed-up files and removes the later one;
-    // an older "tmp/lists" is kept aside.
+    // a "tmp/lists" that was there is no part of it, and only DeleteListTemp
+    // removes it.
     fs::create_directories("tmp/lists");
-    ASSERT_TRUE(WriteFileBytes("tmp/lists/obs.idx", "left by a failed rollback"));
+    ASSERT_TRUE(WriteFileBytes("tmp/lists/obs.idx", "someone's copy"));
     EXPECT_EQ(RestoreLists("backups", "one"), 1);
     EXPECT_EQ(Folder("user/lists"), lists);
-    EXPECT_FALSE(fs::exists("tmp/lists"));
-    EXPECT_EQ(ReadFileBytes("tmp/lists.1/obs.idx"), "left by a failed rollback");
+    EXPECT_EQ(ReadFileBytes("tmp/lists/obs.idx"), "someone's copy");
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
     DeleteListTemp();
-    EXPECT_TRUE(fs::exists("tmp/lists.1"));
+    EXPECT_FALSE(fs::exists("tmp/lists"));
+    EXPECT_TRUE(fs::exists("tmp"));
 }
 
-TEST_F(ListBackupTest, FaultTable) {
-    static std::map<std::string, std::string> liveBefore;
+// The backup and the restore under every fault. A failed backup leaves no
+// part of it (after a crash a "lists.partial" may stay, which the next
+// backup removes first); a restore is one change: after the next start's
+// recovery the lists are the old ones or the backup's, whole.
+std::vector<StoreOpCase> BackupCases() {
     auto backedUp = []() {
         WriteLists();
         ASSERT_EQ(BackupLists("backups", "one"), 1);
         ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Only", 1, {5, 5}}}));
         ASSERT_TRUE(WriteListFile(0, {ListObject(9)}));
         ASSERT_TRUE(WriteDescription(2, "a later list's description"));
-        liveBefore.clear();
-        for (const auto& entry : fs::directory_iterator("user/lists"))
-            liveBefore[entry.path().filename().string()] = ReadFileBytes(entry.path());
     };
-    // A failed backup leaves no part of it (after a crash a "lists.partial"
-    // may stay, which the next backup removes first).
     auto backupState = []() {
         return Folder("backups/noctivue backup one/lists") +
                (fs::exists("backups/noctivue backup one/lists.partial") ? "partial" : "");
@@ -776,27 +767,18 @@ TEST_F(ListBackupTest, FaultTable) {
     auto partialAfterCrash = [](int mode, const std::string& before, const std::string&, const std::string& now) {
         return mode == kStoreFaultCrash && now == before + "partial";
     };
-    auto restoreState = []() { return Folder("user/lists"); };
-    // After a crash every list file is the old or the backup's (a temporary
-    // file of a replacement may be left beside them), and the saved copy stays.
-    auto eachOldOrNew = [](int mode, const std::string&, const std::string&, const std::string&) {
-        if (mode != kStoreFaultCrash || !fs::exists("tmp/lists")) return false;
-        for (const auto& entry : fs::directory_iterator("user/lists")) {
-            const std::string name = entry.path().filename().string();
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
-            const std::string now = ReadFileBytes(entry.path());
-            const fs::path backup = fs::path("backups/noctivue backup one/lists") / name;
-            const bool isNew = fs::exists(backup) && ReadFileBytes(backup) == now;
-            const bool isOld = liveBefore.count(name) && liveBefore[name] == now;
-            if (!isNew && !isOld) return false;
-        }
-        return true;
+    StoreOpCase restore{"restore", backedUp, []() { return RestoreLists("backups", "one"); },
+                        []() { return StateBelow({"user", "tmp"}); }};
+    restore.journaled = true;
+    return {
+        {"backup", WriteLists, []() { return BackupLists("backups", "one"); }, backupState, true, partialAfterCrash},
+        restore,
     };
-    RunFaultTable({
-        {"backup", WriteLists, []() { return BackupLists("backups", "one"); }, backupState, true,
-         partialAfterCrash},
-        {"restore", backedUp, []() { return RestoreLists("backups", "one"); }, restoreState, true, eachOldOrNew},
-    });
 }
+
+class ListBackupFaults : public ListBackupTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(ListBackupFaults, OldOrNew) { RunFaultTableRow(BackupCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, ListBackupFaults, ::testing::ValuesIn(FaultTableRows(BackupCases())),
+                         FaultTableRowName);
 
 }  // namespace

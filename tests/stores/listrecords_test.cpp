@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "stores/lists.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/list_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -266,20 +268,22 @@ TEST_F(ListRecordsTest, CopyStopsAtAFullDestination) {
     ASSERT_TRUE(WriteListFile(1, {}));
     OpenedList source(0);
     ASSERT_NE(source.file, nullptr);
-    // Two selected records: the first is appended as record 32766, the second
-    // is refused; the destination's count stays, so the first is not counted.
+    // Two selected records: the first would be record 32766, the second is
+    // refused; the destination takes neither, its file as it was.
     EXPECT_EQ(CopySelectedToList(source.file, &source.count, 1), 0);
     EXPECT_EQ(CountOf(1), 32766);
-    EXPECT_EQ(fs::file_size(ListFileName(1)), 44u + 224u * 32767u);
+    EXPECT_EQ(fs::file_size(ListFileName(1)), 44u);
     EXPECT_EQ(MoveSelectedToList(source.file, &source.count, 1), 0);
     EXPECT_EQ(source.count, 4);
     EXPECT_EQ(Records(0), RecordsOf(SourceRecords()));
 }
 
-// Every record operation that writes, failing at each write (and crashing
-// there): done, or failed with the lists as they were. The selection passes
-// may stop part-way; the in-place deletes and moves may do so after a crash.
-TEST_F(ListRecordsTest, FailuresLeaveTheListsAsTheyWere) {
+// Every record operation that writes, failing at each write. The selection
+// passes (one file, record by record) may stop part-way, also after a
+// crash; the deletes, copies and moves are changes: in all five modes,
+// after the next start's recovery, every file is old or new and the
+// caller's count with it.
+std::vector<StoreOpCase> RecordCases() {
     // The count of the operated list (slot 0) that its caller keeps.
     auto callerCount = std::make_shared<long>(4);
     auto setup = [callerCount] {
@@ -287,7 +291,10 @@ TEST_F(ListRecordsTest, FailuresLeaveTheListsAsTheyWere) {
         WriteLists();
         *callerCount = 4;
     };
-    auto state = [callerCount] { return ListStoreState(0, *callerCount); };
+    std::function<std::string()> state = [callerCount] { return ListStoreState(0, *callerCount); };
+    std::function<std::string()> wholeState = [callerCount] {
+        return StateBelow({"user"}) + "|" + std::to_string(*callerCount);
+    };
     using Op = int (*)(FILE*, int16_t*);
     auto onList = [callerCount](Op op) {
         return [callerCount, op] {
@@ -301,31 +308,36 @@ TEST_F(ListRecordsTest, FailuresLeaveTheListsAsTheyWere) {
     struct Row {
         const char* name;
         Op op;
-        long recordsAfter;  // counted by the caller after the operation
-        bool partwayAlways;  // a selection pass
-        bool partwayAfterCrash;
+        bool change;  // else a selection pass
     };
     const Row rows[] = {
-        {"toggle", [](FILE* f, int16_t*) { return ToggleRecordSelected(f, 1); }, 4, false, false},
-        {"select", [](FILE* f, int16_t*) { return SetRecordSelected(f, 3, 1); }, 4, false, false},
-        {"logged bit", [](FILE* f, int16_t*) { return SetRecordLoggedBit(f, 0, 1); }, 4, false, false},
-        {"select all", [](FILE* f, int16_t* n) { return SetAllRecordsSelected(f, *n, 1); }, 4, true, false},
-        {"clear the visible", [](FILE* f, int16_t* n) { return SetVisibleRecordsSelected(f, *n, 0); }, 4, true, false},
-        {"delete a record", [](FILE* f, int16_t* n) { return DeleteListRecord(f, 1, n); }, 3, false, true},
-        {"delete the selected", [](FILE* f, int16_t* n) { return DeleteSelectedRecords(f, n); }, 2, false, true},
-        {"copy a record", [](FILE* f, int16_t* n) { return CopyRecordToList(f, 2, n, 1); }, 4, false, false},
-        {"move a record", [](FILE* f, int16_t* n) { return MoveRecordToList(f, 0, n, 1); }, 3, false, true},
-        {"copy the selected", [](FILE* f, int16_t* n) { return CopySelectedToList(f, n, 2); }, 4, false, false},
-        {"move the selected", [](FILE* f, int16_t* n) { return MoveSelectedToList(f, n, 1); }, 2, false, true},
+        {"toggle", [](FILE* f, int16_t*) { return ToggleRecordSelected(f, 1); }, false},
+        {"select", [](FILE* f, int16_t*) { return SetRecordSelected(f, 3, 1); }, false},
+        {"logged bit", [](FILE* f, int16_t*) { return SetRecordLoggedBit(f, 0, 1); }, false},
+        {"select all", [](FILE* f, int16_t* n) { return SetAllRecordsSelected(f, *n, 1); }, false},
+        {"clear the visible", [](FILE* f, int16_t* n) { return SetVisibleRecordsSelected(f, *n, 0); }, false},
+        {"delete a record", [](FILE* f, int16_t* n) { return DeleteListRecord(f, 1, n); }, true},
+        {"delete the selected", [](FILE* f, int16_t* n) { return DeleteSelectedRecords(f, n); }, true},
+        {"copy a record", [](FILE* f, int16_t* n) { return CopyRecordToList(f, 2, n, 1); }, true},
+        {"move a record", [](FILE* f, int16_t* n) { return MoveRecordToList(f, 0, n, 1); }, true},
+        {"copy the selected", [](FILE* f, int16_t* n) { return CopySelectedToList(f, n, 2); }, true},
+        {"move the selected", [](FILE* f, int16_t* n) { return MoveSelectedToList(f, n, 1); }, true},
     };
     std::vector<StoreOpCase> cases;
     for (const Row& row : rows) {
-        StoreOpCase c{row.name, setup, onList(row.op), state, true};
-        if (row.partwayAlways || row.partwayAfterCrash)
-            c.inBetween = StoppedPartway(4, row.recordsAfter, row.partwayAfterCrash);
+        StoreOpCase c{row.name, setup, onList(row.op), row.change ? wholeState : state, true};
+        if (row.change) c.journaled = true;
+        // A pass over four records that stopped part-way.
+        else if (std::string(row.name) == "select all" || std::string(row.name) == "clear the visible")
+            c.inBetween = StoppedPartway(4, 4, false);
         cases.push_back(std::move(c));
     }
-    RunFaultTable(cases);
+    return cases;
 }
+
+class ListRecordFaults : public ListRecordsTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(ListRecordFaults, OldOrNew) { RunFaultTableRow(RecordCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, ListRecordFaults, ::testing::ValuesIn(FaultTableRows(RecordCases())),
+                         FaultTableRowName);
 
 }  // namespace

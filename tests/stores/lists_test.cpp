@@ -12,6 +12,7 @@
 #include "stores/listrecords.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/list_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -450,9 +451,12 @@ TEST_F(ListStoreTest, StoreWritesTheFilesTheFormatDescribes) {
     EXPECT_FALSE(fs::exists("user/lists.tmp"));
 }
 
-// Every change of the store, failing at each of its writes (and, where
-// crash-safe, crashing there): either done, or failed with the store as it was.
-TEST_F(ListStoreTest, FailuresLeaveTheStoreAsItWas) {
+// Every change of the store, failing at each of its writes (and crashing
+// there): either done, or failed with the store as it was. The creations,
+// deletes and resets, which change several files, are changes: in all five
+// modes, after the next start's recovery, every file of the store is old or
+// new.
+std::vector<StoreOpCase> StoreCases() {
     auto three = [] {
         fs::create_directory("user");
         WriteThreeSlots();
@@ -464,6 +468,7 @@ TEST_F(ListStoreTest, FailuresLeaveTheStoreAsItWas) {
         fs::remove(DescriptionFileName(1));
     };
     auto state = [] { return ListStoreState(); };
+    auto wholeState = [] { return StateBelow({"user"}); };
     auto withList = [](int16_t slot, auto op) {
         return [slot, op] {
             uint16_t count = 0;
@@ -485,12 +490,12 @@ TEST_F(ListStoreTest, FailuresLeaveTheStoreAsItWas) {
              return index ? 1 : 0;
          },
          state, true},
-        {"reset", three, [] { return ResetListIndex(0); }, state, true},
-        {"reset keeping files", three, [] { return ResetListIndex(1); }, state, true},
-        {"create on a reused slot", three, [stamp] { return CreateList("New", stamp) == 1 ? 1 : 0; }, state, true},
-        {"create on a new slot", full, [stamp] { return CreateList("New", stamp) == 3 ? 1 : 0; }, state, true},
-        {"delete the middle list", full, [] { return DeleteList(1); }, state, true},
-        {"delete the last list", three, [] { return DeleteList(2); }, state, true},
+        {"reset", three, [] { return ResetListIndex(0); }, wholeState},
+        {"reset keeping files", three, [] { return ResetListIndex(1); }, wholeState},
+        {"create on a reused slot", three, [stamp] { return CreateList("New", stamp) == 1 ? 1 : 0; }, wholeState},
+        {"create on a new slot", full, [stamp] { return CreateList("New", stamp) == 3 ? 1 : 0; }, wholeState},
+        {"delete the middle list", full, [] { return DeleteList(1); }, wholeState},
+        {"delete the last list", three, [] { return DeleteList(2); }, wholeState},
         {"stamp", three, [stamp] { return SetListStamp(2, stamp); }, state, true},
         {"rename", three, [] { return RenameList(0, "Renamed"); }, state, true},
         {"close with a new count", three, withList(0, [](FILE*, uint16_t* count) {
@@ -506,13 +511,14 @@ TEST_F(ListStoreTest, FailuresLeaveTheStoreAsItWas) {
         {"write a description", three, [] { return WriteListDescription(2, "changed"); }, state, true},
         {"write a first description", full, [] { return WriteListDescription(1, "new"); }, state, true},
     };
-    // A delete whose file delete fails reports 0 with the slot already free.
     for (StoreOpCase& c : cases)
-        if (c.name.rfind("delete", 0) == 0)
-            c.inBetween = [](int, const std::string&, const std::string& after, const std::string& now) {
-                return now == after;
-            };
-    RunFaultTable(cases);
+        if (!c.crashSafe) c.journaled = true;
+    return cases;
 }
+
+class ListStoreFaults : public ListStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(ListStoreFaults, OldOrNew) { RunFaultTableRow(StoreCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, ListStoreFaults, ::testing::ValuesIn(FaultTableRows(StoreCases())),
+                         FaultTableRowName);
 
 }  // namespace
