@@ -92,27 +92,30 @@ TabRun RunLogs() {
         run.box = ScanErrorText();
         return run;
     }
-    for (const std::string& name : names.observers) {
+    // One creation: false (the error box) when a store failed under it.
+    auto created = [&run](const std::string& name, const std::function<void()>& create) {
         MarkStoreFailures();
         const long failed = StoreFailedCalls();
-        ObserverRecord observer;
-        std::memset(&observer, 0, sizeof observer);
-        InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
-        if (AddObserverToStore(&observer)) MapObserverName(&observer, name.c_str(), 0);
-        if (ReportResolveFailure(nullptr, name, failed)) {
-            run.box = ScanErrorText();
-            return run;
-        }
+        create();
+        if (!ReportResolveFailure(nullptr, name, failed)) return true;
+        run.box = ScanErrorText();
+        return false;
+    };
+    for (const std::string& name : names.observers) {
+        const bool done = created(name, [&name] {
+            ObserverRecord observer;
+            std::memset(&observer, 0, sizeof observer);
+            InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
+            if (AddObserverToStore(&observer)) MapObserverName(&observer, name.c_str(), 0);
+        });
+        if (!done) return run;
     }
     for (const std::string& name : names.instruments) {
-        MarkStoreFailures();
-        const long failed = StoreFailedCalls();
-        InstrumentRecord binoculars;
-        if (CreateDefaultBinoculars(&binoculars, name.c_str())) MapInstrumentName(&binoculars, name.c_str());
-        if (ReportResolveFailure(nullptr, name, failed)) {
-            run.box = ScanErrorText();
-            return run;
-        }
+        const bool done = created(name, [&name] {
+            InstrumentRecord binoculars;
+            if (CreateDefaultBinoculars(&binoculars, name.c_str())) MapInstrumentName(&binoculars, name.c_str());
+        });
+        if (!done) return run;
     }
     EXPECT_EQ(MappedObserverCount(), names.observers.size());
     EXPECT_EQ(MappedInstrumentCount(), names.instruments.size());
