@@ -199,13 +199,7 @@ void ResolveRemembered(HWND dialog, bool link) {
         if (link) LinkInstrument(dialog, row, name);
         else CreateInstrument(dialog, row, name);
     }
-    // A store that failed under the action (the new entry, what its dialog
-    // changed, its chart views) stops it as the Part says, but not silently.
-    if (StoreFailedCalls() != failed) {
-        WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
-        LogStoreFailure("Log");
-        MessageBoxA(dialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
-    }
+    ReportResolveFailure(dialog, name, failed);
 }
 
 // One entry of the scan; 0 stops it.
@@ -345,6 +339,16 @@ int AddObserverToStore(const ObserverRecord* observer) {
     UniqueStoreFile store(OpenObserverStore(&count));
     if (!store) return 0;
     return AppendObserver(store.get(), observer);
+}
+
+int ReportResolveFailure(HWND logDialog, const std::string& name, long mark) {
+    // A store that failed under the action (the new entry, what its dialog
+    // changed, its chart views) stops it as the Part says, but not silently.
+    if (StoreFailedCalls() == mark) return 0;
+    WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
+    LogStoreFailure("Log");
+    if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+    return 1;
 }
 
 // ---- The scan ----

@@ -85,6 +85,12 @@ struct V1LogScanNames {
 // classes were scanned, 0 when an error stopped the scan (its line is in the
 // import log; names holds what was found up to there).
 int ScanV1LogsCore(V1LogScanNames* names);
+// After "Create New Entry" or "Link to Existing Entry" for the name: when a
+// write-side call of the stores failed since mark (StoreFailedCalls before
+// the action), writes "Log: error storing the entry for <name>\n" and the
+// cause to the log and, with a dialog, shows the error box over it. 1 when
+// a store failed.
+int ReportResolveFailure(HWND logDialog, const std::string& name, long mark);
 // The text of the box after a scan that stopped on an error: the imports'
 // error line ("An error occurred during import. See the ferrimo.log file for
 // details.", without the pointer while the log cannot be written).

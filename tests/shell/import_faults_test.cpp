@@ -6,7 +6,9 @@
 // start-up's recovery) must import what is missing, so that the user
 // database equals that of a clean import. A run whose box has no error line
 // must have lost nothing. The differences a repeated run may leave are
-// named where the database is compared.
+// named where the database is compared. The Logs tab runs its scan, the
+// stores' side of "Create New Entry" for each name it lists (their dialogs
+// are not run) and its import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,31 +79,50 @@ TabRun RunInstruments() { return RunListTab(ImportV1InstrumentsCore, std::vector
 // Position 1 of the lists is a deleted list.
 TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, FormatListImportResult); }
 
-// The Logs tab: its scan when it opens, then (when the scan was whole and
-// left no name to resolve) its import.
+// The Logs tab, opened afresh: its scan; "Create New Entry" for every name
+// it lists, as the demo does (the observer, the instrument as binoculars),
+// with the stores' writes of the creations but without their dialogs; then
+// its import. A store that fails under a creation stops there with the
+// error box, the row left for the next run, as the tab does.
 TabRun RunLogs() {
     TabRun run;
+    FreeLogNameMaps();
     V1LogScanNames names;
     if (!ScanV1LogsCore(&names)) {
         run.box = ScanErrorText();
         return run;
     }
-    EXPECT_TRUE(names.observers.empty() && names.instruments.empty());
+    // One creation: false (the error box) when a store failed under it.
+    auto created = [&run](const std::string& name, const std::function<void()>& create) {
+        MarkStoreFailures();
+        const long failed = StoreFailedCalls();
+        create();
+        if (!ReportResolveFailure(nullptr, name, failed)) return true;
+        run.box = ScanErrorText();
+        return false;
+    };
+    for (const std::string& name : names.observers) {
+        const bool done = created(name, [&name] {
+            ObserverRecord observer;
+            std::memset(&observer, 0, sizeof observer);
+            InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
+            if (AddObserverToStore(&observer)) MapObserverName(&observer, name.c_str(), 0);
+        });
+        if (!done) return run;
+    }
+    for (const std::string& name : names.instruments) {
+        const bool done = created(name, [&name] {
+            InstrumentRecord binoculars;
+            if (CreateDefaultBinoculars(&binoculars, name.c_str())) MapInstrumentName(&binoculars, name.c_str());
+        });
+        if (!done) return run;
+    }
+    EXPECT_EQ(MappedObserverCount(), names.observers.size());
+    EXPECT_EQ(MappedInstrumentCount(), names.instruments.size());
     ImportCounters counters;
     run.outcome = ImportV1LogsCore(&counters);
     run.box = FormatLogImportResult(run.outcome, counters);
     return run;
-}
-
-// The demo's observer and its binoculars, as "Create New Entry" leaves them
-// (their creation is not part of this table).
-void SeedLogNames() {
-    ObserverRecord observer;
-    std::memset(&observer, 0, sizeof observer);
-    InitObserver(&observer, "Ann Observer", 40, 0.0, 0.5);
-    ASSERT_EQ(AddObserverToStore(&observer), 1);
-    InstrumentRecord binoculars;
-    ASSERT_EQ(CreateDefaultBinoculars(&binoculars, "Zoom Binoculars 15x70"), 1);
 }
 
 struct TabRow {
@@ -126,7 +147,6 @@ const std::vector<TabRow>& Rows() {
              RunLocations();
              RunInstruments();
              RunLists();
-             SeedLogNames();
          },
          RunLogs},
     };
