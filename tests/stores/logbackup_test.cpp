@@ -237,14 +237,14 @@ std::string RestoreState() {
 
 // The restore under every fault, one change: after the next start's
 // recovery the live log is the old one or the backup's, whole, and the
-// backup is never touched. A live log with an entry, its class files, a
-// night note and a registry; a backup of one entry (of another class), two
-// notes and a registry.
+// backup is never touched. A live log with its class files, a night note and
+// a registry (the removal of an entry's files is a removal like theirs); a
+// backup of one entry, two notes and a registry.
 std::vector<StoreOpCase> RestoreCases() {
     StoreOpCase c;
     c.name = "restore";
     c.setup = CachedLogSetup([] {
-        AddLogFixture(GalaxyEntry(224, kNight15));
+        EnsureLogClassFiles();
         WriteFacetNote("user/log/night/20010316.bin", "Windy");
         WriteFileBytes("user/log/registry.bin", "live registry");
         LogEntryFixture star;
