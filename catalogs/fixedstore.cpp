@@ -111,9 +111,12 @@ bool AnyIndexPresent(const FixedStoreLayout& layout) {
     return false;
 }
 
-// Names the data file and the index files to the open change before the
-// first of them is touched, so that the journal's first write holds them all.
-void KeepStoreFiles(const FixedStoreLayout& layout) {
+// Names the data file and the index files to an outermost change before the
+// first of them is touched, so that the journal's first write holds them all
+// and is synced once. Inside a batch or another change nothing is synced
+// before the end, and each level keeps a file when it first touches it.
+void KeepStoreFiles(const FixedStoreLayout& layout, bool outermost) {
+    if (!outermost) return;
     for (const char* path : {layout.dataPath, layout.nameIndexPath, layout.idIndexPath, layout.numberIndexPath}) {
         if (path) StoreChangeKeep(path);
     }
@@ -244,9 +247,10 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
         // not open (locked, read-only) keeps the user's records.
         if (FileExists(layout.dataPath)) return nullptr;
         // The stale indexes go and the empty data file comes as one change.
+        const bool outermost = !StoreChangeOpen();
         StoreChange change;
         if (!change.Begun()) return nullptr;
-        KeepStoreFiles(layout);
+        KeepStoreFiles(layout, outermost);
         if (!FixedStoreDeleteIndexes(layout)) return nullptr;
         const std::vector<unsigned char> head = HeadBytes(layout, 0, 0);
         if (StoreCreateIfMissing(layout.dataPath, head.data(), head.size(), &store) != 1) return nullptr;
@@ -266,9 +270,10 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
 }
 
 int FixedStoreCreate(const FixedStoreLayout& layout) {
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
     const std::vector<unsigned char> head = HeadBytes(layout, 0, 0);
     if (!StoreReplaceWith(layout.dataPath, head.data(), head.size())) return 0;
@@ -306,9 +311,10 @@ int FixedStoreWriteRecord(const FixedStoreLayout& layout, FILE* store, const voi
     // outlive the change. With an index there, the deletions and the record
     // are one change; without, the overwrite undoes itself.
     if (!AnyIndexPresent(layout)) return OverwriteRecord(layout, store, record, index);
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout) || !OverwriteRecord(layout, store, record, index)) return 0;
     return change.Commit();
 }
@@ -316,9 +322,10 @@ int FixedStoreWriteRecord(const FixedStoreLayout& layout, FILE* store, const voi
 int FixedStoreAppend(const FixedStoreLayout& layout, FILE* store, void* record) {
     if (!store || !record) return 0;
     if (!AnyIndexPresent(layout)) return AppendRecord(layout, store, record, nullptr);
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     // The caller's record takes its identifier only once the change holds.
     std::vector<unsigned char> added(layout.recordSize);
     std::memcpy(added.data(), record, layout.recordSize);
@@ -383,9 +390,10 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
     // not part of the result when it only deleted the index (the next use
     // builds it again); when the disk failed under it, the whole change goes
     // back, so that every file is as before.
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     const long mark = StoreFailedCalls();
     if (found >= 0) {
         std::vector<unsigned char> replaced = given;
@@ -425,9 +433,10 @@ int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index)
     // The later records must all be there to move down.
     if (!HoldsCountedRecords(layout, store, count)) return 0;
     // The indexes, the record and the object's attachments are one change.
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
     std::vector<unsigned char> removed(layout.recordSize);
     if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(index)), removed.data(), removed.size()))
@@ -473,9 +482,10 @@ int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id)
     });
     if (first < 0 || (!ended && read != count)) return 0;
     // The indexes, the records and the object's attachments are one change.
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
 
     // The records after the run, moved down over it in one write; then the
@@ -512,9 +522,10 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
     if (flagCount != count || !HoldsCountedRecords(layout, store.get(), count)) return 0;
     // The indexes, the new data file and the attachments of the objects that
     // are gone are one change.
+    const bool outermost = !StoreChangeOpen();
     StoreChange change;
     if (!change.Begun()) return 0;
-    KeepStoreFiles(layout);
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
 
     struct Removed {

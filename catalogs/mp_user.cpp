@@ -566,10 +566,15 @@ int SortSupplementalMinorPlanetStore(FILE* store, uint32_t /*count: the head's i
         std::memcpy(image.data() + 4, &last, 4);
 
         // The indexes and the sorted records are one change.
+        // An outermost change names its files first, so that its journal is
+        // synced once.
+        const bool outermost = !StoreChangeOpen();
         StoreChange change;
         if (!change.Begun()) return 0;
-        for (const char* path : {kMp.dataPath, kMp.nameIndexPath, kMp.idIndexPath, kMp.numberIndexPath})
-            StoreChangeKeep(path);
+        if (outermost) {
+            for (const char* path : {kMp.dataPath, kMp.nameIndexPath, kMp.idIndexPath, kMp.numberIndexPath})
+                StoreChangeKeep(path);
+        }
         if (!FixedStoreDeleteIndexes(kMp)) return 0;
         if (!StoreWriteAt(store, 0, image.data(), image.size())) return 0;
         if (!change.Commit()) return 0;
