@@ -349,6 +349,44 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Journal: an interrupted change of 7 files was rolled back\n");
 }
 
+// A crash outside any change leaves the temporary files of replacements and
+// backup parts; the next start (or the first open of the folder) removes
+// them, and nothing else: not a store file, not a folder that merely bears
+// such a name, nothing reached through a link.
+TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
+    fs::create_directories("user/log/stars");
+    fs::create_directories("backup/notes.partial/stars");
+    fs::create_directories("user/odd.tmp");
+    // A folder outside the working folder, reached through a link.
+    const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    ASSERT_TRUE(WriteFileBytes((outside / "x.tmp").string(), "kept"));
+    const std::vector<std::string> temporaries = {"user/lists.tmp", "user/charts.bin.tmp", "user/instr.bak.tmp",
+                                                  "user/log/stars/00000001.bin.tmp", "dds.tmp",
+                                                  "user/loc.bak~copy", "user/sky.bmp~save"};
+    for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
+    ASSERT_TRUE(WriteFileBytes("backup/notes.partial/stars/1.txt", "part"));
+    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
+        ASSERT_TRUE(WriteFileBytes(kept, "kept"));
+    fs::create_directory_symlink(outside, "user/link");
+
+    // As the library of a new run: the first store file it opens.
+    StoreChangeForgetFolder();
+    UniqueStoreFile first(StoreOpen("user/charts.bin", "rb"));
+    for (const std::string& path : temporaries) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_FALSE(fs::exists("backup/notes.partial"));
+    EXPECT_TRUE(fs::is_directory("backup"));
+    EXPECT_TRUE(fs::is_directory("user/odd.tmp"));
+    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
+        EXPECT_EQ(ReadFileBytes(kept), "kept") << kept;
+    EXPECT_EQ(ReadFileBytes((outside / "x.tmp").string()), "kept");
+    fs::remove_all(outside);
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
+    // A start finds nothing more to do and says nothing.
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
+}
+
 namespace {
 
 // The journal of a change that replaced "a.bin" ("a0" by "a1") in a folder of

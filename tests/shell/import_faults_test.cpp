@@ -22,6 +22,8 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "dialogs/instcharts.h"
+#include "dialogs/instcontext.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "shell/import_instruments.h"
@@ -56,6 +58,7 @@ void WriteDemoFolders() {
     Nv2SeedOptions seed;
     seed.userInstruments = true;
     ASSERT_TRUE(WriteNv2WorkFolder(".", seed));
+    ASSERT_TRUE(WriteChartTemplates("."));
     ASSERT_TRUE(WriteDemoV1Folder("v1"));
 }
 
@@ -79,11 +82,31 @@ TabRun RunInstruments() { return RunListTab(ImportV1InstrumentsCore, std::vector
 // Position 1 of the lists is a deleted list.
 TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, FormatListImportResult); }
 
+// What the binoculars dialog does to the stores when the demo's new
+// binoculars are accepted as they are: at its opening the instrument store
+// is opened and backed up, on OK the shown record is written back over the
+// new one and the chart views are brought into step (the shipped template's
+// chart for the new binoculars). Its failures are silent, as the dialog's
+// are: the action sees them as failed write-side calls.
+void BinocularsDialogOk(InstrumentRecord* binoculars) {
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenOrCreateInstrumentStore(&count));
+    if (!store) return;
+    BackupInstrumentStore();
+    const uint32_t index = count - 1;  // the new binoculars, appended last
+    WriteInstrument(store.get(), binoculars, index);
+    ChartSourceId = -1;  // InstDefaultDlg: the shipped charts
+    auto buffer = std::make_unique<InstrumentRecord>();
+    SyncChartsWithInstruments(store.get(), buffer.get(), static_cast<int32_t>(count));
+}
+
 // The Logs tab, opened afresh: its scan; "Create New Entry" for every name
-// it lists, as the demo does (the observer, the instrument as binoculars),
-// with the stores' writes of the creations but without their dialogs; then
-// its import. A store that fails under a creation stops there with the
-// error box, the row left for the next run, as the tab does.
+// it lists, as the demo does (the observer, accepted in its dialog; the
+// instrument as binoculars, accepted with the shipped charts), each through
+// the tab's own action (one change of the stores, the error box when a
+// store fails), with the stores' writes of the dialogs but not the dialogs
+// themselves; then its import. A failed creation stops there with the error
+// box, the row left for the next run, as the tab does.
 TabRun RunLogs() {
     TabRun run;
     FreeLogNameMaps();
@@ -92,30 +115,31 @@ TabRun RunLogs() {
         run.box = ScanErrorText();
         return run;
     }
-    // One creation: false (the error box) when a store failed under it.
-    auto created = [&run](const std::string& name, const std::function<void()>& create) {
-        MarkStoreFailures();
-        const long failed = StoreFailedCalls();
-        create();
-        if (!ReportResolveFailure(nullptr, name, failed)) return true;
-        run.box = ScanErrorText();
-        return false;
-    };
     for (const std::string& name : names.observers) {
-        const bool done = created(name, [&name] {
-            ObserverRecord observer;
+        ObserverRecord observer;
+        const int resolved = RunResolveAction(nullptr, name, [&] {
             std::memset(&observer, 0, sizeof observer);
             InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
-            if (AddObserverToStore(&observer)) MapObserverName(&observer, name.c_str(), 0);
+            return AddObserverToStore(&observer);
         });
-        if (!done) return run;
+        if (!resolved) {
+            run.box = ScanErrorText();
+            return run;
+        }
+        MapObserverName(&observer, name.c_str(), 0);
     }
     for (const std::string& name : names.instruments) {
-        const bool done = created(name, [&name] {
-            InstrumentRecord binoculars;
-            if (CreateDefaultBinoculars(&binoculars, name.c_str())) MapInstrumentName(&binoculars, name.c_str());
+        auto binoculars = std::make_unique<InstrumentRecord>();
+        const int resolved = RunResolveAction(nullptr, name, [&] {
+            if (!CreateDefaultBinoculars(binoculars.get(), name.c_str())) return 0;
+            BinocularsDialogOk(binoculars.get());
+            return 1;
         });
-        if (!done) return run;
+        if (!resolved) {
+            run.box = ScanErrorText();
+            return run;
+        }
+        MapInstrumentName(binoculars.get(), name.c_str());
     }
     EXPECT_EQ(MappedObserverCount(), names.observers.size());
     EXPECT_EQ(MappedInstrumentCount(), names.instruments.size());
