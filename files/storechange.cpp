@@ -708,6 +708,8 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
         it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
 }
 
+int RollBackLeftJournal();
+
 }  // namespace
 
 // ---- Changes ----
@@ -719,8 +721,9 @@ void StoreChangeCheckFolder() {
     g_checkedFolder = cwd;
     g_journal = Journal{};
     g_removalPending = false;
-    // The first open of a working folder recovers it as a start would.
-    StoreRecover();
+    // Only the journal: the temporary files are swept at the start
+    // (StoreRecover), when none of this run can be in the making.
+    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
 void StoreChangeForgetFolder() {
@@ -731,8 +734,6 @@ void StoreChangeForgetFolder() {
 }
 
 namespace {
-
-int RollBackLeftJournal();
 
 // Before an outermost level: a journal this process left is removed (its
 // change was put back or made durable already) or applied again; one that
@@ -1217,6 +1218,18 @@ void StoreChangeBeforeDurable() {
     if (!g_removalPending) return;
     g_removalPending = false;
     Own own;
+    // The sync of the working folder also makes the name of a journal begun
+    // since (inside a batch, whose journal is not synced as it grows) durable:
+    // its bytes go first, or the disk could hold a journal that no recovery
+    // can read. When they cannot, nothing more may change.
+    if (g_journal.stream && !g_journal.synced) {
+        if (!StoreSync(g_journal.stream)) {
+            g_journal.failed = true;
+            g_removalPending = true;
+            return;
+        }
+        g_journal.synced = true;
+    }
     SyncWorkingFolder();
 }
 

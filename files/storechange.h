@@ -104,8 +104,9 @@ enum StoreRecoveryResult {
 // foreign journal (cut, wrong sizes, an unknown kind, a path outside the
 // working folder or through a link) touches nothing and is renamed to
 // "ferrimo.jnl.bad" (or ".bad2", ...); nothing else is removed then. Not
-// while a change is open (kStoreRecoveryFailed). Runs at start-up and at the
-// first open of a store file in a working folder.
+// while a change is open (kStoreRecoveryFailed). The program runs it at
+// start-up, before any store is read and while nothing of its own can be in
+// the making.
 int StoreRecover();
 // 1 for the name of a file the write layer writes only on its way to another
 // name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
@@ -173,9 +174,8 @@ bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).
 int StoreChangeBeginBatch();
 int StoreChangeEndBatch();
-// The first open of a store file in a working folder: the folder is
-// recovered first (StoreRecover: a journal left there is rolled back, the
-// temporary files a crash left are removed).
+// The first open of a store file in a working folder: a journal left there
+// is rolled back first (the temporary files wait for StoreRecover).
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();

@@ -281,6 +281,51 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
 }
 
+// What a power loss leaves. A replacement outside any change is durable when
+// it returns, its new name included. A batch begun after a committed change
+// (whose journal's removal waits for the next sync) never leaves a journal
+// that recovery cannot read, wherever the power goes at its end.
+TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
+    fs::create_directory("user");
+    ASSERT_EQ(StoreReplaceWith("user/alone.bin", "alone", 5), 1);
+    StoreFaultArm(1, kStoreFaultPowerLoss, 0);
+    EXPECT_EQ(StoreSyncFolder("."), 0);  // the power goes here
+    StoreFaultReset();
+    EXPECT_EQ(ReadFileBytes("user/alone.bin"), "alone");
+
+    auto batch = [] {
+        {
+            StoreChange before;
+            if (!StoreReplaceWith("user/first.bin", "first", 5) || !before.Commit()) return 0;
+        }
+        if (!StoreBeginBatch()) return 0;
+        bool grew;
+        {
+            UniqueStoreFile grown(StoreOpen("user/alone.bin", "r+b"));
+            grew = grown && StoreAppendWithUndo(grown.get(), " and more", 9);
+        }
+        return StoreEndBatch() && grew ? 1 : 0;
+    };
+    ASSERT_EQ(batch(), 1);
+    const long calls = StoreFaultCalls();
+    const std::string after = ReadFileBytes("user/alone.bin");
+    for (long k = 1; k <= calls; ++k) {
+        fs::remove_all("user");
+        fs::create_directory("user");
+        ASSERT_TRUE(WriteFileBytes("user/alone.bin", "alone"));
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultPowerLoss, 0);
+        batch();
+        StoreFaultReset();
+        StoreChangeForgetFolder();
+        EXPECT_NE(StoreRecover(), kStoreRecoveryRefused) << "k=" << k;
+        EXPECT_EQ(ferrimo::test::LeftoversInWorkFolder(), "") << "k=" << k;
+        const std::string now = ReadFileBytes("user/alone.bin");
+        EXPECT_TRUE(now == "alone" || now == after) << "k=" << k << ": " << now;
+        fs::remove_all("ferrimo.jnl.bad");
+    }
+}
+
 TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     // The log add's old failure: with writes failing but cuts working, an
     // undo cut a file below bytes it could not write back.
@@ -350,9 +395,9 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
 }
 
 // A crash outside any change leaves the temporary files of replacements and
-// backup parts; the next start (or the first open of the folder) removes
-// them, and nothing else: not a store file, not a folder that merely bears
-// such a name, nothing reached through a link.
+// backup parts; the next start removes them, and nothing else: not a store
+// file, not a folder that merely bears such a name, nothing reached through
+// a link. The first open of a folder leaves them (one may be in the making).
 TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
     fs::create_directories("user/log/stars");
     fs::create_directories("backup/notes.partial/stars");
@@ -370,9 +415,12 @@ TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
         ASSERT_TRUE(WriteFileBytes(kept, "kept"));
     fs::create_directory_symlink(outside, "user/link");
 
-    // As the library of a new run: the first store file it opens.
     StoreChangeForgetFolder();
-    UniqueStoreFile first(StoreOpen("user/charts.bin", "rb"));
+    UniqueStoreFile first(StoreOpen("user/charts.bin", "r+b"));
+    EXPECT_TRUE(fs::exists("user/lists.tmp"));
+    EXPECT_TRUE(fs::exists("backup/notes.partial"));
+    first.reset();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
     for (const std::string& path : temporaries) EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_FALSE(fs::exists("backup/notes.partial"));
     EXPECT_TRUE(fs::is_directory("backup"));
