@@ -373,12 +373,19 @@ bool WriteJournal(bool durable) {
         const std::string block = EncodeSteps(level.steps, g_journal.written);
         if (!g_journal.stream) {
             const std::string bytes = JournalHead() + block;
-            FILE* file = CreateJournal(bytes, durable);
-            if (!file) file = CreateJournal(bytes, durable);
+            // A batch's journal is synced before its name is given, even
+            // when its steps need not be on the disk yet: its syncs come only
+            // at the batch's end, and a power loss at that first sync must
+            // not leave the name over an empty file, which recovery would
+            // refuse as damaged. (Outside a batch the first visible change
+            // syncs the journal at once.)
+            const bool whole = durable || level.batch;
+            FILE* file = CreateJournal(bytes, whole);
+            if (!file) file = CreateJournal(bytes, whole);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
-            g_journal.synced = durable;
+            g_journal.synced = whole;
             g_journal.named = false;
         } else {
             if (!AppendJournal(block)) return fail();
@@ -1218,18 +1225,6 @@ void StoreChangeBeforeDurable() {
     if (!g_removalPending) return;
     g_removalPending = false;
     Own own;
-    // The sync of the working folder also makes the name of a journal begun
-    // since (inside a batch, whose journal is not synced as it grows) durable:
-    // its bytes go first, or the disk could hold a journal that no recovery
-    // can read. When they cannot, nothing more may change.
-    if (g_journal.stream && !g_journal.synced) {
-        if (!StoreSync(g_journal.stream)) {
-            g_journal.failed = true;
-            g_removalPending = true;
-            return;
-        }
-        g_journal.synced = true;
-    }
     SyncWorkingFolder();
 }
 
