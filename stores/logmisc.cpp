@@ -10,6 +10,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logexchange.h"
@@ -87,25 +88,28 @@ bool IsListed(const MiscIndex& index, int32_t number) {
 
 // ---- Store files ----
 
+namespace {
+
+// Opens a file of the store for update at 0; one that is missing is first
+// created holding the bytes, with the store's folders, as one change.
+FILE* OpenOrCreateMiscFile(const char* path, const void* bytes, std::size_t size) {
+    StoreChange change;
+    if (!change.Begun() || !EnsureMiscFolders()) return nullptr;
+    UniqueStoreFile file(StoreOpenOrCreate(path, bytes, size));
+    if (!file || fseeko(file.get(), 0, SEEK_SET) != 0 || !change.Commit()) return nullptr;
+    return file.release();
+}
+
+}  // namespace
+
 FILE* OpenLogMiscIndex() {
-    if (!EnsureMiscFolders()) return nullptr;
     static const unsigned char kEmpty[kLogMiscEntriesOffset] = {};
-    FILE* file = StoreOpenOrCreate(kLogMiscIndexPath, kEmpty, sizeof kEmpty);
-    if (file && fseeko(file, 0, SEEK_SET) != 0) {
-        StoreClose(file);
-        return nullptr;
-    }
-    return file;
+    return OpenOrCreateMiscFile(kLogMiscIndexPath, kEmpty, sizeof kEmpty);
 }
 
 FILE* OpenLogMiscNote(int32_t number) {
-    if (number < 0 || !EnsureMiscFolders()) return nullptr;
-    FILE* file = StoreOpenOrCreate(NotePath(number).c_str(), nullptr, 0);
-    if (file && fseeko(file, 0, SEEK_SET) != 0) {
-        StoreClose(file);
-        return nullptr;
-    }
-    return file;
+    if (number < 0) return nullptr;
+    return OpenOrCreateMiscFile(NotePath(number).c_str(), nullptr, 0);
 }
 
 int ReadLogMiscNote(FILE* file, LogMiscNoteHead* head, char** text) {
@@ -169,6 +173,10 @@ int AddLogMiscNote(const char* name, const char* text) {
     const std::string stored = StoredName(name);
     if (FindLogMiscNote(stored.c_str()) >= 0) return 2;
 
+    // The note file and the index (with the folders and an index made when
+    // missing) are one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     // The next number, from an index that is created when missing.
     uint32_t next = 0;
     {
@@ -192,7 +200,7 @@ int AddLogMiscNote(const char* name, const char* text) {
     auto at = index.entries.begin();
     while (at != index.entries.end() && CompareNoCase(at->name, entry.name) <= 0) ++at;
     index.entries.insert(at, entry);
-    return WriteMiscIndex(index, next + 1, index.entries) ? 1 : 0;
+    return WriteMiscIndex(index, next + 1, index.entries) && change.Commit() ? 1 : 0;
 }
 
 int DeleteLogMiscNote(int32_t number) {
@@ -203,13 +211,17 @@ int DeleteLogMiscNote(int32_t number) {
         if (entry.number != static_cast<uint32_t>(number)) kept.push_back(entry);
     }
     if (kept.size() == index.entries.size()) return 0;
-    if (!WriteMiscIndex(index, index.next, kept)) return 0;
+    // The entry and the note file go as one change: a note that cannot be
+    // removed keeps its entry.
+    StoreChange change;
+    if (!change.Begun() || !WriteMiscIndex(index, index.next, kept)) return 0;
     const std::string path = NotePath(number);
-    if (!StoreFileExists(path.c_str())) return 0;  // an entry without its file is dropped
-    if (StoreRemove(path.c_str())) return 1;
-    // The note stays: so does its entry.
-    StoreReplaceWith(kLogMiscIndexPath, index.bytes.data(), index.bytes.size());
-    return 0;
+    // An entry without its file is dropped (and still reported as no delete).
+    if (!StoreFileExists(path.c_str())) {
+        change.Commit();
+        return 0;
+    }
+    return StoreRemove(path.c_str()) && change.Commit() ? 1 : 0;
 }
 
 int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text) {
@@ -221,6 +233,10 @@ int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text) {
     MiscIndex index;
     if (!ReadMiscIndex(&index) || !IsListed(index, number)) return 0;
 
+    // One change, also for a rewrite in place: a crash leaves no temporary
+    // file of it.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     if (owner == number) {
         const std::string path = NotePath(number);
         std::string old;
@@ -230,14 +246,13 @@ int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text) {
         }
         head->textLength = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
         SetVersionHead(&head->version);
-        return StoreReplaceKeepingTail(path.c_str(), NoteBytes(name, text), old);
+        return StoreReplaceKeepingTail(path.c_str(), NoteBytes(name, text), old) && change.Commit() ? 1 : 0;
     }
 
-    // A new name: the note is added under it first, so that a failure keeps
-    // the old note; only then is the old one deleted.
+    // A new name: the note is added under it and the old one deleted.
     const int added = AddLogMiscNote(name.c_str(), text);
-    if (added != 1) return added;
-    return DeleteLogMiscNote(number) ? 1 : 0;
+    if (added != 1) return added == 2 && change.Commit() ? 2 : 0;
+    return DeleteLogMiscNote(number) && change.Commit() ? 1 : 0;
 }
 
 int LoadLogMiscIndex(LogMiscIndexEntry** entries, uint32_t* count) {

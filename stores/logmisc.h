@@ -72,18 +72,19 @@ int32_t FindLogMiscNote(const char* name);
 // Adds a note under name (cut to 48 characters) with text (none: empty):
 // writes its file under the next number, then the index with the entry in
 // its place and the next number raised, through a replacement. 1 added, 2 a
-// note of that name exists (nothing written), 0 failure (the index as it
-// was; a note file written for it may stay, unlisted).
+// note of that name exists (nothing written), 0 failure (every file as it
+// was: the note file, the index and the folders are one change).
 int AddLogMiscNote(const char* name, const char* text);
 // Removes the number's entry from the index (through a replacement that
 // keeps the file's length and stale tail) and deletes its note file. 1 when
-// the file was deleted; 0 when the number is not listed or on failure (the
-// index then as it was).
+// the file was deleted; 0 when the number is not listed or on failure (both
+// as they were: one change), and also when the listed note has no file (its
+// entry is then dropped).
 int DeleteLogMiscNote(int32_t number);
 // Rewrites note number with the head's name and text, or, when the name is
 // new, adds the note under it (a new number) and then deletes the old note.
 // 1 done; 2 the name belongs to another note (nothing changed); 0 failure:
-// the old note as it was, or, when only the delete failed, both notes.
+// the old note as it was (the add and the delete are one change).
 int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text);
 // Every index entry into a malloc'd array (the caller frees it; null for an
 // empty index). 1, or 0 with both outs cleared.

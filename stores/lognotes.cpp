@@ -8,6 +8,7 @@
 #include "astro/stringutil.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logexchange.h"
@@ -78,19 +79,18 @@ NoteName RecordNoteName(uint16_t flag, const char* key) {
 }
 
 // Opens the note file for update (its path in *path when given); a missing
-// one is first created empty. Null for a value without a note file.
+// one is first created empty, with the folders it needs, as one change. Null
+// for a value without a note file.
 FILE* OpenNote(const NoteName& name, std::string* path = nullptr) {
-    if (name.file.empty() || !EnsureDirectory("user/log")) return nullptr;
+    if (name.file.empty()) return nullptr;
     const std::string folder = std::string("user/log/") + name.facet;
-    if (!EnsureDirectory(folder.c_str())) return nullptr;
     const std::string file = folder + "/" + name.file + ".bin";
     if (path) *path = file;
-    FILE* stream = StoreOpenOrCreate(file.c_str(), &kEmptyNote, sizeof kEmptyNote);
-    if (stream && fseeko(stream, 0, SEEK_SET) != 0) {
-        StoreClose(stream);
-        return nullptr;
-    }
-    return stream;
+    StoreChange change;
+    if (!change.Begun() || !EnsureDirectory("user/log") || !EnsureDirectory(folder.c_str())) return nullptr;
+    UniqueStoreFile stream(StoreOpenOrCreate(file.c_str(), &kEmptyNote, sizeof kEmptyNote));
+    if (!stream || fseeko(stream.get(), 0, SEEK_SET) != 0 || !change.Commit()) return nullptr;
+    return stream.release();
 }
 
 // The old note (text ended within its bytes) and the appended one, by the
@@ -283,6 +283,10 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
     char key[kLogFacetKeySize];
     std::memcpy(key, record->key, sizeof key);
     key[sizeof key - 1] = '\0';
+    // The note (made with its folders when missing) and its new text are
+    // one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     std::string path;
     CharBuffer old(nullptr, &std::free);
     std::string before;
@@ -291,8 +295,9 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
         if (!note || !ReadNoteAtStart(note.get(), &old) || !StoreReadAll(note.get(), &before)) return 0;
     }
     std::string appended;
-    if (AppendedNote(old.get(), text, static_cast<int32_t>(std::strlen(text) + 1), &appended) == 2) return 2;
-    return StoreReplaceKeepingTail(path.c_str(), NoteFileBytes(appended), before);
+    if (AppendedNote(old.get(), text, static_cast<int32_t>(std::strlen(text) + 1), &appended) == 2)
+        return change.Commit() ? 2 : 0;
+    return StoreReplaceKeepingTail(path.c_str(), NoteFileBytes(appended), before) && change.Commit() ? 1 : 0;
 }
 
 int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description,

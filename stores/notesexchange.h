@@ -55,12 +55,13 @@ int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char*
 // the backup exists already (nothing written); 0 on failure (nothing of it
 // left) or for a date text that is empty or holds '/' or '\'.
 int BackupNotesStore(const char* root, const char* dateText);
-// Restores the store from that backup: the live files saved into
-// "tmp/notes", the store emptied and every saved note filed again (numbered
-// from 0 per class in folder order, user objects added to this database). 1
-// restored (the save area removed); 0 when the backup is missing or a step
-// failed (the live store put back as it was); -1 when it could not be put
-// back ("tmp/notes" then holds the only copy).
+// Restores the store from that backup, as one change (RestoreObjectStore):
+// the store emptied and every backed-up note filed again (numbered from 0 per
+// class in folder order, user objects added to this database). 1 restored; 0
+// when the backup is missing or a step failed (the live store as it was, also
+// after a crash from the next start on); -1 when it could not be put back at
+// once (the journal stays for the next start).
 int RestoreNotesStore(const char* root, const char* dateText);
-// Deletes "tmp/notes" with everything below it.
+// Deletes "tmp/notes" (the save area of earlier releases) with everything
+// below it.
 void ClearNotesRestoreTemp();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "stores/logexchange.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/stores/log_exchange_checks.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "platform/kernel/fileio.h"
@@ -277,5 +279,47 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
     EXPECT_EQ(FindLogMiscNote("comets"), 0);
     EXPECT_FALSE(fs::exists(kLogRegistryPath));
 }
+
+// ---- Under faults ----
+
+// Each write of the store is one change: after the next start's recovery
+// every file below "user" (the index, every note file, listed or not, and
+// the folders) is old, or every one is new, in every fault mode.
+std::vector<StoreOpCase> MiscFaultCases() {
+    const auto store = [] {
+        fs::create_directories("user");
+        ThreeNotes();
+    };
+    const auto empty = [] { fs::create_directories("user"); };
+    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
+        StoreOpCase op;
+        op.name = name;
+        op.setup = std::move(setup);
+        op.run = std::move(run);
+        op.state = [] { return LogTree("user"); };
+        op.journaled = true;
+        return op;
+    };
+    return {
+        c("add a note", store, [] { return AddLogMiscNote("Comets", "Bright tail") == 1 ? 1 : 0; }),
+        c("add the first note", empty, [] { return AddLogMiscNote("Seeing", "Steady") == 1 ? 1 : 0; }),
+        c("delete a note", store, [] { return DeleteLogMiscNote(2); }),
+        c("update in place", store,
+          [] {
+              LogMiscNoteHead head = HeadNamed("seeing");
+              return UpdateLogMiscNote(2, &head, "Calm") == 1 ? 1 : 0;
+          }),
+        c("update under a new name", store,
+          [] {
+              LogMiscNoteHead head = HeadNamed("Transparency");
+              return UpdateLogMiscNote(2, &head, "Good") == 1 ? 1 : 0;
+          }),
+    };
+}
+
+class LogMiscFaults : public LogMiscTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(LogMiscFaults, EveryFileOldOrNew) { RunFaultTableRow(MiscFaultCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, LogMiscFaults, ::testing::ValuesIn(FaultTableRows(MiscFaultCases())),
+                         FaultTableRowName);
 
 }  // namespace

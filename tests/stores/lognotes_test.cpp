@@ -16,6 +16,7 @@
 #include "stores/logindex.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/stores/log_exchange_checks.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -297,5 +298,47 @@ TEST_F(LogNotesTest, ImportRefusesFilesThatAreNotWholeKindSevenFiles) {
             return ImportLogFacetNotesFile(path, header, description, nullptr);
         });
 }
+
+// ---- Under faults ----
+
+// A note made with its folders, and a note imported into a missing or an
+// existing file, are each one change: after the next start's recovery every
+// file and folder below "user" is old, or every one is new.
+std::vector<StoreOpCase> NoteFaultCases() {
+    const auto empty = [] { fs::create_directories("user"); };
+    const auto withNote = [] {
+        fs::create_directories("user");
+        WriteFacetNote(kNight, "Calm.");
+    };
+    const auto importNight = [] {
+        LogFacetNoteRecord record{};
+        record.flag = kLogFacetNight;
+        std::snprintf(record.key, sizeof record.key, "2026 12 18");
+        return ImportLogFacetNoteRecord(&record, "Wind later") == 1 ? 1 : 0;
+    };
+    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
+        StoreOpCase op;
+        op.name = name;
+        op.setup = std::move(setup);
+        op.run = std::move(run);
+        op.state = [] { return LogTree("user"); };
+        op.journaled = true;
+        return op;
+    };
+    return {
+        c("open a missing note", empty,
+          [] {
+              FILE* note = OpenLogObserverNote("Ann");
+              return note && StoreClose(note) ? 1 : 0;
+          }),
+        c("import into a missing note", empty, importNight),
+        c("import into a note", withNote, importNight),
+    };
+}
+
+class LogNoteFaults : public LogNotesTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(LogNoteFaults, EveryFileOldOrNew) { RunFaultTableRow(NoteFaultCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, LogNoteFaults, ::testing::ValuesIn(FaultTableRows(NoteFaultCases())),
+                         FaultTableRowName);
 
 }  // namespace
