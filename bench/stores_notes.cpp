@@ -6,7 +6,10 @@
 // import; and the restore of a backup of those notes against the first import
 // plus one copy of the live store into a save area. Each ratio is measured
 // in the same run as its baseline; the write-side calls per note come from
-// the store's fault-hook counter.
+// the store's fault-hook counter. Also printed: the first import against a
+// plain copy of the files it wrote, synced at the end as a batch syncs
+// (target 2x), and against an import of half as many notes into another
+// empty database (twice the work within 2.2 times the time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_bench.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
@@ -31,15 +35,15 @@ constexpr int kNotes = 5000;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
-// A notes exchange file of kNotes star notes, one per catalog star.
-bool WriteExchangeFile(const char* path) {
+// A notes exchange file of `notes` star notes, one per catalog star.
+bool WriteExchangeFile(const char* path, int notes = kNotes) {
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     StoreFileHeader header;
     FillStoreHeader(&header, 2, "Bench notes", "");
-    header.counter3 = kNotes;
+    header.counter3 = notes;
     bool ok = WriteStoreHeader(file, &header, "") == 1;
-    for (int i = 0; i < kNotes && ok; ++i) {
+    for (int i = 0; i < notes && ok; ++i) {
         const std::string text = "Star " + std::to_string(i) + ": a wide pair, yellow and blue, steady air.";
         NoteRecordHead head{};
         head.textLength = static_cast<int32_t>(text.size() + 1);
@@ -105,6 +109,45 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
             return;
         }
 
+        // The plain copy of what the first import wrote, synced at the end.
+        std::vector<std::filesystem::path> written;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("user/notes")) {
+            if (entry.is_regular_file()) written.push_back(entry.path());
+            if (entry.is_directory())
+                std::filesystem::create_directories("plain" / std::filesystem::relative(entry.path(), "user"));
+        }
+        const auto plainStart = Clock::now();
+        const bool plain = ferrimo::bench::CopyAndSyncTogether(written, "user", "plain");
+        const double plainCopy = Seconds(plainStart, Clock::now());
+        // Half the notes into another empty database.
+        double halfImport = 0;
+        {
+            ferrimo::test::TempWorkDir half;
+            std::filesystem::create_directory("user");
+            if (!WriteExchangeFile("half.nts", kNotes / 2)) {
+                state.SkipWithError("the half exchange file cannot be written");
+                return;
+            }
+            const auto halfStart = Clock::now();
+            const int32_t halfCount = ImportNotesExchangeFile("half.nts", &header, nullptr, nullptr);
+            halfImport = Seconds(halfStart, Clock::now());
+            if (halfCount != kNotes / 2) {
+                state.SkipWithError("the import of half the notes failed");
+                return;
+            }
+        }
+        if (!plain) {
+            state.SkipWithError("the plain copy failed");
+            return;
+        }
+        auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        const double overCopy = firstImport / plainCopy, overHalf = firstImport / halfImport;
+        std::printf("notes import of %d notes / copy of what it wrote, synced at the end: %.2fx (target 2x, %s)\n", kNotes,
+                    overCopy, verdict(overCopy, 2.0));
+        std::printf("notes import of %d notes / of %d: %.2fx (target 2.2x, %s)\n", kNotes, kNotes / 2, overHalf,
+                    verdict(overHalf, 2.2));
+        state.counters["import_vs_copy"] = overCopy;
+        state.counters["import_vs_half"] = overHalf;
         state.counters["import_s"] = firstImport;
         state.counters["last_vs_first_tenth"] = lastTenth / firstTenth;  // target <= 2
         state.counters["second_vs_first"] = secondImport / firstImport;  // target <= 1

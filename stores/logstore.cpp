@@ -89,13 +89,13 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 }
 
 // ---- The pid files as the adds see them ----
-// Every add looks up its object in the pid lists of all 13 classes. Inside a
-// batch (an import), the lists read once are kept for the batch's epoch
-// (StoreChangeBatchEpoch): the adds keep them up to date with what they
-// write, a rollback ends the epoch, and each file's stamp (device, inode,
-// size, change and modification times) is looked at before every use, so
-// that a pid file replaced or written by anything else is read again.
-// Outside a batch every add reads them afresh.
+// Every add looks up its object in the pid lists (of its class, and of its
+// alias's). Inside a batch (an import), the lists read once are kept for the
+// batch's epoch (StoreChangeBatchEpoch): the adds keep them up to date with
+// what they write, a rollback ends the epoch, and the stamp (device, inode,
+// size, change and modification times) of each file an add consults is
+// looked at first, so that a pid file replaced or written by anything else
+// is read again. Outside a batch every add reads them afresh.
 
 struct PidFile {
     std::vector<uint8_t> bytes;  // the whole file
@@ -131,22 +131,11 @@ bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
     return true;
 }
 
-// The pid files of every class as they are now (made first where missing):
-// the kept ones when they still stand, else read afresh. Null when one
-// cannot be read.
+// The pid files of every class (made first where missing), read afresh
+// unless the batch's epoch kept them. Null when one cannot be read.
 PidCache* CurrentPids() {
     const uint64_t epoch = StoreChangeBatchEpoch();
-    if (epoch != 0 && g_pids.epoch == epoch) {
-        bool same = true;
-        for (const PidFile& file : g_pids.files) {
-            struct stat now;
-            if (stat(file.host.c_str(), &now) != 0 || !SameStamp(now, file.stamp)) {
-                same = false;
-                break;
-            }
-        }
-        if (same) return &g_pids;
-    }
+    if (epoch != 0 && g_pids.epoch == epoch) return &g_pids;
     g_pids.epoch = 0;
     EnsureLogClassFiles();
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
@@ -156,6 +145,22 @@ PidCache* CurrentPids() {
         }
     g_pids.epoch = epoch;
     return &g_pids;
+}
+
+// The kept pid file of class c as it is now: its stamp looked at, and the
+// file read again when it changed (all of them when it is gone). False when
+// it cannot be read.
+bool FreshPidClass(PidCache** pids, int32_t c) {
+    if (c < 0 || c >= kObjectClassFolderCount) return true;
+    PidFile& file = (*pids)->files[c];
+    struct stat now;
+    if (stat(file.host.c_str(), &now) == 0 && SameStamp(now, file.stamp)) return true;
+    if (stat(file.host.c_str(), &now) != 0) {
+        g_pids.epoch = 0;
+        *pids = CurrentPids();
+        return *pids != nullptr;
+    }
+    return ReadPidFile(c, &file, &(*pids)->lists.keys[c]);
 }
 
 // After an add wrote the pid file of class c: the bytes it wrote and the
@@ -446,10 +451,22 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     if (!CatalogTableTrouble().empty()) return -1;
     // 4, 5: whether it, or its alias, has entries (the class files made
     // sure of once, here).
+    // As ObjectHasLogs, with the pid file of each class it consults looked at.
     PidCache* pids = CurrentPids();
-    if (!pids) return -1;
-    const int hasLogs = ObjectHasLogs(&pids->lists, &site, &time, &obj);
-    if (hasLogs < 0) return -1;
+    if (!pids || !FreshPidClass(&pids, LogClassFromFlag(obj.classFlags))) return -1;
+    int hasLogs = IsObjectInPidLists(&pids->lists, &obj);
+    if (!hasLogs) {
+        ObjectRecord alias;
+        const int found = FindObjectAlias(&obj, &site, &time, &alias);
+        if (found < 0) return -1;
+        if (found == 1) {
+            if (!FreshPidClass(&pids, LogClassFromFlag(alias.classFlags))) return -1;
+            if (IsObjectInPidLists(&pids->lists, &alias)) {
+                obj = alias;
+                hasLogs = 1;
+            }
+        }
+    }
     // 6: filed under the object found, in the folder of the record's mask.
     obj.classFlags = rec->classFlags;
     rec->objectId = obj.objectId;
@@ -473,6 +490,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     int32_t year = 0, month = 0, day = 0;
     if (!GetLogNightDate(&site, julianDay, &year, &month, &day)) return -1;
     const std::string pidPath = PidPathOfClass(objectClass);
+    if (!FreshPidClass(&pids, objectClass)) return -1;
     std::vector<uint8_t> pidBefore = pids->files[objectClass].bytes;
     LogPidHead head;
     std::vector<uint32_t> keys;
