@@ -516,6 +516,7 @@ TEST_F(StoreFileTest, FilesSyncedTogetherAreEachSyncedAndChecked) {
     const bool before = StoreDiskSyncs();
     StoreSetDiskSyncs(true);
     for (const char* path : {"a.bin", "b.bin", "c.bin"}) ASSERT_TRUE(WriteFileBytes(path, path));
+    StoreSyncFolder(".");  // a journal removal of an earlier test
     StoreFaultReset();
     EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "b.bin", "c.bin"}), 1);
     EXPECT_EQ(StoreFaultSyncs(), 3);
