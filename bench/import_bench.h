@@ -82,7 +82,7 @@ inline bool CopyPlain(const std::filesystem::path& from, const std::filesystem::
 // whose folders exist, then syncs each copy once as a batch's end syncs its
 // files: the write-back of a group of copies started together, then each one
 // synced. False at the first failure.
-inline bool CopyAndSyncTogether(const std::vector<std::filesystem::path>& files, const std::filesystem::path& root,
+inline bool CopyAndSyncEach(const std::vector<std::filesystem::path>& files, const std::filesystem::path& root,
                                 const std::filesystem::path& copyRoot) {
     for (const auto& file : files)
         if (!CopyPlain(file, copyRoot / std::filesystem::relative(file, root))) return false;

@@ -74,7 +74,7 @@ void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {
             fs::create_directories("copy");
             return folder;
         },
-        [](ImportFolder& folder) { return ferrimo::bench::CopyAndSyncTogether(folder.files, "user/lists", "copy"); },
+        [](ImportFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user/lists", "copy"); },
         "copy" + std::to_string(n));
 }
 

@@ -122,7 +122,7 @@ void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {
             }
             return folder;
         },
-        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncTogether(folder.files, "user", "copy"); },
+        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user", "copy"); },
         "copy" + std::to_string(n));
 }
 
