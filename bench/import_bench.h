@@ -83,7 +83,7 @@ inline bool CopyPlain(const std::filesystem::path& from, const std::filesystem::
 // files: the write-back of a group of copies started together, then each one
 // synced. False at the first failure.
 inline bool CopyAndSyncEach(const std::vector<std::filesystem::path>& files, const std::filesystem::path& root,
-                                const std::filesystem::path& copyRoot) {
+                            const std::filesystem::path& copyRoot) {
     for (const auto& file : files)
         if (!CopyPlain(file, copyRoot / std::filesystem::relative(file, root))) return false;
     constexpr std::size_t kGroup = 128;
