@@ -165,17 +165,22 @@ struct CallMemo {
     std::map<std::pair<std::string, bool>, PathState> states;
     std::map<std::string, UniqueFile> files;
 };
-CallMemo* g_memo = nullptr;
+CallMemo g_memoStore;
+CallMemo* g_memo = nullptr;  // &g_memoStore while a hook runs
+int g_memoDepth = 0;
 
-// The memo of the hook that creates it (an inner one uses the outer's).
+// The memo of the hook that begins it (an inner one uses the outer's),
+// emptied when that hook returns.
 struct MemoScope {
-    CallMemo memo;
-    bool outer;
-    MemoScope() : outer(g_memo == nullptr) {
-        if (outer) g_memo = &memo;
+    MemoScope() {
+        if (g_memoDepth++ == 0) g_memo = &g_memoStore;
     }
     ~MemoScope() {
-        if (outer) g_memo = nullptr;
+        if (--g_memoDepth == 0) {
+            g_memo = nullptr;
+            g_memoStore.states.clear();
+            g_memoStore.files.clear();
+        }
     }
     MemoScope(const MemoScope&) = delete;
     MemoScope& operator=(const MemoScope&) = delete;
