@@ -1,7 +1,6 @@
 #include "catalogs/supplemental_backup.h"
 
 #include <string>
-#include <vector>
 
 #include "files/backupfolder.h"
 #include "files/fileutil.h"
@@ -9,7 +8,6 @@
 
 namespace {
 
-constexpr const char kTmpFolder[] = "tmp";
 constexpr const char kSafetyFolder[] = "tmp/supp";
 
 // The stores in the order of the backup and of saving the live files, and in
@@ -41,51 +39,22 @@ int RestoreSupplementalStores(const char* base, const char* date) {
     const std::string supp = BackupFolderPath(base, date) + "/supp";
     if (!FileExists(supp.c_str())) return 0;
 
-    // The safety folder. An older one may be the only copy left by a failed
-    // rollback: it is moved aside, never deleted.
-    StoreMakeFolder(kTmpFolder);
-    if (!KeepOlderSafetyCopy(kSafetyFolder) || !StoreMakeFolder(kSafetyFolder)) return 0;
-
-    // Keep the live files; until this is done nothing in "user" is touched.
-    for (const char* name : kBackupOrder) {
-        if (!CopyFileContents(Live(name).c_str(), Join(kSafetyFolder, name).c_str())) {
-            ClearSupplementalTemp();
-            return 0;
-        }
-    }
-    for (const char* index : kIndexFiles) {
-        if (FileExists(index) && !StoreRemove(index)) {
-            ClearSupplementalTemp();
-            return 0;
-        }
-    }
-
-    // Each store through a replacement: never a moment without it.
-    std::vector<TouchedFile> touched;
-    bool complete = true;
-    for (const char* name : kRestoreOrder) {
-        const std::string live = Live(name);
-        touched.push_back({live, Join(kSafetyFolder, name), FileExists(live.c_str()) != 0});
-        if (!PutFileInPlace(Join(supp, name), live)) {
-            complete = false;
-            break;
-        }
-    }
-    if (complete) {
-        ClearSupplementalTemp();
-        return 1;
-    }
-
-    // Rollback in the order of the saved files: each touched store gets its
-    // saved copy back, one that had none (it came from the backup) is
-    // removed. A failure keeps "tmp/supp" for the user.
-    for (const char* name : kBackupOrder) {
-        for (const TouchedFile& file : touched) {
-            if (file.live == Live(name) && !PutFileBack(file)) return 0;
-        }
-    }
-    ClearSupplementalTemp();
-    return 0;
+    // One change: the live stores and their indexes are kept in its journal,
+    // and a failed step or a crash puts every one of them back. The backup is
+    // only read.
+    return RunRestoreChange(
+        [&supp]() {
+            // The derived indexes go first; the stores' next use rebuilds them.
+            for (const char* index : kIndexFiles) {
+                if (FileExists(index) && !StoreRemove(index)) return 0;
+            }
+            // Each store through a replacement: never a moment without it.
+            for (const char* name : kRestoreOrder) {
+                if (!PutFileInPlace(Join(supp, name), Live(name))) return 0;
+            }
+            return 1;
+        },
+        1, 0, 0);
 }
 
 void ClearSupplementalTemp() { DeleteDirectoryTree(kSafetyFolder); }

@@ -1,7 +1,6 @@
 // The backup of the four user-extensible catalogs (supplemental stars and
 // deep-sky objects, user minor planets and comets) into the "supp" folder of
-// a dated backup, and its restore, which keeps the live files in "tmp/supp"
-// until the backup is in place.
+// a dated backup, and its restore, one change of the user database.
 #pragma once
 
 // Copies "user/stellar.bin", "user/mp.bin", "user/comet.bin" and
@@ -12,14 +11,15 @@
 // is empty or holds '/' or '\'.
 int BackupSupplementalStores(const char* base, const char* date);
 
-// Puts the backup's four stores in place after keeping the live ones in
-// "tmp/supp" (an older "tmp/supp" is moved aside to "tmp/supp.N") and
-// deleting the seven index files; a store missing or empty in the backup is
-// removed. 1 restored; 0 when the backup is missing, the date is refused, the
-// live files cannot be kept ("user" untouched), or putting the backup in
-// place failed and the saved files were put back ("tmp/supp" stays only when
-// even that failed).
+// Puts the backup's four stores in place after deleting the seven index
+// files, as one change (RunRestoreChange); a store missing or empty in the
+// backup is removed. 1 restored; 0 when the backup is missing, the date is
+// refused, or a step failed: the stores and their indexes are then as they
+// were (after a crash, from the next start on; when they could not be put back
+// at once, the change's journal stays for the next start). The backup is only
+// read, and "tmp" is not touched.
 int RestoreSupplementalStores(const char* base, const char* date);
 
-// Deletes the folder "tmp/supp" with its files.
+// Deletes the folder "tmp/supp" (where the restores of earlier releases kept
+// the live files) with its files.
 void ClearSupplementalTemp();

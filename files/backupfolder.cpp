@@ -3,13 +3,8 @@
 #include <cstring>
 
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
-
-namespace {
-
-constexpr int kMaxKeptSafetyCopies = 100000;
-
-}  // namespace
 
 int IsAcceptedBackupName(const char* name) {
     return name && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;
@@ -43,28 +38,26 @@ int PutFileInPlace(const std::string& source, const std::string& live) {
     return FileExists(live.c_str()) ? StoreRemove(live.c_str()) : 1;
 }
 
-int WriteEmptyFile(const std::string& path) {
-    StoreReplacement replacement;
-    if (!StoreBeginReplace(&replacement, path.c_str())) return 0;
-    return StoreCommitReplace(&replacement);
-}
-
-int PutFileBack(const TouchedFile& file) {
-    if (FileExists(file.saved.c_str())) {
-        const int copied = file.copy ? file.copy(file.saved, file.live)
-                                     : CopyFileContents(file.saved.c_str(), file.live.c_str());
-        if (copied != 2) return copied;
+int RunRestoreChange(const std::function<int()>& steps, int done, int unsaved, int notBack) {
+    const bool batched = StoreBeginBatch() == 1;
+    int result = unsaved;
+    bool back = true;
+    {
+        StoreChange change;
+        if (change.Begun()) {
+            result = steps();
+            if (result == done) {
+                if (!change.Commit()) result = unsaved;
+            } else {
+                back = change.Rollback() == 1;
+            }
+        }
     }
-    if (file.liveExisted) return WriteEmptyFile(file.live);  // it was there, but empty
-    return FileExists(file.live.c_str()) ? StoreRemove(file.live.c_str()) : 1;
-}
-
-int KeepOlderSafetyCopy(const char* folder) {
-    if (!folder || !FileExists(folder)) return 1;
-    for (int n = 1; n <= kMaxKeptSafetyCopies; ++n) {
-        const std::string aside = std::string(folder) + "." + std::to_string(n);
-        if (FileExists(aside.c_str())) continue;
-        return StoreRename(folder, aside.c_str());
+    if (batched && !StoreEndBatch()) {
+        // The batch went back whole, unless that failed too: then its
+        // journal is still there, for the next start.
+        if (result == done) result = unsaved;
+        back = StoreOwnFileExists(kStoreJournalPath) == 0;
     }
-    return 0;
+    return back ? result : notBack;
 }

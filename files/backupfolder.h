@@ -1,8 +1,7 @@
 // The pieces that the named backups of the user database share: the check of
 // a backup name, the folder "<root>/noctivue backup <name>", putting a backup
-// file in place (a missing or empty one removes the live file), putting a
-// saved live file back, and keeping an older safety folder aside instead of
-// deleting it.
+// file in place (a missing or empty one removes the live file), and running a
+// restore as one change of the user database.
 #pragma once
 
 #include <functional>
@@ -28,25 +27,12 @@ int MakeBackupPart(const char* root, const char* name, const char* part,
 // it was).
 int PutFileInPlace(const std::string& source, const std::string& live);
 
-// Replaces path by an empty file. 1 or 0.
-int WriteEmptyFile(const std::string& path);
-
-// A live file that a restore is about to replace or remove, where its saved
-// copy lies (when it had content), and whether it existed. `copy` puts a
-// saved copy back (CopyFileContents when null): 2 nothing to copy, 1 copied,
-// 0 failed.
-struct TouchedFile {
-    std::string live;
-    std::string saved;
-    bool liveExisted = false;
-    int (*copy)(const std::string& source, const std::string& destination) = nullptr;
-};
-
-// Puts one touched file back as it was: its saved copy, an empty file when it
-// existed without content, or no file when it did not exist. 1 or 0.
-int PutFileBack(const TouchedFile& file);
-
-// Moves an older safety folder aside to "<folder>.N", the lowest free N >= 1,
-// so that it is never lost: after a failed put-back it is the only copy of the
-// user's files. 1 when there is none or it was moved, else 0.
-int KeepOlderSafetyCopy(const char* folder);
+// Runs the steps of a restore as one change (storechange), inside a write
+// batch when none is open yet: one journal, and every file the restore
+// changed synced once, at the end. The backup is only read. `steps` returns
+// `done` when it succeeded, or its failure code, after which the change is
+// rolled back. The result is that of steps; `unsaved` when the change cannot
+// begin or cannot be made durable at its end (rolled back, the store as
+// before); `notBack` when a failure could not be rolled back (the journal
+// stays, and the next start or change rolls it back).
+int RunRestoreChange(const std::function<int()>& steps, int done, int unsaved, int notBack);

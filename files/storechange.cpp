@@ -372,12 +372,19 @@ bool WriteJournal(bool durable) {
         const std::string block = EncodeSteps(level.steps, g_journal.written);
         if (!g_journal.stream) {
             const std::string bytes = JournalHead() + block;
-            FILE* file = CreateJournal(bytes, durable);
-            if (!file) file = CreateJournal(bytes, durable);
+            // A batch's journal is synced before its name is given, even
+            // when its steps need not be on the disk yet: its syncs come only
+            // at the batch's end, and a power loss at that first sync must
+            // not leave the name over an empty file, which recovery would
+            // refuse as damaged. (Outside a batch the first visible change
+            // syncs the journal at once.)
+            const bool whole = durable || level.batch;
+            FILE* file = CreateJournal(bytes, whole);
+            if (!file) file = CreateJournal(bytes, whole);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
-            g_journal.synced = durable;
+            g_journal.synced = whole;
             g_journal.named = false;
         } else {
             if (!AppendJournal(block)) return fail();

@@ -2,12 +2,12 @@
 // NGC and IC numbers that every deep-sky type shares, the galaxy catalogs,
 // the galaxy groups and the quasars; the catalogs of planetary nebulae,
 // bright and dark nebulae, open and globular clusters. They follow the
-// protocol of finder/browse.
+// protocol of finder/browse_list.
 #pragma once
 
 #include <cstdint>
 
-#include "finder/browse.h"
+#include "finder/browse_list.h"
 
 // One call of the list of `kind` (from 1) of a deep-sky ObjectType (6, 7, 8,
 // 9, 10, 11, 16 or 17): 1 with an entry in text and id, 0 at the end, -1

@@ -1,12 +1,12 @@
 // The browse lists of the constellations, the Sun, Moon and planets, the
 // built-in comets and minor planets and the four user stores (supplemental
 // stars and deep-sky objects, user comets and minor planets). They follow
-// the protocol of finder/browse.
+// the protocol of finder/browse_list.
 #pragma once
 
 #include <cstdint>
 
-#include "finder/browse.h"
+#include "finder/browse_list.h"
 
 // One call of the list of ObjectType `type` (1, 2, 3, 4, 12, 13, 14 or 18)
 // and `kind`: 1 with an entry in text and id, 0 at the end, -1 when the

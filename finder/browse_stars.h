@@ -2,12 +2,12 @@
 // the common names; the Bayer letters, Flamsteed numbers and variables of
 // one constellation; the numbered catalogs HR to NSV by pages of 1000; the
 // Durchmusterung catalogs by zone; Tycho-2 and the Guide Star Catalog by
-// region. They follow the protocol of finder/browse.
+// region. They follow the protocol of finder/browse_list.
 #pragma once
 
 #include <cstdint>
 
-#include "finder/browse.h"
+#include "finder/browse_list.h"
 
 // One call of the star list of `kind` (1..19): 1 with an entry in text and
 // id, 0 at the end, -1 when the list cannot be opened or (some kinds) the

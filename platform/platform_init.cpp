@@ -1,7 +1,10 @@
 // The list of the platform layer's parts that keep registrations or state:
 // their initialisers (run before the first window call and after every
-// ResetForTest) and their resets (run by ResetForTest). Listing them here
-// makes the static library link every part that the window manager relies on.
+// ResetForTest) and their resets (run by ResetForTest), registered with the
+// kernel's lazy start (platform/kernel/layerinit.h) when the program starts.
+// Listing them here makes the static library link every part that the window
+// manager relies on; the build makes every program link this list
+// (CMakeLists.txt: the platform library's link options).
 #include "platform/comctl/commonctl_internal.h"
 #include "platform/comctl/imagelist.h"
 #include "platform/comdlg/commdlg.h"
@@ -9,17 +12,14 @@
 #include "platform/comdlg/spooler.h"
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/gdi/printdc.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/dialog.h"
-#include "platform/user/window_internal.h"
 #include "platform/user/windowdc.h"
 
 namespace {
-bool g_initialised = false;
-}
 
-void InitPlatformModules() {
-    g_initialised = true;
+void InitEveryModule() {
     // Each part adds the call of its initialiser here (drawing hooks, standard
     // window classes, the printer DCs, the common control classes).
     InitWindowDcModule();
@@ -28,7 +28,7 @@ void InitPlatformModules() {
     InitCommonControlClasses();
 }
 
-void ResetPlatformModules() {
+void ResetEveryModule() {
     // Each part adds the call of its reset here.
     ResetGdiForTest();
     ResetClipboardForTest();
@@ -39,6 +39,8 @@ void ResetPlatformModules() {
     ResetImageLists();
 }
 
-void EnsurePlatformInitialised() {
-    if (!g_initialised) InitPlatformModules();
-}
+}  // namespace
+
+// The symbol the build names so that every program links the list.
+extern "C" const bool ferrimo_platform_module_list =
+    (RegisterPlatformModules(&InitEveryModule, &ResetEveryModule), true);

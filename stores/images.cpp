@@ -384,5 +384,7 @@ int RestoreImages(const char* root, const char* name, const char* imageFolder) {
             }
             return rebuilt;
         },
-        [](const std::string& part) { CopyFileContents((part + "/implot.bin").c_str(), kPlotFilePath); });
+        [](const std::string& part) {
+            return CopyFileContents((part + "/implot.bin").c_str(), kPlotFilePath) != 0 ? 1 : 0;
+        });
 }

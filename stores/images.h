@@ -38,7 +38,7 @@ int RegisterImagePackage(const char* name, const uint32_t* stamp);
 FILE* CreateImagePackage(const char* path, const char* title, const char* description);
 int WriteImagePackageEnd(FILE* package);
 int CloseImagePackage(FILE* package, int32_t objects);
-// Deletes "tmp/images".
+// Deletes "tmp/images" (the save area of earlier releases).
 void DeleteImageTemp();
 // As ResolveLinkedObject, for images.
 int ResolveImagedObject(const ImageIndexSet* set, ObjectRecord* rec);
@@ -130,12 +130,14 @@ int ImportImagePackage(const char* imageFolder, const char* path, StoreFileHeade
 // the image files, "implot.bin" and the registry are not checked. 1, 2 when
 // the backup already holds images, 0.
 int BackupImages(const char* root, const char* name, int32_t withFiles);
-// Restores the images as RestoreLinks does ("tmp/images"), rebuilding with
+// Restores the images as RestoreLinks does (one change), rebuilding with
 // AddImage. An image file that the backup holds (under its base name in the
 // object's class folder) is copied to "<imageFolder>/<base name>" when a
 // folder is given, else to the stored path (to "user/images/<base name>"
 // when the stored path has a ".." component), and the line then names that
 // path; a file already there is kept as it is. At the end "implot.bin" and
-// the registry are copied (not checked). 1, 0, -1 as RestoreLinks; the image
-// files a failed restore copied are removed again.
+// the registry are copied (a copy that fails fails the restore; a file
+// missing from the backup leaves the live one). 1, 0, -1 as RestoreLinks; the
+// image files a failed restore copied are removed again (also those outside
+// the working folder, which the change's journal does not keep).
 int RestoreImages(const char* root, const char* name, const char* imageFolder);

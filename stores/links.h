@@ -141,13 +141,14 @@ int ImportLinkPackage(const char* path, StoreFileHeader* header, char** descript
 // "<root>/noctivue backup <name>/web links": the class folders with every
 // link file and the registry. 1, 2 when the backup already holds links, 0.
 int BackupLinks(const char* root, const char* name);
-// Restores the links of "<root>/noctivue backup <name>/web links": the live
-// link files are kept in "tmp/links" (an older one moved to the lowest free
-// "tmp/links.N"), the class folders emptied and rebuilt from the backup's
-// link files with AddLink, then the registry is copied and "tmp/links"
-// deleted. 1; 0 when there is no such backup (nothing changed), for a name
-// with '/' or '\', or when a step failed and the live links were put back;
-// -1 when putting them back failed too ("tmp/links" then holds them).
+// Restores the links of "<root>/noctivue backup <name>/web links", as one
+// change (RestoreObjectStore): the class folders emptied and rebuilt from the
+// backup's link files with AddLink, then the registry copied. 1; 0 when there
+// is no such backup (nothing changed), for a name with '/' or '\', or when a
+// step failed (the live links as they were, also after a crash from the next
+// start on); -1 when they could not be put back at once (the journal stays
+// for the next start).
 int RestoreLinks(const char* root, const char* name);
-// Deletes "tmp/links", where a restore keeps the live files.
+// Deletes "tmp/links", where the restores of earlier releases kept the live
+// files.
 void DeleteLinkTemp();

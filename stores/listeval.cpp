@@ -309,6 +309,149 @@ double WindowDarknessThreshold(double magnitude, double displaySize, uint32_t ty
     return kExtendedNumerator / (kExtendedMagnitudeBase - magnitude);
 }
 
+namespace {
+
+// 3. The rise and set at 30 degrees, written into the record.
+void ComputeThirtyDegreeTimes(ObjectRecord* record, LocationRecord* site, TimeContext* date) {
+    ObjectRecord copy = *record;
+    ComputeObjectRiseTransitSet(site, date, kWindowAltitude, &copy);
+    record->rise30 = copy.riseTime;
+    record->set30 = copy.setTime;
+}
+
+// The times that may limit the window: the Sun's, the twilights', the
+// Moon's, the 30-degree times and the profile's rise and set (-1.0: none).
+enum WindowEvent {
+    kEventSunrise,
+    kEventRise30,
+    kEventSunset,
+    kEventMorningTwilight,
+    kEventEveningTwilight,
+    kEventMoonrise,
+    kEventSet30,
+    kEventMoonset,
+    kEventProfileRise,
+    kEventProfileSet,
+    kWindowEventCount
+};
+
+// 4, 5. Narrows start and end to the limiting events nearest the best time
+// on either side. An event counts only on the side it can limit, and the
+// Sun, twilight and Moon only for an object fainter than their limits.
+void NarrowToLimitingEvents(const double (&events)[kWindowEventCount], double best, double magnitude,
+                            bool thirtyKnown, bool profileKnown, double* start, double* end) {
+    // For each event: whether it counts at all, and the side it limits
+    // (true: before the best time).
+    auto counts = [&](int event, bool before) {
+        switch (event) {
+        case kEventSunset: return before && magnitude > kSunLimitMagnitude;
+        case kEventSunrise: return !before && magnitude > kSunLimitMagnitude;
+        case kEventEveningTwilight: return before && magnitude > kTwilightLimitMagnitude;
+        case kEventMorningTwilight: return !before && magnitude > kTwilightLimitMagnitude;
+        case kEventMoonset: return before && magnitude > kMoonLimitMagnitude;
+        case kEventMoonrise: return !before && magnitude > kMoonLimitMagnitude;
+        case kEventRise30: return before && thirtyKnown;
+        case kEventSet30: return !before && thirtyKnown;
+        case kEventProfileRise: return before && profileKnown;
+        case kEventProfileSet: return !before && profileKnown;
+        default: return false;
+        }
+    };
+    for (int e = 0; e < kWindowEventCount; ++e) {
+        if (events[e] == -1.0) continue;
+        const double d = W(best) - W(events[e]);
+        const bool before = d >= 0.0;
+        if (!counts(e, before)) continue;
+        if (before) {
+            if (std::fabs(d) < std::fabs(W(best) - W(*start))) *start = W(events[e]);
+        } else {
+            if (std::fabs(d) < std::fabs(W(best) - W(*end))) *end = W(events[e]);
+        }
+    }
+}
+
+// 6. The darkness of the night at an hour and at the points of its grid:
+// read from the night profile when there is one, else computed for the
+// object's place.
+class NightDarkness {
+public:
+    NightDarkness(LocationRecord* site, TimeContext* date, const uint8_t* nightProfile, int32_t slots, double ra,
+                  double dec)
+        : site_(site), date_(date), nightProfile_(nightProfile), slots_(slots), ra_(ra), dec_(dec),
+          profile_(HasNightProfile(nightProfile, slots) != 0), points_(profile_ ? slots : kComputedNightPoints) {}
+
+    double At(double hour) const {
+        if (profile_) return NightProfileValueAt(hour, nightProfile_, slots_);
+        TimeContext at;
+        if (!ContextAtLocalHour(site_, date_, W(hour), &at)) return 0.0;
+        double darkness = 0.0;
+        RateSkyAtInstant(site_, at.date.julianDay, ra_, dec_, &darkness, nullptr, nullptr, nullptr);
+        return darkness;
+    }
+    double AtPoint(int32_t slot) const {
+        if (profile_) return NightProfileValue(slot, nightProfile_, slots_);
+        return At(NightSlotHour(slot, points_));
+    }
+    // The clock hour of a point of the grid, in [0, 24].
+    double PointHour(int32_t slot) const {
+        double hour = NightSlotHour(slot, points_);
+        if (hour > 24.0) hour -= 24.0;
+        return hour;
+    }
+    int32_t Points() const { return points_; }
+
+private:
+    LocationRecord* site_;
+    TimeContext* date_;
+    const uint8_t* nightProfile_;
+    int32_t slots_;
+    double ra_;
+    double dec_;
+    bool profile_;
+    int32_t points_;
+};
+
+// 9, 10. The first point dark enough after the start, the last before the end.
+void SearchDarkLimits(const NightDarkness& darkness, double threshold, double best, bool searchStart,
+                      bool searchEnd, double* start, double* end) {
+    if (searchStart) {
+        int32_t first = 0, last = -1;
+        MapIntervalToSlots(darkness.Points(), W(*start), W(best), &first, &last);
+        for (int32_t k = first; k <= last; ++k) {
+            if (darkness.AtPoint(k) >= threshold) {
+                *start = darkness.PointHour(k);
+                break;
+            }
+        }
+    }
+    if (searchEnd) {
+        int32_t first = 0, last = -1;
+        MapIntervalToSlots(darkness.Points(), W(best), W(*end), &first, &last);
+        for (int32_t k = last; k > first; --k) {
+            if (darkness.AtPoint(k) >= threshold) {
+                *end = darkness.PointHour(k);
+                break;
+            }
+        }
+    }
+}
+
+// 11. Limits too close on the wrong side of the best time give way to it.
+void SettleLimitsOnTheBestTime(double best, double* start, double* end) {
+    if (*start == kNoLimitBefore) {
+        *start = best;
+    } else if (std::fabs(W(best) - W(*start)) < kNearBestHours && W(best) < W(*start)) {
+        *start = best;
+    }
+    if (*end == kNoLimitAfter) {
+        *end = best;
+    } else if (std::fabs(W(best) - W(*end)) < kNearBestHours && W(best) > W(*end)) {
+        *end = best;
+    }
+}
+
+}  // namespace
+
 int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeContext* date,
                             const ObservingCriteria* criteria, const uint8_t* nightProfile, int32_t slots,
                             const double* sunMoon) {
@@ -328,12 +471,7 @@ int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeCont
     const double s = horizonSet != -1.0 ? horizonSet : static_cast<double>(record->setTime);
 
     // 3. The rise and set at 30 degrees.
-    {
-        ObjectRecord copy = *record;
-        ComputeObjectRiseTransitSet(site, date, kWindowAltitude, &copy);
-        record->rise30 = copy.riseTime;
-        record->set30 = copy.setTime;
-    }
+    ComputeThirtyDegreeTimes(record, site, date);
     const double rise30 = record->rise30, set30 = record->set30;
     double start = kNoLimitBefore, end = kNoLimitAfter;
 
@@ -344,66 +482,26 @@ int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeCont
     } else {
         ComputeSunMoonTimes(site, date, times);
     }
-    const double events[10] = {times[kSunrise], rise30, times[kSunset], times[kMorningTwilight],
-                               times[kEveningTwilight], times[kMoonrise], set30, times[kMoonset], r, s};
+    const double events[kWindowEventCount] = {
+        times[kSunrise],  rise30, times[kSunset],  times[kMorningTwilight], times[kEveningTwilight],
+        times[kMoonrise], set30,  times[kMoonset], r,                       s};
     const double magnitude = record->magnitude;
     // The 30-degree times are times only when the object crosses 30 degrees:
     // not 23.0, nor 0.0 for both (the object stays above).
     const bool thirtyKnown = rise30 != kNoThirtyDegreeTime && set30 != kNoThirtyDegreeTime &&
                              !(rise30 == 0.0 && set30 == 0.0);
     const bool profileKnown = r != kNoProfileTime && s != kNoProfileTime;
-    // For each event: whether it counts at all, and the side it limits
-    // (true: before the best time).
-    auto counts = [&](int event, bool before) {
-        switch (event) {
-        case 2: return before && magnitude > kSunLimitMagnitude;
-        case 0: return !before && magnitude > kSunLimitMagnitude;
-        case 4: return before && magnitude > kTwilightLimitMagnitude;
-        case 3: return !before && magnitude > kTwilightLimitMagnitude;
-        case 7: return before && magnitude > kMoonLimitMagnitude;
-        case 5: return !before && magnitude > kMoonLimitMagnitude;
-        case 1: return before && thirtyKnown;
-        case 6: return !before && thirtyKnown;
-        case 8: return before && profileKnown;
-        case 9: return !before && profileKnown;
-        default: return false;
-        }
-    };
-    for (int e = 0; e < 10; ++e) {
-        if (events[e] == -1.0) continue;
-        const double d = W(best) - W(events[e]);
-        const bool before = d >= 0.0;
-        if (!counts(e, before)) continue;
-        if (before) {
-            if (std::fabs(d) < std::fabs(W(best) - W(start))) start = W(events[e]);
-        } else {
-            if (std::fabs(d) < std::fabs(W(best) - W(end))) end = W(events[e]);
-        }
-    }
+    NarrowToLimitingEvents(events, best, magnitude, thirtyKnown, profileKnown, &start, &end);
 
     // 6, 7. The darkness the object needs, against the darkness at the best
     // time and at the limits.
     const double thr = WindowDarknessThreshold(magnitude, record->displaySize, record->objectType);
-    const bool profile = HasNightProfile(nightProfile, slots) != 0;
-    const double ra = record->rightAscension, dec = record->declination;
-    auto darknessAt = [&](double hour) {
-        if (profile) return NightProfileValueAt(hour, nightProfile, slots);
-        TimeContext at;
-        if (!ContextAtLocalHour(site, date, W(hour), &at)) return 0.0;
-        double darkness = 0.0;
-        RateSkyAtInstant(site, at.date.julianDay, ra, dec, &darkness, nullptr, nullptr, nullptr);
-        return darkness;
-    };
-    const int32_t points = profile ? slots : kComputedNightPoints;
-    auto pointValue = [&](int32_t slot) {
-        if (profile) return NightProfileValue(slot, nightProfile, slots);
-        return darknessAt(NightSlotHour(slot, points));
-    };
-    const double dark = darknessAt(best);
+    const NightDarkness darkness(site, date, nightProfile, slots, record->rightAscension, record->declination);
+    const double dark = darkness.At(best);
     bool searchStart = false, searchEnd = false;
     if (dark <= thr) {
-        searchStart = start != kNoLimitBefore && darknessAt(start) < thr;
-        searchEnd = end != kNoLimitAfter && darknessAt(end) < thr;
+        searchStart = start != kNoLimitBefore && darkness.At(start) < thr;
+        searchEnd = end != kNoLimitAfter && darkness.At(end) < thr;
     }
 
     // 8. A daylight best time: the 30-degree times bound the window.
@@ -419,43 +517,10 @@ int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeCont
     }
 
     // 9, 10. The first dark enough point after the start, the last before the end.
-    auto slotHour = [&](int32_t slot) {
-        double hour = NightSlotHour(slot, points);
-        if (hour > 24.0) hour -= 24.0;
-        return hour;
-    };
-    if (searchStart) {
-        int32_t first = 0, last = -1;
-        MapIntervalToSlots(points, W(start), W(best), &first, &last);
-        for (int32_t k = first; k <= last; ++k) {
-            if (pointValue(k) >= thr) {
-                start = slotHour(k);
-                break;
-            }
-        }
-    }
-    if (searchEnd) {
-        int32_t first = 0, last = -1;
-        MapIntervalToSlots(points, W(best), W(end), &first, &last);
-        for (int32_t k = last; k > first; --k) {
-            if (pointValue(k) >= thr) {
-                end = slotHour(k);
-                break;
-            }
-        }
-    }
+    SearchDarkLimits(darkness, thr, best, searchStart, searchEnd, &start, &end);
 
     // 11. Limits too close on the wrong side of the best time give way to it.
-    if (start == kNoLimitBefore) {
-        start = best;
-    } else if (std::fabs(W(best) - W(start)) < kNearBestHours && W(best) < W(start)) {
-        start = best;
-    }
-    if (end == kNoLimitAfter) {
-        end = best;
-    } else if (std::fabs(W(best) - W(end)) < kNearBestHours && W(best) > W(end)) {
-        end = best;
-    }
+    SettleLimitsOnTheBestTime(best, &start, &end);
     record->windowStart = static_cast<float>(start);
     record->windowEnd = static_cast<float>(end);
     return 1;

@@ -12,7 +12,6 @@
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
-#include "platform/kernel/fileio.h"
 #include "stores/logexchange.h"
 #include "stores/logmisc.h"
 #include "stores/logstore.h"
@@ -54,32 +53,10 @@ bool CopyBins(const std::string& from, const std::string& to, bool lower, std::v
     return true;
 }
 
-// Copies every plain file of one folder into another, empty files too, so
-// that a saved folder can be put back exactly: false at the first failure.
-bool CopyFolderExactly(const std::string& from, const std::string& to) {
-    for (const std::string& name : ListPlainFiles(from.c_str(), "*")) {
-        const std::string source = Join(from, name), destination = Join(to, name);
-        const int copied = StoreCopyFile(source.c_str(), destination.c_str());
-        if (copied == 1) continue;
-        if (copied == 0) return false;
-        // Nothing to copy: an empty file is made empty; one that cannot be
-        // read cannot be saved.
-        UniqueFile readable(PlatformFopen(source.c_str(), "rb"));
-        if (!readable || !WriteEmptyFile(destination)) return false;
-    }
-    return true;
-}
-
 // Deletes the plain files of a folder: false at the first that stays.
 bool DeletePlainFiles(const std::string& folder) {
     for (const std::string& name : ListPlainFiles(folder.c_str(), "*"))
         if (!StoreRemove(Join(folder, name).c_str())) return false;
-    return true;
-}
-
-bool EnsureFolders(const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders)
-        if (!EnsureDirectory(folder.c_str())) return false;
     return true;
 }
 
@@ -91,24 +68,7 @@ void AppendDebugLine(const char* root, const char* dateText, const std::string& 
     StoreWriteHere(file.get(), line.data(), line.size());
 }
 
-// Puts the saved folders back in place of the live ones: 1, or 0 at the
-// first folder that cannot be put back (the save area then stays).
-int PutSavedLogBack() {
-    for (const std::string& folder : LogFolders()) {
-        const std::string live = Join(kLogRoot, folder), saved = Join(kSaveArea, folder);
-        // A folder that was not there is not left behind.
-        if (!FileExists(saved.c_str())) {
-            if (FileExists(live.c_str()) && !DeleteDirectoryTree(live.c_str())) return 0;
-            continue;
-        }
-        if (!EnsureFolders({"user", kLogRoot, live}) || !DeletePlainFiles(live) || !CopyFolderExactly(saved, live))
-            return 0;
-    }
-    return 1;
-}
-
-// The steps of the restore after the save; 0, or the code of the step that
-// failed.
+// The steps of the restore; 1, or the code of the step that failed.
 int RebuildFromBackup(const std::string& backup) {
     for (const char* folder : kObjectClassFolders)
         if (!DeletePlainFiles(Join(kLogRoot, folder))) return -104;
@@ -152,7 +112,11 @@ int RebuildFromBackup(const std::string& backup) {
         for (const std::string& name : ListPlainFiles(from.c_str(), "*.bin"))
             if (CopyFileContents(Join(from, name).c_str(), Join(to, name).c_str()) == 0) return -700;
     }
-    return 0;
+    // The registry is part of the change as well: a copy that fails (a
+    // missing one in the backup leaves the live registry) fails the restore
+    // like a facet note's.
+    if (CopyFileContents(Join(backup, "registry.bin").c_str(), kLogRegistryPath) == 0) return -700;
+    return 1;
 }
 
 }  // namespace
@@ -179,33 +143,10 @@ int RestoreLogStore(const char* root, const char* dateText) {
         AppendDebugLine(root, dateText, backup);
         return -100;
     }
-    // Save: an older save area is kept aside, never deleted.
-    if (!KeepOlderSafetyCopy(kSaveArea)) return -101;
-    if (!EnsureDirectory("tmp") || !StoreMakeFolder(kSaveArea)) {
-        ClearLogRestoreTemp();
-        return -101;
-    }
-    // The class folders (-101), "misc" (-102) and the facet folders (-103).
-    const std::vector<std::string> folders = LogFolders();
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const std::string live = Join(kLogRoot, folders[i]), saved = Join(kSaveArea, folders[i]);
-        if (!FileExists(live.c_str())) continue;  // nothing to save; the put-back removes what is made
-        if (!StoreMakeFolder(saved.c_str()) || !CopyFolderExactly(live, saved)) {
-            ClearLogRestoreTemp();
-            const std::size_t classes = kObjectClassFolderCount;
-            return i < classes ? -101 : i == classes ? -102 : -103;
-        }
-    }
-
-    const int failed = RebuildFromBackup(backup);
-    if (failed != 0) {
-        if (!PutSavedLogBack()) return -1;
-        ClearLogRestoreTemp();
-        return failed;
-    }
-    CopyFileContents(Join(backup, "registry.bin").c_str(), kLogRegistryPath);
-    ClearLogRestoreTemp();
-    return 1;
+    // One change: what the live log was is kept in the change's journal
+    // (the -101 of a save that cannot be made), and a failed step or a crash
+    // puts it back whole. The backup is only read.
+    return RunRestoreChange([&backup] { return RebuildFromBackup(backup); }, 1, -101, -1);
 }
 
 int ClearLogRestoreTemp() {

@@ -518,46 +518,21 @@ bool EmptyClassFolders(const PerObjectStore& store) {
 
 int RestoreObjectStore(const PerObjectStore& store, const char* root, const char* name,
                        const std::function<int(const std::string& part)>& rebuild,
-                       const std::function<void(const std::string& part)>& beforeRegistry) {
+                       const std::function<int(const std::string& part)>& beforeRegistry) {
     if (!root || !IsAcceptedBackupName(name) || !rebuild) return 0;
     const std::string part = Join(BackupFolderPath(root, name), store.backupPart);
     if (!FileExists(part.c_str())) return 0;
 
-    // The save area. An older one may be the only copy left by a failed
-    // roll-back: it is moved aside, never deleted.
-    const std::string saveArea = store.saveArea;
-    const std::string tmp = saveArea.substr(0, saveArea.find('/'));
-    if (!(FileExists(tmp.c_str()) || StoreMakeFolder(tmp.c_str()))) return 0;
-    if (!KeepOlderSafetyCopy(store.saveArea) || !StoreMakeFolder(store.saveArea)) return 0;
-    // Keep the live files; until this is done nothing in the store is touched.
-    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
-        const std::string live = ClassFolder(store, c);
-        const std::string save = Join(saveArea, kObjectClassFolders[c]);
-        if (!StoreMakeFolder(save.c_str()) ||
-            (FileExists(live.c_str()) && !CopyDirectoryFiles(live.c_str(), save.c_str()))) {
-            DeleteObjectTemp(store);
-            return 0;
-        }
-    }
-
-    if (EmptyClassFolders(store) && rebuild(part)) {
-        if (beforeRegistry) beforeRegistry(part);
-        CopyFileContents(Join(part, "registry.bin").c_str(), RegistryPath(store).c_str());
-        DeleteObjectTemp(store);
-        return 1;
-    }
-
-    // Roll back: what the rebuild made goes, the saved files come back.
-    if (!EnsureRoot(store) || !EmptyClassFolders(store)) return -1;
-    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
-        const std::string live = ClassFolder(store, c);
-        const std::string save = Join(saveArea, kObjectClassFolders[c]);
-        if (!(FileExists(live.c_str()) || StoreMakeFolder(live.c_str())) ||
-            !CopyDirectoryFiles(save.c_str(), live.c_str()))
-            return -1;
-    }
-    DeleteObjectTemp(store);
-    return 0;
+    // One change: the live store is kept in its journal, and a failed step
+    // or a crash puts it back whole. The backup is only read.
+    return RunRestoreChange(
+        [&] {
+            if (!EmptyClassFolders(store) || !rebuild(part)) return 0;
+            if (beforeRegistry && !beforeRegistry(part)) return 0;
+            // A registry missing from the backup leaves the live one.
+            return CopyFileContents(Join(part, "registry.bin").c_str(), RegistryPath(store).c_str()) != 0 ? 1 : 0;
+        },
+        1, 0, -1);
 }
 
 void DeleteObjectTemp(const PerObjectStore& store) {

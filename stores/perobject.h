@@ -21,7 +21,7 @@
 struct PerObjectStore {
     const char* root;        // "user/links"
     const char* backupPart;  // the part of a named backup: "web links"
-    const char* saveArea;    // where a restore keeps the live files: "tmp/links"
+    const char* saveArea;    // where earlier releases' restores kept the live files: "tmp/links"
     uint8_t packageKind;     // the ExchangeKind of its packages
     int objectCounter;       // the header counter (1..5) that holds a package's object count
     const char* objectFiles = "*.dat";                 // the files a backup copies ("index.bin" never)
@@ -262,16 +262,18 @@ int BackupObjectStore(const PerObjectStore& store, const char* root, const char*
                       const std::function<void(const std::string& folder)>& beforeRegistry);
 // The frame of a whole-store restore from "<root>/noctivue backup
 // <name>/<backup part>". A backup that is missing, or a refused name, gives 0
-// before anything changes. The live class folders are first copied into the
-// save area (an older one is moved aside to the lowest free "<save area>.N",
-// never deleted), then emptied; rebuild puts the backup's entries into the
-// emptied store (1, or 0 for a failure). On success beforeRegistry (when
-// given) and the copy of the backup's registry follow (neither checked), the
-// save area is deleted, and the result is 1. On a failure the class folders
-// are emptied again and the saved files put back: 0, or -1 when that fails
-// too (the save area is then kept, the only copy of the live store).
+// before anything changes. The restore is one change inside a write batch
+// (RunRestoreChange): the live class folders are emptied and rebuild puts
+// the backup's entries into the emptied store (1, or 0 for a failure); then
+// beforeRegistry (when given: 0 fails the restore) and the copy of the
+// backup's registry (a missing one leaves the live registry) follow. 1
+// restored; 0 when a step failed, the live store then as before (also after
+// a crash, from the next start on); -1 when it could not be put back at once
+// (the journal stays for the next start). The backup is only read; a save
+// area that an earlier release left is not touched.
 int RestoreObjectStore(const PerObjectStore& store, const char* root, const char* name,
                        const std::function<int(const std::string& part)>& rebuild,
-                       const std::function<void(const std::string& part)>& beforeRegistry);
-// Deletes the save area of a restore ("tmp/links" or "tmp/images").
+                       const std::function<int(const std::string& part)>& beforeRegistry);
+// Deletes the save area that earlier releases made for a restore ("tmp/links",
+// "tmp/images" or "tmp/notes").
 void DeleteObjectTemp(const PerObjectStore& store);

@@ -1,7 +1,7 @@
 // The preferences part of a named backup: the nine small preference files of
 // "user", every "user/*.dat" file and the horizon profiles, copied into
-// "<root>/noctivue backup <name>/prefs" and put back from there, with the live
-// files kept in "tmp/prefs" while a restore runs.
+// "<root>/noctivue backup <name>/prefs" and put back from there as one change
+// of the user database.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +21,13 @@ inline constexpr const char kPreferencesSafetyCopy[] = "tmp/prefs";
 // (nothing copied), 0 failure (no "prefs" is left) or a name that is empty or
 // holds '/' or '\'.
 int BackupPreferences(const char* root, const char* name);
-// Puts the backup's preferences in place, after keeping the live files in
-// "tmp/prefs" (an older "tmp/prefs" is moved aside to "tmp/prefs.N"). 1
-// restored; 0 when the backup part is missing, the name is refused, the live
-// files cannot be kept ("user" untouched), or putting the backup in place
-// failed and the live files were put back ("tmp/prefs" stays when even that
-// failed).
+// Puts the backup's preferences in place, the horizon profiles included, as
+// one change (RunRestoreChange). 1 restored; 0 when the backup part is
+// missing, the name is refused, or a step failed: the live files are then as
+// they were (after a crash, from the next start on; when they could not be put
+// back at once, the change's journal stays for the next start). The backup is
+// only read, and "tmp" is not touched.
 int RestorePreferences(const char* root, const char* name);
-// Deletes "tmp/prefs" with everything in it.
+// Deletes "tmp/prefs" (where the restores of earlier releases kept the live
+// files) with everything in it.
 void DeletePreferencesSafetyCopy();

@@ -11,6 +11,7 @@
 
 #include "platform/comctl/commonctl_inspect.h"
 #include "platform/comctl/commonctl_internal.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/user/window_internal.h"
 
 namespace {

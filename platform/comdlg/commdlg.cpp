@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"
 

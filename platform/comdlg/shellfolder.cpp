@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/printdc.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/textcopy.h"
 #include "platform/user/window_internal.h"

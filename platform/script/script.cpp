@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/script/commdlg_script.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/print_script.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/winbase.h"
 #include "platform/user/window_internal.h"

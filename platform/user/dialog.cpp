@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/stdctl_internal.h"
 #include "platform/user/window_internal.h"

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/winstate_internal.h"
 

@@ -1,5 +1,6 @@
 // ResetForTest: returns the whole platform layer to its start state.
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/winstate_internal.h"
 

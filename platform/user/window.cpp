@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/layerinit.h"
 #include "platform/kernel/textcopy.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/winuser_inspect.h"

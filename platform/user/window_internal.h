@@ -1,7 +1,7 @@
 // What the other parts of the platform layer (drawing, dialogs) need of the
 // window manager beyond the public API: the screen, the non-client frame, the
 // update state behind BeginPaint, hooks the drawing part installs, the
-// template name a dialog was built from, and the module initialisation list.
+// template name a dialog was built from.
 // Not for the program's code.
 #pragma once
 
@@ -72,13 +72,4 @@ std::string GetStoredWindowText(HWND hwnd);
 // what DialogHooks::describeWindow adds. Used in script failure messages.
 std::string DumpWindows();
 
-// Initialises every module of the layer that keeps registrations (the drawing
-// hooks, the standard window classes). Called once before the first window
-// call and again at the end of ResetForTest. platform/platform_init.cpp holds
-// the list: each part adds the call of its own initialiser there, so that the
-// static library always links it.
-void InitPlatformModules();
-void EnsurePlatformInitialised();
-// Called by ResetForTest before the windows go: each part that keeps state of
-// its own (device contexts, GDI objects, dialog state) adds its reset there.
-void ResetPlatformModules();
+

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -107,24 +106,17 @@ TEST_F(SupplementalBackupTest, RestorePutsTheBackupInPlaceAndDropsTheIndexes) {
     EXPECT_FALSE(fs::exists("user/comet.bin"));
     for (const char* index : kIndexes) EXPECT_FALSE(fs::exists(std::string("user/") + index)) << index;
     EXPECT_EQ(ReadFileBytes("user/other.bin"), "not a supplemental store");
-    EXPECT_FALSE(fs::exists("tmp/supp"));
-
-    // Restoring again leaves no safety folder of either kind.
-    WriteLiveStores("changed");
-    ASSERT_EQ(RestoreSupplementalStores("backups", kDate), 1);
-    EXPECT_FALSE(fs::exists("tmp/supp"));
-    EXPECT_FALSE(fs::exists("tmp/supp.1"));
-    EXPECT_TRUE(fs::is_empty("tmp"));
+    EXPECT_FALSE(fs::exists("tmp"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
-TEST_F(SupplementalBackupTest, AnOlderSafetyFolderIsMovedAsideNotDeleted) {
+TEST_F(SupplementalBackupTest, ASafetyFolderOfAnEarlierReleaseIsNoPartOfTheRestore) {
     WriteLiveStores("live");
     WriteBackupWithoutComets();
     WriteFileBytes("tmp/supp/stellar.bin", "the only copy");
-    WriteFileBytes("tmp/supp.1/stellar.bin", "an older one");
     ASSERT_EQ(RestoreSupplementalStores("backups", kDate), 1);
-    EXPECT_EQ(ReadFileBytes("tmp/supp.2/stellar.bin"), "the only copy");
-    EXPECT_EQ(ReadFileBytes("tmp/supp.1/stellar.bin"), "an older one");
+    EXPECT_EQ(ReadFileBytes("tmp/supp/stellar.bin"), "the only copy");
+    ClearSupplementalTemp();
     EXPECT_FALSE(fs::exists("tmp/supp"));
 }
 
@@ -140,75 +132,24 @@ TEST_F(SupplementalBackupTest, RestoreOfAMissingBackupTouchesNothing) {
 
 std::string UserAndBackup() { return FolderState("user") + "|" + FolderState(kSupp); }
 
+// The backup leaves no part of itself; the restore is one change: after the
+// next start the four stores and their indexes are the old ones or the
+// backup's, whole, and the backup is never touched.
 TEST_F(SupplementalBackupTest, EveryWriteOfBackupAndRestoreFailsCleanly) {
+    StoreOpCase restore{"restore",
+                        [] {
+                            WriteLiveStores("live");
+                            WriteFileBytes("user/uds.bin", "");  // an empty store comes back empty
+                            WriteBackupWithoutComets();
+                        },
+                        [] { return RestoreSupplementalStores("backups", kDate); },
+                        [] { return UserAndBackup() + "|" + FolderState("tmp"); }, true};
+    restore.journaled = true;
     RunFaultTable({
         {"backup", [] { WriteLiveStores("live"); }, [] { return BackupSupplementalStores("backups", kDate); },
          UserAndBackup, true},
-        {"restore",
-         [] {
-             WriteLiveStores("live", false);
-             WriteFileBytes("user/uds.bin", "");  // an empty store comes back empty
-             WriteBackupWithoutComets();
-         },
-         [] { return RestoreSupplementalStores("backups", kDate); }, UserAndBackup, false},
+        restore,
     });
-}
-
-std::map<std::string, std::string> Stores() {
-    std::map<std::string, std::string> files;
-    for (const char* name : {"stellar.bin", "uds.bin", "mp.bin", "comet.bin"}) {
-        const std::string path = std::string("user/") + name;
-        if (fs::exists(path)) files[name] = ReadFileBytes(path);
-    }
-    return files;
-}
-
-// After a crash at any point of a restore, every store holds its old or its
-// new content, never a part; once the user's files were touched, "tmp/supp"
-// keeps the saved copies, and a later restore moves it aside to "tmp/supp.1".
-TEST_F(SupplementalBackupTest, ACrashedRestoreLeavesWholeStoresAndTheSavedCopies) {
-    auto setup = [] {
-        for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
-        fs::create_directory("user");
-        WriteLiveStores("live");
-        WriteBackupWithoutComets();
-    };
-    setup();
-    const std::map<std::string, std::string> before = Stores();
-    StoreFaultReset();
-    ASSERT_EQ(RestoreSupplementalStores("backups", kDate), 1);
-    const long calls = StoreFaultCalls();
-    const std::map<std::string, std::string> after = Stores();
-    for (long k = 1; k <= calls; ++k) {
-        for (std::size_t partial : {std::size_t{0}, std::size_t{3000}}) {
-            SCOPED_TRACE(testing::Message() << "k=" << k << " partial=" << partial);
-            setup();
-            StoreFaultReset();
-            StoreFaultArm(k, kStoreFaultCrash, partial);
-            const int result = RestoreSupplementalStores("backups", kDate);
-            StoreFaultReset();
-            const std::map<std::string, std::string> now = Stores();
-            if (result == 1) {
-                EXPECT_EQ(now, after);
-                continue;
-            }
-            for (const char* name : {"stellar.bin", "uds.bin", "mp.bin", "comet.bin"}) {
-                auto n = now.find(name), b = before.find(name), a = after.find(name);
-                const bool whole = (n == now.end() && (b == before.end() || a == after.end())) ||
-                                   (n != now.end() && ((b != before.end() && b->second == n->second) ||
-                                                       (a != after.end() && a->second == n->second)));
-                EXPECT_TRUE(whole) << name;
-            }
-            if (now != before) {
-                for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFileBytes("tmp/supp/" + name), bytes) << name;
-            }
-            const bool leftover = fs::exists("tmp/supp");
-            ASSERT_EQ(RestoreSupplementalStores("backups", kDate), 1);
-            EXPECT_EQ(Stores(), after);
-            EXPECT_EQ(fs::exists("tmp/supp.1"), leftover);
-            EXPECT_FALSE(fs::exists("tmp/supp"));
-        }
-    }
 }
 
 }  // namespace

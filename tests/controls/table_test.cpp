@@ -23,6 +23,8 @@ using namespace ferrimo::test;
 
 namespace {
 
+using ferrimo::test::RunScriptSteps;
+
 std::vector<Sent> g_dialogCommands;
 
 INT_PTR CALLBACK ListDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -31,19 +33,6 @@ INT_PTR CALLBACK ListDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
     return FALSE;
 }
 
-// Dispatches what is queued and performs the script's steps until none is left.
-void RunSteps() {
-    for (int guard = 0; guard < 100000; ++guard) {
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            continue;
-        }
-        if (ScriptStepsLeft() == 0 || !WaitMessage()) break;
-    }
-}
 
 HWND ListOf(HWND table) { return GetDlgItem(table, kTableListId); }
 HWND HeaderOf(HWND table) { return GetDlgItem(table, kTableHeaderId); }
@@ -129,7 +118,7 @@ TEST_F(TableTest, ListDialogSortsRowsAndTogglesByItemData) {
     POINT p{5, RowHeight(table) / 2};
     MapWindowPoints(list, parent, &p, 1);
     ScriptMouse("Controls", p.x, p.y);
-    RunSteps();
+    RunScriptSteps();
 
     std::vector<Sent> commands = Only(WM_COMMAND);
     ASSERT_EQ(commands.size(), 1u);
@@ -144,7 +133,7 @@ TEST_F(TableTest, ListDialogSortsRowsAndTogglesByItemData) {
 
     // A second click checks it again (a toggle between 0 and 1).
     ScriptMouse("Controls", p.x, p.y);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(checks[1], 1);
     ASSERT_EQ(Only(WM_COMMAND).size(), 2u);
     EXPECT_EQ(Only(WM_COMMAND)[1].lParam, (1 << 16) | 1);
@@ -302,7 +291,7 @@ TEST_F(TableTest, HeaderDragChangesOneWidthUntilTheNextTitles) {
     HWND table = PlainTable(0, "Name\tA\tB", 2, true);
     std::vector<int> before = Widths(table, 4);
     ASSERT_TRUE(ScriptLoadText("headerDrag \"Controls\" 101 1 60\n", "test"));
-    RunSteps();
+    RunScriptSteps();
     std::vector<int> after = Widths(table, 4);
     EXPECT_EQ(after[1], 60);
     EXPECT_EQ(after[0], before[0]);

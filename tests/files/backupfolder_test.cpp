@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
@@ -55,15 +56,39 @@ TEST_F(BackupFolderTest, PartIsBuiltAsideAndRenamedWhenComplete) {
     EXPECT_FALSE(fs::exists("backups/noctivue backup Autumn/links.partial"));
 }
 
-TEST_F(BackupFolderTest, OlderSafetyCopiesAreMovedAsideNeverDeleted) {
-    EXPECT_EQ(KeepOlderSafetyCopy("tmp/links"), 1);  // none there
-    ASSERT_TRUE(WriteFileBytes("tmp/links/stars/1.dat", "first"));
-    EXPECT_EQ(KeepOlderSafetyCopy("tmp/links"), 1);
-    ASSERT_TRUE(WriteFileBytes("tmp/links/stars/1.dat", "second"));
-    EXPECT_EQ(KeepOlderSafetyCopy("tmp/links"), 1);
-    EXPECT_FALSE(fs::exists("tmp/links"));
-    EXPECT_EQ(ReadFileBytes("tmp/links.1/stars/1.dat"), "first");
-    EXPECT_EQ(ReadFileBytes("tmp/links.2/stars/1.dat"), "second");
+// A restore's steps are one change: a failure code puts every file back, a
+// success keeps them, and neither leaves a journal or temporary file.
+TEST_F(BackupFolderTest, RestoreStepsAreOneChange) {
+    ASSERT_TRUE(WriteFileBytes("user/a.bin", "old a"));
+    auto steps = [](int result) {
+        return [result] {
+            if (!StoreReplaceWith("user/a.bin", "new a", 5) || !StoreReplaceWith("user/b.bin", "new b", 5) ||
+                !StoreMakeFolder("user/made"))
+                return 0;
+            return result;
+        };
+    };
+    EXPECT_EQ(RunRestoreChange(steps(-7), 1, -2, -3), -7);
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "old a");
+    EXPECT_FALSE(fs::exists("user/b.bin"));
+    EXPECT_FALSE(fs::exists("user/made"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+
+    EXPECT_EQ(RunRestoreChange(steps(1), 1, -2, -3), 1);
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "new a");
+    EXPECT_EQ(ReadFileBytes("user/b.bin"), "new b");
+    EXPECT_TRUE(fs::is_directory("user/made"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+
+    // Inside an open batch it is an inner change: a failure puts back only
+    // its own files, and the batch ends with the earlier write.
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_TRUE(StoreReplaceWith("user/c.bin", "c", 1));
+    EXPECT_EQ(RunRestoreChange([] { return StoreReplaceWith("user/a.bin", "newer", 5) ? -7 : 0; }, 1, -2, -3), -7);
+    EXPECT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "new a");
+    EXPECT_EQ(ReadFileBytes("user/c.bin"), "c");
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     ASSERT_EQ(StoreReplaceWith("loose.bin", "l", 1), 1);  // outside any change, still the batch's
     EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
     EXPECT_FALSE(fs::exists("other.bin"));
-    EXPECT_EQ(StoreFaultSyncs(), 0);  // nothing synced before the end
+    EXPECT_EQ(StoreFaultSyncs(), 1);  // before the end only the journal's first block, before it is named
     const long syncs = StoreFaultSyncs();
     EXPECT_EQ(StoreEndBatch(), 1);
     // The journal and its folder (whose names are all the batch changed),

@@ -1,104 +1,42 @@
-// Every quoted include of the program's sources respects the floor table in
-// "floors.txt": a file includes only from its own floor or below, or through an
-// exception row. Tools never include the tests.
+// Every include of the program's sources, quoted or bracketed, respects the
+// floor table in "floors.txt": a file includes only from its own floor or
+// below, or through an exception row. Tools never include the tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/layout/floortable.h"
 #include "tools/writers/testdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ferrimo::test::FloorOf;
+using ferrimo::test::FloorTable;
+using ferrimo::test::InAny;
+using ferrimo::test::IsExcepted;
+using ferrimo::test::Join;
+using ferrimo::test::ReadFloorTable;
 
-struct FloorTable {
-    std::map<std::string, int> floorOf;                  // folder prefix -> floor index
-    std::vector<std::pair<std::string, std::string>> allowed;  // from prefix -> to prefix
-    std::vector<std::string> tools;
-    std::vector<std::string> tests;
-    std::vector<std::string> errors;                     // lines that did not parse
-};
+// The first folder of a path ("shell" of "shell/importlog.h").
+std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
 
-std::string Trim(std::string s) {
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-FloorTable ReadFloorTable(const fs::path& file) {
-    FloorTable table;
-    std::ifstream in(file);
-    if (!in) {
-        table.errors.push_back("cannot read " + file.string());
-        return table;
-    }
-    int floor = 0;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        line = Trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        std::size_t colon = line.find(':');
-        if (line.rfind("floor ", 0) == 0 && colon != std::string::npos) {
-            for (const auto& folder : Words(line.substr(colon + 1))) table.floorOf[folder] = floor;
-            ++floor;
-        } else if (line.rfind("allow ", 0) == 0 && colon != std::string::npos) {
-            auto w = Words(line.substr(6, colon - 6));
-            if (w.size() == 3 && w[1] == "->" && !Trim(line.substr(colon + 1)).empty()) {
-                table.allowed.emplace_back(w[0], w[2]);
-            } else {
-                table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad allow row");
-            }
-        } else if (line.rfind("tools:", 0) == 0) {
-            table.tools = Words(line.substr(6));
-        } else if (line.rfind("tests:", 0) == 0) {
-            table.tests = Words(line.substr(6));
-        } else {
-            table.errors.push_back("floors.txt:" + std::to_string(number) + ": not understood");
-        }
-    }
-    return table;
-}
-
-// A folder prefix matches itself, everything below it, and (for a module
-// named without its extension, as "events/ephemctx") its header and source.
-bool HasPrefix(const std::string& path, const std::string& prefix) {
-    if (path.rfind(prefix, 0) != 0) return false;
-    if (path.size() == prefix.size()) return true;
-    char next = path[prefix.size()];
-    return next == '/' || next == '.';
-}
-
-// The floor of a path by its longest matching folder prefix; -1 when none.
-int FloorOf(const FloorTable& table, const std::string& path) {
-    int floor = -1;
-    std::size_t best = 0;
-    for (const auto& [prefix, f] : table.floorOf) {
-        if (HasPrefix(path, prefix) && prefix.size() >= best) {
-            best = prefix.size();
-            floor = f;
-        }
-    }
-    return floor;
-}
-
-bool InAny(const std::vector<std::string>& prefixes, const std::string& path) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return HasPrefix(path, p); });
+// The top folders of the tree that the table names: an include written
+// <shell/importlog.h> names a header of the tree as surely as a quoted one.
+std::vector<std::string> ProjectFolders(const FloorTable& table) {
+    std::vector<std::string> folders;
+    for (const auto& [prefix, floor] : table.floorOf) folders.push_back(TopFolder(prefix));
+    for (const auto& t : table.tools) folders.push_back(TopFolder(t));
+    for (const auto& t : table.tests) folders.push_back(TopFolder(t));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
 }
 
 // Checks one source file; every offending include becomes one message.
@@ -111,14 +49,19 @@ void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& fi
         out.push_back(from + ": folder not in floors.txt");
         return;
     }
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+    const std::vector<std::string> project = ProjectFolders(table);
     std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::smatch m;
         if (!std::regex_search(line, m, include)) continue;
-        std::string to = m[1].str();
-        std::string where = from + ":" + std::to_string(number) + ": includes \"" + to + "\"";
+        const bool quoted = m[1].matched;
+        std::string to = quoted ? m[1].str() : m[2].str();
+        // A bracketed include of a folder that is not the tree's is a system header.
+        if (!quoted && !std::binary_search(project.begin(), project.end(), TopFolder(to))) continue;
+        std::string where = from + ":" + std::to_string(number) + ": includes " +
+                            (quoted ? "\"" + to + "\"" : "<" + to + ">");
         if (InAny(table.tests, to)) {
             out.push_back(where + " (product code never includes the tests)");
             continue;
@@ -130,10 +73,7 @@ void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& fi
             continue;
         }
         if (toFloor <= fromFloor) continue;
-        bool excepted = std::any_of(table.allowed.begin(), table.allowed.end(), [&](const auto& row) {
-            return HasPrefix(from, row.first) && HasPrefix(to, row.second);
-        });
-        if (!excepted) out.push_back(where + " (goes up a floor)");
+        if (!IsExcepted(table, from, to)) out.push_back(where + " (goes up a floor)");
     }
 }
 
@@ -153,12 +93,6 @@ std::vector<std::string> CheckTree(const FloorTable& table, const fs::path& root
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    return text;
 }
 
 TEST(Floors, EveryIncludeOfTheProgramRespectsTheFloorTable) {
@@ -200,6 +134,23 @@ TEST(Floors, AnIncludeUpAFloorOrIntoTheTestsIsFound) {
         "high/c.h:2: includes \"other/x.h\" (not a folder of floors.txt)",
         "low/a.cpp:2: includes \"high/c.h\" (goes up a floor)",
         "tools/t.cpp:2: includes \"tests/fixtures/f.h\" (product code never includes the tests)",
+    };
+    EXPECT_EQ(found, expected);
+}
+
+TEST(Floors, ABracketedIncludeOfTheTreeIsCheckedAsAQuotedOne) {
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\ntools: tools\ntests: tests\n";
+    fs::create_directories(dir.path() / "low");
+    fs::create_directories(dir.path() / "high");
+    std::ofstream(dir.path() / "low/a.cpp") << "#include <cstdio>\n#include <high/c.h>\n#include <sys/stat.h>\n"
+                                               "#  include <low/b.h>\n#include <tests/fixtures/f.h>\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    auto found = CheckTree(table, dir.path());
+    std::vector<std::string> expected = {
+        "low/a.cpp:2: includes <high/c.h> (goes up a floor)",
+        "low/a.cpp:5: includes <tests/fixtures/f.h> (product code never includes the tests)",
     };
     EXPECT_EQ(found, expected);
 }

@@ -18,6 +18,8 @@
 
 namespace {
 
+using ferrimo::test::RunScriptSteps;
+
 constexpr const char* kParent = "Controls";
 
 // What the parent saw: the notification codes in order, and a handler a test
@@ -36,19 +38,6 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-// Dispatches what is queued and performs the script's steps until none is left.
-void RunSteps() {
-    for (int guard = 0; guard < 100000; ++guard) {
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-            continue;
-        }
-        if (ScriptStepsLeft() == 0 || !WaitMessage()) break;
-    }
-}
 
 std::vector<int> Only(std::initializer_list<int> wanted) {
     std::vector<int> out;
@@ -175,7 +164,7 @@ TEST_F(CommonControlsTest, HeaderClickAndDividerDragNotifyWithTheItem) {
     ScriptHeaderClick(kParent, 101, 1);
     ScriptHeaderClick(kParent, 101, 0);
     ScriptHeaderDrag(kParent, 101, 1, 40);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(clicked, (std::vector<int>{1, 0}));
     EXPECT_EQ(endWidths, (std::vector<int>{40}));
     EXPECT_EQ(widthsInside, (std::vector<int>{80}));  // the old width while the notice runs
@@ -188,7 +177,7 @@ TEST_F(CommonControlsTest, HeaderClickAndDividerDragNotifyWithTheItem) {
 
     // Dragged past the item's left edge: width 0, never negative.
     ScriptHeaderDrag(kParent, 101, 2, -30);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(endWidths.back(), 0);
     EXPECT_EQ(InspectHeader(h)[2].width, 0);
 
@@ -196,11 +185,11 @@ TEST_F(CommonControlsTest, HeaderClickAndDividerDragNotifyWithTheItem) {
     // change notice keeps the old width.
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ENDTRACKA ? 1 : 0; };
     ScriptHeaderDrag(kParent, 101, 0, 90);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(InspectHeader(h)[0].width, 90);
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == HDN_ITEMCHANGINGA ? 1 : 0; };
     ScriptHeaderDrag(kParent, 101, 0, 10);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(InspectHeader(h)[0].width, 90);
 }
 
@@ -230,18 +219,18 @@ TEST_F(CommonControlsTest, TabSelectionChangesOnlyOnAClickOnAnotherTab) {
         return 0;
     };
     ScriptSelectTab(kParent, 1001, 1);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(g_codes, (std::vector<int>{static_cast<int>(TCN_SELCHANGING), -551}));
     EXPECT_EQ(selInside, (std::vector<int>{2, 1}));
 
     // A click on the selected tab sends nothing; a nonzero answer keeps the tab.
     g_codes.clear();
     ScriptSelectTab(kParent, 1001, "Instruments");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_TRUE(g_codes.empty());
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == TCN_SELCHANGING ? 1 : 0; };
     ScriptSelectTab(kParent, 1001, "Logs");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(g_codes, (std::vector<int>{static_cast<int>(TCN_SELCHANGING)}));
     EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
 
@@ -274,7 +263,7 @@ TEST_F(CommonControlsTest, TabPageIsDrawnOverTheDisplayArea) {
                                 d.bottom - d.top, t, nullptr, nullptr, nullptr);
     ASSERT_NE(page, nullptr);
     UpdateWindow(parent);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(WindowPixel(t, (d.left + d.right) / 2, (d.top + d.bottom) / 2), RGB(255, 0, 0));
     EXPECT_EQ(WindowPixel(t, d.left + 5, d.bottom - 5), RGB(255, 0, 0));
     RECT tab = info.tabs[1].rect;
@@ -294,7 +283,7 @@ TEST_F(CommonControlsTest, UpDownNotifiesEveryPressWithTheStepOfItsArrow) {
     for (int i = 0; i < 5; ++i) ScriptUpDown(kParent, 6095, -1);
     ScriptUpDown(kParent, 6095, +1);
     ScriptUpDown(kParent, 6095, +1);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(deltas, (std::vector<int>{-1, -1, -1, -1, -1, 1, 1}));
     UpDownInfo info = InspectUpDown(u);
     EXPECT_EQ(info.lower, 100);
@@ -419,7 +408,7 @@ TEST_F(TreeTest, ItemsNavigateAndCopyTheirFields) {
 
 TEST_F(TreeTest, UserExpandAndCollapseEachSendBothNotices) {
     ScriptTreeExpand(kParent, 2556, "Europe");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(Codes(), (std::vector<int>{kExpanding, kExpanded}));
     EXPECT_EQ(g_treeNotices[0].action, static_cast<UINT>(TVE_EXPAND));
     EXPECT_EQ(g_treeNotices[0].item, b);
@@ -428,20 +417,20 @@ TEST_F(TreeTest, UserExpandAndCollapseEachSendBothNotices) {
 
     g_treeNotices.clear();
     ScriptTreeCollapse(kParent, 2556, "Europe");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(Codes(), (std::vector<int>{kExpanding, kExpanded}));
     EXPECT_EQ(g_treeNotices[1].action, static_cast<UINT>(TVE_COLLAPSE));
 
     // Expanding a second time by the user notifies again.
     g_treeNotices.clear();
     ScriptTreeExpand(kParent, 2556, "Europe");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(Codes(), (std::vector<int>{kExpanding, kExpanded}));
 
     // A nonzero answer to the expanding notice keeps the item as it was.
     g_onNotify = [](NMHDR* nm) -> LRESULT { return nm->code == TVN_ITEMEXPANDINGA ? 1 : 0; };
     ScriptTreeExpand(kParent, 2556, "Africa");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_FALSE(Info(tree, a).expanded);
 }
 
@@ -489,7 +478,7 @@ TEST_F(TreeTest, SelectionNoticesAndCollapsingTheSelectedItemsParent) {
     ScriptTreeExpand(kParent, 2556, "Europe");
     ScriptTreeExpand(kParent, 2556, "Europe/France");
     ScriptTreeSelect(kParent, 2556, "Europe/France/Paris");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(actions.back(), static_cast<UINT>(TVC_BYMOUSE));
     EXPECT_TRUE(Info(tree, b11).selected);
     g_treeNotices.clear();
@@ -525,14 +514,14 @@ TEST_F(TreeTest, DoubleClickTogglesUnlessTheParentStopsIt) {
         return 0;
     };
     ScriptTreeDoubleClick(kParent, 2556, "Europe");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubles, 1);
     EXPECT_TRUE(Info(tree, b).expanded);
     EXPECT_TRUE(Info(tree, b).selected);
     answer = 1;
     ScriptTreeDoubleClick(kParent, 2556, "Europe");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_TRUE(Info(tree, b).expanded);
 }
 
@@ -543,7 +532,7 @@ TEST_F(TreeTest, ChildrenInsertedWhileExpandingAreShown) {
         return 0;
     };
     ScriptTreeExpand(kParent, 2556, "Asia");
-    RunSteps();
+    RunScriptSteps();
     TreeItemInfo info = Info(tree, asia);
     ASSERT_EQ(info.children.size(), 1u);
     EXPECT_TRUE(info.children[0].visible);
@@ -577,7 +566,7 @@ TEST_F(TreeTest, PlacesRuleKeepsOneGroupOpenAndInsertsChildrenOnce) {
     ScriptTreeExpand(kParent, 2558, "A");
     ScriptTreeExpand(kParent, 2558, "B");
     ScriptTreeExpand(kParent, 2558, "A");
-    RunSteps();
+    RunScriptSteps();
     std::vector<TreeItemInfo> items = InspectTree(t);
     EXPECT_TRUE(FindInfo(items, rootA)->expanded);
     EXPECT_FALSE(FindInfo(items, rootB)->expanded);
@@ -589,7 +578,7 @@ TEST_F(TreeTest, PlacesRuleKeepsOneGroupOpenAndInsertsChildrenOnce) {
 TEST_F(TreeTest, StepsOnMissingOrHiddenItemsFailNamingTheControl) {
     ui.ExpectFailures();
     ScriptTreeSelect(kParent, 2556, "Europe/France");  // Europe is collapsed
-    RunSteps();
+    RunScriptSteps();
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("parent is not expanded"), std::string::npos) << ui.Failures()[0];
     EXPECT_NE(ui.Failures()[0].find("tree: 5 items"), std::string::npos) << ui.Failures()[0];
@@ -636,7 +625,7 @@ TEST_F(CommonControlsTest, ListViewHitTestsLabelsAndClicksOnEmptySpace) {
     };
     ScriptListViewClick(kParent, 2552, 1);
     ScriptListViewClick(kParent, 2552, -1);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(hits, (std::vector<int>{1, -1}));
     EXPECT_EQ(Only({static_cast<int>(NM_CLICK), static_cast<int>(NM_DBLCLK)}),
               (std::vector<int>{static_cast<int>(NM_CLICK), static_cast<int>(NM_CLICK)}));
@@ -645,7 +634,7 @@ TEST_F(CommonControlsTest, ListViewHitTestsLabelsAndClicksOnEmptySpace) {
     g_codes.clear();
     hits.clear();
     ScriptListViewDoubleClick(kParent, 2552, 2);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(Only({static_cast<int>(NM_CLICK), static_cast<int>(NM_DBLCLK)}),
               (std::vector<int>{static_cast<int>(NM_CLICK), static_cast<int>(NM_DBLCLK)}));
     EXPECT_EQ(hits, (std::vector<int>{2, 2}));
@@ -808,7 +797,7 @@ TEST_F(CommonControlsTest, HandlersMayChangeTheControlInsideItsNotices) {
     EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
     AddItem(tree, nullptr, "C", 3, 1);
     ScriptTreeSelect(kParent, 2556, "C");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
 
@@ -824,7 +813,7 @@ TEST_F(CommonControlsTest, HandlersMayChangeTheControlInsideItsNotices) {
         return 0;
     };
     ScriptListViewClick(kParent, 2552, 0);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
 
@@ -836,7 +825,7 @@ TEST_F(CommonControlsTest, HandlersMayChangeTheControlInsideItsNotices) {
         return 0;
     };
     ScriptHeaderDrag(kParent, 101, 0, 50);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_FALSE(IsWindow(header));
 }
 
@@ -871,18 +860,18 @@ TEST_F(TreeTest, KeysMoveTheSelectionAndExpandAsTheUserDoes) {
         return 0;
     };
     for (const char* key : {"down", "down", "right", "right"}) ScriptKey(kParent, key);
-    RunSteps();
+    RunScriptSteps();
     // down: Africa (nothing was selected), down: Europe, right: expands, right: France.
     EXPECT_EQ(Codes(), (std::vector<int>{kSelChanging, kSelChanged, kSelChanging, kSelChanged, kExpanding, kExpanded,
                                          kSelChanging, kSelChanged}));
     EXPECT_EQ(actions, (std::vector<UINT>{TVC_BYKEYBOARD, TVC_BYKEYBOARD, TVC_BYKEYBOARD}));
     EXPECT_TRUE(Info(tree, b1).selected);
     ScriptKey(kParent, "left");  // to the parent
-    RunSteps();
+    RunScriptSteps();
     EXPECT_TRUE(Info(tree, b).selected);
     EXPECT_TRUE(Info(tree, b).expanded);
     ScriptKey(kParent, "left");  // collapses it
-    RunSteps();
+    RunScriptSteps();
     EXPECT_FALSE(Info(tree, b).expanded);
     EXPECT_EQ(SendMessageA(tree, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
 }
@@ -898,7 +887,7 @@ TEST_F(CommonControlsTest, ListAndTabKeysMoveTheirSelection) {
     }
     SetFocus(l);
     for (const char* key : {"down", "down", "down", "down", "up"}) ScriptKey(kParent, key);
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(SendMessageA(l, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
     EXPECT_EQ(SendMessageA(l, LVM_GETSELECTEDCOUNT, 0, 0), 1);
 
@@ -909,7 +898,7 @@ TEST_F(CommonControlsTest, ListAndTabKeysMoveTheirSelection) {
     g_codes.clear();
     ScriptKey(kParent, "right");
     ScriptKey(kParent, "right");
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(Only({static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}),
               (std::vector<int>{static_cast<int>(TCN_SELCHANGING), static_cast<int>(TCN_SELCHANGE)}));
@@ -925,7 +914,7 @@ TEST_F(CommonControlsTest, DoubleAndRightClicksAreAnnounced) {
     Make(WC_LISTVIEWA, LVS_LIST, 2552, 10, 60, 200, 100);
     ScriptMouse(kParent, 60, 21, MouseAction::Double);  // the middle of header item 0
     ScriptMouse(kParent, 150, 140, MouseAction::Right);  // empty space of the list view
-    RunSteps();
+    RunScriptSteps();
     EXPECT_EQ(Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
                     static_cast<int>(NM_RCLICK)}),
               (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),

@@ -15,6 +15,8 @@
 
 namespace {
 
+using ferrimo::test::RunMessageLoop;
+
 std::vector<std::string> g_trace;
 
 LRESULT CALLBACK TracingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -41,14 +43,6 @@ protected:
     static HWND Make(DWORD style, const char* caption = "Framed window") {
         return CreateWindowExA(0, "Framed", caption, style | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
                                nullptr, nullptr);
-    }
-    static int RunLoop() {
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        return static_cast<int>(msg.wParam);
     }
     // A point of the frame in window coordinates, as the client coordinates a script step takes.
     static POINT ClientPoint(HWND h, POINT inWindow) {
@@ -124,7 +118,7 @@ TEST_F(FrameTest, CaptionBoxesAndTheSystemMenuSendTheirCommands) {
     ferrimo::test::ScriptCall([h] { EXPECT_FALSE(IsIconic(h)); });
     ScriptMouse("Framed window", icon.x, icon.y);
     ScriptChooseMenuText("Close");
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(g_trace, (std::vector<std::string>{minimized, restored, closed, "close"}));
     EXPECT_TRUE(ScriptFinish());
@@ -133,7 +127,7 @@ TEST_F(FrameTest, CaptionBoxesAndTheSystemMenuSendTheirCommands) {
     g_trace.clear();
     h = Make(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     ScriptMouse("Framed window", close.x, close.y);
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(g_trace, (std::vector<std::string>{closed, "close"}));
 
@@ -142,7 +136,7 @@ TEST_F(FrameTest, CaptionBoxesAndTheSystemMenuSendTheirCommands) {
     ui.ExpectFailures();
     ScriptMouse("Framed window", icon.x, icon.y);
     ScriptChooseMenuText("Restore");
-    RunLoop();
+    RunMessageLoop();
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("disabled"), std::string::npos) << ui.Failures()[0];
 }

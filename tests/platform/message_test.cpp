@@ -11,6 +11,8 @@
 
 namespace {
 
+using ferrimo::test::RunMessageLoop;
+
 std::vector<std::string> g_events;
 
 LRESULT CALLBACK EventProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -47,15 +49,6 @@ protected:
         wc.lpszClassName = "EventsDbl";
         ASSERT_NE(RegisterClassExA(&wc), 0);
     }
-    // Runs the program's kind of loop until WM_QUIT; returns the exit code.
-    int RunLoop() {
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        return static_cast<int>(msg.wParam);
-    }
     HWND Main(const char* cls = "Events") {
         return CreateWindowExA(0, cls, "main", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr, nullptr,
                                nullptr);
@@ -68,7 +61,7 @@ TEST_F(MessageTest, LoopEndsOnQuitAfterPostedMessagesAndPaintComesLast) {
     PostMessageA(h, WM_USER, 1, 0);
     PostMessageA(h, WM_USER, 2, 0);
     PostMessageA(h, WM_CLOSE, 0, 0);  // destroys, WM_DESTROY posts the quit with code 3
-    EXPECT_EQ(RunLoop(), 3);
+    EXPECT_EQ(RunMessageLoop(), 3);
     // The window was shown (needs painting), but posted messages come before the paint;
     // once it is destroyed it is never painted.
     EXPECT_EQ(g_events, (std::vector<std::string>{"main user 1", "main user 2"}));

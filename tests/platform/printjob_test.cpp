@@ -354,11 +354,7 @@ TEST(PrintJob, ScriptFileDrivesAWholeSession) {
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(ScriptLoadFile((ferrimo::test::SourceDir() / "tests/platform/scripts/print_session.txt").string()));
 
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    ferrimo::test::RunMessageLoop();
     EXPECT_TRUE(ScriptFinish());
 
     ASSERT_EQ(PrintJobs().size(), 1u);

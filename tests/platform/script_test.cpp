@@ -16,14 +16,8 @@
 
 namespace {
 
-int RunLoop() {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return static_cast<int>(msg.wParam);
-}
+using ferrimo::test::RunMessageLoop;
+
 
 // --- A small program: a main window with one push button; pressing it asks
 // whether to go on and then says it is done; the main window then closes. ---
@@ -120,7 +114,7 @@ TEST_F(ScriptTest, SampleProgramRunsEndToEndFromAScriptFile) {
                                               "box \"Sample\" contains \"Imported 3 of 3\" ok\n"));
     ASSERT_TRUE(ScriptLoadFile("sample.txt"));
     ASSERT_NE(Main(), nullptr);
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"clicked", "no", "clicked", "yes"}));
     ASSERT_EQ(RecordedMessageBoxes().size(), 3u);
     EXPECT_EQ(RecordedMessageBoxes()[2].text, "Imported 3 of 3, 0 skipped");
@@ -140,7 +134,7 @@ TEST_F(ScriptTest, PopupMenuPostsItsCommandAfterItReturns) {
     ScriptMouse("Sample window", 30, 40);
     ScriptAnswerBox("Sample", IDYES);
     ScriptAnswerBox("Sample", IDOK);
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(g_trace, (std::vector<std::string>{"menu returned", "menu 901", "menu returned", "menu 901",
                                                  "menu returned", "clicked", "yes"}));
@@ -151,7 +145,7 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     Main();
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
     ScriptChooseMenu(902);  // grayed
-    EXPECT_EQ(RunLoop(), 0);  // the failure aborts the script; the loop gets WM_QUIT
+    EXPECT_EQ(RunMessageLoop(), 0);  // the failure aborts the script; the loop gets WM_QUIT
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("disabled"), std::string::npos);
     EXPECT_NE(ui.Failures()[0].find("Sample window"), std::string::npos);  // the dump of the windows
@@ -162,7 +156,7 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     Main();
     ScriptMouse("Sample window", 30, 40);  // opens a box the script does not answer
     ScriptMouse("Sample window", 30, 40);
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     ASSERT_GE(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("unexpected message box \"Sample\""), std::string::npos);
     EXPECT_NE(ui.Failures()[0].find("open: message box \"Sample\": \"Start the import now?\""), std::string::npos);
@@ -203,7 +197,7 @@ TEST_F(ScriptTest, FailureInsideANestedLoopUnwindsEveryLoop) {
     PostMessageA(h, WM_USER, 0, 0);
     PostMessageA(h, WM_USER + 1, 0, 0);  // taken by the inner loop
     ScriptAnswerBox("Other", IDOK);
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"modal loop", "modal loop ended"}));
     ASSERT_GE(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("the script expects another message box"), std::string::npos);
@@ -213,7 +207,7 @@ TEST_F(ScriptTest, FailureInsideANestedLoopUnwindsEveryLoop) {
 TEST_F(ScriptTest, LoopWaitingWithNoStepLeftFails) {
     ui.ExpectFailures();
     Main();
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
 }
@@ -283,7 +277,7 @@ TEST_F(ScriptTest, TextIsTypedAsItsUtf8BytesAndWhatCannotBeTypedIsRefused) {
         typed = WindowTextOf(edit);
         DestroyWindow(h);
     });
-    RunLoop();
+    RunMessageLoop();
     EXPECT_EQ(typed, "Noctiv\xC3\xBC 1.x");
     MSG msg;
     ScriptClear();
@@ -336,7 +330,7 @@ TEST_F(ScriptTest, KeysNeedTheFocusInTheNamedWindow) {
                     nullptr);  // now active, with the focus
     (void)h;
     ScriptKey("Sample window", "return");
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     ASSERT_GE(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("keyboard focus is not in window \"Sample window\""), std::string::npos);
 }
@@ -361,7 +355,7 @@ TEST_F(ScriptTest, HoverShowsTheClassCursorAndSnapshotsAreWritten) {
     ScriptMouse("Sample window", 30, 40);
     ScriptAnswerBox("Sample", IDNO);
     ui.ExpectFailures();  // the loop ends waiting for a step: that is how this test stops
-    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 0);
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("no step left"), std::string::npos);
     ASSERT_FALSE(RecordedCursors().empty());
@@ -389,7 +383,7 @@ int WINAPI SampleWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLi
     RegisterClassExA(&wc);
     CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_VISIBLE, 50, 60, 300, 200, nullptr, nullptr,
                     instance, nullptr);
-    return RunLoop() + 5;
+    return RunMessageLoop() + 5;
 }
 
 TEST(ProgramEntry, RunsWinMainUnderTheScriptFile) {

@@ -106,22 +106,4 @@ inline bool EachFileOldOrNewOrHeadOnly(int mode, const std::string& before, cons
     return EachFileOldOrNew(mode, before, after, Serialize(present));
 }
 
-// After a crash in a restore: every object file of the store's class folders
-// that the state before held ("<root>/<class>/<file>") is in the save area
-// ("<save area>/<class>/<file>") as it was. The indexes and what lies
-// directly in root are not saved.
-inline bool SavedCopyHolds(int mode, const std::string& before, const std::string& root,
-                           const std::string& saveArea) {
-    namespace fs = std::filesystem;
-    if (mode != kStoreFaultCrash) return false;
-    for (const auto& [path, bytes] : Parse(before)) {
-        if (!path.starts_with(root + "/") || path.ends_with("index.bin") || bytes == "<folder>") continue;
-        const std::string inside = path.substr(root.size() + 1);
-        if (inside.find('/') == std::string::npos) continue;
-        const std::string saved = saveArea + "/" + inside;
-        if (!fs::exists(saved) || ReadFileBytes(saved) != bytes) return false;
-    }
-    return true;
-}
-
 }  // namespace ferrimo::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
@@ -338,6 +339,7 @@ TEST_F(ImagesTest, RestoreBringsBackTheImageFiles) {
               "55555\nVER 2.0f\n12 12 16\npics/beta.png#sketch\npics/gone.png#never there\n");
     EXPECT_EQ(ReadFileBytes(kPlotFilePath), plots);
     EXPECT_FALSE(fs::exists("tmp/images"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 
     // Into a folder: the lines name the copies there.
     ASSERT_TRUE(fs::create_directory("restored"));
@@ -444,14 +446,20 @@ std::vector<StoreOpCase> ImageFaultCases() {
         std::remove("user/images/a.jpg");
         WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"later.jpg#x"}});
     };
-    // The live store, without the registry and "implot.bin", whose copies
-    // are not checked.
-    auto liveState = [] {
-        FileStates files = FilesBelow({"user"});
-        for (const char* name : {"registry.bin", "registry.bin.tmp", "implot.bin", "implot.bin.tmp"})
-            files.erase(std::string("user/images/") + name);
-        return Serialize(files);
-    };
+    // A restore is one change: after the next start the live store, the
+    // image files it copies back, "implot.bin" and the registry are the old
+    // ones or the backup's, whole, and the backup is never touched. Every
+    // file of the working folder but the program's log.
+    StoreOpCase restore{"restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; },
+                        [] {
+                            std::vector<std::string> roots;
+                            for (const auto& entry : fs::directory_iterator("."))
+                                if (entry.path().filename() != kStoreProgramLogPath)
+                                    roots.push_back(entry.path().filename().string());
+                            return StateBelow(roots);
+                        },
+                        true};
+    restore.journaled = true;
     // An import goes object by object; a new object's file may stand with its
     // head lines only.
     auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
@@ -467,11 +475,7 @@ std::vector<StoreOpCase> ImageFaultCases() {
         {"import", withPackage,
          [] { return ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; }, state, true,
          objectByObjectHeadOnly},
-        {"restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; }, liveState, true,
-         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
-             return EachFileOldOrNew(mode, before, after, now) ||
-                    SavedCopyHolds(mode, before, "user/images", "tmp/images");
-         }},
+        restore,
         {"append", store, [] { return AppendImageLine(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
         {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true,
          EachFileOldOrNew},

@@ -599,8 +599,8 @@ TEST_F(LinksTest, RestorePutsTheBackedUpLinksInPlace) {
 
     EXPECT_EQ(RestoreLinks("backups", "Spring"), 1);
     EXPECT_EQ(StateBelow({"user/links"}), backedUp);
-    EXPECT_FALSE(fs::exists("tmp/links"));
-    EXPECT_EQ(ReadFileBytes("tmp/links.1/stars/1.dat"), "older save area");
+    EXPECT_EQ(ReadFileBytes("tmp/links/stars/1.dat"), "older save area");  // no part of the restore
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 
     // No such backup, a refused name: nothing changes.
     EXPECT_EQ(RestoreLinks("backups", "Autumn"), 0);
@@ -615,7 +615,7 @@ TEST_F(LinksTest, RestorePutsTheBackedUpLinksInPlace) {
                                 {31, 6, kClassGalaxy, {"http://x#y"}, "55554"}));
     EXPECT_EQ(RestoreLinks("backups", "Spring"), 0);
     EXPECT_EQ(StateBelow({"user/links"}), live);
-    EXPECT_FALSE(fs::exists("tmp/links"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 // Every mutating operation of the store, for the fault tables below.
@@ -672,13 +672,11 @@ std::vector<StoreOpCase> LinkFaultCases() {
         WriteObjectFile(kStarFile, {2071, 5, kClassStar, {"http://later#x"}});
         std::remove("user/links/stars/100.dat");
     };
-    // The live store, without the registry whose copy is not checked.
-    auto liveState = [] {
-        FileStates files = FilesBelow({"user"});
-        files.erase("user/links/registry.bin");
-        files.erase("user/links/registry.bin.tmp");
-        return Serialize(files);
-    };
+    // A restore is one change: after the next start the live store is the
+    // old one or the backup's, whole, and the backup is never touched.
+    StoreOpCase restore{"restore", withBackup, [] { return RestoreLinks("backups", "Spring") == 1 ? 1 : 0; },
+                        [] { return StateBelow({"user", "tmp", "backups"}); }, true};
+    restore.journaled = true;
     const ObjectRecord star100 = AttachmentObject(5, 100, kClassStar);
     const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
     const uint32_t stamp[2] = {5, 6};
@@ -706,10 +704,7 @@ std::vector<StoreOpCase> LinkFaultCases() {
          EachFileOldOrNew},
         {"import", withPackage, [] { return ImportLinkPackage("in.nvx", nullptr, nullptr, nullptr) == 2 ? 1 : 0; },
          state, true, objectByObjectHeadOnly},
-        {"restore", withBackup, [] { return RestoreLinks("backups", "Spring") == 1 ? 1 : 0; }, liveState, true,
-         [](int mode, const std::string& before, const std::string& after, const std::string& now) {
-             return EachFileOldOrNew(mode, before, after, now) || SavedCopyHolds(mode, before, "user/links", "tmp/links");
-         }},
+        restore,
         {"package", store,
          [] {
              FILE* package = CreateLinkPackage("links.nvx", "Autumn", "d");

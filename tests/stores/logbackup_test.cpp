@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "stores/logedit.h"
 #include "stores/logmisc.h"
@@ -85,7 +86,14 @@ TEST_F(LogBackupTest, RestoreRenumbersAndRebuildsAsTheAddsWould) {
     WriteLiveLog();
     ASSERT_EQ(BackupLogStore("bk", "d1"), 1);
     ASSERT_EQ(AddLogMiscNote("Later", "after the backup"), 1);
+    // A save area that an earlier release left is no part of the restore.
+    ASSERT_TRUE(WriteFileBytes("tmp/log/misc/00000000.bin", "someone's copy"));
+    const std::string backupBefore = LogTree("bk");
     EXPECT_EQ(RestoreLogStore("bk", "d1"), 1);
+    EXPECT_EQ(ReadFileBytes("tmp/log/misc/00000000.bin"), "someone's copy");
+    EXPECT_EQ(LogTree("bk"), backupBefore);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+    EXPECT_EQ(ClearLogRestoreTemp(), 1);
     EXPECT_FALSE(fs::exists("tmp/log"));
     const auto restored = LogFiles();
     EXPECT_EQ(restored.at("user/log/galaxies/pid.bin"), LogPidFileBytes(2, {31, 224}));
@@ -164,41 +172,34 @@ TEST_F(LogBackupTest, ABadBackupPutsTheLiveLogBack) {
     EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(1, {7}));
 }
 
-TEST_F(LogBackupTest, AFailedPutBackKeepsTheSavedCopy) {
+// A restore that cannot put the live log back at once (every write fails
+// from some point on) says so; its journal stays, and the next start puts
+// the live log back whole.
+TEST_F(LogBackupTest, APutBackThatFailsEndsAtTheNextStart) {
     WriteLiveLog();
-    const auto live = FilesBelow("user/log");
+    const std::string before = LogTree();
     ASSERT_TRUE(WriteLogBackup("bk", "bad", {{"galaxies/00000000.bin", "not a record"}}));
     StoreFaultReset();
     ASSERT_EQ(RestoreLogStore("bk", "bad"), -501);
     const long calls = StoreFaultCalls();
-    // The last write-side call of the put-back fails, and every one after
-    // it: the last k whose crash the put-back reports (the save area's
-    // removal follows the put-back).
-    long k = calls;
-    for (; k > 0; --k) {
+    // The first write-side call after the record is read is a removal of the
+    // put-back; from the last call back, the first that gives -1.
+    int result = 0;
+    for (long k = calls; k > 0 && result != -1; --k) {
         fs::remove_all("user");
-        fs::remove_all("tmp");
+        fs::remove(kStoreJournalPath);
         fs::create_directory("user");
         WriteLiveLog();
         StoreFaultReset();
-        StoreFaultArm(k, kStoreFaultCrash, 0);
-        const int result = RestoreLogStore("bk", "bad");
+        StoreFaultArm(k, kStoreFaultWritesFail, 0);
+        result = RestoreLogStore("bk", "bad");
         StoreFaultReset();
-        if (result == -1) break;
     }
-    ASSERT_GT(k, 0);
-    ASSERT_TRUE(fs::exists("tmp/log"));
-
-    // The next restore keeps it aside; every saved file is there.
-    ASSERT_TRUE(WriteLogBackup("bk", "good", {{"galaxies/00000000.bin", LogRecordFileBytes(GalaxyEntry(7, kNight15))}}));
-    EXPECT_EQ(RestoreLogStore("bk", "good"), 1);
-    EXPECT_FALSE(fs::exists("tmp/log"));
-    const auto kept = FilesBelow("tmp/log.1");
-    for (const auto& [path, bytes] : live) {
-        if (path == "registry.bin") continue;
-        ASSERT_TRUE(kept.count(path)) << path;
-        EXPECT_EQ(kept.at(path), bytes) << path;
-    }
+    ASSERT_EQ(result, -1);
+    EXPECT_TRUE(fs::exists(kStoreJournalPath));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(LogTree(), before);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 // ---- Under faults ----
@@ -226,76 +227,48 @@ TEST_P(LogBackupFaultTable, BackupUnderFaults) { RunFaultTableRow(BackupCases(),
 INSTANTIATE_TEST_SUITE_P(Each, LogBackupFaultTable, ::testing::ValuesIn(FaultTableRows(BackupCases())),
                          FaultTableRowName);
 
-// The live log and what lies below "tmp".
+// Every file of the working folder but the program's log: the live log and
+// the user objects its entries name, "tmp", "debug.txt" and the backup.
 std::string RestoreState() {
-    auto files = LogFiles("user/log");
-    for (const auto& [path, bytes] : LogFiles("tmp")) files[path] = bytes;
+    auto files = LogFiles(".");
+    files.erase("./" + std::string(kStoreProgramLogPath));
     return Serialize(files);
 }
 
-// A failure that could not put the live log back keeps its saved copy whole
-// in "tmp/log".
-bool SavedCopyKept(int, const std::string& before, const std::string&, const std::string& now) {
-    const auto was = Parse(before), is = Parse(now);
-    const std::string live = "user/log/";
-    for (const auto& [path, bytes] : was) {
-        const std::string rest = path.substr(live.size());
-        if (rest.find('/') == std::string::npos) continue;  // root files are not saved
-        const auto saved = is.find("tmp/log/" + rest);
-        if (saved == is.end() || saved->second != bytes) return false;
-    }
-    return true;
-}
-
-// Every write-side call of a restore made to fail, in each fault mode (one
-// test per mode; partial writes are the copies' and adds' own tables): a live
-// log with its class files and a night note, a backup of one entry and two
-// notes.
-class LogRestoreFaults : public LogBackupTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(LogRestoreFaults, RestoreUnderFaults) {
-    const int mode = GetParam();
-    const auto setup = CachedLogSetup([] {
+// The restore under every fault, one change: after the next start's
+// recovery the live log is the old one or the backup's, whole, and the
+// backup is never touched. A live log with its class files, a night note and
+// a registry (the removal of an entry's files is a removal like theirs); a
+// backup of one entry, two notes and a registry.
+std::vector<StoreOpCase> RestoreCases() {
+    StoreOpCase c;
+    c.name = "restore";
+    c.setup = CachedLogSetup([] {
         EnsureLogClassFiles();
         WriteFacetNote("user/log/night/20010316.bin", "Windy");
+        WriteFileBytes("user/log/registry.bin", "live registry");
+        LogEntryFixture star;
+        star.type = kObjectStar;
+        star.mask = kClassStar;
+        star.id = 100;
         WriteLogBackup("bk", "d",
-                       {{"galaxies/00000003.bin", LogRecordFileBytes(GalaxyEntry(7, kNight15))},
+                       {{"galaxies/00000003.bin", LogRecordFileBytes(star)},
                         {"misc/00000004.bin", MiscNoteBytes("Seeing", "Steady")},
-                        {"night/20010315.bin", FacetNoteBytes("Clear")}});
+                        {"night/20010315.bin", FacetNoteBytes("Clear")},
+                        {"registry.bin", "backed-up registry"}});
     });
-    auto clear = [] {
-        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
-    };
-    clear();
-    setup();
-    const std::string before = RestoreState();
-    const std::string liveBefore = LogTree();
-    StoreFaultReset();
-    ASSERT_EQ(RestoreLogStore("bk", "d"), 1);
-    const long calls = StoreFaultCalls();
-    const std::string after = RestoreState();
-    const std::string liveAfter = LogTree();
-    for (long k = 1; k <= calls; ++k) {
-        clear();
-        setup();
-        StoreFaultReset();
-        StoreFaultArm(k, mode, 0);
-        const int result = RestoreLogStore("bk", "d");
-        StoreFaultReset();
-        const std::string now = RestoreState();
-        // After a crash nobody sees the result. A crash while the live log
-        // is saved, or while the save area is removed after the restore,
-        // leaves the live log old or new and the save area half made or half
-        // removed (its removal is a write-side call as well).
-        const bool crash = mode == kStoreFaultCrash;
-        const bool ok = (result == 1 && now == after) || (result != 1 && now == before) ||
-                        (crash && (LogTree() == liveBefore || LogTree() == liveAfter)) ||
-                        ((result == -1 || crash) && SavedCopyKept(mode, before, after, now));
-        EXPECT_TRUE(ok) << "k=" << k << " of " << calls << " result=" << result;
-    }
+    c.run = [] { return RestoreLogStore("bk", "d") == 1 ? 1 : 0; };
+    c.state = RestoreState;
+    c.crashSafe = true;
+    c.journaled = true;
+    return {c};
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, LogRestoreFaults, ::testing::Values(kStoreFaultSingle, kStoreFaultCrash),
-                         FaultModeParamName);
+class LogRestoreFaults : public LogBackupTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(LogRestoreFaults, OldOrNewAfterTheNextStart) { RunFaultTableRow(RestoreCases(), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, LogRestoreFaults, ::testing::ValuesIn(FaultTableRows(RestoreCases())),
+                         FaultTableRowName);
 
 }  // namespace

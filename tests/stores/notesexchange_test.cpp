@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
@@ -20,6 +21,7 @@
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/registry_writer.h"
+#include "tests/stores/attachment_state.h"
 #include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -281,7 +283,6 @@ std::string StateOf(bool withSaveArea) {
     return state;
 }
 std::string LiveState() { return StateOf(true); }
-std::string NotesOnly() { return StateOf(false); }
 
 TEST_F(NotesExchangeTest, BackupCopiesTheNoteFilesAndRefusesBadNames) {
     ASSERT_EQ(Append(kStar, "t", "x"), 0);
@@ -322,6 +323,7 @@ TEST_F(NotesExchangeTest, RestoreRenumbersFromZeroInKeyOrder) {
               }()));
     EXPECT_EQ(FindNoteRegistryEntry("Old", nullptr), 0);
     EXPECT_FALSE(fs::exists("tmp/notes"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 TEST_F(NotesExchangeTest, AFailedRestorePutsBackExactlyWhatWasThere) {
@@ -338,27 +340,25 @@ TEST_F(NotesExchangeTest, AFailedRestorePutsBackExactlyWhatWasThere) {
     EXPECT_EQ(LiveState(), before);  // no note file of the backup stays behind
     const long calls = StoreFaultCalls();
 
-    // A put-back that fails keeps the saved copy; the next restore moves it
-    // aside instead of deleting it.
+    // A put-back that fails at once (every write fails from some point on)
+    // says so; its journal stays, and the next start puts the store back.
     int result = 0;
     for (long k = calls; k >= 1 && result != -1; --k) {
         fs::remove_all("user/notes");
-        fs::remove_all("tmp");
+        fs::remove(kStoreJournalPath);
         ASSERT_EQ(Append(kGalaxy, "g", "y"), 0);
         ASSERT_EQ(Append(kOtherStar, "o", "z"), 0);
         StoreFaultReset();
-        StoreFaultArm(k, kStoreFaultSingle, 0);
+        StoreFaultArm(k, kStoreFaultWritesFail, 0);
         result = RestoreNotesStore("bk", "2024-03-21");
         StoreFaultReset();
     }
     ASSERT_EQ(result, -1);
-    ASSERT_TRUE(fs::exists("tmp/notes"));
-    const std::string saved = ReadFileBytes("tmp/notes/galaxies/00000000.bin");
-    EXPECT_FALSE(saved.empty());
-    fs::remove(kBackup + "/stars/00000001.bin");
-    EXPECT_EQ(RestoreNotesStore("bk", "2024-03-21"), 1);
-    EXPECT_EQ(ReadFileBytes("tmp/notes.1/galaxies/00000000.bin"), saved);
-    EXPECT_FALSE(fs::exists("tmp/notes"));
+    EXPECT_TRUE(fs::exists(kStoreJournalPath));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(LiveState(), before);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+    EXPECT_FALSE(fs::exists("tmp"));
 }
 
 // The fault table of the registry, the backup and the restore.
@@ -382,6 +382,11 @@ std::vector<StoreOpCase> RegistryBackupRestoreCases() {
         }
         return state;
     };
+    // The restore is one change: after the next start the store is the old
+    // one or the backup's, whole, and the backup is never touched.
+    StoreOpCase restore{"restore", setup, [] { return RestoreNotesStore("bk", "2024-03-21") == 1 ? 1 : 0; },
+                        [] { return StateBelow({"user", "tmp", "bk"}); }, true};
+    restore.journaled = true;
     return {
         {"registry", setup,
          [] {
@@ -390,11 +395,7 @@ std::vector<StoreOpCase> RegistryBackupRestoreCases() {
          },
          LiveState, true},
         {"backup", setup, [] { return BackupNotesStore("bk", "2024-03-22") == 1 ? 1 : 0; }, backupState, true},
-        {"restore", setup, [] { return RestoreNotesStore("bk", "2024-03-21") == 1 ? 1 : 0; }, NotesOnly, false,
-         [](int, const std::string&, const std::string&, const std::string&) {
-             // A put-back that failed too keeps the saved copy in the save area.
-             return fs::exists("tmp/notes/stars/00000002.bin");
-         }},
+        restore,
     };
 }
 

@@ -91,9 +91,9 @@ TEST_F(RestoreFrameTest, PutsTheBackupInPlaceOfTheLiveStore) {
     EXPECT_FALSE(fs::exists("user/links/stars/7.dat"));  // not in the backup
     EXPECT_EQ(ReadFileBytes("user/links/stars/index.bin"), ClassIndexBytes({{2071}}));
     EXPECT_EQ(ReadFileBytes("user/links/registry.bin"), RegistryBytes({{"Backup", 3, 4}}));
-    // The save area is gone; an older one was kept aside.
-    EXPECT_FALSE(fs::exists("tmp/links"));
-    EXPECT_EQ(ReadFileBytes("tmp/links.1/stars/old.dat"), "an older save area");
+    // A save area that an earlier release left is no part of the restore.
+    EXPECT_EQ(ReadFileBytes("tmp/links/stars/old.dat"), "an older save area");
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 TEST_F(RestoreFrameTest, NothingChangesWithoutABackupOrWhenTheRebuildFails) {
@@ -115,7 +115,15 @@ TEST_F(RestoreFrameTest, NothingChangesWithoutABackupOrWhenTheRebuildFails) {
     EXPECT_EQ(RestoreObjectStore(kLinkStore, "backups", "Spring", failing, nullptr), 0);
     EXPECT_EQ(LiveState(), before);
     EXPECT_FALSE(fs::exists("user/links/galaxies/31.dat"));
-    EXPECT_FALSE(fs::exists("tmp/links"));
+    EXPECT_FALSE(fs::exists("tmp"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+
+    // A step after the rebuild that fails undoes the rebuild as well.
+    EXPECT_EQ(RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines,
+                                 [](const std::string&) { return 0; }),
+              0);
+    EXPECT_EQ(LiveState(), before);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
 
 // The fault table of a restore.
@@ -124,29 +132,20 @@ std::vector<StoreOpCase> RestoreFrameCases() {
         LiveStore();
         Backup();
     };
-    // The live store, without the registry whose copy is not checked.
-    auto state = [] {
-        FileStates files = Parse(LiveState());
-        files.erase("user/links/registry.bin");
-        files.erase("user/links/registry.bin.tmp");
-        return Serialize(files);
-    };
-    // Stopped before its end, a restore leaves the live store as it was, or
-    // the new one, or its saved copy under "tmp/links".
-    auto savedCopy = [](int mode, const std::string& before, const std::string&, const std::string&) {
-        return SavedCopyHolds(mode, before, "user/links", "tmp/links");
-    };
-    return {
-        {"restore", setup,
-         [] { return RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, nullptr) == 1 ? 1 : 0; },
-         state, true, savedCopy},
-    };
+    // One change: after the next start the live store is the old one or
+    // the backup's, whole (its registry too), and the backup is never
+    // touched.
+    StoreOpCase restore{"restore", setup,
+                        [] { return RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, nullptr) == 1 ? 1 : 0; },
+                        [] { return StateBelow({"user", "tmp", "backups"}); }, true};
+    restore.journaled = true;
+    return {restore};
 }
 
 // One test per fault mode.
 class RestoreFrameFaultTable : public RestoreFrameTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(RestoreFrameFaultTable, FailuresLeaveTheLiveStoreOrItsSavedCopy) {
+TEST_P(RestoreFrameFaultTable, OldOrNewAfterTheNextStart) {
     RunFaultTableRow(RestoreFrameCases(), GetParam());
 }
 

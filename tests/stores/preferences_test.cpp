@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ namespace {
 const char* const kBackup = "backups/noctivue backup Spring/prefs";
 
 class PreferencesTest : public StoreTest {};
-
-void ClearWorkFolder() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(entry.path(), ec);
-}
 
 // The files of the backup as the live tree "backup" had them: the nine
 // (without scenario.bin), two "*.dat" files and two profiles; not "user/msp.bin".
@@ -96,8 +90,8 @@ TEST_F(PreferencesTest, RestorePutsTheBackupInPlace) {
     EXPECT_EQ(ReadFileBytes("user/horizons/Home.bin"), ReadFileBytes(std::string(kBackup) + "/horizons/Home.bin"));
     EXPECT_TRUE(fs::exists("user/horizons/Far.bin"));
     EXPECT_EQ(ReadFileBytes("user/horizons/Own.bin").substr(0, 12), "live:Own.bin");
-    EXPECT_FALSE(fs::exists("tmp/prefs"));
-    EXPECT_TRUE(fs::exists("tmp"));
+    EXPECT_FALSE(fs::exists("tmp"));
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
 
     // Without a live profile folder, one is made for the backup's profiles.
     fs::remove_all("user/horizons");
@@ -114,31 +108,14 @@ TEST_F(PreferencesTest, RestoreOfAnUnknownBackupTouchesNothing) {
     EXPECT_FALSE(fs::exists("backups"));
 }
 
-TEST_F(PreferencesTest, AnOlderSafetyCopyIsMovedAsideNotDeleted) {
+TEST_F(PreferencesTest, ASafetyCopyOfAnEarlierReleaseIsNoPartOfTheRestore) {
     WriteBackupTree();
     ASSERT_EQ(BackupPreferences("backups", "Spring"), 1);
     WriteFileBytes("tmp/prefs/loc.bin", "saved by an earlier restore");
-    WriteFileBytes("tmp/prefs.1/loc.bin", "older still");
     ASSERT_EQ(RestorePreferences("backups", "Spring"), 1);
-    EXPECT_EQ(ReadFileBytes("tmp/prefs.2/loc.bin"), "saved by an earlier restore");
-    EXPECT_EQ(ReadFileBytes("tmp/prefs.1/loc.bin"), "older still");
-    EXPECT_FALSE(fs::exists("tmp/prefs"));
+    EXPECT_EQ(ReadFileBytes("tmp/prefs/loc.bin"), "saved by an earlier restore");
     DeletePreferencesSafetyCopy();
-    EXPECT_TRUE(fs::exists("tmp/prefs.1"));
-}
-
-// Every file of the user tree, without the temporary files that a crash may
-// leave behind beside them.
-std::map<std::string, std::string> UserFiles() {
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    if (!fs::is_directory("user")) return files;
-    for (auto it = fs::recursive_directory_iterator("user", ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() == ".tmp") continue;
-        files[it->path().string()] = ReadFileBytes(it->path());
-    }
-    return files;
+    EXPECT_FALSE(fs::exists("tmp/prefs"));
 }
 
 TEST_F(PreferencesTest, AFailedBackupLeavesNoBackupAndARetryWorks) {
@@ -169,73 +146,31 @@ TEST_F(PreferencesTest, AFailedBackupLeavesNoBackupAndARetryWorks) {
     }
 }
 
-TEST_F(PreferencesTest, AFailedRestoreLeavesEveryFileWholeAndTheSavedCopies) {
-    // The backup is laid out by the fixture writer: a "user" tree moved there.
-    auto setup = [] {
+// The restore under every fault, one change: after the next start every
+// preference file, "*.dat" and profile is the old one or the backup's, whole,
+// and the backup is never touched. The backup is laid out by the fixture
+// writer (a "user" tree moved there).
+std::vector<StoreOpCase> RestoreCases() {
+    StoreOpCase c;
+    c.name = "restore";
+    c.setup = [] {
         WritePreferenceTree("backup", {"scenario.bin"}, {"a.dat", "new.dat"}, {"Home.bin", "Far.bin"});
         fs::create_directories("backups/noctivue backup Spring");
         fs::rename("user", kBackup);
         WriteLiveTree();
     };
-    setup();
-    const std::map<std::string, std::string> before = UserFiles();
-    StoreFaultReset();
-    ASSERT_EQ(RestorePreferences("backups", "Spring"), 1);
-    const long calls = StoreFaultCalls();
-    const std::map<std::string, std::string> after = UserFiles();
-    ASSERT_NE(before, after);
-
-    for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
-        // Every file goes in through a replacement, so how much of a failing
-        // write reached the disk only matters for the temporary files.
-        for (std::size_t partial : {mode == kStoreFaultSingle ? std::size_t{3000} : std::size_t{0}}) {
-            for (long k = 1; k <= calls; ++k) {
-                SCOPED_TRACE(testing::Message() << "k=" << k << " mode=" << mode << " partial=" << partial);
-                ClearWorkFolder();
-                setup();
-                StoreFaultReset();
-                StoreFaultArm(k, mode, partial);
-                const int result = RestorePreferences("backups", "Spring");
-                StoreFaultReset();
-                const std::map<std::string, std::string> now = UserFiles();
-                if (result == 1) {
-                    EXPECT_EQ(now, after);
-                    continue;
-                }
-                ASSERT_EQ(result, 0);
-                if (mode == kStoreFaultSingle) {
-                    EXPECT_EQ(now, before);
-                    EXPECT_FALSE(fs::exists("tmp/prefs"));
-                    continue;
-                }
-                // After a crash each file holds its old or its new content, and
-                // when the user's files were touched, "tmp/prefs" keeps them all.
-                std::map<std::string, std::string> names = before;
-                names.insert(after.begin(), after.end());
-                for (const auto& [name, unused] : names) {
-                    auto n = now.find(name), b = before.find(name), a = after.find(name);
-                    bool same = (n == now.end() && (b == before.end() || a == after.end())) ||
-                                (n != now.end() && ((b != before.end() && b->second == n->second) ||
-                                                    (a != after.end() && a->second == n->second)));
-                    EXPECT_TRUE(same) << name;
-                }
-                // Nothing half-made lies among the profiles.
-                for (const auto& entry : fs::directory_iterator("user/horizons"))
-                    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-                if (now != before) {
-                    for (const auto& [name, bytes] : before) {
-                        if (bytes.empty() || name == "user/msp.bin") continue;  // msp.bin is no preference
-                        std::string saved = "tmp/prefs/" + fs::path(name).lexically_relative("user").string();
-                        EXPECT_EQ(ReadFileBytes(saved), bytes) << saved;
-                    }
-                    // A later restore keeps that copy aside and completes.
-                    ASSERT_EQ(RestorePreferences("backups", "Spring"), 1);
-                    EXPECT_TRUE(fs::exists("tmp/prefs.1"));
-                    EXPECT_EQ(UserFiles(), after);
-                }
-            }
-        }
-    }
+    c.run = [] { return RestorePreferences("backups", "Spring"); };
+    c.state = [] { return FolderState("user") + FolderState("backups") + FolderState("tmp"); };
+    c.crashSafe = true;
+    c.journaled = true;
+    return {c};
 }
+
+class PreferencesRestoreFaults : public PreferencesTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(PreferencesRestoreFaults, OldOrNewAfterTheNextStart) { RunFaultTableRow(RestoreCases(), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, PreferencesRestoreFaults, ::testing::ValuesIn(FaultTableRows(RestoreCases())),
+                         FaultTableRowName);
 
 }  // namespace

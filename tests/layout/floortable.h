@@ -1,0 +1,39 @@
+// The floor table of "floors.txt", read for the layout tests: the floor of
+// every program folder (by its longest path prefix), the exception rows, and
+// the folders outside the program (tools, tests).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ferrimo::test {
+
+struct FloorTable {
+    std::map<std::string, int> floorOf;                        // folder prefix -> floor index
+    std::vector<std::pair<std::string, std::string>> allowed;  // from prefix -> to prefix
+    std::vector<std::string> tools;
+    std::vector<std::string> tests;
+    std::vector<std::string> errors;  // lines that did not parse
+};
+
+FloorTable ReadFloorTable(const std::filesystem::path& file);
+
+// A folder prefix matches itself, everything below it, and (for a module
+// named without its extension, as "events/ephemctx") its header and source.
+bool HasPrefix(const std::string& path, const std::string& prefix);
+
+// The floor of a path by its longest matching folder prefix; -1 when none.
+int FloorOf(const FloorTable& table, const std::string& path);
+
+bool InAny(const std::vector<std::string>& prefixes, const std::string& path);
+
+// Whether an exception row lets `from` reach `to` on a higher floor.
+bool IsExcepted(const FloorTable& table, const std::string& from, const std::string& to);
+
+// The lines, each ended by a newline (for failure messages).
+std::string Join(const std::vector<std::string>& lines);
+
+}  // namespace ferrimo::test
