@@ -122,7 +122,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
 
     for (int j = 0; j < m; ++j) {
         V1ObjectEntry object;
-        if (std::fread(&object, sizeof object, 1, v1.get()) != 1) {
+        if (!ReadV1ListObject(v1.get(), &object)) {
             // The list stays with the objects written so far.
             WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
             if (!list.Close() || !change.Commit()) {
@@ -186,7 +186,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
     }
     for (int i = 0; i < positions; ++i) {
         V1ListIndexEntry entry;
-        if (std::fread(&entry, sizeof entry, 1, index.get()) != 1) {
+        if (!ReadV1ListEntry(index.get(), &entry)) {
             WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
                            static_cast<int>(positions));
             LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
