@@ -2,16 +2,20 @@
 // benchmark (1,000 galaxies of the demo table, three observers, two sites):
 // the export beside reading every record file once, and the import of that
 // file into an empty working folder beside the same 10,000 adds made
-// directly. Counters: seconds of each and the two ratios, printed against
-// their targets (export 2x, import 1.5x).
+// directly and beside a plain copy of the files the import wrote followed by
+// one sync of each copy. Counters: seconds of each and the ratios, printed
+// against their targets (export 2x, import 1.5x of the adds; the copy ratio
+// is printed as it is).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/ephemeris_folder.h"
+#include "bench/import_bench.h"
 #include "bench/log_entries.h"
 #include "stores/logexchange.h"
 #include "stores/logstore.h"
@@ -23,6 +27,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEntries = kLogBenchEntries;
 
 double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The files of "user" (what the import wrote), copied to "plain" and each
+// synced once: the seconds, or -1.
+double CopyOfTheImport() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& item : fs::recursive_directory_iterator("user")) {
+        if (item.is_directory()) fs::create_directories("plain" / fs::relative(item.path(), "user"));
+        else if (item.is_regular_file()) files.push_back(item.path());
+    }
+    const auto start = Clock::now();
+    return ferrimo::bench::CopyAndSyncEach(files, "user", "plain") ? Since(start) : -1;
+}
 
 // The 10,000 adds into the current folder (with the demo catalogs linked):
 // their seconds, or -1.
@@ -60,7 +77,7 @@ void BM_LogExchange(benchmark::State& state) {
         if (ExportLogEntries("log.nvx", "Benchmark", "10,000 entries") != kEntries) state.SkipWithError("export");
         const double exported = Since(exporting);
 
-        double imported = 0;
+        double imported = 0, copied = 0;
         {
             ferrimo::test::TempWorkDir target;
             LinkBenchCatalogs();
@@ -70,17 +87,23 @@ void BM_LogExchange(benchmark::State& state) {
             if (ImportLogExchangeFile(file.c_str(), &header, nullptr, nullptr) != kEntries)
                 state.SkipWithError("import");
             imported = Since(importing);
+            copied = CopyOfTheImport();
+            if (copied <= 0) state.SkipWithError("copy");
         }
         state.counters["adds_s"] = adding;
         state.counters["read_records_s"] = read;
         state.counters["export_s"] = exported;
         state.counters["import_s"] = imported;
-        const double exportRatio = exported / read, importRatio = imported / adding;
+        state.counters["copy_s"] = copied;
+        const double exportRatio = exported / read, importRatio = imported / adding, copyRatio = imported / copied;
         state.counters["export_per_read"] = exportRatio;
         state.counters["import_per_adds"] = importRatio;
+        state.counters["import_per_copy"] = copyRatio;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
-        std::printf("log exchange: export/read records %.2fx (target 2x, %s); import/adds %.2fx (target 1.5x, %s)\n",
-                    exportRatio, verdict(exportRatio, 2.0), importRatio, verdict(importRatio, 1.5));
+        std::printf("log exchange: export/read records %.2fx (target 2x, %s); import of %d entries %.2f s: /adds %.2fx "
+                    "(target 1.5x, %s), /plain copy %.2fx\n",
+                    exportRatio, verdict(exportRatio, 2.0), kEntries, imported, importRatio, verdict(importRatio, 1.5),
+                    copyRatio);
     }
 }
 BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);

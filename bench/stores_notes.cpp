@@ -1,12 +1,13 @@
 // Time of the notes store when a large notes exchange file arrives: 5,000
-// notes of one class imported into an empty database (every new note writes
-// its file and rewrites the class index through a synced replacement), the
-// last tenth of the notes against the first; the same file imported again
-// (every text is there already: nothing is written) against the first
-// import; and the restore of a backup of those notes against the first import
-// plus one copy of the live store into a save area. Each ratio is measured
-// in the same run as its baseline; the write-side calls per note come from
-// the store's fault-hook counter.
+// notes of one class imported into an empty database, the last tenth of the
+// notes against the first and against a plain copy of the files the import
+// wrote followed by one sync of each copy (target 2x); 10,000 notes against
+// 5,000 (target 2.2x); the same file imported again (every text is there
+// already: nothing is written) against the first import; and the restore of
+// a backup of those notes against the first import plus one copy of the
+// live store into a save area. Each ratio is measured in the same run as its
+// baseline; the write-side calls per note come from the store's fault-hook
+// counter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_bench.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
@@ -31,15 +33,15 @@ constexpr int kNotes = 5000;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
-// A notes exchange file of kNotes star notes, one per catalog star.
-bool WriteExchangeFile(const char* path) {
+// A notes exchange file of n star notes, one per catalog star.
+bool WriteExchangeFile(const char* path, int n = kNotes) {
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     StoreFileHeader header;
     FillStoreHeader(&header, 2, "Bench notes", "");
-    header.counter3 = kNotes;
+    header.counter3 = static_cast<uint32_t>(n);
     bool ok = WriteStoreHeader(file, &header, "") == 1;
-    for (int i = 0; i < kNotes && ok; ++i) {
+    for (int i = 0; i < n && ok; ++i) {
         const std::string text = "Star " + std::to_string(i) + ": a wide pair, yellow and blue, steady air.";
         NoteRecordHead head{};
         head.textLength = static_cast<int32_t>(text.size() + 1);
@@ -54,6 +56,38 @@ bool WriteExchangeFile(const char* path) {
 }
 
 std::vector<Clock::time_point> g_ticks;
+
+// The plain files below root, for the copy.
+std::vector<std::filesystem::path> FilesBelow(const char* root) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root))
+        if (item.is_regular_file()) files.push_back(item.path());
+    return files;
+}
+
+// The files the import wrote, copied to "plain" and each synced once: the
+// seconds, or -1.
+double CopyOfTheImport() {
+    const std::vector<std::filesystem::path> files = FilesBelow("user/notes");
+    for (const auto& item : std::filesystem::recursive_directory_iterator("user/notes"))
+        if (item.is_directory())
+            std::filesystem::create_directories("plain" / std::filesystem::relative(item.path(), "user/notes"));
+    const auto start = Clock::now();
+    if (!ferrimo::bench::CopyAndSyncEach(files, "user/notes", "plain")) return -1;
+    return Seconds(start, Clock::now());
+}
+
+// The first import of n notes into an empty database of its own: the
+// seconds, or -1.
+double ImportIntoEmpty(int n) {
+    ferrimo::test::TempWorkDir dir;
+    std::filesystem::create_directory("user");
+    if (!WriteExchangeFile("bench.nts", n)) return -1;
+    StoreFileHeader header;
+    const auto start = Clock::now();
+    if (ImportNotesExchangeFile("bench.nts", &header, nullptr, nullptr) != n) return -1;
+    return Seconds(start, Clock::now());
+}
 
 void BM_NotesImportAndRestore(benchmark::State& state) {
     for (auto _ : state) {
@@ -80,6 +114,11 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         const double firstTenth = Seconds(start, g_ticks[0]);
         const double lastTenth = Seconds(g_ticks[8], firstEnd);
         const double firstImport = Seconds(start, firstEnd);
+        const double plainCopy = CopyOfTheImport();
+        if (plainCopy <= 0) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
 
         const auto again = Clock::now();
         const int32_t second = ImportNotesExchangeFile("bench.nts", &header, nullptr, nullptr);
@@ -105,12 +144,27 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
             return;
         }
 
+        const double twice = ImportIntoEmpty(2 * kNotes);
+        if (twice < 0) {
+            state.SkipWithError("the import of twice the notes failed");
+            return;
+        }
+
         state.counters["import_s"] = firstImport;
+        state.counters["copy_s"] = plainCopy;
+        state.counters["import_vs_copy"] = firstImport / plainCopy;     // target <= 2
+        state.counters["twice_vs_once"] = twice / firstImport;          // target <= 2.2
         state.counters["last_vs_first_tenth"] = lastTenth / firstTenth;  // target <= 2
         state.counters["second_vs_first"] = secondImport / firstImport;  // target <= 1
         state.counters["restore_s"] = restore;
         state.counters["restore_vs_import_and_copy"] = restore / (firstImport + copy);  // target <= 1.5
         state.counters["calls_per_note"] = static_cast<double>(calls) / kNotes;
+        auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        std::printf("notes import: %d notes %.2f s, plain copy %.3f s: %.2fx (target 2x, %s); last/first tenth "
+                    "%.2fx; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
+                    kNotes, firstImport, plainCopy, firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0),
+                    lastTenth / firstTenth, 2 * kNotes, twice, twice / firstImport, kNotes,
+                    verdict(twice / firstImport, 2.2));
     }
 }
 

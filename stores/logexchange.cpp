@@ -9,6 +9,7 @@
 #include "astro/stringutil.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logindex.h"
@@ -133,9 +134,18 @@ int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeade
     if (!file || !ReadStoreHeader(file.get(), header, &text)) return -1;
     std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!IsStoreHeaderAccepted(header, kind)) return -1;
-    const int32_t result = body(file.get());
+    // The whole import is one batch: the files it writes are synced once, at
+    // its end, and a crash anywhere in it leaves the log as before. Each
+    // item is a change of its own inside it, so that a failed one leaves the
+    // items before it (inside a change of the caller, such as a list
+    // package's, it is an inner level of that instead).
+    const bool batched = StoreBeginBatch() == 1;
+    int32_t result = body(file.get());
+    // A file whose registration fails is not imported whole: the items stay,
+    // the failure is reported.
+    if (result >= 0 && !RegisterLogExchangeFile(header)) result = -1;
+    if (batched && !StoreEndBatch()) result = -1;
     if (result < 0) return -1;
-    RegisterLogExchangeFile(header);
     if (description) *description = owned.release();
     return result;
 }
@@ -143,7 +153,10 @@ int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeade
 int RegisterLogExchangeFile(const StoreFileHeader* header) {
     if (!header) return 0;
     const FILETIME created = header->created;
-    return AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
+    // "user/log" and the registry record: one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    return AddLogRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created) && change.Commit() ? 1 : 0;
 }
 
 // ---- Log entry blocks ----
@@ -270,6 +283,10 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
         std::string description(length, '\0');
         if (!StoreReadHere(in, description.data(), length) || description[length - 1] != '\0') return -1;
         description.resize(std::strlen(description.c_str()));
+        // The entry and the user object it brings are one change: an entry
+        // that is not stored adds no object either.
+        StoreChange change;
+        if (!change.Begun()) return -1;
         const uint32_t type = rec.objectType;
         if (IsUserObjectType(type)) {
             uint32_t id = rec.objectId;
@@ -279,7 +296,8 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
         EndField(rec.site.name);
         EndField(rec.observer.name);
         EndField(rec.instrument.name);
-        if (AddLogEntry(&rec, description.empty() ? nullptr : description.c_str()) < 0 || added == INT32_MAX)
+        if (added == INT32_MAX || AddLogEntry(&rec, description.empty() ? nullptr : description.c_str()) < 0 ||
+            !change.Commit())
             return -1;
         ++added;
     }

@@ -44,11 +44,16 @@ int FinishLogExchangeKindFile(FILE* file, const void* end, std::size_t endSize, 
 // An import of a kind: opens the regular file, reads its header and
 // description and requires a file of the kind of this release, then reads
 // the items with body (the stream at the first item) and registers the file
-// when body gives 0 or more. body's result, with the description handed out
-// when asked for; or -1 (the description freed and *description cleared).
+// when body gives 0 or more. The import is one batch of the write layer
+// (unless a change is open already): a crash anywhere in it leaves every
+// file as before; the items that body stored before a failure stay. body's
+// result, with the description handed out when asked for; or -1 (the
+// description freed and *description cleared), also when the registration
+// or the batch's end fails.
 int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeader* header, char** description,
                                   const std::function<int32_t(FILE*)>& body);
-// Registers the header's title and stamp in the log registry (AddLogRegistryEntry).
+// Registers the header's title and stamp in the log registry
+// (AddLogRegistryEntry), as one change. 1, or 0 with the registry as it was.
 int RegisterLogExchangeFile(const StoreFileHeader* header);
 
 // ---- Log entry blocks and log exchange files (kind 6) ----
@@ -88,7 +93,8 @@ int FinishLogExchangeFile(FILE* file, uint32_t count);
 // the number of entries, or -1 (the file is then deleted).
 int32_t ExportLogEntries(const char* path, const char* title, const char* description);
 // Reads a block at the current position and adds every entry, its user
-// object first added to this database: the number read and added
+// object first added to this database, each entry with its object one
+// change: the number read and added
 // (duplicates count as added), or -1 at the first damaged entry or failed
 // add (the entries added before stay). progress is called with 10 every
 // max(expected / 10, 1) reads, the end marker's included.

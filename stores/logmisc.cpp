@@ -309,8 +309,11 @@ int32_t ImportLogMiscExchangeFile(const char* path, StoreFileHeader* header, cha
             if (!ReadLogMiscNote(file, &head, &text)) return -1;
             std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
             if (head.textLength == 0) return added;
+            // Each note is one change.
+            StoreChange change;
+            if (!change.Begun()) return -1;
             const int result = AddLogMiscNote(head.name, text);
-            if (result == 0 || (result == 1 && added == INT32_MAX)) return -1;
+            if (result == 0 || (result == 1 && added == INT32_MAX) || !change.Commit()) return -1;
             if (result == 1) ++added;
         }
     });

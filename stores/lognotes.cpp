@@ -317,10 +317,17 @@ int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char*
             // The text ends within its L bytes, before the pad byte.
             text.get()[size - 1] = '\0';
             if (size >= 2) text.get()[size - 2] = '\0';
-            if (ImportLogFacetNoteRecord(&record, text.get()) == 1) {
-                if (appended == INT32_MAX) return -1;
-                ++appended;
-            }
+            // Each record is one change. One that names no note is passed
+            // over; one whose note could not be written fails the import
+            // (the records before it stay).
+            const long failedBefore = StoreFailedCalls();
+            StoreChange change;
+            if (!change.Begun()) return -1;
+            const int imported = ImportLogFacetNoteRecord(&record, text.get());
+            if ((imported == 0 && StoreFailedCalls() != failedBefore) || (imported == 1 && appended == INT32_MAX) ||
+                !change.Commit())
+                return -1;
+            if (imported == 1) ++appended;
             if (!StoreReadHere(file, &record, sizeof record)) return -1;
         }
         return appended;

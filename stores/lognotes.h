@@ -74,7 +74,9 @@ int32_t ExportLogFacetNotes(uint16_t facets, const char* path, const char* title
 int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text);
 // Imports every note of a kind-7 file and registers it: the number of notes
 // appended, or -1 (the file cannot be opened, is not a kind-7 file of this
-// release, or is damaged; the description is then freed and *description
-// cleared, the notes appended before stay and the file is not registered).
+// release, is damaged, or a note could not be written; the description is
+// then freed and *description cleared, the notes appended before stay and
+// the file is not registered). Each record is one change, the import one
+// batch (ImportLogExchangeKindFile).
 int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description,
                                 ImportProgress progress);

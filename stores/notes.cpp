@@ -1,6 +1,7 @@
 #include "stores/notes.h"
 
 #include <cstring>
+#include <map>
 
 #include "astro/location.h"
 #include "astro/stringutil.h"
@@ -52,7 +53,19 @@ struct NoteIndexFile {
     std::vector<NoteIndexEntry> entries;
 };
 
-int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
+// The class indexes an import holds in memory (HoldNoteIndexes): each as
+// its file would be after every write of the hold, by path.
+struct HeldIndex {
+    NoteIndexFile index;
+    bool changed = false;
+    bool saved = false;   // `before` holds it as it was at the mark
+    NoteIndexFile before;
+    bool changedBefore = false;
+};
+bool g_holding = false;
+std::map<std::string, HeldIndex> g_held;
+
+int ReadNoteIndexFromDisk(const std::string& path, NoteIndexFile* index) {
     UniqueFile file(StoreOpen(path.c_str(), "rb"));
     if (!file) return 0;
     const int64_t length = StoreFileLength(file.get());
@@ -74,18 +87,55 @@ int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     return 1;
 }
 
-// Writes next number, count and entries over the index's bytes (growing them
-// when the entries reach further; stale bytes behind them stay) and replaces
-// the file with them.
-int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
-    const std::size_t end = kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * index->entries.size();
-    if (index->bytes.size() < end) index->bytes.resize(end);
-    const uint32_t count = static_cast<uint32_t>(index->entries.size());
-    std::memcpy(index->bytes.data() + kIndexNextOffset, &index->next, sizeof index->next);
-    std::memcpy(index->bytes.data() + kIndexCountOffset, &count, sizeof count);
+// Reads a class index from its file, or, inside a hold, the held one (read
+// from its file at its first use). The bytes are left empty in a hold: its
+// writes build them on the held ones.
+int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
+    if (!g_holding) return ReadNoteIndexFromDisk(path, index);
+    auto it = g_held.find(path);
+    if (it == g_held.end()) {
+        HeldIndex held;
+        if (!ReadNoteIndexFromDisk(path, &held.index)) return 0;
+        it = g_held.emplace(path, std::move(held)).first;
+    }
+    index->bytes.clear();
+    index->next = it->second.index.next;
+    index->entries = it->second.index.entries;
+    return 1;
+}
+
+// Writes next number, count and entries over the bytes (growing them when
+// the entries reach further; stale bytes behind them stay).
+void PutNoteIndexBytes(std::vector<unsigned char>* bytes, uint32_t next, const std::vector<NoteIndexEntry>& entries) {
+    const std::size_t end = kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * entries.size();
+    if (bytes->size() < end) bytes->resize(end);
+    const uint32_t count = static_cast<uint32_t>(entries.size());
+    std::memcpy(bytes->data() + kIndexNextOffset, &next, sizeof next);
+    std::memcpy(bytes->data() + kIndexCountOffset, &count, sizeof count);
     if (count > 0)
-        std::memcpy(index->bytes.data() + kNoteIndexEntriesOffset, index->entries.data(),
-                    count * sizeof(NoteIndexEntry));
+        std::memcpy(bytes->data() + kNoteIndexEntriesOffset, entries.data(), count * sizeof(NoteIndexEntry));
+}
+
+// Writes the index's next number, count and entries over its bytes and
+// replaces the file with them; inside a hold, the held index takes them (its
+// file is written when the hold ends).
+int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
+    if (g_holding) {
+        auto it = g_held.find(path);
+        if (it == g_held.end()) return 0;  // never read in this hold
+        HeldIndex& held = it->second;
+        if (!held.saved) {
+            held.before = held.index;
+            held.changedBefore = held.changed;
+            held.saved = true;
+        }
+        PutNoteIndexBytes(&held.index.bytes, index->next, index->entries);
+        held.index.next = index->next;
+        held.index.entries = index->entries;
+        held.changed = true;
+        return 1;
+    }
+    PutNoteIndexBytes(&index->bytes, index->next, index->entries);
     return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
 }
 
@@ -124,7 +174,47 @@ int CreateNoteClassIndex(int32_t objectClass) {
     VersionHead head;
     SetVersionHead(&head);
     std::memcpy(empty, &head, sizeof head);
+    // A held copy of the index it replaces no longer holds.
+    g_held.erase(IndexPathOfClass(objectClass));
     return StoreReplaceWith(IndexPathOfClass(objectClass).c_str(), empty, sizeof empty);
+}
+
+// ---- Held indexes ----
+
+void HoldNoteIndexes() {
+    g_held.clear();
+    EnsureNoteFolders();
+    g_holding = true;
+}
+
+void MarkHeldNoteIndexes() {
+    for (auto& [path, held] : g_held) {
+        held.saved = false;
+        held.before = NoteIndexFile{};
+    }
+}
+
+void RestoreHeldNoteIndexes() {
+    for (auto& [path, held] : g_held) {
+        if (!held.saved) continue;
+        held.index = std::move(held.before);
+        held.changed = held.changedBefore;
+        held.saved = false;
+        held.before = NoteIndexFile{};
+    }
+}
+
+int ReleaseNoteIndexes(int write) {
+    std::map<std::string, HeldIndex> held;
+    held.swap(g_held);
+    g_holding = false;
+    if (!write) return 1;
+    for (const auto& [path, index] : held) {
+        if (index.changed &&
+            !StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size()))
+            return 0;
+    }
+    return 1;
 }
 
 std::string GetNoteIndexPath(uint32_t mask) {

@@ -100,6 +100,26 @@ int CreateNoteClassIndex(int32_t objectClass);
 std::string GetNoteIndexPath(uint32_t mask);
 std::string GetNoteFilePath(uint32_t mask, uint32_t number);
 
+// ---- Held indexes ----
+// An import that files many notes holds the class indexes in memory while it
+// runs: each is read from its file once, every note filed (or deleted)
+// changes the held index, and each index that changed is written once, when
+// the hold ends. Every function of this module reads and changes the held
+// indexes meanwhile. The import makes each note and its user object one
+// change, and the hold with its final writes one change around them
+// (storechange), so that a crash leaves every file as before.
+
+// Begins a hold (the class folders and indexes made sure of first).
+void HoldNoteIndexes();
+// Notes the held indexes as they are now, before a note is filed.
+void MarkHeldNoteIndexes();
+// Puts the held indexes back to the last mark (the note's change was rolled
+// back).
+void RestoreHeldNoteIndexes();
+// Ends the hold; with write, each held index that changed replaces its file.
+// 1; 0 when a write failed (the hold is over all the same).
+int ReleaseNoteIndexes(int write);
+
 // Loads every class index. 1; 0 at the first index that cannot be opened,
 // whose head is not accepted or that counts more entries than it holds, with
 // every list empty.

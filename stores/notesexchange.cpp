@@ -9,6 +9,7 @@
 #include "catalogs/supplemental.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/notes.h"
@@ -29,6 +30,54 @@ uint32_t ImportedClassFlags(uint8_t type, uint32_t id) {
     return MapDeepSkyTypeToClassFlag(record.type);
 }
 
+// Reads the records up to the end record and files each, the note with its
+// user object one change: the count, or -1 at the first that fails (that one
+// rolled back, the held indexes with it).
+int32_t FileNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
+    ProgressTicker ticker(expected, progress);
+    int32_t count = 0;
+    for (;;) {
+        ticker.Tick();
+        NoteRecordHead head;
+        if (!StoreReadHere(in, &head, offsetof(NoteRecordHead, title))) return -1;
+        const int32_t length = head.textLength;
+        if (length < 0) return count;
+        if (!StoreReadHere(in, head.title, sizeof head.title)) return -1;
+        // The text must fit in what is left of the stream before anything is
+        // allocated for it.
+        const int64_t left = StoreBytesLeft(in);
+        if (left < 0 || length > left) return -1;
+        std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
+        if (length > 0 && !StoreReadHere(in, text.data(), static_cast<std::size_t>(length))) return -1;
+
+        MarkHeldNoteIndexes();
+        StoreChange change;
+        if (!change.Begun()) return -1;
+        const auto fail = [&change] {
+            change.Rollback();
+            RestoreHeldNoteIndexes();
+            return -1;
+        };
+        const uint8_t type = head.objectType;
+        uint32_t id = head.objectId;
+        if (!ReadUserObjectRecord(in, type, &id)) return fail();
+        ObjectRecord rec;
+        ClearObjectRecord(&rec);
+        rec.objectType = type;
+        rec.objectId = id;
+        rec.classFlags = ImportedClassFlags(type, id);
+        if (type == kObjectUserDeepSky && uint32_t{rec.classFlags} == 0) return fail();
+        char title[kNoteRecordTitleSize + 1];
+        ferrimo::CopyFieldText(title, sizeof title, head.title);
+        const long failedBefore = StoreFailedCalls();
+        const int32_t result = AppendObjectNote(&rec, title, text.data());
+        // 0 is also the result of a note whose file could not be written:
+        // a write that failed fails the import rather than being counted.
+        if (result == -1 || (result == 0 && StoreFailedCalls() != failedBefore) || !change.Commit()) return fail();
+        if (result >= 0) ++count;
+    }
+}
+
 }  // namespace
 
 // ---- Registry ----
@@ -46,7 +95,10 @@ int32_t FindNoteRegistryEntry(const char* name, FILETIME* stamp) {
 int AddNoteRegistryEntry(const char* name, const FILETIME* stamp) {
     if (!stamp) return 0;
     const uint32_t value[2] = {stamp->dwLowDateTime, stamp->dwHighDateTime};
-    return RegisterObjectPackage(kNoteStore, name, value);
+    // The store's folder and the registry record: one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    return RegisterObjectPackage(kNoteStore, name, value) && change.Commit() ? 1 : 0;
 }
 
 // ---- Note records ----
@@ -97,37 +149,16 @@ int FinishNotesExchangeFile(FILE* file, uint32_t count) {
 
 int32_t ImportNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
     if (!in) return -1;
-    ProgressTicker ticker(expected, progress);
-    int32_t count = 0;
-    for (;;) {
-        ticker.Tick();
-        NoteRecordHead head;
-        if (!StoreReadHere(in, &head, offsetof(NoteRecordHead, title))) return -1;
-        const int32_t length = head.textLength;
-        if (length < 0) return count;
-        if (!StoreReadHere(in, head.title, sizeof head.title)) return -1;
-        // The text must fit in what is left of the stream before anything is
-        // allocated for it.
-        const int64_t left = StoreBytesLeft(in);
-        if (left < 0 || length > left) return -1;
-        std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
-        if (length > 0 && !StoreReadHere(in, text.data(), static_cast<std::size_t>(length))) return -1;
-
-        const uint8_t type = head.objectType;
-        uint32_t id = head.objectId;
-        if (!ReadUserObjectRecord(in, type, &id)) return -1;
-        ObjectRecord rec;
-        ClearObjectRecord(&rec);
-        rec.objectType = type;
-        rec.objectId = id;
-        rec.classFlags = ImportedClassFlags(type, id);
-        if (type == kObjectUserDeepSky && uint32_t{rec.classFlags} == 0) return -1;
-        char title[kNoteRecordTitleSize + 1];
-        ferrimo::CopyFieldText(title, sizeof title, head.title);
-        const int32_t result = AppendObjectNote(&rec, title, text.data());
-        if (result == -1) return -1;
-        if (result >= 0) ++count;
-    }
+    // The class indexes are held while the notes are filed and written once
+    // at the end; the notes and those writes are one change, so that after a
+    // crash no index names a note that is not there, and the notes filed
+    // before a failure stay with their index entries.
+    StoreChange whole;
+    if (!whole.Begun()) return -1;
+    HoldNoteIndexes();
+    const int32_t count = FileNoteRecords(in, expected, progress);
+    if (!ReleaseNoteIndexes(1) || !whole.Commit()) return -1;
+    return count;
 }
 
 int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char** description,
@@ -141,13 +172,19 @@ int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char*
         std::free(text);
         return -1;
     }
-    const int32_t count = ImportNoteRecords(file.get(), static_cast<int32_t>(uint32_t{header->counter3}), progress);
+    // One batch: the files the import writes are synced once, at its end,
+    // and a crash anywhere in it leaves the notes as before.
+    const bool batched = StoreBeginBatch() == 1;
+    int32_t count = ImportNoteRecords(file.get(), static_cast<int32_t>(uint32_t{header->counter3}), progress);
+    const FILETIME created = header->created;
+    // A file whose registration fails is not imported whole: the notes stay,
+    // the failure is reported.
+    if (count >= 0 && !AddNoteRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created)) count = -1;
+    if (batched && !StoreEndBatch()) count = -1;
     if (count < 0) {
         std::free(text);
         return -1;
     }
-    const FILETIME created = header->created;
-    AddNoteRegistryEntry(ferrimo::FieldText(header->title).c_str(), &created);
     if (description)
         *description = text;
     else

@@ -17,8 +17,9 @@
 // The first record of the registry with exactly this name (its stamp copied
 // to stamp when given); -1 when there is none or the registry cannot be read.
 int32_t FindNoteRegistryEntry(const char* name, FILETIME* stamp);
-// Registers name with its stamp (a registered name gets the new stamp). 1, or
-// 0 with the registry as it was (also for a null stamp).
+// Registers name with its stamp (a registered name gets the new stamp), as
+// one change with the store's folder. 1, or 0 with the registry as it was
+// (also for a null stamp).
 int AddNoteRegistryEntry(const char* name, const FILETIME* stamp);
 
 // Writes the note record of the object's note (its alias's included) at the
@@ -38,15 +39,20 @@ int WriteNoteRecordsEnd(FILE* file);
 // failed (nothing is registered then).
 int FinishNotesExchangeFile(FILE* file, uint32_t count);
 // Reads note records up to the end record and appends each text to its
-// object's note, a user object first added to this user database. The number
-// of notes added to or filed (a text already in its note does not count), or
-// -1 on a short read, a text longer than the rest of the stream, an object
-// that cannot be added, or a note that cannot be filed; what was appended
-// before stays.
+// object's note, a user object first added to this user database. Each note
+// with its user object is one change, the class indexes are written once at
+// the end (HoldNoteIndexes), and the whole is one change around them. The
+// number of notes added to or filed (a text already in its note does not
+// count), or -1 on a short read, a text longer than the rest of the stream,
+// an object that cannot be added, a note that cannot be filed or written,
+// or indexes that cannot be written (then nothing of the import stays);
+// otherwise what was appended before a failure stays.
 int32_t ImportNoteRecords(FILE* in, int32_t expected, ImportProgress progress);
 // Imports a notes exchange file: its header must be this release's with kind
-// 2; on success its title and stamp are registered. The count, or -1 (the
-// description freed and *description null).
+// 2; on success its title and stamp are registered. One batch of the write
+// layer (unless a change is open already): a crash anywhere in it leaves
+// every file as before. The count, or -1 (the description freed and
+// *description null), also when the registration or the batch's end fails.
 int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char** description,
                                 ImportProgress progress);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/countedstore.h"
@@ -131,6 +132,10 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
 
 int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
     if (!stamp || !name) return 0;
+    // The look-up may make a missing scheme store: it and the registry are
+    // one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     const int32_t index = FindRegisteredScheme(name, nullptr);
     SchemeRegistryEntry entry;
     ferrimo::CopyToField(entry.name, name);
@@ -147,7 +152,7 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
         const uint32_t one = 1;
         std::memcpy(first, &one, sizeof one);
         std::memcpy(first + sizeof one, &entry, sizeof entry);
-        return StoreCreateIfMissing(kSchemeRegistryPath, first, sizeof first) == 1 ? 1 : 0;
+        return StoreCreateIfMissing(kSchemeRegistryPath, first, sizeof first) == 1 && change.Commit() ? 1 : 0;
     }
 
     int ok = 0;
@@ -163,7 +168,7 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
     }
     // Every write was flushed as it was made; the close decides nothing more.
     StoreClose(file);
-    return ok;
+    return ok && change.Commit() ? 1 : 0;
 }
 
 // ---- Exchange files ----
@@ -245,12 +250,15 @@ int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector) {
         if (!StoreReadHere(file, &storeSelector, sizeof storeSelector) ||
             !StoreReadHere(file, &record, sizeof record))
             return -1;
+        // Each scheme is one change (its store may be made for it).
+        StoreChange change;
+        if (!change.Begun()) return -1;
         FILE* store = OpenSchemeStore(storeSelector);
         if (!store) return -1;
         const std::string name(NameOfField(record.name));
         const int put = PutScheme(store, record.settings, name.c_str());
         std::fclose(store);
-        if (!put) return -1;
+        if (!put || !change.Commit()) return -1;
         last = storeSelector;
         if (count == INT32_MAX) return -1;
         ++count;
@@ -267,12 +275,19 @@ int32_t ImportSchemeExchangeFile(const char* path, StoreFileHeader* header, char
     // that the entries are found behind it; it is handed out only when asked for.
     char* text = nullptr;
     if (ReadStoreHeader(file.get(), header, &text) && IsStoreHeaderAccepted(header, kExchangeSettingsSchemes)) {
-        int32_t selector = 0;
-        result = ReadSchemeExchangeEntries(file.get(), &selector);
-        if (result >= 0) {
-            uint32_t stamp[2];
-            StampOf(*header, stamp);
-            RegisterScheme(TitleOf(*header).c_str(), stamp, selector);
+        // The schemes and the registration are one change; the schemes put
+        // before a failure stay. A file whose registration fails is not
+        // imported whole: the schemes stay, the failure is reported.
+        StoreChange change;
+        if (change.Begun()) {
+            int32_t selector = 0;
+            result = ReadSchemeExchangeEntries(file.get(), &selector);
+            if (result >= 0) {
+                uint32_t stamp[2];
+                StampOf(*header, stamp);
+                if (!RegisterScheme(TitleOf(*header).c_str(), stamp, selector)) result = -1;
+            }
+            if (!change.Commit()) result = -1;
         }
     }
     file.reset();

@@ -75,7 +75,8 @@ int DeleteScheme(FILE* file, int32_t index);
 // missing); -1 otherwise. The entry's two stamp words go to stamp when given.
 int32_t FindRegisteredScheme(const char* name, uint32_t* stamp);
 // Writes the entry of the name (over the one found, or appended), creating the
-// registry when it is missing. 1 or 0 (also when the registry holds fewer
+// registry when it is missing; one change with the scheme store that the
+// look-up may make. 1 or 0 (also when the registry holds fewer
 // entries than its count: nothing is appended to it).
 int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector);
 
@@ -96,11 +97,14 @@ void EndSchemeExchangeFile(FILE* file);
 // removes the file.
 int CloseSchemeExchangeFile(FILE* file, int32_t selector);
 // Takes in the entries that follow the header and description: each scheme is
-// put into the store of its selector. The number taken in, or -1 when there is
+// put into the store of its selector, as one change (the schemes before a
+// failure stay). The number taken in, or -1 when there is
 // none, the file cannot be read, or a store cannot be opened or written.
 // *selector gets 1 when the last entry's selector is nonzero, else 0.
 int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector);
 // Reads a kind-9 exchange file and takes its schemes in, then registers its
-// title. The number taken in, or -1. A description asked for is handed out on
+// title, all as one change (a crash leaves the stores and the registry as
+// before; the schemes put before a failure stay). The number taken in, or -1,
+// also when the registration fails. A description asked for is handed out on
 // success (the caller frees it) and is null on -1.
 int32_t ImportSchemeExchangeFile(const char* path, StoreFileHeader* header, char** description);
