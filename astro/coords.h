@@ -21,14 +21,20 @@ enum PlaceKind : int {
 double ComputeHourAngle(const TimeContext* context, double rightAscension, int kind);
 
 // The same hour angle in [0, 2pi].
+// Given: as ComputeHourAngle.
+// Returned: radians; -99999999.0 for another kind or a null context.
 double ComputeHourAnglePositive(const TimeContext* context, double rightAscension, int kind);
 
 // Altitude from the hour angle and declination, with the site's stored sine
-// and cosine of the latitude. Returned: radians; -99999999.0 for a null site.
+// and cosine of the latitude (Meeus 13.6).
+// Given: site; hour angle, radians; declination, radians.
+// Returned: radians; -99999999.0 for a null site.
 double ComputeAltitude(const LocationRecord* site, double hourAngle, double declination);
 
-// Azimuth from the south through the west, in [0, 2pi); 0 when cos(dec) is
-// exactly 0. Returned: radians; -99999999.0 for a null site.
+// Azimuth (Meeus 13.5).
+// Given: site; hour angle, radians; declination, radians.
+// Returned: radians from the south through the west, in [0, 2pi); 0 when
+// cos(dec) is exactly 0; -99999999.0 for a null site.
 double ComputeAzimuth(const LocationRecord* site, double hourAngle, double declination);
 
 // Refraction to add to a true (airless) altitude, Saemundsson's formula with
@@ -41,36 +47,49 @@ double ComputeRefractionFromTrueAltitude(double trueAltitude);
 // Given/returned: radians.
 double ComputeRefractionFromApparentAltitude(double apparentAltitude);
 
-// Ecliptic (longitude, latitude) to equatorial (RA in [0, 2pi), Dec) with the
-// mean obliquity (kind other than 2) or the true obliquity (kind 2) of the
-// context. Within 0.0004 rad of an ecliptic pole RA is 3pi/2 (north) or pi/2.
-// Nothing when a pointer is null.
+// Ecliptic to equatorial coordinates (Meeus 13.3, 13.4).
+// Given: context (mean and true obliquity of date); longitude, latitude,
+// radians; kind 2 for the true obliquity, any other for the mean one.
+// Returned: right ascension in [0, 2pi), declination, radians. Within 0.0004
+// rad of an ecliptic pole RA is 3pi/2 (north) or pi/2. Nothing when a
+// pointer is null.
 void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscension,
                                  double* declination, double longitude, double latitude, int kind);
 
-// Equatorial to ecliptic (longitude in [0, 2pi), latitude), same obliquity
-// rule. Within 0.0004 rad of a celestial pole the longitude is pi/2 (north)
-// or 3pi/2. Nothing when a pointer is null.
+// Equatorial to ecliptic coordinates (Meeus 13.1, 13.2).
+// Given: context; right ascension, declination, radians; kind, as above.
+// Returned: longitude in [0, 2pi), latitude, radians. Within 0.0004 rad of a
+// celestial pole the longitude is pi/2 (north) or 3pi/2. Nothing when a
+// pointer is null.
 void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscension,
                                  double declination, double* longitude, double* latitude, int kind);
 
-// Equatorial (B1950) to galactic coordinates, l in [0, 2pi), with the north
-// galactic pole at RA 192.25 deg, Dec 27.4 deg. Nothing when a pointer is null.
+// Equatorial to galactic coordinates, with the north galactic pole at RA
+// 192.25 deg, Dec 27.4 deg (B1950; Meeus 13.7, 13.8).
+// Given: right ascension, declination, B1950, radians.
+// Returned: l in [0, 2pi), b, radians. Nothing when a pointer is null.
 void ConvertEquatorialToGalactic(double rightAscension, double declination, double* l, double* b);
 
-// Galactic to equatorial (B1950); the right ascension is not reduced and lies
-// in (-pi + 0.2138, pi + 0.2138]. Nothing when a pointer is null.
+// Galactic to equatorial coordinates (B1950; Meeus ch. 13).
+// Given: l, b, radians.
+// Returned: right ascension, not reduced, in (-pi + 0.2138, pi + 0.2138], and
+// declination, B1950, radians. Nothing when a pointer is null.
 void ConvertGalacticToEquatorial(double* rightAscension, double* declination, double l, double b);
 
-// (Hour angle, declination) to (azimuth from the south, altitude). The
-// altitude is always written; with acceptBelow 0 and the altitude below the
-// site's horizon dip the azimuth is not written. Near a celestial pole the
-// declination is moved 0.0004 rad toward the equator for the azimuth only.
-// Returns 1 at or above the dip, 0 below it, -1 for a null site or output.
+// (Hour angle, declination) to (azimuth, altitude). Near a celestial pole
+// the declination is moved 0.0004 rad toward the equator for the azimuth
+// only.
+// Given: site; hour angle, declination, radians; acceptBelow.
+// Returned: altitude, radians, always written; azimuth from the south,
+// radians, not written with acceptBelow 0 and the altitude below the site's
+// horizon dip. Returns 1 at or above the dip, 0 below it, -1 for a null site
+// or output.
 int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, double declination,
                                   double* azimuth, double* altitude, int acceptBelow);
 
-// (Azimuth from the south, altitude) to (hour angle in (-pi, pi], declination).
-// Nothing when the site or an output is null.
+// (Azimuth, altitude) to (hour angle, declination).
+// Given: site; azimuth from the south, altitude, radians.
+// Returned: hour angle in (-pi, pi], declination, radians. Nothing when the
+// site or an output is null.
 void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle,
                                    double* declination, double azimuth, double altitude);

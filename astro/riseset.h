@@ -20,7 +20,10 @@ constexpr double kStarStandardAltitude = -0.009891;
 
 // The altitude of the horizon crossing: h0 as given, or for 0 the body's
 // standard altitude (the table above) plus the site's dip when it lies above
-// sea level (h0 itself for a null site). Radians.
+// sea level (h0 itself for a null site).
+// Given: site (elevation, dip); h0, radians (0: the standard altitude); body
+// (SolarSystemBody, -1 for none).
+// Returned: radians.
 double ComputeCrossingAltitude(const LocationRecord* site, double h0, int body);
 
 // The Moon's standard altitude on its topocentric place, the textbook rule:
@@ -32,64 +35,92 @@ double ComputeMoonStandardAltitude(const LocationRecord* site, double topocentri
 
 // One step into about [-12, 12]: below -12 adds a sidereal day, above 12
 // subtracts it (12.0 itself stays).
+// Given/returned: hours (clock hours); nothing for a null pointer.
 void WrapHours(double* hours);
 
-// Rise, transit and set (local clock hours, each wrapped once by WrapHours).
-// Given: site; hour angle H at the reference instant (apparent); declination;
-// base (local clock hours of that instant); h0 (0 = the standard altitude of
-// the body, plus the site's dip above sea level); body (SolarSystemBody, -1
-// for none). Circumpolar: rise = set = 0 and the transit; never rising: all
-// three -1.0. Null outputs are not written. Returns 1, or -2 for a null site.
+// Rise, transit and set from the semi-diurnal arc (Meeus 15.1), each wrapped
+// once by WrapHours.
+// Given: site (latitude, its sine and cosine); hour angle H at the reference
+// instant, radians (apparent); declination, radians; base, local clock hours
+// of that instant; h0, radians (0 = the standard altitude of the body, plus
+// the site's dip above sea level); body (SolarSystemBody, -1 for none).
+// Returned: rise, transit, set in local clock hours. Circumpolar: rise = set
+// = 0 and the transit; never rising: all three -1.0. Null outputs are not
+// written. Returns 1, or -2 for a null site.
 int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double declination,
                           double base, double h0, int body, double* rise, double* transit,
                           double* set);
 
-// Transit = base - H (hours) x 0.99727, wrapped. Returns 1, or 0 for a null
-// site or output.
+// Transit = base - H (hours) x 0.99727, wrapped.
+// Given: site; hour angle H, radians; declination (not used); base, local
+// clock hours.
+// Returned: transit, local clock hours. Returns 1, or 0 for a null site or
+// output.
 int ComputeTransitTime(const LocationRecord* site, double hourAngle, double declination,
                        double base, double* transit);
 
-// Rise or set time alone. Returns 1 with the time written; 0 when the object
-// stays above h0 (or for a null site or output) and -1 when it never reaches
-// h0, with the output untouched.
+// Rise or set time alone, as ComputeRiseTransitSet.
+// Given: as ComputeRiseTransitSet.
+// Returned: rise (or set), local clock hours. Returns 1 with the time
+// written; 0 when the object stays above h0 (or for a null site or output)
+// and -1 when it never reaches h0, with the output untouched.
 int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base,
                     double h0, int body, double* rise);
 int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base,
                    double h0, int body, double* set);
 
-// Relative air mass sec z (1 - 0.0012 (sec^2 z - 1)); 0.0 at or below the
-// horizon. Given: altitude, radians.
+// Relative air mass, sec z with a first-order correction.
+// Given: altitude, radians.
+// Returned: sec z (1 - 0.0012 (sec^2 z - 1)); 0.0 at or below the horizon.
 double ComputeAirmass(double altitude);
 
-// Dimming in magnitudes: 0.1 / sin h, and 20.0 at or below the horizon.
+// Dimming by the atmosphere, 0.1 magnitude at the zenith.
+// Given: altitude h, radians.
+// Returned: magnitudes, 0.1 / sin h; 20.0 at or below the horizon.
 double ComputeExtinction(double altitude);
 
-// Refracted horizontal place of an apparent place: RA in / azimuth out (from
-// the south through the east), Dec in / altitude out (with refraction, at most
-// pi/2). A magnitude below 90 gets the extinction added (null for none).
-// Returns 1 when acceptBelow is set or the altitude is at or above the site's
-// dip, else 0; 0 without writing for a null site, context or place.
+// Refracted horizontal place of an apparent place.
+// Given: site; context (local apparent sidereal time); raAzimuth, apparent
+// right ascension, radians; decAltitude, apparent declination, radians;
+// magnitude (null for none); acceptBelow.
+// Returned: raAzimuth, azimuth from the south through the east, radians;
+// decAltitude, altitude with refraction (ComputeRefractionFromTrueAltitude),
+// at most pi/2; a magnitude below 90 gets the extinction added. Returns 1
+// when acceptBelow is set or the altitude is at or above the site's dip, else
+// 0; 0 without writing for a null site, context or place.
 int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* context,
                            double* raAzimuth, double* decAltitude, double* magnitude, int acceptBelow);
 
-// The inverse: azimuth in / RA out (in [0, 2pi]), refracted altitude in / Dec
-// out; a magnitude below 90 gets the extinction removed. Returns 1, or 0
-// without writing for a null site, context or place.
+// The inverse of ComputeHorizontalPlace.
+// Given: site; context; azimuthRa, azimuth from the south, radians;
+// altitudeDec, refracted altitude, radians; magnitude (null for none).
+// Returned: azimuthRa, right ascension in [0, 2pi], radians; altitudeDec,
+// declination, radians; a magnitude below 90 gets the extinction removed.
+// Returns 1, or 0 without writing for a null site, context or place.
 int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context,
                                          double* azimuthRa, double* altitudeDec, double* magnitude);
 
 // Parallax of a body's place in place: the Moon and the Earth shadow with
 // sin(pi) = 6378.14 km / geocentric distance (the record's distance then holds
 // the topocentric distance), other bodies through ApplyParallax with the
-// distance in AU. Nothing for a null pointer.
+// distance in AU.
+// Given: site; context; body (kind, geocentric distance: km for the Moon and
+// the shadow, else AU); right ascension and declination, geocentric, radians.
+// Returned: right ascension and declination, topocentric, radians. Nothing
+// for a null pointer.
 void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* context,
                                  BodyPosition* body, double* rightAscension, double* declination);
 
-// The point at an angular distance and position angle (north through east)
-// from a start point; RA brought into [0, 2pi] by one step. Distance 0
-// copies the start point. Nothing when an output is null.
+// The point at an angular distance and position angle from a start point.
+// Given: positionAngle, north through east, radians; distance, radians; ra0,
+// dec0, the start point, radians.
+// Returned: right ascension (brought into [0, 2pi] by one step) and
+// declination, radians. Distance 0 copies the start point. Nothing when an
+// output is null.
 void ComputeOffsetPosition(double positionAngle, double distance, double ra0, double dec0,
                            double* rightAscension, double* declination);
 
-// Position angle of point 2 seen from point 1, north through east, in [0, 2pi].
+// Position angle of point 2 seen from point 1.
+// Given: ra1, dec1, ra2, dec2, radians.
+// Returned: radians, north through east, in [0, 2pi].
 double ComputePositionAngleBetween(double ra1, double dec1, double ra2, double dec2);

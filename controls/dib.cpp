@@ -357,7 +357,15 @@ BOOL StretchDibToDc(HDC hdc, HBITMAP bitmap, HPALETTE palette, const RECT* desti
     return BlitWithPalette(hdc, destination, bitmap, source, palette, false, false);
 }
 
-BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, HPALETTE palette, int32_t x, int32_t y, DWORD rop) {
+namespace {
+
+// The frame of the whole-bitmap blits: the bitmap selected into a memory
+// context compatible with the target and the palette (when given) selected
+// and realised in the target while blit(memory, bm) draws; then the palette
+// and the memory context's bitmap are put back. With strictRestore, a bitmap
+// that could not be selected in, or put back, fails the blit.
+template <class Blit>
+BOOL BlitWholeBitmap(HDC hdc, HBITMAP bitmap, HPALETTE palette, bool strictRestore, Blit blit) {
     if (!bitmap) return FALSE;
     BITMAP bm{};
     if (!GetObjectA(bitmap, sizeof(bm), &bm)) return FALSE;
@@ -369,36 +377,32 @@ BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, HPALETTE palette, int32_t x, int32_t y,
         oldPalette = SelectPalette(hdc, palette, FALSE);
         RealizePalette(hdc);
     }
-    BOOL result = BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, memory, 0, 0, rop);
+    BOOL result = blit(memory, bm);
     if (oldPalette) SelectPalette(hdc, oldPalette, FALSE);
-    if (!oldBitmap || !SelectObject(memory, oldBitmap)) result = FALSE;
+    const bool restored = oldBitmap && SelectObject(memory, oldBitmap);
+    if (strictRestore && !restored) result = FALSE;
     DeleteDC(memory);
     return result;
 }
 
+}  // namespace
+
+BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, HPALETTE palette, int32_t x, int32_t y, DWORD rop) {
+    return BlitWholeBitmap(hdc, bitmap, palette, true, [&](HDC memory, const BITMAP& bm) {
+        return BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, memory, 0, 0, rop);
+    });
+}
+
 BOOL StretchBitmapLogical(HDC hdc, HBITMAP bitmap, HPALETTE palette, int32_t x, int32_t y, int32_t width,
                           int32_t height) {
-    if (!bitmap) return FALSE;
-    BITMAP bm{};
-    if (!GetObjectA(bitmap, sizeof(bm), &bm)) return FALSE;
-    HDC memory = CreateCompatibleDC(hdc);
-    if (!memory) return FALSE;
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    HPALETTE oldPalette = nullptr;
-    if (palette) {
-        oldPalette = SelectPalette(hdc, palette, FALSE);
-        RealizePalette(hdc);
-    }
-    // The extent in device units, turned into logical units of the target
-    // (as the difference of two converted points, so origins cancel).
-    POINT extent[2] = {{0, 0}, {width && height ? width : bm.bmWidth, width && height ? height : bm.bmHeight}};
-    DPtoLP(hdc, extent, 2);
-    BOOL result = StretchBlt(hdc, x, y, extent[1].x - extent[0].x, extent[1].y - extent[0].y, memory, 0, 0,
-                             bm.bmWidth, bm.bmHeight, SRCCOPY);
-    if (oldPalette) SelectPalette(hdc, oldPalette, FALSE);
-    if (oldBitmap) SelectObject(memory, oldBitmap);
-    DeleteDC(memory);
-    return result;
+    return BlitWholeBitmap(hdc, bitmap, palette, false, [&](HDC memory, const BITMAP& bm) {
+        // The extent in device units, turned into logical units of the target
+        // (as the difference of two converted points, so origins cancel).
+        POINT extent[2] = {{0, 0}, {width && height ? width : bm.bmWidth, width && height ? height : bm.bmHeight}};
+        DPtoLP(hdc, extent, 2);
+        return StretchBlt(hdc, x, y, extent[1].x - extent[0].x, extent[1].y - extent[0].y, memory, 0, 0, bm.bmWidth,
+                          bm.bmHeight, SRCCOPY);
+    });
 }
 
 void DrawTransparentBitmap(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height, HBITMAP bitmap,

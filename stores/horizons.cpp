@@ -211,55 +211,52 @@ double HorizonPointHourAngle(const LocationRecord* site, double azimuthFromSouth
     return h * kRadToHour;
 }
 
-int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                       double hourAngle, double clock, double* rise, double* set) {
-    if (!site || !profile || !rise || !set) return 0;
-    const CrossingResult found = SearchCrossings(*site, profile, declination);
-    switch (found.kind) {
-        case Crossing::kCircumpolar:
-            *rise = *set = 0.0;
-            return 0;
-        case Crossing::kNeverRises:
-            *rise = *set = -2.0;
-            return -1;
-        case Crossing::kCrosses:
-            break;
-    }
-    *rise = CrossingTime(hourAngle, clock, found.riseHours);
-    *set = CrossingTime(hourAngle, clock, found.setHours);
-    return 1;
-}
-
 namespace {
 
-int FindOneCrossing(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
-                    double clock, double* time, bool rising) {
-    if (!site || !profile || !time) return 0;
-    const CrossingResult found = SearchCrossings(*site, profile, declination);
+// The clock times at which the declination circle crosses the profile,
+// written where rise and set are not null: 1 with both times; 0 circumpolar
+// (0.0); -1 never rises (`never`).
+int CrossingTimes(const LocationRecord& site, double declination, const HorizonPoint* profile, double hourAngle,
+                  double clock, double never, double* rise, double* set) {
+    const CrossingResult found = SearchCrossings(site, profile, declination);
+    double riseTime = 0.0, setTime = 0.0;
+    int result = 1;
     switch (found.kind) {
         case Crossing::kCircumpolar:
-            *time = 0.0;
-            return 0;
+            result = 0;
+            break;
         case Crossing::kNeverRises:
-            *time = -1.0;
-            return -1;
+            riseTime = setTime = never;
+            result = -1;
+            break;
         case Crossing::kCrosses:
+            riseTime = CrossingTime(hourAngle, clock, found.riseHours);
+            setTime = CrossingTime(hourAngle, clock, found.setHours);
             break;
     }
-    *time = CrossingTime(hourAngle, clock, rising ? found.riseHours : found.setHours);
-    return 1;
+    if (rise) *rise = riseTime;
+    if (set) *set = setTime;
+    return result;
 }
 
 }  // namespace
 
+int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
+                       double hourAngle, double clock, double* rise, double* set) {
+    if (!site || !profile || !rise || !set) return 0;
+    return CrossingTimes(*site, declination, profile, hourAngle, clock, -2.0, rise, set);
+}
+
 int FindHorizonRise(const LocationRecord* site, double declination, const HorizonPoint* profile,
                     double hourAngle, double clock, double* rise) {
-    return FindOneCrossing(site, declination, profile, hourAngle, clock, rise, true);
+    if (!site || !profile || !rise) return 0;
+    return CrossingTimes(*site, declination, profile, hourAngle, clock, -1.0, rise, nullptr);
 }
 
 int FindHorizonSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
                    double hourAngle, double clock, double* set) {
-    return FindOneCrossing(site, declination, profile, hourAngle, clock, set, false);
+    if (!site || !profile || !set) return 0;
+    return CrossingTimes(*site, declination, profile, hourAngle, clock, -1.0, nullptr, set);
 }
 
 int IsAboveHorizonAtHourAngle(const LocationRecord* site, double declination, const HorizonPoint* profile,
