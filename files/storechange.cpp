@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -714,6 +715,8 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
         it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
 }
 
+int RollBackLeftJournal();
+
 }  // namespace
 
 // ---- Changes ----
@@ -725,7 +728,9 @@ void StoreChangeCheckFolder() {
     g_checkedFolder = cwd;
     g_journal = Journal{};
     g_removalPending = false;
-    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) StoreRecover();
+    // Only the journal: the temporary files are swept at the start
+    // (StoreRecover), when none of this run can be in the making.
+    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
 void StoreChangeForgetFolder() {
@@ -747,7 +752,7 @@ bool ReadyForOutermost() {
         if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
         g_journal = Journal{};
     } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
-        StoreRecover();
+        RollBackLeftJournal();
     }
     return g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
 }
@@ -906,7 +911,11 @@ int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* ste
 
 std::string StoreRecoveryKeptAs() { return g_keptAs; }
 
-int StoreRecover() {
+namespace {
+
+// Rolls back a journal that a change of an earlier run (or a failed rollback
+// of this one) left: StoreRecover without the sweep of temporary files.
+int RollBackLeftJournal() {
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
     Own own;
     g_keptAs.clear();
@@ -962,6 +971,67 @@ int StoreRecover() {
     AppendProgramLog("Journal: an interrupted change of " + std::to_string(files.size()) +
                      (files.size() == 1 ? " file" : " files") + " was rolled back\n");
     return kStoreRecoveryRolledBack;
+}
+
+// Removes, below the folder (relative, "" for the working folder itself),
+// every temporary file and backup part that the layer makes (see
+// IsStoreTemporaryName); links are never followed. Adds to *removed what
+// went and to *kept what could not be removed.
+void SweepTemporaries(const std::string& folder, int depth, int* removed, int* kept) {
+    if (depth > 64) return;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const struct dirent* item = readdir(dir))
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) names.emplace_back(item->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+        if (folder.empty() && (name.rfind(kStoreJournalPath, 0) == 0 || name == kStoreProgramLogPath)) continue;
+        const bool temporary = IsStoreTemporaryName(name.c_str()) != 0;
+        if (S_ISDIR(st.st_mode)) {
+            // A backup part in the making is a folder; a folder of any other
+            // temporary name is nothing the layer made.
+            if (temporary && name.ends_with(".partial")) {
+                ++(DeleteDirectoryTree(path.c_str()) ? *removed : *kept);
+            } else {
+                SweepTemporaries(path, depth + 1, removed, kept);
+            }
+        } else if (temporary && S_ISREG(st.st_mode) && !name.ends_with(".partial")) {
+            ++(StoreRemove(path.c_str()) ? *removed : *kept);
+        }
+    }
+}
+
+}  // namespace
+
+int IsStoreTemporaryName(const char* name) {
+    if (!name) return 0;
+    const std::string_view n(name);
+    for (std::string_view suffix : {".tmp", "~copy", "~save", ".partial"})
+        if (n.size() > suffix.size() && n.ends_with(suffix)) return 1;
+    return 0;
+}
+
+int StoreRecover() {
+    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    const int result = RollBackLeftJournal();
+    if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
+    // Only once every change is put back: a temporary file that a crash left
+    // outside a change holds nothing any store reads.
+    int removed = 0, kept = 0;
+    {
+        Own own;
+        SweepTemporaries("", 0, &removed, &kept);
+    }
+    if (removed > 0 || kept > 0)
+        AppendProgramLog("Recovery: " + std::to_string(removed) + (removed == 1 ? " temporary file" : " temporary files") +
+                         " left by an interrupted write removed" +
+                         (kept > 0 ? ", " + std::to_string(kept) + " could not be removed" : "") + "\n");
+    return result;
 }
 
 // ---- The write layer's side ----

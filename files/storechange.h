@@ -98,12 +98,21 @@ enum StoreRecoveryResult {
 };
 
 // Rolls back the journal of the working folder, if any, and removes the
-// journal's temporary file; says in "ferrimo.log" what it did. A damaged or
+// journal's temporary file; then removes every temporary file and backup part
+// that a crash left anywhere in the working folder (IsStoreTemporaryName;
+// links are not followed); says in "ferrimo.log" what it did. A damaged or
 // foreign journal (cut, wrong sizes, an unknown kind, a path outside the
 // working folder or through a link) touches nothing and is renamed to
-// "ferrimo.jnl.bad" (or ".bad2", ...). Not while a change is open
-// (kStoreRecoveryFailed).
+// "ferrimo.jnl.bad" (or ".bad2", ...); nothing else is removed then. Not
+// while a change is open (kStoreRecoveryFailed). The program runs it at
+// start-up, before any store is read and while nothing of its own can be in
+// the making.
 int StoreRecover();
+// 1 for the name of a file the write layer writes only on its way to another
+// name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
+// "~copy" and "~save" copies) or a backup part in the making (a folder
+// "<part>.partial"); else 0. No store keeps a file of such a name.
+int IsStoreTemporaryName(const char* name);
 // The name a refused journal was kept under by the last StoreRecover, or "".
 std::string StoreRecoveryKeptAs();
 
@@ -166,7 +175,7 @@ bool StoreChangeOpen();
 int StoreChangeBeginBatch();
 int StoreChangeEndBatch();
 // The first open of a store file in a working folder: a journal left there
-// is rolled back first.
+// is rolled back first (the temporary files wait for StoreRecover).
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();

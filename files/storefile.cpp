@@ -729,9 +729,19 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    bool ok = StoreChangeDefersSyncs() || SyncFile(file, PathOf(file));
+    const bool deferred = StoreChangeDefersSyncs();
+    bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
+    if (!deferred) {
+        // Alone, the new name is made durable as well: until its folder is
+        // synced, a power loss can bring back the old file, or none. The new
+        // file is in place either way; a failed sync is noted as every
+        // failed call is.
+        const std::string& destination = replacement->destination;
+        const std::size_t slash = destination.find_last_of('/');
+        StoreSyncFolder(slash == std::string::npos ? "." : destination.substr(0, slash).c_str());
+    }
     if (keepOpen) {
         auto it = g_streams.find(file);
         if (it != g_streams.end()) it->second.path = replacement->destination;

@@ -12,6 +12,7 @@
 #include "dialogs/observer.h"
 #include "dialogs/scope.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "resources/log_dialogs.h"
 #include "shell/import_instruments.h"
@@ -124,19 +125,28 @@ int ReadBackInstrument(InstrumentRecord* record) {
     return FindInstrumentById(store.get(), record, id);
 }
 
-void CreateObserver(HWND dialog, int row, const std::string& name) {
-    ObserverRecord observer;
+// What an action resolved a name to: the mapping that is made once its
+// change is committed.
+struct Resolution {
+    bool resolved = false;
+    ObserverRecord observer{};
+    uint32_t storeIndex = 0;
+    std::unique_ptr<InstrumentRecord> instrument;
+};
+
+void CreateObserver(const std::string& name, Resolution& out) {
+    ObserverRecord& observer = out.observer;
     std::memset(&observer, 0, sizeof observer);
     InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
     if (!AddObserverToStore(&observer)) return;
     // Cancel leaves the new observer in the store and the row in the list.
     const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
     if (chosen < 0) return;
-    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
-        RemoveResolvedRow(dialog, kLogObserverListId, row);
+    out.storeIndex = static_cast<uint32_t>(chosen);
+    out.resolved = true;
 }
 
-void CreateInstrument(HWND dialog, int row, const std::string& name) {
+void CreateInstrument(HWND dialog, const std::string& name, Resolution& out) {
     const int type = RunInstTypeDlg(dialog, name.c_str());
     if (type != 1 && type != 2) return;
     auto record = std::make_unique<InstrumentRecord>();
@@ -151,11 +161,12 @@ void CreateInstrument(HWND dialog, int row, const std::string& name) {
     // The user may have changed (or deleted) the new instrument: the entries
     // take it as it is stored now.
     if (!ReadBackInstrument(record.get())) return;
-    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+    out.instrument = std::move(record);
+    out.resolved = true;
 }
 
-void LinkObserver(HWND dialog, int row, const std::string& name) {
-    ObserverRecord observer;
+void LinkObserver(Resolution& out) {
+    ObserverRecord& observer = out.observer;
     std::memset(&observer, 0, sizeof observer);
     {
         uint16_t count = 0;
@@ -168,20 +179,22 @@ void LinkObserver(HWND dialog, int row, const std::string& name) {
     }
     const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
     if (chosen < 0) return;
-    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
-        RemoveResolvedRow(dialog, kLogObserverListId, row);
+    out.storeIndex = static_cast<uint32_t>(chosen);
+    out.resolved = true;
 }
 
-void LinkInstrument(HWND dialog, int row, const std::string& name) {
+void LinkInstrument(HWND dialog, Resolution& out) {
     const int type = RunInstTypeDlg(dialog, "");
     if (type != 1 && type != 2) return;
     auto record = std::make_unique<InstrumentRecord>();
     std::memset(record.get(), 0, sizeof *record);
     if (RunInstDlg(MainWindow, AppInstance, record.get(), 0) != 1) return;
-    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+    out.instrument = std::move(record);
+    out.resolved = true;
 }
 
-// Create (link false) or Link for the remembered row, when it still exists.
+// Create (link false) or Link for the remembered row, when it still exists:
+// the action and its dialogs as one change of the stores, then the mapping.
 void ResolveRemembered(HWND dialog, bool link) {
     if (g_rememberedList != kLogObserverListId && g_rememberedList != kLogInstrumentListId) return;
     const int listId = g_rememberedList;
@@ -190,16 +203,22 @@ void ResolveRemembered(HWND dialog, bool link) {
     if (!list || row < 0 || row >= RowCount(list)) return;
     const std::string name = RowText(list, row);
     if (link) g_pendingName[0] = '\0';
-    MarkStoreFailures();
-    const long failed = StoreFailedCalls();
-    if (listId == kLogObserverListId) {
-        if (link) LinkObserver(dialog, row, name);
-        else CreateObserver(dialog, row, name);
-    } else {
-        if (link) LinkInstrument(dialog, row, name);
-        else CreateInstrument(dialog, row, name);
-    }
-    ReportResolveFailure(dialog, name, failed);
+    Resolution resolution;
+    const int stored = RunResolveAction(dialog, name, [&] {
+        if (listId == kLogObserverListId) {
+            if (link) LinkObserver(resolution);
+            else CreateObserver(name, resolution);
+        } else {
+            if (link) LinkInstrument(dialog, resolution);
+            else CreateInstrument(dialog, name, resolution);
+        }
+        return resolution.resolved ? 1 : 0;
+    });
+    if (!stored) return;
+    const bool mapped = listId == kLogObserverListId
+                            ? MapObserverName(&resolution.observer, name.c_str(), resolution.storeIndex) != 0
+                            : MapInstrumentName(resolution.instrument.get(), name.c_str()) != 0;
+    if (mapped) RemoveResolvedRow(dialog, listId, row);
 }
 
 // One entry of the scan; 0 stops it.
@@ -341,14 +360,44 @@ int AddObserverToStore(const ObserverRecord* observer) {
     return AppendObserver(store.get(), observer);
 }
 
+namespace {
+
+void ReportFailedAction(HWND logDialog, const std::string& name) {
+    WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
+    LogStoreFailure("Log");
+    if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+}
+
+}  // namespace
+
 int ReportResolveFailure(HWND logDialog, const std::string& name, long mark) {
     // A store that failed under the action (the new entry, what its dialog
     // changed, its chart views) stops it as the Part says, but not silently.
     if (StoreFailedCalls() == mark) return 0;
-    WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
-    LogStoreFailure("Log");
-    if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+    ReportFailedAction(logDialog, name);
     return 1;
+}
+
+int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
+    MarkStoreFailures();
+    const long mark = StoreFailedCalls();
+    int resolved = 0;
+    bool stored = false;
+    {
+        // The new entry, what its dialogs change and its chart views are one
+        // change: a crash or a failed write anywhere in it leaves the stores
+        // as before the click.
+        StoreChange change;
+        if (change.Begun()) {
+            resolved = action() ? 1 : 0;
+            if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
+        }
+    }
+    if (!stored || StoreFailedCalls() != mark) {
+        ReportFailedAction(logDialog, name);
+        return 0;
+    }
+    return resolved;
 }
 
 // ---- The scan ----

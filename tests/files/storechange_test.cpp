@@ -281,6 +281,51 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
 }
 
+// What a power loss leaves. A replacement outside any change is durable when
+// it returns, its new name included. A batch begun after a committed change
+// (whose journal's removal waits for the next sync) never leaves a journal
+// that recovery cannot read, wherever the power goes at its end.
+TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
+    fs::create_directory("user");
+    ASSERT_EQ(StoreReplaceWith("user/alone.bin", "alone", 5), 1);
+    StoreFaultArm(1, kStoreFaultPowerLoss, 0);
+    EXPECT_EQ(StoreSyncFolder("."), 0);  // the power goes here
+    StoreFaultReset();
+    EXPECT_EQ(ReadFileBytes("user/alone.bin"), "alone");
+
+    auto batch = [] {
+        {
+            StoreChange before;
+            if (!StoreReplaceWith("user/first.bin", "first", 5) || !before.Commit()) return 0;
+        }
+        if (!StoreBeginBatch()) return 0;
+        bool grew;
+        {
+            UniqueStoreFile grown(StoreOpen("user/alone.bin", "r+b"));
+            grew = grown && StoreAppendWithUndo(grown.get(), " and more", 9);
+        }
+        return StoreEndBatch() && grew ? 1 : 0;
+    };
+    ASSERT_EQ(batch(), 1);
+    const long calls = StoreFaultCalls();
+    const std::string after = ReadFileBytes("user/alone.bin");
+    for (long k = 1; k <= calls; ++k) {
+        fs::remove_all("user");
+        fs::create_directory("user");
+        ASSERT_TRUE(WriteFileBytes("user/alone.bin", "alone"));
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultPowerLoss, 0);
+        batch();
+        StoreFaultReset();
+        StoreChangeForgetFolder();
+        EXPECT_NE(StoreRecover(), kStoreRecoveryRefused) << "k=" << k;
+        EXPECT_EQ(ferrimo::test::LeftoversInWorkFolder(), "") << "k=" << k;
+        const std::string now = ReadFileBytes("user/alone.bin");
+        EXPECT_TRUE(now == "alone" || now == after) << "k=" << k << ": " << now;
+        fs::remove_all("ferrimo.jnl.bad");
+    }
+}
+
 TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     // The log add's old failure: with writes failing but cuts working, an
     // undo cut a file below bytes it could not write back.
@@ -347,6 +392,47 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
     UniqueStoreFile first(StoreOpen("user/small.bin", "r+b"));
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Journal: an interrupted change of 7 files was rolled back\n");
+}
+
+// A crash outside any change leaves the temporary files of replacements and
+// backup parts; the next start removes them, and nothing else: not a store
+// file, not a folder that merely bears such a name, nothing reached through
+// a link. The first open of a folder leaves them (one may be in the making).
+TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
+    fs::create_directories("user/log/stars");
+    fs::create_directories("backup/notes.partial/stars");
+    fs::create_directories("user/odd.tmp");
+    // A folder outside the working folder, reached through a link.
+    const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-outside");
+    fs::create_directories(outside);
+    ASSERT_TRUE(WriteFileBytes((outside / "x.tmp").string(), "kept"));
+    const std::vector<std::string> temporaries = {"user/lists.tmp", "user/charts.bin.tmp", "user/instr.bak.tmp",
+                                                  "user/log/stars/00000001.bin.tmp", "dds.tmp",
+                                                  "user/loc.bak~copy", "user/sky.bmp~save"};
+    for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
+    ASSERT_TRUE(WriteFileBytes("backup/notes.partial/stars/1.txt", "part"));
+    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
+        ASSERT_TRUE(WriteFileBytes(kept, "kept"));
+    fs::create_directory_symlink(outside, "user/link");
+
+    StoreChangeForgetFolder();
+    UniqueStoreFile first(StoreOpen("user/charts.bin", "r+b"));
+    EXPECT_TRUE(fs::exists("user/lists.tmp"));
+    EXPECT_TRUE(fs::exists("backup/notes.partial"));
+    first.reset();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+    for (const std::string& path : temporaries) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_FALSE(fs::exists("backup/notes.partial"));
+    EXPECT_TRUE(fs::is_directory("backup"));
+    EXPECT_TRUE(fs::is_directory("user/odd.tmp"));
+    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
+        EXPECT_EQ(ReadFileBytes(kept), "kept") << kept;
+    EXPECT_EQ(ReadFileBytes((outside / "x.tmp").string()), "kept");
+    fs::remove_all(outside);
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
+    // A start finds nothing more to do and says nothing.
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
 }
 
 namespace {

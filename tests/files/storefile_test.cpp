@@ -295,8 +295,8 @@ TEST_F(StoreFileTest, CopyFileResults) {
     StoreFaultReset();
     EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 1);
     EXPECT_EQ(ReadFileBytes("dest.bin"), source);
-    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 3);  // open, three chunks, sync, close, rename
-    EXPECT_EQ(StoreFaultSyncs(), 1);
+    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 4);  // open, three chunks, sync, close, rename, folder sync
+    EXPECT_EQ(StoreFaultSyncs(), 2);
 
     // 0: any failing step leaves the old destination.
     for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
@@ -362,7 +362,7 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
         UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
         StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
         StoreRename("renamed.bin", "other.bin");         // its folder not synced: back
-        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, its folder not: gone
+        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced with its folder: kept
         UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
         StoreWriteHere(made.get(), "made", 4);
         StoreSync(made.get());                           // its bytes synced, its name not: lost
@@ -385,7 +385,7 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
     EXPECT_EQ(StoreFaultFired(), 1);
     EXPECT_EQ(ReadFileBytes("synced.bin"), "NEW synced");
     EXPECT_EQ(ReadFileBytes("unsynced.bin"), "old unsynced");
-    EXPECT_FALSE(fs::exists("f/whole.bin"));
+    EXPECT_EQ(ReadFileBytes("f/whole.bin"), "whole");
     EXPECT_FALSE(fs::exists("made.bin"));
     EXPECT_EQ(ReadFileBytes("removed.bin"), "removed");
     EXPECT_EQ(ReadFileBytes("renamed.bin"), "renamed");
@@ -501,12 +501,12 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
     EXPECT_EQ(StoreReplaceWith("store.bin", "synced", 6), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 1 + 5);  // the journal's first block and then all of it, the folder, each file
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 5);  // the journal's first block and then all of it, the folder, each file
     StoreSyncFolder(".");                 // the journal's removal
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
@@ -534,7 +534,7 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
         ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
         StoreFaultReset();
         EXPECT_EQ(StoreCommitReplace(&r), 1);
-        EXPECT_EQ(StoreFaultSyncs(), 1);
+        EXPECT_EQ(StoreFaultSyncs(), 2);
     }
     EXPECT_TRUE(fs::is_fifo("piped.bin"));
     fs::remove("piped.bin");
