@@ -88,6 +88,23 @@ private:
     int depth_ = 0;
 };
 
+// Keeps, for a file the routine changes only in place or at its end, just
+// what those writes change: at the file's first touch in a level only that
+// it was absent, or its length (not its bytes, as StoreChangeKeep and the
+// layer's own first touch keep them); then the bytes of [offset, offset +
+// size) that lie within that length (size 0: none). Called before the file
+// is opened for update, and once for each range the routine will write, so
+// that the journal's first write holds them all; a write outside the ranges
+// is still kept when it comes (at the cost of a further journal write). 1,
+// or 0 when bytes to keep cannot be read.
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size);
+// A number that stays the same for as long as a batch is open and nothing in
+// it is rolled back: 0 without a batch; it changes when a batch begins or
+// ends and at every rollback and recovery. A store may keep what it read of
+// its own files for the length of one epoch (its own writes kept up to date
+// with it), since nothing but its own writes and rollbacks changes them then.
+uint64_t StoreChangeBatchEpoch();
+
 // ---- Recovery ---------------------------------------------------------------
 
 enum StoreRecoveryResult {

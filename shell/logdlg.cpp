@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "astro/stringutil.h"
 #include "dialogs/binoculars.h"
@@ -221,12 +223,22 @@ void ResolveRemembered(HWND dialog, bool link) {
     if (mapped) RemoveResolvedRow(dialog, listId, row);
 }
 
+// What one scan has looked up already: the site names found in the store or
+// added to it, and for each observer and instrument name whether the store
+// holds it. The scan itself only adds sites, so within one scan every
+// answer stays true: a name met again needs no store.
+struct ScanSeen {
+    std::unordered_set<std::string> sites;
+    std::unordered_map<std::string, bool> observers, instruments;
+};
+
 // One entry of the scan; 0 stops it.
-int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
+int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
     // Site: a named one that the store lacks is added with a zeroed extra.
     LocationRecord site = header.site;
     if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
-    {
+    const std::string siteName = ferrimo::FieldText(site.name);
+    if (siteName.empty() || !seen.sites.count(siteName)) {
         uint16_t count = 0;
         UniqueStoreFile store(OpenLocationStore(&count));
         if (!store) {
@@ -248,6 +260,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
                     return 0;
                 }
             }
+            seen.sites.insert(siteName);
         }
     }
 
@@ -256,7 +269,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyFieldText(observer, sizeof observer, header.observerName);
     StripControlChars(observer);
     if (observer[0] == '\0') CopyBounded(observer, kBlankLogName, sizeof observer);
-    {
+    if (const auto known = seen.observers.find(observer); known != seen.observers.end()) {
+        if (!known->second) AddScanName(names.observers, observer);
+    } else {
         uint16_t count = 0;
         UniqueStoreFile store(OpenObserverStore(&count));
         if (!store) {
@@ -265,7 +280,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
             return 0;
         }
         ObserverRecord found;
-        if (!FindObserverByNamePrefix(store.get(), observer, &found)) AddScanName(names.observers, observer);
+        const bool stored = FindObserverByNamePrefix(store.get(), observer, &found) != 0;
+        if (!stored) AddScanName(names.observers, observer);
+        seen.observers.emplace(observer, stored);
     }
 
     // Instrument: listed unless one of exactly that name (as the store's
@@ -274,6 +291,10 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyFieldText(instrument, sizeof instrument, header.instrumentName);
     if (std::strcmp(instrument, kNakedEyeName) == 0) return 1;
     if (instrument[0] == '\0') CopyBounded(instrument, kBlankLogName, sizeof instrument);
+    if (const auto known = seen.instruments.find(instrument); known != seen.instruments.end()) {
+        if (!known->second) AddScanName(names.instruments, instrument);
+        return 1;
+    }
     uint32_t count = 0;
     UniqueStoreFile store(OpenInstrumentStore(&count));
     if (!store) {
@@ -286,7 +307,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyToField(query->name, instrument);
     uint32_t index = 0;
     const int32_t searched = count > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
-    if (!FindInstrumentByName(store.get(), query.get(), searched, &index)) AddScanName(names.instruments, instrument);
+    const bool stored = FindInstrumentByName(store.get(), query.get(), searched, &index) != 0;
+    if (!stored) AddScanName(names.instruments, instrument);
+    seen.instruments.emplace(instrument, stored);
     return 1;
 }
 
@@ -413,7 +436,8 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames& found = names ? *names : local;
     MarkStoreFailures();
     V1LogWalk walk;
-    walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
+    ScanSeen seen;
+    walk.entry = [&found, &seen](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found, seen); };
     // An entry that is not there ends its chain without a word; one that is
     // there but cannot be read is logged (the import will meet it too).
     walk.unreadable = [](int c, int32_t id) { LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader)); };

@@ -81,6 +81,29 @@ int ChangeEverything() {
     return change.Commit();
 }
 
+// Files changed in place and at their ends with only the parts to change
+// kept first (and writes beyond those parts), and a new file.
+int ChangeKeptParts() {
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    if (!StoreChangeKeepPart("user/small.bin", 2, 3) || !StoreChangeKeepPart("user/big.bin", 0, 4) ||
+        !StoreChangeKeepPart("user/big.bin", 50000, 8) || !StoreChangeKeepPart("user/new.bin", 0, 0))
+        return 0;
+    {
+        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        if (!small || !StoreWriteAt(small.get(), 2, "abc", 3) || !StoreWriteAt(small.get(), 8, "zz", 2) ||
+            !StoreAppendWithUndo(small.get(), "more", 4))
+            return 0;
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        if (!big || !StoreWriteAt(big.get(), 0, "HEAD", 4) || !StoreWriteAt(big.get(), 50000, "deep-mid", 8) ||
+            !StoreWriteAt(big.get(), 99990, "end", 3))
+            return 0;
+        UniqueStoreFile made(StoreOpen("user/new.bin", "w+b"));
+        if (!made || !StoreWriteHere(made.get(), "new", 3)) return 0;
+    }
+    return change.Commit();
+}
+
 // A folder renamed aside, a new one filled, the aside copy removed: the
 // shape of a restore.
 void LiveLog() {
@@ -103,7 +126,9 @@ std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     every.journaled = true;
     ferrimo::test::StoreOpCase aside{"a folder renamed aside and filled again", LiveLog, RestoreShape, Tree};
     aside.journaled = true;
-    return {every, aside};
+    ferrimo::test::StoreOpCase parts{"files changed where their kept parts lie and beyond", Store, ChangeKeptParts, Tree};
+    parts.journaled = true;
+    return {every, aside, parts};
 }
 
 class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
@@ -148,6 +173,41 @@ TEST_F(StoreChangeTest, OneSyncOfTheJournalWhenTheFilesAreOpenedFirst) {
     // Then each changed file and the folder of the rename, once.
     EXPECT_EQ(StoreFaultSyncs(), 2 + 3 + 1);
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
+TEST_F(StoreChangeTest, KeptPartsAreAllTheJournalHolds) {
+    // A file of 60,000 bytes would be kept whole at its first touch; with
+    // only its part to change named first, the journal holds that part.
+    fs::create_directories("user");
+    WriteFileBytes("user/index.bin", Pattern(60000, 'i'));
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    EXPECT_NE(epoch, 0u);
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreChangeKeepPart("user/index.bin", 30000, 12), 1);
+        UniqueStoreFile index(StoreOpen("user/index.bin", "r+b"));
+        ASSERT_EQ(StoreWriteAt(index.get(), 30000, "twelve bytes", 12), 1);
+        EXPECT_LT(fs::file_size(kStoreJournalPath), 512u);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_EQ(StoreChangeBatchEpoch(), epoch);
+    {
+        // A level that changed nothing rolls back nothing: the epoch stays.
+        StoreChange nothing;
+    }
+    EXPECT_EQ(StoreChangeBatchEpoch(), epoch);
+    {
+        StoreChange undone;
+        ASSERT_EQ(StoreReplaceWith("user/other.bin", "x", 1), 1);
+    }
+    EXPECT_NE(StoreChangeBatchEpoch(), epoch);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(StoreChangeBatchEpoch(), 0u);
+    std::string after = Pattern(60000, 'i');
+    after.replace(30000, 12, "twelve bytes");
+    EXPECT_EQ(ReadFileBytes("user/index.bin"), after);
+    EXPECT_FALSE(fs::exists("user/other.bin"));
 }
 
 TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {

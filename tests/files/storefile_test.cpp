@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "files/storechange.h"
 #include "tools/writers/testdir.h"
 #include "tests/fixtures/fault_table.h"
 
@@ -279,6 +280,21 @@ TEST_F(StoreFileTest, CreateIfMissingCreatesOnlyAMissingFile) {
     }
 }
 
+TEST_F(StoreFileTest, InsideAChangeAMissingFileIsCreatedInPlace) {
+    fs::create_directories("user");
+    StoreChange change;
+    ASSERT_TRUE(change.Begun());
+    FILE* opened = nullptr;
+    ASSERT_EQ(StoreCreateIfMissing("user/new.bin", "abc", 3, &opened), 1);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(fs::exists("user/new.bin.tmp"));
+    EXPECT_EQ(StoreWriteAt(opened, 3, "d", 1), 1);
+    EXPECT_EQ(StoreClose(opened), 1);
+    EXPECT_EQ(ReadFileBytes("user/new.bin"), "abcd");
+    EXPECT_EQ(change.Rollback(), 1);
+    EXPECT_FALSE(fs::exists("user/new.bin"));
+}
+
 TEST_F(StoreFileTest, CopyFileResults) {
     // 2: a missing or an empty source creates and changes nothing.
     EXPECT_EQ(StoreCopyFile("missing.bin", "dest.bin"), 2);
@@ -495,6 +511,26 @@ private:
 // whole after a reopen; and a file that cannot be synced (a named pipe) fails
 // its commit only when the sync reaches the disk, while the call is counted as
 // a sync either way.
+TEST_F(StoreFileTest, FilesSyncedTogetherAreEachSyncedAndChecked) {
+    DiskWorkDir onDisk;
+    const bool before = StoreDiskSyncs();
+    StoreSetDiskSyncs(true);
+    for (const char* path : {"a.bin", "b.bin", "c.bin"}) ASSERT_TRUE(WriteFileBytes(path, path));
+    StoreSyncFolder(".");  // a journal removal of an earlier test
+    StoreFaultReset();
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "b.bin", "c.bin"}), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 3);
+    // A file that is not there fails its own sync, and the rest wait.
+    StoreFaultReset();
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "gone.bin", "c.bin"}), 0);
+    EXPECT_EQ(StoreFaultSyncs(), 2);
+    StoreFaultReset();
+    StoreFaultArm(2, kStoreFaultSingle, 0);
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "b.bin", "c.bin"}), 0);
+    EXPECT_EQ(StoreFaultSyncs(), 2);
+    StoreSetDiskSyncs(before);
+}
+
 TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     DiskWorkDir onDisk;
     const bool before = StoreDiskSyncs();
