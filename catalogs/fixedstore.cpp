@@ -13,6 +13,7 @@
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
 
@@ -99,6 +100,39 @@ bool HoldsCountedRecords(const FixedStoreLayout& layout, FILE* store, uint32_t c
 int RemoveIfPresent(const char* path) {
     if (!path || !FileExists(path)) return 1;
     return StoreRemove(path);
+}
+
+// Whether any of the layout's index files is there: only then does a change
+// of the data file change more than one file.
+bool AnyIndexPresent(const FixedStoreLayout& layout) {
+    for (const char* path : {layout.nameIndexPath, layout.idIndexPath, layout.numberIndexPath}) {
+        if (path && FileExists(path)) return true;
+    }
+    return false;
+}
+
+// Names the data file and the index files to an outermost change before the
+// first of them is touched, so that the journal's first write holds them all
+// and is synced once. Inside a batch or another change nothing is synced
+// before the end, and each level keeps a file when it first touches it.
+void KeepStoreFiles(const FixedStoreLayout& layout, bool outermost) {
+    if (!outermost) return;
+    for (const char* path : {layout.dataPath, layout.nameIndexPath, layout.idIndexPath, layout.numberIndexPath}) {
+        if (path) StoreChangeKeep(path);
+    }
+}
+
+// Whether a write-side call failed since mark (a value of StoreFailedCalls):
+// a failure of the disk, as opposed to a refusal that wrote nothing.
+bool DiskFailedSince(long mark) { return StoreFailedCalls() != mark; }
+
+// Deletes the attachments of an object whose last record the store removes.
+// What the attachment stores refuse is not looked at; false only when the
+// disk failed under them, so that the caller's change goes back whole.
+bool DeleteAttachments(const FixedStoreLayout& layout, uint32_t classFlag, uint32_t id) {
+    const long mark = StoreFailedCalls();
+    DeleteObjectAttachments(layout.objectType, classFlag, id);
+    return !DiskFailedSince(mark);
 }
 
 // A copy of the caller's record with its name held within its field.
@@ -212,9 +246,18 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
         // Only a store that is not there is made; one that exists but does
         // not open (locked, read-only) keeps the user's records.
         if (FileExists(layout.dataPath)) return nullptr;
+        // The stale indexes go and the empty data file comes as one change.
+        const bool outermost = !StoreChangeOpen();
+        StoreChange change;
+        if (!change.Begun()) return nullptr;
+        KeepStoreFiles(layout, outermost);
         if (!FixedStoreDeleteIndexes(layout)) return nullptr;
         const std::vector<unsigned char> head = HeadBytes(layout, 0, 0);
         if (StoreCreateIfMissing(layout.dataPath, head.data(), head.size(), &store) != 1) return nullptr;
+        if (!change.Commit()) {
+            std::fclose(store);
+            return nullptr;
+        }
     }
     uint32_t stored = 0;
     if (!FixedStoreReadHead(layout, store, &stored, nullptr) ||
@@ -227,16 +270,24 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
 }
 
 int FixedStoreCreate(const FixedStoreLayout& layout) {
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
     const std::vector<unsigned char> head = HeadBytes(layout, 0, 0);
-    return StoreReplaceWith(layout.dataPath, head.data(), head.size());
+    if (!StoreReplaceWith(layout.dataPath, head.data(), head.size())) return 0;
+    return change.Commit();
 }
 
 int FixedStoreDeleteIndexes(const FixedStoreLayout& layout) {
-    const int name = RemoveIfPresent(layout.nameIndexPath);
-    const int id = RemoveIfPresent(layout.idIndexPath);
-    const int number = RemoveIfPresent(layout.numberIndexPath);
-    return name && id && number;
+    if (!AnyIndexPresent(layout)) return 1;
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    if (!RemoveIfPresent(layout.nameIndexPath) || !RemoveIfPresent(layout.idIndexPath) ||
+        !RemoveIfPresent(layout.numberIndexPath))
+        return 0;
+    return change.Commit();
 }
 
 // ---- Records ----
@@ -257,15 +308,31 @@ int FixedStoreWriteRecord(const FixedStoreLayout& layout, FILE* store, const voi
     uint32_t count = 0;
     if (!FixedStoreReadHead(layout, store, &count, nullptr) || index >= count) return 0;
     // The record may take another name or identifier: neither index may
-    // outlive the change.
-    if (!FixedStoreDeleteIndexes(layout)) return 0;
-    return OverwriteRecord(layout, store, record, index);
+    // outlive the change. With an index there, the deletions and the record
+    // are one change; without, the overwrite undoes itself.
+    if (!AnyIndexPresent(layout)) return OverwriteRecord(layout, store, record, index);
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
+    if (!FixedStoreDeleteIndexes(layout) || !OverwriteRecord(layout, store, record, index)) return 0;
+    return change.Commit();
 }
 
 int FixedStoreAppend(const FixedStoreLayout& layout, FILE* store, void* record) {
     if (!store || !record) return 0;
-    if (!FixedStoreDeleteIndexes(layout)) return 0;
-    return AppendRecord(layout, store, record, nullptr);
+    if (!AnyIndexPresent(layout)) return AppendRecord(layout, store, record, nullptr);
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
+    // The caller's record takes its identifier only once the change holds.
+    std::vector<unsigned char> added(layout.recordSize);
+    std::memcpy(added.data(), record, layout.recordSize);
+    if (!FixedStoreDeleteIndexes(layout) || !AppendRecord(layout, store, added.data(), nullptr)) return 0;
+    if (!change.Commit()) return 0;
+    SetRecordId(layout, record, FixedStoreRecordId(layout, added.data()));
+    return 1;
 }
 
 int FixedStoreReadNames(const FixedStoreLayout& layout, FILE* store, FixedStoreNameSet* names) {
@@ -319,12 +386,23 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
         if (found < 0 && read != count) return 0;
     }
 
+    // The record and its indexes are one change. A failed index update is
+    // not part of the result when it only deleted the index (the next use
+    // builds it again); when the disk failed under it, the whole change goes
+    // back, so that every file is as before.
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
+    const long mark = StoreFailedCalls();
     if (found >= 0) {
         std::vector<unsigned char> replaced = given;
         SetRecordId(layout, replaced.data(), foundId);
         if (!OverwriteRecord(layout, store, replaced.data(), found)) return 0;
+        if (!FixedStoreUpdateIdIndex(layout, store, foundId, static_cast<uint32_t>(found)) && DiskFailedSince(mark))
+            return 0;
+        if (!change.Commit()) return 0;
         SetRecordId(layout, record, foundId);
-        FixedStoreUpdateIdIndex(layout, store, foundId, static_cast<uint32_t>(found));
         return 2;
     }
 
@@ -335,8 +413,9 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
     uint32_t newIndex = 0;
     if (!AppendRecord(layout, store, added.data(), &newIndex)) return 0;
     const uint32_t newId = FixedStoreRecordId(layout, added.data());
+    if (!FixedStoreUpdateIdIndex(layout, store, newId, newIndex) && DiskFailedSince(mark)) return 0;
+    if (!change.Commit()) return 0;
     SetRecordId(layout, record, newId);
-    FixedStoreUpdateIdIndex(layout, store, newId, newIndex);
     if (names) {
         try {
             names->emplace(name, newIndex);
@@ -353,6 +432,11 @@ int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index)
     if (!FixedStoreReadHead(layout, store, &count, nullptr) || index >= count) return 0;
     // The later records must all be there to move down.
     if (!HoldsCountedRecords(layout, store, count)) return 0;
+    // The indexes, the record and the object's attachments are one change.
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
     std::vector<unsigned char> removed(layout.recordSize);
     if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(index)), removed.data(), removed.size()))
@@ -368,8 +452,8 @@ int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index)
         borne = FixedStoreRecordId(layout, r) == id;
         return !borne;
     });
-    if (!borne) DeleteObjectAttachments(layout.objectType, layout.classFlag(removed.data()), id);
-    return 1;
+    if (!borne && !DeleteAttachments(layout, layout.classFlag(removed.data()), id)) return 0;
+    return change.Commit();
 }
 
 int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id) {
@@ -397,27 +481,27 @@ int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id)
         return true;
     });
     if (first < 0 || (!ended && read != count)) return 0;
+    // The indexes, the records and the object's attachments are one change.
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
 
-    // The records after the run, moved down over it in one write whose old
-    // bytes the log keeps; then the count.
+    // The records after the run, moved down over it in one write; then the
+    // count.
     const uint32_t after = count - static_cast<uint32_t>(first) - run;
-    StoreUndoLog log;
     if (after > 0) {
         std::vector<unsigned char> tail(static_cast<std::size_t>(after) * layout.recordSize);
         if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(first) + run), tail.data(), tail.size()))
             return 0;
-        if (!StoreLoggedWrite(&log, store, RecordOffset(layout, static_cast<uint64_t>(first)), tail.data(),
-                              tail.size()))
+        if (!StoreWriteAt(store, RecordOffset(layout, static_cast<uint64_t>(first)), tail.data(), tail.size()))
             return 0;
     }
     const std::vector<unsigned char> newCount = HeadBytes(layout, count - run, 0);
-    if (!StoreLoggedWrite(&log, store, 0, newCount.data(), layout.countSize)) {
-        StoreUndoAll(&log, store);
-        return 0;
-    }
-    DeleteObjectAttachments(layout.objectType, classFlag, wanted);
-    return 1;
+    if (!StoreWriteAt(store, 0, newCount.data(), layout.countSize)) return 0;
+    if (!DeleteAttachments(layout, classFlag, wanted)) return 0;
+    return change.Commit();
 }
 
 int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id) {
@@ -436,6 +520,12 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
     uint32_t count = 0, lastId = 0;
     if (!FixedStoreReadHead(layout, store.get(), &count, &lastId)) return 0;
     if (flagCount != count || !HoldsCountedRecords(layout, store.get(), count)) return 0;
+    // The indexes, the new data file and the attachments of the objects that
+    // are gone are one change.
+    const bool outermost = !StoreChangeOpen();
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    KeepStoreFiles(layout, outermost);
     if (!FixedStoreDeleteIndexes(layout)) return 0;
 
     struct Removed {
@@ -487,9 +577,9 @@ int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint
     std::unordered_set<uint32_t> done;
     for (const Removed& r : removed) {
         if (keptIds.count(r.id) || !done.insert(r.id).second) continue;
-        DeleteObjectAttachments(layout.objectType, r.classFlag, r.id);
+        if (!DeleteAttachments(layout, r.classFlag, r.id)) return 0;
     }
-    return 1;
+    return change.Commit();
 }
 
 // ---- Cursor over the element sets of objects ----

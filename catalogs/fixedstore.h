@@ -6,7 +6,10 @@
 // identifier index (build, update, read). A table (FixedStoreLayout) describes
 // each store; the catalogs' own functions are thin wrappers. Every write goes
 // through files/storefile. The derived index files are deleted before any
-// change that would leave them stale.
+// change that would leave them stale. An operation that changes the data
+// file together with an index file or the attachments of an object is one
+// change of files/storechange: after a failure, and after a crash once the
+// next start has recovered, every file is as before it or as after it.
 #pragma once
 
 #include <cstddef>
@@ -67,8 +70,9 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count);
 // Writes a new, empty data file (count 0, last identifier 0) through a
 // replacement, after deleting the index files. 1 or 0.
 int FixedStoreCreate(const FixedStoreLayout& layout);
-// Deletes the layout's index files; missing files are no error. 1 when none
-// is left, 0 when one could not be removed.
+// Deletes the layout's index files (one change); missing files are no error.
+// 1 when none is left, 0 when one could not be removed (every index file is
+// then as it was).
 int FixedStoreDeleteIndexes(const FixedStoreLayout& layout);
 
 // ---- Records ----
@@ -96,7 +100,9 @@ int FixedStoreReadNames(const FixedStoreLayout& layout, FILE* store, FixedStoreN
 // 2 replaced (the record takes the stored identifier), 1 appended (next
 // identifier), 0 error (the caller's record keeps its identifier). The
 // identifier index is kept current; the name index is deleted before an
-// append. With `names`, the names are taken from it instead of a scan of the
+// append. A failed update of the identifier index that deleted it is no
+// error (the next use builds it again); one under which the disk failed
+// takes the whole add back (0, every file as it was). With `names`, the names are taken from it instead of a scan of the
 // store, and it is brought up to date.
 int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* record,
                            FixedStoreNameSet* names = nullptr);
@@ -107,13 +113,16 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
 // keeps its length and the last identifier. The index files are deleted
 // first; DeleteObjectAttachments is called after the count was written, and
 // only when no record left bears the identifier (another element set of the
-// object keeps its attachments). 1, or 0 with the store as it was.
+// object keeps its attachments); what the attachment stores refuse is not
+// looked at, but a failure of the disk under them takes the delete back. 1,
+// or 0 with the store, its indexes and the attachments as they were.
 int FixedStoreDelete(const FixedStoreLayout& layout, FILE* store, int64_t index);
 // Removes the run of consecutive records that begins with the first record
 // bearing id (>= 1): the later records move down over it in one logged write,
 // then the count is lowered by the run's length; the file keeps its length.
 // The index files are deleted first; DeleteObjectAttachments(id) is called
-// after the count was written. 1, or 0 with the store as it was.
+// after the count was written. 1, or 0 with the store, its indexes and the
+// attachments as they were.
 int FixedStoreDeleteRun(const FixedStoreLayout& layout, FILE* store, int64_t id);
 // Removes the record that bears the identifier (>= 1). 1 or 0.
 int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id);
@@ -123,8 +132,8 @@ int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id
 // data file; the head holds the kept count and the highest kept identifier.
 // The store is opened here: nobody may hold a stream of it. Attachments are
 // deleted after the rename, once for every identifier of a removed record
-// that no kept record bears. 1, or 0 with the store as it was and no
-// temporary file left.
+// that no kept record bears. 1, or 0 with the store, its indexes and the
+// attachments as they were and no temporary file left.
 int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint32_t flagCount);
 
 // ---- Cursor over the element sets of objects ----

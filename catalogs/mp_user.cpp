@@ -14,6 +14,7 @@
 #include "astro/photometry.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -564,9 +565,19 @@ int SortSupplementalMinorPlanetStore(FILE* store, uint32_t /*count: the head's i
         std::memcpy(image.data(), &count, 4);
         std::memcpy(image.data() + 4, &last, 4);
 
+        // The indexes and the sorted records are one change.
+        // An outermost change names its files first, so that its journal is
+        // synced once.
+        const bool outermost = !StoreChangeOpen();
+        StoreChange change;
+        if (!change.Begun()) return 0;
+        if (outermost) {
+            for (const char* path : {kMp.dataPath, kMp.nameIndexPath, kMp.idIndexPath, kMp.numberIndexPath})
+                StoreChangeKeep(path);
+        }
         if (!FixedStoreDeleteIndexes(kMp)) return 0;
-        if (!StoreOverwrite(store, 0, image.data(), image.size())) return 0;
-        FixedStoreDeleteIndexes(kMp);
+        if (!StoreWriteAt(store, 0, image.data(), image.size())) return 0;
+        if (!change.Commit()) return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -120,10 +120,11 @@ int CompareSupplementalMinorPlanetRecords(const void* a, const void* b);
 // number is not 0 and differs from the previous record's, or when it is 0
 // and its name differs (exactly) from the previous one's; a record that
 // continues an object takes the object's identifier when it has none. The
-// image is written in one overwrite that is undone when it fails; the three
-// indexes are deleted before and after. On success *lastId is the head's new
-// last identifier. 0 (nothing written) for a count the file cannot hold, a
-// failed read or allocation, or when an identifier would pass 0xFFFFFFFF.
+// deletion of the three indexes and the image, written in one overwrite,
+// are one change (a failure leaves every file as it was). On success *lastId
+// is the head's new last identifier. 0 (nothing written) for a count the file
+// cannot hold, a failed read or allocation, or when an identifier would pass
+// 0xFFFFFFFF.
 int SortSupplementalMinorPlanetStore(FILE* store, uint32_t count, uint32_t* lastId);
 // Rewrites the store without the flagged records (one flag per record;
 // flagCount must equal the count) through "mpt.bin", renamed over the data

@@ -19,6 +19,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/textlines.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 
 namespace {
 
@@ -216,6 +217,19 @@ LineRead ReadLongLayoutLine(const char* line, const TextLineInfo& info, bool num
     return MakeMinorPlanetSet(l, set) ? LineRead::kSet : LineRead::kError;
 }
 
+// One imported set as one change (inside the import's batch): the add's
+// result, 0 when it failed (every file as before the set).
+int AddImportedSet(FILE* store, SupplementalMinorPlanetRecord* set, uint32_t* count, MinorPlanetAddKeys* keys) {
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    const int result = AddSupplementalMinorPlanetWith(store, set, count, keys);
+    if (result == 0 || !change.Commit()) {
+        keys->clear();  // the keys may name what went back: read again by the next add
+        return 0;
+    }
+    return result;
+}
+
 // One step of a minor-planet import: every line counts towards the step;
 // at the end of the file the store is sorted when sets were added.
 template <std::size_t BufferSize, class ReadLine>
@@ -240,7 +254,7 @@ int ImportMinorPlanetStep(SupplementalTextImport* state, uint32_t* added, uint32
         if (!keys->loaded && !ReadMinorPlanetAddKeys(store, keys)) return ImportLineResult::kFailed;
         if (MinorPlanetAddRefusesUnnamed(*keys, set)) return ImportLineResult::kCounted;
         uint32_t count = 0;
-        const int result = AddSupplementalMinorPlanetWith(store, &set, &count, keys);
+        const int result = AddImportedSet(store, &set, &count, keys);
         if (!CountSupplementalImportAdd(state, result, added, updated)) return ImportLineResult::kFailed;
         if (result == 1) ++state->addedSets;
         return ImportLineResult::kCounted;
@@ -251,10 +265,21 @@ int ImportMinorPlanetStep(SupplementalTextImport* state, uint32_t* added, uint32
         if (!SortSupplementalMinorPlanetStore(store, state->runningCount, &lastId)) return -1;
         keys->clear();  // the sort moved the records
     }
-    return 0;
+    // The end of the file ends the batch: only now is the import on the disk.
+    return EndSupplementalTextImportBatch(state) ? 0 : -1;
 }
 
 // ---- Comet lines ----
+
+// One imported comet set as one change (inside the import's batch): the
+// add's result, 0 when it failed (the store as before the set).
+int AddImportedComet(FILE* store, CometRecord* record) {
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    const int result = AddSupplementalComet(store, record);
+    if (result == 0 || !change.Commit()) return 0;
+    return result;
+}
 
 // The tail parameter of a "C " line as stored: x 1,000,000 rounded half away
 // from zero, 32767 above 0.032767; 2000 for an unreadable field or 0. False
@@ -490,7 +515,7 @@ int OpenSupplementalCometImport(SupplementalTextImport* state, const char* path,
 
 int ImportCometElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors) {
     if (!state) return 0;
-    return RunSupplementalTextImportStep<kElementLineBufferSize>(
+    const int step = RunSupplementalTextImportStep<kElementLineBufferSize>(
         state, [&](const char* line, const TextLineInfo& info) {
             if (std::strncmp(line, "C ", 2) != 0) return ImportLineResult::kPassed;
             CometRecord record;
@@ -498,10 +523,13 @@ int ImportCometElementLines(SupplementalTextImport* state, uint32_t* added, uint
                 RaiseImportCounter(errors);
                 return ImportLineResult::kCounted;
             }
-            if (!CountSupplementalImportAdd(state, AddSupplementalComet(state->store.get(), &record), added, updated))
+            if (!CountSupplementalImportAdd(state, AddImportedComet(state->store.get(), &record), added, updated))
                 return ImportLineResult::kFailed;
             return ImportLineResult::kCounted;
         });
+    if (step != 0) return step;
+    // The end of the file ends the batch: only now is the import on the disk.
+    return EndSupplementalTextImportBatch(state) ? 0 : -1;
 }
 
 void CloseSupplementalCometImport(SupplementalTextImport* state) { CloseSupplementalTextImport(state); }

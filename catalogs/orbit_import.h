@@ -42,16 +42,19 @@ int OpenSupplementalMinorPlanetImport(SupplementalTextImport* state, const char*
 // sets), 2 raises updated, 3 (unchanged) counts nothing; a line that does not
 // read or whose values are out of range raises errors. A numbered set without
 // a name that the store does not hold (by number and epoch) is passed over
-// like a line of another kind. At the end of the file the store is sorted
-// when sets were added since the open. 1 step done, 0 end of the file, -1 an
-// add or the sort failed (the caller closes the import). Null counters are
-// skipped.
+// like a line of another kind. Each set is one change of the import's batch
+// (see OpenSupplementalTextImport). At the end of the file the store is
+// sorted when sets were added since the open, and the batch ends. 1 step
+// done, 0 end of the file, -1 an add, the sort or the batch's end failed
+// (the caller closes the import; a failed end of the batch has rolled the
+// whole import back). Null counters are skipped.
 int ImportMinorPlanetElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
                                   uint32_t* errors);
 int ImportFixedColumnOrbitLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
                                 uint32_t* errors);
 
-// Closes the text file and the store and drops the keys.
+// Closes the text file and the store, drops the keys and ends the batch when
+// the import stopped before the end of the file (the sets added stay).
 void CloseSupplementalMinorPlanetImport(SupplementalTextImport* state);
 
 // ---- Comets ----
@@ -64,11 +67,14 @@ int OpenSupplementalCometImport(SupplementalTextImport* state, const char* path,
 // One step of "C " lines (only they count towards the step; other lines are
 // passed over): each gives a CometRecord for AddSupplementalComet: 1 raises
 // added, 2 updated, -1 (already stored) nothing; a line that does not read
-// or whose values are out of range raises errors. 1 step done, 0 end of the
-// file, -1 an add failed. Null counters are skipped.
+// or whose values are out of range raises errors. Each record is one change
+// of the import's batch, which the end of the file ends. 1 step done, 0 end
+// of the file, -1 an add or the batch's end failed (the whole import then
+// rolled back). Null counters are skipped.
 int ImportCometElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors);
 
-// Closes both files.
+// Closes both files and ends the batch when the import stopped before the
+// end of the file (the records added stay).
 void CloseSupplementalCometImport(SupplementalTextImport* state);
 
 // Reads one comet's labelled orbital-elements announcement from the file's

@@ -181,9 +181,9 @@ int ImportLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replac
 
 int EndImport(SupplementalTextImport* state, void (*deleteIndexes)()) {
     if (!state) return 0;
-    CloseSupplementalTextImport(state);
+    CloseSupplementalTextImportFiles(state);
     deleteIndexes();
-    return 1;
+    return EndSupplementalTextImportBatch(state);
 }
 
 // ---- Filtered passes ----
@@ -298,9 +298,14 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
     *state = SupplementalTextImport{};
     UniqueFile text(PlatformFopen(path, "r"));
     if (!text) return 0;
+    // The batch before the store, which the open may create.
+    state->batched = StoreBeginBatch() == 1;
     uint32_t count = 0;
     UniqueStoreFile store(openStore(&count));
-    if (!store) return 0;
+    if (!store) {
+        EndSupplementalTextImportBatch(state);
+        return 0;
+    }
 
     // The estimate from the first line, which is then read again.
     char first[kEstimateBufferSize];
@@ -308,7 +313,11 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
     std::size_t firstLength = 0;
     if (ReadTextLine(text.get(), first, sizeof first, &info)) firstLength = info.length + (info.hadLineEnd ? 1 : 0);
     const uint64_t estimate = GetFileSizeByName(path) / (firstLength + 2);
-    if (std::fseek(text.get(), 0, SEEK_SET) != 0) return 0;
+    if (std::fseek(text.get(), 0, SEEK_SET) != 0) {
+        store.reset();
+        EndSupplementalTextImportBatch(state);
+        return 0;
+    }
 
     state->countAtStart = count;
     state->runningCount = count;
@@ -337,12 +346,23 @@ int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32
     }
 }
 
-void CloseSupplementalTextImport(SupplementalTextImport* state) {
+void CloseSupplementalTextImportFiles(SupplementalTextImport* state) {
     if (!state) return;
     state->text.reset();
     if (state->store) StoreClose(state->store.release());
     state->names.reset();
     state->minorPlanetKeys.reset();
+}
+
+int EndSupplementalTextImportBatch(SupplementalTextImport* state) {
+    if (!state || !state->batched) return 1;
+    state->batched = false;
+    return StoreEndBatch();
+}
+
+void CloseSupplementalTextImport(SupplementalTextImport* state) {
+    CloseSupplementalTextImportFiles(state);
+    EndSupplementalTextImportBatch(state);
 }
 
 // ---- Star import ----

@@ -35,20 +35,36 @@ struct SupplementalTextImport {
     int32_t addedSets = 0;      // element sets added (orbit imports)
     std::unique_ptr<FixedStoreNameSet> names;  // the store's names, read once at Begin
     std::unique_ptr<MinorPlanetAddKeys> minorPlanetKeys;  // the orbit imports' duplicate keys, read once
+    bool batched = false;       // the import's write batch is open
 };
 
 // What the text imports share.
+//
+// A whole import is one write batch (storefile), opened with the store and
+// ended at the end of the import: every record it adds is one change in it,
+// and the files are synced once, when the batch ends. A crash rolls the
+// import back whole at the next start. (When a batch or change is open
+// already, the import runs inside it.)
 
-// Opens the text file (text mode) and the store (openStore), estimates the
-// lines as the file's size / (length of its first line + 2), sets the lines
-// per step (estimate / steps, or 1 for steps below 1) and goes back to the
-// start of the file, so that its first line is read too. The store's count
-// is noted (at the start and running); every other counter starts at 0. 0
-// when either file cannot be opened (nothing is left open).
+// Opens the text file (text mode), the write batch and the store
+// (openStore), estimates the lines as the file's size / (length of its first
+// line + 2), sets the lines per step (estimate / steps, or 1 for steps below
+// 1) and goes back to the start of the file, so that its first line is read
+// too. The store's count is noted (at the start and running); every other
+// counter starts at 0. 0 when either file cannot be opened (nothing is left
+// open).
 int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, int32_t steps,
                                FILE* (*openStore)(uint32_t*));
-// Closes the text file and the store and drops what was read of the store.
+// Closes the text file and the store, drops what was read of the store and
+// ends the batch if it is still open.
 void CloseSupplementalTextImport(SupplementalTextImport* state);
+// Closes the text file and the store and drops what was read of the store;
+// the batch stays open.
+void CloseSupplementalTextImportFiles(SupplementalTextImport* state);
+// Ends the import's batch when it is open: 1 when its syncs succeeded or no
+// batch was open; 0 when they failed (the batch was rolled back: nothing the
+// import wrote stays).
+int EndSupplementalTextImportBatch(SupplementalTextImport* state);
 
 // Raises a counter of an import (a null counter is skipped).
 inline void RaiseImportCounter(uint32_t* counter) {
@@ -111,8 +127,9 @@ int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, 
 int ImportSupplementalDeepSkyLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
                                    uint32_t* errors);
 
-// Closes the text file and the store and deletes the store's indexes. 1, or
-// 0 for a null state.
+// Closes the text file and the store, deletes the store's indexes and ends
+// the batch. 1, or 0 for a null state and when the batch's syncs failed (the
+// import is then rolled back).
 int EndSupplementalStarImport(SupplementalTextImport* state);
 int EndSupplementalDeepSkyImport(SupplementalTextImport* state);
 

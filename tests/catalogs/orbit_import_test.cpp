@@ -21,7 +21,10 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
+#include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/text_lines.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -338,37 +341,6 @@ TEST_F(OrbitImport, TwoHundredLinesImportedTwiceGiveTheSameStore) {
     });
 }
 
-// The counted records of a store as sorted lines (a multiset), after its
-// head: what a failed run may have kept of a whole one.
-std::string RecordsState(const char* path, std::size_t head, std::size_t countSize, std::size_t size) {
-    const std::string bytes = ReadFileBytes(path);
-    if (bytes.size() < head) return "<no head>";
-    const uint32_t count = countSize == 2 ? GetU16(bytes, 0) : GetU32(bytes, 0);
-    std::vector<std::string> records;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (head + (i + 1) * size > bytes.size()) return "<cut>";
-        std::ostringstream hex;
-        for (std::size_t b = 0; b < size; ++b) hex << std::hex << int(static_cast<unsigned char>(bytes[head + i * size + b])) << ',';
-        records.push_back(hex.str());
-    }
-    std::sort(records.begin(), records.end());
-    std::string state;
-    for (const std::string& r : records) state += r + "\n";
-    return state;
-}
-
-// Each line of `part` is a line of `whole`, and each line of `base` one of `part`.
-bool BetweenMultisets(const std::string& base, const std::string& whole, const std::string& part) {
-    auto lines = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    };
-    const std::vector<std::string> b = lines(base), w = lines(whole), p = lines(part);
-    return std::includes(w.begin(), w.end(), p.begin(), p.end()) && std::includes(p.begin(), p.end(), b.begin(), b.end());
-}
-
 TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
     const std::string minorPlanets = JoinTextLines({MinorPlanetElementLine(MpObject("(3) Juno")),
                                                     MinorPlanetElementLine(MpObject("(1) Ceres")),
@@ -391,7 +363,7 @@ TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
         return result == 0 ? 1 : 0;
     };
     auto between = [](int, const std::string& before, const std::string& after, const std::string& now) {
-        return BetweenMultisets(before, after, now);
+        return BetweenRecordLines(before, after, now);
     };
     RunFaultTable({
         {"minor planets", [&] {
@@ -400,15 +372,107 @@ TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
              WriteFileBytes("user/mp.bin", std::string(8, '\0'));
          },
          [&] { return runImport(Layout::kElementLines); },
-         [] { return RecordsState("user/mp.bin", 8, 4, 116); }, true, between},
+         [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); }, true, between},
         {"comets", [&] {
              fs::create_directory("user");
              WriteFileBytes(kText, comets);
              WriteFileBytes("user/comet.bin", std::string(4, '\0'));
          },
          [&] { return runImport(Layout::kCometLines); },
-         [] { return RecordsState("user/comet.bin", 4, 2, 130); }, true, between},
+         [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); }, true, between},
     });
+}
+
+// The whole import is one batch: a crash or a power loss at any write-side
+// call ends, after the next start, as the store before the import (its
+// indexes included) or as after it; a failed write stops it with the sets
+// added before it (each set one change).
+TEST_F(OrbitImport, AnImportEndsWholeOrNotAtAllAfterACrash) {
+    const std::string minorPlanets = JoinTextLines({MinorPlanetElementLine(MpObject("(3) Juno")),
+                                                    MinorPlanetElementLine(MpObject("(1) Ceres")),
+                                                    MinorPlanetElementLine(MpObject("Unnamed"))});
+    CometLineFields third;
+    third.object = "3P/Third";
+    const std::string comets = JoinTextLines({CometElementLine({}), CometElementLine(third)});
+    auto runImport = [](Layout layout) {
+        ImportRun run;
+        SupplementalTextImport state;
+        const bool isComet = layout == Layout::kCometLines;
+        if (!(isComet ? OpenSupplementalCometImport(&state, kText, 0)
+                      : OpenSupplementalMinorPlanetImport(&state, kText, 0, 0)))
+            return 0;
+        int result = 1;
+        while (result == 1)
+            result = isComet ? ImportCometElementLines(&state, &run.added, &run.updated, &run.errors)
+                             : ImportMinorPlanetElementLines(&state, &run.added, &run.updated, &run.errors);
+        // Closed without a write-side call: the end of the file ended the batch.
+        state.text.reset();
+        if (state.store) std::fclose(state.store.release());
+        CloseSupplementalTextImport(&state);
+        return result == 0 ? 1 : 0;
+    };
+    auto between = [](const std::string& before, const std::string& after, const std::string& now) {
+        return BetweenRecordLines(before, after, now);
+    };
+    {
+        SCOPED_TRACE("minor planets");
+        RunImportFaults(
+            [&] {
+                fs::create_directory("user");
+                WriteFileBytes(kText, minorPlanets);
+                WriteMinorPlanetStore(1, {MinorPlanetSet(2, "Pallas", 1, 0.1)});
+                // The indexes a lookup built: the import deletes them.
+                WithOpenCountedStore(OpenSupplementalMinorPlanetStore, [](FILE* s, uint32_t) {
+                    uint32_t a = 0, b = 0;
+                    UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
+                    UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
+                    return 0;
+                });
+            },
+            [&] { return runImport(Layout::kElementLines); }, [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); },
+            between);
+    }
+    {
+        SCOPED_TRACE("comets");
+        RunImportFaults(
+            [&] {
+                fs::create_directory("user");
+                WriteFileBytes(kText, comets);
+                WriteFileBytes("user/comet.bin", std::string(4, '\0'));
+            },
+            [&] { return runImport(Layout::kCometLines); }, [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); },
+            between);
+    }
+}
+
+// The import syncs once, at its end: as often for 40 lines as for 4.
+TEST_F(OrbitImport, AnImportSyncsOnlyAtItsEnd) {
+    auto syncsOf = [](int lines, Layout layout) {
+        for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
+        fs::create_directory("user");
+        std::vector<std::string> text;
+        for (int i = 0; i < lines; ++i) {
+            if (layout == Layout::kCometLines) {
+                CometLineFields c;
+                c.object = std::to_string(i + 1) + "P/Comet";
+                text.push_back(CometElementLine(c));
+            } else {
+                text.push_back(MinorPlanetElementLine(MpObject("(" + std::to_string(i + 1) + ") Planet")));
+            }
+        }
+        StoreFaultReset();
+        const ImportRun run = Import(JoinTextLines(text), layout);
+        EXPECT_EQ(run.added, static_cast<uint32_t>(lines));
+        return StoreFaultSyncs();
+    };
+    for (Layout layout : {Layout::kElementLines, Layout::kCometLines}) {
+        // Each import makes the removal of the journal before it durable
+        // first: one run before, so that both counted runs find one.
+        syncsOf(4, layout);
+        const long few = syncsOf(4, layout);
+        EXPECT_GT(few, 0);
+        EXPECT_EQ(syncsOf(40, layout), few) << static_cast<int>(layout);
+    }
 }
 
 // ---- The long layout ----

@@ -1,7 +1,12 @@
 // Every write-side call of the user comet and minor-planet stores' operations
-// made to fail, alone or as a crash: the operation reports success with the
-// new store in place, or failure with the counted records (and, for the
-// minor planets, every lookup) as they were.
+// made to fail. An operation that changes one file (a comet's add, write or
+// insert; a build of one index) reports success with the new file in place
+// or failure with the counted records as they were. One that changes several
+// (the minor planets' records with their three indexes; every delete with
+// the notes of the objects that go) is one change, run alone, as a crash
+// (with torn writes), as a power loss and as a full disk: after the recovery
+// of the next start every file of the working folder is as before a
+// reported failure or as a clean run leaves it after a success.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +19,10 @@
 #include "catalogs/mp_user.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
+#include "stores/notes.h"
+#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -55,9 +63,20 @@ void FourComets() {
 
 std::string CometState() { return CountedState("user/comet.bin", 4, 0, false, 130) + Attachments(); }
 
-int WithComets(const std::function<int(FILE*, uint32_t)>& op) {
-    return WithOpenCountedStore(OpenSupplementalCometStore, op);
+// Opens the store, runs op and closes the stream without a write-side call
+// of its own (it writes nothing more): a committed change becomes durable at
+// the layer's next sync, so a power loss at a close right after the commit
+// would take it back whole, which is no state the run leaves.
+int WithStoreOf(FILE* (*open)(uint32_t*), const std::function<int(FILE*, uint32_t)>& op) {
+    uint32_t count = 0;
+    FILE* store = open(&count);
+    if (!store) return 0;
+    const int result = op(store, count);
+    std::fclose(store);
+    return result;
 }
+
+int WithComets(const std::function<int(FILE*, uint32_t)>& op) { return WithStoreOf(OpenSupplementalCometStore, op); }
 
 int AddComet(const CometFixture& f, int expected) {
     return WithComets([&](FILE* s, uint32_t) {
@@ -66,11 +85,42 @@ int AddComet(const CometFixture& f, int expected) {
     });
 }
 
+// The four comets with notes filed under comets 1 and 2.
+void FourCometsWithNotes() {
+    FourComets();
+    ASSERT_EQ(FileNoteUnder(13, 1, 4), 1);
+    ASSERT_EQ(FileNoteUnder(13, 2, 4), 1);
+    ResetAttachmentDeletions();
+}
+
+std::vector<StoreOpCase> CometJournaledCases() {
+    std::vector<StoreOpCase> cases = {
+        {"create", [] { fs::create_directory("user"); },
+         [] { return WithComets([](FILE*, uint32_t) { return 1; }); }, WorkFolderState},
+        {"remove one", FourCometsWithNotes,
+         [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecord(s, 2); }); },
+         WorkFolderState},
+        {"remove a run", FourCometsWithNotes,
+         [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecords(s, 1); }); },
+         WorkFolderState},
+        {"compaction", FourCometsWithNotes, [] {
+             const uint8_t flags[] = {0, 1, 1, 0, 1};
+             return DeleteSupplementalComets(flags, 5);
+         },
+         WorkFolderState},
+    };
+    for (StoreOpCase& c : cases) c.journaled = true;
+    return cases;
+}
+
+class CometJournaledFaults : public StoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(CometJournaledFaults, LeaveEveryFileOldOrNew) { RunFaultTableRow(CometJournaledCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, CometJournaledFaults, ::testing::ValuesIn(FaultTableRows(CometJournaledCases())),
+                         FaultTableRowName);
+
 TEST_F(SmallBodyStoreFaults, CometOperationsFailCleanly) {
     RunFaultTable({
-        {"create", [] { fs::create_directory("user"); },
-         [] { return WithComets([](FILE*, uint32_t) { return 1; }); },
-         [] { return WholeFileState("user/comet.bin"); }, true},
         {"add a new comet at the front", FourComets, [] { return AddComet(Comet(1, "", 0, 0.1), 1); }, CometState,
          false},
         {"add a new comet at the end", FourComets, [] { return AddComet(Comet(0, "2024 B1", 0, 0.1), 1); },
@@ -96,18 +146,29 @@ TEST_F(SmallBodyStoreFaults, CometOperationsFailCleanly) {
              });
          },
          CometState, false},
-        {"remove one", FourComets,
-         [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecord(s, 0); }); },
-         CometState, false},
-        {"remove a run", FourComets,
-         [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecords(s, 1); }); },
-         CometState, false},
-        {"compaction", FourComets, [] {
-             const uint8_t flags[] = {0, 1, 1, 0, 1};
-             return DeleteSupplementalComets(flags, 5);
-         },
-         CometState, true},
     });
+}
+
+// The deletes take the notes of the comets that go, and only theirs.
+TEST_F(SmallBodyStoreFaults, CometDeletesTakeTheNotesOfTheCometsThatGo) {
+    FourCometsWithNotes();
+    ASSERT_EQ(WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecord(s, 0); }), 1);
+    EXPECT_EQ(AttachmentDeletionCount(), 0);  // comet 1 keeps a set
+    ASSERT_EQ(WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecord(s, 1); }), 1);
+    ASSERT_EQ(AttachmentDeletionCount(), 1);
+    EXPECT_EQ(AttachmentDeletionAt(0).id, 2u);
+    ObjectRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    ClearObjectRecord(&rec);
+    rec.objectType = 13;
+    rec.classFlags = 4;
+    NoteIndexLists lists;
+    ASSERT_EQ(LoadNoteIndexes(&lists), 1);
+    rec.objectId = 1;
+    EXPECT_GE(FindNoteNumber(&lists, &rec), 0);
+    rec.objectId = 2;
+    EXPECT_LT(FindNoteNumber(&lists, &rec), 0);
+    FreeNoteIndexes(&lists);
 }
 
 // ---- Minor planets ----
@@ -126,7 +187,7 @@ void FourSets() {
 }
 
 int WithSets(const std::function<int(FILE*, uint32_t)>& op) {
-    return WithOpenCountedStore(OpenSupplementalMinorPlanetStore, op);
+    return WithStoreOf(OpenSupplementalMinorPlanetStore, op);
 }
 
 // The head and counted records, and what every lookup answers through the
@@ -188,39 +249,50 @@ int BuildIndex(int which) {
     });
 }
 
-TEST_F(SmallBodyStoreFaults, MinorPlanetOperationsFailCleanly) {
-    RunFaultTable({
-        {"create", [] { fs::create_directory("user"); }, [] { return WithSets([](FILE*, uint32_t) { return 1; }); },
-         [] { return WholeFileState("user/mp.bin"); }, true},
+// The indexed sets with a note filed under object 1 (Ceres).
+void FourSetsIndexedWithNote() {
+    FourSetsIndexed();
+    ASSERT_EQ(FileNoteUnder(14, 1, 8), 1);
+    ResetAttachmentDeletions();
+}
+
+std::vector<StoreOpCase> MinorPlanetJournaledCases() {
+    std::vector<StoreOpCase> cases = {
+        {"create", [] {
+             fs::create_directory("user");
+             WriteFileBytes("user/mpid.bin", IdIndexBytes({1}, 1));
+         },
+         [] { return WithSets([](FILE*, uint32_t) { return 1; }); }, WorkFolderState},
         {"append", FourSetsIndexed, [] {
              return WithSets([](FILE* s, uint32_t count) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(0, "New", 0, 0.1));
                  return AppendSupplementalMinorPlanet(s, &r, &count);
              });
          },
-         SetState, true},
-        {"add a new object", FourSetsIndexed, [] { return AddSet(Set(0, "New", 0, 0.1), 1); }, SetState, true},
-        {"add another epoch", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.3), 1); }, SetState, true},
-        {"update a set", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.1, 0.4), 2); }, SetState, false},
+         WorkFolderState},
+        {"add a new object", FourSetsIndexed, [] { return AddSet(Set(0, "New", 0, 0.1), 1); }, WorkFolderState},
+        {"add another epoch", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.3), 1); }, WorkFolderState},
+        {"update a set", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.1, 0.4), 2); }, WorkFolderState},
         {"write", FourSetsIndexed, [] {
              return WithSets([](FILE* s, uint32_t) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(8, "Ida", 2, 0.1));
                  return WriteSupplementalMinorPlanetRecord(s, &r, 2);
              });
          },
-         SetState, false},
-        {"remove one", FourSetsIndexed,
+         WorkFolderState},
+        {"remove one", FourSetsIndexedWithNote,
          [] { return WithSets([](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecord(s, 0); }); },
-         SetState, false},
-        {"remove a run", FourSetsIndexed,
+         WorkFolderState},
+        {"remove a run", FourSetsIndexedWithNote,
          [] { return WithSets([](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecords(s, 1); }); },
-         SetState, false},
+         WorkFolderState},
         {"sort", [] {
-             FourSetsIndexed();
+             FourSets();
              WithSets([](FILE* s, uint32_t count) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(0, "Alpha", 0, 0.1));
                  return AppendSupplementalMinorPlanet(s, &r, &count);
              });
+             for (int which = 0; which < 3; ++which) BuildIndex(which);
          },
          [] {
              return WithSets([](FILE* s, uint32_t count) {
@@ -228,12 +300,29 @@ TEST_F(SmallBodyStoreFaults, MinorPlanetOperationsFailCleanly) {
                  return SortSupplementalMinorPlanetStore(s, count, &lastId);
              });
          },
-         SetState, false},
-        {"compaction", FourSetsIndexed, [] {
-             const uint8_t flags[] = {1, 0, 1, 0};
+         WorkFolderState},
+        {"compaction", FourSetsIndexedWithNote, [] {
+             const uint8_t flags[] = {1, 1, 0, 0};
              return DeleteSupplementalMinorPlanets(flags, 4);
          },
-         SetState, true},
+         WorkFolderState},
+        {"index deletion", FourSetsIndexed, [] { return DeleteSupplementalMinorPlanetIndexes(); }, WorkFolderState},
+    };
+    for (StoreOpCase& c : cases) c.journaled = true;
+    return cases;
+}
+
+class MinorPlanetJournaledFaults : public StoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+TEST_P(MinorPlanetJournaledFaults, LeaveEveryFileOldOrNew) {
+    RunFaultTableRow(MinorPlanetJournaledCases(), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Each, MinorPlanetJournaledFaults,
+                         ::testing::ValuesIn(FaultTableRows(MinorPlanetJournaledCases())), FaultTableRowName);
+
+// Building one index writes that index only.
+TEST_F(SmallBodyStoreFaults, MinorPlanetIndexBuildsFailCleanly) {
+    RunFaultTable({
         {"number index build", FourSets, [] { return BuildIndex(0); },
          [] { return WholeFileState("user/mpn.bin"); }, true},
         {"name index build", FourSets, [] { return BuildIndex(1); },
@@ -241,6 +330,22 @@ TEST_F(SmallBodyStoreFaults, MinorPlanetOperationsFailCleanly) {
         {"identifier index build", FourSets, [] { return BuildIndex(2); },
          [] { return WholeFileState("user/mpid.bin"); }, true},
     });
+}
+
+// The deletes take the note of the object whose last set goes, and the
+// operations leave the lookups answering from the data file.
+TEST_F(SmallBodyStoreFaults, MinorPlanetDeletesTakeTheNoteOfTheObjectThatGoes) {
+    FourSetsIndexedWithNote();
+    const std::string before = SetState();
+    ASSERT_EQ(WithSets([](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecord(s, 0); }), 1);
+    EXPECT_EQ(AttachmentDeletionCount(), 0);  // Ceres keeps a set
+    ASSERT_EQ(WithSets([](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecords(s, 1); }), 1);
+    ASSERT_EQ(AttachmentDeletionCount(), 1);
+    EXPECT_EQ(AttachmentDeletionAt(0).id, 1u);
+    EXPECT_EQ(WorkFolderState().find("Seen"), std::string::npos);
+    const std::string after = SetState();
+    EXPECT_NE(after.find("|Ceres=0"), std::string::npos) << after;
+    EXPECT_NE(after.find("|Iris=1"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Every write-side call of the supplemental stores' operations made to fail,
-// alone or as a crash: the operation reports success with the new store in
-// place, or failure with the data file as it was, and no lookup by name or
-// identifier answers from a stale index either way.
+// alone, as a crash (with torn writes), as a power loss and as a full disk:
+// after the recovery of the next start, an operation that changes the data
+// file with its indexes and the objects' notes leaves every file as it was
+// after a reported failure and as a clean run leaves it after a success; a
+// build of one index leaves that index built or as it was.
 #include "catalogs/supplemental.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "finder/identity.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -44,6 +48,9 @@ struct StarKind {
         PackSupplementalStar(&r, name, 1.5, 0.25, 4.5);
         return r;
     }
+    static const char* SecondName() { return "Star 2"; }
+    static uint32_t ClassOfFirst() { return 16; }
+    static int Create() { return CreateSupplementalStarStore(); }
     static FILE* Open(uint32_t* count) { return OpenSupplementalStarStore(count); }
     static int Append(FILE* f, Record* r) { return AppendSupplementalStar(f, r); }
     static int AddOrReplace(FILE* f, Record* r) { return AddOrReplaceSupplementalStar(f, r); }
@@ -82,6 +89,9 @@ struct DeepSkyKind {
         PackSupplementalDeepSky(&r, 11, name, 1.5, 0.25, 4.5, 10, 5, 30);
         return r;
     }
+    static const char* SecondName() { return "Object 2"; }
+    static uint32_t ClassOfFirst() { return MapDeepSkyTypeToClassFlag(8); }
+    static int Create() { return CreateSupplementalDeepSkyStore(); }
     static FILE* Open(uint32_t* count) { return OpenSupplementalDeepSkyStore(count); }
     static int Append(FILE* f, Record* r) { return AppendSupplementalDeepSky(f, r); }
     static int AddOrReplace(FILE* f, Record* r) { return AddOrReplaceSupplementalDeepSky(f, r); }
@@ -104,53 +114,6 @@ class SupplementalFaults : public UserStoreTest {};
 using Kinds = ::testing::Types<StarKind, DeepSkyKind>;
 TYPED_TEST_SUITE(SupplementalFaults, Kinds);
 
-// The counted part of the data file: head and counted records.
-template <class Kind>
-std::string CountedData() {
-    const FixedStoreLayout& layout = Kind::Layout();
-    if (!fs::exists(layout.dataPath)) return "<missing>";
-    const std::string bytes = ReadFileBytes(layout.dataPath);
-    if (bytes.size() < static_cast<std::size_t>(layout.recordsBase)) return "<short>" + bytes;
-    const uint32_t count = layout.countSize == 2 ? GetU16(bytes, 0) : GetU32(bytes, 0);
-    const std::size_t end = static_cast<std::size_t>(layout.recordsBase) + std::size_t{count} * layout.recordSize;
-    if (bytes.size() < end) return "<truncated>" + bytes;
-    return bytes.substr(0, end);
-}
-
-// What the store answers: every counted record found by its name and by its
-// identifier (and the identifiers around them found or not), and the
-// attachment deletions made. The lookups run through whatever index files
-// the operation left.
-template <class Kind>
-std::string StoreState() {
-    std::string state = CountedData<Kind>();
-    const FixedStoreLayout& layout = Kind::Layout();
-    uint32_t count = 0;
-    UniqueStoreFile store(Kind::Open(&count));
-    if (!store) return state + "|no store";
-    uint32_t lastId = 0;
-    FixedStoreReadHead(layout, store.get(), nullptr, &lastId);
-    for (uint32_t i = 0; i < count; ++i) {
-        typename Kind::Record r;
-        if (!FixedStoreReadRecord(layout, store.get(), &r, i)) return state + "|unreadable";
-        const std::string name(r.name, strnlen(r.name, sizeof r.name));
-        typename Kind::Record found;
-        state += "|" + name + " by name " + std::to_string(Kind::Find(store.get(), name.c_str(), &found));
-    }
-    for (uint32_t id = 1; id <= lastId + 1; ++id) {
-        typename Kind::Record found;
-        uint32_t position = 0;
-        const uint32_t got = Kind::GetById(store.get(), id, &found, &position);
-        state += "|" + std::to_string(id) + " at " + (got ? std::to_string(position) : "-");
-    }
-    for (int i = 0; i < AttachmentDeletionCount(); ++i) {
-        const AttachmentDeletion d = AttachmentDeletionAt(i);
-        state += "|attachments " + std::to_string(d.type) + "," + std::to_string(d.classMask) + "," +
-                 std::to_string(d.id);
-    }
-    return state;
-}
-
 template <class Kind>
 int WithStore(int (*op)(FILE*)) {
     uint32_t count = 0;
@@ -168,54 +131,97 @@ void Three() {
     ResetAttachmentDeletions();
 }
 
-TYPED_TEST(SupplementalFaults, EveryWriteFailsCleanly) {
-    using Kind = TypeParam;
-    const FixedStoreLayout& layout = Kind::Layout();
-    const std::string nameIndex = layout.nameIndexPath;
-    const std::string idIndex = layout.idIndexPath;
-    auto state = [] { return StoreState<Kind>(); };
-    RunFaultTable({
-        {"create", [] { std::filesystem::create_directory("user"); },
-         [] { return WithStore<Kind>([](FILE*) { return 1; }); },
-         [] { return WholeFileState(Kind::Layout().dataPath); }, true},
-        {"append", Three<Kind>, [] {
+// The three records with both indexes built, as after a lookup, and a note
+// filed under object 1, which a delete of the object's record deletes too.
+template <class Kind>
+void ThreeIndexed() {
+    Three<Kind>();
+    WithStore<Kind>([](FILE* f) {
+        uint32_t n = 0;
+        UniqueFile names(Kind::OpenNameIndex(f, &n));
+        UniqueFile ids(Kind::OpenIdIndex(f, &n));
+        return 1;
+    });
+    ASSERT_EQ(FileNoteUnder(Kind::Layout().objectType, 1, Kind::ClassOfFirst()), 1);
+    ResetAttachmentDeletions();
+}
+
+// No data file, but index files of an earlier one, which the creation of
+// the store deletes.
+template <class Kind>
+void StaleIndexesOnly() {
+    std::filesystem::create_directory("user");
+    WriteFileBytes(Kind::Layout().nameIndexPath, std::string(4, '\0'));
+    WriteFileBytes(Kind::Layout().idIndexPath, IdIndexBytes({1}, 1));
+}
+
+// The operations that change the data file with its indexes (and, for the
+// deletes, the attachments of the objects that go) are each one change:
+// after any fault and the recovery of the next start, every file of the
+// working folder is as before a reported failure or as after a success.
+template <class Kind>
+std::vector<StoreOpCase> JournaledCases() {
+    auto state = [] { return WorkFolderState(); };
+    std::vector<StoreOpCase> cases = {
+        {"create", StaleIndexesOnly<Kind>, [] { return WithStore<Kind>([](FILE*) { return 1; }); }, state},
+        {"create over a store", ThreeIndexed<Kind>, [] { return Kind::Create(); }, state},
+        {"append", ThreeIndexed<Kind>, [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("New");
                  return Kind::Append(f, &r);
              });
          },
-         state, true},
-        {"add", Three<Kind>, [] {
+         state},
+        {"add", ThreeIndexed<Kind>, [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("New");
                  return Kind::AddOrReplace(f, &r) == 1 ? 1 : 0;
              });
          },
-         state, true},
-        {"replace", Three<Kind>, [] {
+         state},
+        {"add building the identifier index", Three<Kind>, [] {
              return WithStore<Kind>([](FILE* f) {
-                 auto r = Kind::Make(Kind::Layout().countSize == 2 ? "Star 2" : "Object 2");
+                 auto r = Kind::Make("New");
+                 return Kind::AddOrReplace(f, &r) == 1 ? 1 : 0;
+             });
+         },
+         state},
+        {"replace", ThreeIndexed<Kind>, [] {
+             return WithStore<Kind>([](FILE* f) {
+                 auto r = Kind::Make(Kind::SecondName());
                  return Kind::AddOrReplace(f, &r) == 2 ? 1 : 0;
              });
          },
-         state, true},
-        {"write", Three<Kind>, [] {
+         state},
+        {"write", ThreeIndexed<Kind>, [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("Renamed");
                  r.id = 3;
                  return Kind::Write(f, &r, 0);
              });
          },
-         state, false},
-        {"delete", Three<Kind>, [] { return WithStore<Kind>([](FILE* f) { return Kind::Delete(f, 0); }); }, state,
-         false},
-        {"delete by identifier", Three<Kind>,
-         [] { return WithStore<Kind>([](FILE* f) { return Kind::DeleteById(f, 2); }); }, state, false},
-        {"compaction", Three<Kind>, [] {
-             const uint8_t flags[] = {0, 1, 1};
+         state},
+        {"delete", ThreeIndexed<Kind>, [] { return WithStore<Kind>([](FILE* f) { return Kind::Delete(f, 0); }); },
+         state},
+        {"delete by identifier", ThreeIndexed<Kind>,
+         [] { return WithStore<Kind>([](FILE* f) { return Kind::DeleteById(f, 1); }); }, state},
+        {"compaction", ThreeIndexed<Kind>, [] {
+             const uint8_t flags[] = {1, 0, 1};
              return Kind::Compact(flags, 3);
          },
-         state, true},
+         state},
+        {"index deletion", ThreeIndexed<Kind>, [] { return FixedStoreDeleteIndexes(Kind::Layout()); }, state},
+    };
+    for (StoreOpCase& c : cases) c.journaled = true;
+    return cases;
+}
+
+// Building one index writes that index only.
+template <class Kind>
+std::vector<StoreOpCase> IndexBuildCases() {
+    const std::string nameIndex = Kind::Layout().nameIndexPath;
+    const std::string idIndex = Kind::Layout().idIndexPath;
+    return {
         {"name index build", Three<Kind>, [] {
              return WithStore<Kind>([](FILE* f) {
                  uint32_t n = 0;
@@ -234,7 +240,49 @@ TYPED_TEST(SupplementalFaults, EveryWriteFailsCleanly) {
              });
          },
          [idIndex] { return WholeFileState(idIndex); }, true},
-    });
+    };
+}
+
+template <class Kind>
+class SupplementalJournaledFaults : public StoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
+
+using StarFaults = SupplementalJournaledFaults<StarKind>;
+using DeepSkyFaults = SupplementalJournaledFaults<DeepSkyKind>;
+
+TEST_P(StarFaults, LeaveEveryFileOldOrNew) { RunFaultTableRow(JournaledCases<StarKind>(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, StarFaults, ::testing::ValuesIn(FaultTableRows(JournaledCases<StarKind>())),
+                         FaultTableRowName);
+TEST_P(DeepSkyFaults, LeaveEveryFileOldOrNew) { RunFaultTableRow(JournaledCases<DeepSkyKind>(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, DeepSkyFaults, ::testing::ValuesIn(FaultTableRows(JournaledCases<DeepSkyKind>())),
+                         FaultTableRowName);
+
+TYPED_TEST(SupplementalFaults, IndexBuildsFailCleanly) { RunFaultTable(IndexBuildCases<TypeParam>()); }
+
+// The deletes reach the attachments: the note filed under object 1 goes with
+// its record (and with the compaction that drops it), so the tables above
+// see the notes store change too.
+TYPED_TEST(SupplementalFaults, DeletesTakeTheObjectsNoteWithThem) {
+    using Kind = TypeParam;
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
+        ThreeIndexed<Kind>();
+        const std::string before = WorkFolderState();
+        const std::string noteFile = "Seen";
+        ASSERT_NE(before.find(noteFile), std::string::npos);
+        int result = 0;
+        if (which == 0) result = WithStore<Kind>([](FILE* f) { return Kind::Delete(f, 0); });
+        if (which == 1) result = WithStore<Kind>([](FILE* f) { return Kind::DeleteById(f, 1); });
+        if (which == 2) {
+            const uint8_t flags[] = {1, 0, 0};
+            result = Kind::Compact(flags, 3);
+        }
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(WorkFolderState().find(noteFile), std::string::npos);
+        ASSERT_EQ(AttachmentDeletionCount(), 1);
+        EXPECT_EQ(AttachmentDeletionAt(0).id, 1u);
+        EXPECT_EQ(LeftoversInWorkFolder(), "");
+    }
 }
 
 // A failing update of the identifier index deletes it or leaves what it had:

@@ -16,6 +16,7 @@
 #include "catalogs/textlines.h"
 #include "tests/fixtures/text_lines.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -287,6 +288,62 @@ TEST_F(SupplementalImportTest, TheImportEndsWithoutIndexes) {
     EXPECT_EQ(counts.replaced, 1u);
     EXPECT_FALSE(fs::exists("user/us_alpha.bin"));
     EXPECT_FALSE(fs::exists("user/us_pid.bin"));
+}
+
+// The whole import is one batch: a crash or a power loss at any write-side
+// call ends, after the next start, as the store before the import (its
+// indexes included) or as after it; a failed write loses only the record it
+// was writing (each record one change), and the import says so.
+TEST_F(SupplementalImportTest, AnImportEndsWholeOrNotAtAllAfterACrash) {
+    auto runImport = [](bool deepSky) {
+        SupplementalTextImport state;
+        if (!(deepSky ? BeginSupplementalDeepSkyImport(&state, kText, 0) : BeginSupplementalStarImport(&state, kText, 0)))
+            return 0;
+        uint32_t added = 0, replaced = 0, errors = 0;
+        while (deepSky ? ImportSupplementalDeepSkyLines(&state, &added, &replaced, &errors)
+                       : ImportSupplementalStarLines(&state, &added, &replaced, &errors)) {
+        }
+        const int ended = deepSky ? EndSupplementalDeepSkyImport(&state) : EndSupplementalStarImport(&state);
+        // A clean import ends without indexes; one whose deletion failed is
+        // left current, but is not the clean outcome.
+        const FixedStoreLayout& layout = deepSky ? kSupplementalDeepSkyLayout : kSupplementalStarLayout;
+        const bool indexed = fs::exists(layout.nameIndexPath) || fs::exists(layout.idIndexPath);
+        return ended == 1 && errors == 0 && !indexed ? 1 : 0;
+    };
+    for (const bool deepSky : {false, true}) {
+        SCOPED_TRACE(deepSky ? "deep sky" : "stars");
+        const FixedStoreLayout& layout = deepSky ? kSupplementalDeepSkyLayout : kSupplementalStarLayout;
+        RunImportFaults(
+            [&] {
+                fs::create_directory("user");
+                if (deepSky) {
+                    DeepSkyFixture m57;
+                    m57.id = 1;
+                    m57.name = "M 57";
+                    m57.type = 8;
+                    WriteSupplementalDeepSkyStore(1, {m57});
+                    WriteFileBytes(kText, JoinTextLines({DeepSkyLine("PN", "NGC 6543", "17:58:33 +66:37:59 J2000 8.1 0.4"),
+                                                         DeepSkyLine("G", "NGC 891", "02:22:33 +42:20:57 J2000 9.9 13.5 2.5 22")}));
+                } else {
+                    V1StarFixture vega;
+                    vega.pid = 1;
+                    vega.name = "Vega";
+                    WriteSupplementalStarStore(1, {vega});
+                    WriteFileBytes(kText, JoinTextLines({StarLine("Deneb", "20:41:26 +45:16:49 J2000 1.25"),
+                                                         StarLine("Altair", "19:50:47 +08:52:06 J2000 0.77")}));
+                }
+                WriteFileBytes(layout.nameIndexPath, NameIndexBytes({deepSky ? "M 57" : "Vega"}));
+                WriteFileBytes(layout.idIndexPath, IdIndexBytes({1}, 1));
+            },
+            [&] { return runImport(deepSky); },
+            [&] {
+                // A record after a failed one takes the identifier that one
+                // would have had.
+                return CountedRecordLines(layout.dataPath, static_cast<std::size_t>(layout.recordsBase), layout.countSize,
+                                          layout.recordSize, layout.idOffset, layout.idSize);
+            },
+            BetweenRecordLines);
+    }
 }
 
 // ---- Deep-sky import ----
