@@ -26,6 +26,7 @@
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logstore.h"
@@ -62,6 +63,10 @@ void BM_LogImport(benchmark::State& state) {
             LogEntryRecord rec = LogBenchEntry(sites, i);
             const auto t0 = Clock::now();
             const int64_t serial = AddLogEntry(&rec, LogBenchDescription(i));
+            // The removal of the add's journal, made durable before the next
+            // sync of anything, is the add's own: here, not in the
+            // replacement beside it (one after another, the next add pays it).
+            if (!batched) StoreChangeBeforeDurable();
             perAdd[i] = Seconds(t0, Clock::now());
             if (!batched) {
                 // One replacement beside each add, so that both meet the
