@@ -7,7 +7,7 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
-#include "astro/planetsats.h"
+#include "astro/satellitegeometry.h"
 
 namespace {
 

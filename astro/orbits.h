@@ -78,17 +78,23 @@ int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, dou
                     double inclinationDeg, double meanMotionDeg, double magnitude1, double magnitude2,
                     uint16_t magnitudeModel);
 
-// The J2000 equatorial constants A, B, C, a', b', c' (Meeus 33.7 with the
-// J2000 obliquity) and, for e < 1, sqrt((1 + e) / (1 - e)). Nothing for null.
+// The J2000 equatorial constants (Meeus 33.7 with the J2000 obliquity).
+// Given: orbit (omega, node, i, e).
+// Returned: the record's A, B, C (rad), a', b', c' and, for e < 1,
+// sqrt((1 + e) / (1 - e)). Nothing for null.
 void PrepareOrbitVectors(OrbitRecord* orbit);
 
-// Heliocentric equatorial J2000 rectangular coordinates (AU) at T: Kepler's
-// equation for e < 1, Barker's for e == 1, the near-parabolic solution for
-// e > 1. Nothing for a null pointer.
+// Heliocentric position by the two-body solution: Kepler's equation for
+// e < 1, Barker's for e == 1, the near-parabolic solution for e > 1.
+// Given: t, Julian centuries from J2000 (TT); an orbit set up by
+// InitOrbitRecord and PrepareOrbitVectors.
+// Returned: out, equatorial J2000 rectangular coordinates, AU. Nothing for a
+// null pointer.
 void ComputeOrbitHeliocentricVector(double t, const OrbitRecord* orbit, double out[3]);
 
-// True anomaly (rad) of a parabolic orbit by Barker's equation.
+// True anomaly of a parabolic orbit by Barker's equation (Meeus ch. 30).
 // Given: time since perihelion, Julian centuries; q, AU.
+// Returned: radians.
 double SolveParabolicTrueAnomaly(double t, double q);
 
 // True anomaly (rad) of a near-parabolic orbit by Landgraf's series, Newton's
@@ -96,39 +102,48 @@ double SolveParabolicTrueAnomaly(double t, double q);
 // iteration does not converge (strongly hyperbolic orbits, or far from
 // perihelion), the hyperbolic Kepler equation e sinh H - H = M instead.
 // Given: time since perihelion, Julian centuries; q, AU; e.
+// Returned: radians.
 double SolveNearParabolicTrueAnomaly(double t, double q, double e);
 
-// Geocentric astrometric J2000 place of the body after one light-time pass,
-// with r (Sun-body), delta (Earth-body), phase angle, elongation (rad) and
-// magnitude (comet g, k or minor planet H, G).
+// Geocentric astrometric J2000 place of the body after one light-time pass.
 // Given: context (T(TT)); an orbit set up by InitOrbitRecord and
-// PrepareOrbitVectors. Returns 1; 0 (nothing written) for a null pointer or
-// while the planet series are not loaded.
+// PrepareOrbitVectors.
+// Returned: right ascension, declination, J2000, rad; r (Sun-body) and
+// delta (Earth-body), AU; phase angle and elongation, rad; magnitude (comet
+// g, k or minor planet H, G). Returns 1; 0 (nothing written) for a null
+// pointer or while the planet series are not loaded.
 int ComputeMinorBodyPlace(const TimeContext* context, const OrbitRecord* orbit, double* rightAscension,
                           double* declination, double* r, double* delta, double* phaseAngle,
                           double* elongation, double* magnitude);
 
-// Heliocentric position (AU) and velocity (AU per day), J2000 equator, of an
-// elliptic orbit at T; prepares the record's vectors first.
-// Returns 1; 0 for a null pointer or an orbit with e >= 1.
+// Heliocentric state of an elliptic orbit; prepares the record's vectors
+// first.
+// Given: orbit; t, Julian centuries from J2000 (TT).
+// Returned: position, AU, and velocity, AU per day, J2000 equator. Returns
+// 1; 0 for a null pointer or an orbit with e >= 1.
 int ComputeOrbitStateVector(OrbitRecord* orbit, double t, double position[3], double velocity[3]);
 
-// Elliptic elements from a heliocentric J2000 equatorial state at T
-// (position AU, velocity AU per day): a, e, i, node, omega, n, q and the
-// perihelion time, then the vectors. The magnitude fields are not touched.
-// Returns 1; 0 (nothing written) for a null pointer, a zero position or a
-// state that is not elliptic.
+// Elliptic elements from a heliocentric state.
+// Given: t, Julian centuries from J2000 (TT); position, AU, and velocity, AU
+// per day, J2000 equator.
+// Returned: out's a, e, i, node, omega, n, q and perihelion time, then its
+// vectors; the magnitude fields are not touched. Returns 1; 0 (nothing
+// written) for a null pointer, a zero position or a state that is not
+// elliptic.
 int ComputeOrbitFromStateVector(double t, const double position[3], const double velocity[3],
                                 OrbitRecord* out);
 
-// Velocity by five-point differences (v0 - 8 v1 + 8 v3 - v4) / (12 h) of the
-// positions at -2h, -h, 0, +h, +2h. Nothing for null pointers.
+// Velocity by five-point differences, (v0 - 8 v1 + 8 v3 - v4) / (12 h).
+// Given: positions at -2h, -h, 0, +h, +2h; h, in the time unit of the result.
+// Returned: out, position units per time unit. Nothing for null pointers.
 void ComputeFivePointVelocity(const double positions[5][3], double h, double out[3]);
 
-// omega, node, i from the B1950 (FK4) to the J2000 (FK5) frame by the fixed
-// frame angles (Meeus ch. 23). Nothing for null.
+// The orbit's angles from the B1950 (FK4) to the J2000 (FK5) frame by the
+// fixed frame angles (Meeus ch. 23).
+// Given/returned: orbit's omega, node, i, rad. Nothing for null.
 void ChangeOrbitFrameB1950J2000(OrbitRecord* orbit);
 
-// omega, node, i precessed from the ecliptic and equinox of 1950 to 2000 by
-// fixed precession angles (Meeus ch. 23). Nothing for null.
+// The orbit's angles precessed from the ecliptic and equinox of 1950 to 2000
+// by fixed precession angles (Meeus ch. 23).
+// Given/returned: orbit's omega, node, i, rad. Nothing for null.
 void PrecessOrbitAngles1950To2000(OrbitRecord* orbit);

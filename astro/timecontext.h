@@ -66,22 +66,27 @@ constexpr int kNutationValues = kNutationRows * 9;  // 558
 // 0 (not stale) while no nutation table is loaded. Nothing for a null pointer.
 void ComputeTimeContext(TimeContext* context, double deltaTSeconds);
 
-// Greenwich mean, local mean and local apparent sidereal time (radians in
-// [0, 2pi]) into the context, from T(UT), the mean obliquity and the nutation
-// in longitude; the equation of the equinoxes uses the mean obliquity.
-// Given: site (west longitude); context. Nothing when either is null.
+// Greenwich mean, local mean and local apparent sidereal time (Meeus 12.4);
+// the equation of the equinoxes uses the mean obliquity.
+// Given: site (west longitude); context (T(UT), the mean obliquity, the
+// nutation in longitude).
+// Returned: the context's sidereal times, radians in [0, 2pi]. Nothing when
+// either is null.
 void ComputeSiderealTime(const LocationRecord* site, TimeContext* context);
 
 // Fills the context for the local midnight (0 h local civil time) that opens
 // the night of the date: the next day when the date's local time is 12 h or
-// later, else the same day; then the date part, the time context (built-in
-// delta T) and the sidereal times. Nothing when any pointer is null.
+// later, else the same day.
+// Given: site (longitude, zone, daylight-saving rule); date (local time).
+// Returned: context's date part, time part (built-in delta T) and sidereal
+// times. Nothing when any pointer is null.
 void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date,
                                TimeContext* context);
 
-// For a context whose Julian day was set in dynamical time: subtracts delta T
-// (days) from the Julian day and re-derives the date part. Nothing when
-// either pointer is null.
+// For a context whose Julian day was set in dynamical time.
+// Given: site; context (Julian day in TT, delta T).
+// Returned: context's Julian day less delta T (days), in UT, with the date
+// part derived again. Nothing when either pointer is null.
 void ConvertContextToUniversalTime(const LocationRecord* site, TimeContext* context);
 
 // Mean obliquity of the ecliptic (Laskar).
@@ -89,18 +94,22 @@ void ConvertContextToUniversalTime(const LocationRecord* site, TimeContext* cont
 double ComputeMeanObliquity(double centuriesTt);
 
 // Nutation in longitude and obliquity (IAU 1980: the built-in Omega term plus
-// the 62 rows of the loaded table) into the context, radians, from T(TT).
+// the 62 rows of the loaded table; Meeus ch. 22).
+// Given: context (T(TT), Julian centuries from J2000).
+// Returned: the context's nutation in longitude and in obliquity, radians.
 // Nothing for a null context or while the table is not loaded.
 void ComputeNutation(TimeContext* context);
 
-// Delta T (seconds) interpolated linearly in a table of whole seconds at
-// two-year steps whose first entry is for firstYear. At the date of an entry
-// that entry is returned (so the last entry at its own date); a year before
-// the first entry gives the first entry.
+// Delta T interpolated linearly in a table of whole seconds at two-year
+// steps.
+// Given: decimal year; table; firstYear, the year of its first entry.
+// Returned: seconds (TT - UT). At the date of an entry that entry (so the
+// last entry at its own date); a year before the first entry gives the first
+// entry.
 double InterpolateDeltaTTable(double decimalYear, const uint8_t* table, int firstYear);
 
-// Delta T (seconds) from 1972 on: to 2002.0 from the table of observed
-// values (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0);
+// Delta T from 1972 on. Given: decimal year. Returned: seconds (TT - UT).
+// To 2002.0 from the table of observed values (January values 1972 ... 1998, quarterly values 1999.0 ... 2002.0);
 // after it 32.184 s + (TAI - UTC) of the leap-second table (to 2026), joined
 // to the 64.30 s of 2002.0 without a step and smoothed over the leap seconds;
 // from 2026 a cubic that continues the table's trend of its last five years

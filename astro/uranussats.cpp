@@ -9,7 +9,7 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
-#include "astro/planetsats.h"
+#include "astro/satellitegeometry.h"
 #include "astro/precession.h"
 #include "platform/kernel/fileio.h"
 

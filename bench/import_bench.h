@@ -1,14 +1,19 @@
 // Support of the import benchmarks: each run on a fresh folder made and
-// removed outside the timed part, and their baseline, a plain copy of files
-// followed by one sync of each copy.
+// removed outside the timed part; their baseline, a plain copy of files
+// followed by one sync of each copy, the copies' write-back started together
+// as a batch's end does; and the figures of one run with their ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ferrimo::bench {
@@ -16,8 +21,30 @@ namespace ferrimo::bench {
 // Each iteration: make() gives a fresh folder (a unique_ptr, null or not ok
 // on failure), timed(folder) runs timed and gives false on failure, then the
 // folder goes. Only timed is measured.
+// The mean seconds of each timed part of this run that was given a name.
+inline std::map<std::string, double>& Figures() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+// Prints "<what>: <ratio>x (target <target>x, within|BEYOND)" for the figures
+// named; false (nothing printed) when one of them was not measured.
+inline bool PrintRatio(const char* what, const std::string& over, const std::string& under, double target) {
+    const auto a = Figures().find(over), b = Figures().find(under);
+    if (a == Figures().end() || b == Figures().end() || b->second <= 0) return false;
+    const double ratio = a->second / b->second;
+    std::printf("%s: %.2fx (target %.1fx, %s)\n", what, ratio, target, ratio <= target ? "within" : "BEYOND");
+    return true;
+}
+
+// Each iteration: make() gives a fresh folder (a unique_ptr, null or not ok
+// on failure), timed(folder) runs timed and gives false on failure, then the
+// folder goes. Only timed is measured; with a figure name, its mean seconds
+// are kept in Figures().
 template <typename Make, typename Timed>
-void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed) {
+void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const std::string& figure = "") {
+    double seconds = 0;
+    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = make();
@@ -26,12 +53,16 @@ void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed) {
             return;
         }
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const bool done = timed(*folder);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
         state.PauseTiming();
         if (!done) state.SkipWithError("the timed part failed");
         folder.reset();
         state.ResumeTiming();
     }
+    if (!figure.empty() && runs > 0) Figures()[figure] = seconds / runs;
 }
 
 // Copies a file with plain reads and writes.
@@ -48,15 +79,26 @@ inline bool CopyPlain(const std::filesystem::path& from, const std::filesystem::
 }
 
 // Copies every file (paths below root) to the same place below copyRoot,
-// whose folders exist, then syncs each copy once. False at the first failure.
+// whose folders exist, then syncs each copy once as a batch's end syncs its
+// files: the write-back of a group of copies started together, then each one
+// synced. False at the first failure.
 inline bool CopyAndSyncEach(const std::vector<std::filesystem::path>& files, const std::filesystem::path& root,
                             const std::filesystem::path& copyRoot) {
     for (const auto& file : files)
         if (!CopyPlain(file, copyRoot / std::filesystem::relative(file, root))) return false;
-    for (const auto& file : files) {
-        const int fd = open((copyRoot / std::filesystem::relative(file, root)).c_str(), O_RDONLY);
-        const bool synced = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
+    constexpr std::size_t kGroup = 128;
+    for (std::size_t first = 0; first < files.size(); first += kGroup) {
+        const std::size_t end = std::min(files.size(), first + kGroup);
+        std::vector<int> fds;
+        for (std::size_t i = first; i < end; ++i) {
+            fds.push_back(open((copyRoot / std::filesystem::relative(files[i], root)).c_str(), O_RDONLY));
+            if (fds.back() >= 0) sync_file_range(fds.back(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        bool synced = true;
+        for (int fd : fds) {
+            if (fd < 0 || fdatasync(fd) != 0) synced = false;
+            if (fd >= 0) close(fd);
+        }
         if (!synced) return false;
     }
     return true;

@@ -1,8 +1,9 @@
 // Time of the observing-list import's walk (without windows) for 1,000 and
 // 2,000 1.x lists of 20 catalog objects each, beside a plain copy of the
-// files that import wrote followed by one sync of each copy. The import
-// should stay within 3x of the copy at 1,000 lists, and grow linearly: 2,000
-// lists within 2.2x of 1,000.
+// files that import wrote with one sync of each copy at the end, as a batch
+// syncs (their write-back started together). The last benchmark prints the
+// ratios of this run: the import within 2x of the copy at 1,000 lists, and
+// linear growth, 2,000 lists within 2.2x of 1,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,10 +58,11 @@ void BM_ImportLists(benchmark::State& state) {
         [n](ImportFolder& folder) {
             ImportCounters counters;
             return folder.Import(&counters) == kImportCompleted && counters.imported == n;
-        });
+        },
+        "import" + std::to_string(n));
 }
 
-void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
+void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TimeOnFreshFolders(
         state,
@@ -72,10 +74,20 @@ void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
             fs::create_directories("copy");
             return folder;
         },
-        [](ImportFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user/lists", "copy"); });
+        [](ImportFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user/lists", "copy"); },
+        "copy" + std::to_string(n));
+}
+
+void BM_Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+        using ferrimo::bench::PrintRatio;
+        PrintRatio("list import of 1,000 lists / copy of what it wrote, synced at the end", "import1000", "copy1000", 2.0);
+        PrintRatio("list import of 2,000 lists / of 1,000", "import2000", "import1000", 2.2);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_ImportLists)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopyWhatTheImportWroteAndSyncEach)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyWhatTheImportWroteSyncedAtTheEnd)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ratios)->Iterations(1);

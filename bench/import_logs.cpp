@@ -1,11 +1,13 @@
 // Time of the log entry import's walk (without windows, every name already
 // mapped) for 10,000 and 20,000 1.x log entries of catalog objects spread
 // over the twelve classes, into an empty log; beside a plain copy of the
-// files that import wrote followed by one sync of each copy, a second run
-// over the same folders (every entry a duplicate), one read of the 1.x
-// entries, and 1,000 new entries into a log that holds 10,000. Targets: the
-// import within 3x of the copy at 10,000; 20,000 within 2.2x of 10,000; the
-// second run within 3x of the read.
+// files that import wrote with one sync of each copy at the end, as a batch
+// syncs (their write-back started together), a second run over the same
+// folders (every entry a duplicate), one read of the 1.x entries, and 1,000
+// new entries into a log that holds 10,000. The last benchmark prints the
+// ratios of this run with their targets: the import within 2x of the copy
+// at 10,000; 20,000 within 2.2x of 10,000; the second run within 3x of the
+// read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -79,13 +81,16 @@ std::unique_ptr<LogFolder> ImportedFolder(int n) {
 void BM_ImportLogs(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TimeOnFreshFolders(
-        state, [n] { return std::make_unique<LogFolder>(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
+        state, [n] { return std::make_unique<LogFolder>(n); }, [n](LogFolder&) { return LogFolder::Import(n); },
+        "import" + std::to_string(n));
 }
 
 // The second run: every entry a duplicate, nothing written.
 void BM_ImportLogsAgain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    TimeOnFreshFolders(state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); });
+    TimeOnFreshFolders(
+        state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); },
+        "again" + std::to_string(n));
 }
 
 // One read of every 1.x entry along its chain.
@@ -101,10 +106,11 @@ void BM_ReadV1LogOnce(benchmark::State& state) {
                 return 1;
             };
             return WalkV1Logs(walk) == 1 && read == n;
-        });
+        },
+        "read" + std::to_string(n));
 }
 
-void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
+void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TimeOnFreshFolders(
         state,
@@ -116,7 +122,8 @@ void BM_CopyWhatTheImportWroteAndSyncEach(benchmark::State& state) {
             }
             return folder;
         },
-        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user", "copy"); });
+        [](LogFolder& folder) { return ferrimo::bench::CopyAndSyncEach(folder.files, "user", "copy"); },
+        "copy" + std::to_string(n));
 }
 
 // 1,000 new entries into a log that already holds 10,000 (no target).
@@ -132,10 +139,21 @@ void BM_ImportThousandIntoTenThousand(benchmark::State& state) {
         [](LogFolder&) { return LogFolder::Import(1000); });
 }
 
+void BM_Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+        using ferrimo::bench::PrintRatio;
+        PrintRatio("log import of 10,000 entries / copy of what it wrote, synced at the end", "import10000", "copy10000",
+                   2.0);
+        PrintRatio("log import of 20,000 entries / of 10,000", "import20000", "import10000", 2.2);
+        PrintRatio("second log import of 10,000 entries / one read of the 1.x entries", "again10000", "read10000", 3.0);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportLogs)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CopyWhatTheImportWroteAndSyncEach)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CopyWhatTheImportWroteSyncedAtTheEnd)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportLogsAgain)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadV1LogOnce)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportThousandIntoTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ratios)->Iterations(1);

@@ -4,12 +4,15 @@
 // object rewrites its class index through a replacement, whose sync is the
 // floor: the last 100 objects are timed against the first 100 of the same
 // import, and the second import against the first, with the write-side calls
-// per object of each.
+// per object of each. The same for 2,000 stars, and the last benchmark
+// prints the ratio of the two imports (twice the work within 2.2 times the
+// time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,11 @@ void MakeStores() {
     EnsureLinkIndexes();
 }
 
-// Writes "links.nvx" in the current folder from links added here. 1 or 0.
-int WritePackage() {
+// Writes "links.nvx" in the current folder from links added here to the
+// first `objects` stars. 1 or 0.
+int WritePackage(int objects) {
     MakeStores();
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         const ObjectRecord star = Star(static_cast<uint32_t>(7 * i + 1));
         for (int l = 0; l < kLinksPerObject; ++l) {
             const std::string address = "https://example.org/star/" + std::to_string(i) + "/" + std::to_string(l);
@@ -53,16 +57,15 @@ int WritePackage() {
     }
     FILE* package = CreateLinkPackage("links.nvx", "Bench links", "1,000 stars");
     if (!package) return 0;
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         const ObjectRecord star = Star(static_cast<uint32_t>(7 * i + 1));
         if (ExportObjectLinks(package, &star) != kLinksPerObject) return 0;
     }
-    return CloseLinkPackage(package, kObjects) == 0 ? 1 : 0;
+    return CloseLinkPackage(package, objects) == 0 ? 1 : 0;
 }
 
-// The progress is reported at every 100th entry (a tenth of the objects):
-// with 4 entries an object (the end marker included) each report marks 25
-// objects more.
+// The progress is reported 40 times an import: with 1,000 objects each
+// report marks 25 objects more, with 2,000 50.
 std::vector<Clock::time_point> g_marks;
 void Mark(int32_t) { g_marks.push_back(Clock::now()); }
 
@@ -70,11 +73,15 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// The mean first import of each size, for the ratio.
+std::map<int, double> g_imports;
+
 void BM_ImportLinkPackage(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
     ferrimo::test::TempWorkDir dir;
     fs::create_directory("source");
     fs::current_path("source");
-    const int written = WritePackage();
+    const int written = WritePackage(objects);
     fs::current_path("..");
     if (!written) {
         state.SkipWithError("the package could not be written");
@@ -101,14 +108,17 @@ void BM_ImportLinkPackage(benchmark::State& state) {
 
         state.PauseTiming();
         fs::current_path("..");
-        if (first != kObjects * kLinksPerObject || second != 0 || g_marks.size() != 40) {
+        if (first != objects * kLinksPerObject || second != 0 || g_marks.size() != 40) {
             state.SkipWithError("the import did not add every link once");
             return;
         }
-        // Mark 3 ends the first 100 objects, marks 35 to 39 span the last.
-        const double firstHundred = Seconds(start, g_marks[3]);
-        const double lastHundred = Seconds(g_marks[35], g_marks[39]);
+        // A fortieth of the objects between two marks: the first 100 end at
+        // mark 100 / that - 1, the last 100 span the marks from 39 - that on.
+        const std::size_t hundred = static_cast<std::size_t>(100 / (objects / 40));
+        const double firstHundred = Seconds(start, g_marks[hundred - 1]);
+        const double lastHundred = Seconds(g_marks[39 - hundred], g_marks[39]);
         const double firstImport = Seconds(start, firstEnd);
+        g_imports[objects] += firstImport / static_cast<double>(state.max_iterations);
         const double secondImport = Seconds(firstEnd, secondEnd);
         state.counters["first_100_ms"] = firstHundred * 1e3;
         state.counters["last_100_ms"] = lastHundred * 1e3;
@@ -116,12 +126,22 @@ void BM_ImportLinkPackage(benchmark::State& state) {
         state.counters["import_ms"] = firstImport * 1e3;
         state.counters["again_ms"] = secondImport * 1e3;
         state.counters["again_over_import"] = secondImport / firstImport;
-        state.counters["calls_per_object"] = static_cast<double>(firstCalls) / kObjects;
-        state.counters["again_calls_per_object"] = static_cast<double>(secondCalls) / kObjects;
+        state.counters["calls_per_object"] = static_cast<double>(firstCalls) / objects;
+        state.counters["again_calls_per_object"] = static_cast<double>(secondCalls) / objects;
         state.ResumeTiming();
+    }
+}
+
+void BM_Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+        if (g_imports[kObjects] <= 0 || g_imports[2 * kObjects] <= 0) continue;
+        const double ratio = g_imports[2 * kObjects] / g_imports[kObjects];
+        std::printf("link package import of 2,000 stars / of 1,000: %.2fx (target 2.2x, %s)\n", ratio,
+                    ratio <= 2.2 ? "within" : "BEYOND");
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ImportLinkPackage)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLinkPackage)->Arg(kObjects)->Arg(2 * kObjects)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratios)->Iterations(1);

@@ -6,8 +6,9 @@
 // replaced file sets. Counters: seconds per pass, milliseconds per add of the
 // first and the last 1,000 adds, the write-side calls and syncs per add (the
 // fault hook's counters), the folders read whole per add to find a name under
-// another letter case, and the three ratios with their targets:
-// last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3.
+// another letter case, and the four ratios with their targets:
+// last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3,
+// and all 10,000 adds against the first 5,000 (twice the work) <= 2.2.
 // Run twice: each add a change of its own, made durable at its commit
 // ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
 // log import makes them ("batched").
@@ -111,15 +112,21 @@ void BM_LogImport(benchmark::State& state) {
         state.counters["folder_reads_per_add"] = static_cast<double>(folderReads) / kEntries;
         state.counters["calls_per_duplicate"] = static_cast<double>(duplicateCalls) / kEntries;
         state.counters["constellations"] = static_cast<double>(constellations.size());
+        double firstHalf = 0;
+        for (int i = 0; i < kEntries / 2; ++i) firstHalf += perAdd[i];
+        double allAdds = firstHalf;
+        for (int i = kEntries / 2; i < kEntries; ++i) allAdds += perAdd[i];
+        const double twice = allAdds / firstHalf;
+        state.counters["all_vs_first_half"] = twice;
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;
         state.counters["duplicates_vs_adding"] = duplicateRatio;
         state.counters["adding_vs_replacements"] = floorRatio;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
         std::printf("log import (%s): last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, "
-                    "%s); adds/replacements %.2fx (target 3x, %s)\n",
+                    "%s); adds/replacements %.2fx (target 3x, %s); all 10000 adds/first 5000 %.2fx (target 2.2x, %s)\n",
                     batched ? "batched" : "alone", growth, verdict(growth, 1.5), duplicateRatio,
-                    verdict(duplicateRatio, 1.0), floorRatio, verdict(floorRatio, 3.0));
+                    verdict(duplicateRatio, 1.0), floorRatio, verdict(floorRatio, 3.0), twice, verdict(twice, 2.2));
     }
 }
 BENCHMARK(BM_LogImport)->ArgName("batched")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

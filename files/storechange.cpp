@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -157,9 +158,48 @@ struct PathState {
     int64_t length = 0;
 };
 
+// What one hook of the write layer has looked at: the state of each path
+// and an open stream of each file it read. A hook only reads the working
+// folder until it returns (the journal it may write is no path it looks
+// at), so it looks at each path once for all its levels.
+struct CallMemo {
+    std::map<std::pair<std::string, bool>, PathState> states;
+    std::map<std::string, UniqueFile> files;
+};
+CallMemo g_memoStore;
+CallMemo* g_memo = nullptr;  // &g_memoStore while a hook runs
+int g_memoDepth = 0;
+
+// The memo of the hook that begins it (an inner one uses the outer's),
+// emptied when that hook returns.
+struct MemoScope {
+    MemoScope() {
+        if (g_memoDepth++ == 0) g_memo = &g_memoStore;
+    }
+    ~MemoScope() {
+        if (--g_memoDepth == 0) {
+            g_memo = nullptr;
+            g_memoStore.states.clear();
+            g_memoStore.files.clear();
+        }
+    }
+    MemoScope(const MemoScope&) = delete;
+    MemoScope& operator=(const MemoScope&) = delete;
+};
+
+PathState LookAt(const std::string& relative, bool asSpelled);
+
 // The state of a path; asSpelled for a name the layer makes itself (its
 // folder is then never read to look for it under another letter case).
 PathState StateOf(const std::string& relative, bool asSpelled = false) {
+    if (!g_memo) return LookAt(relative, asSpelled);
+    const auto key = std::make_pair(relative, asSpelled);
+    auto it = g_memo->states.find(key);
+    if (it == g_memo->states.end()) it = g_memo->states.emplace(key, LookAt(relative, asSpelled)).first;
+    return it->second;
+}
+
+PathState LookAt(const std::string& relative, bool asSpelled) {
     PathState state;
     std::string host;
     struct stat st;
@@ -192,6 +232,12 @@ bool StaysInside(const std::string& relative) {
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
+    if (g_memo) {
+        auto it = g_memo->files.find(relative);
+        if (it == g_memo->files.end())
+            it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
+        return it->second && StoreReadAt(it->second.get(), offset, out->data(), out->size());
+    }
     UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());
 }
@@ -252,6 +298,9 @@ Journal g_journal;
 int g_own = 0;                // > 0 while the journal or recovery itself writes
 bool g_removalPending = false;
 std::string g_checkedFolder;
+// Changes at every batch's beginning and end and at every rollback or
+// recovery (StoreChangeBatchEpoch).
+uint64_t g_epoch = 1;
 std::string g_keptAs;
 
 struct Own {
@@ -273,7 +322,10 @@ void MarkNamed(Level& level, const std::string& key, const std::string& path) {
 void Keep(Level& level, StoreJournalStep step) { level.steps.push_back(std::move(step)); }
 
 // The record of a file at its first touch in the level.
-Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled = false) {
+// A lean record keeps only the file's length (its bytes are kept range by
+// range as writes reach them).
+Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled = false,
+               bool lean = false) {
     auto it = level.files.find(key);
     if (it != level.files.end()) return it->second;
     Tracked t;
@@ -282,6 +334,11 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
     if (!state.exists || state.folder) {
         t.complete = true;
         if (!state.exists) Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+    } else if (lean) {
+        t.existed = true;
+        t.length = state.length;
+        Keep(level, {kJournalFileLength, path, {}, state.length, {}});
+        t.complete = state.length == 0;
     } else {
         t.existed = true;
         t.length = state.length;
@@ -587,6 +644,9 @@ int RollbackLevel() {
     if (g_levels.empty()) return 0;
     const std::size_t index = g_levels.size() - 1;
     Level level = std::move(g_levels.back());
+    // A level that changed nothing puts nothing back: what a store read
+    // stays true.
+    if (!level.steps.empty() || !level.touched.empty()) ++g_epoch;
     g_capturing = index;
     Restored restored;
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
@@ -624,13 +684,17 @@ int CommitOutermost() {
         ok = WriteJournal(true);
         if (workingFolderNow) level.namedFolders.erase(".");
         Own own;
+        // Every changed file synced, each checked; their write-back is
+        // started together first, so that the disk does not write them one
+        // sync after another.
+        std::vector<std::string> files;
         for (const auto& [key, path] : level.dirtyPaths) {
-            if (!ok) break;
             auto t = level.files.find(key);
             if (t != level.files.end() && t->second.temporary) continue;
             const PathState state = StateOf(path);
-            if (state.exists && !state.folder && !StoreSyncPath(path.c_str())) ok = false;
+            if (state.exists && !state.folder) files.push_back(path);
         }
+        if (ok && !files.empty() && !StoreSyncPathsTogether(files)) ok = false;
         for (const auto& [key, folder] : level.namedFolders) {
             if (!ok) break;
             if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
@@ -714,6 +778,8 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
         it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
 }
 
+int RollBackLeftJournal();
+
 }  // namespace
 
 // ---- Changes ----
@@ -725,7 +791,9 @@ void StoreChangeCheckFolder() {
     g_checkedFolder = cwd;
     g_journal = Journal{};
     g_removalPending = false;
-    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) StoreRecover();
+    // Only the journal: the temporary files are swept at the start
+    // (StoreRecover), when none of this run can be in the making.
+    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
 void StoreChangeForgetFolder() {
@@ -747,7 +815,7 @@ bool ReadyForOutermost() {
         if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
         g_journal = Journal{};
     } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
-        StoreRecover();
+        RollBackLeftJournal();
     }
     return g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
 }
@@ -810,6 +878,7 @@ int StoreChangeBeginBatch() {
     if (!g_levels.empty() || g_own || !ReadyForOutermost()) return 0;
     Level batch;
     batch.batch = true;
+    ++g_epoch;
     g_levels.push_back(std::move(batch));
     g_capturing = g_levels.size();
     return 1;
@@ -817,6 +886,7 @@ int StoreChangeBeginBatch() {
 
 int StoreChangeEndBatch() {
     if (g_levels.empty() || !g_levels[0].batch) return 0;
+    ++g_epoch;
     // A change left open inside the batch goes back first.
     while (g_levels.size() > 1) RollbackLevel();
     return CommitOutermost();
@@ -906,8 +976,13 @@ int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* ste
 
 std::string StoreRecoveryKeptAs() { return g_keptAs; }
 
-int StoreRecover() {
+namespace {
+
+// Rolls back a journal that a change of an earlier run (or a failed rollback
+// of this one) left: StoreRecover without the sweep of temporary files.
+int RollBackLeftJournal() {
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    ++g_epoch;
     Own own;
     g_keptAs.clear();
     // A journal still being written when it stopped protected nothing yet.
@@ -964,9 +1039,71 @@ int StoreRecover() {
     return kStoreRecoveryRolledBack;
 }
 
+// Removes, below the folder (relative, "" for the working folder itself),
+// every temporary file and backup part that the layer makes (see
+// IsStoreTemporaryName); links are never followed. Adds to *removed what
+// went and to *kept what could not be removed.
+void SweepTemporaries(const std::string& folder, int depth, int* removed, int* kept) {
+    if (depth > 64) return;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const struct dirent* item = readdir(dir))
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) names.emplace_back(item->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+        if (folder.empty() && (name.rfind(kStoreJournalPath, 0) == 0 || name == kStoreProgramLogPath)) continue;
+        const bool temporary = IsStoreTemporaryName(name.c_str()) != 0;
+        if (S_ISDIR(st.st_mode)) {
+            // A backup part in the making is a folder; a folder of any other
+            // temporary name is nothing the layer made.
+            if (temporary && name.ends_with(".partial")) {
+                ++(DeleteDirectoryTree(path.c_str()) ? *removed : *kept);
+            } else {
+                SweepTemporaries(path, depth + 1, removed, kept);
+            }
+        } else if (temporary && S_ISREG(st.st_mode) && !name.ends_with(".partial")) {
+            ++(StoreRemove(path.c_str()) ? *removed : *kept);
+        }
+    }
+}
+
+}  // namespace
+
+int IsStoreTemporaryName(const char* name) {
+    if (!name) return 0;
+    const std::string_view n(name);
+    for (std::string_view suffix : {".tmp", "~copy", "~save", ".partial"})
+        if (n.size() > suffix.size() && n.ends_with(suffix)) return 1;
+    return 0;
+}
+
+int StoreRecover() {
+    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    const int result = RollBackLeftJournal();
+    if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
+    // Only once every change is put back: a temporary file that a crash left
+    // outside a change holds nothing any store reads.
+    int removed = 0, kept = 0;
+    {
+        Own own;
+        SweepTemporaries("", 0, &removed, &kept);
+    }
+    if (removed > 0 || kept > 0)
+        AppendProgramLog("Recovery: " + std::to_string(removed) + (removed == 1 ? " temporary file" : " temporary files") +
+                         " left by an interrupted write removed" +
+                         (kept > 0 ? ", " + std::to_string(kept) + " could not be removed" : "") + "\n");
+    return result;
+}
+
 // ---- The write layer's side ----
 
 int StoreChangeBeforeOpen(const char* path, const char* mode) {
+    MemoScope memo;
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
@@ -985,6 +1122,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
 }
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
+    MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     if (!ForEachLevel([&](Level& level) {
@@ -998,6 +1136,7 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
 }
 
 int StoreChangeBeforeTruncate(const char* path, int64_t length) {
+    MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     if (!ForEachLevel([&](Level& level) {
@@ -1011,6 +1150,7 @@ int StoreChangeBeforeTruncate(const char* path, int64_t length) {
 }
 
 int StoreChangeBeforeRemove(const char* path) {
+    MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
@@ -1026,6 +1166,7 @@ int StoreChangeBeforeRemove(const char* path) {
 }
 
 int StoreChangeBeforeRename(const char* from, const char* to) {
+    MemoScope memo;
     std::string fromPath, fromKey, toPath, toKey;
     if (!Active()) return 1;
     const bool fromTracked = Tracks(from, &fromPath, &fromKey);
@@ -1119,6 +1260,7 @@ int StoreChangeBeforeRemoveFolder(const char* path) {
 }
 
 int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
+    MemoScope memo;
     std::string destPath, destKey, tempPath, tempKey;
     if (!Active()) return 1;
     const bool dest = Tracks(destination, &destPath, &destKey);
@@ -1137,6 +1279,7 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
 }
 
 int StoreChangeKeep(const char* path) {
+    MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     ForEachLevel([&](Level& level) {
@@ -1145,6 +1288,21 @@ int StoreChangeKeep(const char* path) {
     });
     return 1;
 }
+
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    if (offset < 0 || size < 0) return 0;
+    return ForEachLevel([&](Level& level) {
+               Tracked& t = Touch(level, key, relative, false, true);
+               return size == 0 || KeepRange(level, t, offset, offset + size);
+           })
+               ? 1
+               : 0;
+}
+
+uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
 
 int StoreChangeBeforeSync() {
     if (!Active()) return 1;

@@ -88,6 +88,23 @@ private:
     int depth_ = 0;
 };
 
+// Keeps, for a file the routine changes only in place or at its end, just
+// what those writes change: at the file's first touch in a level only that
+// it was absent, or its length (not its bytes, as StoreChangeKeep and the
+// layer's own first touch keep them); then the bytes of [offset, offset +
+// size) that lie within that length (size 0: none). Called before the file
+// is opened for update, and once for each range the routine will write, so
+// that the journal's first write holds them all; a write outside the ranges
+// is still kept when it comes (at the cost of a further journal write). 1,
+// or 0 when bytes to keep cannot be read.
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size);
+// A number that stays the same for as long as a batch is open and nothing in
+// it is rolled back: 0 without a batch; it changes when a batch begins or
+// ends and at every rollback and recovery. A store may keep what it read of
+// its own files for the length of one epoch (its own writes kept up to date
+// with it), since nothing but its own writes and rollbacks changes them then.
+uint64_t StoreChangeBatchEpoch();
+
 // ---- Recovery ---------------------------------------------------------------
 
 enum StoreRecoveryResult {
@@ -98,12 +115,21 @@ enum StoreRecoveryResult {
 };
 
 // Rolls back the journal of the working folder, if any, and removes the
-// journal's temporary file; says in "ferrimo.log" what it did. A damaged or
+// journal's temporary file; then removes every temporary file and backup part
+// that a crash left anywhere in the working folder (IsStoreTemporaryName;
+// links are not followed); says in "ferrimo.log" what it did. A damaged or
 // foreign journal (cut, wrong sizes, an unknown kind, a path outside the
 // working folder or through a link) touches nothing and is renamed to
-// "ferrimo.jnl.bad" (or ".bad2", ...). Not while a change is open
-// (kStoreRecoveryFailed).
+// "ferrimo.jnl.bad" (or ".bad2", ...); nothing else is removed then. Not
+// while a change is open (kStoreRecoveryFailed). The program runs it at
+// start-up, before any store is read and while nothing of its own can be in
+// the making.
 int StoreRecover();
+// 1 for the name of a file the write layer writes only on its way to another
+// name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
+// "~copy" and "~save" copies) or a backup part in the making (a folder
+// "<part>.partial"); else 0. No store keeps a file of such a name.
+int IsStoreTemporaryName(const char* name);
 // The name a refused journal was kept under by the last StoreRecover, or "".
 std::string StoreRecoveryKeptAs();
 
@@ -166,7 +192,7 @@ bool StoreChangeOpen();
 int StoreChangeBeginBatch();
 int StoreChangeEndBatch();
 // The first open of a store file in a working folder: a journal left there
-// is rolled back first.
+// is rolled back first (the temporary files wait for StoreRecover).
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();

@@ -348,6 +348,29 @@ int StoreSyncPath(const char* path) {
     return SyncFile(file.get(), path);
 }
 
+int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
+    // The journal (and a removal of one) first, as before every sync: no
+    // write-back of a file it protects starts before it is on the disk.
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
+    // A group of files at a time, so that a batch of thousands does not hold
+    // more files open than the process may.
+    constexpr std::size_t kGroup = 128;
+    std::vector<UniqueFile> files;
+    for (std::size_t first = 0; first < paths.size(); first += kGroup) {
+        const std::size_t end = std::min(paths.size(), first + kGroup);
+        files.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            files.emplace_back(PlatformFopen(paths[i].c_str(), "rb"));
+            // Only a hint: what it does not start, the sync below writes.
+            if (g_diskSyncs && files.back()) PlatformStartWriteBack(files.back().get());
+        }
+        for (std::size_t i = first; i < end; ++i)
+            if (!SyncFile(files[i - first].get(), paths[i])) return 0;
+    }
+    return 1;
+}
+
 int StoreSyncFolder(const char* path) {
     if (!path) return 0;
     StoreChangeBeforeDurable();
@@ -729,9 +752,19 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    bool ok = StoreChangeDefersSyncs() || SyncFile(file, PathOf(file));
+    const bool deferred = StoreChangeDefersSyncs();
+    bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
+    if (!deferred) {
+        // Alone, the new name is made durable as well: until its folder is
+        // synced, a power loss can bring back the old file, or none. The new
+        // file is in place either way; a failed sync is noted as every
+        // failed call is.
+        const std::string& destination = replacement->destination;
+        const std::size_t slash = destination.find_last_of('/');
+        StoreSyncFolder(slash == std::string::npos ? "." : destination.substr(0, slash).c_str());
+    }
     if (keepOpen) {
         auto it = g_streams.find(file);
         if (it != g_streams.end()) it->second.path = replacement->destination;
@@ -808,6 +841,22 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;
     if (FileExists(path)) return -1;
+    if (StoreChangeDefersSyncs()) {
+        // Inside a change the journal knows the file was not there: a crash
+        // or a rollback removes it, so it is written in its place at once.
+        FILE* file = StoreOpen(path, "w+b");
+        if (!file) return 0;
+        if (!StoreWriteHere(file, bytes, size)) {
+            StoreClose(file);
+            StoreRemove(path);
+            return 0;
+        }
+        if (opened) {
+            *opened = file;
+            return 1;
+        }
+        return StoreClose(file) ? 1 : 0;
+    }
     StoreReplacement replacement;
     FILE* file = StoreBeginReplace(&replacement, path);
     if (!file) return 0;

@@ -108,6 +108,12 @@ int StoreRemoveFolder(const char* path);
 int StoreSync(FILE* file);
 // The same for the file at path (opened for reading to be synced).
 int StoreSyncPath(const char* path);
+// Syncs every file of paths as StoreSyncPath does, one checked sync each in
+// the given order, stopping at the first that fails (0; 1 when all were
+// synced); when the syncs wait for the disk, every file's write-back is
+// started first, so that the disk writes them together instead of one after
+// another.
+int StoreSyncPathsTogether(const std::vector<std::string>& paths);
 // Waits until the names of the folder (its files' creations, removals and
 // renames) are on the disk: 1 or 0. A sync.
 int StoreSyncFolder(const char* path);
@@ -324,7 +330,8 @@ int StoreReplaceWith(const char* destination, const void* bytes, std::size_t siz
 int StoreReplaceKeepingTail(const char* destination, std::string content, const std::string& old);
 
 // Creates path holding the given bytes when FileExists says there is none,
-// through a replacement. 1 created, -1 already there (nothing done), 0 failed
+// through a replacement (inside a change, whose journal removes it again
+// after a failure or a crash, written in its place). 1 created, -1 already there (nothing done), 0 failed
 // (no file is left behind). With `opened`, a created file is handed over open
 // for update in *opened (so no second open can fail after the creation).
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size,

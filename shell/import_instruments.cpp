@@ -191,7 +191,9 @@ void CopyUpperTrimmed(char* out, std::size_t outSize, char* name) {
     out[n] = '\0';
 }
 
-int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+namespace {
+
+int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounters* counters) {
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
@@ -251,6 +253,21 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
         }
     }
     return kImportCompleted;
+}
+
+}  // namespace
+
+int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    // What the import appends is synced once, at the end, as one batch: a
+    // crash before that leaves the stores as before the import.
+    const bool batched = StoreBeginBatch() == 1;
+    int outcome = ImportV1InstrumentsWalk(checks, checkCount, counters);
+    if (batched && !StoreEndBatch()) {
+        WriteImportLog("Instrument: error saving the imported instruments\n");
+        LogStoreFailure("Instrument");
+        outcome = kImportIncomplete;
+    }
+    return outcome;
 }
 
 int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }

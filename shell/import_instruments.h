@@ -21,8 +21,9 @@ FILE* OpenImportEyepiecePool();
 // characters.
 void CopyUpperTrimmed(char* out, std::size_t outSize, char* name);
 
-// The walk without windows; see ImportV1LocationsCore. kImportNoV1File when
-// "instr.bin" is missing or its header does not read.
+// The walk without windows, in one batch of the stores; see
+// ImportV1LocationsCore. kImportNoV1File when "instr.bin" is missing or its
+// header does not read.
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters);
 
 // "Import Checked" of the Instruments tab: the checks of Table 1003, the walk

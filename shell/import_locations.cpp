@@ -18,7 +18,9 @@ constexpr std::size_t kNameSize = sizeof(LocationRecord::name);
 
 }  // namespace
 
-int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+namespace {
+
+int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters* counters) {
     ImportCounters local;
     ImportCounters& count = counters ? *counters : local;
     count = ImportCounters{};
@@ -83,6 +85,21 @@ int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters*
         }
     }
     return kImportCompleted;
+}
+
+}  // namespace
+
+int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    // What the import appends is synced once, at the end, as one batch: a
+    // crash before that leaves the stores as before the import.
+    const bool batched = StoreBeginBatch() == 1;
+    int outcome = ImportV1LocationsWalk(checks, checkCount, counters);
+    if (batched && !StoreEndBatch()) {
+        WriteImportLog("Location: error saving the imported sites\n");
+        LogStoreFailure("Location");
+        outcome = kImportIncomplete;
+    }
+    return outcome;
 }
 
 int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

@@ -12,7 +12,10 @@
 // index (nonzero = checked; an index at or past checkCount is unchecked; null
 // means the list had no check array). Counts into counters and writes the
 // warnings and errors to the import log. kImportNoV1File when "loc.bin" is
-// missing or its count does not read (nothing logged).
+// missing or its count does not read (nothing logged). The sites are
+// appended in one batch of the stores (synced once at its end; a crash
+// before it leaves the store as before); a batch that fails at its end is an
+// error of the import.
 int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters);
 
 // "Import Checked" of the Locations tab: takes the checks of the Table 1003

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "astro/stringutil.h"
 #include "dialogs/binoculars.h"
@@ -12,6 +14,7 @@
 #include "dialogs/observer.h"
 #include "dialogs/scope.h"
 #include "files/fields.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "resources/log_dialogs.h"
 #include "shell/import_instruments.h"
@@ -124,19 +127,28 @@ int ReadBackInstrument(InstrumentRecord* record) {
     return FindInstrumentById(store.get(), record, id);
 }
 
-void CreateObserver(HWND dialog, int row, const std::string& name) {
-    ObserverRecord observer;
+// What an action resolved a name to: the mapping that is made once its
+// change is committed.
+struct Resolution {
+    bool resolved = false;
+    ObserverRecord observer{};
+    uint32_t storeIndex = 0;
+    std::unique_ptr<InstrumentRecord> instrument;
+};
+
+void CreateObserver(const std::string& name, Resolution& out) {
+    ObserverRecord& observer = out.observer;
     std::memset(&observer, 0, sizeof observer);
     InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
     if (!AddObserverToStore(&observer)) return;
     // Cancel leaves the new observer in the store and the row in the list.
     const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
     if (chosen < 0) return;
-    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
-        RemoveResolvedRow(dialog, kLogObserverListId, row);
+    out.storeIndex = static_cast<uint32_t>(chosen);
+    out.resolved = true;
 }
 
-void CreateInstrument(HWND dialog, int row, const std::string& name) {
+void CreateInstrument(HWND dialog, const std::string& name, Resolution& out) {
     const int type = RunInstTypeDlg(dialog, name.c_str());
     if (type != 1 && type != 2) return;
     auto record = std::make_unique<InstrumentRecord>();
@@ -151,11 +163,12 @@ void CreateInstrument(HWND dialog, int row, const std::string& name) {
     // The user may have changed (or deleted) the new instrument: the entries
     // take it as it is stored now.
     if (!ReadBackInstrument(record.get())) return;
-    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+    out.instrument = std::move(record);
+    out.resolved = true;
 }
 
-void LinkObserver(HWND dialog, int row, const std::string& name) {
-    ObserverRecord observer;
+void LinkObserver(Resolution& out) {
+    ObserverRecord& observer = out.observer;
     std::memset(&observer, 0, sizeof observer);
     {
         uint16_t count = 0;
@@ -168,20 +181,22 @@ void LinkObserver(HWND dialog, int row, const std::string& name) {
     }
     const int chosen = RunObserverDlg(MainWindow, AppInstance, &observer);
     if (chosen < 0) return;
-    if (MapObserverName(&observer, name.c_str(), static_cast<uint32_t>(chosen)))
-        RemoveResolvedRow(dialog, kLogObserverListId, row);
+    out.storeIndex = static_cast<uint32_t>(chosen);
+    out.resolved = true;
 }
 
-void LinkInstrument(HWND dialog, int row, const std::string& name) {
+void LinkInstrument(HWND dialog, Resolution& out) {
     const int type = RunInstTypeDlg(dialog, "");
     if (type != 1 && type != 2) return;
     auto record = std::make_unique<InstrumentRecord>();
     std::memset(record.get(), 0, sizeof *record);
     if (RunInstDlg(MainWindow, AppInstance, record.get(), 0) != 1) return;
-    if (MapInstrumentName(record.get(), name.c_str())) RemoveResolvedRow(dialog, kLogInstrumentListId, row);
+    out.instrument = std::move(record);
+    out.resolved = true;
 }
 
-// Create (link false) or Link for the remembered row, when it still exists.
+// Create (link false) or Link for the remembered row, when it still exists:
+// the action and its dialogs as one change of the stores, then the mapping.
 void ResolveRemembered(HWND dialog, bool link) {
     if (g_rememberedList != kLogObserverListId && g_rememberedList != kLogInstrumentListId) return;
     const int listId = g_rememberedList;
@@ -190,24 +205,40 @@ void ResolveRemembered(HWND dialog, bool link) {
     if (!list || row < 0 || row >= RowCount(list)) return;
     const std::string name = RowText(list, row);
     if (link) g_pendingName[0] = '\0';
-    MarkStoreFailures();
-    const long failed = StoreFailedCalls();
-    if (listId == kLogObserverListId) {
-        if (link) LinkObserver(dialog, row, name);
-        else CreateObserver(dialog, row, name);
-    } else {
-        if (link) LinkInstrument(dialog, row, name);
-        else CreateInstrument(dialog, row, name);
-    }
-    ReportResolveFailure(dialog, name, failed);
+    Resolution resolution;
+    const int stored = RunResolveAction(dialog, name, [&] {
+        if (listId == kLogObserverListId) {
+            if (link) LinkObserver(resolution);
+            else CreateObserver(name, resolution);
+        } else {
+            if (link) LinkInstrument(dialog, resolution);
+            else CreateInstrument(dialog, name, resolution);
+        }
+        return resolution.resolved ? 1 : 0;
+    });
+    if (!stored) return;
+    const bool mapped = listId == kLogObserverListId
+                            ? MapObserverName(&resolution.observer, name.c_str(), resolution.storeIndex) != 0
+                            : MapInstrumentName(resolution.instrument.get(), name.c_str()) != 0;
+    if (mapped) RemoveResolvedRow(dialog, listId, row);
 }
 
+// What one scan has looked up already: the site names found in the store or
+// added to it, and for each observer and instrument name whether the store
+// holds it. The scan itself only adds sites, so within one scan every
+// answer stays true: a name met again needs no store.
+struct ScanSeen {
+    std::unordered_set<std::string> sites;
+    std::unordered_map<std::string, bool> observers, instruments;
+};
+
 // One entry of the scan; 0 stops it.
-int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
+int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
     // Site: a named one that the store lacks is added with a zeroed extra.
     LocationRecord site = header.site;
     if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
-    {
+    const std::string siteName = ferrimo::FieldText(site.name);
+    if (siteName.empty() || !seen.sites.count(siteName)) {
         uint16_t count = 0;
         UniqueStoreFile store(OpenLocationStore(&count));
         if (!store) {
@@ -229,6 +260,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
                     return 0;
                 }
             }
+            seen.sites.insert(siteName);
         }
     }
 
@@ -237,7 +269,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyFieldText(observer, sizeof observer, header.observerName);
     StripControlChars(observer);
     if (observer[0] == '\0') CopyBounded(observer, kBlankLogName, sizeof observer);
-    {
+    if (const auto known = seen.observers.find(observer); known != seen.observers.end()) {
+        if (!known->second) AddScanName(names.observers, observer);
+    } else {
         uint16_t count = 0;
         UniqueStoreFile store(OpenObserverStore(&count));
         if (!store) {
@@ -246,7 +280,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
             return 0;
         }
         ObserverRecord found;
-        if (!FindObserverByNamePrefix(store.get(), observer, &found)) AddScanName(names.observers, observer);
+        const bool stored = FindObserverByNamePrefix(store.get(), observer, &found) != 0;
+        if (!stored) AddScanName(names.observers, observer);
+        seen.observers.emplace(observer, stored);
     }
 
     // Instrument: listed unless one of exactly that name (as the store's
@@ -255,6 +291,10 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyFieldText(instrument, sizeof instrument, header.instrumentName);
     if (std::strcmp(instrument, kNakedEyeName) == 0) return 1;
     if (instrument[0] == '\0') CopyBounded(instrument, kBlankLogName, sizeof instrument);
+    if (const auto known = seen.instruments.find(instrument); known != seen.instruments.end()) {
+        if (!known->second) AddScanName(names.instruments, instrument);
+        return 1;
+    }
     uint32_t count = 0;
     UniqueStoreFile store(OpenInstrumentStore(&count));
     if (!store) {
@@ -267,7 +307,9 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names) {
     ferrimo::CopyToField(query->name, instrument);
     uint32_t index = 0;
     const int32_t searched = count > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
-    if (!FindInstrumentByName(store.get(), query.get(), searched, &index)) AddScanName(names.instruments, instrument);
+    const bool stored = FindInstrumentByName(store.get(), query.get(), searched, &index) != 0;
+    if (!stored) AddScanName(names.instruments, instrument);
+    seen.instruments.emplace(instrument, stored);
     return 1;
 }
 
@@ -341,14 +383,44 @@ int AddObserverToStore(const ObserverRecord* observer) {
     return AppendObserver(store.get(), observer);
 }
 
+namespace {
+
+void ReportFailedAction(HWND logDialog, const std::string& name) {
+    WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
+    LogStoreFailure("Log");
+    if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+}
+
+}  // namespace
+
 int ReportResolveFailure(HWND logDialog, const std::string& name, long mark) {
     // A store that failed under the action (the new entry, what its dialog
     // changed, its chart views) stops it as the Part says, but not silently.
     if (StoreFailedCalls() == mark) return 0;
-    WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
-    LogStoreFailure("Log");
-    if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+    ReportFailedAction(logDialog, name);
     return 1;
+}
+
+int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
+    MarkStoreFailures();
+    const long mark = StoreFailedCalls();
+    int resolved = 0;
+    bool stored = false;
+    {
+        // The new entry, what its dialogs change and its chart views are one
+        // change: a crash or a failed write anywhere in it leaves the stores
+        // as before the click.
+        StoreChange change;
+        if (change.Begun()) {
+            resolved = action() ? 1 : 0;
+            if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
+        }
+    }
+    if (!stored || StoreFailedCalls() != mark) {
+        ReportFailedAction(logDialog, name);
+        return 0;
+    }
+    return resolved;
 }
 
 // ---- The scan ----
@@ -364,7 +436,8 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames& found = names ? *names : local;
     MarkStoreFailures();
     V1LogWalk walk;
-    walk.entry = [&found](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found); };
+    ScanSeen seen;
+    walk.entry = [&found, &seen](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found, seen); };
     // An entry that is not there ends its chain without a word; one that is
     // there but cannot be read is logged (the import will meet it too).
     walk.unreadable = [](int c, int32_t id) { LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader)); };

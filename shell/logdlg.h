@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ int ScanV1LogsCore(V1LogScanNames* names);
 // cause to the log and, with a dialog, shows the error box over it. 1 when
 // a store failed.
 int ReportResolveFailure(HWND logDialog, const std::string& name, long mark);
+// One "Create New Entry" or "Link to Existing Entry" for the name: action
+// (the new entry, the dialogs it runs, their chart views) is one change of
+// the stores, committed when no write-side call failed under it and rolled
+// back whole otherwise, also after a crash (at the next start). A failure
+// is reported as ReportResolveFailure does, with the box over logDialog when
+// there is one. 1 when action resolved the name (returned nonzero) and its
+// change was committed: the name may be mapped; else 0 (a Cancel that kept
+// what it wrote included).
+int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action);
 // The text of the box after a scan that stopped on an error: the imports'
 // error line ("An error occurred during import. See the ferrimo.log file for
 // details.", without the pointer while the log cannot be written).

@@ -1,5 +1,6 @@
 #include "stores/logindex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -273,33 +274,119 @@ int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
     return isUser ? 2 : 1;
 }
 
-int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
-    LogIndexKey key;
-    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) || !IndexKeyOf(obj, &key)) return 0;
-    uint32_t count = 0;
-    const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
-    if (at == -2) return 0;
-    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
-    if (at >= 0) return StoreOverwrite(index, EntryOffset(at), &entry, sizeof entry);
+namespace {
 
-    // The whole file as it is, so that a failed insert leaves it byte for byte.
+// Indexes up to this size are searched in memory, read in one go.
+constexpr std::size_t kIndexInMemory = 256 * 1024;
+
+// CompareLogIndexEntry over entries in memory.
+int CompareLogIndexEntryInMemory(const void* key, const void* source, int32_t i) {
+    const auto* k = static_cast<const LogIndexKey*>(key);
+    LogIndexEntry entry;
+    std::memcpy(&entry, static_cast<const unsigned char*>(source) + sizeof entry * static_cast<std::size_t>(i),
+                sizeof entry);
+    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
+    const int32_t entryKey = static_cast<int32_t>(entry.key);
+    const int32_t wantKey = static_cast<int32_t>(k->key);
+    if (entryClass == k->objectClass && entryKey == wantKey) return 0;
+    if (entryClass > k->objectClass || (entryClass == k->objectClass && entryKey > wantKey)) return -1;
+    return 1;
+}
+
+bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
+    LogIndexEntry e;
+    std::memcpy(&e, bytes, sizeof e);
+    const int32_t c = static_cast<int32_t>(e.objectClass);
+    return c > key.objectClass || (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key));
+}
+
+// Where AddLogIndexEntry files the object: the entry that holds its key, as
+// FindLogIndexEntry bisects for it (*at, *present), else the first entry that
+// sorts after it, or count. A small index is read once and searched in
+// memory (the same bisection over the same bytes). False when the index
+// cannot be read or the object has no class.
+bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at,
+                 bool* present) {
+    if (!index || !obj || !IndexKeyOf(obj, key)) return false;
+    uint32_t n = 0;
+    if (!StoreReadAt(index, 0, &n, sizeof n)) return false;
+    *count = n;
+    if (n > static_cast<uint32_t>(INT32_MAX) || !StoreHoldsSlots(index, kIndexBase, sizeof(LogIndexEntry), n))
+        return false;
+    const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
+    if (bytes <= kIndexInMemory) {
+        std::vector<unsigned char> entries(bytes);
+        if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
+        const int32_t found =
+            n < 1 ? -1
+                  : BinarySearchArrayIndex(entries.data(), 0, static_cast<int32_t>(n) - 1, key,
+                                           CompareLogIndexEntryInMemory);
+        *present = found >= 0;
+        if (*present) {
+            *at = static_cast<uint32_t>(found);
+            return true;
+        }
+        uint32_t slot = 0;
+        while (slot < n && !SortsAfterOrAt(entries.data() + sizeof(LogIndexEntry) * slot, *key)) ++slot;
+        *at = slot;
+        return true;
+    }
+    const int32_t found = FindLogIndexEntry(index, key->objectClass, key->key, count);
+    if (found == -2) return false;
+    *present = found >= 0;
+    if (*present) {
+        *at = static_cast<uint32_t>(found);
+        return true;
+    }
+    // The first entry not before the key, a block of entries at a time.
+    const int64_t slot = StoreScanRecords(index, kIndexBase, sizeof(LogIndexEntry), *count,
+                                          [&](int64_t, const unsigned char* entry) { return SortsAfterOrAt(entry, *key); });
+    if (slot < 0) return false;
+    *at = static_cast<uint32_t>(slot);
+    return true;
+}
+
+}  // namespace
+
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size) {
+    LogIndexKey key;
+    uint32_t count = 0, at = 0;
+    bool present = false;
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present)) return 0;
+    *offset = EntryOffset(at);
+    if (present) {
+        *size = sizeof(LogIndexEntry);
+        return 1;
+    }
     const int64_t length = StoreFileLength(index);
     if (length < 0) return 0;
-    std::vector<unsigned char> before(static_cast<std::size_t>(length));
-    if (length && !StoreReadAt(index, 0, before.data(), before.size())) return 0;
-    uint32_t slot = 0;
-    for (; slot < count; ++slot) {
-        LogIndexEntry e;
-        std::memcpy(&e, before.data() + EntryOffset(slot), sizeof e);
-        const int32_t c = static_cast<int32_t>(e.objectClass);
-        if (c > key.objectClass ||
-            (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key)))
-            break;
-    }
+    *size = std::max<int64_t>(0, length - *offset);
+    return 1;
+}
+
+int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
+    LogIndexKey key;
+    uint32_t count = 0, slot = 0;
+    bool present = false;
+    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
+        !FindAddSlot(index, obj, &key, &count, &slot, &present))
+        return 0;
+    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
+    if (present) return StoreOverwrite(index, EntryOffset(slot), &entry, sizeof entry);
+
+    // The insert puts back the slots it moves and the count itself; what it
+    // leaves changed after a failure is only the slot past the last entry:
+    // its old bytes (a file may hold slots past its count) and the length.
+    const int64_t length = StoreFileLength(index);
+    if (length < 0) return 0;
+    const int64_t past = EntryOffset(count);
+    std::vector<unsigned char> pastBytes(
+        static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
+    if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
     const uint32_t newCount = count + 1;
     if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
         return 1;
-    if (StoreWriteAt(index, 0, before.data(), before.size())) StoreTruncate(index, length);
+    if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size())) StoreTruncate(index, length);
     return 0;
 }
 

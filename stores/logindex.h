@@ -92,6 +92,11 @@ int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry);
 // Files the object with the serial: a found entry is rewritten, else the
 // entry is inserted in order. 1, or 0 with the file as it was.
 int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial);
+// The bytes of the index that AddLogIndexEntry would change for the object,
+// besides the count: the found entry, or the slots from the insertion point
+// to the end of the file (*size 0 at the end). 1, or 0 when the index cannot
+// be read.
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size);
 // Removes the object's entry (the rest shift down, then the count): 1, or 0
 // when absent or on failure (the file as it was).
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj);

@@ -2,9 +2,12 @@
 
 #include "catalogs/access.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
@@ -54,6 +57,14 @@ std::string PidPathOfClass(int32_t objectClass) {
     return std::string(kLogRoot) + "/" + kObjectClassFolders[objectClass] + "/pid.bin";
 }
 
+// "user/log/<class>/<serial in 8 digits>.bin", without making sure of the
+// class files (the add does that once).
+std::string RecordPathOf(uint32_t mask, uint32_t serial) {
+    const std::string folder = ClassFolderOf(mask);
+    if (folder.empty()) return folder;
+    return folder + "/" + SignedFileNumber(serial, 8) + ".bin";
+}
+
 // Reads a whole small file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
     UniqueFile file(PlatformFopen(path.c_str(), "rb"));
@@ -75,6 +86,94 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
         if (head->count) std::memcpy(keys->data(), bytes.data() + sizeof *head, 4u * head->count);
     }
     return true;
+}
+
+// ---- The pid files as the adds see them ----
+// Every add looks up its object in the pid lists (of its class, and of its
+// alias's). Inside a batch (an import), the lists read once are kept for the
+// batch's epoch (StoreChangeBatchEpoch): the adds keep them up to date with
+// what they write, a rollback ends the epoch, and the stamp (device, inode,
+// size, change and modification times) of each file an add consults is
+// looked at first, so that a pid file replaced or written by anything else
+// is read again. Outside a batch every add reads them afresh.
+
+struct PidFile {
+    std::vector<uint8_t> bytes;  // the whole file
+    std::string host;            // its host path, for the stamp
+    struct stat stamp {};
+};
+
+struct PidCache {
+    uint64_t epoch = 0;  // 0: nothing kept
+    std::array<PidFile, kObjectClassFolderCount> files;
+    LogPidLists lists;
+};
+
+PidCache g_pids;
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads the pid file of class c into file and its keys; false when it cannot
+// be read or counts more keys than it holds.
+bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
+    const std::string path = PidPathOfClass(c);
+    LogPidHead head;
+    if (!TranslatePlatformPath(path.c_str(), &file->host) || stat(file->host.c_str(), &file->stamp) != 0 ||
+        !ReadWholeFile(path, &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
+        return false;
+    // A file changed between the stamp and the read is read again next time.
+    struct stat now;
+    if (stat(file->host.c_str(), &now) != 0 || !SameStamp(now, file->stamp)) file->stamp = {};
+    return true;
+}
+
+// The pid files of every class (made first where missing), read afresh
+// unless the batch's epoch kept them. Null when one cannot be read.
+PidCache* CurrentPids() {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (epoch != 0 && g_pids.epoch == epoch) return &g_pids;
+    g_pids.epoch = 0;
+    EnsureLogClassFiles();
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
+        if (!ReadPidFile(c, &g_pids.files[c], &g_pids.lists.keys[c])) {
+            FreePidLists(&g_pids.lists);
+            return nullptr;
+        }
+    g_pids.epoch = epoch;
+    return &g_pids;
+}
+
+// The kept pid file of class c as it is now: its stamp looked at, and the
+// file read again when it changed (all of them when it is gone). False when
+// it cannot be read.
+bool FreshPidClass(PidCache** pids, int32_t c) {
+    if (c < 0 || c >= kObjectClassFolderCount) return true;
+    PidFile& file = (*pids)->files[c];
+    struct stat now;
+    if (stat(file.host.c_str(), &now) == 0 && SameStamp(now, file.stamp)) return true;
+    if (stat(file.host.c_str(), &now) != 0) {
+        g_pids.epoch = 0;
+        *pids = CurrentPids();
+        return *pids != nullptr;
+    }
+    return ReadPidFile(c, &file, &(*pids)->lists.keys[c]);
+}
+
+// After an add wrote the pid file of class c: the bytes it wrote and the
+// keys it holds now, with the file's new stamp.
+void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t> keys) {
+    if (g_pids.epoch == 0 || g_pids.epoch != StoreChangeBatchEpoch()) {
+        g_pids.epoch = 0;
+        return;
+    }
+    PidFile& file = g_pids.files[c];
+    file.bytes = std::move(bytes);
+    g_pids.lists.keys[c] = std::move(keys);
+    if (stat(file.host.c_str(), &file.stamp) != 0) g_pids.epoch = 0;
 }
 
 // Opens an object's ".pix" for reading when it exists; *count 0 and null
@@ -119,8 +218,13 @@ int64_t FindDuplicateIn(FILE* pix, uint32_t count, LogEntryRecord* rec, const Ob
         const long here = std::ftell(pix);
         LogEntryRecord stored;
         std::string storedDescription;
-        if (!ReadLogRecordBySerial(obj->classFlags, entry.serial, &stored, &storedDescription))
-            storedDescription.clear();
+        bool read = false;
+        {
+            const std::string path = RecordPathOf(obj->classFlags, entry.serial);
+            UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
+            read = file && ReadLogRecord(file.get(), &stored, &storedDescription);
+        }
+        if (!read) storedDescription.clear();
         if (here >= 0) std::fseek(pix, here, SEEK_SET);
         rec->descriptionLength = static_cast<uint32_t>(length);
         const std::size_t storedLength = std::strlen(storedDescription.c_str());
@@ -230,9 +334,11 @@ std::string GetLogRecordFilePath(uint32_t mask, uint32_t serial) {
     return folder + "/" + SignedFileNumber(serial, 8) + ".bin";
 }
 
-FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
+namespace {
+
+// OpenObjectLogFile once the class files are there.
+FILE* OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
     if (!count) return nullptr;
-    EnsureLogClassFiles();
     const std::string path = GetObjectLogFilePath(mask, id, isUser);
     if (path.empty()) return nullptr;
     const uint32_t zero = 0;
@@ -244,6 +350,14 @@ FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* co
         return nullptr;
     *count = n;
     return file.release();
+}
+
+}  // namespace
+
+FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
+    if (!count) return nullptr;
+    EnsureLogClassFiles();
+    return OpenObjectLogFileHere(mask, id, isUser, count);
 }
 
 // ---- Entries ----
@@ -335,15 +449,24 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     ClearCatalogTableTrouble();
     MakeLogWorkingObject(rec, &time, &obj);
     if (!CatalogTableTrouble().empty()) return -1;
-    // 4, 5: whether it, or its alias, has entries.
-    int hasLogs = 0;
-    {
-        LogPidLists lists;
-        if (!LoadPidLists(&lists)) return -1;
-        hasLogs = ObjectHasLogs(&lists, &site, &time, &obj);
-        FreePidLists(&lists);
+    // 4, 5: whether it, or its alias, has entries (the class files made
+    // sure of once, here).
+    // As ObjectHasLogs, with the pid file of each class it consults looked at.
+    PidCache* pids = CurrentPids();
+    if (!pids || !FreshPidClass(&pids, LogClassFromFlag(obj.classFlags))) return -1;
+    int hasLogs = IsObjectInPidLists(&pids->lists, &obj);
+    if (!hasLogs) {
+        ObjectRecord alias;
+        const int found = FindObjectAlias(&obj, &site, &time, &alias);
+        if (found < 0) return -1;
+        if (found == 1) {
+            if (!FreshPidClass(&pids, LogClassFromFlag(alias.classFlags))) return -1;
+            if (IsObjectInPidLists(&pids->lists, &alias)) {
+                obj = alias;
+                hasLogs = 1;
+            }
+        }
     }
-    if (hasLogs < 0) return -1;
     // 6: filed under the object found, in the folder of the record's mask.
     obj.classFlags = rec->classFlags;
     rec->objectId = obj.objectId;
@@ -366,11 +489,12 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
     int32_t year = 0, month = 0, day = 0;
     if (!GetLogNightDate(&site, julianDay, &year, &month, &day)) return -1;
-    const std::string pidPath = GetLogPidFilePath(mask);
-    std::vector<uint8_t> pidBefore;
+    const std::string pidPath = PidPathOfClass(objectClass);
+    if (!FreshPidClass(&pids, objectClass)) return -1;
+    std::vector<uint8_t> pidBefore = pids->files[objectClass].bytes;
     LogPidHead head;
     std::vector<uint32_t> keys;
-    if (!ReadWholeFile(pidPath, &pidBefore) || !ParsePidBytes(pidBefore, &head, &keys)) return -1;
+    if (!ParsePidBytes(pidBefore, &head, &keys)) return -1;
 
     // 7: an equal entry already stored is the result.
     if (hasLogs == 1) {
@@ -387,10 +511,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
 
     // The object's ".pix" and the six indexes, in the order they are filed,
-    // and the record and pid files: named to the change first, so that the
-    // journal's first write holds them all.
+    // and the record and pid files.
     const std::string pixPath = GetObjectLogFilePath(mask, id, isUser);
-    const std::string recordPath = GetLogRecordFilePath(mask, head.nextSerial);
+    const std::string recordPath = RecordPathOf(mask, head.nextSerial);
     uint32_t indexCount = 0;
     const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
         {LogClassIndexPath(objectClass), [&] { return OpenLogClassIndex(objectClass, &indexCount); }},
@@ -405,26 +528,45 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }};
     const uint32_t serial = head.nextSerial;
     if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty() || pixPath.empty()) return -1;
-    for (const std::string& path : {pixPath, recordPath, pidPath}) StoreChangeKeep(path.c_str());
-    for (const auto& [path, open] : openers) StoreChangeKeep(path.c_str());
+    // Named to the change first, so that the journal's first write holds
+    // them all, each with only what the add changes in it: the record is
+    // new; the pid file's head is written in place when no key is added (a
+    // new key replaces the file, which keeps it whole); the ".pix" gets an
+    // entry at its end and its count; each index an entry or an insert.
+    const bool newKey = hasLogs == 0;
+    // A new key goes in at its place among the keys: the keys after it move
+    // up one place.
+    const uint32_t key = LogObjectKey(type, id);
+    std::size_t keyAt = 0;
+    while (keyAt < keys.size() && static_cast<int32_t>(keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
+    const int64_t movedFrom = static_cast<int64_t>(sizeof(LogPidHead) + 4 * keyAt);
+    StoreChangeKeepPart(recordPath.c_str(), 0, 0);
+    if (!StoreChangeKeepPart(pidPath.c_str(), 0, sizeof(LogPidHead)) ||
+        (newKey && !StoreChangeKeepPart(pidPath.c_str(), movedFrom,
+                                        std::max<int64_t>(0, static_cast<int64_t>(pidBefore.size()) - movedFrom))) ||
+        !StoreChangeKeepPart(pixPath.c_str(), 0, sizeof(uint32_t)))
+        return -1;
+    for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
 
     uint32_t entries = 0;
-    UniqueStoreFile pix(OpenObjectLogFile(mask, id, isUser, &entries));
+    UniqueStoreFile pix(OpenObjectLogFileHere(mask, id, isUser, &entries));
     if (!pix) return -1;
     std::array<UniqueStoreFile, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         indexes[i].reset(openers[i].second());
         if (!indexes[i]) return -1;
+        int64_t offset = 0, size = 0;
+        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size) ||
+            !StoreChangeKeepPart(openers[i].first.c_str(), 0, sizeof(uint32_t)) ||
+            !StoreChangeKeepPart(openers[i].first.c_str(), offset, size))
+            return -1;
     }
 
     // The serial consumed and, for a new object, its key in order.
     std::vector<uint8_t> pidAfter = pidBefore;
     LogPidHead newHead{serial + 1, head.count};
-    if (hasLogs == 0) {
-        const uint32_t key = LogObjectKey(type, id);
-        std::size_t at = 0;
-        while (at < keys.size() && static_cast<int32_t>(keys[at]) < static_cast<int32_t>(key)) ++at;
-        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+    if (newKey) {
+        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(keyAt), key);
         newHead.count = head.count + 1;
         const std::size_t needed = sizeof newHead + 4 * keys.size();
         if (pidAfter.size() < needed) pidAfter.resize(needed, 0);
@@ -432,14 +574,25 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
     std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
 
-    // The record file of the serial and the new pid file, each written
-    // whole beside its place, then put in place.
-    StoreReplacement record, pid;
-    FILE* recordFile = StoreBeginReplace(&record, recordPath.c_str());
-    if (!recordFile || !WriteLogRecord(recordFile, rec, description)) return -1;
-    FILE* pidFile = StoreBeginReplace(&pid, pidPath.c_str());
-    if (!pidFile || !StoreWriteHere(pidFile, pidAfter.data(), pidAfter.size())) return -1;
-    if (!StoreCommitReplace(&record) || !StoreCommitReplace(&pid)) return -1;
+    // The record file of the serial, new, written in its place (the change
+    // removes it again after a failure or a crash); then the pid file in
+    // place: a new key with the keys after it, then the head with the next
+    // serial (and the new count), so that its sync is one of data only.
+    {
+        FILE* recordFile = StoreOpen(recordPath.c_str(), "w+b");
+        if (!recordFile) return -1;
+        const bool written = WriteLogRecord(recordFile, rec, description);
+        if (!StoreClose(recordFile) || !written) return -1;
+    }
+    {
+        FILE* pidFile = StoreOpen(pidPath.c_str(), "r+b");
+        if (!pidFile) return -1;
+        const std::size_t from = static_cast<std::size_t>(movedFrom);
+        const bool written =
+            (!newKey || StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
+            StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
+        if (!StoreClose(pidFile) || !written) return -1;
+    }
 
     // The object's summary, then the count that makes it part of the file.
     LogObjectEntry entry;
@@ -464,7 +617,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     for (UniqueStoreFile& index : indexes)
         if (!StoreClose(index.release())) return -1;
     if (!StoreClose(pix.release())) return -1;
-    return change.Commit() ? static_cast<int64_t>(serial) : int64_t{-1};
+    if (!change.Commit()) return -1;
+    KeptPidsWritten(objectClass, std::move(pidAfter), std::move(keys));
+    return static_cast<int64_t>(serial);
 }
 
 // ---- Pid lists ----
@@ -472,10 +627,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
 int LoadPidLists(LogPidLists* lists) {
     if (!lists) return 0;
     FreePidLists(lists);
+    EnsureLogClassFiles();
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         std::vector<uint8_t> bytes;
         LogPidHead head;
-        if (!ReadWholeFile(GetLogPidFilePath(LogFlagFromClass(c)), &bytes) ||
+        if (!ReadWholeFile(PidPathOfClass(c), &bytes) ||
             !ParsePidBytes(bytes, &head, &lists->keys[c])) {
             FreePidLists(lists);
             return 0;

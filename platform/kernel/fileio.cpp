@@ -2,6 +2,7 @@
 #include "platform/kernel/fileio.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,6 +335,11 @@ FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
 }
 
 unsigned long long PlatformFolderReadCount() { return g_folderReads; }
+
+int PlatformStartWriteBack(FILE* file) {
+    if (!file || std::fflush(file) != 0) return 0;
+    return sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 1 : 0;
+}
 
 int PlatformRemove(const char* path) {
     std::string host;

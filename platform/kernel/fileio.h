@@ -39,6 +39,12 @@ int PlatformRename(const char* from, const char* to);
 // looked for under another case. nullptr (errno set) on failure.
 FILE* PlatformCreateAsSpelled(const char* path, const char* mode);
 
+// Starts the write-back of what the file holds to the disk without waiting
+// for it (a later sync then waits for writes already under way): 1 when it
+// was started, 0 when the system cannot (nothing is lost: the sync still
+// writes everything). The stream is flushed first.
+int PlatformStartWriteBack(FILE* file);
+
 // The number of folders read whole, since the process started, to find a name
 // under another letter case: a name of up to six letters is found by probing
 // its spellings and never reads its folder (tests and benchmarks check it).

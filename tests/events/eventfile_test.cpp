@@ -570,7 +570,7 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
         fill(c, true, &inMemory);
         EXPECT_EQ(inMemory, inPlace);
         EXPECT_EQ(ReadFileBytes(kPath), expected);
-        EXPECT_LE(StoreFaultSyncs(), 1);  // the one replacement
+        EXPECT_LE(StoreFaultSyncs(), 2);  // the one replacement: its file, then its folder
     }
 
     // One run at a time, on the head's own file; a run that changes nothing

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "files/storechange.h"
 #include "tools/writers/testdir.h"
 #include "tests/fixtures/fault_table.h"
 
@@ -279,6 +280,21 @@ TEST_F(StoreFileTest, CreateIfMissingCreatesOnlyAMissingFile) {
     }
 }
 
+TEST_F(StoreFileTest, InsideAChangeAMissingFileIsCreatedInPlace) {
+    fs::create_directories("user");
+    StoreChange change;
+    ASSERT_TRUE(change.Begun());
+    FILE* opened = nullptr;
+    ASSERT_EQ(StoreCreateIfMissing("user/new.bin", "abc", 3, &opened), 1);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(fs::exists("user/new.bin.tmp"));
+    EXPECT_EQ(StoreWriteAt(opened, 3, "d", 1), 1);
+    EXPECT_EQ(StoreClose(opened), 1);
+    EXPECT_EQ(ReadFileBytes("user/new.bin"), "abcd");
+    EXPECT_EQ(change.Rollback(), 1);
+    EXPECT_FALSE(fs::exists("user/new.bin"));
+}
+
 TEST_F(StoreFileTest, CopyFileResults) {
     // 2: a missing or an empty source creates and changes nothing.
     EXPECT_EQ(StoreCopyFile("missing.bin", "dest.bin"), 2);
@@ -295,8 +311,8 @@ TEST_F(StoreFileTest, CopyFileResults) {
     StoreFaultReset();
     EXPECT_EQ(StoreCopyFile("src.bin", "dest.bin"), 1);
     EXPECT_EQ(ReadFileBytes("dest.bin"), source);
-    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 3);  // open, three chunks, sync, close, rename
-    EXPECT_EQ(StoreFaultSyncs(), 1);
+    EXPECT_EQ(StoreFaultCalls(), 1 + 3 + 4);  // open, three chunks, sync, close, rename, folder sync
+    EXPECT_EQ(StoreFaultSyncs(), 2);
 
     // 0: any failing step leaves the old destination.
     for (int mode : {kStoreFaultSingle, kStoreFaultCrash}) {
@@ -362,7 +378,7 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
         UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
         StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
         StoreRename("renamed.bin", "other.bin");         // its folder not synced: back
-        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced, its folder not: gone
+        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced with its folder: kept
         UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
         StoreWriteHere(made.get(), "made", 4);
         StoreSync(made.get());                           // its bytes synced, its name not: lost
@@ -385,7 +401,7 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
     EXPECT_EQ(StoreFaultFired(), 1);
     EXPECT_EQ(ReadFileBytes("synced.bin"), "NEW synced");
     EXPECT_EQ(ReadFileBytes("unsynced.bin"), "old unsynced");
-    EXPECT_FALSE(fs::exists("f/whole.bin"));
+    EXPECT_EQ(ReadFileBytes("f/whole.bin"), "whole");
     EXPECT_FALSE(fs::exists("made.bin"));
     EXPECT_EQ(ReadFileBytes("removed.bin"), "removed");
     EXPECT_EQ(ReadFileBytes("renamed.bin"), "renamed");
@@ -495,18 +511,38 @@ private:
 // whole after a reopen; and a file that cannot be synced (a named pipe) fails
 // its commit only when the sync reaches the disk, while the call is counted as
 // a sync either way.
+TEST_F(StoreFileTest, FilesSyncedTogetherAreEachSyncedAndChecked) {
+    DiskWorkDir onDisk;
+    const bool before = StoreDiskSyncs();
+    StoreSetDiskSyncs(true);
+    for (const char* path : {"a.bin", "b.bin", "c.bin"}) ASSERT_TRUE(WriteFileBytes(path, path));
+    StoreSyncFolder(".");  // a journal removal of an earlier test
+    StoreFaultReset();
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "b.bin", "c.bin"}), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 3);
+    // A file that is not there fails its own sync, and the rest wait.
+    StoreFaultReset();
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "gone.bin", "c.bin"}), 0);
+    EXPECT_EQ(StoreFaultSyncs(), 2);
+    StoreFaultReset();
+    StoreFaultArm(2, kStoreFaultSingle, 0);
+    EXPECT_EQ(StoreSyncPathsTogether({"a.bin", "b.bin", "c.bin"}), 0);
+    EXPECT_EQ(StoreFaultSyncs(), 2);
+    StoreSetDiskSyncs(before);
+}
+
 TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     DiskWorkDir onDisk;
     const bool before = StoreDiskSyncs();
     StoreSetDiskSyncs(true);
     ASSERT_TRUE(WriteFileBytes("store.bin", "old contents"));
     EXPECT_EQ(StoreReplaceWith("store.bin", "synced", 6), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 1);
+    EXPECT_EQ(StoreFaultSyncs(), 2);  // the file, then its folder
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 1 + 5);  // the journal's first block and then all of it, the folder, each file
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 5);  // the journal's first block and then all of it, the folder, each file
     StoreSyncFolder(".");                 // the journal's removal
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
@@ -534,7 +570,7 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
         ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
         StoreFaultReset();
         EXPECT_EQ(StoreCommitReplace(&r), 1);
-        EXPECT_EQ(StoreFaultSyncs(), 1);
+        EXPECT_EQ(StoreFaultSyncs(), 2);
     }
     EXPECT_TRUE(fs::is_fifo("piped.bin"));
     fs::remove("piped.bin");

@@ -1,14 +1,17 @@
 // The demo import of each tab under the write layer's fault hook: for every
-// write-side call k of a clean import, that call fails (alone, or as a full
-// disk from there on: every write and creation fails, cuts and removals
-// work). The import must then end with the error form of its box and name
-// the cause in "ferrimo.log"; and the next run of the same tab (after the
-// start-up's recovery) must import what is missing, so that the user
-// database equals that of a clean import. A run whose box has no error line
-// must have lost nothing. The differences a repeated run may leave are
-// named where the database is compared. The Logs tab runs its scan, the
-// stores' side of "Create New Entry" for each name it lists (their dialogs
-// are not run) and its import.
+// write-side call k of a clean import, that call fails in each fault mode:
+// alone (an I/O error), as a full disk from there on (every write and
+// creation fails, cuts and removals work), or as a crash (every later call
+// fails), whose failing write is torn in one row, and which in another also
+// loses every write that was not synced (power loss). Then the next start's
+// recovery runs, and a second run of the same tab: it must end without an
+// error, with a user database equal to that of a clean import and no journal
+// or temporary file left anywhere. A first run whose box has no error line
+// must have lost nothing (after the recovery, in the crash modes); one
+// whose box has it names the cause in "ferrimo.log". The differences a
+// repeated run may leave are named where the database is compared. The
+// Logs tab runs its scan, "Create New Entry" for each name it lists (through
+// the tab's action, with the stores' writes of the dialogs) and its import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "dialogs/instcharts.h"
+#include "dialogs/instcontext.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "shell/import_instruments.h"
@@ -56,6 +61,7 @@ void WriteDemoFolders() {
     Nv2SeedOptions seed;
     seed.userInstruments = true;
     ASSERT_TRUE(WriteNv2WorkFolder(".", seed));
+    ASSERT_TRUE(WriteChartTemplates("."));
     ASSERT_TRUE(WriteDemoV1Folder("v1"));
 }
 
@@ -79,11 +85,31 @@ TabRun RunInstruments() { return RunListTab(ImportV1InstrumentsCore, std::vector
 // Position 1 of the lists is a deleted list.
 TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, FormatListImportResult); }
 
+// What the binoculars dialog does to the stores when the demo's new
+// binoculars are accepted as they are: at its opening the instrument store
+// is opened and backed up, on OK the shown record is written back over the
+// new one and the chart views are brought into step (the shipped template's
+// chart for the new binoculars). Its failures are silent, as the dialog's
+// are: the action sees them as failed write-side calls.
+void BinocularsDialogOk(InstrumentRecord* binoculars) {
+    uint32_t count = 0;
+    UniqueStoreFile store(OpenOrCreateInstrumentStore(&count));
+    if (!store) return;
+    BackupInstrumentStore();
+    const uint32_t index = count - 1;  // the new binoculars, appended last
+    WriteInstrument(store.get(), binoculars, index);
+    ChartSourceId = -1;  // InstDefaultDlg: the shipped charts
+    auto buffer = std::make_unique<InstrumentRecord>();
+    SyncChartsWithInstruments(store.get(), buffer.get(), static_cast<int32_t>(count));
+}
+
 // The Logs tab, opened afresh: its scan; "Create New Entry" for every name
-// it lists, as the demo does (the observer, the instrument as binoculars),
-// with the stores' writes of the creations but without their dialogs; then
-// its import. A store that fails under a creation stops there with the
-// error box, the row left for the next run, as the tab does.
+// it lists, as the demo does (the observer, accepted in its dialog; the
+// instrument as binoculars, accepted with the shipped charts), each through
+// the tab's own action (one change of the stores, the error box when a
+// store fails), with the stores' writes of the dialogs but not the dialogs
+// themselves; then its import. A failed creation stops there with the error
+// box, the row left for the next run, as the tab does.
 TabRun RunLogs() {
     TabRun run;
     FreeLogNameMaps();
@@ -92,30 +118,31 @@ TabRun RunLogs() {
         run.box = ScanErrorText();
         return run;
     }
-    // One creation: false (the error box) when a store failed under it.
-    auto created = [&run](const std::string& name, const std::function<void()>& create) {
-        MarkStoreFailures();
-        const long failed = StoreFailedCalls();
-        create();
-        if (!ReportResolveFailure(nullptr, name, failed)) return true;
-        run.box = ScanErrorText();
-        return false;
-    };
     for (const std::string& name : names.observers) {
-        const bool done = created(name, [&name] {
-            ObserverRecord observer;
+        ObserverRecord observer;
+        const int resolved = RunResolveAction(nullptr, name, [&] {
             std::memset(&observer, 0, sizeof observer);
             InitObserver(&observer, name.c_str(), 40, 0.0, 0.5);
-            if (AddObserverToStore(&observer)) MapObserverName(&observer, name.c_str(), 0);
+            return AddObserverToStore(&observer);
         });
-        if (!done) return run;
+        if (!resolved) {
+            run.box = ScanErrorText();
+            return run;
+        }
+        MapObserverName(&observer, name.c_str(), 0);
     }
     for (const std::string& name : names.instruments) {
-        const bool done = created(name, [&name] {
-            InstrumentRecord binoculars;
-            if (CreateDefaultBinoculars(&binoculars, name.c_str())) MapInstrumentName(&binoculars, name.c_str());
+        auto binoculars = std::make_unique<InstrumentRecord>();
+        const int resolved = RunResolveAction(nullptr, name, [&] {
+            if (!CreateDefaultBinoculars(binoculars.get(), name.c_str())) return 0;
+            BinocularsDialogOk(binoculars.get());
+            return 1;
         });
-        if (!done) return run;
+        if (!resolved) {
+            run.box = ScanErrorText();
+            return run;
+        }
+        MapInstrumentName(binoculars.get(), name.c_str());
     }
     EXPECT_EQ(MappedObserverCount(), names.observers.size());
     EXPECT_EQ(MappedInstrumentCount(), names.instruments.size());
@@ -351,23 +378,39 @@ void ExpectSameDatabase(const std::map<std::string, std::string>& want) {
 struct FaultRow {
     std::string tab;
     int mode;
+    std::size_t partial;  // the bytes the failing write still puts into its file
+    const char* modeName;
     int part = 0;
     int parts = 1;
 };
 
 std::string FaultRowName(const ::testing::TestParamInfo<FaultRow>& info) {
-    std::string name = info.param.tab + "_" + (info.param.mode == kStoreFaultWritesFail ? "disk_full" : "single");
+    std::string name = info.param.tab + "_" + info.param.modeName;
     if (info.param.parts > 1) name += "_part" + std::to_string(info.param.part + 1);
     return name;
 }
 
 std::vector<FaultRow> FaultRows() {
+    // A failing write of the crash leaves nothing; the torn one its first
+    // 3,000 bytes (a write within one disk sector is whole or not there).
+    const struct {
+        int mode;
+        std::size_t partial;
+        const char* name;
+    } modes[] = {{kStoreFaultSingle, 3, "single"},
+                 {kStoreFaultWritesFail, 3, "disk_full"},
+                 {kStoreFaultCrash, 0, "crash"},
+                 {kStoreFaultCrash, 3000, "torn"},
+                 {kStoreFaultPowerLoss, 0, "power_loss"}};
     std::vector<FaultRow> rows;
     for (const TabRow& row : Rows())
-        for (int mode : {kStoreFaultSingle, kStoreFaultWritesFail})
-            for (int part = 0; part < row.parts; ++part) rows.push_back({row.name, mode, part, row.parts});
+        for (const auto& mode : modes)
+            for (int part = 0; part < row.parts; ++part)
+                rows.push_back({row.name, mode.mode, mode.partial, mode.name, part, row.parts});
     return rows;
 }
+
+bool IsCrash(int mode) { return mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss; }
 
 class ImportFaults : public DemoCatalogs, public ::testing::WithParamInterface<FaultRow> {
 protected:
@@ -415,6 +458,14 @@ protected:
     std::map<std::string, std::optional<std::string>> start_;  // path: bytes, none for a folder
 };
 
+// The next start: the library of a new run opens the working folder again
+// and recovers it.
+void NextStart() {
+    RestartImportLog();
+    StoreChangeForgetFolder();
+    StoreRecover();
+}
+
 TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     const TabRow& row = Row(GetParam().tab);
     const int mode = GetParam().mode;
@@ -425,6 +476,7 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     const long calls = StoreFaultCalls();
     ASSERT_TRUE(ImportEndedWell(clean.outcome, ImportCounters{})) << clean.box;
     ASSERT_EQ(ImportErrorPrefix(clean.outcome, ImportCounters{}), "");
+    ASSERT_EQ(LeftoversInWorkFolder(), "");
     const auto want = Compared();
     ASSERT_GT(calls, 0);
     if (std::getenv("FAULT_DETAIL")) std::fprintf(stderr, "%ld write-side calls\n", calls);
@@ -434,28 +486,32 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     for (long k = from; k <= to; ++k) {
         SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls));
         Prepare(row);
-        StoreFaultArm(k, mode, 3);
+        StoreFaultArm(k, mode, GetParam().partial);
         const TabRun first = row.run();
         const bool fired = StoreFaultFired() != 0;
         StoreFaultReset();
         if (!fired) continue;
+        const std::string firstLog = ImportLogText();
+        NextStart();
         // A box without the error line: nothing was lost (a call that failed
         // where it would have failed anyway, an open of a file not there).
         if (first.box.rfind("An error occurred during import.", 0) != 0) {
             ExpectSameDatabase(want);
         } else {
-            // The log names the cause.
-            const std::string log = ImportLogText();
-            EXPECT_NE(log.find(mode == kStoreFaultWritesFail ? ": No space left on device\n" : ": Input/output error\n"),
-                      std::string::npos)
-                << log;
-            // The next run, after the start-up's recovery, imports what is missing.
-            RestartImportLog();
-            StoreRecover();
+            // The log names the cause (while it could still be written).
+            if (!IsCrash(mode)) {
+                EXPECT_NE(firstLog.find(mode == kStoreFaultWritesFail ? ": No space left on device\n"
+                                                                      : ": Input/output error\n"),
+                          std::string::npos)
+                    << firstLog;
+            }
+            // The next run, after the start's recovery, imports what is
+            // missing.
             const TabRun next = row.run();
             EXPECT_EQ(next.box.rfind("An error occurred", 0), std::string::npos) << next.box;
             ExpectSameDatabase(want);
         }
+        EXPECT_EQ(LeftoversInWorkFolder(), "");
         if (HasFailure()) {
             ADD_FAILURE() << "first run's box: " << first.box;
             break;  // one call's report is enough to go on with

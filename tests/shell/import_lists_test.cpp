@@ -569,8 +569,12 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     WriteFolders();
     RestartLog();
     StoreFaultReset();
-    // The last sync: only the journal's close and removal come after it.
-    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
+    // The run starts as the clean one did (no journal removal of an earlier
+    // change waits for a sync).
+    StoreChangeForgetFolder();
+    // The last sync of a folder of the stores: only the 1.x folder's sync,
+    // the journal's close and its removal come after it.
+    StoreFaultArm(calls - 3, kStoreFaultSingle, 0);
     ImportCounters counters;
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);

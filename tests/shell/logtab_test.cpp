@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/commonctl_script.h"
@@ -25,12 +26,14 @@
 #include "stores/instruments.h"
 #include "stores/logstore.h"
 #include "stores/observers.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
 #include "tests/shell/import_fixture.h"
 #include "tests/shell/log_fixture.h"
 #include "tests/stores/log_state.h"
+#include "tools/writers/store_writer.h"
 
 namespace {
 
@@ -379,6 +382,56 @@ TEST_F(LogTab, AStoreThatFailsUnderCreateSaysSo) {
     UniqueStoreFile store(OpenObserverStore(&count));
     EXPECT_EQ(count, 1);  // Ann alone
 }
+
+// "Create New Entry" of binoculars is one change: the new record, the
+// dialog's rewrite of it on OK and the chart views it makes. A fault at the
+// charts (the first write-side call after the chart source is chosen), in
+// every mode, says so in the box and leaves every store as before the click
+// once the next start has recovered; the row stays for another try.
+class LogTabCreateFaults : public LogTab, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogTabCreateFaults, LeaveTheStoresAsBeforeTheClick) {
+    static std::string before;
+    static int mode;
+    mode = GetParam();
+    ASSERT_TRUE(WriteChartTemplates("."));  // the new binoculars' chart is made from the shipped one
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    ScriptSelectName(kLogInstrumentListId, "Pocket");
+    ScriptCall([] { before = StoreState() + WholeFileState("user/instr.bak"); });
+    ScriptClick(kLog, kLogCreateId);
+    ScriptCheck(kType, kInstTypeBinocularsId);
+    ScriptClick(kType, IDOK);
+    ScriptSelectRowText("BinocsDlg", kBinocsListControlId, "Pocket");
+    ScriptClear("BinocsDlg", kBinocsApertureId);
+    ScriptType("BinocsDlg", kBinocsApertureId, "63");
+    ScriptClick("BinocsDlg", IDOK);
+    ScriptCall([] {
+        StoreFaultReset();
+        StoreFaultArm(1, mode, 0);
+    });
+    ScriptClick("InstDefaultDlg", IDOK);
+    ScriptAnswerBox(kScanTitle, IDOK, "An error occurred during import. See the ferrimo.log file for details.");
+    ScriptCall([] {
+        EXPECT_EQ(StoreFaultFired(), 1);
+        StoreFaultReset();
+        // What the next start finds.
+        StoreRecover();
+        EXPECT_TRUE(StoreState() + WholeFileState("user/instr.bak") == before);
+        EXPECT_EQ(LeftoversInWorkFolder(), "");
+        EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), (Names{"Big Scope", "Old Refractor", "Pocket"}));
+        EXPECT_EQ(MappedInstrumentCount(), 0u);
+    });
+    ScriptClick("FERRIMO", IDOK);
+    ASSERT_EQ(RunFerrimo(), 0);
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("Log: error storing the entry for Pocket\nLog: "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LogTabCreateFaults,
+                         ::testing::Values(kStoreFaultSingle, kStoreFaultCrash, kStoreFaultPowerLoss,
+                                           kStoreFaultWritesFail),
+                         FaultModeParamName);
 
 TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
     std::filesystem::remove_all("v1/log");

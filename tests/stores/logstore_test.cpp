@@ -120,6 +120,31 @@ TEST_F(LogStoreTest, FirstAddMakesTheStoreAndItsFiles) {
     EXPECT_EQ(files.size(), 6u + 13u + 13u + 1u + 1u + 6u);  // folders, pid files, record, .pix, indexes
 }
 
+TEST_F(LogStoreTest, ABatchOfAddsSeesThePidFilesAsTheyAre) {
+    // Inside a batch the adds keep the pid lists they read; a pid file
+    // replaced behind them, or one that a rollback put back, is read again.
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);  // the duplicate, from the kept lists
+    ASSERT_EQ(Add(Galaxy(31, 2451985.75)), 1);
+    // Another routine puts a pid file in place: next serial 7, key 31 gone.
+    ASSERT_TRUE(WriteFileBytes("user/log/galaxies/pid.new", LogPidFileBytes(7, {224})));
+    fs::rename("user/log/galaxies/pid.new", "user/log/galaxies/pid.bin");
+    EXPECT_EQ(Add(Galaxy(31, 2451986.75)), 7);
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(8, {31, 224}));
+    // A change inside the batch that is rolled back takes its key with it.
+    {
+        StoreChange change;
+        ASSERT_EQ(Add(Galaxy(40, 2451987.75)), 8);
+        EXPECT_EQ(change.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(8, {31, 224}));
+    EXPECT_EQ(Add(Galaxy(40, 2451987.75)), 8);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(9, {31, 40, 224}));
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000040.pix").size(), 4 + sizeof(LogObjectEntry));
+}
+
 TEST_F(LogStoreTest, FilesMatchTheWritersForSeveralObjectsAndClasses) {
     LogEntryFixture a = Galaxy(224, 2451984.75);
     LogEntryFixture b = Galaxy(31, 2451985.75, "Bob");
