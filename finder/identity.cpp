@@ -1,5 +1,7 @@
 #include "finder/identity.h"
 
+#include "files/storechange.h"
+#include "files/storefile.h"
 #include "resources/resstrings.h"
 #include "stores/images.h"
 #include "stores/links.h"
@@ -102,10 +104,18 @@ void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     rec.classFlags = classMask;
     // Only what is filed under the object itself: an alias of another type
     // belongs to that object. The note, then the links, then the images; the
-    // results are not looked at.
+    // results are not looked at. The three are one change: when a write of
+    // any of them fails, all three are undone.
+    StoreChange change;
+    const long failures = StoreFailedCalls();
     DeleteObjectNote(&rec, 1);
     DeleteObjectLinks(&rec, 1);
     DeleteObjectImages(&rec, 1);
+    if (StoreFailedCalls() == failures) {
+        change.Commit();
+    } else {
+        change.Rollback();
+    }
 }
 
 int AttachmentDeletionCount() { return g_deletionCount; }

@@ -90,7 +90,8 @@ typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationR
 // and class-flag mask of the store's kind (12 and 16 for user stars; 18 and
 // the class flag of the deep-sky object's own class; 14 and 8; 13 and 4).
 // Its note, its links and then its images are deleted (only those filed
-// under the object itself, not under an alias); the call is also kept in a
+// under the object itself, not under an alias), as one change: when a write
+// of any of them fails, all of them are kept. The call is also kept in a
 // short log for the tests.
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id);
 

@@ -11,6 +11,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
 
@@ -93,20 +94,24 @@ PlotFileHead EmptyRegistry() {
 }  // namespace
 
 int CreatePlotFile() {
-    if (!EnsurePlotFolder()) return 0;
+    // The folder and the registry are one change.
+    StoreChange change;
+    if (!change.Begun() || !EnsurePlotFolder()) return 0;
     const PlotFileHead fresh = EmptyRegistry();
-    return StoreReplaceWith(kPlotFilePath, &fresh, sizeof fresh);
+    return StoreReplaceWith(kPlotFilePath, &fresh, sizeof fresh) && change.Commit() ? 1 : 0;
 }
 
 FILE* OpenPlotFile(uint32_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    // Only a registry that is not there is created, and it is handed over
-    // open, so no second open can fail after the creation.
-    if (!EnsurePlotFolder()) return nullptr;
+    // Only a registry that is not there is created (with its folder, as one
+    // change), and it is handed over open, so no second open can fail after
+    // the creation.
+    StoreChange change;
+    if (!change.Begun() || !EnsurePlotFolder()) return nullptr;
     const PlotFileHead fresh = EmptyRegistry();
     UniqueStoreFile file(StoreOpenOrCreate(kPlotFilePath, &fresh, sizeof fresh));
-    if (!file) return nullptr;
+    if (!file || !change.Commit()) return nullptr;
     PlotFileHead head{};
     if (!StoreReadAt(file.get(), 0, &head, sizeof head)) return nullptr;
     const VersionHead version = head.head;
@@ -211,17 +216,18 @@ int DeletePlotRecord(FILE* file, int32_t index) {
     PlotRecord removed;
     if (!ReadPlotRecord(file, &removed, static_cast<uint32_t>(index))) return 0;
     const uint32_t newCount = count - 1;
-    if (!StoreDeleteRecord(file, kPlotRecordsOffset, sizeof(PlotRecord), static_cast<uint32_t>(index), count,
+    // The record and its image file go as one change: an image that cannot
+    // be removed keeps its record.
+    StoreChange change;
+    if (!change.Begun() ||
+        !StoreDeleteRecord(file, kPlotRecordsOffset, sizeof(PlotRecord), static_cast<uint32_t>(index), count,
                            kPlotCountOffset, &newCount, sizeof newCount))
         return 0;
     const std::string_view name = NameOf(removed);
-    if (!IsPlainFileName(name)) return 1;
+    if (!IsPlainFileName(name)) return change.Commit();
     const std::string image = std::string(kPlotFolder) + "/" + std::string(name);
-    if (!FileExists(image.c_str()) || StoreRemove(image.c_str())) return 1;
-    // The image stays, and so does its record.
-    StoreInsertRecord(file, kPlotRecordsOffset, sizeof(PlotRecord), static_cast<uint32_t>(index), newCount,
-                      kPlotCountOffset, &count, sizeof count, &removed);
-    return 0;
+    if (FileExists(image.c_str()) && !StoreRemove(image.c_str())) return 0;
+    return change.Commit();
 }
 
 void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours,

@@ -64,8 +64,8 @@ static_assert(offsetof(PlotRecord, fileName) == 58);
 static_assert(offsetof(PlotRecord, title) == 123);
 
 // Makes "user/images" when it is missing and writes a new, empty registry
-// (the version head and count 0) through a replacement, so a failure leaves
-// the file as it was (or none). 1 or 0.
+// (the version head and count 0) through a replacement, as one change, so a
+// failure leaves the file and the folder as they were. 1 or 0.
 int CreatePlotFile();
 
 // Opens the registry "r+b" with its count read into *count and the stream at
@@ -116,7 +116,7 @@ int AddOrReplacePlotRecord(FILE* file, PlotRecord* rec);
 // Removes record index (0 .. count - 1), moving the later records down (the
 // file is not shortened), and deletes its image file "user/images/<name>". A
 // name that is empty, "." or "..", or holds '/' or '\', deletes no file. 1, or
-// 0 with the registry and the image file as they were.
+// 0 with the registry and the image file as they were (one change).
 int DeletePlotRecord(FILE* file, int32_t index);
 
 // Fills a record: the file name (lower-cased, with the extension of the image

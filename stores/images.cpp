@@ -9,6 +9,7 @@
 #include "astro/stringutil.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
@@ -117,11 +118,17 @@ void DeleteImageTemp() { DeleteObjectTemp(kImageStore); }
 
 int AppendImageLine(const ObjectRecord* rec, const char* path, const char* description) {
     if (!rec || !IsStorableLine(path, description)) return 0;
+    // A file that the open makes and the new line are one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     UniqueStoreFile file(OpenImageFile(rec));
     if (!file) return 0;
     std::vector<std::string> lines = ReadObjectLines(file.get());
     const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return SamePath(l, path); });
-    if (!listed || description[0] == '\0') return AppendObjectLine(file.get(), path, description);
+    if (!listed || description[0] == '\0') {
+        if (!AppendObjectLine(file.get(), path, description) || !StoreClose(file.release())) return 0;
+        return change.Commit();
+    }
     // A new description: the path's lines give way to the new line, in one
     // rewrite of the file (the key stays, so the object keeps its images).
     file.reset();
@@ -130,8 +137,8 @@ int AppendImageLine(const ObjectRecord* rec, const char* path, const char* descr
                kept.end());
     kept.push_back(std::string(path) + "#" + description + "\n");
     // Listed last already with that description: nothing to rewrite.
-    if (kept == lines) return 1;
-    return ReplaceObjectFile(kImageStore, rec, kept);
+    if (kept == lines) return change.Commit();
+    return ReplaceObjectFile(kImageStore, rec, kept) && change.Commit() ? 1 : 0;
 }
 
 int DeleteImage(const ObjectRecord* rec, const char* path) { return DeleteObjectLines(kImageStore, rec, path, true); }
@@ -139,8 +146,15 @@ int DeleteImage(const ObjectRecord* rec, const char* path) { return DeleteObject
 int RemoveImageIndexKey(const ObjectRecord* rec) { return RemoveObjectKey(kImageStore, rec); }
 
 int DeleteImageEverywhere(const char* path) {
+    if (!path) return 0;
+    // Every object's file and index is one change: when a write fails, the
+    // path stays with every object. An object whose file is refused (it does
+    // not open or names another object) keeps its lines; the others are done.
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    const long failures = StoreFailedCalls();
     std::vector<ClassKey> objects;
-    if (!path || !ListImagedObjects(&objects)) return 0;
+    if (!ListImagedObjects(&objects)) return 0;
     int all = 1;
     for (const ClassKey& object : objects) {
         ObjectRecord rec{};
@@ -148,9 +162,11 @@ int DeleteImageEverywhere(const char* path) {
         rec.objectId = object.key & kKeyIdMask;
         rec.classFlags = object.classFlag;
         rec.objectType = NoteTypeFromClass(ClassFromFlag(object.classFlag), IsUserKey(object.key));
-        if (!DeleteImage(&rec, path)) all = 0;  // the others are still done
+        if (DeleteImage(&rec, path)) continue;
+        if (StoreFailedCalls() != failures) return 0;
+        all = 0;
     }
-    return all;
+    return change.Commit() ? all : 0;
 }
 
 int CopyStreamBytes(FILE* from, FILE* to, int32_t n) {

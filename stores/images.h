@@ -55,8 +55,9 @@ int DeleteObjectImages(const ObjectRecord* rec, int32_t exactOnly);
 
 // Lists "<path>#<description>" for the object. A path that is listed already
 // is listed again with a new description in place of its lines (in one
-// step); with an empty description it is listed once more. 1, or 0 on
-// failure (the file as it was), also for a path or description holding a CR
+// step); with an empty description it is listed once more; a file that the
+// open makes is part of the same change. 1, or 0 on failure (the file as it
+// was), also for a path or description holding a CR
 // or LF, or a line of more than 1,023 characters.
 int AppendImageLine(const ObjectRecord* rec, const char* path, const char* description);
 // Removes every line of that path (ignoring case). When no line is left the
@@ -67,10 +68,11 @@ int DeleteImage(const ObjectRecord* rec, const char* path);
 // keys moved down, the file never shortened). 1 (also when it is not there),
 // or 0 with the index as it was.
 int RemoveImageIndexKey(const ObjectRecord* rec);
-// Removes the lines of that path from every object's file. 1, or 0 when the
-// objects cannot be listed or the lines of an object could not be removed
-// (its file does not open or names another object, or a write failed; the
-// other objects are done all the same).
+// Removes the lines of that path from every object's file, as one change.
+// 1, or 0 when the objects cannot be listed, a write failed (every object's
+// file and index as they were), or the lines of an object could not be
+// removed because its file does not open or names another object (the other
+// objects are done all the same).
 int DeleteImageEverywhere(const char* path);
 // Copies n bytes from one stream to the other in chunks of min(n, 2048)
 // bytes, each write checked: 1, or 0. n <= 0 copies nothing and gives 1.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "astro/stringutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 
 int EnsureLinkIndexes() { return EnsureObjectIndexes(kLinkStore); }
@@ -49,12 +50,16 @@ int ReadLinkLineAt(FILE* file, int32_t n, char* address, char* description) {
 
 int AppendLinkLine(const ObjectRecord* rec, const char* address, const char* description) {
     if (!rec || !IsStorableLine(address, description)) return 0;
+    // A file that the open makes and the line are one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     UniqueStoreFile file(OpenLinkFile(rec));
     if (!file) return 0;
     for (const std::string& line : ReadObjectLines(file.get())) {
-        if (CompareNoCase(FirstPartOf(line).c_str(), address) == 0) return -1;
+        if (CompareNoCase(FirstPartOf(line).c_str(), address) == 0) return change.Commit() ? -1 : 0;
     }
-    return AppendObjectLine(file.get(), address, description);
+    if (!AppendObjectLine(file.get(), address, description) || !StoreClose(file.release())) return 0;
+    return change.Commit();
 }
 
 int DeleteLink(const ObjectRecord* rec, const char* address) {

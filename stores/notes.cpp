@@ -9,6 +9,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/alias.h"
@@ -34,15 +35,6 @@ std::string NoteFileName(uint32_t number, const char* suffix) {
 
 std::string NotePathOfClass(int32_t objectClass, uint32_t number, const char* suffix = "bin") {
     return ClassFolder(objectClass) + "/" + NoteFileName(number, suffix);
-}
-
-// A note file that an interrupted delete left aside while its index still
-// names it is put back before it is read or deleted: the note is still the
-// index's, and numbers are never reused, so "%08d.del" can only be this one.
-void RecoverNoteSetAside(int32_t objectClass, uint32_t number) {
-    const std::string note = NotePathOfClass(objectClass, number);
-    const std::string aside = NotePathOfClass(objectClass, number, "del");
-    if (!FileExists(note.c_str()) && FileExists(aside.c_str())) StoreRename(aside.c_str(), note.c_str());
 }
 
 // A class index read whole: its bytes (the file is never shortened, so stale
@@ -150,6 +142,18 @@ int32_t LookUpNote(ObjectRecord* obj) {
     return n;
 }
 
+// The result of a routine that is one change, once the change is committed;
+// failed when the commit fails.
+int32_t Committed(StoreChange* change, int32_t result, int32_t failed) {
+    return change->Commit() ? result : failed;
+}
+
+// A new note filed inside the routine's change: its number, or -1.
+int32_t AddedAndCommitted(StoreChange* change, const ObjectRecord* obj, const char* title, const char* text) {
+    const int32_t added = AddNoteEntry(obj, NoteKeyOf(obj), title, text);
+    return added < 0 ? -1 : Committed(change, added, -1);
+}
+
 }  // namespace
 
 uint32_t NoteKeyOf(const ObjectRecord* obj) {
@@ -161,22 +165,32 @@ uint32_t NoteKeyOf(const ObjectRecord* obj) {
 // ---- Folders and paths ----
 
 int EnsureNoteFolders() {
+    // The missing indexes are made as one change: all of them, or none
+    // when one cannot be made.
+    StoreChange change;
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
-        if (!FileExists(IndexPathOfClass(c).c_str())) CreateNoteClassIndex(c);
+        if (!FileExists(IndexPathOfClass(c).c_str()) && !CreateNoteClassIndex(c)) {
+            change.Rollback();
+            return 1;
+        }
     }
+    change.Commit();
     return 1;
 }
 
 int CreateNoteClassIndex(int32_t objectClass) {
     if (!HasFolder(objectClass)) return 0;
-    if (!EnsureDirectory(kNoteStore.root) || !EnsureDirectory(ClassFolder(objectClass).c_str())) return 0;
+    // The folders and the index are one change.
+    StoreChange change;
+    if (!change.Begun() || !EnsureDirectory(kNoteStore.root) || !EnsureDirectory(ClassFolder(objectClass).c_str()))
+        return 0;
     unsigned char empty[kNoteIndexEntriesOffset] = {};
     VersionHead head;
     SetVersionHead(&head);
     std::memcpy(empty, &head, sizeof head);
     // A held copy of the index it replaces no longer holds.
     g_held.erase(IndexPathOfClass(objectClass));
-    return StoreReplaceWith(IndexPathOfClass(objectClass).c_str(), empty, sizeof empty);
+    return StoreReplaceWith(IndexPathOfClass(objectClass).c_str(), empty, sizeof empty) && change.Commit() ? 1 : 0;
 }
 
 // ---- Held indexes ----
@@ -354,7 +368,6 @@ int ReadNoteHeadAndText(FILE* file, NoteFileHead* head, std::string* text, int m
 int ReadNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, std::string* text) {
     const std::string path = GetNoteFilePath(mask, number);
     if (path.empty()) return 0;
-    RecoverNoteSetAside(NoteClassFromFlag(mask), number);
     UniqueFile file(StoreOpen(path.c_str(), "rb"));
     if (!file) return 0;
     return ReadNoteHeadAndText(file.get(), head, text, 0);
@@ -379,6 +392,9 @@ int WriteNoteHeadAndText(FILE* file, NoteFileHead* head, const char* text) {
 int WriteNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, const char* text) {
     const std::string path = GetNoteFilePath(mask, number);
     if (path.empty()) return 0;
+    // One change: a crash leaves no temporary file of it.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     StoreReplacement replacement;
     FILE* file = StoreBeginReplace(&replacement, path.c_str());
     if (!file) return 0;
@@ -386,7 +402,7 @@ int WriteNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, const char
         StoreAbortReplace(&replacement);
         return 0;
     }
-    return StoreCommitReplace(&replacement);
+    return StoreCommitReplace(&replacement) && change.Commit() ? 1 : 0;
 }
 
 // ---- Operations ----
@@ -407,17 +423,19 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     head.objectId = obj->objectId;
     head.classFlags = mask;
     ferrimo::CopyToField(head.title, title ? title : "");
-    // The note file first: an index entry never names a file that is not there.
+    // The note file and the index entry that names it are one change; both
+    // are in the journal's first write (a held index is written later).
+    StoreChange change;
+    if (!change.Begun()) return -1;
+    StoreChangeKeep(NotePathOfClass(c, number).c_str());
+    if (!g_holding) StoreChangeKeep(indexPath.c_str());
     if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
 
     auto at = index.entries.begin();
     while (at != index.entries.end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
     index.entries.insert(at, NoteIndexEntry{number, key});
     index.next = number + 1;
-    if (!WriteNoteIndexFile(indexPath, &index)) {
-        StoreRemove(NotePathOfClass(c, number).c_str());
-        return -1;
-    }
+    if (!WriteNoteIndexFile(indexPath, &index) || !change.Commit()) return -1;
     return static_cast<int32_t>(number);
 }
 
@@ -426,18 +444,23 @@ int32_t AppendObjectNote(ObjectRecord* obj, char* title, char* text) {
     TrimTrailingBlanks(title);
     TrimTrailingBlanks(text);
     if (!*title && !*text) return -2;
+    // One change from the first write on (the indexes that the look-up
+    // makes in a new store included).
+    StoreChange change;
+    if (!change.Begun()) return -1;
     const int32_t n = LookUpNote(obj);
     if (n == -2) return -1;
-    if (n < 0) return AddNoteEntry(obj, NoteKeyOf(obj), title, text);
+    if (n < 0) return AddedAndCommitted(&change, obj, title, text);
 
     NoteFileHead head;
     std::string old;
     if (!ReadNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, &old)) return 0;
     // An empty probe is always found: there is nothing to add.
     const std::string probe(text, strnlen(text, kAppendProbe));
-    if (old.find(probe) != std::string::npos) return -2;
+    if (old.find(probe) != std::string::npos) return Committed(&change, -2, 0);
     const std::string joined = old + "\r\n" + text;
-    return WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, joined.c_str()) ? n : 0;
+    if (!WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, joined.c_str())) return 0;
+    return Committed(&change, n, 0);
 }
 
 int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text) {
@@ -445,21 +468,28 @@ int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text) {
     TrimTrailingBlanks(title);
     TrimTrailingBlanks(text);
     const bool bothEmpty = !*title && !*text;
+    StoreChange change;
+    if (!change.Begun()) return -1;
     const int32_t n = LookUpNote(obj);
     if (n == -2) return -1;
-    if (n < 0) return AddNoteEntry(obj, NoteKeyOf(obj), title, text);
-    if (bothEmpty) return DeleteObjectNote(obj, 0) == 1 ? n : 0;
+    if (n < 0) return AddedAndCommitted(&change, obj, title, text);
+    if (bothEmpty) return DeleteObjectNote(obj, 0) == 1 ? Committed(&change, n, 0) : 0;
 
     NoteFileHead head;
     std::string old;
     if (!ReadNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, &old)) return 0;
     ferrimo::CopyToField(head.title, title);
-    return WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, text) ? n : 0;
+    if (!WriteNoteFile(obj->classFlags, static_cast<uint32_t>(n), &head, text)) return 0;
+    return Committed(&change, n, 0);
 }
 
 int DeleteObjectNote(ObjectRecord* obj, int32_t exactOnly) {
     // A store that does not exist holds no note, and is not made for a delete.
     if (!obj || !FileExists(kNoteStore.root)) return 0;
+    // One change from the first write on (indexes that the look-up makes
+    // included).
+    StoreChange change;
+    if (!change.Begun()) return 0;
     const uint8_t type = obj->objectType;
     const int32_t n = LookUpNote(obj);
     if (n == -2) return -1;
@@ -469,25 +499,16 @@ int DeleteObjectNote(ObjectRecord* obj, int32_t exactOnly) {
     const int32_t c = NoteClassFromFlag(obj->classFlags);
     if (!HasFolder(c)) return 0;
     const std::string note = NotePathOfClass(c, static_cast<uint32_t>(n));
-    const std::string aside = NotePathOfClass(c, static_cast<uint32_t>(n), "del");
-    // The file goes aside first, so that a failed index write can bring it
-    // back; an entry whose file is gone already is still taken out.
-    RecoverNoteSetAside(c, static_cast<uint32_t>(n));
-    const bool hadFile = FileExists(note.c_str()) != 0;
-    if (hadFile && !StoreRename(note.c_str(), aside.c_str())) return 0;
-    const auto putBack = [&] {
-        if (hadFile) StoreRename(aside.c_str(), note.c_str());
-        return 0;
-    };
-
     const std::string indexPath = IndexPathOfClass(c);
     NoteIndexFile index;
-    if (!ReadNoteIndexFile(indexPath, &index)) return putBack();
+    if (!ReadNoteIndexFile(indexPath, &index)) return 0;
     const uint32_t key = NoteKeyOf(obj);
     std::erase_if(index.entries, [key](const NoteIndexEntry& entry) { return uint32_t{entry.key} == key; });
-    if (!WriteNoteIndexFile(indexPath, &index)) return putBack();
-    // A file that cannot be removed stays as ".del", which no backup or
-    // restore reads.
-    if (hadFile) StoreRemove(aside.c_str());
-    return 1;
+    // The index entry and the note file go together; an entry whose file is
+    // gone already is still taken out.
+    if (!g_holding) StoreChangeKeep(indexPath.c_str());
+    StoreChangeKeep(note.c_str());
+    if (!WriteNoteIndexFile(indexPath, &index)) return 0;
+    if (FileExists(note.c_str()) && !StoreRemove(note.c_str())) return 0;
+    return change.Commit() ? 1 : 0;
 }

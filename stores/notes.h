@@ -89,11 +89,12 @@ struct NoteIndexLists {
 uint32_t NoteKeyOf(const ObjectRecord* obj);
 
 // Creates the index of every class 0..12 that has none (an index that exists
-// but does not open is left alone). 1.
+// but does not open is left alone), as one change. 1.
 int EnsureNoteFolders();
 // Makes "user/notes" and the class folder, and replaces the class's index by
-// an empty one (next number 0, count 0) through a replacement. Nonzero when
-// written; 0 for a class without a folder (-1, 13) and on failure.
+// an empty one (next number 0, count 0) through a replacement, as one
+// change. Nonzero when written; 0 for a class without a folder (-1, 13) and
+// on failure (nothing changed).
 int CreateNoteClassIndex(int32_t objectClass);
 // The index path and a note file's path of a mask's class, after
 // EnsureNoteFolders; empty for a mask without a class folder.
@@ -159,14 +160,14 @@ int ReadNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, std::string
 // 1; 0 when the object's data cannot be built (a user star or deep-sky
 // object that is not stored: nothing is written) or the write fails.
 int WriteNoteHeadAndText(FILE* file, NoteFileHead* head, const char* text);
-// Writes note file number through a replacement, so that a failure leaves
-// the old file whole. 1 or 0.
+// Writes note file number through a replacement, as one change, so that a
+// failure or a crash leaves the old file whole. 1 or 0.
 int WriteNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, const char* text);
 
 // Files a new note for the object under key: the note file N (the index's
 // next number) first, then the index with {N, key} in key order, N + 1 and
-// count + 1, through a replacement; a failed index write removes the note
-// file again. N, or -1 (nothing left behind).
+// count + 1, through a replacement; both are one change. N, or -1 (nothing
+// left behind, also after a crash).
 int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, const char* text);
 // Adds the text to the object's note (or its alias's, whose record then
 // replaces *obj), or files a new note. Title and text lose their trailing
@@ -179,9 +180,8 @@ int32_t AppendObjectNote(ObjectRecord* obj, char* title, char* text);
 // it (its former number, or 0). An object without a note gets a new one,
 // also an empty one. Results as AppendObjectNote.
 int32_t SetObjectNote(ObjectRecord* obj, char* title, char* text);
-// Deletes the object's note: the file is renamed aside, the index rewritten
-// without the key (a failure renames the file back), then the file removed.
-// 1 deleted; 0 when there is no note (a store that does not exist is not
+// Deletes the object's note: the index rewritten without the key, then the
+// file removed, as one change. 1 deleted; 0 when there is no note (a store that does not exist is not
 // made for it), the note is an alias's of another type
 // while exactOnly is set, or on failure (nothing changed); -1 when the indexes
 // cannot be loaded.

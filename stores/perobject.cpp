@@ -9,6 +9,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
@@ -100,7 +101,7 @@ void CopyPart(char* out, std::string_view text) {
 
 std::string RegistryPath(const PerObjectStore& store) { return Join(store.root, "registry.bin"); }
 
-int EnsureRoot(const PerObjectStore& store) { return FileExists(store.root) || StoreMakeFolder(store.root); }
+int EnsureRoot(const PerObjectStore& store) { return EnsureDirectory(store.root); }
 
 }  // namespace
 
@@ -117,18 +118,28 @@ int IsUserKey(uint32_t key) { return (key & kUserKeyBits) != 0 ? 1 : 0; }
 int CreateObjectIndex(const PerObjectStore& store, int32_t objectClass) {
     if (!HasFolder(objectClass)) return 0;
     const std::string folder = ClassFolder(store, objectClass);
-    if (!EnsureRoot(store) || !(FileExists(folder.c_str()) || StoreMakeFolder(folder.c_str()))) return 0;
+    // The folders and the index are one change.
+    StoreChange change;
+    if (!change.Begun() || !EnsureRoot(store) || !EnsureDirectory(folder.c_str())) return 0;
     unsigned char empty[kIndexKeysOffset] = {};
     VersionHead head;
     SetVersionHead(&head);
     std::memcpy(empty, &head, sizeof head);
-    return StoreReplaceWith(IndexPathOfClass(store, objectClass).c_str(), empty, sizeof empty) ? 2 : 0;
+    return StoreReplaceWith(IndexPathOfClass(store, objectClass).c_str(), empty, sizeof empty) && change.Commit() ? 2
+                                                                                                                  : 0;
 }
 
 int EnsureObjectIndexes(const PerObjectStore& store) {
+    // The missing indexes are made as one change: all of them, or none when
+    // one cannot be made.
+    StoreChange change;
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
-        if (!FileExists(IndexPathOfClass(store, c).c_str())) CreateObjectIndex(store, c);
+        if (!FileExists(IndexPathOfClass(store, c).c_str()) && !CreateObjectIndex(store, c)) {
+            change.Rollback();
+            return 1;
+        }
     }
+    change.Commit();
     return 1;
 }
 
@@ -235,7 +246,9 @@ int InsertKey(const PerObjectStore& store, const ObjectRecord* rec, std::string*
                                     [key](uint32_t k) { return static_cast<int32_t>(k) > key; });
     keys.insert(place, static_cast<uint32_t>(key));
     IndexFile written = *before;
-    return WriteIndexFile(*path, &written, keys);
+    // One change: a crash leaves no temporary file of it.
+    StoreChange change;
+    return change.Begun() && WriteIndexFile(*path, &written, keys) && change.Commit() ? 1 : 0;
 }
 
 }  // namespace
@@ -255,13 +268,18 @@ int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
     const uint32_t key = ObjectKeyOf(rec);
     keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
     if (keys.size() == index.count) return 1;  // not there: nothing to write
-    return WriteIndexFile(path, &index, keys);
+    StoreChange change;
+    return change.Begun() && WriteIndexFile(path, &index, keys) && change.Commit() ? 1 : 0;
 }
 
 // ---- Object files ----
 
 FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
     if (!rec) return nullptr;
+    // The indexes that a new store gets and a file created for the object
+    // are one change.
+    StoreChange change;
+    if (!change.Begun()) return nullptr;
     const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
     if (path.empty()) return nullptr;
     if (!FileExists(path.c_str())) {
@@ -270,12 +288,13 @@ FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
         FILE* created = nullptr;
         const int made = StoreCreateIfMissing(path.c_str(), head.data(), head.size(), &created);
         if (made == 1) {
-            if (fseeko(created, static_cast<off_t>(head.size()), SEEK_SET) == 0) return created;
-            std::fclose(created);
-            return nullptr;
+            UniqueStoreFile file(created);
+            if (fseeko(created, static_cast<off_t>(head.size()), SEEK_SET) != 0 || !change.Commit()) return nullptr;
+            return file.release();
         }
         if (made == 0) return nullptr;
     }
+    if (!change.Commit()) return nullptr;
     UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
     if (!file) return nullptr;
     int id = 0, type = 0, flags = 0;
@@ -352,11 +371,20 @@ int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, cons
     if (path.empty()) return 0;
     std::string bytes = HeadLinesOf(rec);
     for (const std::string& line : lines) bytes += line;
-    return StoreReplaceWith(path.c_str(), bytes.data(), bytes.size(), (path + "T").c_str());
+    // One change: a crash leaves no temporary file of it.
+    StoreChange change;
+    return change.Begun() && StoreReplaceWith(path.c_str(), bytes.data(), bytes.size(), (path + "T").c_str()) &&
+                   change.Commit()
+               ? 1
+               : 0;
 }
 
 int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey) {
     if (!rec || !first) return 0;
+    // The file (which the open makes when it is missing) and the index are
+    // one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     std::vector<std::string> kept;
     std::size_t removed = 0;
     {
@@ -370,24 +398,25 @@ int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, cons
             }
         }
     }
-    if (!kept.empty()) return removed == 0 || ReplaceObjectFile(store, rec, kept) ? 1 : 0;
+    if (!kept.empty()) return (removed == 0 || ReplaceObjectFile(store, rec, kept)) && change.Commit() ? 1 : 0;
 
-    return RemoveObjectFile(store, rec, removeKey);
+    return RemoveObjectFile(store, rec, removeKey) && change.Commit() ? 1 : 0;
 }
 
 int RemoveObjectFile(const PerObjectStore& store, const ObjectRecord* rec, bool removeKey) {
     if (!rec) return 0;
+    // The key and the file go as one change.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
-    const std::string indexPath = ObjectIndexPath(store, rec->classFlags);
     if (path.empty()) return 0;
-    // The key goes first and is put back when the file cannot be deleted.
-    IndexFile before;
     if (removeKey) {
-        if (ReadIndexFile(indexPath, false, &before) != IndexRead::kRead || !RemoveObjectKey(store, rec)) return 0;
+        StoreChangeKeep(ObjectIndexPath(store, rec->classFlags).c_str());
+        StoreChangeKeep(path.c_str());
+        if (!RemoveObjectKey(store, rec)) return 0;
     }
-    if (!FileExists(path.c_str()) || StoreRemove(path.c_str())) return 1;
-    if (removeKey) StoreReplaceWith(indexPath.c_str(), before.bytes.data(), before.bytes.size());
-    return 0;
+    if (FileExists(path.c_str()) && !StoreRemove(path.c_str())) return 0;
+    return change.Commit();
 }
 
 // ---- Registry ----
@@ -397,8 +426,12 @@ int32_t FindObjectRegistryEntry(const PerObjectStore& store, const char* name, u
 }
 
 int RegisterObjectPackage(const PerObjectStore& store, const char* name, const uint32_t* stamp) {
-    if (!name || !stamp || !EnsureRoot(store)) return 0;
-    return AddRegistryRecord(RegistryPath(store).c_str(), name, stamp, store.registryMatch);
+    if (!name || !stamp) return 0;
+    // The store's folder (when missing) and the registry are one change.
+    StoreChange change;
+    if (!change.Begun() || !EnsureRoot(store)) return 0;
+    const int added = AddRegistryRecord(RegistryPath(store).c_str(), name, stamp, store.registryMatch);
+    return added && change.Commit() ? added : 0;
 }
 
 // ---- Packages ----
@@ -541,36 +574,41 @@ int FindFiledObject(const PerObjectStore& store, const ObjectRecord* rec, Object
 int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const char* first, const char* second,
                    int (*append)(const ObjectRecord*, const char*, const char*)) {
     if (!rec || !first || !second || !append || first[0] == '\0' || !IsStorableLine(first, second)) return -1;
+    // One change from the first write on: the indexes that a new store gets,
+    // the key of a new object, its file and its line.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     ObjectRecord target;
     const int found = FindFiledObject(store, rec, &target);
     if (found < 0) return 0;
-    if (found) return append(&target, first, second);
-
-    // A new object: its key first, then its line. A line that cannot be
-    // written takes the key out again, with a file that this add created.
-    const std::string path = ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId);
-    const bool hadFile = !path.empty() && FileExists(path.c_str());
-    std::string indexPath;
-    IndexFile before;
-    const int inserted = InsertKey(store, rec, &indexPath, &before);
-    if (inserted != 1) return inserted;
-    const int appended = append(rec, first, second);
-    if (appended == 0) {
-        if (!hadFile && FileExists(path.c_str())) StoreRemove(path.c_str());
-        StoreReplaceWith(indexPath.c_str(), before.bytes.data(), before.bytes.size());
+    if (!found) {
+        // A new object: its key first, then its line.
+        std::string indexPath;
+        IndexFile before;
+        for (const std::string& path : {ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId),
+                                        ObjectIndexPath(store, rec->classFlags)})
+            if (!path.empty()) StoreChangeKeep(path.c_str());
+        const int inserted = InsertKey(store, rec, &indexPath, &before);
+        if (inserted != 1) return inserted == -1 && change.Commit() ? -1 : 0;
+        target = *rec;
     }
-    return appended;
+    const int appended = append(&target, first, second);
+    return appended != 0 && change.Commit() ? appended : 0;
 }
 
 int DeleteObjectEntries(const PerObjectStore& store, const ObjectRecord* rec, int32_t exactOnly) {
     // A store that does not exist holds nothing to delete, and is not made
     // for it.
     if (!rec || !FileExists(store.root)) return 0;
+    // One change from the first write on (indexes that the look-up makes
+    // included).
+    StoreChange change;
+    if (!change.Begun()) return 0;
     ObjectRecord target;
     if (FindFiledObject(store, rec, &target) != 1) return 0;
     // What is filed under an alias of another type belongs to that object.
     if (exactOnly && target.objectType != rec->objectType) return 0;
-    return RemoveObjectFile(store, &target, true);
+    return RemoveObjectFile(store, &target, true) && change.Commit() ? 1 : 0;
 }
 
 int ExportObjectEntries(const PerObjectStore& store, FILE* package, const ObjectRecord* rec,
@@ -652,6 +690,10 @@ int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
                        const std::function<int(const ObjectRecord& rec, const std::string& line,
                                                const std::string& backupClassFolder)>& addLine) {
     if (!addLine) return 0;
+    // The whole rebuild is one change (its adds are levels of it, with one
+    // journal): a failure leaves the store as the rebuild found it.
+    StoreChange change;
+    if (!change.Begun()) return 0;
     // Every index is made empty first, so that no object filed in another
     // class than its backup folder's is lost to a later class's new index.
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
@@ -673,5 +715,5 @@ int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
             }
         }
     }
-    return 1;
+    return change.Commit();
 }

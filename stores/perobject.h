@@ -55,10 +55,11 @@ struct ObjectIndexSet {
 };
 
 // Creates the index of class 0..12 (its folders first), empty, through a
-// replacement: 2, or 0 (the old index as it was).
+// replacement, as one change: 2, or 0 (the old index as it was).
 int CreateObjectIndex(const PerObjectStore& store, int32_t objectClass);
 // Creates every class index that does not exist (one that exists but does
-// not open is left alone). 1.
+// not open is left alone), as one change: all of them, or none when one
+// cannot be made. 1.
 int EnsureObjectIndexes(const PerObjectStore& store);
 // The index path of a class flag, or empty for a flag without a class
 // folder; the file path of an object, "<class>/<id>.dat", or "<id>s.dat" for
@@ -95,7 +96,8 @@ int MarkUserIds(const PerObjectStore& store, uint32_t type, uint8_t* marks, uint
 // Puts the object's key into its class index before the first greater key,
 // through a replacement of the index (the bytes behind the keys stay). 1;
 // -1 when the class has no folder or its index cannot be opened; 0 when it
-// cannot be read or written (the index as it was).
+// cannot be read or written (the index as it was). One change (inside an
+// open one, a level of it), so that a crash leaves no temporary file.
 int InsertObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
 // Takes the object's key out of its class index the same way: the count
 // lowered, the other keys moved down, the file never shortened. 1 (also when
@@ -106,7 +108,7 @@ int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
 
 // Opens the object's file for update, positioned behind its head lines. A
 // file that does not exist is first created holding the head lines, in one
-// step. Null when the class has no folder, the file cannot be opened or
+// step; the indexes a new store gets and that file are one change. Null when the class has no folder, the file cannot be opened or
 // created, or its head is not this release's or names another object.
 FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec);
 
@@ -138,19 +140,19 @@ std::string FirstPartOf(const std::string& line);
 // with the file as it was (also for a line that IsStorableLine refuses).
 int AppendObjectLine(FILE* file, const char* first, const char* second);
 // Replaces the object's file by its head lines and the given lines, through
-// "<file>T" beside it: written, flushed, synced, closed and renamed over the
-// file. 1, or 0 with the file as it was.
+// "<file>T" beside it: written, flushed, closed and renamed over the file,
+// as one change. 1, or 0 with the file as it was.
 int ReplaceObjectFile(const PerObjectStore& store, const ObjectRecord* rec, const std::vector<std::string>& lines);
 
 // Removes every line whose first part equals first (ignoring case) from the
 // object's file. When no line is left the file is deleted, and with
-// removeKey the object's key leaves its class index first. 1, or 0 with the
-// file and the index as they were.
+// removeKey the object's key leaves its class index first; all of it one
+// change. 1, or 0 with the file and the index as they were.
 int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, const char* first, bool removeKey);
 
 // Removes the object's file (one that is missing counts as removed) and,
-// with removeKey, its key from the class index before it; the key is put
-// back when the file cannot be removed. 1, or 0 with both as they were.
+// with removeKey, its key from the class index before it, as one change. 1,
+// or 0 with both as they were.
 int RemoveObjectFile(const PerObjectStore& store, const ObjectRecord* rec, bool removeKey);
 
 // ---- Objects that have entries ----
@@ -167,9 +169,9 @@ int ResolveObjectInIndexes(const ObjectIndexSet* set, ObjectRecord* rec);
 // without entries first gets its key in its class index. -1 for an empty
 // first part, a part holding a CR or LF, a line of more than 1,023
 // characters, a class without a folder or an index that does not open; 0
-// when the indexes cannot be loaded or written, or the append fails (the key
-// it inserted and a file it created are then taken out again); else
-// append's result. The caller's record is not changed.
+// when the indexes cannot be loaded or written, or the append fails; else
+// append's result. All of it is one change: a failure or a crash leaves no
+// key, file or index that the add made. The caller's record is not changed.
 int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const char* first, const char* second,
                    int (*append)(const ObjectRecord*, const char*, const char*));
 // Deletes the object's file (or its alias's) and takes its key out of the
@@ -213,9 +215,9 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
 
 // The rebuild step of a restore from the backup's part: every class index
 // made empty, then addLine called with every line of every "*.dat" of the
-// backup's class folders, the record made of its head lines. 1, or 0 when an
-// index cannot be made, an object file does not open or has a wrong head, or
-// addLine gives 0.
+// backup's class folders, the record made of its head lines, all as one
+// change. 1, or 0 when an index cannot be made, an object file does not
+// open or has a wrong head, or addLine gives 0 (the store as it was).
 int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
                        const std::function<int(const ObjectRecord& rec, const std::string& line,
                                                const std::string& backupClassFolder)>& addLine);

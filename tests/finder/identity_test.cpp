@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "files/storechange.h"
 #include "stores/images.h"
 #include "stores/links.h"
+#include "stores/notes.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/stores/attachment_state.h"
+#include "tests/stores/log_state.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -202,5 +207,39 @@ TEST_F(ObjectAttachments, AnObjectWithoutAttachmentsChangesNoFile) {
     EXPECT_EQ(AttachmentDeletionAt(1).classMask, kClassGalaxy);
     EXPECT_EQ(AttachmentDeletionAt(2).id, 9u);
 }
+
+// The note, the links and the images of a deleted user star are one change:
+// after the next start's recovery every file of the three stores is old, or
+// every one is new. The call has no result: it counts as done when the
+// three are gone and no journal is left to roll back.
+std::vector<StoreOpCase> AttachmentFaultCases() {
+    StoreOpCase c;
+    c.name = "delete a user star's note, links and images";
+    c.setup = CachedLogSetup([] {
+        const ObjectRecord userStar = AttachmentObject(12, 7, kClassStar);
+        const ObjectRecord catalogStar = AttachmentObject(5, 7, kClassStar);
+        WriteEmptyClassIndexes(kLinkStore.root);
+        WriteEmptyClassIndexes(kImageStore.root);
+        WriteNoteTree("user/notes", {{4, 0, 7u | kNoteUserKeyBit, {12, 7, kClassStar, "Beta", "", "a note"}}});
+        AddLink(&userStar, "http://a", "one");
+        AddLink(&catalogStar, "http://c", "catalog");
+        AddImage(&userStar, "user/images/star7.jpg", "photo");
+    });
+    c.run = [] {
+        DeleteObjectAttachments(12, kClassStar, 7);
+        for (const char* path : {kStoreJournalPath, "user/notes/stars/00000000.bin", "user/links/stars/7s.dat",
+                                 "user/images/stars/7s.dat"})
+            if (fs::exists(path)) return 0;
+        return 1;
+    };
+    c.state = [] { return LogTree("user"); };
+    c.journaled = true;
+    return {c};
+}
+
+class ObjectAttachmentFaults : public ObjectAttachments, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(ObjectAttachmentFaults, EveryFileOldOrNew) { RunFaultTableRow(AttachmentFaultCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, ObjectAttachmentFaults, ::testing::ValuesIn(FaultTableRows(AttachmentFaultCases())),
+                         FaultTableRowName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "astro/constants.h"
 #include "files/storefile.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -172,7 +173,14 @@ TEST_F(PlotRegistryTest, FailuresLeaveTheRegistryAsItWas) {
         {"create, no folder yet", userOnly, [] { return CreatePlotFile(); }, state, true},
         {"create over two records", twoPlots, [] { return CreatePlotFile(); }, state, true},
         {"open, no registry", folderOnly, open, state, true},
+        {"open, no folder yet", userOnly, open, state, true},
     };
+    // Each is one change with its folder: every file and folder below "user"
+    // is old, or every one is new, in every mode.
+    for (StoreOpCase& c : cases) {
+        c.state = [] { return LogTree("user"); };
+        c.journaled = true;
+    }
     RunFaultTable(cases);
 }
 
@@ -444,22 +452,13 @@ TEST_F(PlotRegistryTest, WritesLeaveTheRegistryAsItWasOnFailure) {
     auto crashInsert = [old](int mode, const std::string&, const std::string&, const std::string&) {
         return mode == kStoreFaultCrash && HoldsEveryRecordOnce(old, "c.jpg");
     };
-    // A crash in the delete may leave "b.jpg" twice, or its record gone but
-    // the image file still there: never an image lost while it is registered.
-    auto crashDelete = [](int mode, const std::string&, const std::string&, const std::string&) {
-        if (mode != kStoreFaultCrash || !fs::exists("user/images/b.jpg")) return false;
-        std::vector<std::string> now = StoredNames();
-        now.erase(std::unique(now.begin(), now.end()), now.end());
-        return now == std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg"} ||
-               now == std::vector<std::string>{"a.jpg", "d.jpg"};
-    };
     std::vector<StoreOpCase> cases = {
         {"add into the middle", three, withRegistry(add("C.jpg")), state, true, crashInsert},
         {"add at the end", three, withRegistry(add("e.jpg")), state, true},
         {"replace", three, withRegistry(add("B.JPG")), state, true},
         {"add to an unsorted registry", unsorted, withRegistry(add("b.jpg")), state},
-        {"delete with its image", three, withRegistry([](FILE* file) { return DeletePlotRecord(file, 1); }), state,
-         true, crashDelete},
+        {"delete with its image", three, withRegistry([](FILE* file) { return DeletePlotRecord(file, 1); }),
+         [] { return LogTree("user"); }, true, nullptr, true},
         {"shown at", three, [] { return SetPlotShownAt(0, 1); }, state, true},
         {"all shown", three, [] { return SetAllPlotsShown(1); }, state},
         {"toggle by name", three, [] { return TogglePlotShownByName("B.jpg"); }, state, true},

@@ -13,6 +13,7 @@
 #include "stores/imageplot.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
@@ -486,6 +487,14 @@ std::vector<StoreOpCase> ImageFaultCases() {
         {"backup with files", store, [] { return BackupImages("backups", "Spring", 1); }, backupState, true,
          EachFileOldOrNew},
     };
+    // The adds and deletes are each one change: every file and folder below
+    // "user" (the indexes whole) is old, or every one is new, in every mode.
+    for (StoreOpCase& c : cases) {
+        if (c.name == "import" || c.name == "restore" || c.name == "backup with files") continue;
+        c.state = [] { return LogTree("user"); };
+        c.inBetween = nullptr;
+        c.journaled = true;
+    }
     return cases;
 }
 

@@ -19,6 +19,7 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
@@ -714,6 +715,15 @@ std::vector<StoreOpCase> LinkFaultCases() {
          },
          state, true, packageCut},
     };
+    // The adds, deletes and index writes are each one change: every file and
+    // folder below "user" (the indexes whole) is old, or every one is new,
+    // in every mode.
+    for (StoreOpCase& c : cases) {
+        if (c.name == "backup" || c.name == "import" || c.name == "restore" || c.name == "package") continue;
+        c.state = [] { return LogTree("user"); };
+        c.inBetween = nullptr;
+        c.journaled = true;
+    }
     return cases;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/stores/log_state.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
@@ -322,54 +324,36 @@ TEST_F(NotesAliasTest, ABuiltInCometWritesIntoItsUserTwinsNote) {
     EXPECT_EQ(NoteOf(builtIn), "2P|own");
 }
 
-// What must stay byte for byte: the class index's counted part (its stale
-// tail is never read) and every other file below "user/notes".
-std::string NotesState() {
-    std::string state;
-    if (!fs::exists("user/notes")) return state;
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator("user/notes"))
-        if (!entry.is_directory()) paths.push_back(entry.path().generic_string());
-    std::sort(paths.begin(), paths.end());
-    for (const std::string& path : paths) {
-        if (path.ends_with(".tmp") || path.ends_with(".del")) continue;
-        state += path + '\n';
-        state += path.ends_with("index.bin") ? CountedState32(path, 13, 9, 8) : ReadFileBytes(path);
-        state += '\n';
-    }
-    return state;
-}
-
-TEST_F(NotesTest, EveryFailedWriteLeavesTheStoreAsItWas) {
+// Each write of the store is one change: after the next start's recovery
+// every file and folder below "user" (the note files, the class indexes
+// whole) is old, or every one is new, in every fault mode.
+std::vector<StoreOpCase> NoteFaultCases() {
     const auto setup = [] {
         fs::create_directories("user");
         WriteNoteTree("user/notes", {{4, 2, 2071, NoteFor(kStar, "t", "old")}, {5, 3, 31, NoteFor(kGalaxy, "g", "x")}});
     };
-    // A crash between the new note file and the index leaves a file that
-    // no entry names (the next note of the class writes over it), never an
-    // entry without its file.
-    const auto orphanAside = [](int mode, const std::string& before, const std::string&, const std::string&) {
-        if (mode != kStoreFaultCrash) return false;
-        fs::remove("user/notes/stars/00000003.bin");
-        return NotesState() == before;
+    const auto empty = [] { fs::create_directories("user"); };
+    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
+        StoreOpCase op;
+        op.name = name;
+        op.setup = std::move(setup);
+        op.run = std::move(run);
+        op.state = [] { return LogTree("user"); };
+        op.journaled = true;
+        return op;
     };
-    // A crash between setting the file aside and the index: the next read
-    // puts it back.
-    const auto deleteUndone = [](const ObjectRecord& rec) {
-        return [rec](int mode, const std::string& before, const std::string&, const std::string&) {
-            if (mode != kStoreFaultCrash) return false;
-            NoteOf(rec);
-            return NotesState() == before;
-        };
+    return {
+        c("add", setup, [] { return Append(kOtherStar, "n", "new") == 3 ? 1 : 0; }),
+        c("add the first note", empty, [] { return Append(kOtherStar, "n", "new") == 0 ? 1 : 0; }),
+        c("append", setup, [] { return Append(kStar, "", "more") == 2 ? 1 : 0; }),
+        c("set", setup, [] { return Set(kStar, "T", "replaced") == 2 ? 1 : 0; }),
+        c("delete", setup, [] { return Delete(kStar); }),
+        c("delete by set", setup, [] { return Set(kGalaxy, "", "") == 3 ? 1 : 0; }),
     };
-    RunFaultTable({
-        {"add", setup, [] { return Append(kOtherStar, "n", "new") == 3 ? 1 : 0; }, NotesState, true, orphanAside},
-        {"append", setup, [] { return Append(kStar, "", "more") == 2 ? 1 : 0; }, NotesState, true},
-        {"set", setup, [] { return Set(kStar, "T", "replaced") == 2 ? 1 : 0; }, NotesState, true},
-        {"delete", setup, [] { return Delete(kStar); }, NotesState, true, deleteUndone(kStar)},
-        {"delete by set", setup, [] { return Set(kGalaxy, "", "") == 3 ? 1 : 0; }, NotesState, true,
-         deleteUndone(kGalaxy)},
-    });
 }
+
+class NotesFaults : public NotesTest, public ::testing::WithParamInterface<FaultTableRow> {};
+TEST_P(NotesFaults, EveryFileOldOrNew) { RunFaultTableRow(NoteFaultCases(), GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Each, NotesFaults, ::testing::ValuesIn(FaultTableRows(NoteFaultCases())), FaultTableRowName);
 
 }  // namespace
