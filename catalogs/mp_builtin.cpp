@@ -11,9 +11,11 @@
 
 namespace {
 
-// The element-epoch limits of "limits", kept once read (0: not read).
+// The element-epoch limits of "limits", kept once read (0: not read), and
+// the folders' generation they were kept for.
 int32_t g_firstEpoch;
 int32_t g_lastEpoch;
+uint32_t g_limitsGeneration;
 
 // Magnitude model of the H, G system.
 constexpr uint16_t kMinorPlanetMagnitudeModel = 2;
@@ -86,6 +88,11 @@ void ClearElementEpochLimits() {
 int32_t GetElementEpochNumber(double t, int* clamped) {
     StoreOutput(clamped, 0);
     if (!std::isfinite(t)) return 0;
+    // Folders set or reset since the limits were read may hold other limits.
+    if (g_limitsGeneration != SmallBodyFolderGeneration()) {
+        ClearElementEpochLimits();
+        g_limitsGeneration = SmallBodyFolderGeneration();
+    }
     if ((g_firstEpoch == 0 || g_lastEpoch == 0) && !ReadEpochLimits()) return 0;
     // Element sets every 40 days: the whole Julian day x 0.025, rounded half
     // away from zero. Worked in floating point so that a day far outside the

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "astro/stringutil.h"
-#include "catalogs/mp_builtin.h"
 
 namespace {
 
 char g_minorPlanetFolder[kSmallBodyFolderSize];
 char g_elementsFolder[kSmallBodyFolderSize];
 int g_available;
+uint32_t g_folderGeneration;
 
 // Holds a 63-character folder, the longest file name and ".bin".
 char g_smallBodyPath[128];
@@ -34,7 +34,7 @@ void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
 
 void SetMinorPlanetFolders(const char* minorPlanetFolder, const char* elementsFolder) {
     // New folders may hold other limits: read them again on first use.
-    ClearElementEpochLimits();
+    ++g_folderGeneration;
     if (!minorPlanetFolder || !elementsFolder ||
         strnlen(minorPlanetFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText ||
         strnlen(elementsFolder, kSmallBodyFolderMaxText + 1) > kSmallBodyFolderMaxText) {
@@ -70,8 +70,10 @@ void ResetMinorPlanetFolders() {
     g_elementsFolder[0] = '\0';
     g_available = 0;
     g_smallBodyPath[0] = '\0';
-    ClearElementEpochLimits();
+    ++g_folderGeneration;
 }
+
+uint32_t SmallBodyFolderGeneration() { return g_folderGeneration; }
 
 namespace {
 

@@ -58,6 +58,11 @@ int IsSmallBodyCatalogAvailable();
 // Returns the folder state to its start (unset, unavailable). For tests.
 void ResetMinorPlanetFolders();
 
+// Counts the settings and resets of the folders: a module that keeps what it
+// has read from them (the element-epoch limits) reads it again once the count
+// has changed.
+uint32_t SmallBodyFolderGeneration();
+
 #pragma pack(push, 1)
 
 // One element set of a user minor planet (116 bytes). All sets of one object

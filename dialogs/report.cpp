@@ -18,7 +18,6 @@
 #include "dialogs/instcontext.h"
 #include "dialogs/location.h"
 #include "dialogs/observer.h"
-#include "dialogs/scope.h"
 #include "files/fields.h"
 #include "resources/report_dialogs.h"
 #include "stores/settings.h"
@@ -55,6 +54,7 @@ constexpr double kSeeing = 1.0;
 constexpr std::size_t kLineSize = 256;
 
 ReportSettings g_settings;
+PrinterSettings g_reportPrinter{};
 // One eyepiece slot per table row, in display order (heap, while ReportDlg is open).
 int32_t* g_rowOrder = nullptr;
 int g_rowCount = 0;
@@ -411,6 +411,8 @@ INT_PTR HeaderNotice(HWND dialog, const NMHDR* notice) {
 }
 
 }  // namespace
+
+PrinterSettings* GetReportPrinterSettings() { return &g_reportPrinter; }
 
 // ---- Texts of lengths and angles ----
 

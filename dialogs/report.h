@@ -58,6 +58,10 @@ INT_PTR CALLBACK PrintInstDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 // ---- Output ----
 
+// The telescope report's printer settings (the telescope dialog clears them
+// once per process, at its first RunScopeDlg).
+PrinterSettings* GetReportPrinterSettings();
+
 // Prints the report on the report's printer with the margins and font of
 // settings; owner is ReportDlg. The telescope dialog behind it (the owner's
 // parent) is disabled while the job runs and gets its former state back.

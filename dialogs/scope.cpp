@@ -46,8 +46,8 @@ constexpr double kSeeing = 1.0;
 constexpr uint8_t kLastDisplayUnit = 3;
 
 WNDPROC g_previousListProc = nullptr;
-PrinterSettings g_reportPrinter{};
-// Set until the first RunScopeDlg of the process has cleared the settings.
+// Set until the first RunScopeDlg of the process has cleared the report's
+// printer settings.
 bool g_clearReportPrinter = true;
 // ScopeSelectDlg: true once a row has been chosen.
 bool g_rowChosen = false;
@@ -380,7 +380,7 @@ void RunScopeDlg(HWND owner, HINSTANCE instance) {
     if (!context) return;
     if (g_clearReportPrinter) {
         // The first report of the process uses the default printer.
-        ClearPrinterHandles(&g_reportPrinter);
+        ClearPrinterHandles(GetReportPrinterSettings());
         g_clearReportPrinter = false;
     }
     DialogBoxParamA(instance, "ScopeDlg", owner, ScopeDlgProc, 0);
@@ -392,11 +392,9 @@ int RunScopeEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record) {
     return RunInstrumentEditor(kTelescopeFamily, owner, instance, record, "ScopeEditDlg", ScopeEditDlgProc);
 }
 
-PrinterSettings* GetReportPrinterSettings() { return &g_reportPrinter; }
-
 void ResetScopeDialogsForTest() {
     g_previousListProc = nullptr;
-    g_reportPrinter = PrinterSettings{};
+    *GetReportPrinterSettings() = PrinterSettings{};
     g_clearReportPrinter = true;
     g_rowChosen = false;
 }

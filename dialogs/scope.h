@@ -20,10 +20,7 @@ void RunScopeDlg(HWND owner, HINSTANCE instance);
 // family has a context or when none can be allocated.
 int RunScopeEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record);
 
-// The telescope report's printer settings (cleared once per process, at the
-// first RunScopeDlg).
-PrinterSettings* GetReportPrinterSettings();
-// The clear-once flag set again and the settings forgotten.
+// The clear-once flag set again and the report's printer settings forgotten.
 void ResetScopeDialogsForTest();
 
 // ---- The editor (ScopeDlg and ScopeEditDlg) ----

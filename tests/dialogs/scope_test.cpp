@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/instcharts.h"
+#include "dialogs/report.h"
 #include "platform/kernel/memory_inspect.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
