@@ -1,7 +1,8 @@
 // Time of the notes store when a large notes exchange file arrives: 5,000
-// notes of one class imported into an empty database, the last tenth of the
-// notes against the first and against a plain copy of the files the import
-// wrote followed by one sync of each copy (target 2x); 10,000 notes against
+// notes of one class imported into an empty database, against a plain copy
+// of the files the import wrote followed by one sync of each copy (target
+// 2x), and the last tenth of its notes against the first (the end of its
+// batch, where the files are synced, timed apart); 10,000 notes against
 // 5,000 (target 2.2x); the same file imported again (every text is there
 // already: nothing is written) against the first import; and the restore of
 // a backup of those notes against the first import plus one copy of the
@@ -110,9 +111,13 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
             return;
         }
         // A tick every 500 records: the first tenth ends at the first tick,
-        // the last tenth begins at the ninth.
+        // the last tenth runs from the ninth to the tenth.
         const double firstTenth = Seconds(start, g_ticks[0]);
-        const double lastTenth = Seconds(g_ticks[8], firstEnd);
+        // The notes of the last tenth, up to the read of the last record;
+        // what follows is the end of the batch (the indexes written, every
+        // file synced), timed apart.
+        const double lastTenth = Seconds(g_ticks[8], g_ticks[9]);
+        const double batchEnd = Seconds(g_ticks[9], firstEnd);
         const double firstImport = Seconds(start, firstEnd);
         const double plainCopy = CopyOfTheImport();
         if (plainCopy <= 0) {
@@ -155,15 +160,16 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         state.counters["import_vs_copy"] = firstImport / plainCopy;     // target <= 2
         state.counters["twice_vs_once"] = twice / firstImport;          // target <= 2.2
         state.counters["last_vs_first_tenth"] = lastTenth / firstTenth;  // target <= 2
+        state.counters["end_of_batch_s"] = batchEnd;
         state.counters["second_vs_first"] = secondImport / firstImport;  // target <= 1
         state.counters["restore_s"] = restore;
         state.counters["restore_vs_import_and_copy"] = restore / (firstImport + copy);  // target <= 1.5
         state.counters["calls_per_note"] = static_cast<double>(calls) / kNotes;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
         std::printf("notes import: %d notes %.2f s, plain copy %.3f s: %.2fx (target 2x, %s); last/first tenth "
-                    "%.2fx; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
+                    "%.2fx, end of the batch %.2f s; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
                     kNotes, firstImport, plainCopy, firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0),
-                    lastTenth / firstTenth, 2 * kNotes, twice, twice / firstImport, kNotes,
+                    lastTenth / firstTenth, batchEnd, 2 * kNotes, twice, twice / firstImport, kNotes,
                     verdict(twice / firstImport, 2.2));
     }
 }

@@ -395,11 +395,11 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 // The names of the working folder are on the disk: the folder synced.
 bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
 
-// The first block of a journal, whole or not at all: written beside, then
-// renamed into place.
-FILE* CreateJournal(const std::string& bytes, bool durable) {
+// The first block of a journal, whole or not at all: written beside, synced,
+// then renamed into place.
+FILE* CreateJournal(const std::string& bytes) {
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
-    if (file && StoreWriteHere(file, bytes.data(), bytes.size()) && (!durable || StoreSync(file)) &&
+    if (file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file) &&
         StoreRename(kStoreJournalTempPath, kStoreJournalPath))
         return file;
     if (file) StoreClose(file);
@@ -429,19 +429,17 @@ bool WriteJournal(bool durable) {
         const std::string block = EncodeSteps(level.steps, g_journal.written);
         if (!g_journal.stream) {
             const std::string bytes = JournalHead() + block;
-            // A batch's journal is synced before its name is given, even
-            // when its steps need not be on the disk yet: its syncs come only
-            // at the batch's end, and a power loss at that first sync must
-            // not leave the name over an empty file, which recovery would
-            // refuse as damaged. (Outside a batch the first visible change
-            // syncs the journal at once.)
-            const bool whole = durable || level.batch;
-            FILE* file = CreateJournal(bytes, whole);
-            if (!file) file = CreateJournal(bytes, whole);
+            // The first block is on the disk before the journal is named,
+            // even when its steps need not be there yet (a batch's, or a
+            // replacement's temporary file): a power loss at a later sync
+            // must not leave the name over an empty file, which recovery
+            // would refuse as damaged.
+            FILE* file = CreateJournal(bytes);
+            if (!file) file = CreateJournal(bytes);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
-            g_journal.synced = whole;
+            g_journal.synced = true;
             g_journal.named = false;
         } else {
             if (!AppendJournal(block)) return fail();

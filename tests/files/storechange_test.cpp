@@ -386,6 +386,52 @@ TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
     }
 }
 
+// A change whose first write is a replacement's temporary file, and a batch
+// of replacements, need their journal on the disk only later; its first
+// block is synced before it is named all the same, so that a power loss at
+// any call never leaves the journal's name over an empty file.
+TEST_F(StoreChangeTest, APowerLossNeverLeavesAnEmptyJournal) {
+    auto replacements = [](bool batch) {
+        return [batch] {
+            if (batch && !StoreBeginBatch()) return 0;
+            int ok = 1;
+            {
+                StoreChange change;
+                ok = change.Begun() && StoreReplaceWith("user/one.bin", "new one", 7) &&
+                     StoreReplaceWith("user/two.bin", "two", 3) && change.Commit();
+            }
+            if (batch && !StoreEndBatch()) ok = 0;
+            return ok;
+        };
+    };
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "change");
+        auto run = replacements(batch);
+        fs::create_directory("user");
+        ASSERT_TRUE(WriteFileBytes("user/one.bin", "one"));
+        StoreFaultReset();
+        ASSERT_EQ(run(), 1);
+        const long calls = StoreFaultCalls();
+        for (long k = 1; k <= calls; ++k) {
+            fs::remove_all("user");
+            fs::create_directory("user");
+            ASSERT_TRUE(WriteFileBytes("user/one.bin", "one"));
+            StoreFaultReset();
+            StoreFaultArm(k, kStoreFaultPowerLoss, 0);
+            const int result = run();
+            StoreFaultReset();
+            StoreChangeForgetFolder();
+            EXPECT_NE(StoreRecover(), kStoreRecoveryRefused) << "k=" << k;
+            EXPECT_EQ(ferrimo::test::LeftoversInWorkFolder(), "") << "k=" << k;
+            const std::string one = ReadFileBytes("user/one.bin");
+            const bool two = fs::exists("user/two.bin");
+            EXPECT_TRUE((one == "one" && !two && result == 0) || (one == "new one" && two && result == 1))
+                << "k=" << k << ": " << one;
+            fs::remove_all("ferrimo.jnl.bad");
+        }
+    }
+}
+
 TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     // The log add's old failure: with writes failing but cuts working, an
     // undo cut a file below bytes it could not write back.

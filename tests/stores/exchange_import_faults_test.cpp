@@ -292,6 +292,38 @@ StoreOpCase RegisterSchemeCase() {
     return c;
 }
 
+// An import syncs at its end, each file once: not once per entry or note.
+// Six entries of one galaxy (and notes of six stars) change few files; one
+// change per item outside a batch would sync those files for every item.
+TEST_F(ClockedStoreTest, ImportsSyncEachFileOnceAtTheirEnd) {
+    auto files = [] { return static_cast<long>(LogFiles("user").size()); };
+    LogFixture();
+    LogExchangeFixture log;
+    log.header = {"Club log", "", 6, 55555, 2, 6, {{1u}, {2u}}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string text = "night " + std::to_string(i);
+        log.entries.push_back({LogRecordBytes(Galaxy(224, 2451990.75 + i, text)), text, "", {}});
+    }
+    ASSERT_TRUE(WriteLogExchangeFile("six.nvx", log));
+    StoreFileHeader header;
+    StoreFaultReset();
+    ASSERT_EQ(ImportLogExchangeFile("six.nvx", &header, nullptr, nullptr), 6);
+    // Every file and folder of "user" at most once, the journal twice, the
+    // working folder once.
+    EXPECT_LE(StoreFaultSyncs(), files() + 3);
+
+    NotesExchangeFixture notes;
+    notes.title = "Six notes";
+    for (uint32_t id = 1; id <= 6; ++id) notes.records.push_back(NoteRecord(5, id, "Star", "seen"));
+    ASSERT_TRUE(WriteFileBytes("six.nts", NotesExchangeBytes(notes)));
+    const long before = files();
+    StoreFaultReset();
+    ASSERT_EQ(ImportNotesExchangeFile("six.nts", &header, nullptr, nullptr), 6);
+    // The new notes, folders and indexes, the changed folders, the journal
+    // twice and the working folder.
+    EXPECT_LE(StoreFaultSyncs(), files() - before + 2 + 3);
+}
+
 class SchemeRegistryFaults : public ClockedStoreTest {};
 TEST_F(SchemeRegistryFaults, RegisteringASchemeOfAMissingStoreIsOneChange) { RunFaultTable({RegisterSchemeCase()}); }
 
