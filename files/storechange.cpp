@@ -1311,11 +1311,6 @@ void StoreChangeBeforeDurable() {
     if (!g_removalPending) return;
     g_removalPending = false;
     Own own;
-    // A journal begun since whose bytes are not on the disk yet (its first
-    // steps kept only a temporary file) is synced first: the folder's sync
-    // would make its name durable over bytes a power loss can still take,
-    // and recovery would refuse the empty journal as damaged.
-    if (g_journal.stream && !g_journal.synced && StoreSync(g_journal.stream)) g_journal.synced = true;
     SyncWorkingFolder();
 }
 
