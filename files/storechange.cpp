@@ -1311,7 +1311,18 @@ void StoreChangeBeforeDurable() {
     if (!g_removalPending) return;
     g_removalPending = false;
     Own own;
-    SyncWorkingFolder();
+    // A journal begun since the removal is named in the same folder: the
+    // folder's sync would make that name durable too, so its bytes go to
+    // the disk first (a name over bytes not yet there is a journal that
+    // recovery must refuse). When they cannot, the folder waits.
+    if (g_journal.stream && !g_journal.synced) {
+        if (!StoreSync(g_journal.stream) && !StoreSync(g_journal.stream)) {
+            g_removalPending = true;
+            return;
+        }
+        g_journal.synced = true;
+    }
+    if (SyncWorkingFolder() && g_journal.stream) g_journal.named = true;
 }
 
 bool StoreChangeDefersSyncs() { return Active(); }

@@ -373,7 +373,11 @@ int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
 
 int StoreSyncFolder(const char* path) {
     if (!path) return 0;
+    // The journal first, as before a file's sync: a folder's sync makes the
+    // names in it durable, the journal's own among them, which must never
+    // stand over bytes that are not on the disk yet.
     StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     ++g_syncs;
     if (!CallMayProceed("syncing the folder", path)) return 0;
     const std::string host = HostOf(path);

@@ -502,7 +502,7 @@ std::vector<StoreOpCase> ImageFaultCases() {
 // write-side calls than the others).
 class ImagesFaultTable : public ImagesTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(ImagesFaultTable, FailuresLeaveTheStoreAsItWasOrARestoreItsSavedCopy) {
+TEST_P(ImagesFaultTable, FailuresLeaveTheStoreAsItWas) {
     RunFaultTableRow(ImageFaultCases(), GetParam());
 }
 

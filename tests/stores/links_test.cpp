@@ -731,7 +731,7 @@ std::vector<StoreOpCase> LinkFaultCases() {
 // write-side calls than the others).
 class LinksFaultTable : public LinksTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(LinksFaultTable, FailuresLeaveTheStoreAsItWasOrARestoreItsSavedCopy) {
+TEST_P(LinksFaultTable, FailuresLeaveTheStoreAsItWas) {
     RunFaultTableRow(LinkFaultCases(), GetParam());
 }
 
