@@ -297,6 +297,10 @@ std::size_t g_capturing = 0;  // levels [0, g_capturing) keep what is changed
 Journal g_journal;
 int g_own = 0;                // > 0 while the journal or recovery itself writes
 bool g_removalPending = false;
+// While a journal not yet named on the disk is synced: the sync of its name
+// that follows makes an earlier journal's removal durable too (the same
+// folder), before any byte of a store file changes, so the removal waits.
+bool g_namingFollows = false;
 std::string g_checkedFolder;
 // Changes at every batch's beginning and end and at every rollback or
 // recovery (StoreChangeBatchEpoch).
@@ -396,12 +400,15 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
 
 // The first block of a journal, whole or not at all: written beside, synced,
-// then renamed into place.
-FILE* CreateJournal(const std::string& bytes) {
+// then renamed into place. With namingFollows the sync of its name comes
+// next, and an earlier journal's removal waits for that one sync of the
+// folder.
+FILE* CreateJournal(const std::string& bytes, bool namingFollows) {
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
-    if (file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file) &&
-        StoreRename(kStoreJournalTempPath, kStoreJournalPath))
-        return file;
+    g_namingFollows = namingFollows;
+    const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
+    g_namingFollows = false;
+    if (synced && StoreRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return nullptr;
 }
@@ -434,8 +441,8 @@ bool WriteJournal(bool durable) {
             // replacement's temporary file): a power loss at a later sync
             // must not leave the name over an empty file, which recovery
             // would refuse as damaged.
-            FILE* file = CreateJournal(bytes);
-            if (!file) file = CreateJournal(bytes);
+            FILE* file = CreateJournal(bytes, durable);
+            if (!file) file = CreateJournal(bytes, durable);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
@@ -450,11 +457,21 @@ bool WriteJournal(bool durable) {
     }
     if (!durable || !g_journal.stream) return true;
     if (!g_journal.synced) {
-        if (!StoreSync(g_journal.stream) && !StoreSync(g_journal.stream)) return fail();
+        g_namingFollows = !g_journal.named;
+        const bool synced = StoreSync(g_journal.stream) || StoreSync(g_journal.stream);
+        g_namingFollows = false;
+        if (!synced) return fail();
         g_journal.synced = true;
     }
     if (!g_journal.named) {
-        if (!SyncWorkingFolder() && !SyncWorkingFolder()) return fail();
+        // This sync of the working folder also makes an earlier journal's
+        // removal durable.
+        const bool pending = g_removalPending;
+        g_removalPending = false;
+        if (!SyncWorkingFolder() && !SyncWorkingFolder()) {
+            g_removalPending = pending;
+            return fail();
+        }
         g_journal.named = true;
     }
     g_journal.durable = g_journal.written;
@@ -1308,7 +1325,7 @@ int StoreChangeBeforeSync() {
 }
 
 void StoreChangeBeforeDurable() {
-    if (!g_removalPending) return;
+    if (!g_removalPending || g_namingFollows) return;
     g_removalPending = false;
     Own own;
     // A journal begun since the removal is named in the same folder: the

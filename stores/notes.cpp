@@ -423,12 +423,15 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     head.objectId = obj->objectId;
     head.classFlags = mask;
     ferrimo::CopyToField(head.title, title ? title : "");
-    // The note file and the index entry that names it are one change; both
-    // are in the journal's first write (a held index is written later).
+    // The note file and the index entry that names it are one change; both,
+    // with the temporary files of their replacements, are in the journal's
+    // first write (a held index is written later).
     StoreChange change;
     if (!change.Begun()) return -1;
-    StoreChangeKeep(NotePathOfClass(c, number).c_str());
-    if (!g_holding) StoreChangeKeep(indexPath.c_str());
+    const std::string notePath = NotePathOfClass(c, number);
+    for (const std::string& path : {notePath, notePath + ".tmp"}) StoreChangeKeep(path.c_str());
+    if (!g_holding)
+        for (const std::string& path : {indexPath, indexPath + ".tmp"}) StoreChangeKeep(path.c_str());
     if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
 
     auto at = index.entries.begin();

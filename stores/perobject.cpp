@@ -483,7 +483,10 @@ int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t obje
 int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
                       const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
                       const std::function<void(const std::string& folder)>& beforeRegistry) {
-    return MakeBackupPart(root, name, store.backupPart, [&](const std::string& partial) {
+    // One change: a crash leaves no part of the backup in the making.
+    StoreChange change;
+    if (!change.Begun()) return 0;
+    const int made = MakeBackupPart(root, name, store.backupPart, [&](const std::string& partial) {
         for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
             const std::string live = ClassFolder(store, c);
             const std::string copy = Join(partial, kObjectClassFolders[c]);
@@ -499,6 +502,7 @@ int BackupObjectStore(const PerObjectStore& store, const char* root, const char*
         CopyFileContents(RegistryPath(store).c_str(), Join(partial, "registry.bin").c_str());
         return true;
     });
+    return made != 0 && change.Commit() ? made : 0;
 }
 
 namespace {
@@ -585,9 +589,12 @@ int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const c
         // A new object: its key first, then its line.
         std::string indexPath;
         IndexFile before;
+        // Both files with their replacements' temporary files, in the
+        // journal's first write.
         for (const std::string& path : {ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId),
                                         ObjectIndexPath(store, rec->classFlags)})
-            if (!path.empty()) StoreChangeKeep(path.c_str());
+            if (!path.empty())
+                for (const std::string& kept : {path, path + ".tmp"}) StoreChangeKeep(kept.c_str());
         const int inserted = InsertKey(store, rec, &indexPath, &before);
         if (inserted != 1) return inserted == -1 && change.Commit() ? -1 : 0;
         target = *rec;

@@ -254,9 +254,9 @@ int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t obje
 // eachFile (when given) is called with every object file copied and the
 // backup's class folder, and beforeRegistry with the backup folder; then the
 // registry is copied (not checked). The backup is built in "<part>.partial"
-// and renamed when complete. 1, 2 when the backup already holds the part, 0
-// on failure (nothing of it is left) or for a name that is empty or holds
-// '/' or '\'.
+// and renamed when complete, all as one change. 1, 2 when the backup already
+// holds the part, 0 on failure (nothing of it is left, also after a crash)
+// or for a name that is empty or holds '/' or '\'.
 int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
                       const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
                       const std::function<void(const std::string& folder)>& beforeRegistry);

@@ -487,11 +487,14 @@ std::vector<StoreOpCase> ImageFaultCases() {
         {"backup with files", store, [] { return BackupImages("backups", "Spring", 1); }, backupState, true,
          EachFileOldOrNew},
     };
-    // The adds and deletes are each one change: every file and folder below
-    // "user" (the indexes whole) is old, or every one is new, in every mode.
+    // The adds, deletes and the backup are each one change: every file and
+    // folder below "user" (the indexes whole) is old, or every one is new, in
+    // every mode, and so is every checked file of a backup.
     for (StoreOpCase& c : cases) {
-        if (c.name == "import" || c.name == "restore" || c.name == "backup with files") continue;
-        c.state = [] { return LogTree("user"); };
+        if (c.name == "import" || c.name == "restore") continue;
+        // A backup keeps its own state: the copies it does not check (the
+        // registry's, the images') are left out.
+        if (c.name != "backup with files") c.state = [] { return LogTree("user"); };
         c.inBetween = nullptr;
         c.journaled = true;
     }

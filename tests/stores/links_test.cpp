@@ -715,12 +715,15 @@ std::vector<StoreOpCase> LinkFaultCases() {
          },
          state, true, packageCut},
     };
-    // The adds, deletes and index writes are each one change: every file and
-    // folder below "user" (the indexes whole) is old, or every one is new,
-    // in every mode.
+    // The adds, deletes, index writes and the backup are each one change:
+    // every file and folder below "user" (the indexes whole) is old, or
+    // every one is new, in every mode, and so is every checked file of a
+    // backup.
     for (StoreOpCase& c : cases) {
-        if (c.name == "backup" || c.name == "import" || c.name == "restore" || c.name == "package") continue;
-        c.state = [] { return LogTree("user"); };
+        if (c.name == "import" || c.name == "restore" || c.name == "package") continue;
+        // A backup keeps its own state: the copies it does not check (the
+        // registry's, the images') are left out.
+        if (c.name != "backup") c.state = [] { return LogTree("user"); };
         c.inBetween = nullptr;
         c.journaled = true;
     }

@@ -328,8 +328,12 @@ std::vector<StoreOpCase> NoteFaultCases() {
     return {
         c("open a missing note", empty,
           [] {
+              // The opener's change is committed when it hands the note out;
+              // the close is no write-side call of the operation.
               FILE* note = OpenLogObserverNote("Ann");
-              return note && StoreClose(note) ? 1 : 0;
+              if (!note) return 0;
+              std::fclose(note);
+              return 1;
           }),
         c("import into a missing note", empty, importNight),
         c("import into a note", withNote, importNight),
