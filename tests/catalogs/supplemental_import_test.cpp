@@ -346,6 +346,26 @@ TEST_F(SupplementalImportTest, AnImportEndsWholeOrNotAtAllAfterACrash) {
     }
 }
 
+// The import syncs once, at its end: as often for 40 stars as for 4.
+TEST_F(SupplementalImportTest, AnImportSyncsOnlyAtItsEnd) {
+    auto syncsOf = [](int stars) {
+        for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
+        fs::create_directory("user");
+        std::vector<std::string> lines;
+        for (int i = 0; i < stars; ++i) lines.push_back(StarLine("Star " + std::to_string(i), "10:00:00 +10:00:00 J2000 5.5"));
+        StoreFaultReset();
+        const Counts counts = Import(JoinTextLines(lines));
+        EXPECT_EQ(counts.added, static_cast<uint32_t>(stars));
+        return StoreFaultSyncs();
+    };
+    // Each import makes the removal of the journal before it durable first:
+    // one run before, so that both counted runs find one.
+    syncsOf(4);
+    const long few = syncsOf(4);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(syncsOf(40), few);
+}
+
 // ---- Deep-sky import ----
 
 TEST_F(SupplementalImportTest, DeepSkyLinesTakeTheFirstMatchingPrefix) {
