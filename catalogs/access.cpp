@@ -205,14 +205,6 @@ double BinaryAngleToRadians(int32_t value) {
     return static_cast<double>(value) * kTwoPi * kBinaryAngleScale;
 }
 
-int32_t RadiansToBinaryAngle(double radians) {
-    double v = std::round(radians / kTwoPi * 2147483647.0);
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 double ProperMotionArcseconds(uint32_t bits) {
     // (v * 1e-5 - 7.5) taken as (v - 750000) * 1e-5, so that the code of no
     // motion gives exactly 0.

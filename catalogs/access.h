@@ -144,8 +144,8 @@ int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* o
 
 // Binary angles of the catalog files: radians = value * 2pi * 2^-31.
 double BinaryAngleToRadians(int32_t value);
-// round(radians / 2pi * 2147483647), limited to the i32 range (0 for NaN).
-int32_t RadiansToBinaryAngle(double radians);
+// The other way: RadiansToBinaryAngle (stores/objectrecord.h), which packs
+// the object record's angles.
 
 // A 21-bit proper-motion code of the star tables (low 21 bits of `bits`):
 // (v * 1e-5 - 7.5) arcseconds per year, returned in radians per year. For

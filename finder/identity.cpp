@@ -3,9 +3,6 @@
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "resources/resstrings.h"
-#include "stores/images.h"
-#include "stores/links.h"
-#include "stores/notes.h"
 #include "stores/objectrecord.h"
 
 namespace {
@@ -91,6 +88,7 @@ namespace {
 
 AttachmentDeletion g_deletions[kAttachmentLogSize];
 int g_deletionCount = 0;
+void (*g_deleteAttachments)(ObjectRecord* rec) = nullptr;
 
 }  // namespace
 
@@ -103,19 +101,21 @@ void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     rec.objectType = type;
     rec.classFlags = classMask;
     // Only what is filed under the object itself: an alias of another type
-    // belongs to that object. The note, then the links, then the images; the
-    // results are not looked at. The three are one change: when a write of
-    // any of them fails, all three are undone.
+    // belongs to that object. The note, then the links, then the images (the
+    // registered deletion); the results are not looked at. The three are one
+    // change: when a write of any of them fails, all three are undone.
     StoreChange change;
     const long failures = StoreFailedCalls();
-    DeleteObjectNote(&rec, 1);
-    DeleteObjectLinks(&rec, 1);
-    DeleteObjectImages(&rec, 1);
+    if (g_deleteAttachments) g_deleteAttachments(&rec);
     if (StoreFailedCalls() == failures) {
         change.Commit();
     } else {
         change.Rollback();
     }
+}
+
+void RegisterObjectAttachmentDeletion(void (*deleteAttachments)(ObjectRecord* rec)) {
+    g_deleteAttachments = deleteAttachments;
 }
 
 int AttachmentDeletionCount() { return g_deletionCount; }

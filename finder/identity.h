@@ -93,7 +93,15 @@ typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationR
 // under the object itself, not under an alias), as one change: when a write
 // of any of them fails, all of them are kept. The call is also kept in a
 // short log for the tests.
+// The stores that keep the attachments stand above the catalogs that call
+// this: their list (stores/attachments.cpp) registers the deletion here when
+// the program starts, and a record that names only the object is handed to
+// it inside the change.
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id);
+
+// Takes the deletion of one object's attachments (its note, links and images,
+// in that order; the results are not looked at). Null: nothing is deleted.
+void RegisterObjectAttachmentDeletion(void (*deleteAttachments)(ObjectRecord* rec));
 
 // One logged call of DeleteObjectAttachments.
 struct AttachmentDeletion {

@@ -23,6 +23,7 @@
 #include "stores/logexchange.h"
 #include "stores/notesexchange.h"
 #include "stores/objectrecord.h"
+#include "stores/userobjectdata.h"
 
 const uint32_t kListPackageSupportedParts =
     kListPackageNotes | kListPackageLinks | kListPackageLogEntries | kListPackageImages;

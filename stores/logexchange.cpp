@@ -15,6 +15,7 @@
 #include "stores/logindex.h"
 #include "stores/logstore.h"
 #include "stores/registry.h"
+#include "stores/userobjectdata.h"
 
 namespace {
 

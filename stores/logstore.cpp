@@ -20,6 +20,7 @@
 #include "platform/kernel/fileio.h"
 #include "stores/alias.h"
 #include "stores/logindex.h"
+#include "stores/userobjectdata.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/alias.h"
+#include "stores/userobjectdata.h"
 
 namespace {
 

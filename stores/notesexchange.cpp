@@ -14,6 +14,7 @@
 #include "platform/kernel/fileio.h"
 #include "stores/notes.h"
 #include "stores/perobject.h"
+#include "stores/userobjectdata.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // The object record: the packed 224-byte form in which every sky object
 // travels through the system and is stored whole in observing lists and log
 // entries, with its defaults, the fixed-position record, the object-class and
-// component helpers, the class folders of the per-object stores, and the
-// user-object data carried behind a record: written from this database's
-// user stores, read back into them, or stepped over.
+// component helpers and the class folders of the per-object stores. The
+// user-object data carried behind a record is stores/userobjectdata.h.
 #pragma once
 
 #include <cstddef>
@@ -168,6 +167,11 @@ int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double 
 // 1 for the user-database types 12, 13, 14 and 18, else 0.
 int IsUserObjectType(uint32_t type);
 
+// The binary angle of the catalog files (radians = value * 2pi * 2^-31) of
+// an angle: round(radians / 2pi * 2147483647), limited to the i32 range (0
+// for NaN).
+int32_t RadiansToBinaryAngle(double radians);
+
 // The ObjectClassFlag mask of a type. The three flags matter for stars (type
 // 5) only: multiple gives 32, with an orbit 64 instead, variable adds 128,
 // and a star without any of them is 16. Types without a class give 0.
@@ -218,46 +222,3 @@ inline uint32_t LogFlagFromClass(int32_t objectClass) { return FlagFromClass(obj
 // class); for any other key the user type of the class: comets (2) 13, minor
 // planets (3) 14, stars (4) 12, every other class 18.
 ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey);
-
-// ---- User-object data ----
-// Behind a record of a user object, the files that carry objects to another
-// user database (list packages, exchange files, log entries) hold the object's
-// data of this database: type 12 its 47-byte star record, 18 its 54-byte
-// deep-sky record, 13 a u16 count and that many 130-byte comet element sets,
-// 14 a u32 count and that many 116-byte minor-planet element sets; every other
-// type holds nothing.
-
-// Builds the user-object data of the object of this user database in memory:
-// the star or deep-sky record of the id, or the count and every element set
-// of the comet or minor planet that bears it (a count of 0 when none does);
-// empty for a type that carries none. 1, or 0 with bytes empty when a store
-// cannot be opened or read, a star or deep-sky object of the id is not
-// stored, or bytes is null.
-int UserObjectDataBytes(uint32_t type, uint32_t id, std::vector<uint8_t>* bytes);
-// Writes that data at the stream's position with one checked write, so that
-// the count always names the records that follow it. 1 (also when the type
-// carries nothing), or 0 with nothing written for a null stream and every
-// failure of UserObjectDataBytes or of the write.
-int WriteUserObjectRecord(FILE* stream, uint32_t type, uint32_t id);
-// Reads the user-object data of the type at the stream's position and adds
-// the object to this user database (a star or deep-sky object added or
-// replaced by name, each element set added to the comet or minor-planet
-// store, which is then sorted; the minor-planet sets of one block stay one
-// object, under the identifier of the first set added); *id becomes the
-// object's identifier here.
-// 1 when read and added (a type that carries nothing reads nothing, with *id
-// as it was; so does a comet or minor planet with a count of 0); 0 for a null
-// stream or id, a short read, a count whose records do not fit in the rest
-// of the stream (nothing is added then), a store that cannot be opened, and
-// an add or sort that fails. Sets added before a failing one stay added.
-// Imports and restores only: a plain read steps over the data with
-// SkipUserObjectRecord.
-int ReadUserObjectRecord(FILE* stream, uint32_t type, uint32_t* id);
-
-// Reads past the user-object data of the type at the stream's position,
-// without touching any store; with copy, the data's bytes (count included)
-// are handed out there (empty on failure). 1 when the whole data was read
-// (also for a type that carries none); 0 for a null stream, a short read, or
-// a count whose records do not fit in the rest of the stream (nothing more is
-// read then).
-int SkipUserObjectRecord(FILE* stream, uint32_t type, std::vector<uint8_t>* copy);

@@ -15,6 +15,7 @@
 #include "platform/kernel/fileio.h"
 #include "stores/alias.h"
 #include "stores/registry.h"
+#include "stores/userobjectdata.h"
 
 namespace {
 

@@ -147,13 +147,6 @@ TEST(Encodings, BinaryAngles) {
     EXPECT_NEAR(BinaryAngleToRadians(1 << 30), std::numbers::pi, 1e-8);
     EXPECT_NEAR(BinaryAngleToRadians(INT32_MIN), -2 * std::numbers::pi, 1e-8);
     EXPECT_DOUBLE_EQ(BinaryAngleToRadians(1000), 1000 * 2 * std::numbers::pi * 4.656612875245797e-10);
-    EXPECT_EQ(RadiansToBinaryAngle(0.0), 0);
-    EXPECT_EQ(RadiansToBinaryAngle(std::numbers::pi), 1073741824);  // round(2147483647 / 2)
-    EXPECT_EQ(RadiansToBinaryAngle(2 * std::numbers::pi), 2147483647);
-    EXPECT_EQ(RadiansToBinaryAngle(-std::numbers::pi / 2), -536870912);
-    EXPECT_EQ(RadiansToBinaryAngle(1e30), INT32_MAX);
-    EXPECT_EQ(RadiansToBinaryAngle(-1e30), INT32_MIN);
-    EXPECT_EQ(RadiansToBinaryAngle(std::nan("")), 0);
 }
 
 TEST(Encodings, TwentyFourBit) {

@@ -23,6 +23,7 @@
 #include "stores/lists.h"
 #include "stores/logstore.h"
 #include "stores/notes.h"
+#include "stores/userobjectdata.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/log_files.h"

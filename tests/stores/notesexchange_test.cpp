@@ -16,6 +16,7 @@
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "stores/notes.h"
+#include "stores/userobjectdata.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"

@@ -17,6 +17,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/objectrecord.h"
+#include "stores/userobjectdata.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/smallbody_stores.h"
@@ -356,6 +357,82 @@ TEST_F(UserObjectData, EveryWriteSideCallFailsCleanly) {
         {"read a new minor planet", withData(U32(1) + Planets({MinorPlanetSet(0, "Zeta", 4, 0.1)})), readFrom(14),
          [] { return CountedState32("user/mp.bin", 8, 0, 116); }, true, addedAndSorted},
     });
+}
+
+// Reading past the user-object data: the whole block is taken and handed out,
+// and a short block or a count whose records are not there fails without
+// reading on.
+TEST(ObjectRecord, SkipUserObjectData) {
+    using namespace ferrimo::test;
+    TempWorkDir dir;
+    const std::string tail = "TAIL";
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::string block;  // the data in the file, followed by tail
+        int result;
+        std::size_t taken;  // bytes the data spans on success
+    };
+    const std::string star = UserDataBlock(12, 5, 0, 0);
+    const std::string deepSky = UserDataBlock(18, 6, 0, 0);
+    const std::string comet3 = UserDataBlock(13, 2, 3, 3);
+    const std::string planet2 = UserDataBlock(14, 9, 2, 2);
+    const std::vector<Case> cases = {
+        {"user star", 12, star, 1, 47},
+        {"user deep-sky object", 18, deepSky, 1, 54},
+        {"comet with three sets", 13, comet3, 1, 2 + 3 * 130},
+        {"comet with none", 13, UserDataBlock(13, 2, 0, 0), 1, 2},
+        {"minor planet with two sets", 14, planet2, 1, 4 + 2 * 116},
+        {"minor planet with none", 14, UserDataBlock(14, 9, 0, 0), 1, 4},
+        {"a type without data", 5, "", 1, 0},
+        {"fixed position", 15, "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes("data.bin", c.block + tail));
+        for (bool withCopy : {true, false}) {
+            FILE* f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f, nullptr);
+            std::vector<uint8_t> copy = {1, 2, 3};
+            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), c.result);
+            EXPECT_EQ(std::ftell(f), static_cast<long>(c.taken));
+            if (withCopy) {
+                EXPECT_EQ(std::string(copy.begin(), copy.end()), c.block.substr(0, c.taken));
+            }
+            std::fclose(f);
+        }
+    }
+
+    // Damaged data: cut short, or a count beyond what the file holds.
+    std::string hugeComet = UserDataBlock(13, 2, 0xFFFF, 1);
+    std::string hugePlanet = UserDataBlock(14, 9, 0xFFFFFFFFu, 1);
+    const std::vector<Case> damaged = {
+        {"star cut short", 12, star.substr(0, 46), 0, 0},
+        {"deep-sky object cut short", 18, deepSky.substr(0, 20), 0, 0},
+        {"comet count without its sets", 13, UserDataBlock(13, 2, 3, 2), 0, 0},
+        {"comet cut inside a set", 13, comet3.substr(0, 2 + 130 + 60), 0, 0},
+        {"comet count cut", 13, comet3.substr(0, 1), 0, 0},
+        {"comet count 65535", 13, hugeComet, 0, 0},
+        {"minor planet count 0xFFFFFFFF", 14, hugePlanet, 0, 0},
+        {"minor planet count cut", 14, planet2.substr(0, 3), 0, 0},
+        {"minor planet cut inside a set", 14, planet2.substr(0, 4 + 116 + 1), 0, 0},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        // The tail is left off: the block is all the file holds.
+        ASSERT_TRUE(WriteFileBytes("data.bin", c.block));
+        for (bool withCopy : {true, false}) {
+            FILE* f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f, nullptr);
+            std::vector<uint8_t> copy = {1, 2, 3};
+            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), 0);
+            if (withCopy) {
+                EXPECT_TRUE(copy.empty());
+            }
+            std::fclose(f);
+        }
+    }
+    EXPECT_EQ(SkipUserObjectRecord(nullptr, 5, nullptr), 0);
 }
 
 }  // namespace
