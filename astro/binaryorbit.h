@@ -35,20 +35,29 @@ static_assert(offsetof(BinaryOrbitEntry, periastronArgument) == 52);
 static_assert(offsetof(BinaryOrbitEntry, meanMotion) == 60);
 static_assert(offsetof(BinaryOrbitEntry, anomalyFactor) == 68);
 
-// Stores the elements (angles given in degrees, stored in radians) and sets
-// n to 0 so that the constants are derived on first use; the constant at 68
-// is not touched. 1, or 0 for a null entry.
+// Stores the elements and sets n to 0 so that the constants are derived on
+// first use; the constant at 68 is not touched.
+// Given: period P, years; periastron T, decimal year; eccentricity e;
+// semiMajorAxis a, arc-seconds; inclinationDeg, nodeDeg (position angle of
+// the ascending node), periastronArgumentDeg, degrees; equinox, the year of
+// the position angles (0 or 2000: none).
+// Returned: the entry, angles in radians. 1, or 0 for a null entry.
 int InitBinaryOrbit(BinaryOrbitEntry* entry, double period, double periastron, double eccentricity,
                     double semiMajorAxis, double inclinationDeg, double nodeDeg, double periastronArgumentDeg,
                     uint32_t equinox);
 
-// n = 2 pi / P and sqrt((1 + e) / (1 - e)). 1, or 0 (nothing written) for a
-// null entry, a period of 0, or elements that have no elliptic orbit.
+// The constants of the orbit.
+// Given: entry (P, e).
+// Returned: n = 2 pi / P, radians per year, and sqrt((1 + e) / (1 - e)). 1,
+// or 0 (nothing written) for a null entry, a period of 0, or elements that
+// have no elliptic orbit.
 int DeriveBinaryOrbitConstants(BinaryOrbitEntry* entry);
 
-// Position angle (degrees, [0, 360]) and separation (arc-seconds) of the
-// companion at the epoch (decimal year). 1; 0 for a null entry, a period of
-// 0, an eccentricity outside [0, 1) or an element that is not finite (outputs
-// untouched), or a projected direction exactly perpendicular (the angle
-// theta - node in radians then stands in the position-angle output).
+// The companion's place on the apparent orbit (Meeus ch. 57).
+// Given: entry (derives its constants when n is 0); epoch, decimal year.
+// Returned: position angle, degrees in [0, 360]; separation, arc-seconds. 1;
+// 0 for a null entry, a period of 0, an eccentricity outside [0, 1) or an
+// element that is not finite (outputs untouched), or a projected direction
+// exactly perpendicular (the angle theta - node in radians then stands in
+// the position-angle output).
 int ComputeBinaryStarPosition(BinaryOrbitEntry* entry, double epoch, double* positionAngle, double* separation);

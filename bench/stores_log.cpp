@@ -8,7 +8,9 @@
 // fault hook's counters), the folders read whole per add to find a name under
 // another letter case, and the four ratios with their targets:
 // last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3,
-// and all 10,000 adds against the first 5,000 (twice the work) <= 2.2.
+// and all 10,000 adds against the first 5,000 (twice the work) <= 2.2; when
+// the adds run alone, also against a replacement made beside each add (both
+// meet the same load of a busy machine) <= 3.
 // Run twice: each add a change of its own, made durable at its commit
 // ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
 // log import makes them ("batched").
@@ -24,6 +26,7 @@
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/logstore.h"
@@ -50,6 +53,9 @@ void BM_LogImport(benchmark::State& state) {
         StoreFaultReset();
         const unsigned long long foldersBefore = PlatformFolderReadCount();
         std::vector<double> perAdd(kEntries);
+        const std::vector<unsigned char> besideBytes(sizeof(LogEntryRecord), 5);
+        double beside = 0;
+        long besideCalls = 0, besideSyncs = 0;
         const bool batched = state.range(0) == 1;
         const auto start = Clock::now();
         if (batched) StoreBeginBatch();
@@ -57,7 +63,21 @@ void BM_LogImport(benchmark::State& state) {
             LogEntryRecord rec = LogBenchEntry(sites, i);
             const auto t0 = Clock::now();
             const int64_t serial = AddLogEntry(&rec, LogBenchDescription(i));
+            // The removal of the add's journal, made durable before the next
+            // sync of anything, is the add's own: here, not in the
+            // replacement beside it (one after another, the next add pays it).
+            if (!batched) StoreChangeBeforeDurable();
             perAdd[i] = Seconds(t0, Clock::now());
+            if (!batched) {
+                // One replacement beside each add, so that both meet the
+                // same load of the machine; its calls are not the add's.
+                const long calls = StoreFaultCalls(), syncs = StoreFaultSyncs();
+                const auto r0 = Clock::now();
+                StoreReplaceWith("user/beside.bin", besideBytes.data(), besideBytes.size());
+                beside += Seconds(r0, Clock::now());
+                besideCalls += StoreFaultCalls() - calls;
+                besideSyncs += StoreFaultSyncs() - syncs;
+            }
             if (serial != i) {
                 state.SkipWithError("an add did not give the next serial");
                 return;
@@ -68,8 +88,8 @@ void BM_LogImport(benchmark::State& state) {
             return;
         }
         const double adding = Seconds(start, Clock::now());
-        const long addCalls = StoreFaultCalls();
-        const long addSyncs = StoreFaultSyncs();
+        const long addCalls = StoreFaultCalls() - besideCalls;
+        const long addSyncs = StoreFaultSyncs() - besideSyncs;
         const unsigned long long folderReads = PlatformFolderReadCount() - foldersBefore;
         // The galaxies were reloaded: they are filed under their constellations.
         const auto constellations = ListPlainFiles("user/log/cons", "*.idx");
@@ -118,6 +138,12 @@ void BM_LogImport(benchmark::State& state) {
         for (int i = kEntries / 2; i < kEntries; ++i) allAdds += perAdd[i];
         const double twice = allAdds / firstHalf;
         state.counters["all_vs_first_half"] = twice;
+        if (!batched) {
+            const double overBeside = allAdds / beside;
+            state.counters["adds_vs_replacements_beside"] = overBeside;
+            std::printf("log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s)\n",
+                        overBeside, overBeside <= 3.0 ? "within" : "BEYOND");
+        }
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;
         state.counters["duplicates_vs_adding"] = duplicateRatio;

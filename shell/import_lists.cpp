@@ -122,7 +122,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
 
     for (int j = 0; j < m; ++j) {
         V1ObjectEntry object;
-        if (std::fread(&object, sizeof object, 1, v1.get()) != 1) {
+        if (!ReadV1ListObject(v1.get(), &object)) {
             // The list stays with the objects written so far.
             WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
             if (!list.Close() || !change.Commit()) {
@@ -186,7 +186,7 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
     }
     for (int i = 0; i < positions; ++i) {
         V1ListIndexEntry entry;
-        if (std::fread(&entry, sizeof entry, 1, index.get()) != 1) {
+        if (!ReadV1ListEntry(index.get(), &entry)) {
             WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
                            static_cast<int>(positions));
             LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
@@ -200,50 +200,6 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
 }
 
 }  // namespace
-
-void FillObservingListTable(HWND dialog) {
-    HWND table = ResetListTable(dialog, "Observing List\tObjects");
-    uint16_t count = 0;
-    UniqueFile index(OpenV1ListIndex(&count));
-    if (!index) {
-        if (LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"))) NoteListTableTrouble();
-        return;
-    }
-    std::vector<int> listed;
-    char name[sizeof(V1ListIndexEntry::name) + 1];
-    for (;;) {
-        const int next = NextV1ListEntry(index.get(), count, name);
-        if (next < 0) {
-            // The index ends before its count: the lists after it are not shown.
-            LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
-            NoteListTableTrouble();
-        }
-        if (next <= 0) break;
-        const int position = next - 1;
-        uint16_t objects = 0;
-        UniqueFile list(OpenV1List(position, &objects));
-        if (!list) {
-            // A list that is not there is not shown; one that cannot be read is logged.
-            if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) NoteListTableTrouble();
-            continue;
-        }
-        char text[sizeof name + 16];
-        std::snprintf(text, sizeof text, "%s\t%4d", name, static_cast<int>(objects));
-        const int row = AddListRow(table, text, static_cast<uint32_t>(position));
-        if (row < 0) continue;
-        WriteImportLog("index=%3d ret=%3d n=%3d %s\n", row, position, static_cast<int>(listed.size()), text);
-        listed.push_back(position);
-    }
-    index.reset();
-    if (listed.empty()) return;
-    // One check byte per position up to the last one listed, all clear; then
-    // the listed ones set, so that deleted and unreadable lists stay out.
-    const int highest = listed.back();
-    SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(highest + 1), 0);
-    auto* checks = reinterpret_cast<uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
-    if (!checks) return;
-    for (int position : listed) checks[position] = 1;
-}
 
 int WriteListEntry(FILE* list, const ObjectRecord* record, uint16_t* count) {
     if (!list || !record || !count || *count >= kMaxListObjects) return 0;

@@ -1,8 +1,7 @@
 // The import of the checked 1.x observing lists ("obs.idx" and the list files
 // "obs.%03d") into the observing-list store "user/lists": one new list per
 // 1.x list whose name is not taken, with the description "This observing list
-// was imported from Noctivue 1.x" and one object record per 1.x object; and
-// the filler of the Observing Lists tab.
+// was imported from Noctivue 1.x" and one object record per 1.x object.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +12,6 @@
 #include "stores/objectrecord.h"
 
 inline constexpr char kImportedListDescription[] = "This observing list was imported from Noctivue 1.x";
-
-// Lists every live 1.x observing list whose file opens ("Observing
-// List\tObjects"): the row "<name>\t<objects, %4d>" with its index position
-// as item data, and the trace line "index=%3d ret=%3d n=%3d %s\n" (the row
-// the sorted Table gave, the position, the lists listed before it, the row)
-// in the import log. The check array holds one byte per position up to the
-// highest listed one; the listed positions are checked, the others not.
-void FillObservingListTable(HWND dialog);
 
 // Writes the record as it is at the list file's current position and counts
 // it. 0 (nothing written) for a null file, record or count or a count of

@@ -46,8 +46,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 
     for (int i = 0; i < v1Count; ++i) {
         LocationStoreEntry entry;
-        if (std::fread(&entry.record, sizeof entry.record, 1, v1.get()) != 1 ||
-            std::fread(&entry.extra, sizeof entry.extra, 1, v1.get()) != 1) {
+        if (!ReadV1LocationEntry(v1.get(), &entry)) {
             WriteImportLog("Location: error reading V1.x location database\n");
             return kImportIncomplete;
         }

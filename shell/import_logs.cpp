@@ -38,7 +38,7 @@ constexpr double kPi = 3.14159265358979323846;
 // stops the walk.
 int WalkClass(int c, const V1LogWalk& walk) {
     const std::string path = BuildV1LogClassIndexName(c);
-    UniqueFile index(PlatformFopen(path.c_str(), "rb"));
+    UniqueFile index(OpenV1LogClassIndex(c));
     if (!index) {
         WriteImportLog("Logs: error opening index file -> %d\n", c);
         LogV1FileTrouble("Logs", path);
@@ -46,12 +46,13 @@ int WalkClass(int c, const V1LogWalk& walk) {
     }
     uint32_t count = 0;
     uint32_t chains = 0;
-    if (std::fread(&count, sizeof count, 1, index.get()) != 1) {
+    const int counts = ReadV1LogClassCounts(index.get(), &count, &chains);
+    if (counts < 1) {
         WriteImportLog("Logs: error reading count in index file -> %d\n", c);
         LogV1FileTrouble("Logs", path);
         return 0;
     }
-    if (std::fread(&chains, sizeof chains, 1, index.get()) != 1) {
+    if (counts < 2) {
         WriteImportLog("Logs: error reading num in index file -> %d\n", c);
         LogV1FileTrouble("Logs", path);
         return 0;
@@ -61,21 +62,20 @@ int WalkClass(int c, const V1LogWalk& walk) {
         if (walk.classEnd) walk.classEnd(c);
         return 1;
     }
-    if (std::fseek(index.get(), 8, SEEK_SET) != 0) {
+    if (!SeekV1LogChains(index.get())) {
         WriteImportLog("Logs: error seeking index file -> %d\n", c);
         return 0;
     }
     if (walk.classStart) walk.classStart(c, count, chains);
     std::unordered_set<uint32_t> visited;
     for (uint32_t k = 0; k < chains; ++k) {
-        uint32_t chain[2];
-        if (std::fread(chain, sizeof chain, 1, index.get()) != 1) {
+        uint32_t id = 0;
+        if (!ReadV1LogChain(index.get(), &id)) {
             WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
             LogV1FileTrouble("Logs", path);
             return 0;
         }
         visited.clear();
-        uint32_t id = chain[1];
         for (;;) {
             visited.insert(id);
             V1LogEntryFields header;

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "astro/stringutil.h"
 #include "controls/table.h"
 #include "platform/kernel/fileio.h"
-#include "shell/import_instruments.h"
-#include "shell/import_lists.h"
-#include "shell/import_locations.h"
 #include "shell/importlog.h"
 #include "shell/v1readers.h"
-#include "shell/winmain.h"
 
 namespace {
 
@@ -20,38 +17,25 @@ void CheckAll(HWND table, int rows) {
     if (rows > 0) SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(rows), 1);
 }
 
-// The worker core behind "Import Checked" of each tab that imports through
-// RunListImport; a tab without a row runs nothing here.
-struct TabImport {
-    int tab;
-    ListImportCore core;
-    ImportResultFormat format;
-};
-constexpr TabImport kTabImports[] = {
-    {0, ImportV1LocationsCore, FormatImportResult},
-    {1, ImportV1InstrumentsCore, FormatImportResult},
-    {2, ImportV1ObservingListsCore, FormatListImportResult},
-};
-
 // Whether the table last filled misses entries of an unreadable 1.x file.
 bool g_tableTrouble = false;
 
-const TabImport* ImportOfTab(int tab) {
-    for (const TabImport& entry : kTabImports)
-        if (entry.tab == tab) return &entry;
-    return nullptr;
-}
-
 }  // namespace
 
-INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_INITDIALOG:
+            // The import of the tab's row, which the main window hands over.
+            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+            break;
         case WM_CLOSE: DestroyWindow(dialog); break;
-        case WM_COMMAND:
+        case WM_COMMAND: {
             if (LOWORD(wParam) != kImportCheckedId) break;
             // The list dialog runs the tab's core and shows its result box.
-            if (const TabImport* import = ImportOfTab(CurrentTab)) RunListImport(TabChild, import->core, import->format);
+            const auto* import = reinterpret_cast<const ListImport*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            if (import && import->core) RunListImport(dialog, import->core, import->format);
             break;
+        }
         default: break;
     }
     return FALSE;
@@ -124,6 +108,51 @@ void FillInstrumentTable(HWND dialog) {
     file.reset();
     if (unread > 0) NoteListTableTrouble();
     CheckAll(table, rows);
+}
+
+void FillObservingListTable(HWND dialog) {
+    constexpr const char kArea[] = "Observing List";
+    HWND table = ResetListTable(dialog, "Observing List\tObjects");
+    uint16_t count = 0;
+    UniqueFile index(OpenV1ListIndex(&count));
+    if (!index) {
+        if (LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"))) NoteListTableTrouble();
+        return;
+    }
+    std::vector<int> listed;
+    char name[sizeof(V1ListIndexEntry::name) + 1];
+    for (;;) {
+        const int next = NextV1ListEntry(index.get(), count, name);
+        if (next < 0) {
+            // The index ends before its count: the lists after it are not shown.
+            LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
+            NoteListTableTrouble();
+        }
+        if (next <= 0) break;
+        const int position = next - 1;
+        uint16_t objects = 0;
+        UniqueFile list(OpenV1List(position, &objects));
+        if (!list) {
+            // A list that is not there is not shown; one that cannot be read is logged.
+            if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) NoteListTableTrouble();
+            continue;
+        }
+        char text[sizeof name + 16];
+        std::snprintf(text, sizeof text, "%s\t%4d", name, static_cast<int>(objects));
+        const int row = AddListRow(table, text, static_cast<uint32_t>(position));
+        if (row < 0) continue;
+        WriteImportLog("index=%3d ret=%3d n=%3d %s\n", row, position, static_cast<int>(listed.size()), text);
+        listed.push_back(position);
+    }
+    index.reset();
+    if (listed.empty()) return;
+    // One check byte per position up to the last one listed, all clear; then
+    // the listed ones set, so that deleted and unreadable lists stay out.
+    const int highest = listed.back();
+    SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(highest + 1), 0);
+    auto* checks = reinterpret_cast<uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    if (!checks) return;
+    for (int position : listed) checks[position] = 1;
 }
 
 void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {

@@ -351,23 +351,6 @@ void FailLogNameMapsForTest(int count) { g_failMaps = count; }
 
 // ---- Helpers ----
 
-int FindObserverByNamePrefix(FILE* store, const char* name, ObserverRecord* out) {
-    if (!store || !name || name[0] == '\0' || !out) return 0;
-    int16_t count = 0;
-    if (!StoreReadAt(store, 0, &count, sizeof count) || count <= 0) return 0;
-    const int64_t at = StoreScanRecords(store, sizeof count, sizeof(ObserverRecord), count,
-                                        [&](int64_t, const unsigned char* bytes) {
-                                            ObserverRecord record;
-                                            std::memcpy(&record, bytes, sizeof record);
-                                            char stored[sizeof record.name + 1];
-                                            ferrimo::CopyFieldText(stored, sizeof stored, record.name);
-                                            if (!MatchPrefixNoCase(stored, name)) return false;
-                                            *out = record;
-                                            return true;
-                                        });
-    return at >= 0 && at < count ? 1 : 0;
-}
-
 void StripControlChars(char* text) {
     if (!text) return;
     char* to = text;

@@ -61,11 +61,6 @@ void FailLogNameMapsForTest(int count);
 
 // ---- Helpers of the scan and the import ----
 
-// Reads the observer store file directly (i16 count at 0, a negative count
-// read as 0; 84-byte records from 2, read as far as the file goes): 1 with
-// the first observer whose stored name begins name, ignoring case (or is
-// empty or begins with '*'), copied to out; 0 for an empty name or none.
-int FindObserverByNamePrefix(FILE* store, const char* name, ObserverRecord* out);
 // Removes every tab, line feed and carriage return from text, in place.
 void StripControlChars(char* text);
 // Opens the observer store (creating it), appends the observer and closes

@@ -3,7 +3,9 @@
 #include "platform/comctl/commonctl.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
+#include "shell/import_instruments.h"
 #include "shell/import_lists.h"
+#include "shell/import_locations.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/logdlg.h"
@@ -11,18 +13,19 @@
 
 namespace {
 
-// The program's tabs, in the order of their index. A row is filled in by the
-// import of its kind; until then the tab opens no child.
+// The program's tabs, in the order of their index: the one table of them.
+// The Logs tab's dialog runs its own import once its names are resolved
+// (ImportV1Logs), so its row names no list import.
 const TabRow kProgramTabRows[kTabCount] = {
-    {"ListDlg", ListDlgProc, FillLocationTable},    // "Locations"
-    {"ListDlg", ListDlgProc, FillInstrumentTable},  // "Instruments"
-    {"ListDlg", ListDlgProc, FillObservingListTable},  // "Observing Lists"
-    {"LogDlg", LogDlgProc, [](HWND child) { ScanV1Logs(child); }},  // "Logs"
+    {"Locations", "ListDlg", ListDlgProc, FillLocationTable, {ImportV1LocationsCore, FormatImportResult}},
+    {"Instruments", "ListDlg", ListDlgProc, FillInstrumentTable, {ImportV1InstrumentsCore, FormatImportResult}},
+    {"Observing Lists", "ListDlg", ListDlgProc, FillObservingListTable,
+     {ImportV1ObservingListsCore, FormatListImportResult}},
+    {"Logs", "LogDlg", LogDlgProc, [](HWND child) { ScanV1Logs(child); }, {nullptr, nullptr}},
 };
 
 TabRow g_tabRows[kTabCount] = {kProgramTabRows[0], kProgramTabRows[1], kProgramTabRows[2], kProgramTabRows[3]};
 
-const char* const kTabLabels[kTabCount] = {"Locations", "Instruments", "Observing Lists", "Logs"};
 constexpr int kTabLabelCapacity = 64;
 
 }  // namespace
@@ -40,7 +43,7 @@ void SetUpTabs(HWND mainWindow) {
     HWND tabs = GetDlgItem(mainWindow, kMainTabControlId);
     for (int i = 0; i < kTabCount; ++i) {
         char label[kTabLabelCapacity];
-        std::snprintf(label, sizeof label, "%s", kTabLabels[i]);
+        std::snprintf(label, sizeof label, "%s", g_tabRows[i].label);
         TCITEMA item{};
         item.mask = TCIF_TEXT;
         item.pszText = label;
@@ -63,7 +66,9 @@ void SelectTab(HWND mainWindow, int tab, int force) {
     const TabRow& row = g_tabRows[tab];
     if (!row.templateName) return;
     HWND tabs = GetDlgItem(mainWindow, kMainTabControlId);
-    TabChild = CreateDialogParamA(AppInstance, row.templateName, tabs, row.procedure, 0);
+    // The row's import goes with the child, whose procedure keeps it.
+    TabChild = CreateDialogParamA(AppInstance, row.templateName, tabs, row.procedure,
+                                  reinterpret_cast<LPARAM>(&row.import));
     if (TabChild && row.fill) row.fill(TabChild);
 }
 

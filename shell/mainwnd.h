@@ -4,20 +4,26 @@
 #pragma once
 
 #include "platform/win.h"
+#include "shell/listdlg.h"
 
 constexpr int kTabCount = 4;
 
-// One tab: the child dialog's template and procedure and what fills it once
-// created. A row without a template opens no child.
+// One tab: its label, the child dialog's template and procedure, what fills
+// it once created, and what its "Import Checked" runs, which the list dialog
+// is handed at its creation (none for a tab whose dialog runs its own
+// import). A row without a template opens no child.
 struct TabRow {
+    const char* label;
     const char* templateName;
     DLGPROC procedure;
     void (*fill)(HWND child);
+    ListImport import;
 };
 
 // The window procedure of the class "Ferrimo".
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Opens the import log, inserts the four tabs into control 1001 and opens tab 0.
+// Opens the import log, inserts the four tabs (their rows' labels) into
+// control 1001 and opens tab 0.
 void SetUpTabs(HWND mainWindow);
 // Shows the child of a tab: re-selecting the open tab without force keeps its
 // child; any other selection builds it afresh. A tab outside 0..3 opens nothing.

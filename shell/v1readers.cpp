@@ -27,6 +27,7 @@ constexpr int64_t kMinorPlanetRecordsOffset = 8;
 constexpr int64_t kListEntriesOffset = 2;
 constexpr int64_t kListEntrySize = sizeof(V1ListIndexEntry);
 constexpr int64_t kInstrumentRecordsOffset = 4;
+constexpr int64_t kLogChainsOffset = 8;
 
 // "<V1Folder>/<name>": the folder is read within its buffer, the path has no
 // length limit of its own (the open fails for a path the system refuses).
@@ -180,11 +181,15 @@ FILE* OpenV1Locations(uint16_t* count) {
 }
 
 int ReadV1Location(FILE* file, char* name) {
-    if (!file) return 0;
     LocationStoreEntry entry;
-    if (!ReadValue(file, &entry)) return 0;
+    if (!ReadV1LocationEntry(file, &entry)) return 0;
     CopyBounded(name, entry.record.name, sizeof entry.record.name);
     return 1;
+}
+
+int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry) {
+    if (!file || !entry) return 0;
+    return ReadValue(file, entry) ? 1 : 0;
 }
 
 // ---- Instruments ----
@@ -214,6 +219,11 @@ FILE* OpenV1ListIndex(uint16_t* count) {
 
 int RewindV1ListIndex(FILE* file) {
     return file && SeekTo(file, kListEntriesOffset) ? 1 : 0;
+}
+
+int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry) {
+    if (!file || !entry) return 0;
+    return ReadValue(file, entry) ? 1 : 0;
 }
 
 int NextV1ListEntry(FILE* file, int count, char* name) {
@@ -264,6 +274,11 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
 
 int SkipV1ListHeader(FILE* file) {
     return file && SeekTo(file, kV1ListHeaderSize) ? 1 : 0;
+}
+
+int ReadV1ListObject(FILE* file, V1ObjectEntry* object) {
+    if (!file || !object) return 0;
+    return ReadValue(file, object) ? 1 : 0;
 }
 
 // ---- Comets and minor planets ----
@@ -379,6 +394,35 @@ uint32_t GetV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* rec
 std::string BuildV1LogClassIndexName(int logClass) {
     if (logClass < 0 || logClass >= kV1LogClasses) return std::string();
     return V1Path("log/class." + std::to_string(logClass));
+}
+
+FILE* OpenV1LogClassIndex(int logClass) {
+    const std::string name = BuildV1LogClassIndexName(logClass);
+    if (name.empty()) return nullptr;
+    return PlatformFopen(name.c_str(), "rb");
+}
+
+int ReadV1LogClassCounts(FILE* file, uint32_t* count, uint32_t* chains) {
+    if (!file || !count || !chains) return 0;
+    // Each word is handed out only when it was read whole.
+    uint32_t word = 0;
+    if (!ReadValue(file, &word)) return 0;
+    *count = word;
+    if (!ReadValue(file, &word)) return 1;
+    *chains = word;
+    return 2;
+}
+
+int SeekV1LogChains(FILE* file) {
+    return file && SeekTo(file, kLogChainsOffset) ? 1 : 0;
+}
+
+int ReadV1LogChain(FILE* file, uint32_t* firstId) {
+    if (!file || !firstId) return 0;
+    V1LogChainEntry chain;
+    if (!ReadValue(file, &chain)) return 0;
+    *firstId = chain.firstId;
+    return 1;
 }
 
 std::string BuildV1LogEntryFileName(int logClass, int32_t entryId) {

@@ -12,6 +12,7 @@
 #include "catalogs/smallbodies.h"
 #include "catalogs/supplemental.h"
 #include "shell/v1records.h"
+#include "stores/locations.h"
 
 // ---- Observing sites: "loc.bin", i16 count, then 135-byte entries ----
 
@@ -22,6 +23,9 @@ FILE* OpenV1Locations(uint16_t* count);
 // Reads the next 132 + 3 bytes and copies the site's name into name (33
 // bytes, or null). 1, or 0 at the end or on a short read.
 int ReadV1Location(FILE* file, char* name);
+// Reads the next 132 + 3 bytes whole into entry: the site's record and its
+// extra, as stored. 1, or 0 at the end or on a short read.
+int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry);
 
 // ---- Instruments: "instr.bin", u16 not used, u16 count, 1,705-byte records ----
 
@@ -39,6 +43,9 @@ int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index);
 FILE* OpenV1ListIndex(uint16_t* count);
 // Places the index at its first entry (offset 2). 1 or 0.
 int RewindV1ListIndex(FILE* file);
+// Reads the entry at the index's current place whole (live or deleted) and
+// steps to the next. 1, or 0 on a short read.
+int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry);
 // From the index's current place, the position + 1 of the next live entry
 // (deleted entries are passed over), 0 at the end (position at or past count),
 // -1 on a read error. The live entry's name goes into name (34 bytes: the
@@ -56,6 +63,9 @@ FILE* OpenV1List(int position, uint16_t* objectCount);
 int ReadV1ListIndexEntry(FILE* file, int position, char* name);
 // Places a list file at its first object (offset 44). 1 or 0.
 int SkipV1ListHeader(FILE* file);
+// Reads the object at the list file's current place whole and steps to the
+// next. 1, or 0 on a short read.
+int ReadV1ListObject(FILE* file, V1ObjectEntry* object);
 
 // ---- User comets "comet.bin" and minor planets "mp.bin" (cursors) ----
 // The buffer's id is the cursor's state: 0 means empty. The index handed out
@@ -110,6 +120,19 @@ uint32_t GetV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* rec
 // "%s/log/class.%d" from V1Folder and the class (0 to 11; any other class
 // gives an empty name, which opens nothing).
 std::string BuildV1LogClassIndexName(int logClass);
+// Opens the class index BuildV1LogClassIndexName(logClass) at its start.
+// Null when it is missing or does not open (or the class is out of range).
+FILE* OpenV1LogClassIndex(int logClass);
+// Reads, from a class index just opened, its u32 count (at 0) and u32 number
+// of chains (at 4): 2 when both were read, 1 when only the count, 0 when
+// neither; a word not read whole is not handed out.
+int ReadV1LogClassCounts(FILE* file, uint32_t* count, uint32_t* chains);
+// Places a class index at its first chain (offset 8). 1 or 0.
+int SeekV1LogChains(FILE* file);
+// Reads the chain at the class index's current place (its 8 bytes) and steps
+// to the next; the id of the chain's first entry goes into firstId. 1, or 0
+// on a short read.
+int ReadV1LogChain(FILE* file, uint32_t* firstId);
 // "%s/log/c%c/%0.8ld.bin" with the letter 'A' + class (0 to 11, else empty).
 std::string BuildV1LogEntryFileName(int logClass, int32_t entryId);
 // Reads one log entry: bytes 4 to 437 of its header into header (when not

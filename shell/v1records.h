@@ -96,6 +96,13 @@ struct V1LogEntryFields {
     char conditions[81];        // 353
 };
 
+// One chain of a log class index "log/class.%d" (8 bytes, from offset 8
+// after the u32 count and the u32 number of chains).
+struct V1LogChainEntry {
+    uint32_t flags;             // 0    not used
+    uint32_t firstId;           // 4    the id of the chain's first entry
+};
+
 // The header of a 1.x log entry file (440 bytes); the description follows.
 struct V1LogEntryHeader {
     uint32_t nextId;            // 0    next entry of the chain; negative as i32 ends it
@@ -163,6 +170,9 @@ static_assert(offsetof(V1LogEntryFields, object) == 140);
 static_assert(offsetof(V1LogEntryFields, observerName) == 223);
 static_assert(offsetof(V1LogEntryFields, instrumentName) == 288);
 static_assert(offsetof(V1LogEntryFields, conditions) == 353);
+
+static_assert(sizeof(V1LogChainEntry) == 8);
+static_assert(offsetof(V1LogChainEntry, firstId) == 4);
 
 static_assert(sizeof(V1LogEntryHeader) == 440);
 static_assert(offsetof(V1LogEntryHeader, nextId) == 0);

@@ -80,3 +80,20 @@ int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index) {
     std::memcpy(query, &stored, sizeof stored);
     return 1;
 }
+
+int FindObserverByNamePrefix(FILE* file, const char* name, ObserverRecord* out) {
+    if (!file || !name || name[0] == '\0' || !out) return 0;
+    int16_t count = 0;
+    if (!ReadCount(file, &count) || count <= 0) return 0;
+    const int64_t at = StoreScanRecords(file, static_cast<int64_t>(kObserverStore.headerSize), sizeof(ObserverRecord),
+                                        count, [&](int64_t, const unsigned char* bytes) {
+                                            ObserverRecord record;
+                                            std::memcpy(&record, bytes, sizeof record);
+                                            char stored[sizeof record.name + 1];
+                                            ferrimo::CopyFieldText(stored, sizeof stored, record.name);
+                                            if (!MatchPrefixNoCase(stored, name)) return false;
+                                            *out = record;
+                                            return true;
+                                        });
+    return at >= 0 && at < count ? 1 : 0;
+}

@@ -46,3 +46,8 @@ int DeleteObserver(FILE* file, int16_t index);
 // count), 1 found with the same pupil and experience (the stored record is
 // copied over the query), 2 found with different data (*index is its slot).
 int FindObserverByName(FILE* file, ObserverRecord* query, uint16_t* index);
+// Reads the store file as it stands (a negative count read as 0; the counted
+// records read as far as the file goes): 1 with the first observer whose
+// stored name (within its whole field) begins name, ignoring case (or is
+// empty or begins with '*'), copied to out; 0 for an empty name or none.
+int FindObserverByNamePrefix(FILE* file, const char* name, ObserverRecord* out);

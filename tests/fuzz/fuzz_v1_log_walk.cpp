@@ -1,7 +1,7 @@
 // The walk over the 1.x observing log with the stores it reads: a class
 // index and its chains of entries, scanned for the Logs tab and imported into
 // the log store, with the observer, instrument and location stores the walk
-// opens (the observer store also read directly by its prefix look-up).
+// opens (the observer store also read by its prefix look-up).
 // Input: "v1/log/class.0", two entries of class 0, "user/observer.bin",
 // "user/instr.bin", "user/loc.bin" (parts).
 #include <string>

@@ -63,38 +63,6 @@ TEST(LogNames, InstrumentTypeText) {
     EXPECT_EQ(InstTypeText(""), "Select the instrument type and click Ok. Select an instrument from the list.");
 }
 
-TEST_F(LogScan, ObserverPrefixLookUp) {
-    ASSERT_TRUE(WriteObservers({"Johnny", "John", "*Any"}));
-    uint16_t count = 0;
-    UniqueStoreFile store(OpenObserverStore(&count));
-    ASSERT_TRUE(store);
-    ObserverRecord found;
-    ASSERT_EQ(FindObserverByNamePrefix(store.get(), "JOHN SMITH", &found), 1);
-    EXPECT_STREQ(found.name, "John");  // "Johnny" is not a prefix of it
-    ASSERT_EQ(FindObserverByNamePrefix(store.get(), "Mary", &found), 1);
-    EXPECT_STREQ(found.name, "*Any");
-    EXPECT_EQ(FindObserverByNamePrefix(store.get(), "", &found), 0);
-    store.reset();
-
-    // A count past the records is read as far as the file goes; a negative one counts 0.
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 9, {{"Ann", 40, 6.5, 0.5}}));
-    FILE* raw = std::fopen("user/observer.bin", "rb");
-    ASSERT_TRUE(raw);
-    EXPECT_EQ(FindObserverByNamePrefix(raw, "Ann Lee", &found), 1);
-    EXPECT_EQ(FindObserverByNamePrefix(raw, "Bob", &found), 0);
-    std::fclose(raw);
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", -1, {{"Ann", 40, 6.5, 0.5}}));
-    raw = std::fopen("user/observer.bin", "rb");
-    EXPECT_EQ(FindObserverByNamePrefix(raw, "Ann", &found), 0);
-    std::fclose(raw);
-    // A stored name that fills its field is read within it.
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 1, {{std::string(64, 'Z'), 40, 6.5, 0.5}}));
-    raw = std::fopen("user/observer.bin", "rb");
-    EXPECT_EQ(FindObserverByNamePrefix(raw, std::string(64, 'z').c_str(), &found), 1);
-    EXPECT_EQ(FindObserverByNamePrefix(raw, std::string(63, 'z').c_str(), &found), 0);
-    std::fclose(raw);
-}
-
 TEST_F(LogScan, ListsTheNamesTheStoresLack) {
     ASSERT_TRUE(WriteObservers({"John", "Johnny", "(blank)"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));

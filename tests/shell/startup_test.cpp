@@ -507,9 +507,9 @@ TEST_F(Startup, TabSwitchesRebuildTheChild) {
     ScriptedUi ui;
     Prepare();
     g_fills = 0;
-    SetTabRowForTest(0, {"TESTCHILD", TestChildProc, FillTestChild});
-    SetTabRowForTest(1, {"TESTCHILD", TestChildProc, FillTestChild});
-    SetTabRowForTest(2, {nullptr, nullptr, nullptr});
+    SetTabRowForTest(0, {"Locations", "TESTCHILD", TestChildProc, FillTestChild, {nullptr, nullptr}});
+    SetTabRowForTest(1, {"Instruments", "TESTCHILD", TestChildProc, FillTestChild, {nullptr, nullptr}});
+    SetTabRowForTest(2, {"Observing Lists", nullptr, nullptr, nullptr, {nullptr, nullptr}});
     static HWND first, second;
     ScriptAccept();
     ScriptCall([] {

@@ -101,6 +101,27 @@ Transcript ReadLocations() {
     return t;
 }
 
+// The sites read whole: name, the extra's three bytes and the longitude.
+Transcript ReadLocationEntries() {
+    Transcript t;
+    uint16_t count = 999;
+    FILE* f = OpenCounted(OpenV1Locations, count, t);
+    if (!f) return t;
+    for (int i = 0; i < 5; ++i) {
+        LocationStoreEntry e;
+        std::memset(&e, 0x5c, sizeof e);
+        if (!ReadV1LocationEntry(f, &e)) break;
+        char name[34];
+        ferrimo::CopyFullWidthField(name, e.record.name);
+        const double longitude = e.record.longitude;
+        t.push_back(std::string(name) + Str(" extra=", e.extra.zoneNameCode) + Str(",", e.extra.elevationFeet) +
+                    Str(",", e.extra.unused) + Str(" lon100=", static_cast<long long>(longitude * 100)));
+    }
+    t.push_back("end");
+    std::fclose(f);
+    return t;
+}
+
 Transcript ReadInstruments() {
     Transcript t;
     uint32_t count = 999;
@@ -142,6 +163,26 @@ Transcript WalkListIndex() {
     return t;
 }
 
+// Every entry of the index read whole, deleted ones included, up to the count.
+Transcript ReadListEntries() {
+    Transcript t;
+    uint16_t count = 999;
+    FILE* f = OpenCounted(OpenV1ListIndex, count, t);
+    if (!f) return t;
+    for (int i = 0; i < count; ++i) {
+        V1ListIndexEntry e;
+        if (!ReadV1ListEntry(f, &e)) {
+            t.push_back(Str("read 0 at ", i));
+            break;
+        }
+        char name[34];
+        ferrimo::CopyFullWidthField(name, e.name);
+        t.push_back(std::string(name) + Str(" n=", e.objectCount));
+    }
+    std::fclose(f);
+    return t;
+}
+
 Transcript OpenLists() {
     Transcript t;
     for (int p : {0, 1, 2, 3, -1}) {
@@ -154,7 +195,7 @@ Transcript OpenLists() {
         t.push_back(Str("list n=", n));
         t.push_back(Str("skip=", SkipV1ListHeader(list)));
         V1ObjectEntry o;
-        while (std::fread(&o, sizeof o, 1, list) == 1) {
+        while (ReadV1ListObject(list, &o)) {
             const int32_t id = o.objectId;
             const float mag = o.magnitude;
             t.push_back(Str("type=", o.objectType) + Str(" id=", id) + Str(" flags=", o.flags) +
@@ -239,6 +280,29 @@ Transcript LookUpStars(std::vector<int32_t> pids) {
     std::fclose(f);
     t.push_back(fs::exists(kFolder + "/us_pid.bin") ? Str("index bytes=", fs::file_size(kFolder + "/us_pid.bin"))
                                                     : "no index");
+    return t;
+}
+
+// A class index: its counts, then the first id of each chain it says it has.
+Transcript ReadLogClassIndex(int logClass) {
+    Transcript t;
+    FILE* f = OpenV1LogClassIndex(logClass);
+    if (!f) return {"none"};
+    uint32_t count = 999, chains = 999;
+    const int counts = ReadV1LogClassCounts(f, &count, &chains);
+    t.push_back(Str("counts=", counts) + Str(" count=", count) + Str(" chains=", chains));
+    if (counts == 2) {
+        t.push_back(Str("seek=", SeekV1LogChains(f)));
+        for (uint32_t k = 0; k < chains; ++k) {
+            uint32_t first = 999;
+            if (!ReadV1LogChain(f, &first)) {
+                t.push_back(Str("read 0 at ", k));
+                break;
+            }
+            t.push_back(Str("first=", first));
+        }
+    }
+    std::fclose(f);
     return t;
 }
 
@@ -344,6 +408,15 @@ const std::vector<ReaderCase>& Cases() {
         {"SitesCountUnreadable", [](const std::string& d, bool p) { WriteV1Locations(d, {}, Opt(p, {}, 1)); },
          ReadLocations, {"none"}},
         {"SitesMissing", [](const std::string&, bool) {}, ReadLocations, {"none"}},
+        {"SitesReadWhole",
+         [](const std::string& d, bool p) {
+             LocationFixture b = Site(k33);
+             b.extra[0] = 3;
+             b.extra[1] = 1;
+             b.extra[2] = 9;
+             WriteV1Locations(d, {Site("Alpha"), b, Site("Cut")}, Opt(p, {}, 2 + 135 * 2 + 134));
+         },
+         ReadLocationEntries, {"count=3", "Alpha extra=0,0,0 lon100=150", k33 + " extra=3,1,9 lon100=150", "end"}},
 
         {"InstrumentsByIndex",
          [](const std::string& d, bool p) { WriteV1Instruments(d, {Scope("Dob", 0), Scope(k32, 1)}, Opt(p, 3)); },
@@ -367,6 +440,9 @@ const std::vector<ReaderCase>& Cases() {
         {"ListIndexCountBeyondEntries",
          [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3)); },
          WalkListIndex, {"count=3", "1 a", "2 " + k33, "-1", "rewind=1", "1"}},
+        {"ListEntriesReadWhole",
+         [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, true}}, Opt(p, 3)); },
+         ReadListEntries, {"count=3", "a n=1", k33 + " n=65535", "read 0 at 2"}},
         {"ListFilesAndEntries",
          [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); }, OpenLists,
          {"list n=2", "skip=1", "type=2 id=31 flags=3 mag10=85", "type=13 id=7 flags=0 mag10=40", "list none 1",
@@ -500,6 +576,26 @@ const std::vector<ReaderCase>& Cases() {
          [](const std::string& d, bool p) { WriteV1LogEntry(d, 2, 4, LogEntry(0xFFFFFFFF, "x"), Opt(p, {}, 439)); },
          [] { return ReadLogChain(2, 4); }, {"entry 4 0"}},
         {"LogMissing", [](const std::string&, bool) {}, [] { return ReadLogChain(3, 1); }, {"entry 1 0"}},
+        {"LogClassIndexChains",
+         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p)); },
+         [] { return ReadLogClassIndex(4); }, {"counts=2 count=7 chains=2", "seek=1", "first=12", "first=30"}},
+        {"LogClassIndexCutInsideAChain",
+         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p, {}, 8 + 8 + 7)); },
+         [] { return ReadLogClassIndex(4); }, {"counts=2 count=7 chains=2", "seek=1", "first=12", "read 0 at 1"}},
+        {"LogClassIndexCutInsideTheChainNumber",
+         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 6)); },
+         [] { return ReadLogClassIndex(0); }, {"counts=1 count=7 chains=999"}},
+        {"LogClassIndexCutInsideTheCount",
+         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 3)); },
+         [] { return ReadLogClassIndex(0); }, {"counts=0 count=999 chains=999"}},
+        {"LogClassIndexMissingOrOutOfRange",
+         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p)); },
+         [] {
+             Transcript t = ReadLogClassIndex(1);
+             for (int c : {-1, 12}) t.push_back(Str("class ", c) + (OpenV1LogClassIndex(c) ? " open" : " none"));
+             return t;
+         },
+         {"none", "class -1 none", "class 12 none"}},
     };
     return cases;
 }
@@ -695,6 +791,14 @@ TEST_F(V1Files, NullArgumentsReadNothing) {
     EXPECT_EQ(ReadV1Instrument(nullptr, nullptr, 0), 0);
     EXPECT_EQ(NextV1ListEntry(nullptr, 3, nullptr), -1);
     EXPECT_EQ(ReadV1ListIndexEntry(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(ReadV1LocationEntry(nullptr, nullptr), 0);
+    EXPECT_EQ(ReadV1ListEntry(nullptr, nullptr), 0);
+    EXPECT_EQ(ReadV1ListObject(nullptr, nullptr), 0);
+    uint32_t word = 5;
+    EXPECT_EQ(ReadV1LogClassCounts(nullptr, &word, &word), 0);
+    EXPECT_EQ(SeekV1LogChains(nullptr), 0);
+    EXPECT_EQ(ReadV1LogChain(nullptr, &word), 0);
+    EXPECT_EQ(word, 5u);
     EXPECT_EQ(RewindV1Comets(nullptr, nullptr), 0);
     uint16_t i16 = 5;
     EXPECT_EQ(FindV1Comet(nullptr, nullptr, &i16, 7, 3), 0);
