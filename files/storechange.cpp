@@ -441,8 +441,13 @@ bool WriteJournal(bool durable) {
             // replacement's temporary file): a power loss at a later sync
             // must not leave the name over an empty file, which recovery
             // would refuse as damaged.
-            FILE* file = CreateJournal(bytes, durable);
-            if (!file) file = CreateJournal(bytes, durable);
+            // Outside a batch the sync of its name comes before the first
+            // change that readers see (only a replacement's temporary file
+            // may be written before it): an earlier journal's removal waits
+            // for that sync. Inside a batch it is made durable at once.
+            const bool namingFollows = durable || !level.batch;
+            FILE* file = CreateJournal(bytes, namingFollows);
+            if (!file) file = CreateJournal(bytes, namingFollows);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = static_cast<int64_t>(bytes.size());
