@@ -44,7 +44,7 @@ void UnpackName(const char (&field)[kSupplementalStarNameSize], char* name) {
     name[n] = '\0';
 }
 
-constexpr double kDegreesToRadians = 0.005555555555555556;  // 1/180, times pi
+constexpr double kOneOver180 = 0.005555555555555556;  // times pi, degrees to radians
 
 uint32_t StarClassFlag(const unsigned char*) { return 16; }
 
@@ -117,7 +117,7 @@ void UnpackSupplementalDeepSky(const SupplementalDeepSkyRecord* record, uint32_t
     if (magnitude) *magnitude = record->magnitude * 0.01;
     if (majorAxis) *majorAxis = record->majorAxis * 0.01;
     if (minorAxis) *minorAxis = record->minorAxis * 0.01;
-    if (positionAngle) *positionAngle = record->positionAngle * 0.1 * kPi * kDegreesToRadians;
+    if (positionAngle) *positionAngle = record->positionAngle * 0.1 * kPi * kOneOver180;
 }
 
 // ---- The two stores ----

@@ -16,38 +16,10 @@
 
 namespace {
 
-constexpr std::size_t kPixBase = 4;
-constexpr std::size_t kSummarySize = sizeof(LogObjectEntry);
-
 bool ReadWhole(const std::string& path, std::string* bytes) {
     if (path.empty()) return false;
     UniqueFile file(StoreOpenRegular(path.c_str()));
     return file && StoreReadAll(file.get(), bytes);
-}
-
-// The summaries of a ".pix" file: false when the file is shorter than its
-// count or than the entries it counts (those that are whole are given).
-bool ParseSummaries(const std::string& bytes, std::vector<LogObjectEntry>* entries) {
-    entries->clear();
-    if (bytes.size() < kPixBase) return false;
-    uint32_t count = 0;
-    std::memcpy(&count, bytes.data(), sizeof count);
-    const uint64_t whole = (bytes.size() - kPixBase) / kSummarySize;
-    const uint64_t take = std::min<uint64_t>(count, whole);
-    entries->resize(static_cast<std::size_t>(take));
-    for (std::size_t j = 0; j < entries->size(); ++j)
-        std::memcpy(&(*entries)[j], bytes.data() + kPixBase + kSummarySize * j, kSummarySize);
-    return count <= whole;
-}
-
-// The bytes of a ".pix" file holding entries, over the old file's length:
-// the stale bytes after the last entry are kept.
-std::string PixBytes(const std::vector<LogObjectEntry>& entries, const std::string& old) {
-    const uint32_t count = static_cast<uint32_t>(entries.size());
-    std::string bytes(reinterpret_cast<const char*>(&count), sizeof count);
-    for (const LogObjectEntry& entry : entries) bytes.append(reinterpret_cast<const char*>(&entry), kSummarySize);
-    if (bytes.size() < old.size()) bytes.append(old, bytes.size(), std::string::npos);
-    return bytes;
 }
 
 // One facet value of an entry: the path of its index file (empty when it has
@@ -170,11 +142,7 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
     bool listed = false;
     for (LogObjectEntry& e : summaries) {
         if (e.serial != serial) continue;
-        e.time = time;
-        e.site = rec->site;
-        e.observer = rec->observer;
-        e.instrument = rec->instrument;
-        e.constellation = obj.constellation;
+        SetLogSummary(&e, *rec, time, obj.constellation);
         listed = true;
     }
     if (!listed) return 0;

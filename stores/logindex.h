@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "stores/logstore.h"
+#include "stores/logrecords.h"
 
 #pragma pack(push, 1)
 

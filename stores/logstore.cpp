@@ -30,22 +30,8 @@ constexpr const char* kLogRoot = "user/log";
 constexpr const char* kLogFolders[] = {"user",         "user/log",       "user/log/class",
                                        "user/log/night", "user/log/loc", "user/log/observer",
                                        "user/log/instrument", "user/log/cons"};
-constexpr int64_t kPixBase = 4;
 // Julian days closer than this are one instant for the duplicate rule.
 constexpr double kSameInstantDays = 0.0006944;
-
-// The 13 plural folder names, then the 13 singular names in the same order.
-constexpr char kSingularNames[kObjectClassFolderCount][kObjectClassNameSize] = {
-    "constellation", "major solar system", "comet",        "minor planet",     "star",
-    "galaxy",        "galaxy group",       "quasar",       "planetary nebula", "bright nebula",
-    "dark nebula",   "open cluster",       "globular cluster"};
-
-int g_classCursor = 0;
-
-const char* ClassSlot(int32_t slot) {
-    if (slot < 0 || slot >= 2 * kObjectClassFolderCount) return nullptr;
-    return slot < kObjectClassFolderCount ? kObjectClassFolders[slot] : kSingularNames[slot - kObjectClassFolderCount];
-}
 
 // The folder of a mask's class, or empty when the class has none.
 std::string ClassFolderOf(uint32_t mask) {
@@ -187,11 +173,11 @@ FILE* OpenObjectLogForReading(const ObjectRecord* obj, uint32_t* count, bool* fa
     UniqueFile file(PlatformFopen(path.c_str(), "rb"));
     uint32_t n = 0;
     if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
-        !StoreHoldsSlots(file.get(), kPixBase, sizeof(LogObjectEntry), n)) {
+        !StoreHoldsSlots(file.get(), kLogPixBase, sizeof(LogObjectEntry), n)) {
         *failed = true;
         return nullptr;
     }
-    std::fseek(file.get(), kPixBase, SEEK_SET);
+    std::fseek(file.get(), kLogPixBase, SEEK_SET);
     *count = n;
     return file.release();
 }
@@ -273,28 +259,6 @@ int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool m
 
 // ---- Class names and paths ----
 
-int NextLogClassName(char* out) {
-    if (!out) return 0;
-    if (g_classCursor >= kObjectClassFolderCount) {
-        g_classCursor = 0;
-        return 0;
-    }
-    std::memcpy(out, kObjectClassFolders[g_classCursor++], kObjectClassNameSize);
-    return 1;
-}
-
-void ResetLogClassNameCursor() { g_classCursor = 0; }
-
-int GetLogClassName(int32_t objectClass, char* out) {
-    if (!out || objectClass < 0 || objectClass > kObjectClassNoFolder) return 0;
-    std::memcpy(out, ClassSlot(objectClass), kObjectClassNameSize);
-    return 1;
-}
-
-uint32_t LogObjectKey(uint32_t type, uint32_t id) {
-    return IsUserObjectType(type) ? (id | kLogUserKeyBit) : id;
-}
-
 int LogPidFileExists(int32_t objectClass) {
     if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return 0;
     return FileExists(PidPathOfClass(objectClass).c_str());
@@ -346,8 +310,8 @@ FILE* OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t
     UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &zero, sizeof zero));
     uint32_t n = 0;
     if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
-        !StoreHoldsSlots(file.get(), kPixBase, sizeof(LogObjectEntry), n) ||
-        std::fseek(file.get(), kPixBase, SEEK_SET) != 0)
+        !StoreHoldsSlots(file.get(), kLogPixBase, sizeof(LogObjectEntry), n) ||
+        std::fseek(file.get(), kLogPixBase, SEEK_SET) != 0)
         return nullptr;
     *count = n;
     return file.release();
@@ -596,19 +560,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
 
     // The object's summary, then the count that makes it part of the file.
-    LogObjectEntry entry;
-    std::memset(&entry, 0, sizeof entry);
-    entry.serial = serial;
-    entry.objectType = rec->objectType;
-    entry.objectId = rec->objectId;
-    entry.classFlags = rec->classFlags;
-    entry.time = time;
-    entry.site = rec->site;
-    entry.observer = rec->observer;
-    entry.instrument = rec->instrument;
-    entry.constellation = obj.constellation;
+    const LogObjectEntry entry = MakeLogSummary(serial, *rec, time, obj.constellation);
     const uint32_t newEntries = entries + 1;
-    if (!StoreWriteAt(pix.get(), kPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
+    if (!StoreWriteAt(pix.get(), kLogPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
         !StoreWriteAt(pix.get(), 0, &newEntries, sizeof newEntries))
         return -1;
 
