@@ -15,7 +15,7 @@
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
+#include "stores/objectrecord.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 #include "finder/identity.h"
 
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "resources/resstrings.h"
-#include "stores/objectrecord.h"
 
 namespace {
 
@@ -83,46 +80,3 @@ uint32_t ClassIndexFromObjectType(uint32_t type) {
     }
     return type;
 }
-
-namespace {
-
-AttachmentDeletion g_deletions[kAttachmentLogSize];
-int g_deletionCount = 0;
-void (*g_deleteAttachments)(ObjectRecord* rec) = nullptr;
-
-}  // namespace
-
-void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
-    if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
-    if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
-    ObjectRecord rec;
-    ClearObjectRecord(&rec);
-    rec.objectId = id;
-    rec.objectType = type;
-    rec.classFlags = classMask;
-    // Only what is filed under the object itself: an alias of another type
-    // belongs to that object. The note, then the links, then the images (the
-    // registered deletion); the results are not looked at. The three are one
-    // change: when a write of any of them fails, all three are undone.
-    StoreChange change;
-    const long failures = StoreFailedCalls();
-    if (g_deleteAttachments) g_deleteAttachments(&rec);
-    if (StoreFailedCalls() == failures) {
-        change.Commit();
-    } else {
-        change.Rollback();
-    }
-}
-
-void RegisterObjectAttachmentDeletion(void (*deleteAttachments)(ObjectRecord* rec)) {
-    g_deleteAttachments = deleteAttachments;
-}
-
-int AttachmentDeletionCount() { return g_deletionCount; }
-
-AttachmentDeletion AttachmentDeletionAt(int i) {
-    if (i < 0 || i >= g_deletionCount || i >= kAttachmentLogSize) return {0, 0, 0};
-    return g_deletions[i];
-}
-
-void ResetAttachmentDeletions() { g_deletionCount = 0; }

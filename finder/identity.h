@@ -85,34 +85,3 @@ uint32_t ClassIndexFromObjectType(uint32_t type);
 typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationRecord* location,
                                 TimeContext* time, ObjectRecord* first, int32_t byId);
 
-// Deletes what the user database keeps about a user object that its store is
-// deleting (singly, by identifier or while compacting): called with the type
-// and class-flag mask of the store's kind (12 and 16 for user stars; 18 and
-// the class flag of the deep-sky object's own class; 14 and 8; 13 and 4).
-// Its note, its links and then its images are deleted (only those filed
-// under the object itself, not under an alias), as one change: when a write
-// of any of them fails, all of them are kept. The call is also kept in a
-// short log for the tests.
-// The stores that keep the attachments stand above the catalogs that call
-// this: their list (stores/attachments.cpp) registers the deletion here when
-// the program starts, and a record that names only the object is handed to
-// it inside the change.
-void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id);
-
-// Takes the deletion of one object's attachments (its note, links and images,
-// in that order; the results are not looked at). Null: nothing is deleted.
-void RegisterObjectAttachmentDeletion(void (*deleteAttachments)(ObjectRecord* rec));
-
-// One logged call of DeleteObjectAttachments.
-struct AttachmentDeletion {
-    uint8_t type;
-    uint32_t classMask;
-    uint32_t id;
-};
-constexpr int kAttachmentLogSize = 64;  // calls kept; later ones are only counted
-// Calls since the last reset (also those beyond the kept ones).
-int AttachmentDeletionCount();
-// Kept call i (0 <= i < min(count, kAttachmentLogSize)); {0, 0, 0} otherwise.
-AttachmentDeletion AttachmentDeletionAt(int i);
-// Forgets every logged call.
-void ResetAttachmentDeletions();

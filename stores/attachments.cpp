@@ -1,10 +1,9 @@
 // The stores that keep what is filed under one object (its note, its links
-// and its images) register the deletion of them with the object identities
-// (finder/identity.h) when the program starts: the user catalog stores that
+// and its images) register the deletion of them with the object records
+// (stores/objectrecord.h) when the program starts: the user catalog stores that
 // delete an object stand below these stores and reach them only there. The
 // build makes every program link this list (CMakeLists.txt: the system
 // library's link options).
-#include "finder/identity.h"
 #include "stores/images.h"
 #include "stores/links.h"
 #include "stores/notes.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "astro/constants.h"
+#include "files/storechange.h"
+#include "files/storefile.h"
 
 int32_t RadiansToBinaryAngle(double radians) {
     double v = std::round(radians / kTwoPi * 2147483647.0);
@@ -174,3 +176,48 @@ ObjectType NoteTypeFromClass(int32_t objectClass, int32_t userKey) {
         default: return kObjectUserDeepSky;
     }
 }
+
+// ---- Deleting what is filed under a user object ----
+
+namespace {
+
+AttachmentDeletion g_deletions[kAttachmentLogSize];
+int g_deletionCount = 0;
+void (*g_deleteAttachments)(ObjectRecord* rec) = nullptr;
+
+}  // namespace
+
+void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
+    if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
+    if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
+    ObjectRecord rec;
+    ClearObjectRecord(&rec);
+    rec.objectId = id;
+    rec.objectType = type;
+    rec.classFlags = classMask;
+    // Only what is filed under the object itself: an alias of another type
+    // belongs to that object. The note, then the links, then the images (the
+    // registered deletion); the results are not looked at. The three are one
+    // change: when a write of any of them fails, all three are undone.
+    StoreChange change;
+    const long failures = StoreFailedCalls();
+    if (g_deleteAttachments) g_deleteAttachments(&rec);
+    if (StoreFailedCalls() == failures) {
+        change.Commit();
+    } else {
+        change.Rollback();
+    }
+}
+
+void RegisterObjectAttachmentDeletion(void (*deleteAttachments)(ObjectRecord* rec)) {
+    g_deleteAttachments = deleteAttachments;
+}
+
+int AttachmentDeletionCount() { return g_deletionCount; }
+
+AttachmentDeletion AttachmentDeletionAt(int i) {
+    if (i < 0 || i >= g_deletionCount || i >= kAttachmentLogSize) return {0, 0, 0};
+    return g_deletions[i];
+}
+
+void ResetAttachmentDeletions() { g_deletionCount = 0; }

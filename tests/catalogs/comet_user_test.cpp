@@ -18,6 +18,7 @@
 #include "files/storefile.h"
 #include "finder/identity.h"
 #include "shell/v1records.h"
+#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/testdir.h"

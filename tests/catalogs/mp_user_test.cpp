@@ -18,6 +18,7 @@
 #include "catalogs/comet_user.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
+#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/store_writer.h"

@@ -16,6 +16,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "finder/identity.h"
+#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
 #include "tools/writers/store_writer.h"

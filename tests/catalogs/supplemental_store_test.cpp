@@ -12,6 +12,7 @@
 
 #include "files/storefile.h"
 #include "finder/identity.h"
+#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -19,6 +19,7 @@
 #include "platform/kernel/fileio.h"
 #include "stores/images.h"
 #include "stores/links.h"
+#include "stores/objectrecord.h"
 #include "stores/userobjectdata.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
