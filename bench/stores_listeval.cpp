@@ -38,6 +38,7 @@
 #include "finder/identity.h"
 #include "finder/riseset.h"
 #include "files/fields.h"
+#include "finder/sunmoon.h"
 #include "stores/horizons.h"
 #include "stores/images.h"
 #include "stores/instruments.h"

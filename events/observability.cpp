@@ -13,6 +13,7 @@
 #include "astro/places.h"
 #include "finder/identity.h"
 #include "finder/riseset.h"
+#include "finder/sunmoon.h"
 
 namespace {
 

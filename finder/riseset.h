@@ -65,11 +65,7 @@ int32_t ComputeObjectRiseTransitSet(LocationRecord* location, TimeContext* time,
 // Returns 1, or 0 without a site, a time or a profile.
 int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, ObjectRecord* record);
 
-// The night's Sun and Moon times into out (see SunMoonTimeIndex), each from a
-// reload of the Sun (at the standard altitude, then at -18 degrees) or of the
-// Moon. Without a site or a time, or when a body cannot be computed, its
-// values are -1.0. Returns 1, or 0 for a null output (nothing written).
-int32_t ComputeSunMoonTimes(LocationRecord* location, TimeContext* time, double out[kSunMoonTimeCount]);
+// The night's Sun and Moon times (ComputeSunMoonTimes) are finder/sunmoon.h.
 
 // For each of the count records: rise, transit and set against the threshold,
 // the horizon-profile times and the constellation of the place of date at

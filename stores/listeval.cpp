@@ -11,6 +11,7 @@
 #include "events/observability.h"
 #include "files/storefile.h"
 #include "finder/dispatch.h"
+#include "finder/sunmoon.h"
 #include "stores/lists.h"
 
 namespace {

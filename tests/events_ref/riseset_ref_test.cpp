@@ -20,6 +20,7 @@
 #include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "finder/riseset.h"
+#include "finder/sunmoon.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"

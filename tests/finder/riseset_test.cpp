@@ -22,6 +22,7 @@
 #include "astro/riseset.h"
 #include "finder/dispatch.h"
 #include "finder/place.h"
+#include "finder/sunmoon.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/prefs_writer.h"

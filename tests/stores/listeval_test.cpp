@@ -14,6 +14,7 @@
 #include "events/observability.h"
 #include "finder/dispatch.h"
 #include "files/storefile.h"
+#include "finder/sunmoon.h"
 #include "stores/lists.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
