@@ -393,6 +393,122 @@ int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, cons
     return FindDuplicateIn(pix.get(), count, rec, obj, description);
 }
 
+namespace {
+
+// Steps 3 to 6 of an add: the working object at the time of the observation
+// (its constellation among others) and whether it, or its alias, already has
+// entries (the pid file of each class it consults looked at). The object the
+// entry is filed under comes back in *obj, with the record's mask, and the
+// record names it. 1 or 0 (has entries or not), -1 when a step fails.
+int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids,
+                     ObjectRecord* obj) {
+    // A catalog table that is there but cannot be read would file the entry
+    // under facets that are not its own (constellation 255): the add fails.
+    ClearCatalogTableTrouble();
+    MakeLogWorkingObject(rec, time, obj);
+    if (!CatalogTableTrouble().empty()) return -1;
+    if (!*pids || !FreshPidClass(pids, LogClassFromFlag(obj->classFlags))) return -1;
+    int hasLogs = IsObjectInPidLists(&(*pids)->lists, obj);
+    if (!hasLogs) {
+        ObjectRecord alias;
+        const int found = FindObjectAlias(obj, site, time, &alias);
+        if (found < 0) return -1;
+        if (found == 1) {
+            if (!FreshPidClass(pids, LogClassFromFlag(alias.classFlags))) return -1;
+            if (IsObjectInPidLists(&(*pids)->lists, &alias)) {
+                *obj = alias;
+                hasLogs = 1;
+            }
+        }
+    }
+    // Filed under the object found, in the folder of the record's mask.
+    obj->classFlags = rec->classFlags;
+    rec->objectId = obj->objectId;
+    rec->objectType = obj->objectType;
+    return hasLogs;
+}
+
+// What an add files, checked and made before its first write: the class, the
+// names of the facets, the night, and the pid file of the class as it is.
+struct LogAddPlan {
+    uint32_t mask = 0;
+    int32_t objectClass = 0;
+    std::string observer, siteName, instrument;
+    uint32_t type = 0;
+    uint32_t id = 0;
+    int32_t isUser = 0;
+    int32_t year = 0, month = 0, day = 0;
+    std::string pidPath;
+    std::vector<uint8_t> pidBefore;
+    LogPidHead head{};
+    std::vector<uint32_t> keys;
+};
+
+// The plan of the add of rec (step 6 done): true when every part of it is
+// there and valid.
+bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids,
+                LogAddPlan* plan) {
+    plan->mask = rec->classFlags;
+    plan->objectClass = LogClassFromFlag(plan->mask);
+    if (plan->objectClass < 0 || plan->objectClass >= kObjectClassFolderCount) return false;
+    plan->observer = ferrimo::FieldText(rec->observer.name);
+    plan->siteName = ferrimo::FieldText(rec->site.name);
+    plan->instrument = ferrimo::FieldText(rec->instrument.name);
+    if (!IsSafeLogObserverName(plan->observer.c_str()) || plan->siteName.empty() || plan->instrument.empty())
+        return false;
+    plan->type = rec->objectType;
+    plan->id = rec->objectId & ~kLogUserKeyBit;
+    plan->isUser = IsUserObjectType(plan->type);
+    if (plan->isUser) {
+        std::vector<uint8_t> data;
+        if (!UserObjectDataBytes(plan->type, rec->objectId, &data)) return false;
+    }
+    if (!GetLogNightDate(site, julianDay, &plan->year, &plan->month, &plan->day)) return false;
+    plan->pidPath = PidPathOfClass(plan->objectClass);
+    if (!FreshPidClass(pids, plan->objectClass)) return false;
+    plan->pidBefore = (*pids)->files[plan->objectClass].bytes;
+    return ParsePidBytes(plan->pidBefore, &plan->head, &plan->keys);
+}
+
+// The record file of the serial, new, written in its place (the change
+// removes it again after a failure or a crash); then the pid file in place:
+// a new key with the keys after it (from movedFrom on), then the head with
+// the next serial (and the new count), so that its sync is one of data only.
+bool WriteLogRecordAndPid(const std::string& recordPath, LogEntryRecord* rec, const char* description,
+                          const std::string& pidPath, const std::vector<uint8_t>& pidAfter,
+                          const LogPidHead& newHead, bool newKey, int64_t movedFrom) {
+    {
+        FILE* recordFile = StoreOpen(recordPath.c_str(), "w+b");
+        if (!recordFile) return false;
+        const bool written = WriteLogRecord(recordFile, rec, description);
+        if (!StoreClose(recordFile) || !written) return false;
+    }
+    FILE* pidFile = StoreOpen(pidPath.c_str(), "r+b");
+    if (!pidFile) return false;
+    const std::size_t from = static_cast<std::size_t>(movedFrom);
+    const bool written =
+        (!newKey || StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
+        StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
+    return StoreClose(pidFile) && written;
+}
+
+// The object's summary, then the count that makes it part of its ".pix";
+// then the entry in each of the six indexes; every file closed.
+bool FileLogSummary(UniqueStoreFile pix, uint32_t entries, const LogObjectEntry& entry,
+                    std::array<UniqueStoreFile, 6> indexes, const ObjectRecord* obj, uint32_t serial) {
+    const uint32_t newEntries = entries + 1;
+    if (!StoreWriteAt(pix.get(), kLogPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
+        !StoreWriteAt(pix.get(), 0, &newEntries, sizeof newEntries))
+        return false;
+    for (UniqueStoreFile& index : indexes)
+        if (!AddLogIndexEntry(index.get(), obj, serial)) return false;
+    for (UniqueStoreFile& index : indexes)
+        if (!StoreClose(index.release())) return false;
+    return StoreClose(pix.release()) != 0;
+}
+
+}  // namespace
+
 int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     if (!rec) return -1;
     // 1: the time of the observation; an instant without a date files nowhere.
@@ -407,59 +523,25 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // is one change: after a failure or a crash, "user/log" is as it was.
     StoreChange change;
     if (!change.Begun()) return -1;
-    // 3: the working object at that time (its constellation among others).
-    // A catalog table that is there but cannot be read would file the entry
-    // under facets that are not its own (constellation 255): the add fails.
+    // 3 to 6: the working object at that time, and the object it is filed
+    // under (itself or its alias, whichever has entries).
     ObjectRecord obj;
-    ClearCatalogTableTrouble();
-    MakeLogWorkingObject(rec, &time, &obj);
-    if (!CatalogTableTrouble().empty()) return -1;
-    // 4, 5: whether it, or its alias, has entries (the class files made
-    // sure of once, here).
-    // As ObjectHasLogs, with the pid file of each class it consults looked at.
     PidCache* pids = CurrentPids();
-    if (!pids || !FreshPidClass(&pids, LogClassFromFlag(obj.classFlags))) return -1;
-    int hasLogs = IsObjectInPidLists(&pids->lists, &obj);
-    if (!hasLogs) {
-        ObjectRecord alias;
-        const int found = FindObjectAlias(&obj, &site, &time, &alias);
-        if (found < 0) return -1;
-        if (found == 1) {
-            if (!FreshPidClass(&pids, LogClassFromFlag(alias.classFlags))) return -1;
-            if (IsObjectInPidLists(&pids->lists, &alias)) {
-                obj = alias;
-                hasLogs = 1;
-            }
-        }
-    }
-    // 6: filed under the object found, in the folder of the record's mask.
-    obj.classFlags = rec->classFlags;
-    rec->objectId = obj.objectId;
-    rec->objectType = obj.objectType;
+    const int hasLogs = FindLogAddObject(rec, &site, &time, &pids, &obj);
+    if (hasLogs < 0) return -1;
 
     // Everything is checked and made before the first write.
-    const uint32_t mask = rec->classFlags;
-    const int32_t objectClass = LogClassFromFlag(mask);
-    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return -1;
-    const std::string observer = ferrimo::FieldText(rec->observer.name);
-    const std::string siteName = ferrimo::FieldText(rec->site.name);
-    const std::string instrument = ferrimo::FieldText(rec->instrument.name);
-    if (!IsSafeLogObserverName(observer.c_str()) || siteName.empty() || instrument.empty()) return -1;
-    const uint32_t type = rec->objectType;
-    const uint32_t id = rec->objectId & ~kLogUserKeyBit;
-    const int32_t isUser = IsUserObjectType(type);
-    if (isUser) {
-        std::vector<uint8_t> data;
-        if (!UserObjectDataBytes(type, rec->objectId, &data)) return -1;
-    }
-    int32_t year = 0, month = 0, day = 0;
-    if (!GetLogNightDate(&site, julianDay, &year, &month, &day)) return -1;
-    const std::string pidPath = PidPathOfClass(objectClass);
-    if (!FreshPidClass(&pids, objectClass)) return -1;
-    std::vector<uint8_t> pidBefore = pids->files[objectClass].bytes;
-    LogPidHead head;
-    std::vector<uint32_t> keys;
-    if (!ParsePidBytes(pidBefore, &head, &keys)) return -1;
+    LogAddPlan plan;
+    if (!PlanLogAdd(rec, &site, julianDay, &pids, &plan)) return -1;
+    const uint32_t mask = plan.mask;
+    const int32_t objectClass = plan.objectClass;
+    const uint32_t type = plan.type;
+    const uint32_t id = plan.id;
+    const int32_t isUser = plan.isUser;
+    const std::string& pidPath = plan.pidPath;
+    const std::vector<uint8_t>& pidBefore = plan.pidBefore;
+    const LogPidHead head = plan.head;
+    std::vector<uint32_t>& keys = plan.keys;
 
     // 7: an equal entry already stored is the result.
     if (hasLogs == 1) {
@@ -482,12 +564,13 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     uint32_t indexCount = 0;
     const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
         {LogClassIndexPath(objectClass), [&] { return OpenLogClassIndex(objectClass, &indexCount); }},
-        {LogNightIndexPath(year, month, day), [&] { return OpenLogNightIndex(year, month, day, &indexCount); }},
-        {LogObserverIndexPath(observer.c_str()),
-         [&] { return OpenLogObserverIndex(observer.c_str(), &indexCount); }},
-        {LogInstrumentIndexPath(instrument.c_str()),
-         [&] { return OpenLogInstrumentIndex(instrument.c_str(), &indexCount); }},
-        {LogLocationIndexPath(siteName.c_str()), [&] { return OpenLogLocationIndex(siteName.c_str(), &indexCount); }},
+        {LogNightIndexPath(plan.year, plan.month, plan.day),
+         [&] { return OpenLogNightIndex(plan.year, plan.month, plan.day, &indexCount); }},
+        {LogObserverIndexPath(plan.observer.c_str()),
+         [&] { return OpenLogObserverIndex(plan.observer.c_str(), &indexCount); }},
+        {LogInstrumentIndexPath(plan.instrument.c_str()),
+         [&] { return OpenLogInstrumentIndex(plan.instrument.c_str(), &indexCount); }},
+        {LogLocationIndexPath(plan.siteName.c_str()), [&] { return OpenLogLocationIndex(plan.siteName.c_str(), &indexCount); }},
         {LogConstellationIndexPath(obj.constellation),
          [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
     }};
@@ -539,39 +622,13 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
     std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
 
-    // The record file of the serial, new, written in its place (the change
-    // removes it again after a failure or a crash); then the pid file in
-    // place: a new key with the keys after it, then the head with the next
-    // serial (and the new count), so that its sync is one of data only.
-    {
-        FILE* recordFile = StoreOpen(recordPath.c_str(), "w+b");
-        if (!recordFile) return -1;
-        const bool written = WriteLogRecord(recordFile, rec, description);
-        if (!StoreClose(recordFile) || !written) return -1;
-    }
-    {
-        FILE* pidFile = StoreOpen(pidPath.c_str(), "r+b");
-        if (!pidFile) return -1;
-        const std::size_t from = static_cast<std::size_t>(movedFrom);
-        const bool written =
-            (!newKey || StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
-            StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
-        if (!StoreClose(pidFile) || !written) return -1;
-    }
-
-    // The object's summary, then the count that makes it part of the file.
-    const LogObjectEntry entry = MakeLogSummary(serial, *rec, time, obj.constellation);
-    const uint32_t newEntries = entries + 1;
-    if (!StoreWriteAt(pix.get(), kLogPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
-        !StoreWriteAt(pix.get(), 0, &newEntries, sizeof newEntries))
+    if (!WriteLogRecordAndPid(recordPath, rec, description, pidPath, pidAfter, newHead, newKey, movedFrom))
         return -1;
 
-    // The six indexes.
-    for (UniqueStoreFile& index : indexes)
-        if (!AddLogIndexEntry(index.get(), &obj, serial)) return -1;
-    for (UniqueStoreFile& index : indexes)
-        if (!StoreClose(index.release())) return -1;
-    if (!StoreClose(pix.release())) return -1;
+    // The object's summary and its six index entries.
+    if (!FileLogSummary(std::move(pix), entries, MakeLogSummary(serial, *rec, time, obj.constellation),
+                        std::move(indexes), &obj, serial))
+        return -1;
     if (!change.Commit()) return -1;
     KeptPidsWritten(objectClass, std::move(pidAfter), std::move(keys));
     return static_cast<int64_t>(serial);
