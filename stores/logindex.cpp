@@ -236,16 +236,26 @@ int IsSafeLogObserverName(const char* name) {
 
 // ---- Primitives ----
 
+namespace {
+
+// Where the key lies from an entry, in the index's order (class, then key,
+// both signed): 0 at it, -1 before it, 1 after it.
+int EntryOrderTo(const LogIndexEntry& entry, const LogIndexKey& k) {
+    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
+    const int32_t entryKey = static_cast<int32_t>(entry.key);
+    const int32_t wantKey = static_cast<int32_t>(k.key);
+    if (entryClass == k.objectClass && entryKey == wantKey) return 0;
+    if (entryClass > k.objectClass || (entryClass == k.objectClass && entryKey > wantKey)) return -1;
+    return 1;
+}
+
+}  // namespace
+
 int CompareLogIndexEntry(const void* key, FILE* index, int32_t i) {
     const auto* k = static_cast<const LogIndexKey*>(key);
     LogIndexEntry entry;
     if (!k || !ReadRawEntry(index, i, &entry)) return -1;
-    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
-    const int32_t entryKey = static_cast<int32_t>(entry.key);
-    const int32_t wantKey = static_cast<int32_t>(k->key);
-    if (entryClass == k->objectClass && entryKey == wantKey) return 0;
-    if (entryClass > k->objectClass || (entryClass == k->objectClass && entryKey > wantKey)) return -1;
-    return 1;
+    return EntryOrderTo(entry, *k);
 }
 
 int32_t FindLogIndexEntry(FILE* index, int32_t objectClass, uint32_t key, uint32_t* count) {
@@ -285,12 +295,7 @@ int CompareLogIndexEntryInMemory(const void* key, const void* source, int32_t i)
     LogIndexEntry entry;
     std::memcpy(&entry, static_cast<const unsigned char*>(source) + sizeof entry * static_cast<std::size_t>(i),
                 sizeof entry);
-    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
-    const int32_t entryKey = static_cast<int32_t>(entry.key);
-    const int32_t wantKey = static_cast<int32_t>(k->key);
-    if (entryClass == k->objectClass && entryKey == wantKey) return 0;
-    if (entryClass > k->objectClass || (entryClass == k->objectClass && entryKey > wantKey)) return -1;
-    return 1;
+    return EntryOrderTo(entry, *k);
 }
 
 bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {

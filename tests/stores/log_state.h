@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -32,6 +33,19 @@ inline std::string LogTree(const std::string& root = "user/log") {
     std::string text;
     for (const auto& [path, bytes] : LogFiles(root)) text += path + "\n" + bytes + "\n";
     return text;
+}
+
+// A fault-table case of a store below "user" that is one change: run in
+// every fault mode, it must leave every file and folder under "user" old or
+// new after the next start's recovery.
+inline StoreOpCase UserTreeChangeCase(const char* name, std::function<void()> setup, std::function<int()> run) {
+    StoreOpCase op;
+    op.name = name;
+    op.setup = std::move(setup);
+    op.run = std::move(run);
+    op.state = [] { return LogTree("user"); };
+    op.journaled = true;
+    return op;
 }
 
 // Writes files as LogFiles lists them back into the working folder with plain

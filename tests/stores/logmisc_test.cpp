@@ -291,15 +291,7 @@ std::vector<StoreOpCase> MiscFaultCases() {
         ThreeNotes();
     };
     const auto empty = [] { fs::create_directories("user"); };
-    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
-        StoreOpCase op;
-        op.name = name;
-        op.setup = std::move(setup);
-        op.run = std::move(run);
-        op.state = [] { return LogTree("user"); };
-        op.journaled = true;
-        return op;
-    };
+    const auto c = UserTreeChangeCase;
     return {
         c("add a note", store, [] { return AddLogMiscNote("Comets", "Bright tail") == 1 ? 1 : 0; }),
         c("add the first note", empty, [] { return AddLogMiscNote("Seeing", "Steady") == 1 ? 1 : 0; }),

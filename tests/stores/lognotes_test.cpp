@@ -316,15 +316,7 @@ std::vector<StoreOpCase> NoteFaultCases() {
         std::snprintf(record.key, sizeof record.key, "2026 12 18");
         return ImportLogFacetNoteRecord(&record, "Wind later") == 1 ? 1 : 0;
     };
-    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
-        StoreOpCase op;
-        op.name = name;
-        op.setup = std::move(setup);
-        op.run = std::move(run);
-        op.state = [] { return LogTree("user"); };
-        op.journaled = true;
-        return op;
-    };
+    const auto c = UserTreeChangeCase;
     return {
         c("open a missing note", empty,
           [] {

@@ -335,15 +335,7 @@ std::vector<StoreOpCase> NoteFaultCases() {
         WriteNoteTree("user/notes", {{4, 2, 2071, NoteFor(kStar, "t", "old")}, {5, 3, 31, NoteFor(kGalaxy, "g", "x")}});
     };
     const auto empty = [] { fs::create_directories("user"); };
-    auto c = [](const char* name, std::function<void()> setup, std::function<int()> run) {
-        StoreOpCase op;
-        op.name = name;
-        op.setup = std::move(setup);
-        op.run = std::move(run);
-        op.state = [] { return LogTree("user"); };
-        op.journaled = true;
-        return op;
-    };
+    const auto c = UserTreeChangeCase;
     return {
         c("add", setup, [] { return Append(kOtherStar, "n", "new") == 3 ? 1 : 0; }),
         c("add the first note", empty, [] { return Append(kOtherStar, "n", "new") == 0 ? 1 : 0; }),
