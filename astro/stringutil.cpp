@@ -101,3 +101,9 @@ void DecodeFileName(char* name) {
         if (hit) *p = kNameChars[static_cast<const char*>(hit) - kFileChars];
     }
 }
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}

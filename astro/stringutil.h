@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // 1 when text begins with pattern, comparing characters after upper-casing;
 // also 1 when the pattern is empty or begins with '*'; 0 otherwise (text
@@ -45,3 +47,6 @@ void EncodeFileName(char* name);
 // Reverses EncodeFileName in place up to the first '.', so that an extension
 // added after encoding survives.
 void DecodeFileName(char* name);
+
+// A copy of text with the letters A-Z lower-cased; every other byte is kept.
+std::string LowerCase(std::string_view text);

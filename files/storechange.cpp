@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/stringutil.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
@@ -131,11 +131,7 @@ bool RelativePath(const char* in, std::string* out) {
     return true;
 }
 
-std::string KeyOf(const std::string& relative) {
-    std::string key = relative;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
+std::string KeyOf(const std::string& relative) { return LowerCase(relative); }
 
 std::string FolderOf(const std::string& relative) {
     const std::size_t slash = relative.find_last_of('/');

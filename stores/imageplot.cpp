@@ -1,13 +1,13 @@
 #include "stores/imageplot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "astro/constants.h"
+#include "astro/stringutil.h"
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
@@ -37,12 +37,6 @@ int EnsurePlotFolder() { return FileExists(kPlotFolder) || StoreMakeFolder(kPlot
 int ReadPlotCount(FILE* file, uint32_t* count) {
     return StoreReadAt(file, kPlotCountOffset, count, sizeof *count) &&
            StoreHoldsSlots(file, kPlotRecordsOffset, sizeof(PlotRecord), *count);
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 // Lower-cases the name of a record in place, within its field.

@@ -1,7 +1,6 @@
 #include "stores/images.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -188,11 +187,6 @@ constexpr uint8_t kImageEnd = 0;
 constexpr uint8_t kImageAlone = 1;
 constexpr uint8_t kImageWithPlot = 2;
 constexpr uint32_t kLargestImage = 0x7FFFFFFFu;
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The registry's record of an image file, by its base name.
 bool FindPlotOf(const std::string& base, PlotRecord* record) {

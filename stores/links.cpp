@@ -1,6 +1,5 @@
 #include "stores/links.h"
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,8 +85,7 @@ int IsPortableLink(const char* line) {
     auto address = std::make_unique<char[]>(kObjectLineSize);
     auto description = std::make_unique<char[]>(kObjectLineSize);
     SplitLinkLine(line, address.get(), description.get());
-    std::string lower(address.get());
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(address.get());
     const std::string_view text = lower;
     if (text.starts_with("http://") || text.starts_with("https://")) {
         for (const char* part : {"cgi", ".pl", "=", "&", "?"}) {

@@ -1,7 +1,6 @@
 #include "stores/logbackup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,11 +25,6 @@ constexpr const char* kMiscFolder = "misc";
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-std::string Lowered(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
 // The folders a save area and a backup hold, below their root: the class
 // folders, "misc" and the facet folders.
 std::vector<std::string> LogFolders() {
@@ -44,7 +38,7 @@ std::vector<std::string> LogFolders() {
 // lower-cased or kept, leaving out the names given: false at a failed copy.
 bool CopyBins(const std::string& from, const std::string& to, bool lower, std::vector<const char*> skip) {
     for (const std::string& found : ListPlainFiles(from.c_str(), "*.bin")) {
-        const std::string name = lower ? Lowered(found) : found;
+        const std::string name = lower ? LowerCase(found) : found;
         bool skipped = false;
         for (const char* s : skip) skipped = skipped || CompareNoCase(name.c_str(), s) == 0;
         if (skipped) continue;

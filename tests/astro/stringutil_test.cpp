@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 TEST(MatchPrefixNoCase, Cases) {
     struct Case {
@@ -61,6 +62,13 @@ TEST(CompareNoCase, LowerCasedComparison) {
     // '_' (0x5F) lies between the upper and the lower letters: lower-casing
     // puts it before the letters.
     EXPECT_LT(CompareNoCase("_", "A"), 0);
+}
+
+TEST(LowerCase, OnlyTheLettersAToZ) {
+    EXPECT_EQ(LowerCase("User/Images/STAR7.JPG"), "user/images/star7.jpg");
+    EXPECT_EQ(LowerCase(""), "");
+    // Bytes beyond ASCII (a Latin-1 "\xC9") and an inner NUL are kept.
+    EXPECT_EQ(LowerCase(std::string_view("A\xC9\0Z", 4)), std::string("a\xC9\0z", 4));
 }
 
 TEST(CopyBounded, BoundsAndSizeZero) {
