@@ -22,7 +22,7 @@ constexpr double kLimit = 100000.0;
 constexpr double kNudge = 2.7777777777777776e-07;
 
 constexpr const char* kNone = "--";
-constexpr double kOneMinute = 0.0002908882086657216;   // radians
+constexpr double kOneMinute = 0.0002908882086657216;  // radians
 constexpr double kOneDegree = kDegToRad;              // radians
 constexpr double kTenDegrees = 10.0 * kDegToRad;      // radians
 
@@ -85,8 +85,8 @@ char* DegreesMinutes(char* buffer, double degrees, bool threeDigits) {
     if (!buffer) return buffer;
     Sexagesimal s;
     if (!Split(degrees, Precision::Minutes, 360, &s)) return WriteNone(buffer);
-    std::snprintf(buffer, kBound, threeDigits ? "%c%03ld\xB0%2.2d'" : "%c%02ld\xB0%2.2d'",
-                  s.negative ? '-' : '+', s.whole, s.minutes);
+    std::snprintf(buffer, kBound, threeDigits ? "%c%03ld\xB0%2.2d'" : "%c%02ld\xB0%2.2d'", s.negative ? '-' : '+',
+                  s.whole, s.minutes);
     return buffer;
 }
 
@@ -98,8 +98,7 @@ char* Clock(char* buffer, double hours, bool withSeconds) {
         return buffer;
     }
     Sexagesimal s;
-    if (!Split(hours, withSeconds ? Precision::Seconds : Precision::Minutes, 24, &s))
-        return WriteNone(buffer);
+    if (!Split(hours, withSeconds ? Precision::Seconds : Precision::Minutes, 24, &s)) return WriteNone(buffer);
     long h = s.whole;
     char suffix = 0;
     if (g_clockStyle == 1) {
@@ -108,11 +107,9 @@ char* Clock(char* buffer, double hours, bool withSeconds) {
     }
     if (withSeconds) {
         if (suffix)
-            std::snprintf(buffer, kBound, "%2.2ld:%2.2d:%2.2d%c", h, s.minutes,
-                          RoundedSeconds(s.seconds), suffix);
+            std::snprintf(buffer, kBound, "%2.2ld:%2.2d:%2.2d%c", h, s.minutes, RoundedSeconds(s.seconds), suffix);
         else
-            std::snprintf(buffer, kBound, "%2.2ld:%2.2d:%2.2d", h, s.minutes,
-                          RoundedSeconds(s.seconds));
+            std::snprintf(buffer, kBound, "%2.2ld:%2.2d:%2.2d", h, s.minutes, RoundedSeconds(s.seconds));
     } else {
         if (suffix)
             std::snprintf(buffer, kBound, "%2.2ld:%2.2d%c", h, s.minutes, suffix);
@@ -138,8 +135,8 @@ char* FormatDegMinSec(char* buffer, double degrees) {
     if (!buffer) return buffer;
     Sexagesimal s;
     if (!Split(degrees, Precision::Seconds, 360, &s)) return WriteNone(buffer);
-    std::snprintf(buffer, kBound, "%c%02ld\xB0%2.2d'%2.2d\"", s.negative ? '-' : '+', s.whole,
-                  s.minutes, RoundedSeconds(s.seconds));
+    std::snprintf(buffer, kBound, "%c%02ld\xB0%2.2d'%2.2d\"", s.negative ? '-' : '+', s.whole, s.minutes,
+                  RoundedSeconds(s.seconds));
     return buffer;
 }
 
@@ -147,8 +144,7 @@ char* FormatDegMinSecTenths(char* buffer, double degrees) {
     if (!buffer) return buffer;
     Sexagesimal s;
     if (!Split(degrees, Precision::Tenths, 360, &s)) return WriteNone(buffer);
-    std::snprintf(buffer, kBound, "%c%02ld\xB0%2.2d'%04.1f\"", s.negative ? '-' : '+', s.whole,
-                  s.minutes, s.seconds);
+    std::snprintf(buffer, kBound, "%c%02ld\xB0%2.2d'%04.1f\"", s.negative ? '-' : '+', s.whole, s.minutes, s.seconds);
     return buffer;
 }
 
@@ -164,8 +160,8 @@ char* FormatHourMinSec(char* buffer, double hours) {
     if (!buffer) return buffer;
     Sexagesimal s;
     if (!Split(hours, Precision::Seconds, 0, &s)) return WriteNone(buffer);
-    std::snprintf(buffer, kBound, "%c%2.2ldh%2.2dm%2.2ds", s.negative ? '-' : ' ', s.whole,
-                  s.minutes, RoundedSeconds(s.seconds));
+    std::snprintf(buffer, kBound, "%c%2.2ldh%2.2dm%2.2ds", s.negative ? '-' : ' ', s.whole, s.minutes,
+                  RoundedSeconds(s.seconds));
     return buffer;
 }
 

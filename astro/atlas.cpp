@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // Hours and degrees of a place in radians; the right ascension reduced into
 // [0, 24) h, a value that is not finite taken as 0. Both are snapped to a
 // nanodegree (nano-hour) so that a place given on a zone limit in degrees
@@ -90,9 +89,12 @@ int FindAtlasPageA(double ra, double dec, int32_t* volume, int32_t* page) {
         w = 480.0 / n;
     }
 
-    if (h == 8.0) h = 7.99;
-    else if (h == 16.0) h = 15.99;
-    else if (h == 24.0) h = 23.99;
+    if (h == 8.0)
+        h = 7.99;
+    else if (h == 16.0)
+        h = 15.99;
+    else if (h == 24.0)
+        h = 23.99;
     if (vol * 8 < h) h -= vol * 8;
 
     int k = static_cast<int>(h * 60.0 / w);

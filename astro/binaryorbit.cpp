@@ -9,8 +9,8 @@
 namespace {
 
 bool EllipticElements(const BinaryOrbitEntry& e) {
-    const double elements[] = {e.period, e.periastron, e.eccentricity, e.semiMajorAxis,
-                               e.inclination, e.node, e.periastronArgument};
+    const double elements[] = {e.period,      e.periastron, e.eccentricity,      e.semiMajorAxis,
+                               e.inclination, e.node,       e.periastronArgument};
     for (double x : elements)
         if (!std::isfinite(x)) return false;
     return e.eccentricity >= 0.0 && e.eccentricity < 1.0;

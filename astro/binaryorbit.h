@@ -9,16 +9,16 @@
 
 // Elements of one apparent orbit and two constants derived from them: 76 bytes.
 struct BinaryOrbitEntry {
-    double period;         // 0   P, years
-    double periastron;     // 8   T, decimal year
-    double eccentricity;   // 16  e
-    double semiMajorAxis;  // 24  a, arc-seconds
-    double inclination;    // 32  i, radians
-    double node;           // 40  position angle of the ascending node, radians
-    uint32_t equinox;      // 48  year of the position angles (0 or 2000: none)
+    double period;              // 0   P, years
+    double periastron;          // 8   T, decimal year
+    double eccentricity;        // 16  e
+    double semiMajorAxis;       // 24  a, arc-seconds
+    double inclination;         // 32  i, radians
+    double node;                // 40  position angle of the ascending node, radians
+    uint32_t equinox;           // 48  year of the position angles (0 or 2000: none)
     double periastronArgument;  // 52  omega, radians
-    double meanMotion;     // 60  n = 2 pi / P, radians per year (0 = not yet derived)
-    double anomalyFactor;  // 68  sqrt((1 + e) / (1 - e)), derived with n
+    double meanMotion;          // 60  n = 2 pi / P, radians per year (0 = not yet derived)
+    double anomalyFactor;       // 68  sqrt((1 + e) / (1 - e)), derived with n
 };
 
 #pragma pack(pop)

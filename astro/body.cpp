@@ -19,11 +19,24 @@ constexpr char kNameBlock[] =
     "Pluto\0\0\0\0\0\0\0\0"
     "Moon\0\0\0\0\0\0\0\0\0"
     "Earth Shadow\0"
-    "Phobos\0" "Deimos\0"
-    "Io\0\0\0\0\0\0\0" "Europa\0\0\0" "Ganymede\0" "Callisto\0"
-    "Mimas\0\0\0\0\0" "Enceladus\0" "Tethys\0\0\0\0" "Dione\0\0\0\0\0"
-    "Rhea\0\0\0\0\0\0" "Titan\0\0\0\0\0" "Hyperion\0\0" "Iapetus\0\0\0"
-    "Ariel\0\0\0" "Umbriel\0" "Titania\0" "Oberon\0\0"
+    "Phobos\0"
+    "Deimos\0"
+    "Io\0\0\0\0\0\0\0"
+    "Europa\0\0\0"
+    "Ganymede\0"
+    "Callisto\0"
+    "Mimas\0\0\0\0\0"
+    "Enceladus\0"
+    "Tethys\0\0\0\0"
+    "Dione\0\0\0\0\0"
+    "Rhea\0\0\0\0\0\0"
+    "Titan\0\0\0\0\0"
+    "Hyperion\0\0"
+    "Iapetus\0\0\0"
+    "Ariel\0\0\0"
+    "Umbriel\0"
+    "Titania\0"
+    "Oberon\0\0"
     "Triton\0"
     "Charon";  // the literal's own NUL completes the last 7-byte field
 
@@ -37,9 +50,9 @@ struct SatelliteTable {
     std::size_t width;
     int count;
 };
-constexpr SatelliteTable kSatelliteTables[] = {
-    {kBodyMars, 156, 7, 2},    {kBodyJupiter, 170, 9, 4}, {kBodySaturn, 206, 10, 8},
-    {kBodyUranus, 286, 8, 4},  {kBodyNeptune, 318, 7, 1}, {kBodyPluto, 325, 7, 1}};
+constexpr SatelliteTable kSatelliteTables[] = {{kBodyMars, 156, 7, 2},    {kBodyJupiter, 170, 9, 4},
+                                               {kBodySaturn, 206, 10, 8}, {kBodyUranus, 286, 8, 4},
+                                               {kBodyNeptune, 318, 7, 1}, {kBodyPluto, 325, 7, 1}};
 
 static_assert(kBlockSize == 332);
 

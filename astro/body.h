@@ -33,32 +33,32 @@ constexpr int kSatelliteArrays = 11;
 // and sets body before the first call. Name fields are references into the
 // name block: 0 none, else 1 + the byte offset of the name (ResolveNameRef).
 struct BodyPosition {
-    int16_t body;                     // 0: SolarSystemBody
-    uint32_t name;                    // 2: body-name reference
-    double helioLongitude;            // 6: heliocentric L, rad
-    double helioLatitude;             // 14: heliocentric B, rad
-    double helioRadius;               // 22: heliocentric R, AU
-    double geoLongitude;              // 30: geocentric ecliptic longitude, rad
-    double geoLatitude;               // 38: geocentric ecliptic latitude, rad
-    double geoDistance;               // 46: AU; km for the Moon and the Earth shadow
-    double topoDistance;              // 54: topocentric distance, km (Moon, shadow)
-    double rightAscension;            // 62: of date, geometric with light time, rad
-    double declination;               // 70: of date, rad
-    double apparentRightAscension;    // 78: apparent topocentric, rad
-    double apparentDeclination;       // 86: apparent topocentric, rad
-    double magnitude;                 // 94
-    double equatorialDiameter;        // 102: rad; Earth shadow: umbra diameter
-    double polarDiameter;             // 110: rad; Earth shadow: penumbra diameter
-    double axisPositionAngle;         // 118
-    double centralMeridian;           // 126
-    double earthLatitude;             // 134: planetocentric latitude of the Earth; Saturn: ring tilt
-    double illuminatedFraction;       // 142
-    double phaseAngle;                // 150
-    double brightLimbAngle;           // 158
-    double subSolarMeridian;          // 166
-    double sunLatitude;               // 174: planetocentric latitude of the Sun
-    uint16_t satelliteCount;          // 182
-    uint32_t satelliteNames[kMaxSatellites];           // 184 + 4k
+    int16_t body;                             // 0: SolarSystemBody
+    uint32_t name;                            // 2: body-name reference
+    double helioLongitude;                    // 6: heliocentric L, rad
+    double helioLatitude;                     // 14: heliocentric B, rad
+    double helioRadius;                       // 22: heliocentric R, AU
+    double geoLongitude;                      // 30: geocentric ecliptic longitude, rad
+    double geoLatitude;                       // 38: geocentric ecliptic latitude, rad
+    double geoDistance;                       // 46: AU; km for the Moon and the Earth shadow
+    double topoDistance;                      // 54: topocentric distance, km (Moon, shadow)
+    double rightAscension;                    // 62: of date, geometric with light time, rad
+    double declination;                       // 70: of date, rad
+    double apparentRightAscension;            // 78: apparent topocentric, rad
+    double apparentDeclination;               // 86: apparent topocentric, rad
+    double magnitude;                         // 94
+    double equatorialDiameter;                // 102: rad; Earth shadow: umbra diameter
+    double polarDiameter;                     // 110: rad; Earth shadow: penumbra diameter
+    double axisPositionAngle;                 // 118
+    double centralMeridian;                   // 126
+    double earthLatitude;                     // 134: planetocentric latitude of the Earth; Saturn: ring tilt
+    double illuminatedFraction;               // 142
+    double phaseAngle;                        // 150
+    double brightLimbAngle;                   // 158
+    double subSolarMeridian;                  // 166
+    double sunLatitude;                       // 174: planetocentric latitude of the Sun
+    uint16_t satelliteCount;                  // 182
+    uint32_t satelliteNames[kMaxSatellites];  // 184 + 4k
     double satellites[kSatelliteArrays][kMaxSatellites];  // 216 + 64k
 };
 

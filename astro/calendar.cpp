@@ -11,11 +11,9 @@
 
 namespace {
 
-const char kWeekdayNames[7][10] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                   "Thursday", "Friday", "Saturday"};
-const char kMonthNames[13][10] = {"",       "January", "February", "March",     "April",
-                                  "May",    "June",    "July",     "August",    "September",
-                                  "October", "November", "December"};
+const char kWeekdayNames[7][10] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char kMonthNames[13][10] = {"",     "January", "February",  "March",   "April",    "May",     "June",
+                                  "July", "August",  "September", "October", "November", "December"};
 const char kMonthAbbreviations[13][4] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const int32_t kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -42,14 +40,11 @@ double JulianDayWide(long long month, long long day, long long year, double hour
         long long A = Y / 100;
         B = 2.0 - static_cast<double>(A) + std::floor(static_cast<double>(A) / 4.0);
     }
-    return std::floor(365.25 * static_cast<double>(Y + 4716)) +
-           std::floor(30.6001 * static_cast<double>(M + 1)) + static_cast<double>(day) + B -
-           1524.5 + hours / 24.0;
+    return std::floor(365.25 * static_cast<double>(Y + 4716)) + std::floor(30.6001 * static_cast<double>(M + 1)) +
+           static_cast<double>(day) + B - 1524.5 + hours / 24.0;
 }
 
-double DaysInYearWide(long long year) {
-    return JulianDayWide(1, 1, year + 1, 0.0) - JulianDayWide(1, 1, year, 0.0);
-}
+double DaysInYearWide(long long year) { return JulianDayWide(1, 1, year + 1, 0.0) - JulianDayWide(1, 1, year, 0.0); }
 
 int IsLeapYearWide(long long year) {
     if (year < 1582) return year % 4 == 0 ? 1 : 0;
@@ -63,16 +58,13 @@ long long DayOfYearWide(long long month, long long day, long long year) {
 }
 
 double DecimalYearWide(long long month, long long day, long long year, double hours) {
-    double f = (static_cast<double>(DayOfYearWide(month, day, year) - 1) + hours / 24.0) /
-               DaysInYearWide(year);
+    double f = (static_cast<double>(DayOfYearWide(month, day, year) - 1) + hours / 24.0) / DaysInYearWide(year);
     double y = static_cast<double>(year);
     return year >= 0 ? y + f : y - f;
 }
 
 // Julian day at 0 h of day `day` of the month in the year, and its weekday.
-int WeekdayOfDate(int month, int day, int year) {
-    return GetDayOfWeek(JulianDayWide(month, day, year, 0.0));
-}
+int WeekdayOfDate(int month, int day, int year) { return GetDayOfWeek(JulianDayWide(month, day, year, 0.0)); }
 
 // The day of the month on which a rule end falls: the first (week 0) or last
 // (any other week) given weekday of the month.
@@ -121,15 +113,11 @@ bool DateFromShiftedDay(double j, int* month, int* day, int* year, double* hours
 
 }  // namespace
 
-double JulianDayFromDate(int month, int day, int year, double hours) {
-    return JulianDayWide(month, day, year, hours);
-}
+double JulianDayFromDate(int month, int day, int year, double hours) { return JulianDayWide(month, day, year, hours); }
 
 int IsLeapYear(int year) { return IsLeapYearWide(year); }
 
-int GetDayOfYear(int month, int day, int year) {
-    return static_cast<int>(DayOfYearWide(month, day, year));
-}
+int GetDayOfYear(int month, int day, int year) { return static_cast<int>(DayOfYearWide(month, day, year)); }
 
 double GetDaysInYear(int year) { return DaysInYearWide(year); }
 
@@ -152,17 +140,11 @@ int GetDayOfWeek(double julianDay) {
 
 const char* GetDayOfWeekName(double julianDay) { return kWeekdayNames[GetDayOfWeek(julianDay)]; }
 
-const char* GetWeekdayName(int weekday) {
-    return weekday >= 0 && weekday <= 6 ? kWeekdayNames[weekday] : nullptr;
-}
+const char* GetWeekdayName(int weekday) { return weekday >= 0 && weekday <= 6 ? kWeekdayNames[weekday] : nullptr; }
 
-const char* GetMonthName(int month) {
-    return month >= 1 && month <= 12 ? kMonthNames[month] : nullptr;
-}
+const char* GetMonthName(int month) { return month >= 1 && month <= 12 ? kMonthNames[month] : nullptr; }
 
-const char* GetMonthAbbreviation(int month) {
-    return month >= 1 && month <= 12 ? kMonthAbbreviations[month] : nullptr;
-}
+const char* GetMonthAbbreviation(int month) { return month >= 1 && month <= 12 ? kMonthAbbreviations[month] : nullptr; }
 
 double ComputeDecimalYear(int month, int day, int year, double hours) {
     return DecimalYearWide(month, day, year, hours);
@@ -175,13 +157,9 @@ double JulianDayFromDecimalYear(double decimalYear) {
     return JulianDayWide(1, 1, Y, 0.0) + (decimalYear - whole) * DaysInYearWide(Y);
 }
 
-double CenturiesFromJulianDay(double julianDay) {
-    return (julianDay - kJulianDayJ2000) / kDaysPerCentury;
-}
+double CenturiesFromJulianDay(double julianDay) { return (julianDay - kJulianDayJ2000) / kDaysPerCentury; }
 
-double JulianDayFromCenturies(double centuries) {
-    return kJulianDayJ2000 + kDaysPerCentury * centuries;
-}
+double JulianDayFromCenturies(double centuries) { return kJulianDayJ2000 + kDaysPerCentury * centuries; }
 
 double CenturiesFromDecimalYear(double decimalYear) {
     return CenturiesFromJulianDay(JulianDayFromDecimalYear(decimalYear));
@@ -213,8 +191,8 @@ double ComputeDstOffset(const LocationRecord* site, const DateRecord* record, in
     return rule.shift;
 }
 
-int SetDateRecord(DateRecord* record, const LocationRecord* site, int month, int day, int year,
-                  double hours, int timeKind) {
+int SetDateRecord(DateRecord* record, const LocationRecord* site, int month, int day, int year, double hours,
+                  int timeKind) {
     if (!record) return 0;
     if (year < kMinYear || year > kMaxYear) return 0;
     DateRecord r;
@@ -273,8 +251,7 @@ namespace {
 
 // The local date of the instant (with the night flag, the date of the evening
 // on which the night began); false when the instant has no date.
-bool LocalDateOf(const LocationRecord* site, double julianDay, int nightFlag, DateRecord* date,
-                 double* clockHours) {
+bool LocalDateOf(const LocationRecord* site, double julianDay, int nightFlag, DateRecord* date, double* clockHours) {
     DateRecord r{};
     r.julianDay = julianDay;
     DateRecordFromJulianDay(site, &r);
@@ -317,15 +294,13 @@ char* FormatDateTime(char* buffer, const LocationRecord* site, double julianDay,
     }
     char time[kTextBound];
     FormatClockHM(time, clock);
-    std::snprintf(buffer, kTextBound, "%4d %s %2d %.16s", r.year, GetMonthAbbreviation(r.month), r.day,
-                  time);
+    std::snprintf(buffer, kTextBound, "%4d %s %2d %.16s", r.year, GetMonthAbbreviation(r.month), r.day, time);
     return buffer;
 }
 
 namespace {
 
-void ClockDateRecord(const LocationRecord* site, DateRecord* record, double hourOffset,
-                     bool midnight) {
+void ClockDateRecord(const LocationRecord* site, DateRecord* record, double hourOffset, bool midnight) {
     if (!record) return;
     LocalClockTime now{};
     ReadLocalClock(&now);
@@ -337,14 +312,10 @@ void ClockDateRecord(const LocationRecord* site, DateRecord* record, double hour
 
 }  // namespace
 
-void GetNowDateRecord(const LocationRecord* site, DateRecord* record) {
-    ClockDateRecord(site, record, 0.0, false);
-}
+void GetNowDateRecord(const LocationRecord* site, DateRecord* record) { ClockDateRecord(site, record, 0.0, false); }
 
 void GetNowMinusHalfDayDateRecord(const LocationRecord* site, DateRecord* record) {
     ClockDateRecord(site, record, -12.0, false);
 }
 
-void GetTodayDateRecord(const LocationRecord* site, DateRecord* record) {
-    ClockDateRecord(site, record, 0.0, true);
-}
+void GetTodayDateRecord(const LocationRecord* site, DateRecord* record) { ClockDateRecord(site, record, 0.0, true); }

@@ -48,8 +48,8 @@ enum TimeKind : int {
 // time scale may lie outside [0, 24) (normalise with DateRecordFromJulianDay).
 // site may be null (local = universal). Returns 1, or 0 for a null record or
 // a year outside -32768 ... 32767 (nothing written).
-int SetDateRecord(DateRecord* record, const LocationRecord* site, int month, int day, int year,
-                  double hours, int timeKind);
+int SetDateRecord(DateRecord* record, const LocationRecord* site, int month, int day, int year, double hours,
+                  int timeKind);
 
 // Recomputes every field but the Julian day from the record's Julian day:
 // the local date and hours in [0, 24) at the site (universal time when site is

@@ -7,10 +7,10 @@
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.28318530717958647693;
 constexpr double kHalfPi = 1.57079632679489661923;
-constexpr double kDegToRad = 0.017453292519943295;   // pi / 180
-constexpr double kRadToDeg = 57.29577951308232;      // 180 / pi
-constexpr double kHourToRad = 0.26179938779914941;   // pi / 12
-constexpr double kRadToHour = 3.8197186342054881;    // 12 / pi
+constexpr double kDegToRad = 0.017453292519943295;        // pi / 180
+constexpr double kRadToDeg = 57.29577951308232;           // 180 / pi
+constexpr double kHourToRad = 0.26179938779914941;        // pi / 12
+constexpr double kRadToHour = 3.8197186342054881;         // 12 / pi
 constexpr double kArcminToRad = 2.90888208665721596e-04;  // pi / 10800
 constexpr double kArcsecToRad = 4.84813681109535994e-06;  // pi / 648000
 constexpr double kRadToArcsec = 206264.80624709636;

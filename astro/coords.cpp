@@ -12,9 +12,9 @@ namespace {
 constexpr double kPoleBand = 0.0004;
 
 // North galactic pole (B1950) and the origins of the two angles.
-constexpr double kGalacticPoleRa = 3.355395487;     // 192.25 deg
-constexpr double kGalacticPoleSinDec = 0.460199784;  // sin 27.4 deg
-constexpr double kGalacticPoleCosDec = 0.887815385;  // cos 27.4 deg
+constexpr double kGalacticPoleRa = 3.355395487;           // 192.25 deg
+constexpr double kGalacticPoleSinDec = 0.460199784;       // sin 27.4 deg
+constexpr double kGalacticPoleCosDec = 0.887815385;       // cos 27.4 deg
 constexpr double kGalacticLongitudeOrigin = 5.288347634;  // 303 deg
 constexpr double kGalacticNodeLongitude = 2.14675498;     // 123 deg
 constexpr double kGalacticRaOffset = 0.213802833;         // 12.25 deg
@@ -96,8 +96,8 @@ double ComputeRefractionFromApparentAltitude(double apparentAltitude) {
 }
 
 // Ecliptic to equatorial (Meeus 13.3, 13.4).
-void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscension,
-                                 double* declination, double longitude, double latitude, int kind) {
+void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscension, double* declination,
+                                 double longitude, double latitude, int kind) {
     if (!context || !rightAscension || !declination) return;
     const double e = ObliquityFor(context, kind);
     const double sinE = std::sin(e);
@@ -115,8 +115,8 @@ void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscens
 }
 
 // Equatorial to ecliptic (Meeus 13.1, 13.2).
-void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscension,
-                                 double declination, double* longitude, double* latitude, int kind) {
+void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscension, double declination,
+                                 double* longitude, double* latitude, int kind) {
     if (!context || !longitude || !latitude) return;
     const double e = ObliquityFor(context, kind);
     const double sinE = std::sin(e);
@@ -127,8 +127,7 @@ void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscensi
     if (cosD <= kPoleBand) {
         lambda = declination <= 0.0 ? -kHalfPi : kHalfPi;
     } else {
-        lambda = SafeAtan2(std::sin(rightAscension) * cosE + std::tan(declination) * sinE,
-                           std::cos(rightAscension));
+        lambda = SafeAtan2(std::sin(rightAscension) * cosE + std::tan(declination) * sinE, std::cos(rightAscension));
     }
     *longitude = PositiveAngle(lambda);
     *latitude = SafeAsin(sinD * cosE - cosD * sinE * std::sin(rightAscension));
@@ -141,8 +140,7 @@ void ConvertEquatorialToGalactic(double rightAscension, double declination, doub
     const double cosD = std::cos(declination);
     double angle = 0.0;
     if (cosD != 0.0) {
-        angle = SafeAtan2(std::sin(x), std::cos(x) * kGalacticPoleSinDec -
-                                           std::tan(declination) * kGalacticPoleCosDec);
+        angle = SafeAtan2(std::sin(x), std::cos(x) * kGalacticPoleSinDec - std::tan(declination) * kGalacticPoleCosDec);
     }
     *l = NormalizeAngle(kGalacticLongitudeOrigin - angle, kTwoPi);
     if (*l >= kTwoPi) *l = 0.0;
@@ -163,8 +161,8 @@ void ConvertGalacticToEquatorial(double* rightAscension, double* declination, do
 }
 
 // (H, dec) to (azimuth, altitude) at the site.
-int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, double declination,
-                                  double* azimuth, double* altitude, int acceptBelow) {
+int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, double declination, double* azimuth,
+                                  double* altitude, int acceptBelow) {
     if (!site || !azimuth || !altitude) return -1;
     const double h = ComputeAltitude(site, hourAngle, declination);
     *altitude = h;
@@ -177,8 +175,8 @@ int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, 
 }
 
 // (azimuth, altitude) to (H, dec) at the site (Meeus 13, inverted).
-void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle,
-                                   double* declination, double azimuth, double altitude) {
+void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle, double* declination, double azimuth,
+                                   double altitude) {
     if (!site || !hourAngle || !declination) return;
     const double sinPhi = site->sinLatitude;
     const double cosPhi = site->cosLatitude;
@@ -188,8 +186,7 @@ void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle
         *hourAngle = 0.0;
         return;
     }
-    double h = PositiveAngle(SafeAtan2(std::sin(azimuth),
-                                       std::tan(altitude) * cosPhi + std::cos(azimuth) * sinPhi));
+    double h = PositiveAngle(SafeAtan2(std::sin(azimuth), std::tan(altitude) * cosPhi + std::cos(azimuth) * sinPhi));
     if (h > kPi) h -= kTwoPi;
     *hourAngle = h;
 }

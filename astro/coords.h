@@ -53,16 +53,16 @@ double ComputeRefractionFromApparentAltitude(double apparentAltitude);
 // Returned: right ascension in [0, 2pi), declination, radians. Within 0.0004
 // rad of an ecliptic pole RA is 3pi/2 (north) or pi/2. Nothing when a
 // pointer is null.
-void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscension,
-                                 double* declination, double longitude, double latitude, int kind);
+void ConvertEclipticToEquatorial(const TimeContext* context, double* rightAscension, double* declination,
+                                 double longitude, double latitude, int kind);
 
 // Equatorial to ecliptic coordinates (Meeus 13.1, 13.2).
 // Given: context; right ascension, declination, radians; kind, as above.
 // Returned: longitude in [0, 2pi), latitude, radians. Within 0.0004 rad of a
 // celestial pole the longitude is pi/2 (north) or 3pi/2. Nothing when a
 // pointer is null.
-void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscension,
-                                 double declination, double* longitude, double* latitude, int kind);
+void ConvertEquatorialToEcliptic(const TimeContext* context, double rightAscension, double declination,
+                                 double* longitude, double* latitude, int kind);
 
 // Equatorial to galactic coordinates, with the north galactic pole at RA
 // 192.25 deg, Dec 27.4 deg (B1950; Meeus 13.7, 13.8).
@@ -84,12 +84,12 @@ void ConvertGalacticToEquatorial(double* rightAscension, double* declination, do
 // radians, not written with acceptBelow 0 and the altitude below the site's
 // horizon dip. Returns 1 at or above the dip, 0 below it, -1 for a null site
 // or output.
-int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, double declination,
-                                  double* azimuth, double* altitude, int acceptBelow);
+int ConvertEquatorialToHorizontal(const LocationRecord* site, double hourAngle, double declination, double* azimuth,
+                                  double* altitude, int acceptBelow);
 
 // (Azimuth, altitude) to (hour angle, declination).
 // Given: site; azimuth from the south, altitude, radians.
 // Returned: hour angle in (-pi, pi], declination, radians. Nothing when the
 // site or an output is null.
-void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle,
-                                   double* declination, double azimuth, double altitude);
+void ConvertHorizontalToEquatorial(const LocationRecord* site, double* hourAngle, double* declination, double azimuth,
+                                   double altitude);

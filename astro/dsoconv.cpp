@@ -62,9 +62,7 @@ double RoundToSignificant(double x, int digits) {
  *         m     total magnitude
  * Returned: magnitudes per square arc-second: m + 2.5 log10(900 pi a b).
  */
-double SurfaceBrightness(double a, double b, double m) {
-    return m + 2.5 * std::log10(900.0 * kPi * a * b);
-}
+double SurfaceBrightness(double a, double b, double m) { return m + 2.5 * std::log10(900.0 * kPi * a * b); }
 
 /*
  * ComputeAreaLogTerm
@@ -109,8 +107,7 @@ double RedshiftFromVelocity(double velocity) { return velocity * 3.3333333333333
  */
 double CosmologicalDistance(double z) {
     const double q = kQ0;
-    return kMattigDistance * (2.0 * q * z + 2.0 * (q - 2.0) * (std::sqrt(1.0 + q * z) - 1.0)) /
-           (q * q * (1.0 + z));
+    return kMattigDistance * (2.0 * q * z + 2.0 * (q - 2.0) * (std::sqrt(1.0 + q * z) - 1.0)) / (q * q * (1.0 + z));
 }
 
 /*

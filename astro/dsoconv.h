@@ -16,7 +16,7 @@ double SurfaceBrightness(double a, double b, double m);
 double ComputeAreaLogTerm(double size);
 
 // Hubble distances (H0 = 20 km/s per million light-years).
-double DistanceFromRedshift(double z);       // million light-years
+double DistanceFromRedshift(double z);         // million light-years
 double DistanceFromVelocity(double velocity);  // km/s -> million light-years
 double RedshiftFromVelocity(double velocity);  // km/s -> z
 

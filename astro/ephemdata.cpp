@@ -272,11 +272,9 @@ int LoadPlutoTable(const char* folder) {
     for (int k = 0; k < kPlutoTerms; ++k) {
         const PlutoTermMultipliers& m = gPlutoMultipliers[k];
         const PlutoTermCoefficients& c = gPlutoCoefficients[k];
-        const bool finite = std::isfinite(c.longitudeA) && std::isfinite(c.longitudeB) &&
-                            std::isfinite(c.latitudeA) && std::isfinite(c.latitudeB) &&
-                            std::isfinite(c.radiusA) && std::isfinite(c.radiusB);
-        if (!Within(m.j, kPlutoMaxJ) || !Within(m.s, kPlutoMaxS) || !Within(m.p, kPlutoMaxP) ||
-            !finite) {
+        const bool finite = std::isfinite(c.longitudeA) && std::isfinite(c.longitudeB) && std::isfinite(c.latitudeA) &&
+                            std::isfinite(c.latitudeB) && std::isfinite(c.radiusA) && std::isfinite(c.radiusB);
+        if (!Within(m.j, kPlutoMaxJ) || !Within(m.s, kPlutoMaxS) || !Within(m.p, kPlutoMaxP) || !finite) {
             ReleasePlutoTable();
             return 0;
         }
@@ -327,9 +325,5 @@ const SeriesColumns* GetPlanetLeadingColumns(int record) {
 
 const MoonLongitudeTerm* GetMoonLongitudeTable() { return gMoonLoaded ? gMoonLongitude.data() : nullptr; }
 const MoonLatitudeTerm* GetMoonLatitudeTable() { return gMoonLoaded ? gMoonLatitude.data() : nullptr; }
-const PlutoTermMultipliers* GetPlutoMultipliers() {
-    return gPlutoLoaded ? gPlutoMultipliers.data() : nullptr;
-}
-const PlutoTermCoefficients* GetPlutoCoefficients() {
-    return gPlutoLoaded ? gPlutoCoefficients.data() : nullptr;
-}
+const PlutoTermMultipliers* GetPlutoMultipliers() { return gPlutoLoaded ? gPlutoMultipliers.data() : nullptr; }
+const PlutoTermCoefficients* GetPlutoCoefficients() { return gPlutoLoaded ? gPlutoCoefficients.data() : nullptr; }

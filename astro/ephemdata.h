@@ -85,7 +85,7 @@ static_assert(sizeof(MoonLatitudeTerm) == 20);
 static_assert(sizeof(PlutoTermMultipliers) == 6);
 static_assert(sizeof(PlutoTermCoefficients) == 48);
 
-constexpr int kSeriesRecords = 9;   // record 0 Earth (J2000), 1 ... 8 Mercury ... Neptune
+constexpr int kSeriesRecords = 9;  // record 0 Earth (J2000), 1 ... 8 Mercury ... Neptune
 constexpr int kSeriesVariables = 3;
 constexpr int kSeriesPowers = 6;
 constexpr int kMoonTermRows = 60;

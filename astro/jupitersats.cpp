@@ -28,20 +28,52 @@ constexpr double kCenturiesFromB1950 = 0.5000020944558512;
 
 // Arguments of the series, as indexes into the array built from the record.
 enum Arg : uint8_t {
-    l1, l2, l3, l4,
-    p1, p2, p3, p4,      // perijoves
-    w1, w2, w3, w4,      // nodes
-    s1, s2, s3, s4,      // longitude perturbations
-    phl, psi, G, Gp, Pi,
+    l1,
+    l2,
+    l3,
+    l4,
+    p1,
+    p2,
+    p3,
+    p4,  // perijoves
+    w1,
+    w2,
+    w3,
+    w4,  // nodes
+    s1,
+    s2,
+    s3,
+    s4,  // longitude perturbations
+    phl,
+    psi,
+    G,
+    Gp,
+    Pi,
     kArgCount
 };
 
 void ArgumentArray(const JovianArguments* a, double v[kArgCount]) {
-    v[l1] = a->l1; v[l2] = a->l2; v[l3] = a->l3; v[l4] = a->l4;
-    v[p1] = a->pi1; v[p2] = a->pi2; v[p3] = a->pi3; v[p4] = a->pi4;
-    v[w1] = a->omega1; v[w2] = a->omega2; v[w3] = a->omega3; v[w4] = a->omega4;
-    v[s1] = a->sigma1; v[s2] = a->sigma2; v[s3] = a->sigma3; v[s4] = a->sigma4;
-    v[phl] = a->phiLambda; v[psi] = a->psi; v[G] = a->G; v[Gp] = a->Gprime; v[Pi] = a->Pi;
+    v[l1] = a->l1;
+    v[l2] = a->l2;
+    v[l3] = a->l3;
+    v[l4] = a->l4;
+    v[p1] = a->pi1;
+    v[p2] = a->pi2;
+    v[p3] = a->pi3;
+    v[p4] = a->pi4;
+    v[w1] = a->omega1;
+    v[w2] = a->omega2;
+    v[w3] = a->omega3;
+    v[w4] = a->omega4;
+    v[s1] = a->sigma1;
+    v[s2] = a->sigma2;
+    v[s3] = a->sigma3;
+    v[s4] = a->sigma4;
+    v[phl] = a->phiLambda;
+    v[psi] = a->psi;
+    v[G] = a->G;
+    v[Gp] = a->Gprime;
+    v[Pi] = a->Pi;
 }
 
 double Sine(std::span<const SatelliteTerm> terms, const JovianArguments* a) {
@@ -128,39 +160,23 @@ constexpr SatelliteTerm kCallistoLatitude[] = {
 
 // Radius series (relative), with the mean longitudes.
 constexpr SatelliteTerm kIoRadius[] = {
-    {-0.0041339, {{l1, 2}, {l2, -2}}},
-    {-0.0000395, {{l1, 1}, {p3, -1}}},
-    {-0.0000214, {{l1, 1}, {p4, -1}}},
-    {0.0000170, {{l1, 1}, {l2, -1}}},
-    {-0.0000162, {{l1, 1}, {p1, -1}}},
-    {-0.0000130, {{l1, 4}, {l2, -4}}},
-    {0.0000106, {{l1, 1}, {l3, -1}}},
-    {-0.0000063, {{l1, 1}, {p3, 1}, {G, -2}, {Pi, -2}}},
+    {-0.0041339, {{l1, 2}, {l2, -2}}}, {-0.0000395, {{l1, 1}, {p3, -1}}},
+    {-0.0000214, {{l1, 1}, {p4, -1}}}, {0.0000170, {{l1, 1}, {l2, -1}}},
+    {-0.0000162, {{l1, 1}, {p1, -1}}}, {-0.0000130, {{l1, 4}, {l2, -4}}},
+    {0.0000106, {{l1, 1}, {l3, -1}}},  {-0.0000063, {{l1, 1}, {p3, 1}, {G, -2}, {Pi, -2}}},
 };
 constexpr SatelliteTerm kEuropaRadius[] = {
-    {0.0093847, {{l1, 1}, {l2, -1}}},
-    {-0.0003114, {{l2, 1}, {p3, -1}}},
-    {-0.0001738, {{l2, 1}, {p4, -1}}},
-    {-0.0000941, {{l2, 1}, {p2, -1}}},
-    {0.0000553, {{l2, 1}, {l3, -1}}},
-    {0.0000523, {{l1, 1}, {l3, -1}}},
-    {-0.0000290, {{l1, 2}, {l2, -2}}},
-    {0.0000166, {{l2, 2}, {w2, -2}}},
-    {0.0000107, {{l1, 1}, {l3, -2}, {p3, 1}}},
-    {-0.0000102, {{l2, 1}, {p1, -1}}},
-    {-0.0000091, {{l1, 2}, {l3, -2}}},
+    {0.0093847, {{l1, 1}, {l2, -1}}},  {-0.0003114, {{l2, 1}, {p3, -1}}}, {-0.0001738, {{l2, 1}, {p4, -1}}},
+    {-0.0000941, {{l2, 1}, {p2, -1}}}, {0.0000553, {{l2, 1}, {l3, -1}}},  {0.0000523, {{l1, 1}, {l3, -1}}},
+    {-0.0000290, {{l1, 2}, {l2, -2}}}, {0.0000166, {{l2, 2}, {w2, -2}}},  {0.0000107, {{l1, 1}, {l3, -2}, {p3, 1}}},
+    {-0.0000102, {{l2, 1}, {p1, -1}}}, {-0.0000091, {{l1, 2}, {l3, -2}}},
 };
 constexpr SatelliteTerm kGanymedeRadius[] = {
-    {-0.0014377, {{l3, 1}, {p3, -1}}},
-    {-0.0007904, {{l3, 1}, {p4, -1}}},
-    {0.0006342, {{l2, 1}, {l3, -1}}},
-    {-0.0001758, {{l3, 2}, {l4, -2}}},
-    {0.0000294, {{l3, 1}, {l4, -1}}},
-    {-0.0000156, {{l3, 3}, {l4, -3}}},
-    {0.0000155, {{l1, 1}, {l3, -1}}},
-    {-0.0000153, {{l1, 1}, {l2, -1}}},
-    {0.0000070, {{l2, 2}, {l3, -3}, {p3, 1}}},
-    {-0.0000051, {{l3, 1}, {p3, 1}, {G, -2}, {Pi, -2}}},
+    {-0.0014377, {{l3, 1}, {p3, -1}}},         {-0.0007904, {{l3, 1}, {p4, -1}}},
+    {0.0006342, {{l2, 1}, {l3, -1}}},          {-0.0001758, {{l3, 2}, {l4, -2}}},
+    {0.0000294, {{l3, 1}, {l4, -1}}},          {-0.0000156, {{l3, 3}, {l4, -3}}},
+    {0.0000155, {{l1, 1}, {l3, -1}}},          {-0.0000153, {{l1, 1}, {l2, -1}}},
+    {0.0000070, {{l2, 2}, {l3, -3}, {p3, 1}}}, {-0.0000051, {{l3, 1}, {p3, 1}, {G, -2}, {Pi, -2}}},
 };
 constexpr SatelliteTerm kCallistoRadius[] = {
     {-0.0073391, {{l4, 1}, {p4, -1}}},
@@ -202,8 +218,8 @@ using SeriesRoutine = double (*)(const JovianArguments*);
 
 // Steps shared by the four position routines: Sigma into the record, L, B
 // while the record holds L, then R with the mean longitude restored.
-void SatellitePosition(JovianArguments* a, int i, SeriesRoutine longitude, SeriesRoutine latitude,
-                       SeriesRoutine radius, double out[3]) {
+void SatellitePosition(JovianArguments* a, int i, SeriesRoutine longitude, SeriesRoutine latitude, SeriesRoutine radius,
+                       double out[3]) {
     if (!a || !out) return;
     const double sigma = longitude(a);
     Perturbation(a, i) = sigma;
@@ -225,8 +241,8 @@ void RotateToEcliptic(const JovianArguments* a, double v[3]) {
 }
 
 // One satellite seen by one observer: (X, Y, Z) in Jupiter radii.
-void SkyPosition(int i, const double jovicentric[3], const EclipticPosition* observer,
-                 const double pole[3], double out[3]) {
+void SkyPosition(int i, const double jovicentric[3], const EclipticPosition* observer, const double pole[3],
+                 double out[3]) {
     ProjectSatelliteToSky(i, jovicentric, observer, pole, 0, out);
 }
 
@@ -234,8 +250,8 @@ void SkyPosition(int i, const double jovicentric[3], const EclipticPosition* obs
 
 const double kGalileanSemiMajorAxes[4] = {5.9073, 9.39912, 14.9924, 26.3699};
 
-const GalileanPositionRoutine kGalileanPositionRoutines[4] = {
-    ComputeIoPosition, ComputeEuropaPosition, ComputeGanymedePosition, ComputeCallistoPosition};
+const GalileanPositionRoutine kGalileanPositionRoutines[4] = {ComputeIoPosition, ComputeEuropaPosition,
+                                                              ComputeGanymedePosition, ComputeCallistoPosition};
 
 // Mean arguments linear in t (days from JDE 2443000.5), Jupiter's equator and
 // orbit from T.
@@ -282,27 +298,15 @@ int ComputeJovianArguments(JovianArguments* a, double T) {
     return 1;
 }
 
-double IoLongitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kIoLongitude, a) * kDegToRad : 0.0;
-}
-double EuropaLongitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kEuropaLongitude, a) * kDegToRad : 0.0;
-}
-double GanymedeLongitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kGanymedeLongitude, a) * kDegToRad : 0.0;
-}
-double CallistoLongitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kCallistoLongitude, a) * kDegToRad : 0.0;
-}
+double IoLongitudeSeries(const JovianArguments* a) { return a ? Sine(kIoLongitude, a) * kDegToRad : 0.0; }
+double EuropaLongitudeSeries(const JovianArguments* a) { return a ? Sine(kEuropaLongitude, a) * kDegToRad : 0.0; }
+double GanymedeLongitudeSeries(const JovianArguments* a) { return a ? Sine(kGanymedeLongitude, a) * kDegToRad : 0.0; }
+double CallistoLongitudeSeries(const JovianArguments* a) { return a ? Sine(kCallistoLongitude, a) * kDegToRad : 0.0; }
 
 double IoLatitudeSeries(const JovianArguments* a) { return a ? Sine(kIoLatitude, a) : 0.0; }
 double EuropaLatitudeSeries(const JovianArguments* a) { return a ? Sine(kEuropaLatitude, a) : 0.0; }
-double GanymedeLatitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kGanymedeLatitude, a) : 0.0;
-}
-double CallistoLatitudeSeries(const JovianArguments* a) {
-    return a ? Sine(kCallistoLatitude, a) : 0.0;
-}
+double GanymedeLatitudeSeries(const JovianArguments* a) { return a ? Sine(kGanymedeLatitude, a) : 0.0; }
+double CallistoLatitudeSeries(const JovianArguments* a) { return a ? Sine(kCallistoLatitude, a) : 0.0; }
 
 double IoRadiusSeries(const JovianArguments* a) { return a ? Cosine(kIoRadius, a) : 0.0; }
 double EuropaRadiusSeries(const JovianArguments* a) { return a ? Cosine(kEuropaRadius, a) : 0.0; }
@@ -344,8 +348,8 @@ void ComputeSatelliteJovicentric(int satellite, JovianArguments* a, double out[3
 
 // Turn to the observer's line of sight, then to Jupiter's pole, then the
 // differential light time and the perspective factor.
-void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosition* observer,
-                           const double pole[3], int flattening, double out[3]) {
+void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosition* observer, const double pole[3],
+                           int flattening, double out[3]) {
     if (!in || !observer || !out) return;
     const bool polePoint = satellite == kJupiterPolePoint;
     if (!polePoint && !pole) return;

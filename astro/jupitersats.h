@@ -11,10 +11,10 @@
 
 // Arguments of one instant (in memory only; all radians but T).
 struct JovianArguments {
-    double T;  // Julian centuries from J2000, TT minus the light time
-    double l1, l2, l3, l4;              // mean longitudes in [0, 2pi)
+    double T;                               // Julian centuries from J2000, TT minus the light time
+    double l1, l2, l3, l4;                  // mean longitudes in [0, 2pi)
     double sigma1, sigma2, sigma3, sigma4;  // longitude perturbations
-    double pi1, pi2, pi3, pi4;          // longitudes of the perijoves
+    double pi1, pi2, pi3, pi4;              // longitudes of the perijoves
     double omega1, omega2, omega3, omega4;  // nodes on Jupiter's equator
     double phiLambda, psi, G, Gprime, Pi;
     double cosI, cosPhi, cosJ, cosOmega;
@@ -87,8 +87,8 @@ void ComputeSatelliteJovicentric(int satellite, JovianArguments* arguments, doub
 // time and scaled by perspective. flattening non-zero stretches Y by 1.071374.
 // in and out may be the same array. Nothing for a null in, observer or out, or
 // a null pole for a satellite.
-void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosition* observer,
-                           const double pole[3], int flattening, double out[3]);
+void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosition* observer, const double pole[3],
+                           int flattening, double out[3]);
 
 // The satellite block of Jupiter's record: selection 0 the four satellites
 // (count 4), 1 ... 4 that satellite alone (count 1, element selection - 1);

@@ -9,15 +9,15 @@
 namespace {
 
 // Flattening of the reference ellipsoid, and metres in equatorial Earth radii.
-constexpr double kFlattening = 0.0033528131778969143;  // 1 / 298.257
+constexpr double kFlattening = 0.0033528131778969143;           // 1 / 298.257
 constexpr double kEarthRadiiPerMetre = 1.5678552054360676e-07;  // 1 / 6378140
 // Dip of the sea horizon, radians per square root of a metre.
 constexpr double kDipPerRootMetre = 0.00061668;
 
 }  // namespace
 
-int InitLocation(LocationRecord* location, double longitude, double latitude,
-                 double elevation, double limitingMagnitude, double zone, char* name) {
+int InitLocation(LocationRecord* location, double longitude, double latitude, double elevation,
+                 double limitingMagnitude, double zone, char* name) {
     if (!location) return 0;
     LocationRecord r;
     std::memcpy(&r, location, sizeof r);
@@ -63,9 +63,8 @@ int InitLocation(LocationRecord* location, double longitude, double latitude,
     return 1;
 }
 
-int SetDstRule(LocationRecord* location, int startWeek, int startWeekday, int startMonth,
-               double startHour, int endWeek, int endWeekday, int endMonth, double endHour,
-               double shiftHours, int mode) {
+int SetDstRule(LocationRecord* location, int startWeek, int startWeekday, int startMonth, double startHour, int endWeek,
+               int endWeekday, int endMonth, double endHour, double shiftHours, int mode) {
     if (!location || mode < 0 || mode > 2) return 0;
     if (mode == 2) {
         if (startWeek < 0 || startWeek > 1) return 0;

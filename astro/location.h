@@ -18,11 +18,11 @@ struct DstRule {
     float shift;           // hours added to local time while saving applies
     uint8_t startWeekday;  // 0 Sunday ... 6 Saturday
     uint8_t endWeekday;
-    uint8_t startWeek;     // 0 first, other last
+    uint8_t startWeek;  // 0 first, other last
     uint8_t endWeek;
-    uint8_t startMonth;    // 1 ... 12
+    uint8_t startMonth;  // 1 ... 12
     uint8_t endMonth;
-    uint8_t mode;          // 0 no saving, 1 saving all year, 2 saving by the rule
+    uint8_t mode;  // 0 no saving, 1 saving all year, 2 saving by the rule
 };
 
 // One observing site (132 bytes).
@@ -38,7 +38,7 @@ struct LocationRecord {
     double rhoCosPhi;          // geocentric parallax term, Earth radii (derived)
     double zone;               // hours: local standard time = UT + zone
     DstRule dst;
-    char name[33];             // NUL-terminated, at most 32 characters
+    char name[33];  // NUL-terminated, at most 32 characters
 };
 
 #pragma pack(pop)
@@ -78,13 +78,12 @@ static_assert(offsetof(LocationRecord, name) == 99);
 // Geocentric terms follow the reference ellipsoid of radius 6378.14 km and
 // flattening 1/298.257 (Meeus, Astronomical Algorithms, ch. 11).
 // Returns 1, or 0 for a null record (nothing written).
-int InitLocation(LocationRecord* location, double longitude, double latitude,
-                 double elevation, double limitingMagnitude, double zone, char* name);
+int InitLocation(LocationRecord* location, double longitude, double latitude, double elevation,
+                 double limitingMagnitude, double zone, char* name);
 
 // Replaces the daylight-saving rule. Mode must be 0, 1 or 2; in mode 2 the
 // fields are checked (start week 0..1, end week 0..3, weekdays 0..6, months
 // 1..12); in modes 0 and 1 they are stored as given. Hours and the shift are
 // stored as f32. Returns 1, or 0 when refused (nothing written).
-int SetDstRule(LocationRecord* location, int startWeek, int startWeekday, int startMonth,
-               double startHour, int endWeek, int endWeekday, int endMonth, double endHour,
-               double shiftHours, int mode);
+int SetDstRule(LocationRecord* location, int startWeek, int startWeekday, int startMonth, double startHour, int endWeek,
+               int endWeekday, int endMonth, double endHour, double shiftHours, int mode);

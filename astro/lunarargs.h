@@ -11,5 +11,4 @@
 // m (Sun's mean anomaly), mPrime (Moon's mean anomaly), f (argument of
 // latitude), radians; e = 1 - 0.002516 T - 0.0000074 T^2 (not reduced).
 // Nothing is written when any pointer is null.
-void ComputeLunarArguments(double t, double* omega, double* d, double* m, double* mPrime, double* f,
-                           double* e);
+void ComputeLunarArguments(double t, double* omega, double* d, double* m, double* mPrime, double* f, double* e);

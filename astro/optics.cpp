@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-constexpr double kInchPerMm = 0.03937;  // the factor the limits are defined with
+constexpr double kInchPerMm = 0.03937;          // the factor the limits are defined with
 constexpr double kDefaultApparentField = 40.0;  // degrees
 
 // Threshold-illuminance model (Schaefer 1990).
@@ -234,8 +234,8 @@ int DeriveEyepieceApparentField(OpticsBlock* block, int slot) {
  * Model: Schaefer, "Telescopic limiting magnitudes", PASP 102 (1990), with
  *        the transmission, obstruction and condition factors of this system.
  */
-double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* observer, double m0,
-                                double colorIndex, double zenithAngle, double seeing) {
+double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* observer, double m0, double colorIndex,
+                                double zenithAngle, double seeing) {
     if (!block) return m0;
     const double d = block->aperture;
     const double m = block->magnification;
@@ -255,15 +255,26 @@ double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* 
     double obstruction;
     double tc;
     switch (block->opticsType) {
-        case kOpticsRefractor: obstruction = 0.0; tc = std::pow(0.99, 4); break;
-        case kOpticsReflector: obstruction = 0.15 * d; tc = 0.7 * 0.7; break;
-        case kOpticsSchmidtCassegrain: obstruction = 0.35 * d; tc = 0.693 * 0.693; break;
-        case kOpticsBinoculars: obstruction = 0.0; tc = std::pow(0.99, 6); break;
+        case kOpticsRefractor:
+            obstruction = 0.0;
+            tc = std::pow(0.99, 4);
+            break;
+        case kOpticsReflector:
+            obstruction = 0.15 * d;
+            tc = 0.7 * 0.7;
+            break;
+        case kOpticsSchmidtCassegrain:
+            obstruction = 0.35 * d;
+            tc = 0.693 * 0.693;
+            break;
+        case kOpticsBinoculars:
+            obstruction = 0.0;
+            tc = std::pow(0.99, 6);
+            break;
         default: return m0;
     }
     if (d == 0.0 || m == 0.0 || !std::isfinite(m)) return m0;
-    const double transmission =
-        tc * (1.0 - (obstruction / d) * (obstruction / d)) * std::pow(0.99, 4) - 0.08 * c;
+    const double transmission = tc * (1.0 - (obstruction / d) * (obstruction / d)) * std::pow(0.99, 4) - 0.08 * c;
     if (!(transmission > 0.0)) return m0;
 
     const double k = kExtinction;

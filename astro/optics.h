@@ -11,7 +11,7 @@
 enum OpticsType : uint8_t {
     kOpticsNakedEye = 0,
     kOpticsRefractor = 1,
-    kOpticsReflector = 2,         // central obstruction 0.15 of the aperture
+    kOpticsReflector = 2,          // central obstruction 0.15 of the aperture
     kOpticsSchmidtCassegrain = 3,  // central obstruction 0.35
     kOpticsBinoculars = 10,
 };
@@ -22,9 +22,9 @@ constexpr int kEyepieceSlots = 70;
 
 // One eyepiece slot of an optical system: 60 bytes.
 struct EyepieceEntry {
-    double focalLength;     // 0   mm; 0 = empty slot
-    double apparentField;   // 8   radians
-    double barlow;          // 16  Barlow factor, 1.0 = none
+    double focalLength;      // 0   mm; 0 = empty slot
+    double apparentField;    // 8   radians
+    double barlow;           // 16  Barlow factor, 1.0 = none
     uint8_t mirrorDiagonal;  // 24  flag
     uint8_t unused;          // 25
     uint16_t poolId;         // 26  identifier in the eyepiece pool
@@ -33,23 +33,23 @@ struct EyepieceEntry {
 
 // One optical system (main optics, finder, binoculars or naked eye): 4,343 bytes.
 struct OpticsBlock {
-    uint8_t opticsType;       // 0    OpticsType
-    double aperture;          // 1    mm
-    double focalLength;       // 9    mm
-    double focalRatio;        // 17
-    uint8_t leftRight;        // 25   image orientation flag (1 normal, 0 mirrored)
-    uint8_t upDown;           // 26   image orientation flag (1 normal, 0 flipped)
-    double condition;         // 27   optical condition 0 ... 1
-    char name[65];            // 35   NUL-terminated
-    uint8_t eyepieceCount;    // 100  slots in use (kept by the callers)
+    uint8_t opticsType;                       // 0    OpticsType
+    double aperture;                          // 1    mm
+    double focalLength;                       // 9    mm
+    double focalRatio;                        // 17
+    uint8_t leftRight;                        // 25   image orientation flag (1 normal, 0 mirrored)
+    uint8_t upDown;                           // 26   image orientation flag (1 normal, 0 flipped)
+    double condition;                         // 27   optical condition 0 ... 1
+    char name[65];                            // 35   NUL-terminated
+    uint8_t eyepieceCount;                    // 100  slots in use (kept by the callers)
     EyepieceEntry eyepieces[kEyepieceSlots];  // 101, slot k at 101 + 60k
-    double limitingMagnitude;  // 4301 derived
-    double maxMagnification;   // 4309 practical maximum, derived
-    double dawesLimit;         // 4317 arc-seconds, derived
-    uint8_t currentEyepiece;   // 4325 index of the current slot
-    double magnification;      // 4326 with the current eyepiece (binoculars: theirs)
-    double trueField;          // 4334 radians
-    uint8_t reserved;          // 4342
+    double limitingMagnitude;                 // 4301 derived
+    double maxMagnification;                  // 4309 practical maximum, derived
+    double dawesLimit;                        // 4317 arc-seconds, derived
+    uint8_t currentEyepiece;                  // 4325 index of the current slot
+    double magnification;                     // 4326 with the current eyepiece (binoculars: theirs)
+    double trueField;                         // 4334 radians
+    uint8_t reserved;                         // 4342
 };
 
 // An observer: 84 bytes.
@@ -142,8 +142,8 @@ int SetDefaultBinocularField(OpticsBlock* block);
 // Faintest star visible through the block at its current magnification for
 // the observer (null: pupil 6 mm, experience 0.85), the naked-eye limit m0,
 // the star's B-V, the zenith angle (radians) and the seeing (arc-seconds).
-double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* observer, double m0,
-                                double colorIndex, double zenithAngle, double seeing);
+double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* observer, double m0, double colorIndex,
+                                double zenithAngle, double seeing);
 
 // Dark-adapted pupil diameter (mm) at the given age (years).
 double ComputePupilFromAge(int32_t age);

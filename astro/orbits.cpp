@@ -135,10 +135,9 @@ void EquatorToEcliptic(const double in[3], double out[3]) {
 /* InitOrbitRecord: angles to radians; the perihelion time from the epoch,
  * mean anomaly and mean motion when it is not given; a and n of an ellipse
  * from each other by n = k / a^1.5; q of an open orbit. */
-int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, double meanAnomalyDeg,
-                    double a, double q, double e, double argPerihelionDeg, double nodeDeg,
-                    double inclinationDeg, double meanMotionDeg, double magnitude1, double magnitude2,
-                    uint16_t magnitudeModel) {
+int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, double meanAnomalyDeg, double a, double q,
+                    double e, double argPerihelionDeg, double nodeDeg, double inclinationDeg, double meanMotionDeg,
+                    double magnitude1, double magnitude2, uint16_t magnitudeModel) {
     if (!orbit) return 0;
     orbit->eccentricity = e;
     orbit->argPerihelion = argPerihelionDeg * kDegToRad;
@@ -147,8 +146,8 @@ int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, dou
     orbit->magnitude1 = magnitude1;
     orbit->magnitude2 = magnitude2;
     orbit->magnitudeModel = magnitudeModel;
-    const double elements[] = {perihelionTime, epoch, meanAnomalyDeg, a, q, e, argPerihelionDeg,
-                               nodeDeg, inclinationDeg, meanMotionDeg};
+    const double elements[] = {perihelionTime, epoch,          meanAnomalyDeg, a, q, e, argPerihelionDeg,
+                               nodeDeg,        inclinationDeg, meanMotionDeg};
     for (double x : elements)
         if (!Finite(x)) return 0;
     if (e < 0.0) return 0;
@@ -160,8 +159,7 @@ int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, dou
         if (a == 0.0) a = q / (1.0 - e);
         nDeg = kK / (a * std::sqrt(a)) * kRadToDeg;
     }
-    if (tp == 0.0 && nDeg != 0.0)
-        tp = epoch - NormalizeAngle(meanAnomalyDeg, 360.0) / (nDeg * kDaysPerCentury);
+    if (tp == 0.0 && nDeg != 0.0) tp = epoch - NormalizeAngle(meanAnomalyDeg, 360.0) / (nDeg * kDaysPerCentury);
     orbit->perihelionTime = tp;
     // An open orbit's a = q / (1 - e) has no real mean motion: no perihelion time follows.
     if (tp == 0.0 || !Finite(tp)) return 0;
@@ -248,10 +246,10 @@ double SolveNearParabolicTrueAnomaly(double t, double q, double e) {
  * T, one light-time pass, the distances, the phase angle and elongation from
  * the triangle Sun-Earth-body, and the magnitude. */
 int ComputeMinorBodyPlace(const TimeContext* context, const OrbitRecord* orbit, double* rightAscension,
-                          double* declination, double* r, double* delta, double* phaseAngle,
-                          double* elongation, double* magnitude) {
-    if (!context || !orbit || !rightAscension || !declination || !r || !delta || !phaseAngle ||
-        !elongation || !magnitude)
+                          double* declination, double* r, double* delta, double* phaseAngle, double* elongation,
+                          double* magnitude) {
+    if (!context || !orbit || !rightAscension || !declination || !r || !delta || !phaseAngle || !elongation ||
+        !magnitude)
         return 0;
     const double t = context->centuriesTt;
     double sun[3];
@@ -311,8 +309,7 @@ int ComputeOrbitStateVector(OrbitRecord* orbit, double t, double position[3], do
  * e cos E = r v^2 - 1 and e sin E = r.v / sqrt(a) (velocity in units of k),
  * the vectors P, Q and W = r x v / sqrt(a (1 - e^2)) turned to the ecliptic,
  * then i, Omega, omega and the perihelion time. */
-int ComputeOrbitFromStateVector(double t, const double position[3], const double velocity[3],
-                                OrbitRecord* out) {
+int ComputeOrbitFromStateVector(double t, const double position[3], const double velocity[3], OrbitRecord* out) {
     if (!position || !velocity || !out) return 0;
     double v[3];
     for (int j = 0; j < 3; ++j) v[j] = velocity[j] / kK;
@@ -364,8 +361,7 @@ int ComputeOrbitFromStateVector(double t, const double position[3], const double
 void ComputeFivePointVelocity(const double positions[5][3], double h, double out[3]) {
     if (!positions || !out) return;
     for (int j = 0; j < 3; ++j)
-        out[j] = (positions[0][j] - 8.0 * positions[1][j] + 8.0 * positions[3][j] - positions[4][j]) /
-                 (12.0 * h);
+        out[j] = (positions[0][j] - 8.0 * positions[1][j] + 8.0 * positions[3][j] - positions[4][j]) / (12.0 * h);
 }
 
 /* ChangeOrbitFrameB1950J2000 (Meeus ch. 23): W = Omega + L; the plane tilted

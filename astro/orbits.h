@@ -17,24 +17,24 @@
 // The elements of one comet or minor planet with their J2000 equatorial
 // constants (138 bytes; caller-owned).
 struct OrbitRecord {
-    double perihelionTime;     // 0: Julian centuries from J2000
-    double semiMajorAxis;      // 8: a, AU (elliptic orbits)
-    double perihelionDistance; // 16: q, AU (e >= 1; 0 for elliptic orbits)
-    double meanMotion;         // 24: n, rad per day (elliptic orbits)
-    double eccentricity;       // 32: e
-    double argPerihelion;      // 40: omega, rad
-    double node;               // 48: Omega, rad
-    double inclination;        // 56: i, rad
-    double magnitude1;         // 64: H (minor planet) or g (comet)
-    double magnitude2;         // 72: G (minor planet) or k (comet)
-    uint16_t magnitudeModel;   // 80: 1 comet (g, k); any other value minor planet (H, G)
-    double vectorA;            // 82: A, rad
-    double vectorB;            // 90: B, rad
-    double vectorC;            // 98: C, rad
-    double vectorAPrime;       // 106: a'
-    double vectorBPrime;       // 114: b'
-    double vectorCPrime;       // 122: c'
-    double anomalyFactor;      // 130: sqrt((1 + e) / (1 - e)), elliptic orbits
+    double perihelionTime;      // 0: Julian centuries from J2000
+    double semiMajorAxis;       // 8: a, AU (elliptic orbits)
+    double perihelionDistance;  // 16: q, AU (e >= 1; 0 for elliptic orbits)
+    double meanMotion;          // 24: n, rad per day (elliptic orbits)
+    double eccentricity;        // 32: e
+    double argPerihelion;       // 40: omega, rad
+    double node;                // 48: Omega, rad
+    double inclination;         // 56: i, rad
+    double magnitude1;          // 64: H (minor planet) or g (comet)
+    double magnitude2;          // 72: G (minor planet) or k (comet)
+    uint16_t magnitudeModel;    // 80: 1 comet (g, k); any other value minor planet (H, G)
+    double vectorA;             // 82: A, rad
+    double vectorB;             // 90: B, rad
+    double vectorC;             // 98: C, rad
+    double vectorAPrime;        // 106: a'
+    double vectorBPrime;        // 114: b'
+    double vectorCPrime;        // 122: c'
+    double anomalyFactor;       // 130: sqrt((1 + e) / (1 - e)), elliptic orbits
 };
 
 #pragma pack(pop)
@@ -73,10 +73,9 @@ constexpr uint16_t kCometMagnitudeModel = 1;
 // nor mean motion, a perihelion time of exactly 0, an ellipse whose a or n
 // is not positive, or an orbit with e >= 1 and no positive q (q = a (1 - e)
 // when q is 0).
-int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, double meanAnomalyDeg,
-                    double a, double q, double e, double argPerihelionDeg, double nodeDeg,
-                    double inclinationDeg, double meanMotionDeg, double magnitude1, double magnitude2,
-                    uint16_t magnitudeModel);
+int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, double meanAnomalyDeg, double a, double q,
+                    double e, double argPerihelionDeg, double nodeDeg, double inclinationDeg, double meanMotionDeg,
+                    double magnitude1, double magnitude2, uint16_t magnitudeModel);
 
 // The J2000 equatorial constants (Meeus 33.7 with the J2000 obliquity).
 // Given: orbit (omega, node, i, e).
@@ -113,8 +112,8 @@ double SolveNearParabolicTrueAnomaly(double t, double q, double e);
 // g, k or minor planet H, G). Returns 1; 0 (nothing written) for a null
 // pointer or while the planet series are not loaded.
 int ComputeMinorBodyPlace(const TimeContext* context, const OrbitRecord* orbit, double* rightAscension,
-                          double* declination, double* r, double* delta, double* phaseAngle,
-                          double* elongation, double* magnitude);
+                          double* declination, double* r, double* delta, double* phaseAngle, double* elongation,
+                          double* magnitude);
 
 // Heliocentric state of an elliptic orbit; prepares the record's vectors
 // first.
@@ -130,8 +129,7 @@ int ComputeOrbitStateVector(OrbitRecord* orbit, double t, double position[3], do
 // vectors; the magnitude fields are not touched. Returns 1; 0 (nothing
 // written) for a null pointer, a zero position or a state that is not
 // elliptic.
-int ComputeOrbitFromStateVector(double t, const double position[3], const double velocity[3],
-                                OrbitRecord* out);
+int ComputeOrbitFromStateVector(double t, const double position[3], const double velocity[3], OrbitRecord* out);
 
 // Velocity by five-point differences, (v0 - 8 v1 + 8 v3 - v4) / (12 h).
 // Given: positions at -2h, -h, 0, +h, +2h; h, in the time unit of the result.

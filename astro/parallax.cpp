@@ -15,8 +15,8 @@ bool UsableDistance(double distance) { return std::isfinite(distance) && distanc
 
 }  // namespace
 
-void ApplyParallaxRigorous(const LocationRecord* site, const TimeContext* context,
-                           double sinParallax, double* rightAscension, double* declination) {
+void ApplyParallaxRigorous(const LocationRecord* site, const TimeContext* context, double sinParallax,
+                           double* rightAscension, double* declination) {
     if (!site || !context || !rightAscension || !declination) return;
     const double h = context->localApparentSiderealTime - *rightAscension;
     const double delta = *declination;
@@ -42,21 +42,19 @@ void ApplyParallaxApprox(const LocationRecord* site, const TimeContext* context,
     *declination = delta - p * (rhoSin * cosD - rhoCos * std::cos(h) * std::sin(delta));
 }
 
-void ApplyParallax(const LocationRecord* site, const TimeContext* context, double distanceAu,
-                   double* rightAscension, double* declination) {
+void ApplyParallax(const LocationRecord* site, const TimeContext* context, double distanceAu, double* rightAscension,
+                   double* declination) {
     if (!site || !context || !rightAscension || !declination) return;
     if (!UsableDistance(distanceAu)) return;
     if (distanceAu > kRigorousParallaxLimit) {
         ApplyParallaxApprox(site, context, distanceAu, rightAscension, declination);
     } else {
-        ApplyParallaxRigorous(site, context, std::sin(0.000042634515 / distanceAu), rightAscension,
-                              declination);
+        ApplyParallaxRigorous(site, context, std::sin(0.000042634515 / distanceAu), rightAscension, declination);
     }
 }
 
-void ComputeTopocentricPlace(const LocationRecord* site, const TimeContext* context,
-                             double sinParallax, double* rightAscension, double* declination,
-                             double* distance) {
+void ComputeTopocentricPlace(const LocationRecord* site, const TimeContext* context, double sinParallax,
+                             double* rightAscension, double* declination, double* distance) {
     if (!site || !context || !rightAscension || !declination) return;
     const double last = context->localApparentSiderealTime;
     const double h = last - *rightAscension;

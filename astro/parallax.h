@@ -15,8 +15,8 @@ constexpr double kRigorousParallaxLimit = 0.05;
 // Rigorous parallax in right ascension and declination (Meeus 39.2, 39.3).
 // Given: site; context (LAST); sine of the horizontal parallax; place in place.
 // Nothing when a pointer is null.
-void ApplyParallaxRigorous(const LocationRecord* site, const TimeContext* context,
-                           double sinParallax, double* rightAscension, double* declination);
+void ApplyParallaxRigorous(const LocationRecord* site, const TimeContext* context, double sinParallax,
+                           double* rightAscension, double* declination);
 
 // First-order parallax with p = 8.794" / distance (Meeus 39.4).
 // Given: site; context; distance in AU; place in place. At cos(dec) = 0 the
@@ -28,13 +28,12 @@ void ApplyParallaxApprox(const LocationRecord* site, const TimeContext* context,
 // Chooses the rigorous formula up to 0.05 AU (included) and the first-order
 // formula beyond. Nothing for a null pointer, or a distance that is not finite
 // and above 0.
-void ApplyParallax(const LocationRecord* site, const TimeContext* context, double distanceAu,
-                   double* rightAscension, double* declination);
+void ApplyParallax(const LocationRecord* site, const TimeContext* context, double distanceAu, double* rightAscension,
+                   double* declination);
 
 // Topocentric place (RA in [0, 2pi), Dec) of a near body from its geocentric
 // place, and its distance scaled by the same factor (distance may be null).
 // Given: site; context; sine of the horizontal parallax. Nothing when the
 // site, the context or the place is null.
-void ComputeTopocentricPlace(const LocationRecord* site, const TimeContext* context,
-                             double sinParallax, double* rightAscension, double* declination,
-                             double* distance);
+void ComputeTopocentricPlace(const LocationRecord* site, const TimeContext* context, double sinParallax,
+                             double* rightAscension, double* declination, double* distance);

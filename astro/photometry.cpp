@@ -14,13 +14,12 @@ constexpr double kEarthRadiusAu = 4.263521265e-05;
 
 // V(1,0): magnitude at 1 AU from the Sun and the observer at zero phase,
 // indexed by body 0 ... 9.
-constexpr double kAbsoluteMagnitude[10] = {-26.8, -0.42, -4.40, 0.0,   -1.52,
-                                           -9.40, -8.88, -7.19, -6.87, -1.00};
+constexpr double kAbsoluteMagnitude[10] = {-26.8, -0.42, -4.40, 0.0, -1.52, -9.40, -8.88, -7.19, -6.87, -1.00};
 
 // Equatorial semidiameter at 1 AU, arc-seconds, indexed by body 0 ... 10;
 // for the Moon (10) the product of semidiameter (") and distance (km).
-constexpr double kSemidiameter[11] = {959.63, 3.36,  8.41,  0.0,  4.68,       98.44,
-                                      82.73,  35.02, 33.50, 2.07, kMoonSemidiameterKm};
+constexpr double kSemidiameter[11] = {
+    959.63, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50, 2.07, kMoonSemidiameterKm};
 
 // Jupiter's polar diameter at 1 AU, arc-seconds (twice 92.06").
 constexpr double kJupiterPolarDiameter = 184.12;
@@ -36,8 +35,7 @@ bool Positive(double x) { return std::isfinite(x) && x > 0.0; }
 double SaturnRingTilt(double t, double longitude, double latitude) {
     const double i = (28.075216 - 0.012998 * t + 0.000004 * t * t) * kDegToRad;
     const double node = (169.508470 + 1.394681 * t + 0.000412 * t * t) * kDegToRad;
-    return SafeAsin(std::sin(i) * std::cos(latitude) * std::sin(longitude - node) -
-                    std::cos(i) * std::sin(latitude));
+    return SafeAsin(std::sin(i) * std::cos(latitude) * std::sin(longitude - node) - std::cos(i) * std::sin(latitude));
 }
 
 }  // namespace
@@ -68,8 +66,7 @@ double ComputePositionAngle(double ra1, double dec1, double ra2, double dec2) {
 double ComputeSunPositionAngle(const TimeContext* context, double ra, double dec, EclipticPosition earth) {
     if (!context) return 0.0;
     double sunRa = 0.0, sunDec = 0.0;
-    ConvertEclipticToEquatorial(context, &sunRa, &sunDec, earth.longitude + kPi, -earth.latitude,
-                                kApparentPlace);
+    ConvertEclipticToEquatorial(context, &sunRa, &sunDec, earth.longitude + kPi, -earth.latitude, kApparentPlace);
     return ComputePositionAngle(ra, dec, sunRa, sunDec);
 }
 
@@ -87,46 +84,35 @@ void ComputePlanetMagnitude(BodyPosition* body) {
     const double i = body->phaseAngle * kRadToDeg;
     double m = kAbsoluteMagnitude[number] + 5.0 * std::log10(product);
     switch (number) {
-    case kBodyMercury:
-        m += 0.038 * i - 0.000273 * i * i + 0.000002 * i * i * i;
-        break;
-    case kBodyVenus:
-        m += 0.0009 * i + 0.000239 * i * i - 0.00000065 * i * i * i;
-        break;
-    case kBodyMars:
-        m += 0.016 * i;
-        break;
-    case kBodyJupiter:
-        m += 0.005 * i;
-        break;
-    case kBodySaturn: {
-        const double deltaU = body->magnitude * kRadToDeg;
-        const double sinB = std::sin(body->earthLatitude);
-        m += 0.044 * deltaU - 2.60 * std::fabs(sinB) + 1.25 * sinB * sinB;
-        break;
-    }
-    default:
-        break;
+        case kBodyMercury: m += 0.038 * i - 0.000273 * i * i + 0.000002 * i * i * i; break;
+        case kBodyVenus: m += 0.0009 * i + 0.000239 * i * i - 0.00000065 * i * i * i; break;
+        case kBodyMars: m += 0.016 * i; break;
+        case kBodyJupiter: m += 0.005 * i; break;
+        case kBodySaturn: {
+            const double deltaU = body->magnitude * kRadToDeg;
+            const double sinB = std::sin(body->earthLatitude);
+            m += 0.044 * deltaU - 2.60 * std::fabs(sinB) + 1.25 * sinB * sinB;
+            break;
+        }
+        default: break;
     }
     body->magnitude = m;
 }
 
 /* ComputeCometMagnitude: m = g + 5 log10 delta + 2.5 k log10 r. */
 double ComputeCometMagnitude(double r, double delta, double h, double n) {
-    if (!Positive(r) || !Positive(delta) || !std::isfinite(h) || !std::isfinite(n))
-        return kNoMagnitudeValue;
+    if (!Positive(r) || !Positive(delta) || !std::isfinite(h) || !std::isfinite(n)) return kNoMagnitudeValue;
     const double m = h + 5.0 * std::log10(delta) + 2.5 * n * std::log10(r);
     return std::isfinite(m) ? m : kNoMagnitudeValue;
 }
 
 /* FitCometMagnitudeParameters: the two equations of ComputeCometMagnitude
  * solved for n, then g from the first observation. */
-void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, double delta1,
-                                 double delta2, double* h, double* n) {
+void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, double delta1, double delta2, double* h,
+                                 double* n) {
     if (!h || !n) return;
     if (!Positive(r1) || !Positive(r2) || !Positive(delta1) || !Positive(delta2) || r1 == r2) return;
-    *n = ((m1 - m2) - 5.0 * (std::log10(delta1) - std::log10(delta2))) /
-         (2.5 * (std::log10(r1) - std::log10(r2)));
+    *n = ((m1 - m2) - 5.0 * (std::log10(delta1) - std::log10(delta2))) / (2.5 * (std::log10(r1) - std::log10(r2)));
     *h = m1 - 5.0 * std::log10(delta1) - 2.5 * *n * std::log10(r1);
 }
 
@@ -134,8 +120,7 @@ void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, dou
  * m = H + 5 log10(r delta) - 2.5 log10((1 - G) phi1 + G phi2),
  * phi1 = exp(-3.33 tan^0.63(beta/2)), phi2 = exp(-1.87 tan^1.22(beta/2)). */
 double ComputeAsteroidMagnitude(double r, double delta, double phaseAngle, double h, double g) {
-    if (!Positive(r) || !Positive(delta) || !std::isfinite(phaseAngle) || !std::isfinite(h) ||
-        !std::isfinite(g))
+    if (!Positive(r) || !Positive(delta) || !std::isfinite(phaseAngle) || !std::isfinite(h) || !std::isfinite(g))
         return kNoMagnitudeValue;
     double beta = phaseAngle;
     if (NormalizeAngle(beta, kTwoPi) > kMaxAsteroidPhase) beta = kMaxAsteroidPhase;
@@ -158,8 +143,8 @@ double TaperByDistance(double r, double value) {
 
 /* ComputeCometTail: the tail points away from the Sun; its apparent length
  * grows with the sine of the phase angle. No tail beyond 2 AU. */
-void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double r, double phaseAngle,
-                      double scale, double ra, double dec, double* length, double* positionAngle) {
+void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double r, double phaseAngle, double scale,
+                      double ra, double dec, double* length, double* positionAngle) {
     if (!context || !length || !positionAngle) return;
     if (r > 2.0) {
         *length = 0.0;
@@ -204,34 +189,29 @@ struct PhaseTerm {
 
 // New moon (Meeus table 47.A, first column).
 constexpr PhaseTerm kNewMoonTerms[25] = {
-    {-0.40720, 0, 0, 1, 0, 0}, {0.17241, 1, 1, 0, 0, 0},   {0.01608, 0, 0, 2, 0, 0},
-    {0.01039, 0, 0, 0, 2, 0},  {0.00739, 1, -1, 1, 0, 0},  {-0.00514, 1, 1, 1, 0, 0},
-    {0.00208, 2, 2, 0, 0, 0},  {-0.00111, 0, 0, 1, -2, 0}, {-0.00057, 0, 0, 1, 2, 0},
-    {0.00056, 1, 1, 2, 0, 0},  {-0.00042, 0, 0, 3, 0, 0},  {0.00042, 1, 1, 0, 2, 0},
-    {0.00038, 1, 1, 0, -2, 0}, {-0.00024, 1, -1, 2, 0, 0}, {-0.00017, 0, 0, 0, 0, 1},
-    {-0.00007, 0, 2, 1, 0, 0}, {0.00004, 0, 0, 2, -2, 0},  {0.00004, 0, 3, 0, 0, 0},
-    {0.00003, 0, 1, 1, -2, 0}, {0.00003, 0, 0, 2, 2, 0},   {-0.00003, 0, 1, 1, 2, 0},
-    {0.00003, 0, -1, 1, 2, 0}, {-0.00002, 0, -1, 1, -2, 0}, {-0.00002, 0, 1, 3, 0, 0},
+    {-0.40720, 0, 0, 1, 0, 0}, {0.17241, 1, 1, 0, 0, 0},   {0.01608, 0, 0, 2, 0, 0},    {0.01039, 0, 0, 0, 2, 0},
+    {0.00739, 1, -1, 1, 0, 0}, {-0.00514, 1, 1, 1, 0, 0},  {0.00208, 2, 2, 0, 0, 0},    {-0.00111, 0, 0, 1, -2, 0},
+    {-0.00057, 0, 0, 1, 2, 0}, {0.00056, 1, 1, 2, 0, 0},   {-0.00042, 0, 0, 3, 0, 0},   {0.00042, 1, 1, 0, 2, 0},
+    {0.00038, 1, 1, 0, -2, 0}, {-0.00024, 1, -1, 2, 0, 0}, {-0.00017, 0, 0, 0, 0, 1},   {-0.00007, 0, 2, 1, 0, 0},
+    {0.00004, 0, 0, 2, -2, 0}, {0.00004, 0, 3, 0, 0, 0},   {0.00003, 0, 1, 1, -2, 0},   {0.00003, 0, 0, 2, 2, 0},
+    {-0.00003, 0, 1, 1, 2, 0}, {0.00003, 0, -1, 1, 2, 0},  {-0.00002, 0, -1, 1, -2, 0}, {-0.00002, 0, 1, 3, 0, 0},
     {0.00002, 0, 0, 4, 0, 0},
 };
 
 // Full moon: the first seven coefficients differ, the rest are the new moon's.
 constexpr PhaseTerm kFullMoonFirstTerms[7] = {
-    {-0.40614, 0, 0, 1, 0, 0}, {0.17302, 1, 1, 0, 0, 0},  {0.01614, 0, 0, 2, 0, 0},
-    {0.01043, 0, 0, 0, 2, 0},  {0.00734, 1, -1, 1, 0, 0}, {-0.00515, 1, 1, 1, 0, 0},
-    {0.00209, 2, 2, 0, 0, 0},
+    {-0.40614, 0, 0, 1, 0, 0}, {0.17302, 1, 1, 0, 0, 0},  {0.01614, 0, 0, 2, 0, 0}, {0.01043, 0, 0, 0, 2, 0},
+    {0.00734, 1, -1, 1, 0, 0}, {-0.00515, 1, 1, 1, 0, 0}, {0.00209, 2, 2, 0, 0, 0},
 };
 
 // First and last quarters.
 constexpr PhaseTerm kQuarterTerms[25] = {
-    {-0.62801, 0, 0, 1, 0, 0}, {0.17172, 1, 1, 0, 0, 0},   {-0.01183, 1, 1, 1, 0, 0},
-    {0.00862, 0, 0, 2, 0, 0},  {0.00804, 0, 0, 0, 2, 0},   {0.00454, 1, -1, 1, 0, 0},
-    {0.00204, 2, 2, 0, 0, 0},  {-0.00180, 0, 0, 1, -2, 0}, {-0.00070, 0, 0, 1, 2, 0},
-    {-0.00040, 0, 0, 3, 0, 0}, {-0.00034, 1, -1, 2, 0, 0}, {0.00032, 1, 1, 0, 2, 0},
-    {0.00032, 1, 1, 0, -2, 0}, {-0.00028, 2, 2, 1, 0, 0},  {0.00027, 1, 1, 2, 0, 0},
-    {-0.00017, 0, 0, 0, 0, 1}, {-0.00005, 0, -1, 1, -2, 0}, {0.00004, 0, 0, 2, 2, 0},
-    {-0.00004, 0, 1, 1, 2, 0}, {0.00004, 0, -2, 1, 0, 0},  {0.00003, 0, 1, 1, -2, 0},
-    {0.00003, 0, 3, 0, 0, 0},  {0.00002, 0, 0, 2, -2, 0},  {0.00002, 0, -1, 1, 2, 0},
+    {-0.62801, 0, 0, 1, 0, 0},   {0.17172, 1, 1, 0, 0, 0},  {-0.01183, 1, 1, 1, 0, 0},  {0.00862, 0, 0, 2, 0, 0},
+    {0.00804, 0, 0, 0, 2, 0},    {0.00454, 1, -1, 1, 0, 0}, {0.00204, 2, 2, 0, 0, 0},   {-0.00180, 0, 0, 1, -2, 0},
+    {-0.00070, 0, 0, 1, 2, 0},   {-0.00040, 0, 0, 3, 0, 0}, {-0.00034, 1, -1, 2, 0, 0}, {0.00032, 1, 1, 0, 2, 0},
+    {0.00032, 1, 1, 0, -2, 0},   {-0.00028, 2, 2, 1, 0, 0}, {0.00027, 1, 1, 2, 0, 0},   {-0.00017, 0, 0, 0, 0, 1},
+    {-0.00005, 0, -1, 1, -2, 0}, {0.00004, 0, 0, 2, 2, 0},  {-0.00004, 0, 1, 1, 2, 0},  {0.00004, 0, -2, 1, 0, 0},
+    {0.00003, 0, 1, 1, -2, 0},   {0.00003, 0, 3, 0, 0, 0},  {0.00002, 0, 0, 2, -2, 0},  {0.00002, 0, -1, 1, 2, 0},
     {-0.00002, 0, 1, 3, 0, 0},
 };
 
@@ -241,7 +221,7 @@ struct PlanetaryArgument {
     double c0, c1, amplitude;
 };
 constexpr PlanetaryArgument kPlanetaryArguments[14] = {
-    {299.77, 0.107408, 0.000325}, {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
+    {299.77, 0.107408, 0.000325},  {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
     {349.42, 36.412478, 0.000126}, {84.66, 18.206239, 0.000110}, {141.74, 53.303771, 0.000062},
     {207.14, 2.453732, 0.000060},  {154.84, 7.306860, 0.000056}, {34.52, 27.261239, 0.000047},
     {207.19, 0.121824, 0.000042},  {291.34, 1.844379, 0.000040}, {161.72, 24.198154, 0.000037},
@@ -276,26 +256,21 @@ double ComputeNextMoonPhase(double decimalYear, int kind) {
 
     const double t = k / 1236.85;
     const double t2 = t * t, t3 = t2 * t, t4 = t3 * t;
-    double jde = 2451550.09765 + 29.530588853 * k + 0.0001337 * t2 - 0.000000150 * t3 +
-                 0.00000000073 * t4;
+    double jde = 2451550.09765 + 29.530588853 * k + 0.0001337 * t2 - 0.000000150 * t3 + 0.00000000073 * t4;
     const double e = 1.0 - 0.002516 * t - 0.0000074 * t2;
     const double m = Reduced(2.5534 + 29.10535669 * k - 0.0000218 * t2 - 0.00000011 * t3);
-    const double mp = Reduced(201.5643 + 385.81693528 * k + 0.0107438 * t2 + 0.00001239 * t3 -
-                              0.000000058 * t4);
-    const double f = Reduced(160.7108 + 390.67050274 * k - 0.0016341 * t2 - 0.00000227 * t3 +
-                             0.000000011 * t4);
+    const double mp = Reduced(201.5643 + 385.81693528 * k + 0.0107438 * t2 + 0.00001239 * t3 - 0.000000058 * t4);
+    const double f = Reduced(160.7108 + 390.67050274 * k - 0.0016341 * t2 - 0.00000227 * t3 + 0.000000011 * t4);
     const double o = Reduced(124.7746 - 1.56375580 * k + 0.0020691 * t2 + 0.00000215 * t3);
 
     if (kind == kNewMoon) {
         jde += SumTerms(kNewMoonTerms, 25, e, m, mp, f, o);
     } else if (kind == kFullMoon) {
-        jde += SumTerms(kFullMoonFirstTerms, 7, e, m, mp, f, o) +
-               SumTerms(kNewMoonTerms + 7, 18, e, m, mp, f, o);
+        jde += SumTerms(kFullMoonFirstTerms, 7, e, m, mp, f, o) + SumTerms(kNewMoonTerms + 7, 18, e, m, mp, f, o);
     } else {
         jde += SumTerms(kQuarterTerms, 25, e, m, mp, f, o);
-        const double w = 0.00306 - 0.00038 * e * std::cos(m) + 0.00026 * std::cos(mp) -
-                         0.00002 * std::cos(mp - m) + 0.00002 * std::cos(mp + m) +
-                         0.00002 * std::cos(2.0 * f);
+        const double w = 0.00306 - 0.00038 * e * std::cos(m) + 0.00026 * std::cos(mp) - 0.00002 * std::cos(mp - m) +
+                         0.00002 * std::cos(mp + m) + 0.00002 * std::cos(2.0 * f);
         jde += kind == kFirstQuarter ? w : -w;
     }
 
@@ -308,8 +283,8 @@ double ComputeNextMoonPhase(double decimalYear, int kind) {
     return jde;
 }
 
-void ComputeEarthShadowRadii(double sunDistance, double moonDistance, double sunSemidiameter,
-                             double* umbraRadius, double* penumbraRadius) {
+void ComputeEarthShadowRadii(double sunDistance, double moonDistance, double sunSemidiameter, double* umbraRadius,
+                             double* penumbraRadius) {
     if (!umbraRadius || !penumbraRadius) return;
     const double moonParallax = 0.99834 * SafeAsin(kEarthRadiusAu / moonDistance);
     const double sunParallax = SafeAsin(kEarthRadiusAu / sunDistance);

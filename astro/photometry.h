@@ -59,8 +59,8 @@ double ComputeCometMagnitude(double r, double delta, double h, double n);
 // The comet magnitude parameters that give m1 at (r1, delta1) and m2 at
 // (r2, delta2): n first, then h from the stored n.
 // Nothing when a pointer is null, a distance is not positive or r1 == r2.
-void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, double delta1,
-                                 double delta2, double* h, double* n);
+void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, double delta1, double delta2, double* h,
+                                 double* n);
 
 // Minor-planet magnitude in the H, G system; phase angles above 120 degrees
 // (after reduction into [0, 2pi]) are taken as 120 degrees.
@@ -81,8 +81,8 @@ double TaperByDistance(double r, double value);
 // Given: context; earth (ComputeEarthPosition); r (AU); phase angle (rad);
 // scale (tail length / geocentric distance); the comet's place (rad).
 // Nothing when a pointer is null.
-void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double r, double phaseAngle,
-                      double scale, double ra, double dec, double* length, double* positionAngle);
+void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double r, double phaseAngle, double scale,
+                      double ra, double dec, double* length, double* positionAngle);
 
 // Equatorial (102) and polar (110) apparent diameters, rad, from the
 // semidiameters at 1 AU (Moon: semidiameter x km) and the geocentric distance
@@ -104,5 +104,5 @@ double ComputeNextMoonPhase(double decimalYear, int kind);
 // Astronomical Algorithms, ch. 54).
 // Given: sunDistance and moonDistance, AU; sunSemidiameter, rad.
 // Returned: umbra and penumbra radii, rad. Nothing when an output is null.
-void ComputeEarthShadowRadii(double sunDistance, double moonDistance, double sunSemidiameter,
-                             double* umbraRadius, double* penumbraRadius);
+void ComputeEarthShadowRadii(double sunDistance, double moonDistance, double sunSemidiameter, double* umbraRadius,
+                             double* penumbraRadius);

@@ -37,9 +37,9 @@ double SubSolarLatitude(double alpha0, double delta0, double alphaS, double delt
 /* ComputeCentralMeridian: W - K, K = atan2(sin d0 cos d cos(a0 - a) - cos d0 sin d,
  * cos d sin(a0 - a)) (Meeus ch. 41/42 general method). */
 double ComputeCentralMeridian(double w, double alpha, double delta, double alpha0, double delta0) {
-    return w - SafeAtan2(std::sin(delta0) * std::cos(delta) * std::cos(alpha0 - alpha) -
-                             std::cos(delta0) * std::sin(delta),
-                         std::cos(delta) * std::sin(alpha0 - alpha));
+    return w -
+           SafeAtan2(std::sin(delta0) * std::cos(delta) * std::cos(alpha0 - alpha) - std::cos(delta0) * std::sin(delta),
+                     std::cos(delta) * std::sin(alpha0 - alpha));
 }
 
 /* ComputePlanetocentricDeclination: -asin(sin d0 sin d + cos d0 cos d cos(a0 - a)). */
@@ -52,16 +52,15 @@ double ComputePlanetocentricDeclination(double alpha, double delta, double alpha
  * the Sun's direction from the heliocentric place, meridians and latitudes
  * from the geometric place of date, then the pole with nutation for the
  * position angles on the apparent place. */
-void ComputeRotationGeometry(const TimeContext* context, BodyPosition* body, EclipticPosition earth,
-                             double alpha0, double delta0, double w) {
+void ComputeRotationGeometry(const TimeContext* context, BodyPosition* body, EclipticPosition earth, double alpha0,
+                             double delta0, double w) {
     if (!context || !body) return;
     PrecessionRecord precession;
     InitPrecession(&precession, kEpochJ2000, context->centuriesTt, kFrameFk5, kFrameFk5);
     ApplyPrecession(&precession, &alpha0, &delta0, 0.0, 0.0, 0);
 
     double alphaS = 0.0, deltaS = 0.0;
-    ConvertEclipticToEquatorial(context, &alphaS, &deltaS, body->helioLongitude, body->helioLatitude,
-                                kMeanPlace);
+    ConvertEclipticToEquatorial(context, &alphaS, &deltaS, body->helioLongitude, body->helioLatitude, kMeanPlace);
     body->subSolarMeridian = Reduce(ComputeCentralMeridian(w, alphaS, deltaS, alpha0, delta0));
     body->sunLatitude = SubSolarLatitude(alpha0, delta0, alphaS, deltaS);
 
@@ -82,8 +81,8 @@ void ComputeMercuryPhysical(const TimeContext* context, BodyPosition* body, Ecli
     if (!context || !body) return;
     const double t = context->centuriesTt;
     const double d = kDaysPerCentury * t;
-    ComputeRotationGeometry(context, body, earth, (281.01 - 0.033 * t) * kDegToRad,
-                            (61.45 - 0.005 * t) * kDegToRad, (329.71 + 6.1385025 * d) * kDegToRad);
+    ComputeRotationGeometry(context, body, earth, (281.01 - 0.033 * t) * kDegToRad, (61.45 - 0.005 * t) * kDegToRad,
+                            (329.71 + 6.1385025 * d) * kDegToRad);
 }
 
 void ComputeVenusPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth) {
@@ -125,8 +124,7 @@ void ComputeMarsPhysical(const TimeContext* context, BodyPosition* body, Eclipti
     const double t = context->centuriesTt;
     const double lambda0 = (352.9065 + 1.17330 * t) * kDegToRad;
     const double beta0 = (63.2818 - 0.00394 * t) * kDegToRad;
-    body->earthLatitude =
-        ComputePlanetocentricDeclination(body->geoLongitude, body->geoLatitude, lambda0, beta0);
+    body->earthLatitude = ComputePlanetocentricDeclination(body->geoLongitude, body->geoLatitude, lambda0, beta0);
 
     const double n = (49.5581 + 0.7721 * t) * kDegToRad;
     const double l = body->helioLongitude, b = body->helioLatitude, r = body->helioRadius;
@@ -141,8 +139,7 @@ void ComputeMarsPhysical(const TimeContext* context, BodyPosition* body, Eclipti
     ConvertEclipticToEquatorial(context, &alpha0, &delta0, lambda0, beta0, kMeanPlace);
     ConvertEclipticToEquatorial(context, &alphaS, &deltaS, l0, b0, kApparentPlace);
     body->subSolarMeridian = Reduce(ComputeCentralMeridian(w, alphaS, deltaS, alpha0, delta0));
-    body->centralMeridian =
-        Reduce(ComputeCentralMeridian(w, body->rightAscension, body->declination, alpha0, delta0));
+    body->centralMeridian = Reduce(ComputeCentralMeridian(w, body->rightAscension, body->declination, alpha0, delta0));
 
     ConvertEclipticToEquatorial(context, &alpha0, &delta0, lambda0, beta0, kApparentPlace);
     const double ra = body->apparentRightAscension;
@@ -164,8 +161,7 @@ void ComputeJupiterPhysical(const TimeContext* context, BodyPosition* body, Ecli
     const double w2 = Reduce((16.838 + 870.27003539 * dPrime) * kDegToRad);
 
     double alphaS = 0.0, deltaS = 0.0;
-    ConvertEclipticToEquatorial(context, &alphaS, &deltaS, body->helioLongitude, body->helioLatitude,
-                                kMeanPlace);
+    ConvertEclipticToEquatorial(context, &alphaS, &deltaS, body->helioLongitude, body->helioLatitude, kMeanPlace);
     body->sunLatitude = SubSolarLatitude(alpha0, delta0, alphaS, deltaS);
     body->subSolarMeridian = ComputeCentralMeridian(w2, alphaS, deltaS, alpha0, delta0);
 
@@ -174,8 +170,8 @@ void ComputeJupiterPhysical(const TimeContext* context, BodyPosition* body, Ecli
     body->earthLatitude = ComputePlanetocentricDeclination(alpha, delta, alpha0, delta0);
 
     const double distance = body->geoDistance;
-    const double omega =
-        Reduce(ComputeCentralMeridian(w2, alpha, delta, alpha0, delta0) - 5.02626 * kDegToRad * distance);
+    const double omega = Reduce(ComputeCentralMeridian(w2, alpha, delta, alpha0, delta0) -
+                                5.02626 * kDegToRad * distance);
     const double k = ComputeIlluminatedFraction(body->helioRadius, earth.radius, distance);
     body->illuminatedFraction = k;
     double correction = 1.0 - k;
@@ -203,15 +199,13 @@ void ComputeSaturnRing(const TimeContext* context, BodyPosition* body, EclipticP
     body->subSolarMeridian = -1.0;
 
     const double lambda = body->geoLongitude, beta = body->geoLatitude;
-    body->earthLatitude =
-        SafeAsin(sinI * std::cos(beta) * std::sin(lambda - node) - cosI * std::sin(beta));
+    body->earthLatitude = SafeAsin(sinI * std::cos(beta) * std::sin(lambda - node) - cosI * std::sin(beta));
 
     const double n = (113.6655 + 0.8771 * t) * kDegToRad;
     const double l = body->helioLongitude, b = body->helioLatitude, r = body->helioRadius;
     const double lPrime = l - 0.01759 * kDegToRad / r;
     const double bPrime = b - 0.000764 * kDegToRad * std::cos(l - n) / r;
-    body->sunLatitude =
-        SafeAsin(sinI * std::cos(bPrime) * std::sin(lPrime - node) - cosI * std::sin(bPrime));
+    body->sunLatitude = SafeAsin(sinI * std::cos(bPrime) * std::sin(lPrime - node) - cosI * std::sin(bPrime));
 
     const double u1 = SafeAtan2(sinI * std::sin(bPrime) + cosI * std::cos(bPrime) * std::sin(lPrime - node),
                                 std::cos(bPrime) * std::cos(lPrime - node));
@@ -251,8 +245,7 @@ void ComputeSunPhysical(const TimeContext* context, BodyPosition* body, Ecliptic
     const double y = std::atan(-std::cos(lambda - k) * std::tan(kSolarEquatorInclination));
     body->axisPositionAngle = Reduce(x + y);
     body->earthLatitude = SafeAsin(std::sin(lambda - k) * std::sin(kSolarEquatorInclination));
-    const double eta = SafeAtan2(-std::sin(lambda - k) * std::cos(kSolarEquatorInclination),
-                                 -std::cos(lambda - k));
+    const double eta = SafeAtan2(-std::sin(lambda - k) * std::cos(kSolarEquatorInclination), -std::cos(lambda - k));
     body->centralMeridian = Reduce(eta - theta);
 }
 
@@ -268,8 +261,7 @@ double CarringtonRotationStart(int32_t c) {
 int32_t CarringtonRotationNumber(double julianDay) {
     const double c0 = std::floor((julianDay - 2398140.227) / 27.2752316);
     const double m = (281.96 + 26.882476 * c0) * kDegToRad;
-    const double adjusted = julianDay - 0.1454 * std::sin(m) + 0.0085 * std::sin(2.0 * m) +
-                            0.0141 * std::cos(2.0 * m);
+    const double adjusted = julianDay - 0.1454 * std::sin(m) + 0.0085 * std::sin(2.0 * m) + 0.0141 * std::cos(2.0 * m);
     const double c = std::floor((adjusted - 2398140.227) / 27.2752316);
     if (!(c > -2147483648.0 && c < 2147483647.0)) return 0;
     return static_cast<int32_t>(c);
@@ -277,30 +269,27 @@ int32_t CarringtonRotationNumber(double julianDay) {
 
 /* ComputeMoonPhysicalLibration (Meeus 51.1): the physical librations rho,
  * sigma, tau; coefficients in degrees. */
-void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrime, double m, double f,
-                                  double e, double* rho, double* sigma, double* tau) {
+void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrime, double m, double f, double e,
+                                  double* rho, double* sigma, double* tau) {
     if (!rho || !sigma || !tau) return;
     const double k1 = (119.75 + 131.849 * t) * kDegToRad;
     const double k2 = (72.56 + 20.186 * t) * kDegToRad;
     const double mp = mPrime;
     using std::cos;
     using std::sin;
-    const double r = -0.02752 * cos(mp) - 0.02245 * sin(f) + 0.00684 * cos(mp - 2 * f) -
-                     0.00293 * cos(2 * f) - 0.00085 * cos(2 * f - 2 * d) - 0.00054 * cos(mp - 2 * d) -
-                     0.00020 * sin(mp + f) - 0.00020 * cos(mp + 2 * f) - 0.00020 * cos(mp - f) +
-                     0.00014 * cos(mp + 2 * f - 2 * d);
-    const double s = -0.02816 * sin(mp) + 0.02244 * cos(f) - 0.00682 * sin(mp - 2 * f) -
-                     0.00279 * sin(2 * f) - 0.00083 * sin(2 * f - 2 * d) + 0.00069 * sin(mp - 2 * d) +
-                     0.00040 * cos(mp + f) - 0.00025 * sin(2 * mp) - 0.00023 * sin(mp + 2 * f) +
-                     0.00020 * cos(mp - f) + 0.00019 * sin(mp - f) + 0.00013 * sin(mp + 2 * f - 2 * d) -
-                     0.00010 * cos(mp - 3 * f);
-    const double u = 0.02520 * e * sin(m) + 0.00473 * sin(2 * mp - 2 * f) - 0.00467 * sin(mp) +
-                     0.00396 * sin(k1) + 0.00276 * sin(2 * mp - 2 * d) + 0.00196 * sin(omega) -
-                     0.00183 * cos(mp - f) + 0.00115 * sin(mp - 2 * d) - 0.00096 * sin(mp - d) +
-                     0.00046 * sin(2 * f - 2 * d) - 0.00039 * sin(mp - f) - 0.00032 * sin(mp - m - 2 * d) +
-                     0.00027 * sin(2 * mp - m - 2 * d) + 0.00023 * sin(k2) - 0.00014 * sin(2 * d) +
-                     0.00014 * cos(2 * mp - 2 * f) - 0.00012 * sin(mp - 2 * f) - 0.00012 * sin(2 * mp) +
-                     0.00011 * sin(2 * mp - 2 * m - 2 * d);
+    const double r = -0.02752 * cos(mp) - 0.02245 * sin(f) + 0.00684 * cos(mp - 2 * f) - 0.00293 * cos(2 * f) -
+                     0.00085 * cos(2 * f - 2 * d) - 0.00054 * cos(mp - 2 * d) - 0.00020 * sin(mp + f) -
+                     0.00020 * cos(mp + 2 * f) - 0.00020 * cos(mp - f) + 0.00014 * cos(mp + 2 * f - 2 * d);
+    const double s = -0.02816 * sin(mp) + 0.02244 * cos(f) - 0.00682 * sin(mp - 2 * f) - 0.00279 * sin(2 * f) -
+                     0.00083 * sin(2 * f - 2 * d) + 0.00069 * sin(mp - 2 * d) + 0.00040 * cos(mp + f) -
+                     0.00025 * sin(2 * mp) - 0.00023 * sin(mp + 2 * f) + 0.00020 * cos(mp - f) + 0.00019 * sin(mp - f) +
+                     0.00013 * sin(mp + 2 * f - 2 * d) - 0.00010 * cos(mp - 3 * f);
+    const double u = 0.02520 * e * sin(m) + 0.00473 * sin(2 * mp - 2 * f) - 0.00467 * sin(mp) + 0.00396 * sin(k1) +
+                     0.00276 * sin(2 * mp - 2 * d) + 0.00196 * sin(omega) - 0.00183 * cos(mp - f) +
+                     0.00115 * sin(mp - 2 * d) - 0.00096 * sin(mp - d) + 0.00046 * sin(2 * f - 2 * d) -
+                     0.00039 * sin(mp - f) - 0.00032 * sin(mp - m - 2 * d) + 0.00027 * sin(2 * mp - m - 2 * d) +
+                     0.00023 * sin(k2) - 0.00014 * sin(2 * d) + 0.00014 * cos(2 * mp - 2 * f) -
+                     0.00012 * sin(mp - 2 * f) - 0.00012 * sin(2 * mp) + 0.00011 * sin(2 * mp - 2 * m - 2 * d);
     *rho = r * kDegToRad;
     *sigma = s * kDegToRad;
     *tau = u * kDegToRad;
@@ -340,8 +329,8 @@ void ComputeMoonPhysical(const TimeContext* context, BodyPosition* moon, Eclipti
     const double x = std::sin(inc + rho) * std::sin(v);
     const double y = std::sin(inc + rho) * std::cos(v) * std::cos(eps) - std::cos(inc + rho) * std::sin(eps);
     const double om = SafeAtan2(x, y);
-    moon->axisPositionAngle =
-        SafeAsin(std::sqrt(x * x + y * y) * std::cos(moon->apparentRightAscension - om) / std::cos(b));
+    moon->axisPositionAngle = SafeAsin(std::sqrt(x * x + y * y) * std::cos(moon->apparentRightAscension - om) /
+                                       std::cos(b));
 
     const double psi = SafeAcos(std::cos(beta) * std::cos(lambda - sun.longitude));
     const double delta = moon->topoDistance * kAuPerKm;
@@ -367,31 +356,19 @@ void ComputeMoonPhysical(const TimeContext* context, BodyPosition* moon, Eclipti
 void ComputeBodyMagnitude(const TimeContext* context, BodyPosition* body, EclipticPosition earth) {
     if (!context || !body) return;
     switch (body->body) {
-    case kBodySun:
-        body->magnitude = -26.8;
-        return;
-    case kBodyEarth:
-        body->magnitude = 0.0;
-        return;
-    case kBodyMoon:
-        body->magnitude = -12.74;
-        return;
-    case kBodyEarthShadow:
-        body->magnitude = -10.0;
-        return;
-    case kBodySaturn:
-        ComputeSaturnRing(context, body, earth);
-        break;
-    case kBodyMercury:
-    case kBodyVenus:
-    case kBodyMars:
-    case kBodyJupiter:
-    case kBodyUranus:
-    case kBodyNeptune:
-    case kBodyPluto:
-        break;
-    default:
-        return;
+        case kBodySun: body->magnitude = -26.8; return;
+        case kBodyEarth: body->magnitude = 0.0; return;
+        case kBodyMoon: body->magnitude = -12.74; return;
+        case kBodyEarthShadow: body->magnitude = -10.0; return;
+        case kBodySaturn: ComputeSaturnRing(context, body, earth); break;
+        case kBodyMercury:
+        case kBodyVenus:
+        case kBodyMars:
+        case kBodyJupiter:
+        case kBodyUranus:
+        case kBodyNeptune:
+        case kBodyPluto: break;
+        default: return;
     }
     const double k = ComputeIlluminatedFraction(body->helioRadius, earth.radius, body->geoDistance);
     body->illuminatedFraction = k;
@@ -404,53 +381,37 @@ void ComputePhysicalEphemeris(const TimeContext* context, BodyPosition* body, Ec
     if (!context || !body) return;
     const int number = body->body;
     switch (number) {
-    case kBodyEarth:
-        return;
-    case kBodyMoon: {
-        const EclipticPosition sun = ComputeSunSeenFrom(&earth);
-        ComputeMoonPhysical(context, body, sun);
-        return;
-    }
-    case kBodyEarthShadow:
-        body->earthLatitude = 0.0;
-        body->centralMeridian = 0.0;
-        body->phaseAngle = 0.0;
-        body->illuminatedFraction = 0.0;
-        body->magnitude = -10.0;
-        return;
-    case kBodySun:
-        ComputeSunPhysical(context, body, earth);
-        break;
-    case kBodyMercury:
-        ComputeMercuryPhysical(context, body, earth);
-        break;
-    case kBodyVenus:
-        ComputeVenusPhysical(context, body, earth);
-        break;
-    case kBodyMars:
-        ComputeMarsPhysical(context, body, earth);
-        break;
-    case kBodyJupiter:
-        ComputeJupiterPhysical(context, body, earth);
-        break;
-    case kBodySaturn:
-        ComputeSaturnRing(context, body, earth);
-        break;
-    case kBodyUranus:
-    case kBodyNeptune:
-        if (number == kBodyUranus)
-            ComputeUranusPhysical(context, body, earth);
-        else
-            ComputeNeptunePhysical(context, body, earth);
-        body->brightLimbAngle =
-            ComputeSunPositionAngle(context, body->apparentRightAscension, body->apparentDeclination, earth) +
-            kPi;
-        break;
-    case kBodyPluto:
-        ComputePlutoPhysical(context, body, earth);
-        break;
-    default:
-        return;
+        case kBodyEarth: return;
+        case kBodyMoon: {
+            const EclipticPosition sun = ComputeSunSeenFrom(&earth);
+            ComputeMoonPhysical(context, body, sun);
+            return;
+        }
+        case kBodyEarthShadow:
+            body->earthLatitude = 0.0;
+            body->centralMeridian = 0.0;
+            body->phaseAngle = 0.0;
+            body->illuminatedFraction = 0.0;
+            body->magnitude = -10.0;
+            return;
+        case kBodySun: ComputeSunPhysical(context, body, earth); break;
+        case kBodyMercury: ComputeMercuryPhysical(context, body, earth); break;
+        case kBodyVenus: ComputeVenusPhysical(context, body, earth); break;
+        case kBodyMars: ComputeMarsPhysical(context, body, earth); break;
+        case kBodyJupiter: ComputeJupiterPhysical(context, body, earth); break;
+        case kBodySaturn: ComputeSaturnRing(context, body, earth); break;
+        case kBodyUranus:
+        case kBodyNeptune:
+            if (number == kBodyUranus)
+                ComputeUranusPhysical(context, body, earth);
+            else
+                ComputeNeptunePhysical(context, body, earth);
+            body->brightLimbAngle = ComputeSunPositionAngle(context, body->apparentRightAscension,
+                                                            body->apparentDeclination, earth) +
+                                    kPi;
+            break;
+        case kBodyPluto: ComputePlutoPhysical(context, body, earth); break;
+        default: return;
     }
     ComputeBodyMagnitude(context, body, earth);
     ComputeApparentDiameters(context, body);

@@ -41,8 +41,8 @@ int32_t CarringtonRotationNumber(double julianDay);
 // Physical librations of the Moon (Meeus ch. 51).
 // Given: T, Julian centuries (TT); the lunar arguments omega, D, M', M, F
 // (rad) and E. Returned: rho, sigma, tau, rad. Nothing when a pointer is null.
-void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrime, double m, double f,
-                                  double e, double* rho, double* sigma, double* tau);
+void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrime, double m, double f, double e,
+                                  double* rho, double* sigma, double* tau);
 
 // The Moon's diameters, librations in longitude (126) and latitude (134),
 // position angle of the axis (118), phase angle (150), illuminated fraction
@@ -57,8 +57,8 @@ void ComputeMoonPhysical(const TimeContext* context, BodyPosition* moon, Eclipti
 // writes the sub-solar meridian (166), the latitude of the Sun (174), the
 // central meridian (126), the latitude of the Earth (134), the axis position
 // angle (118) and the bright limb (158). Nothing for a null pointer.
-void ComputeRotationGeometry(const TimeContext* context, BodyPosition* body, EclipticPosition earth,
-                             double alpha0, double delta0, double w);
+void ComputeRotationGeometry(const TimeContext* context, BodyPosition* body, EclipticPosition earth, double alpha0,
+                             double delta0, double w);
 
 // W - K, K the planetocentric longitude of the direction (alpha, delta) on a
 // body whose pole is (alpha0, delta0). All rad; not reduced.

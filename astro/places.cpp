@@ -177,8 +177,8 @@ void ComputeApparentPlace(const LocationRecord* site, const TimeContext* context
     double longitude = body->geoLongitude;
     double latitude = body->geoLatitude;
     if (number == kBodyPluto) {
-        ConvertEquatorialToEcliptic(context, body->rightAscension, body->declination, &longitude,
-                                    &latitude, kMeanPlace);
+        ConvertEquatorialToEcliptic(context, body->rightAscension, body->declination, &longitude, &latitude,
+                                    kMeanPlace);
     }
     longitude += context->nutationLongitude;
     double ra = 0.0, dec = 0.0;

@@ -16,12 +16,12 @@ namespace {
 
 // One satellite of Mars: elements with their rates (degrees, days, years).
 struct MarsSatellite {
-    double a;             // AU
-    double n;             // degrees per day
+    double a;  // AU
+    double n;  // degrees per day
     double e;
-    double inclination;   // rad, on the Laplace plane
-    double node0, nodeRate;          // degrees, degrees per day
-    double perimars0, perimarsRate;  // degrees, degrees per day
+    double inclination;                    // rad, on the Laplace plane
+    double node0, nodeRate;                // degrees, degrees per day
+    double perimars0, perimarsRate;        // degrees, degrees per day
     double laplaceNode0, laplaceNodeRate;  // degrees, degrees per year
     double laplaceIncl0, laplaceInclRate;  // degrees, degrees per year
     double radiusKm;
@@ -29,17 +29,17 @@ struct MarsSatellite {
 };
 
 constexpr MarsSatellite kMarsMoons[kMarsSatellites] = {
-    {6.26974e-05, 1128.844556, 0.015, 0.019198621771937627, 327.9, -0.43553, 278.96, 0.43526,
-     47.39, -0.0014, 37.27, 0.0008, 11.2, 11.8},
-    {0.000156828, 285.161888, 0.0004, 0.031241393610698498, 240.38, -0.01801, 111.7, 0.01798,
-     46.37, -0.0014, 36.62, 0.0008, 6.37, 12.89},
+    {6.26974e-05, 1128.844556, 0.015, 0.019198621771937627, 327.9, -0.43553, 278.96, 0.43526, 47.39, -0.0014, 37.27,
+     0.0008, 11.2, 11.8},
+    {0.000156828, 285.161888, 0.0004, 0.031241393610698498, 240.38, -0.01801, 111.7, 0.01798, 46.37, -0.0014, 36.62,
+     0.0008, 6.37, 12.89},
 };
 
 // Triton: orbit on Neptune's equator, and the satellite.
 constexpr double kTritonInclination = 2.7750036975009045;  // 159 degrees, retrograde
-constexpr double kTritonAngle0 = 3.5065933600593673;      // rad at JD 2433282.5
-constexpr double kTritonRate = 1.0691686843358643;        // rad per day
-constexpr double kTritonA = 0.0023682663508519724;        // AU
+constexpr double kTritonAngle0 = 3.5065933600593673;       // rad at JD 2433282.5
+constexpr double kTritonRate = 1.0691686843358643;         // rad per day
+constexpr double kTritonA = 0.0023682663508519724;         // AU
 constexpr double kTritonRadiusKm = 1353.0;
 constexpr double kTritonMagnitude = -1.24;
 
@@ -52,8 +52,8 @@ constexpr double kCharonMagnitude = 0.9;
 
 // Carries a direction of the J2000 (start) equator to the equator of date:
 // FK5 precession without proper motion, then the nutation added.
-void ToEquatorOfDate(const TimeContext* context, double startEpoch, double endEpoch,
-                     double* rightAscension, double* declination) {
+void ToEquatorOfDate(const TimeContext* context, double startEpoch, double endEpoch, double* rightAscension,
+                     double* declination) {
     PrecessionRecord precession;
     InitPrecession(&precession, startEpoch, endEpoch, kFrameFk5, kFrameFk5);
     ApplyPrecession(&precession, rightAscension, declination, 0.0, 0.0, 0);
@@ -99,8 +99,7 @@ void ComputeMarsSatellites(const TimeContext* context, BodyPosition* mars, int s
         }
         L *= kDegToRad;
         const OrbitPlane plane = ComposeOrbitPlanes(s.inclination, node, laplaceIncl, laplaceNode);
-        const double u = ReduceToCircle(plane.arc + L - laplaceNode - node +
-                                        EquationOfCentre(L - perimars, s.e));
+        const double u = ReduceToCircle(plane.arc + L - laplaceNode - node + EquationOfCentre(L - perimars, s.e));
         ComputeSatelliteGeometry(context, mars, k, s.radiusKm, s.a, plane.inclination, plane.node, u);
         mars->satellites[kSatMagnitude][k] = SatelliteMagnitude(s.absoluteMagnitude, mars);
     }
@@ -130,8 +129,7 @@ void ComputeTritonPosition(const TimeContext* context, BodyPosition* neptune) {
     const OrbitPlane plane = ComposeOrbitPlanes(kTritonInclination, node, J, Nq);
     const double u = kTritonAngle0 + kTritonRate * days1950 + plane.arc;
 
-    ComputeSatelliteGeometry(context, neptune, 0, kTritonRadiusKm, kTritonA, plane.inclination,
-                             plane.node, u);
+    ComputeSatelliteGeometry(context, neptune, 0, kTritonRadiusKm, kTritonA, plane.inclination, plane.node, u);
     neptune->satellites[kSatEarthAngle][0] = kTwoPi - neptune->satellites[kSatEarthAngle][0];
     neptune->satellites[kSatMagnitude][0] = SatelliteMagnitude(kTritonMagnitude, neptune);
     neptune->satelliteNames[0] = SatelliteNameRef(kBodyNeptune, 0);
@@ -154,8 +152,7 @@ void ComputeCharonPosition(const TimeContext* context, BodyPosition* pluto) {
         node += kPi;
         inclination = kPi - inclination;
     }
-    ToEquatorOfDate(context, CenturiesFromDecimalYear(1950.0), context->centuriesUt, &node,
-                    &inclination);
+    ToEquatorOfDate(context, CenturiesFromDecimalYear(1950.0), context->centuriesUt, &node, &inclination);
     if (beyondPole) {
         node -= kPi;
         inclination = kPi - inclination;

@@ -21,8 +21,8 @@ constexpr double kETermsDecCos = 1.6532146525835177e-06;
 constexpr double kETermsDecConst = 1.4059596752176545e-07;
 
 // Shared rotation of PrecessFk5 and PrecessFk4.
-void Rotate(const PrecessionRecord* record, double* rightAscension, double* declination,
-            double properMotionRa, double properMotionDec, int motionAfter) {
+void Rotate(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+            double properMotionDec, int motionAfter) {
     const double years = record->interval * 100.0;
     double delta = *declination;
     double a;
@@ -50,8 +50,7 @@ void Rotate(const PrecessionRecord* record, double* rightAscension, double* decl
 
 }  // namespace
 
-int InitPrecession(PrecessionRecord* record, double startEpoch, double endEpoch, int angleFrame,
-                   uint16_t outputFrame) {
+int InitPrecession(PrecessionRecord* record, double startEpoch, double endEpoch, int angleFrame, uint16_t outputFrame) {
     if (!record) return 0;
     if (angleFrame == kFrameFk4) {
         ComputeFk4PrecessionAngles(record, startEpoch, endEpoch);
@@ -71,8 +70,9 @@ int ComputeFk5PrecessionAngles(PrecessionRecord* record, double startEpoch, doub
     const double w = 2306.2181 + (1.39656 - 0.000139 * T) * T;
     const double zeta = (w + ((0.30188 - 0.000344 * T) + 0.017998 * t) * t) * t;
     const double z = (w + ((1.09468 + 0.000066 * T) + 0.018203 * t) * t) * t;
-    const double theta =
-        ((2004.3109 + (-0.85330 - 0.000217 * T) * T) + ((-0.42665 - 0.000217 * T) - 0.041833 * t) * t) * t;
+    const double theta = ((2004.3109 + (-0.85330 - 0.000217 * T) * T) +
+                          ((-0.42665 - 0.000217 * T) - 0.041833 * t) * t) *
+                         t;
     record->startEpoch = startEpoch;
     record->endEpoch = endEpoch;
     record->interval = t;
@@ -106,8 +106,8 @@ int ComputeFk4PrecessionAngles(PrecessionRecord* record, double startEpoch, doub
     return 1;
 }
 
-int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter) {
+int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter) {
     if (!record || !rightAscension || !declination) return 0;
     if (record->interval == 0.0) return 1;
     const int output = record->outputFrame;
@@ -117,25 +117,24 @@ int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, doub
     if (output == kFrameFk4 && angles == kFrameFk4)
         return PrecessFk4(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
     if (angles == kFrameFk4 && output == kFrameFk5)
-        return PrecessFk4ToFk5(record, rightAscension, declination, properMotionRa, properMotionDec,
-                               motionAfter);
+        return PrecessFk4ToFk5(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
     return PrecessFk5ToFk4(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
 }
 
-int PrecessFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
-               double properMotionRa, double properMotionDec, int motionAfter) {
+int PrecessFk5(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+               double properMotionDec, int motionAfter) {
     if (!record || !rightAscension || !declination) return 0;
     Rotate(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
     return 1;
 }
 
-int PrecessFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
-               double properMotionRa, double properMotionDec, int motionAfter) {
+int PrecessFk4(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+               double properMotionDec, int motionAfter) {
     return PrecessFk5(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
 }
 
-int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter) {
+int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter) {
     if (!record || !rightAscension || !declination) return 0;
     *rightAscension = *rightAscension - ComputeEquinoxCorrection(record->endEpoch);
     Rotate(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
@@ -143,8 +142,8 @@ int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, doub
     return 1;
 }
 
-int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter) {
+int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter) {
     if (!record || !rightAscension || !declination) return 0;
     ApplyETerms(2, rightAscension, declination);
     Rotate(record, rightAscension, declination, properMotionRa, properMotionDec, motionAfter);
@@ -176,8 +175,7 @@ int ApplyProperMotion(const PrecessionRecord* record, double* rightAscension, do
 
 // Nutation in RA and Dec. Given: context (mean obliquity, nutation), place,
 // add flag. Near the poles through ecliptic coordinates.
-void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscension,
-                               double* declination, int addFlag) {
+void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscension, double* declination, int addFlag) {
     if (!context || !rightAscension || !declination) return;
     const double dpsi = context->nutationLongitude;
     const double deps = context->nutationObliquity;
@@ -208,8 +206,7 @@ void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscensio
 
 // The Sun's true longitude and the eccentricity of the Earth's orbit.
 // Given: context with T(TT). Returned: radians (not reduced); eccentricity.
-void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunLongitude,
-                                        double* eccentricity) {
+void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunLongitude, double* eccentricity) {
     if (!context || !sunLongitude || !eccentricity) return;
     const double t = context->centuriesTt;
     const double l0 = (280.46646 + 36000.76983 * t + 0.0003032 * t * t) * kDegToRad;
@@ -222,8 +219,8 @@ void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunL
 }
 
 // Annual aberration in RA and Dec (Meeus 23.3) with the constant 20.49552".
-void ApplyAberration(const TimeContext* context, double* rightAscension, double* declination,
-                     int eccentricityFlag, int addFlag) {
+void ApplyAberration(const TimeContext* context, double* rightAscension, double* declination, int eccentricityFlag,
+                     int addFlag) {
     if (!context || !rightAscension || !declination) return;
     const double alpha = *rightAscension;
     const double delta = *declination;
@@ -270,9 +267,7 @@ void ConvertApparentToMean(const TimeContext* context, double* rightAscension, d
 
 // FK4 to FK5 equinox correction. Given: epoch, Julian centuries from J2000.
 // Returned: radians (seconds of time x 15").
-double ComputeEquinoxCorrection(double epoch) {
-    return (0.0775 + 0.085 * epoch) * 15.0 * kArcsecToRad;
-}
+double ComputeEquinoxCorrection(double epoch) { return (0.0775 + 0.085 * epoch) * 15.0 * kArcsecToRad; }
 
 // E-terms of aberration. Given: mode (2 adds, else subtracts); place.
 void ApplyETerms(int mode, double* rightAscension, double* declination) {

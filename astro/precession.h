@@ -60,8 +60,7 @@ static_assert(offsetof(PrecessionRecord, cosTheta) == 52);
 // Given: startEpoch, endEpoch, Julian centuries from J2000; angleFrame;
 // outputFrame (ReferenceFrame of the result).
 // Returned: the record. Returns 1, or 0 for a null record.
-int InitPrecession(PrecessionRecord* record, double startEpoch, double endEpoch, int angleFrame,
-                   uint16_t outputFrame);
+int InitPrecession(PrecessionRecord* record, double startEpoch, double endEpoch, int angleFrame, uint16_t outputFrame);
 
 // IAU 1976 angles zeta, z, theta (Meeus 21.2).
 // Given: startEpoch, endEpoch, Julian centuries from J2000.
@@ -83,31 +82,31 @@ int ComputeFk4PrecessionAngles(PrecessionRecord* record, double startEpoch, doub
 // Returned: right ascension, declination at the end epoch in the output
 // frame, radians. An interval of exactly 0 changes nothing (no motion, no
 // frame change). Returns 1, or 0 for a null pointer.
-int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter);
+int ApplyPrecession(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter);
 
 // The rotation by the record's angles with proper motion (Meeus 21.4); the
 // two are the same computation.
 // Given/returned: as ApplyPrecession, within one frame.
 // Returns 1, or 0 for a null pointer.
-int PrecessFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
-               double properMotionRa, double properMotionDec, int motionAfter);
-int PrecessFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
-               double properMotionRa, double properMotionDec, int motionAfter);
+int PrecessFk5(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+               double properMotionDec, int motionAfter);
+int PrecessFk4(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+               double properMotionDec, int motionAfter);
 
 // FK5 angles with FK4 output: equinox correction of the end epoch removed,
 // rotation, E-terms subtracted.
 // Given/returned: as ApplyPrecession (FK5 in, FK4 out).
 // Returns 1, or 0 for a null pointer.
-int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter);
+int PrecessFk5ToFk4(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter);
 
 // FK4 angles with FK5 output: E-terms added, rotation, equinox correction of
 // the end epoch added (the rotated place is FK4 of the end epoch).
 // Given/returned: as ApplyPrecession (FK4 in, FK5 out).
 // Returns 1, or 0 for a null pointer.
-int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination,
-                    double properMotionRa, double properMotionDec, int motionAfter);
+int PrecessFk4ToFk5(const PrecessionRecord* record, double* rightAscension, double* declination, double properMotionRa,
+                    double properMotionDec, int motionAfter);
 
 // Sets only the interval and the output frame.
 // Given: startEpoch, endEpoch, Julian centuries from J2000; frame (2: the
@@ -131,24 +130,22 @@ int ApplyProperMotion(const PrecessionRecord* record, double* rightAscension, do
 // ascension, declination, radians; addFlag non-zero adds, 0 removes.
 // Returned: right ascension (not reduced), declination, radians. Nothing when
 // a pointer is null.
-void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscension,
-                               double* declination, int addFlag);
+void ApplyNutationToEquatorial(const TimeContext* context, double* rightAscension, double* declination, int addFlag);
 
 // The Sun's true longitude and the eccentricity of the Earth's orbit
 // (Meeus 25.2 - 25.4).
 // Given: context (T, TT, Julian centuries from J2000).
 // Returned: sunLongitude, radians, not reduced; eccentricity. Nothing when a
 // pointer is null.
-void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunLongitude,
-                                        double* eccentricity);
+void ComputeSunLongitudeAndEccentricity(const TimeContext* context, double* sunLongitude, double* eccentricity);
 
 // Annual aberration in right ascension and declination (Meeus 23.3).
 // Given: context; right ascension, declination, radians; eccentricityFlag 1
 // with the eccentricity terms; addFlag non-zero adds, 0 removes.
 // Returned: right ascension, declination, radians. Places within 1' of a pole
 // are left unchanged. Nothing when a pointer is null.
-void ApplyAberration(const TimeContext* context, double* rightAscension, double* declination,
-                     int eccentricityFlag, int addFlag);
+void ApplyAberration(const TimeContext* context, double* rightAscension, double* declination, int eccentricityFlag,
+                     int addFlag);
 
 // Mean place of date to apparent place: nutation added, then aberration added.
 // Given/returned: context; right ascension, declination, radians (mean of

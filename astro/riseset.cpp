@@ -84,9 +84,8 @@ void WrapHours(double* hours) {
     }
 }
 
-int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double declination,
-                          double base, double h0, int body, double* rise, double* transit,
-                          double* set) {
+int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double declination, double base, double h0,
+                          int body, double* rise, double* transit, double* set) {
     if (!site) return -2;
     const double h = ComputeCrossingAltitude(site, h0, body);
     const double hours = hourAngle * kRadToHour;
@@ -96,9 +95,7 @@ int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double d
             riseTime = setTime = 0.0;
             transitTime = Wrapped(base - hours * kSiderealToSolar);
             break;
-        case Crossing::kNeverReaches:
-            riseTime = transitTime = setTime = -1.0;
-            break;
+        case Crossing::kNeverReaches: riseTime = transitTime = setTime = -1.0; break;
         default: {
             const double arc = SemiDiurnalArcHours(site, declination, h);
             setTime = Wrapped(base + (arc - hours) * kSiderealToSolar);
@@ -113,15 +110,15 @@ int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double d
     return 1;
 }
 
-int ComputeTransitTime(const LocationRecord* site, double hourAngle, double /*declination*/,
-                       double base, double* transit) {
+int ComputeTransitTime(const LocationRecord* site, double hourAngle, double /*declination*/, double base,
+                       double* transit) {
     if (!site || !transit) return 0;
     *transit = Wrapped(base - hourAngle * kRadToHour * kSiderealToSolar);
     return 1;
 }
 
-int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base,
-                    double h0, int body, double* rise) {
+int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base, double h0, int body,
+                    double* rise) {
     if (!site || !rise) return 0;
     double arc = 0.0;
     const int crosses = CrossingArcHours(site, declination, h0, body, &arc);
@@ -130,8 +127,8 @@ int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declina
     return 1;
 }
 
-int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base,
-                   double h0, int body, double* set) {
+int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base, double h0, int body,
+                   double* set) {
     if (!site || !set) return 0;
     double arc = 0.0;
     const int crosses = CrossingArcHours(site, declination, h0, body, &arc);
@@ -153,8 +150,8 @@ double ComputeExtinction(double altitude) {
     return 0.1 / std::sin(altitude);
 }
 
-int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* context,
-                           double* raAzimuth, double* decAltitude, double* magnitude, int acceptBelow) {
+int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* raAzimuth,
+                           double* decAltitude, double* magnitude, int acceptBelow) {
     if (!site || !context || !raAzimuth || !decAltitude) return 0;
     const double hourAngle = ComputeHourAngle(context, *raAzimuth, kApparentPlace);
     double azimuth = 0.0, altitude = 0.0;
@@ -168,8 +165,8 @@ int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* contex
     return (acceptBelow != 0 || altitude >= site->horizonDip) ? 1 : 0;
 }
 
-int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context,
-                                         double* azimuthRa, double* altitudeDec, double* magnitude) {
+int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* azimuthRa,
+                                         double* altitudeDec, double* magnitude) {
     if (!site || !context || !azimuthRa || !altitudeDec) return 0;
     if (magnitude && *magnitude < kNoMagnitude) *magnitude -= ComputeExtinction(*altitudeDec);
     const double azimuth = kTwoPi - *azimuthRa;
@@ -182,16 +179,15 @@ int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeC
     return 1;
 }
 
-void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* context,
-                                 BodyPosition* body, double* rightAscension, double* declination) {
+void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* context, BodyPosition* body,
+                                 double* rightAscension, double* declination) {
     if (!site || !context || !body || !rightAscension || !declination) return;
     const int which = body->body;
     double distance = body->geoDistance;
     if (which == kBodyMoon || which == kBodyEarthShadow) {
         // A distance that cannot give a parallax leaves the place as it is.
         if (!(std::isfinite(distance) && distance > 0.0)) return;
-        ComputeTopocentricPlace(site, context, kEarthRadiusKm / distance, rightAscension, declination,
-                                &distance);
+        ComputeTopocentricPlace(site, context, kEarthRadiusKm / distance, rightAscension, declination, &distance);
         body->geoDistance = distance;
         double alpha = NormalizeAngle(*rightAscension, kTwoPi);
         if (alpha >= kTwoPi) alpha = 0.0;
@@ -203,8 +199,8 @@ void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* 
 
 // Point at a distance and position angle (spherical triangle, Meeus ch. 17
 // inverted). Given: position angle, distance, start point; radians.
-void ComputeOffsetPosition(double positionAngle, double distance, double ra0, double dec0,
-                           double* rightAscension, double* declination) {
+void ComputeOffsetPosition(double positionAngle, double distance, double ra0, double dec0, double* rightAscension,
+                           double* declination) {
     if (!rightAscension || !declination) return;
     if (distance == 0.0) {
         *rightAscension = ra0;

@@ -47,27 +47,25 @@ void WrapHours(double* hours);
 // Returned: rise, transit, set in local clock hours. Circumpolar: rise = set
 // = 0 and the transit; never rising: all three -1.0. Null outputs are not
 // written. Returns 1, or -2 for a null site.
-int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double declination,
-                          double base, double h0, int body, double* rise, double* transit,
-                          double* set);
+int ComputeRiseTransitSet(const LocationRecord* site, double hourAngle, double declination, double base, double h0,
+                          int body, double* rise, double* transit, double* set);
 
 // Transit = base - H (hours) x 0.99727, wrapped.
 // Given: site; hour angle H, radians; declination (not used); base, local
 // clock hours.
 // Returned: transit, local clock hours. Returns 1, or 0 for a null site or
 // output.
-int ComputeTransitTime(const LocationRecord* site, double hourAngle, double declination,
-                       double base, double* transit);
+int ComputeTransitTime(const LocationRecord* site, double hourAngle, double declination, double base, double* transit);
 
 // Rise or set time alone, as ComputeRiseTransitSet.
 // Given: as ComputeRiseTransitSet.
 // Returned: rise (or set), local clock hours. Returns 1 with the time
 // written; 0 when the object stays above h0 (or for a null site or output)
 // and -1 when it never reaches h0, with the output untouched.
-int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base,
-                    double h0, int body, double* rise);
-int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base,
-                   double h0, int body, double* set);
+int ComputeRiseTime(const LocationRecord* site, double hourAngle, double declination, double base, double h0, int body,
+                    double* rise);
+int ComputeSetTime(const LocationRecord* site, double hourAngle, double declination, double base, double h0, int body,
+                   double* set);
 
 // Relative air mass, sec z with a first-order correction.
 // Given: altitude, radians.
@@ -88,8 +86,8 @@ double ComputeExtinction(double altitude);
 // at most pi/2; a magnitude below 90 gets the extinction added. Returns 1
 // when acceptBelow is set or the altitude is at or above the site's dip, else
 // 0; 0 without writing for a null site, context or place.
-int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* context,
-                           double* raAzimuth, double* decAltitude, double* magnitude, int acceptBelow);
+int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* raAzimuth,
+                           double* decAltitude, double* magnitude, int acceptBelow);
 
 // The inverse of ComputeHorizontalPlace.
 // Given: site; context; azimuthRa, azimuth from the south, radians;
@@ -97,8 +95,8 @@ int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* contex
 // Returned: azimuthRa, right ascension in [0, 2pi], radians; altitudeDec,
 // declination, radians; a magnitude below 90 gets the extinction removed.
 // Returns 1, or 0 without writing for a null site, context or place.
-int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context,
-                                         double* azimuthRa, double* altitudeDec, double* magnitude);
+int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* azimuthRa,
+                                         double* altitudeDec, double* magnitude);
 
 // Parallax of a body's place in place: the Moon and the Earth shadow with
 // sin(pi) = 6378.14 km / geocentric distance (the record's distance then holds
@@ -108,8 +106,8 @@ int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeC
 // the shadow, else AU); right ascension and declination, geocentric, radians.
 // Returned: right ascension and declination, topocentric, radians. Nothing
 // for a null pointer.
-void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* context,
-                                 BodyPosition* body, double* rightAscension, double* declination);
+void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* context, BodyPosition* body,
+                                 double* rightAscension, double* declination);
 
 // The point at an angular distance and position angle from a start point.
 // Given: positionAngle, north through east, radians; distance, radians; ra0,
@@ -117,8 +115,8 @@ void ComputeBodyTopocentricPlace(const LocationRecord* site, const TimeContext* 
 // Returned: right ascension (brought into [0, 2pi] by one step) and
 // declination, radians. Distance 0 copies the start point. Nothing when an
 // output is null.
-void ComputeOffsetPosition(double positionAngle, double distance, double ra0, double dec0,
-                           double* rightAscension, double* declination);
+void ComputeOffsetPosition(double positionAngle, double distance, double ra0, double dec0, double* rightAscension,
+                           double* declination);
 
 // Position angle of point 2 seen from point 1.
 // Given: ra1, dec1, ra2, dec2, radians.

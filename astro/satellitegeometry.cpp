@@ -79,8 +79,7 @@ double EvaluateCosineSeries(std::span<const SatelliteTerm> terms, const double* 
 
 // --- Geometry ----------------------------------------------------------------
 
-OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeInclination,
-                              double planeNode) {
+OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeInclination, double planeNode) {
     const double si = std::sin(inclination), ci = std::cos(inclination);
     const double sw = std::sin(node), cw = std::cos(node);
     const double sj = std::sin(planeInclination), cj = std::cos(planeInclination);
@@ -91,9 +90,8 @@ OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeIncli
     return plane;
 }
 
-void ComputeOrbitFrameAngles(double rightAscension, double declination, double inclination,
-                             double node, double* longitude, double* latitude,
-                             double* positionAngle) {
+void ComputeOrbitFrameAngles(double rightAscension, double declination, double inclination, double node,
+                             double* longitude, double* latitude, double* positionAngle) {
     if (!longitude || !latitude || !positionAngle) return;
     const double d = rightAscension - node;
     const double sd = std::sin(d), cd = std::cos(d);
@@ -110,17 +108,15 @@ double EquationOfCentre(double meanAnomaly, double eccentricity) {
     return e * ((2.0 - e * e / 4.0) * std::sin(m) + e * std::sin(2.0 * m) + e * e * std::sin(3.0 * m));
 }
 
-void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, int k,
-                              double radiusKm, double semiMajorAxis, double inclination,
-                              double node, double argumentOfLatitude) {
+void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, int k, double radiusKm,
+                              double semiMajorAxis, double inclination, double node, double argumentOfLatitude) {
     if (!context || !record || k < 0 || k >= kMaxSatellites) return;
     const double u = argumentOfLatitude;
     const double delta = record->geoDistance;
 
     // Seen from the Earth.
     double lambda = 0.0, beta = 0.0, p = 0.0;
-    ComputeOrbitFrameAngles(record->rightAscension, record->declination, inclination, node, &lambda,
-                            &beta, &p);
+    ComputeOrbitFrameAngles(record->rightAscension, record->declination, inclination, node, &lambda, &beta, &p);
     const double phi = ReduceToCircle(u - lambda);
     const double psi = SafeAcos(std::cos(beta) * std::cos(phi));
     const double separation = semiMajorAxis / delta * std::sin(psi);
@@ -133,15 +129,14 @@ void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, 
 
     // Seen from the Sun.
     double ra = 0.0, dec = 0.0;
-    ConvertEclipticToEquatorial(context, &ra, &dec, record->helioLongitude, record->helioLatitude,
-                                kMeanPlace);
+    ConvertEclipticToEquatorial(context, &ra, &dec, record->helioLongitude, record->helioLatitude, kMeanPlace);
     ComputeOrbitFrameAngles(ra, dec, inclination, node, &lambda, &beta, &p);
     const double phiSun = ReduceToCircle(u - lambda);
     const double psiSun = SafeAcos(std::cos(beta) * std::cos(phiSun));
     record->satellites[kSatSunAngle][k] = phiSun;
     record->satellites[kSatSunSeparation][k] = semiMajorAxis / delta * std::sin(psiSun);
-    record->satellites[kSatSunPositionAngle][k] =
-        ReduceToCircle(SafeAtan2(std::sin(phiSun), std::sin(beta) * std::cos(phiSun)) + p);
+    record->satellites[kSatSunPositionAngle][k] = ReduceToCircle(
+        SafeAtan2(std::sin(phiSun), std::sin(beta) * std::cos(phiSun)) + p);
 
     // Umbra and penumbra cones at the planet.
     const double sunDistance = record->helioRadius * kKmPerAu;

@@ -30,7 +30,7 @@ constexpr int kUranusSatellites = 4;
 
 // Indexes of the eleven satellite arrays of BodyPosition.
 enum SatelliteArray : int {
-    kSatEarthAngle = 0,        // orbital angle (phase) seen from the Earth
+    kSatEarthAngle = 0,  // orbital angle (phase) seen from the Earth
     kSatEarthPositionAngle = 1,
     kSatEarthSeparation = 2,
     kSatComponentX = 3,
@@ -60,8 +60,7 @@ struct OrbitPlane {
 //           inclination acos(cos J cos i - sin J sin i cos W),
 //           arc atan2(sin W sin J, cos W cos i sin J + sin i cos J).
 // Model: spherical triangle of the three great circles.
-OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeInclination,
-                              double planeNode);
+OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeInclination, double planeNode);
 
 // Angles of a direction in the frame of an orbit.
 // Given: rightAscension, declination  the direction (rad)
@@ -70,9 +69,8 @@ OrbitPlane ComposeOrbitPlanes(double inclination, double node, double planeIncli
 //           latitude   of the opposite direction
 //           positionAngle  of the orbit's pole
 // Nothing for a null output.
-void ComputeOrbitFrameAngles(double rightAscension, double declination, double inclination,
-                             double node, double* longitude, double* latitude,
-                             double* positionAngle);
+void ComputeOrbitFrameAngles(double rightAscension, double declination, double inclination, double node,
+                             double* longitude, double* latitude, double* positionAngle);
 
 // Equation of the centre to the third power of e, e ((2 - e^2/4) sin M +
 // e sin 2M + e^2 sin 3M), in radians, from the mean anomaly M (rad) and the
@@ -89,9 +87,8 @@ double EquationOfCentre(double meanAnomaly, double eccentricity);
 //           separations (2, 7, rad), components -sep sin PA and sep cos PA
 //           (3, 4), the two shadow values (8, 9) with the planet's radius taken
 //           as 60,268 km. Nothing for a null pointer or k outside 0 ... 7.
-void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, int k,
-                              double radiusKm, double semiMajorAxis, double inclination,
-                              double node, double argumentOfLatitude);
+void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, int k, double radiusKm,
+                              double semiMajorAxis, double inclination, double node, double argumentOfLatitude);
 
 // --- Shared by the satellite theories --------------------------------------
 
@@ -121,7 +118,7 @@ int SelectSatellites(int selector, int count, int* first, int* last);
 // One term of a periodic series: amplitude times the sine or cosine of
 // sum(multiplier x argument). Unused factors are zero (they add nothing).
 struct SatelliteFactor {
-    uint8_t argument;   // index into the caller's argument array
+    uint8_t argument;  // index into the caller's argument array
     double multiplier;
 };
 struct SatelliteTerm {

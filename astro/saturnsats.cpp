@@ -12,15 +12,13 @@ namespace {
 constexpr double kLightCenturiesPerAu = 1.5812507323750856e-07;
 
 // Radii (km) and V(1,0) of Mimas ... Iapetus.
-constexpr double kRadiusKm[kSaturnSatellites] = {196.0, 250.0, 530.0, 560.0,
-                                                 765.0, 2575.0, 148.0, 730.0};
-constexpr double kAbsoluteMagnitude[kSaturnSatellites] = {3.3, 2.1, 0.6, 0.8,
-                                                          0.1, -1.28, 4.63, 1.5};
+constexpr double kRadiusKm[kSaturnSatellites] = {196.0, 250.0, 530.0, 560.0, 765.0, 2575.0, 148.0, 730.0};
+constexpr double kAbsoluteMagnitude[kSaturnSatellites] = {3.3, 2.1, 0.6, 0.8, 0.1, -1.28, 4.63, 1.5};
 
 // Elements of Mimas ... Dione on Saturn's equator (degrees; rates per year).
 struct InnerSatellite {
-    double a;            // AU
-    double n;            // degrees per day
+    double a;  // AU
+    double n;  // degrees per day
     double e;
     double inclination;  // rad
     double node0, nodeRate;
@@ -36,8 +34,8 @@ constexpr InnerSatellite kInner[4] = {
 // The time variables of the theories and Saturn's equator on the ecliptic.
 struct SaturnTime {
     double t1, t2, t3, t4, t5, t6, t7, t8, t10, t11;
-    double JS;       // inclination of Saturn's equator to the ecliptic, rad
-    double OmegaS;   // its ascending node, rad
+    double JS;      // inclination of Saturn's equator to the ecliptic, rad
+    double OmegaS;  // its ascending node, rad
     double JSdeg, OmegaSdeg;
 };
 
@@ -72,9 +70,8 @@ double CosDeg(double x) { return std::cos(x * kDegToRad); }
 // equator, Kepler's equation, u, the geometry, magnitude and name.
 // periMinusNode is (pericentre - node) in the plane where both are measured;
 // extraArc the arcs of earlier compositions.
-void FinishSatellite(const TimeContext* context, BodyPosition* saturn, int k, double a, double e,
-                     double meanAnomaly, double periMinusNode, double inclination, double node,
-                     double extraArc) {
+void FinishSatellite(const TimeContext* context, BodyPosition* saturn, int k, double a, double e, double meanAnomaly,
+                     double periMinusNode, double inclination, double node, double extraArc) {
     const OrbitPlane plane = ComposeOrbitPlanes(inclination, node, context->meanObliquity, 0.0);
     const double E = SolveKepler(meanAnomaly, e);
     const double nu = TrueAnomalyFromEccentric(E, std::sqrt((1.0 + e) / (1.0 - e)));
@@ -88,33 +85,42 @@ void FinishSatellite(const TimeContext* context, BodyPosition* saturn, int k, do
 enum HyperionArg : uint8_t { hEta, hZeta, hA, hB, hC, hE, hF, hG, kHyperionArgs };
 // e (cosines)
 constexpr SatelliteTerm kHyperionE[] = {
-    {-0.00401, {{hEta, 1}}},          {0.00009, {{hZeta, 1}, {hEta, -1}}},
-    {0.02321, {{hZeta, 1}}},          {-0.00009, {{hZeta, 1}, {hEta, 1}}},
-    {-0.0011, {{hZeta, 2}}},          {0.00013, {{hE, 1}}},
+    {-0.00401, {{hEta, 1}}}, {0.00009, {{hZeta, 1}, {hEta, -1}}},
+    {0.02321, {{hZeta, 1}}}, {-0.00009, {{hZeta, 1}, {hEta, 1}}},
+    {-0.0011, {{hZeta, 2}}}, {0.00013, {{hE, 1}}},
 };
 // inclination (cosines, degrees) and node (sines, degrees) share their arguments.
 constexpr SatelliteTerm kHyperionPlane[] = {
-    {0.62, {{hA, 1}}}, {0.315, {{hB, 1}}}, {-0.018, {{hC, 1}}},
+    {0.62, {{hA, 1}}},
+    {0.315, {{hB, 1}}},
+    {-0.018, {{hC, 1}}},
 };
 // mean longitude (sines, degrees)
 constexpr SatelliteTerm kHyperionLambda[] = {
-    {0.1507, {{hA, 1}}},  {9.089, {{hEta, 1}}},  {0.007, {{hEta, 2}}},
-    {-0.014, {{hEta, 3}}}, {0.192, {{hZeta, 1}, {hEta, -1}}}, {-0.091, {{hZeta, 1}}},
-    {0.211, {{hZeta, 1}, {hEta, 1}}}, {-0.013, {{hF, 1}}}, {0.017, {{hG, 1}}},
+    {0.1507, {{hA, 1}}},
+    {9.089, {{hEta, 1}}},
+    {0.007, {{hEta, 2}}},
+    {-0.014, {{hEta, 3}}},
+    {0.192, {{hZeta, 1}, {hEta, -1}}},
+    {-0.091, {{hZeta, 1}}},
+    {0.211, {{hZeta, 1}, {hEta, 1}}},
+    {-0.013, {{hF, 1}}},
+    {0.017, {{hG, 1}}},
 };
 // pericentre (sines, degrees)
 constexpr SatelliteTerm kHyperionPeri[] = {
-    {0.1507, {{hA, 1}}}, {-0.47, {{hEta, 1}}}, {-13.36, {{hZeta, 1}}},
-    {2.16, {{hZeta, 2}}}, {0.07, {{hE, 1}}},
+    {0.1507, {{hA, 1}}}, {-0.47, {{hEta, 1}}}, {-13.36, {{hZeta, 1}}}, {2.16, {{hZeta, 2}}}, {0.07, {{hE, 1}}},
 };
 
 // --- Iapetus' periodic terms ---------------------------------------------------
 enum IapetusArg : uint8_t { il, ils, ilT, ig, igs, igT, ig1, ipsi, iphi, kIapetusArgs };
-constexpr SatelliteTerm kIapetusA[] = {  // x 1e-5 a0, cosines
+constexpr SatelliteTerm kIapetusA[] = {
+    // x 1e-5 a0, cosines
     {7.87, {{il, 2}, {ig, 2}, {ils, -2}, {igs, -2}}},
     {98.79, {{il, 1}, {ig1, 1}, {ilT, -1}, {igT, -1}}},
 };
-constexpr SatelliteTerm kIapetusE[] = {  // x 1e-5, cosines
+constexpr SatelliteTerm kIapetusE[] = {
+    // x 1e-5, cosines
     {-140.97, {{ig1, 1}, {igT, -1}}},
     {37.33, {{ils, 2}, {igs, 2}, {ig, -2}}},
     {11.8, {{il, 1}, {ig, 2}, {ils, -2}, {igs, -2}}},
@@ -123,7 +129,8 @@ constexpr SatelliteTerm kIapetusE[] = {  // x 1e-5, cosines
     {61.9, {{ilT, 1}, {igT, 1}, {ig1, -1}}},
     {0.496, {{ils, 3}, {igs, 2}, {ig, -2}}},
 };
-constexpr SatelliteTerm kIapetusI[] = {  // degrees, cosines
+constexpr SatelliteTerm kIapetusI[] = {
+    // degrees, cosines
     {0.04204, {{ils, 2}, {igs, 2}, {ipsi, 1}}},
     {0.00235, {{il, 1}, {ig1, 1}, {ilT, 1}, {igT, 1}, {iphi, 1}}},
     {0.0036, {{il, 1}, {ig1, 1}, {ilT, -1}, {igT, -1}, {iphi, 1}}},
@@ -131,7 +138,8 @@ constexpr SatelliteTerm kIapetusI[] = {  // degrees, cosines
     {0.0058, {{ils, 3}, {igs, 2}}},
     {-0.0024, {{igs, 2}, {ils, 1}}},
 };
-constexpr SatelliteTerm kIapetusLambda[] = {  // degrees, sines
+constexpr SatelliteTerm kIapetusLambda[] = {
+    // degrees, sines
     {-0.04299, {{il, 1}, {ig1, 1}, {ilT, -1}, {igT, -1}}},
     {-0.00789, {{il, 2}, {ig, 2}, {ils, -2}, {igs, -2}}},
     {-0.06312, {{ils, 1}}},
@@ -139,7 +147,8 @@ constexpr SatelliteTerm kIapetusLambda[] = {  // degrees, sines
     {-0.02231, {{ils, 2}, {igs, 2}}},
     {0.0065, {{ils, 2}, {igs, 2}, {ipsi, 1}}},
 };
-constexpr SatelliteTerm kIapetusPeri[] = {  // degrees x e', sines
+constexpr SatelliteTerm kIapetusPeri[] = {
+    // degrees x e', sines
     {0.08077, {{ig1, 1}, {igT, -1}}},
     {0.02139, {{ils, 2}, {igs, 2}, {ig, -2}}},
     {-0.00676, {{il, 1}, {ig, 2}, {ils, -2}, {igs, -2}}},
@@ -148,7 +157,8 @@ constexpr SatelliteTerm kIapetusPeri[] = {  // degrees x e', sines
     {0.03547, {{ilT, 1}, {igT, 1}, {ig1, -1}}},
     {0.00028, {{ils, 3}, {igs, 2}, {ig, -2}}},
 };
-constexpr SatelliteTerm kIapetusNode[] = {  // degrees x sin i0, sines
+constexpr SatelliteTerm kIapetusNode[] = {
+    // degrees x sin i0, sines
     {0.04204, {{ils, 2}, {igs, 2}, {ipsi, 1}}},
     {0.00235, {{il, 1}, {ig1, 1}, {ilT, 1}, {igT, 1}, {iphi, 1}}},
     {0.00358, {{il, 1}, {ig1, 1}, {ilT, -1}, {igT, -1}, {iphi, -1}}},
@@ -159,16 +169,15 @@ constexpr SatelliteTerm kIapetusNode[] = {  // degrees x sin i0, sines
     {-0.0142, {{ils, 1}}},
 };
 
-void ComputeInnerSatellite(const TimeContext* context, BodyPosition* saturn, const SaturnTime& s,
-                           int k, double D) {
+void ComputeInnerSatellite(const TimeContext* context, BodyPosition* saturn, const SaturnTime& s, int k, double D) {
     const InnerSatellite& m = kInner[k];
     const double L = ComputeSaturnInnerMeanLongitude(k, D);
     const double node = (m.node0 + m.nodeRate * s.t2) * kDegToRad;
     const double peri = (m.peri0 + m.periRate * s.t2) * kDegToRad;
     // Saturn's equator to the ecliptic.
     const OrbitPlane ecliptic = ComposeOrbitPlanes(m.inclination, node - s.OmegaS, s.JS, s.OmegaS);
-    FinishSatellite(context, saturn, k, m.a, m.e, ReduceToCircle(L - peri), peri - node,
-                    ecliptic.inclination, ecliptic.node, ecliptic.arc);
+    FinishSatellite(context, saturn, k, m.a, m.e, ReduceToCircle(L - peri), peri - node, ecliptic.inclination,
+                    ecliptic.node, ecliptic.arc);
 }
 
 }  // namespace
@@ -182,13 +191,9 @@ double ComputeSaturnInnerMeanLongitude(int k, double D) {
     const double nt = kInner[k].n * s.t1;
     double L = 0.0;
     switch (k) {
-        case 0:
-            L = 128.839 + nt - 43.415 * SinDeg(W0) - 0.714 * SinDeg(3.0 * W0) - 0.02 * SinDeg(5.0 * W0);
-            break;
+        case 0: L = 128.839 + nt - 43.415 * SinDeg(W0) - 0.714 * SinDeg(3.0 * W0) - 0.02 * SinDeg(5.0 * W0); break;
         case 1: L = 200.155 + nt + 0.256333 * SinDeg(W1) + 0.217333 * SinDeg(W2); break;
-        case 2:
-            L = 284.9982 + nt + 2.0751 * SinDeg(W0) + 0.0341 * SinDeg(3.0 * W0) - 0.001 * SinDeg(5.0 * W0);
-            break;
+        case 2: L = 284.9982 + nt + 2.0751 * SinDeg(W0) + 0.0341 * SinDeg(3.0 * W0) - 0.001 * SinDeg(5.0 * W0); break;
         default: L = 255.1183 + nt - 0.0146667 * SinDeg(W1) - 0.0125 * SinDeg(W2); break;
     }
     return ReduceToCircle(L * kDegToRad);
@@ -213,8 +218,7 @@ void ComputeRheaPosition(const TimeContext* context, BodyPosition* saturn) {
     const double c = 57.29578 * std::sin(0.00576831317784126);  // degrees
     const double lambda = (359.4727 + 79.69004007 * s.t1 + c * std::tan(s.JS / 2.0) * SinDeg(N)) * kDegToRad;
     const double inclination = s.JS + (c * CosDeg(N) - 0.0455 + 0.0201 * CosDeg(W3)) * kDegToRad;
-    const double node =
-        s.OmegaS + ((c * SinDeg(N) + 0.0201 * SinDeg(W3)) / std::sin(s.JS) - 0.0078) * kDegToRad;
+    const double node = s.OmegaS + ((c * SinDeg(N) + 0.0201 * SinDeg(W3)) / std::sin(s.JS) - 0.0078) * kDegToRad;
     const double y = 0.00021 * SinDeg(pp) + 0.001 * SinDeg(W4);
     const double x = 0.00021 * CosDeg(pp) + 0.001 * CosDeg(W4);
     // e is the length of (x, y): equal to y / sin(peri) wherever that is
@@ -246,9 +250,8 @@ void ComputeTitanPosition(const TimeContext* context, BodyPosition* saturn) {
     const double g = W4 - node1 - psi;
     const double e = 0.028815 - 0.000184 * std::cos(2.0 * g) + 0.000073 * std::cos(2.0 * (Q - g));
     const double peri = W4 + 0.0063 * std::sin(2.0 * g) + 0.0025 * std::sin(2.0 * (Q - g));
-    const double lambda = (261.3121 + 22.57697385 * s.t4) * kDegToRad +
-                          c * std::tan(s.JS / 2.0) * std::sin(W3) - 0.000176 * std::sin(W6) -
-                          0.000215 * std::sin(2.0 * Q) + 0.000057 * std::sin(2.0 * Q + psi);
+    const double lambda = (261.3121 + 22.57697385 * s.t4) * kDegToRad + c * std::tan(s.JS / 2.0) * std::sin(W3) -
+                          0.000176 * std::sin(W6) - 0.000215 * std::sin(2.0 * Q) + 0.000057 * std::sin(2.0 * Q + psi);
     const double inclination = i1 + 0.000232 * std::cos(2.0 * Q + psi);
     const double node = node1 + 0.000503 * std::sin(2.0 * Q + psi);
     FinishSatellite(context, saturn, 5, 0.00816765, e, lambda - peri, peri - node, inclination, node, 0.0);

@@ -58,8 +58,7 @@ void ApplyFk5Correction(double t, double* l, double* b) {
 }
 
 // Mean longitude of the Moon L' (degrees; lowest power first).
-constexpr double kMoonMeanLongitude[5] = {218.3164591, 481267.88134236, -0.0013268, 0.000001855835,
-                                          -0.0000000153388};
+constexpr double kMoonMeanLongitude[5] = {218.3164591, 481267.88134236, -0.0013268, 0.000001855835, -0.0000000153388};
 
 // L, B, R from a record's columns: for each variable the sum over the powers
 // p of tau^p times the sum of its terms, tau = T / 10; then the FK5 correction.
@@ -67,8 +66,8 @@ void EvaluateColumns(const SeriesColumns& series, double t, EclipticPosition* ou
     const double tau = t * 0.1;
     double values[kSeriesVariables];
     for (int v = 0; v < kSeriesVariables; ++v) {
-        values[v] = SumCosineSeries(series.a.data(), series.b.data(), series.c.data(), series.begin[v],
-                                    series.count[v], kSeriesPowers, tau);
+        values[v] = SumCosineSeries(series.a.data(), series.b.data(), series.c.data(), series.begin[v], series.count[v],
+                                    kSeriesPowers, tau);
     }
     double l = NormalizeAngle(values[0], kTwoPi);
     double b = values[1];
@@ -174,8 +173,7 @@ int ComputeMoonPosition(const TimeContext* context, BodyPosition* moon) {
     if (!lr || !lb) return 0;
     const double t = context->centuriesTt;
 
-    const double lp =
-        NormalizeAngle(EvaluatePolynomial(kMoonMeanLongitude, 4, t) * kDegToRad, kTwoPi);
+    const double lp = NormalizeAngle(EvaluatePolynomial(kMoonMeanLongitude, 4, t) * kDegToRad, kTwoPi);
     double omega, d, m, mp, f, e;
     ComputeLunarArguments(t, &omega, &d, &m, &mp, &f, &e);
     const double a1 = (119.75 + 131.849 * t) * kDegToRad;

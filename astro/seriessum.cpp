@@ -28,8 +28,8 @@ extern "C" FERRIMO_NO_PLT __attribute__((target("avx2"))) __m256d _ZGVdN4v_cos(_
 namespace {
 
 using SegmentFunction = double (*)(const double*, const double*, const double*, std::size_t, double);
-using SeriesFunction = double (*)(const double*, const double*, const double*, const std::size_t*,
-                                  const std::size_t*, int, double);
+using SeriesFunction = double (*)(const double*, const double*, const double*, const std::size_t*, const std::size_t*,
+                                  int, double);
 
 double SumScalar(const double* a, const double* b, const double* c, std::size_t n, double tau) {
     double sum = 0.0;
@@ -41,8 +41,8 @@ double SumScalar(const double* a, const double* b, const double* c, std::size_t 
 // tau^p, the sums kept apart so that the large ones (L1 grows by 2 pi a year)
 // do not swallow the rounding of the small ones.
 template <SegmentFunction Segment>
-double SeriesOf(const double* a, const double* b, const double* c, const std::size_t* begin,
-                const std::size_t* count, int powers, double tau) {
+double SeriesOf(const double* a, const double* b, const double* c, const std::size_t* begin, const std::size_t* count,
+                int powers, double tau) {
     double value = 0.0, tauPower = 1.0;
     for (int p = 0; p < powers; ++p) {
         const std::size_t first = begin[p];
@@ -84,8 +84,8 @@ __attribute__((target("avx2"))) double SegmentAvx2(const double* a, const double
         const __m256d x1 = _mm256_add_pd(_mm256_loadu_pd(b + k + 4), _mm256_mul_pd(_mm256_loadu_pd(c + k + 4), t));
         const __m256d c0 = _ZGVdN4v_cos(x0);
         const __m256d c1 = _ZGVdN4v_cos(x1);
-        const __m256d terms =
-            _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a + k), c0), _mm256_mul_pd(_mm256_loadu_pd(a + k + 4), c1));
+        const __m256d terms = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a + k), c0),
+                                            _mm256_mul_pd(_mm256_loadu_pd(a + k + 4), c1));
         sum = _mm256_add_pd(sum, terms);
     }
     for (; k + 4 <= n; k += 4) {
@@ -136,12 +136,9 @@ __attribute__((target("sse2"))) double SegmentSse2(const double* a, const double
 
 bool Supported(SeriesKernel kernel) {
     switch (kernel) {
-    case SeriesKernel::Scalar:
-    case SeriesKernel::Sse2:
-        return true;
-    case SeriesKernel::Avx2:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        case SeriesKernel::Scalar:
+        case SeriesKernel::Sse2: return true;
+        case SeriesKernel::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2") != 0;
     }
     return false;
 }

@@ -258,7 +258,7 @@ const char* FormatTimeStamp() {
     LocalClockTime now{};
     ReadLocalClock(&now);
     const char* name = GetMonthName(now.month);
-    std::snprintf(g_timeStamp, sizeof g_timeStamp, "%04d %3.3s %02d %02d%02d", now.year, name ? name : "",
-                  now.day, now.hour, now.minute);
+    std::snprintf(g_timeStamp, sizeof g_timeStamp, "%04d %3.3s %02d %02d%02d", now.year, name ? name : "", now.day,
+                  now.hour, now.minute);
     return g_timeStamp;
 }

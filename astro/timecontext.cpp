@@ -14,12 +14,11 @@
 namespace {
 
 // Delta T 1620 ... 1798, whole seconds at two-year steps from 1620.
-constexpr uint8_t kDeltaT1620[90] = {
-    124, 115, 106, 98, 91, 85, 79, 74, 70, 65, 62, 58, 55, 53, 50, 48, 46, 44,
-    42,  40,  37,  35, 33, 31, 28, 26, 24, 22, 20, 18, 16, 14, 13, 12, 11, 10,
-    9,   9,   9,   9,  9,  9,  9,  9,  10, 10, 10, 10, 10, 11, 11, 11, 11, 11,
-    11,  11,  11,  12, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 15, 15, 15,
-    15,  16,  16,  16, 16, 16, 17, 17, 17, 17, 17, 17, 17, 17, 16, 16, 15, 14};
+constexpr uint8_t kDeltaT1620[90] = {124, 115, 106, 98, 91, 85, 79, 74, 70, 65, 62, 58, 55, 53, 50, 48, 46, 44,
+                                     42,  40,  37,  35, 33, 31, 28, 26, 24, 22, 20, 18, 16, 14, 13, 12, 11, 10,
+                                     9,   9,   9,   9,  9,  9,  9,  9,  10, 10, 10, 10, 10, 11, 11, 11, 11, 11,
+                                     11,  11,  11,  12, 12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 15, 15, 15,
+                                     15,  16,  16,  16, 16, 16, 17, 17, 17, 17, 17, 17, 17, 17, 16, 16, 15, 14};
 
 // Observed delta T 1972 ... 2002 (decimal year, seconds): the January values
 // of 1972 ... 1998, then quarterly values 1999.0 ... 2002.0. From 2000.25 on
@@ -31,16 +30,14 @@ struct DeltaTPair {
     float seconds;
 };
 constexpr DeltaTPair kDeltaTModern[40] = {
-    {1972.0f, 42.2272f}, {1973.0f, 43.3733f}, {1974.0f, 44.4859f}, {1975.0f, 45.4775f},
-    {1976.0f, 46.4576f}, {1977.0f, 47.5215f}, {1978.0f, 48.5347f}, {1979.0f, 49.589f},
-    {1980.0f, 50.5396f}, {1981.0f, 51.3821f}, {1982.0f, 52.1677f}, {1983.0f, 52.9571f},
-    {1984.0f, 53.789f},  {1985.0f, 54.3425f}, {1986.0f, 54.8714f}, {1987.0f, 55.3219f},
-    {1988.0f, 55.8197f}, {1989.0f, 56.3006f}, {1990.0f, 56.8554f}, {1991.0f, 57.5653f},
-    {1992.0f, 58.3093f}, {1993.0f, 59.122f},  {1994.0f, 59.9847f}, {1995.0f, 60.7855f},
-    {1996.0f, 61.6287f}, {1997.0f, 62.295f},  {1998.0f, 62.9659f}, {1999.0f, 63.4674f},
-    {1999.25f, 63.579f}, {1999.5f, 63.67f},   {1999.75f, 63.72f},  {2000.0f, 63.86f},
-    {2000.25f, 63.91f},  {2000.5f, 63.98f},   {2000.75f, 64.03f},  {2001.0f, 64.09f},
-    {2001.25f, 64.14f},  {2001.5f, 64.19f},   {2001.75f, 64.22f},  {2002.0f, 64.30f}};
+    {1972.0f, 42.2272f}, {1973.0f, 43.3733f}, {1974.0f, 44.4859f}, {1975.0f, 45.4775f}, {1976.0f, 46.4576f},
+    {1977.0f, 47.5215f}, {1978.0f, 48.5347f}, {1979.0f, 49.589f},  {1980.0f, 50.5396f}, {1981.0f, 51.3821f},
+    {1982.0f, 52.1677f}, {1983.0f, 52.9571f}, {1984.0f, 53.789f},  {1985.0f, 54.3425f}, {1986.0f, 54.8714f},
+    {1987.0f, 55.3219f}, {1988.0f, 55.8197f}, {1989.0f, 56.3006f}, {1990.0f, 56.8554f}, {1991.0f, 57.5653f},
+    {1992.0f, 58.3093f}, {1993.0f, 59.122f},  {1994.0f, 59.9847f}, {1995.0f, 60.7855f}, {1996.0f, 61.6287f},
+    {1997.0f, 62.295f},  {1998.0f, 62.9659f}, {1999.0f, 63.4674f}, {1999.25f, 63.579f}, {1999.5f, 63.67f},
+    {1999.75f, 63.72f},  {2000.0f, 63.86f},   {2000.25f, 63.91f},  {2000.5f, 63.98f},   {2000.75f, 64.03f},
+    {2001.0f, 64.09f},   {2001.25f, 64.14f},  {2001.5f, 64.19f},   {2001.75f, 64.22f},  {2002.0f, 64.30f}};
 constexpr int kFirstQuarterly = 27;  // index of 1999.0
 
 // TAI - UTC (seconds) from each leap second of 1999 to 2026, as the
@@ -68,15 +65,13 @@ constexpr double kLongTermJoinYears = 50.0;
 constexpr double kTrendYears = 5.0;
 
 // Delta T polynomials (days) in theta = (JD - 2415020) / 36525.
-constexpr double kDeltaT1800[11] = {-0.000009, 0.003844,  0.083563,  0.865736,
-                                    4.867575,  15.845535, 31.332267, 38.291999,
-                                    28.316289, 11.636204, 2.043794};
-constexpr double kDeltaT1900[8] = {-0.00002, 0.000297,  0.025184, -0.181133,
-                                   0.55304,  -0.861938, 0.677066, -0.212591};
+constexpr double kDeltaT1800[11] = {-0.000009, 0.003844,  0.083563,  0.865736,  4.867575, 15.845535,
+                                    31.332267, 38.291999, 28.316289, 11.636204, 2.043794};
+constexpr double kDeltaT1900[8] = {-0.00002, 0.000297, 0.025184, -0.181133, 0.55304, -0.861938, 0.677066, -0.212591};
 
 // Laskar's mean obliquity, arc-seconds, in U = T / 100.
-constexpr double kObliquityLaskar[11] = {84381.448, -4680.93, -1.55,  1999.25, -51.38, -249.67,
-                                         -39.05,    7.12,     27.87,  5.79,    2.45};
+constexpr double kObliquityLaskar[11] = {84381.448, -4680.93, -1.55, 1999.25, -51.38, -249.67,
+                                         -39.05,    7.12,     27.87, 5.79,    2.45};
 
 constexpr double kSecondsPerDay = 86400.0;
 
@@ -232,8 +227,7 @@ void ComputeTimeContext(TimeContext* context, double deltaTSeconds) {
 void ComputeSiderealTime(const LocationRecord* site, TimeContext* context) {
     if (!site || !context) return;
     const double t = context->centuriesUt;
-    const double theta0 = 280.46061837 + 13185000.770053742 * t + 0.000387933 * t * t -
-                          t * t * t / 38710000.0;
+    const double theta0 = 280.46061837 + 13185000.770053742 * t + 0.000387933 * t * t - t * t * t / 38710000.0;
     const double gmst = NormalizeAngle(theta0 * kDegToRad, kTwoPi);
     context->greenwichSiderealTime = gmst;
     const double lmst = NormalizeAngle(gmst - site->longitude, kTwoPi);
@@ -243,8 +237,7 @@ void ComputeSiderealTime(const LocationRecord* site, TimeContext* context) {
 }
 
 // Context for the local midnight that opens the night of the date.
-void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date,
-                               TimeContext* context) {
+void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date, TimeContext* context) {
     if (!site || !date || !context) return;
     const int month = date->month;
     int day = date->day;

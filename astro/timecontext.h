@@ -80,8 +80,7 @@ void ComputeSiderealTime(const LocationRecord* site, TimeContext* context);
 // Given: site (longitude, zone, daylight-saving rule); date (local time).
 // Returned: context's date part, time part (built-in delta T) and sidereal
 // times. Nothing when any pointer is null.
-void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date,
-                               TimeContext* context);
+void InitTimeContextAtMidnight(const LocationRecord* site, const DateRecord* date, TimeContext* context);
 
 // For a context whose Julian day was set in dynamical time.
 // Given: site; context (Julian day in TT, delta T).

@@ -9,8 +9,8 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
-#include "astro/satellitegeometry.h"
 #include "astro/precession.h"
+#include "astro/satellitegeometry.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
@@ -57,7 +57,7 @@ struct UranianElements {
     double a;       // AU
     double lambda;  // mean longitude, rad
     double e;
-    double peri;    // longitude of the pericentre, rad
+    double peri;  // longitude of the pericentre, rad
     double inclination;
     double node;
 };
@@ -103,8 +103,8 @@ UranianElements UranianSeries(const double* v, int k, double t) {
 }
 
 bool UsableElements(const UranianElements& el) {
-    return std::isfinite(el.n) && el.n > 0.0 && std::isfinite(el.a) && std::isfinite(el.lambda) &&
-           el.e < 1.0 && std::isfinite(el.inclination) && std::isfinite(el.node) && std::isfinite(el.peri);
+    return std::isfinite(el.n) && el.n > 0.0 && std::isfinite(el.a) && std::isfinite(el.lambda) && el.e < 1.0 &&
+           std::isfinite(el.inclination) && std::isfinite(el.node) && std::isfinite(el.peri);
 }
 
 }  // namespace
@@ -139,8 +139,7 @@ void ComputeUranusSatellites(const TimeContext* context, BodyPosition* uranus, i
         const double E = SolveKepler(M, el.e);
         const double nu = TrueAnomalyFromEccentric(E, std::sqrt((1.0 + el.e) / (1.0 - el.e)));
         const double u = (el.lambda - el.node) + plane.arc + (nu - M) + kPi;
-        ComputeSatelliteGeometry(context, uranus, k, kUranianRadiusKm[k], el.a, plane.inclination,
-                                 plane.node, u);
+        ComputeSatelliteGeometry(context, uranus, k, kUranianRadiusKm[k], el.a, plane.inclination, plane.node, u);
         uranus->satellites[kSatEarthAngle][k] = kTwoPi - uranus->satellites[kSatEarthAngle][k];
         uranus->satellites[kSatMagnitude][k] = SatelliteMagnitude(table[249 + k], uranus);
         uranus->satelliteNames[k] = SatelliteNameRef(kBodyUranus, k);

@@ -23,8 +23,8 @@ inline std::string BenchEphemerisFolder() {
         return path;
     }
     const char* source = std::getenv("FERRIMO_SOURCE_DIR");
-    const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path();
+    const std::filesystem::path root = source ? std::filesystem::path(source)
+                                              : std::filesystem::path(__FILE__).parent_path().parent_path();
     return (root / "data" / "ephemeris").string() + "/";
 }
 
@@ -32,8 +32,8 @@ inline std::string BenchEphemerisFolder() {
 // into the working folder and makes them the catalog and minor-planet
 // folders: true, or false when a link cannot be made.
 inline bool LinkBenchCatalogs() {
-    const std::filesystem::path catalogs =
-        std::filesystem::path(BenchEphemerisFolder()).parent_path().parent_path() / "catalogs";
+    const std::filesystem::path catalogs = std::filesystem::path(BenchEphemerisFolder()).parent_path().parent_path() /
+                                           "catalogs";
     std::error_code ec;
     for (const char* name : {"cat0", "cat1", "cat2", "mp", "mpel"}) {
         std::filesystem::create_directory_symlink(catalogs / name, name, ec);

@@ -42,17 +42,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStart = 2460311.0;  // 2024 January 1, 12 h UT
+constexpr double kStart = 2460311.0;              // 2024 January 1, 12 h UT
 constexpr double kOccultationsStart = 2453948.5;  // 2006 August 1, 0 h UT
 constexpr double kYear = 365.25;
-constexpr int32_t kEpoch = 61289;     // the one element epoch: every date clamps to it
+constexpr int32_t kEpoch = 61289;  // the one element epoch: every date clamps to it
 constexpr int kCatalogSize = 1000;
 constexpr int kBright = 10;
 
-constexpr uint32_t kEveryAlmanacBit =
-    kEventOptionSunConjunctions | kEventOptionOppositions | kEventOptionElongations | kEventOptionMoonPhases |
-    kEventOptionMercury | kEventOptionVenus | kEventOptionMars | kEventOptionJupiter | kEventOptionSaturn |
-    kEventOptionUranus | kEventOptionNeptune | kEventOptionPluto | kEventOptionBrightMinorPlanets;
+constexpr uint32_t kEveryAlmanacBit = kEventOptionSunConjunctions | kEventOptionOppositions | kEventOptionElongations |
+                                      kEventOptionMoonPhases | kEventOptionMercury | kEventOptionVenus |
+                                      kEventOptionMars | kEventOptionJupiter | kEventOptionSaturn | kEventOptionUranus |
+                                      kEventOptionNeptune | kEventOptionPluto | kEventOptionBrightMinorPlanets;
 
 // A Vesta-like orbit, its node turned by `turn` degrees so that the bright
 // numbers come to opposition at different times; the faint numbers share
@@ -98,8 +98,8 @@ struct Setup {
         std::vector<MinorPlanetDataRecord> allData, brightData;
         for (int n = 1; n <= kCatalogSize; ++n) {
             const bool isBright = n % (kCatalogSize / kBright) == 50;
-            const MinorPlanetElementRecord el =
-                isBright ? BrightElements(36.0f * static_cast<float>(bright.size())) : FaintElements();
+            const MinorPlanetElementRecord el = isBright ? BrightElements(36.0f * static_cast<float>(bright.size()))
+                                                         : FaintElements();
             all.push_back(el);
             allData.push_back(MinorPlanetDataOf(el, isBright ? 6.0f : 14.0f, isBright ? 3.2f : 11.0f));
             if (isBright) {

@@ -145,13 +145,12 @@ void BM_ConjunctionsOfTenBodies(benchmark::State& state) {
         return;
     }
     const double span = kYear * static_cast<double>(state.range(0));
-    const uint32_t bodies[] = {kBodySun,    kBodyMoon,   kBodyMercury, kBodyVenus,   kBodyMars,
+    const uint32_t bodies[] = {kBodySun,     kBodyMoon,   kBodyMercury, kBodyVenus,   kBodyMars,
                                kBodyJupiter, kBodySaturn, kBodyUranus,  kBodyNeptune, kBodyPluto};
     int found = 0;
     for (auto _ : state) {
         ConjunctionSearch search;
-        OpenConjunctionSearch(&search, &setup.site, &setup.start, span, kContactTolerance, 5.0 * kDegToRad,
-                              nullptr);
+        OpenConjunctionSearch(&search, &setup.site, &setup.start, span, kContactTolerance, 5.0 * kDegToRad, nullptr);
         for (const uint32_t body : bodies) {
             if (!AddConjunctionBody(&search, kObjectSolarSystem, body)) {
                 state.SkipWithError("a body is not added");
@@ -174,9 +173,8 @@ BENCHMARK(BM_ConjunctionsOfTenBodies)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 // One year of conjunctions of the ten bodies and the first n - 10 stars;
 // the milliseconds it took, the approaches reported into found.
 double ConjunctionYear(const Setup& setup, int n, int* found) {
-    const uint32_t planets[kPlanetBodies] = {kBodySun,     kBodyMoon,   kBodyMercury, kBodyVenus,
-                                             kBodyMars,    kBodyJupiter, kBodySaturn, kBodyUranus,
-                                             kBodyNeptune, kBodyPluto};
+    const uint32_t planets[kPlanetBodies] = {kBodySun,     kBodyMoon,   kBodyMercury, kBodyVenus,   kBodyMars,
+                                             kBodyJupiter, kBodySaturn, kBodyUranus,  kBodyNeptune, kBodyPluto};
     const auto begin = std::chrono::steady_clock::now();
     ConjunctionSearch search;
     OpenConjunctionSearch(&search, &setup.site, &setup.start, kYear, kContactTolerance, 5.0 * kDegToRad, nullptr);

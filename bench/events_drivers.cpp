@@ -61,7 +61,7 @@ void Run(benchmark::State& state, bool custom) {
         BenchFolder folder;
         EventFileHead head = custom ? Head(kEventSetCustom, 12.0 * years, 0) : Head(kEventSetAlmanac, years, 0);
         if (custom) {
-            const uint32_t bodies[] = {kBodySun,    kBodyMoon,   kBodyMercury, kBodyVenus,   kBodyMars,
+            const uint32_t bodies[] = {kBodySun,     kBodyMoon,   kBodyMercury, kBodyVenus,   kBodyMars,
                                        kBodyJupiter, kBodySaturn, kBodyUranus,  kBodyNeptune, kBodyPluto};
             head.bodyCount = 10;
             for (int i = 0; i < 10; ++i) head.bodies[i] = {kObjectSolarSystem, bodies[i]};

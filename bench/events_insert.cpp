@@ -177,9 +177,10 @@ void BM_ElongationSweeps(benchmark::State& state) {
         state.counters["in_run_2y_s"] = inRun2;
         const double placeRatio = inPlace2 / inPlace1, runRatio = inRun2 / inRun1;
         auto verdict = [](double ratio) { return ratio <= 2.2 ? "within" : "BEYOND"; };
-        std::printf("elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x); "
-                    "the run takes %.3f of the time one by one (two years)\n",
-                    placeRatio, verdict(placeRatio), runRatio, verdict(runRatio), inRun2 / inPlace2);
+        std::printf(
+            "elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x); "
+            "the run takes %.3f of the time one by one (two years)\n",
+            placeRatio, verdict(placeRatio), runRatio, verdict(runRatio), inRun2 / inPlace2);
     }
 }
 

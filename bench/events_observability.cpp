@@ -100,8 +100,8 @@ int BestTimeOfNight(const LocationRecord& site, double noon, uint32_t type, uint
     BodyPosition body;
     double values[kEphemerisValueCount], best, ra, dec, darkness, fraction;
     SkyRating rating;
-    const int found = FindBestObservingTime(&context, &body, values, &best, &ra, &dec, nullptr, 0, &darkness,
-                                            &fraction, nullptr, &rating);
+    const int found = FindBestObservingTime(&context, &body, values, &best, &ra, &dec, nullptr, 0, &darkness, &fraction,
+                                            nullptr, &rating);
     CloseEphemerisContext(&context);
     return found;
 }
@@ -167,7 +167,8 @@ int EveryPointOfYear(const LocationRecord& site) {
         SetDateRecord(&noon, &site, date.month, date.day, date.year, -12.0, kTimeLocal);
         for (int32_t k = 0; k < kProfilePoints; ++k) {
             const int byte = RateSkyAtInstant(&site, noon.julianDay + k / (kProfilePoints - 1.0), 0.0, kPi, nullptr,
-                                              nullptr, nullptr, nullptr) >> 8;
+                                              nullptr, nullptr, nullptr) >>
+                             8;
             if (k == kProfilePoints / 2) sum += byte;
         }
     }

@@ -95,8 +95,9 @@ struct Setup {
         groups.push_back(fixed);
         groups.push_back({"Sun", {Stored(kObjectSolarSystem, kBodySun)}});
         groups.push_back({"Moon", {Stored(kObjectSolarSystem, kBodyMoon)}});
-        groups.push_back({"planets", {Stored(kObjectSolarSystem, kBodyMars), Stored(kObjectSolarSystem, kBodyJupiter),
-                                      Stored(kObjectSolarSystem, kBodySaturn)}});
+        groups.push_back({"planets",
+                          {Stored(kObjectSolarSystem, kBodyMars), Stored(kObjectSolarSystem, kBodyJupiter),
+                           Stored(kObjectSolarSystem, kBodySaturn)}});
         ready = true;
     }
 };

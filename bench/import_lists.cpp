@@ -81,7 +81,8 @@ void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {
 void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
         using ferrimo::bench::PrintRatio;
-        PrintRatio("list import of 1,000 lists / copy of what it wrote, synced at the end", "import1000", "copy1000", 2.0);
+        PrintRatio("list import of 1,000 lists / copy of what it wrote, synced at the end", "import1000", "copy1000",
+                   2.0);
         PrintRatio("list import of 2,000 lists / of 1,000", "import2000", "import1000", 2.2);
     }
 }

@@ -142,8 +142,8 @@ void BM_ImportThousandIntoTenThousand(benchmark::State& state) {
 void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
         using ferrimo::bench::PrintRatio;
-        PrintRatio("log import of 10,000 entries / copy of what it wrote, synced at the end", "import10000", "copy10000",
-                   2.0);
+        PrintRatio("log import of 10,000 entries / copy of what it wrote, synced at the end", "import10000",
+                   "copy10000", 2.0);
         PrintRatio("log import of 20,000 entries / of 10,000", "import20000", "import10000", 2.2);
         PrintRatio("second log import of 10,000 entries / one read of the 1.x entries", "again10000", "read10000", 3.0);
     }

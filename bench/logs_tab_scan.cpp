@@ -14,8 +14,8 @@
 #include <string>
 
 #include "astro/optics.h"
-#include "files/storefile.h"
 #include "bench/v1_logs.h"
+#include "files/storefile.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
 #include "shell/logdlg.h"
@@ -47,7 +47,8 @@ LocationFixture BenchSite(int k) {
 // "Dob" stored, and no site.
 bool MakeFolder() {
     std::filesystem::create_directory("user");
-    if (!WriteV1Charts("v1") || !ferrimo::bench::WriteV1Log(kEntries, 1, 1, [](int i) { return BenchSite(i % kSites); }))
+    if (!WriteV1Charts("v1") ||
+        !ferrimo::bench::WriteV1Log(kEntries, 1, 1, [](int i) { return BenchSite(i % kSites); }))
         return false;
     SetV1Folder("v1");
     ObserverRecord observer{};
@@ -88,9 +89,7 @@ void BM_LogsTabScan(benchmark::State& state) {
         const bool scanned = Scan();
         const double firstSeconds = Seconds(first, Clock::now());
         uint16_t sites = 0;
-        {
-            UniqueStoreFile store(OpenLocationStore(&sites));
-        }
+        { UniqueStoreFile store(OpenLocationStore(&sites)); }
         const auto again = Clock::now();
         const bool rescanned = Scan();
         const double againSeconds = Seconds(again, Clock::now());
@@ -108,9 +107,10 @@ void BM_LogsTabScan(benchmark::State& state) {
         state.counters["first_vs_read"] = firstRatio;
         state.counters["second_vs_read"] = againRatio;
         auto verdict = [](double ratio) { return ratio <= 3.0 ? "within" : "BEYOND"; };
-        std::printf("Logs tab scan of %d entries at %d sites: first scan/read %.2fx (target 3x, %s); "
-                    "second scan/read %.2fx (target 3x, %s)\n",
-                    kEntries, kSites, firstRatio, verdict(firstRatio), againRatio, verdict(againRatio));
+        std::printf(
+            "Logs tab scan of %d entries at %d sites: first scan/read %.2fx (target 3x, %s); "
+            "second scan/read %.2fx (target 3x, %s)\n",
+            kEntries, kSites, firstRatio, verdict(firstRatio), againRatio, verdict(againRatio));
     }
 }
 BENCHMARK(BM_LogsTabScan)->Iterations(1)->Unit(benchmark::kSecond);

@@ -275,8 +275,8 @@ void BM_CometPositionWithHint(benchmark::State& state) {
         state.SkipWithError("no position");
     for (auto _ : state) {
         for (const TimeContext& step : Shared().steps) {
-            ComputeSupplementalCometPosition(store, &step, kMiddleObject, nullptr, 0, &v[0], &v[1], &v[2], &v[3],
-                                             &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
+            ComputeSupplementalCometPosition(store, &step, kMiddleObject, nullptr, 0, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                             &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
             benchmark::DoNotOptimize(v[0]);
         }
     }
@@ -291,8 +291,7 @@ void BM_DirectCometPlacesAndTails(benchmark::State& state) {
     double place[7], length = 0, angle = 0;
     for (auto _ : state) {
         for (const TimeContext& step : Shared().steps) {
-            InitOrbitRecord(&orbit, 0.1, 0.0, 0.0, 0.0, 1.2f, 0.6f, deg(1.0f), deg(2.0f), deg(0.3f), 0.0, 8.0, 4.0,
-                            1);
+            InitOrbitRecord(&orbit, 0.1, 0.0, 0.0, 0.0, 1.2f, 0.6f, deg(1.0f), deg(2.0f), deg(0.3f), 0.0, 8.0, 4.0, 1);
             PrepareOrbitVectors(&orbit);
             ComputeMinorBodyPlace(&step, &orbit, &place[0], &place[1], &place[2], &place[3], &place[4], &place[5],
                                   &place[6]);

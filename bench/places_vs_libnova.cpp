@@ -88,12 +88,12 @@ using NovaPlace = void (*)(double, ln_equ_posn*);
 
 NovaPlace NovaFunction(int number) {
     switch (number) {
-    case kBodySun: return ln_get_solar_equ_coords;
-    case kBodyMercury: return ln_get_mercury_equ_coords;
-    case kBodyMars: return ln_get_mars_equ_coords;
-    case kBodyJupiter: return ln_get_jupiter_equ_coords;
-    case kBodyNeptune: return ln_get_neptune_equ_coords;
-    default: return nullptr;
+        case kBodySun: return ln_get_solar_equ_coords;
+        case kBodyMercury: return ln_get_mercury_equ_coords;
+        case kBodyMars: return ln_get_mars_equ_coords;
+        case kBodyJupiter: return ln_get_jupiter_equ_coords;
+        case kBodyNeptune: return ln_get_neptune_equ_coords;
+        default: return nullptr;
     }
 }
 
@@ -132,8 +132,8 @@ public:
         }
     }
     void PrintRatios() const {
-        std::printf("\n%-10s %12s %12s %8s %16s %8s\n", "body", "ours (us)", "libnova (us)", "ratio",
-                    "ours, 2 lanes", "ratio");
+        std::printf("\n%-10s %12s %12s %8s %16s %8s\n", "body", "ours (us)", "libnova (us)", "ratio", "ours, 2 lanes",
+                    "ratio");
         for (int number : kBodies) {
             char oursName[32], twoName[32], novaName[32];
             std::snprintf(oursName, sizeof oursName, "BM_Ours/%d/0", number);
@@ -144,8 +144,8 @@ public:
             const auto nova = times_.find(novaName);
             if (ours == times_.end() || nova == times_.end()) continue;
             const double twoTime = two == times_.end() ? 0.0 : two->second;
-            std::printf("%-10s %12.2f %12.2f %8.3f %16.2f %8.3f\n", GetBodyName(number), ours->second,
-                        nova->second, ours->second / nova->second, twoTime, twoTime / nova->second);
+            std::printf("%-10s %12.2f %12.2f %8.3f %16.2f %8.3f\n", GetBodyName(number), ours->second, nova->second,
+                        ours->second / nova->second, twoTime, twoTime / nova->second);
         }
     }
 

@@ -27,9 +27,9 @@
 #include "astro/photometry.h"
 #include "astro/places.h"
 #include "astro/timecontext.h"
+#include "bench/record_files.h"
 #include "catalogs/comet_builtin.h"
 #include "catalogs/mp_builtin.h"
-#include "bench/record_files.h"
 #include "catalogs/smallbodies.h"
 
 namespace {
@@ -198,8 +198,8 @@ void BM_MinorPlanetScan(benchmark::State& state) {
     OrbitRecord work;
     int64_t matches = 0;
     for (auto _ : state) {
-        MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &context, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                    0, nullptr);
+        MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &context, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    nullptr);
         double ra, dec, delta, magnitude;
         for (int32_t n; (n = NextMinorPlanetScanMatch(scan, &ra, &dec, &delta, &magnitude, &work)) != 0;)
             if (n > 0) ++matches;

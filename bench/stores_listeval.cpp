@@ -33,22 +33,22 @@
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
 #include "events/observability.h"
+#include "files/fields.h"
 #include "files/storefile.h"
 #include "finder/dispatch.h"
 #include "finder/identity.h"
 #include "finder/riseset.h"
-#include "files/fields.h"
 #include "finder/sunmoon.h"
 #include "stores/horizons.h"
 #include "stores/images.h"
 #include "stores/instruments.h"
 #include "stores/links.h"
-#include "stores/locations.h"
-#include "stores/logstore.h"
-#include "stores/notes.h"
 #include "stores/listeval.h"
 #include "stores/listpackages.h"
 #include "stores/lists.h"
+#include "stores/locations.h"
+#include "stores/logstore.h"
+#include "stores/notes.h"
 #include "stores/objectrecord.h"
 #include "tools/writers/testdir.h"
 
@@ -80,8 +80,7 @@ ObjectRecord Stored(uint8_t type, uint32_t id) {
 std::vector<ObjectRecord> ListRecords() {
     std::vector<ObjectRecord> carried;
     for (int i = 0; i < 346; ++i) carried.push_back(Stored(kObjectStar, 1 + static_cast<uint32_t>(i) * 9095 / 346));
-    for (int i = 0; i < 150; ++i)
-        carried.push_back(Stored(kObjectGalaxy, 1 + static_cast<uint32_t>(i) * 10337 / 150));
+    for (int i = 0; i < 150; ++i) carried.push_back(Stored(kObjectGalaxy, 1 + static_cast<uint32_t>(i) * 10337 / 150));
     for (uint32_t body : {kBodySun, kBodyMoon, kBodyMars, kBodyJupiter})
         carried.push_back(Stored(kObjectSolarSystem, body));
     std::vector<ObjectRecord> records;
@@ -178,8 +177,7 @@ double EvaluationPass(Setup& setup, const uint8_t* profile, int32_t points, int*
     if (!list) return -1.0;
     const auto start = Clock::now();
     ListEvaluation state;
-    if (!BeginListEvaluation(list.get(), &setup.site, &setup.date, &setup.criteria, 100.0, count, 0, nullptr,
-                             &state))
+    if (!BeginListEvaluation(list.get(), &setup.site, &setup.date, &setup.criteria, 100.0, count, 0, nullptr, &state))
         return -1.0;
     int r = 0;
     while ((r = NextVisibleListObject(list.get(), &state, profile, points, setup.times)) > 0) ++*shown;

@@ -141,18 +141,20 @@ void BM_LogImport(benchmark::State& state) {
         if (!batched) {
             const double overBeside = allAdds / beside;
             state.counters["adds_vs_replacements_beside"] = overBeside;
-            std::printf("log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s)\n",
-                        overBeside, overBeside <= 3.0 ? "within" : "BEYOND");
+            std::printf(
+                "log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s)\n",
+                overBeside, overBeside <= 3.0 ? "within" : "BEYOND");
         }
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;
         state.counters["duplicates_vs_adding"] = duplicateRatio;
         state.counters["adding_vs_replacements"] = floorRatio;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
-        std::printf("log import (%s): last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, "
-                    "%s); adds/replacements %.2fx (target 3x, %s); all 10000 adds/first 5000 %.2fx (target 2.2x, %s)\n",
-                    batched ? "batched" : "alone", growth, verdict(growth, 1.5), duplicateRatio,
-                    verdict(duplicateRatio, 1.0), floorRatio, verdict(floorRatio, 3.0), twice, verdict(twice, 2.2));
+        std::printf(
+            "log import (%s): last/first 1000 adds %.2fx (target 1.5x, %s); duplicates/adds %.2fx (target 1x, "
+            "%s); adds/replacements %.2fx (target 3x, %s); all 10000 adds/first 5000 %.2fx (target 2.2x, %s)\n",
+            batched ? "batched" : "alone", growth, verdict(growth, 1.5), duplicateRatio, verdict(duplicateRatio, 1.0),
+            floorRatio, verdict(floorRatio, 3.0), twice, verdict(twice, 2.2));
     }
 }
 BENCHMARK(BM_LogImport)->ArgName("batched")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

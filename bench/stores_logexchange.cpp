@@ -34,8 +34,10 @@ double CopyOfTheImport() {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     for (const auto& item : fs::recursive_directory_iterator("user")) {
-        if (item.is_directory()) fs::create_directories("plain" / fs::relative(item.path(), "user"));
-        else if (item.is_regular_file()) files.push_back(item.path());
+        if (item.is_directory())
+            fs::create_directories("plain" / fs::relative(item.path(), "user"));
+        else if (item.is_regular_file())
+            files.push_back(item.path());
     }
     const auto start = Clock::now();
     return ferrimo::bench::CopyAndSyncEach(files, "user", "plain") ? Since(start) : -1;
@@ -100,10 +102,11 @@ void BM_LogExchange(benchmark::State& state) {
         state.counters["import_per_adds"] = importRatio;
         state.counters["import_per_copy"] = copyRatio;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
-        std::printf("log exchange: export/read records %.2fx (target 2x, %s); import of %d entries %.2f s: /adds %.2fx "
-                    "(target 1.5x, %s), /plain copy %.2fx\n",
-                    exportRatio, verdict(exportRatio, 2.0), kEntries, imported, importRatio, verdict(importRatio, 1.5),
-                    copyRatio);
+        std::printf(
+            "log exchange: export/read records %.2fx (target 2x, %s); import of %d entries %.2f s: /adds %.2fx "
+            "(target 1.5x, %s), /plain copy %.2fx\n",
+            exportRatio, verdict(exportRatio, 2.0), kEntries, imported, importRatio, verdict(importRatio, 1.5),
+            copyRatio);
     }
 }
 BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);

@@ -149,9 +149,10 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
         state.counters["copy_s"] = copy;
         state.counters["adds_s"] = adds;
         state.counters["restore_per_copy_and_adds"] = restore / (copy + adds);
-        std::printf("log search: %.3f s, %.2fx one read of every object file (%.3f s); restore: %.2f s, "
-                    "%.2fx the copy and the adds (%.2f s)\n",
-                    search, search / read, read, restore, restore / (copy + adds), copy + adds);
+        std::printf(
+            "log search: %.3f s, %.2fx one read of every object file (%.3f s); restore: %.2f s, "
+            "%.2fx the copy and the adds (%.2f s)\n",
+            search, search / read, read, restore, restore / (copy + adds), copy + adds);
     }
 }
 BENCHMARK(BM_LogSearchAndRestore)->Iterations(1)->Unit(benchmark::kSecond);

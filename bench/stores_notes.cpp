@@ -32,7 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kNotes = 5000;
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 // A notes exchange file of n star notes, one per catalog star.
 bool WriteExchangeFile(const char* path, int n = kNotes) {
@@ -157,8 +159,8 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
 
         state.counters["import_s"] = firstImport;
         state.counters["copy_s"] = plainCopy;
-        state.counters["import_vs_copy"] = firstImport / plainCopy;     // target <= 2
-        state.counters["twice_vs_once"] = twice / firstImport;          // target <= 2.2
+        state.counters["import_vs_copy"] = firstImport / plainCopy;      // target <= 2
+        state.counters["twice_vs_once"] = twice / firstImport;           // target <= 2.2
         state.counters["last_vs_first_tenth"] = lastTenth / firstTenth;  // target <= 2
         state.counters["end_of_batch_s"] = batchEnd;
         state.counters["second_vs_first"] = secondImport / firstImport;  // target <= 1
@@ -166,11 +168,12 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         state.counters["restore_vs_import_and_copy"] = restore / (firstImport + copy);  // target <= 1.5
         state.counters["calls_per_note"] = static_cast<double>(calls) / kNotes;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
-        std::printf("notes import: %d notes %.2f s, plain copy %.3f s: %.2fx (target 2x, %s); last/first tenth "
-                    "%.2fx, end of the batch %.2f s; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
-                    kNotes, firstImport, plainCopy, firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0),
-                    lastTenth / firstTenth, batchEnd, 2 * kNotes, twice, twice / firstImport, kNotes,
-                    verdict(twice / firstImport, 2.2));
+        std::printf(
+            "notes import: %d notes %.2f s, plain copy %.3f s: %.2fx (target 2x, %s); last/first tenth "
+            "%.2fx, end of the batch %.2f s; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
+            kNotes, firstImport, plainCopy, firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0),
+            lastTenth / firstTenth, batchEnd, 2 * kNotes, twice, twice / firstImport, kNotes,
+            verdict(twice / firstImport, 2.2));
     }
 }
 

@@ -133,14 +133,12 @@ void BM_StarImport(benchmark::State& state) {
         SupplementalTextImport import;
         BeginSupplementalStarImport(&import, "stars.txt", 20);
         uint32_t added = 0, replaced = 0, errors = 0;
-        while (ImportSupplementalStarLines(&import, &added, &replaced, &errors)) {
-        }
+        while (ImportSupplementalStarLines(&import, &added, &replaced, &errors)) {}
         EndSupplementalStarImport(&import);
         if (added != static_cast<uint32_t>(lines)) state.SkipWithError("not every line was added");
     }
-    state.counters["per line"] =
-        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per line"] = benchmark::Counter(
+        static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StarImport)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,9 @@ inline bool WriteV1Log(int n, uint32_t firstId, int32_t firstObject,
         if (entries[chain].empty()) continue;
         // Distinct ids within a class: the chain's number in the high digits.
         const uint32_t base = static_cast<uint32_t>(chain / kV1LogClasses) * 1000000u;
-        auto idOf = [&](std::size_t k) { return base + firstId + static_cast<uint32_t>(entries[chain][k] / entries.size()); };
+        auto idOf = [&](std::size_t k) {
+            return base + firstId + static_cast<uint32_t>(entries[chain][k] / entries.size());
+        };
         classes[c].chains.push_back({0, idOf(0)});
         classes[c].count += static_cast<uint32_t>(entries[chain].size());
         for (std::size_t k = 0; k < entries[chain].size(); ++k) {

@@ -22,23 +22,21 @@ constexpr double kArcsecondFactor = 1.5432098765432098e-06;
 
 // The catalog tables: string id of the name and folder.
 constexpr CatalogTableInfo kCatalogTables[kCatalogTableCount] = {
-    {8000, 1}, {8001, 1}, {8002, 1}, {8003, 1}, {8004, 1}, {8005, 1}, {8006, 1}, {8007, 1},
-    {8008, 1}, {8009, 1}, {8010, 1}, {8011, 1}, {8012, 1}, {8013, 1}, {8014, 1}, {8015, 1},
-    {8016, 1}, {8017, 1}, {8018, 1}, {8019, 1}, {8020, 1}, {8021, 1}, {8022, 1}, {8023, 1},
-    {8024, 1}, {8025, 1}, {8026, 1}, {8027, 1}, {8028, 1}, {8029, 1}, {8030, 1}, {8031, 1},
-    {8032, 1}, {8033, 1}, {8034, 1}, {8035, 1}, {8036, 0}, {8037, 1}, {8038, 0}, {8039, 1},
-    {8040, 1}, {8041, 0}, {8042, 1}, {8043, 1}, {8044, 0}, {8045, 0}, {8046, 0}, {8047, 0},
-    {8048, 1}, {8049, 1}, {8050, 1}, {8051, 1}, {8052, 1}, {8053, 1}, {8054, 1}, {8055, 0},
-    {8056, 1}, {8057, 1}, {8058, 1}, {8059, 0}, {8060, 1}, {8061, 1}, {8062, 1}, {8063, 1},
-    {8064, 1}, {8065, 1}, {8066, 1}, {8067, 1}, {8068, 1}, {8069, 1}, {8070, 0}, {8071, 1},
-    {8072, 1}, {8073, 1}, {8074, 1}, {8075, 1}, {8076, 1}, {8077, 1}, {8078, 1}, {8079, 1},
+    {8000, 1}, {8001, 1}, {8002, 1}, {8003, 1}, {8004, 1}, {8005, 1}, {8006, 1}, {8007, 1}, {8008, 1}, {8009, 1},
+    {8010, 1}, {8011, 1}, {8012, 1}, {8013, 1}, {8014, 1}, {8015, 1}, {8016, 1}, {8017, 1}, {8018, 1}, {8019, 1},
+    {8020, 1}, {8021, 1}, {8022, 1}, {8023, 1}, {8024, 1}, {8025, 1}, {8026, 1}, {8027, 1}, {8028, 1}, {8029, 1},
+    {8030, 1}, {8031, 1}, {8032, 1}, {8033, 1}, {8034, 1}, {8035, 1}, {8036, 0}, {8037, 1}, {8038, 0}, {8039, 1},
+    {8040, 1}, {8041, 0}, {8042, 1}, {8043, 1}, {8044, 0}, {8045, 0}, {8046, 0}, {8047, 0}, {8048, 1}, {8049, 1},
+    {8050, 1}, {8051, 1}, {8052, 1}, {8053, 1}, {8054, 1}, {8055, 0}, {8056, 1}, {8057, 1}, {8058, 1}, {8059, 0},
+    {8060, 1}, {8061, 1}, {8062, 1}, {8063, 1}, {8064, 1}, {8065, 1}, {8066, 1}, {8067, 1}, {8068, 1}, {8069, 1},
+    {8070, 0}, {8071, 1}, {8072, 1}, {8073, 1}, {8074, 1}, {8075, 1}, {8076, 1}, {8077, 1}, {8078, 1}, {8079, 1},
     {8080, 1}, {8081, 1}, {8082, 1}, {8083, 1}, {8084, 1},
 };
 
 // The folder-0 tables in the order PrintFolderZeroTables lists them.
 constexpr int kFolderZeroTables[10] = {
-    kTableCsnAlp, kTableGg, kTablePln, kTableOc, kTableGlob,
-    kTableNeb, kTableDn, kTableConNames, kTableConBound, kTableConRect,
+    kTableCsnAlp, kTableGg, kTablePln,      kTableOc,       kTableGlob,
+    kTableNeb,    kTableDn, kTableConNames, kTableConBound, kTableConRect,
 };
 
 struct FolderSet {
@@ -94,8 +92,8 @@ FILE* OpenTable(int t, bool testReady) {
 // Reads a little-endian u16 / u32 from a byte buffer.
 uint16_t GetU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t GetU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -179,8 +177,7 @@ int CatalogRecordNumber(int32_t n, uint32_t* out) {
     return 1;
 }
 
-int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize,
-                      uint64_t headerBytes) {
+int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize, uint64_t headerBytes) {
     if (!file) return 0;
     if (number == kNextRecord) return 1;
     if (number < firstNumber) return 0;
@@ -188,8 +185,8 @@ int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_
     return SeekCatalogOffset(file, offset);
 }
 
-int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* out,
-                      uint32_t recordSize, uint64_t headerBytes) {
+int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* out, uint32_t recordSize,
+                      uint64_t headerBytes) {
     if (!file || !out) return 0;
     if (!SeekCatalogRecord(file, number, firstNumber, recordSize, headerBytes)) return 0;
     return std::fread(out, 1, recordSize, file) == recordSize ? 1 : 0;
@@ -201,9 +198,7 @@ int ReadCatalogEntry(FILE* file, int32_t n, uint32_t firstNumber, void* out, uin
     return ReadCatalogRecord(file, number, firstNumber, out, recordSize, 0);
 }
 
-double BinaryAngleToRadians(int32_t value) {
-    return static_cast<double>(value) * kTwoPi * kBinaryAngleScale;
-}
+double BinaryAngleToRadians(int32_t value) { return static_cast<double>(value) * kTwoPi * kBinaryAngleScale; }
 
 double ProperMotionArcseconds(uint32_t bits) {
     // (v * 1e-5 - 7.5) taken as (v - 750000) * 1e-5, so that the code of no
@@ -218,15 +213,14 @@ double ProperMotionFromBits(uint32_t bits) {
 void Unpack24Bit(const void* bytes, uint32_t* out) {
     if (!bytes || !out) return;
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    *out = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16);
+    *out = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
 }
 
 void Copy24Bit(const void* bytes, uint32_t* out) {
     if (!bytes || !out) return;
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    *out = (*out & 0xFF000000u) | static_cast<uint32_t>(p[0]) |
-           (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    *out = (*out & 0xFF000000u) | static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16);
 }
 
 int DmZoneCode(char sign, int zone) {
@@ -254,9 +248,7 @@ void DmZoneFromCode(int code, char* sign, int* zone) {
 
 void PackDmDesignation(uint32_t* out, char sign, int zone, int number, char suffix) {
     // A NUL suffix is taken as no suffix, like a blank.
-    int suffixValue = (suffix == ' ' || suffix == '\0')
-                          ? 0
-                          : std::toupper(static_cast<unsigned char>(suffix)) - 64;
+    int suffixValue = (suffix == ' ' || suffix == '\0') ? 0 : std::toupper(static_cast<unsigned char>(suffix)) - 64;
     int code = DmZoneCode(sign, zone);
     if (number < 0 || number > 32767) std::printf("DM overflow: DM %d\n", number);
     if (zone < 0 || zone > 255) std::printf("DM Zone overflow %d %d\n", zone, number);
@@ -313,8 +305,7 @@ int ReadCatalogNote(FILE* file, uint32_t n, char* text, std::size_t capacity) {
 
 void FormatObjectSize(char* out, double major, double minor) {
     if (!out) return;
-    if (!std::isfinite(major) || !std::isfinite(minor) || (major == 0.0 && minor == 0.0) ||
-        major < 0.0) {
+    if (!std::isfinite(major) || !std::isfinite(minor) || (major == 0.0 && minor == 0.0) || major < 0.0) {
         std::snprintf(out, kObjectSizeTextSize, "%s", "unknown");
         return;
     }

@@ -20,31 +20,99 @@ enum CatalogFolder : int {
 // Catalog table numbers; the file of table t is "<folder prefix><name>.bin",
 // the name being string 8000 + t.
 enum CatalogTable : int {
-    kTableStars = 0, kTableCsn = 1, kTableNotes = 2, kTableHip = 3, kTableSao = 4,
-    kTableBd = 5, kTableCd = 6, kTableCp = 7, kTableFlamsteed = 8, kTableBayer = 9,
-    kTableHrbs = 10, kTableGc = 11, kTableHd = 12, kTableCcdm = 13, kTableCcdmIndex = 14,
-    kTableAdsCcdm = 15, kTableHc = 16, kTableLpIndex = 17, kTableLpRef = 18, kTableLpSup = 19,
-    kTableLpNotes = 20, kTableVindex = 21, kTableVref = 22, kTableNsvref = 23, kTableLandolt = 24,
-    kTableNgc = 25, kTableMessier = 26, kTableIc = 27, kTableCnCross = 28, kTableGal = 29,
-    kTableMcg = 30, kTableEsob = 31, kTableMkn = 32, kTableArp = 33, kTableUgc = 34,
-    kTableQso = 35, kTablePln = 36, kTablePk = 37, kTableOc = 38, kTableOcl = 39,
-    kTableOcCross = 40, kTableGlob = 41, kTablePalomar = 42, kTableTerzan = 43, kTableNeb = 44,
-    kTableConNames = 45, kTableConBound = 46, kTableCsnAlp = 47, kTableVnames = 48, kTableDdo = 49,
-    kTablePpm = 50, kTableGeneva = 51, kTableUbvri = 52, kTableUvby = 53, kTableCnames = 54,
-    kTableConRect = 55, kTableVarexpl = 56, kTableTycho = 57, kTableDmb = 58, kTableGg = 59,
-    kTableAbellPn = 60, kTableAro = 61, kTableEso = 62, kTableMinkowski = 63, kTableHaro = 64,
-    kTableKohoutek = 65, kTableHenize = 66, kTablePng = 67, kTablePnDes = 68, kTablePgc = 69,
-    kTableDn = 70, kTableLdn = 71, kTableBarnard = 72, kTableDc = 73, kTableGbc = 74,
-    kTableQsoDes = 75, kTableQ = 76, kTableStruve = 77, kTableGDes = 78, kTableSh = 79,
-    kTableGum = 80, kTableRcw = 81, kTableLbn = 82, kTableVdb = 83, kTableNebOther = 84
+    kTableStars = 0,
+    kTableCsn = 1,
+    kTableNotes = 2,
+    kTableHip = 3,
+    kTableSao = 4,
+    kTableBd = 5,
+    kTableCd = 6,
+    kTableCp = 7,
+    kTableFlamsteed = 8,
+    kTableBayer = 9,
+    kTableHrbs = 10,
+    kTableGc = 11,
+    kTableHd = 12,
+    kTableCcdm = 13,
+    kTableCcdmIndex = 14,
+    kTableAdsCcdm = 15,
+    kTableHc = 16,
+    kTableLpIndex = 17,
+    kTableLpRef = 18,
+    kTableLpSup = 19,
+    kTableLpNotes = 20,
+    kTableVindex = 21,
+    kTableVref = 22,
+    kTableNsvref = 23,
+    kTableLandolt = 24,
+    kTableNgc = 25,
+    kTableMessier = 26,
+    kTableIc = 27,
+    kTableCnCross = 28,
+    kTableGal = 29,
+    kTableMcg = 30,
+    kTableEsob = 31,
+    kTableMkn = 32,
+    kTableArp = 33,
+    kTableUgc = 34,
+    kTableQso = 35,
+    kTablePln = 36,
+    kTablePk = 37,
+    kTableOc = 38,
+    kTableOcl = 39,
+    kTableOcCross = 40,
+    kTableGlob = 41,
+    kTablePalomar = 42,
+    kTableTerzan = 43,
+    kTableNeb = 44,
+    kTableConNames = 45,
+    kTableConBound = 46,
+    kTableCsnAlp = 47,
+    kTableVnames = 48,
+    kTableDdo = 49,
+    kTablePpm = 50,
+    kTableGeneva = 51,
+    kTableUbvri = 52,
+    kTableUvby = 53,
+    kTableCnames = 54,
+    kTableConRect = 55,
+    kTableVarexpl = 56,
+    kTableTycho = 57,
+    kTableDmb = 58,
+    kTableGg = 59,
+    kTableAbellPn = 60,
+    kTableAro = 61,
+    kTableEso = 62,
+    kTableMinkowski = 63,
+    kTableHaro = 64,
+    kTableKohoutek = 65,
+    kTableHenize = 66,
+    kTablePng = 67,
+    kTablePnDes = 68,
+    kTablePgc = 69,
+    kTableDn = 70,
+    kTableLdn = 71,
+    kTableBarnard = 72,
+    kTableDc = 73,
+    kTableGbc = 74,
+    kTableQsoDes = 75,
+    kTableQ = 76,
+    kTableStruve = 77,
+    kTableGDes = 78,
+    kTableSh = 79,
+    kTableGum = 80,
+    kTableRcw = 81,
+    kTableLbn = 82,
+    kTableVdb = 83,
+    kTableNebOther = 84
 };
 
 constexpr int kCatalogTableCount = 85;
-constexpr std::size_t kCatalogFolderSize = 64;       // 63 characters and the NUL
-constexpr std::size_t kCatalogFolderMaxText = 62;    // longest text accepted (room for the '/')
-constexpr uint32_t kNextRecord = 0xFFFFFFFFu;        // record number: read on, without seeking
-constexpr uint32_t kNone24Bit = 0xFFFFFFu;           // 24-bit record number: none / end of list
-constexpr int32_t kNextEntry = -1;                    // signed record number: read on
+constexpr std::size_t kCatalogFolderSize = 64;     // 63 characters and the NUL
+constexpr std::size_t kCatalogFolderMaxText = 62;  // longest text accepted (room for the '/')
+constexpr uint32_t kNextRecord = 0xFFFFFFFFu;      // record number: read on, without seeking
+constexpr uint32_t kNone24Bit = 0xFFFFFFu;         // 24-bit record number: none / end of list
+constexpr int32_t kNextEntry = -1;                 // signed record number: read on
 
 // The record number to seek for a reader's signed number n: kNextRecord for
 // kNextEntry, n itself from 0. 0 (refused) for every other negative number,
@@ -56,21 +124,21 @@ int CatalogRecordNumber(int32_t n, uint32_t* out);
 // start of the file: 1, or 0 for a null file, a refused number or a failed
 // seek or read.
 int ReadCatalogEntry(FILE* file, int32_t n, uint32_t firstNumber, void* out, uint32_t recordSize);
-constexpr std::size_t kObjectSizeTextSize = 132;     // output of FormatObjectSize
+constexpr std::size_t kObjectSizeTextSize = 132;  // output of FormatObjectSize
 
 // FieldMask: the groups of fields a catalog record reader decodes. -1 (all
 // bits) decodes everything. Each table's reader says what each bit covers
 // there.
 typedef int32_t FieldMask;
 enum FieldMaskBit : int32_t {
-    kFieldPosition = 1,            // right ascension, declination
+    kFieldPosition = 1,  // right ascension, declination
     kFieldMagnitude = 2,
-    kFieldSize = 4,                // deep-sky tables
-    kFieldIdentifiers = 8,         // catalog numbers and other identifiers
-    kFieldPhysical = 16,           // photometry, spectral or type text, flags
-    kFieldProperMotion = 32,       // stars
-    kFieldComponents = 64,         // the component records of a multiple star
-    kFieldDisplayDesignation = 128 // a star's display designation (with 8)
+    kFieldSize = 4,                 // deep-sky tables
+    kFieldIdentifiers = 8,          // catalog numbers and other identifiers
+    kFieldPhysical = 16,            // photometry, spectral or type text, flags
+    kFieldProperMotion = 32,        // stars
+    kFieldComponents = 64,          // the component records of a multiple star
+    kFieldDisplayDesignation = 128  // a star's display designation (with 8)
 };
 constexpr FieldMask kFieldAll = -1;
 
@@ -135,12 +203,11 @@ int SeekCatalogOffset(FILE* file, uint64_t offset);
 // that starts `headerBytes` into the file; `firstNumber` is 0 or 1, the number
 // of the first record. kNextRecord leaves the position as it is. 1 ok, 0 for
 // a null file, a number below the first one or a failed seek.
-int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize,
-                      uint64_t headerBytes);
+int SeekCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, uint32_t recordSize, uint64_t headerBytes);
 
 // Seeks as above and reads the whole record into out; 1 ok, 0 on failure.
-int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* out,
-                      uint32_t recordSize, uint64_t headerBytes);
+int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* out, uint32_t recordSize,
+                      uint64_t headerBytes);
 
 // Binary angles of the catalog files: radians = value * 2pi * 2^-31.
 double BinaryAngleToRadians(int32_t value);

@@ -17,33 +17,33 @@ namespace {
 struct OpenClusterRecord {
     uint8_t catalog[5];
     uint16_t number[5];
-    uint8_t commonName;   // 255 none
-    float ra;             // radians
+    uint8_t commonName;  // 255 none
+    float ra;            // radians
     float dec;
-    uint8_t o1;           // x 10
+    uint8_t o1;  // x 10
     uint8_t unused25;
-    uint8_t magnitude;    // x 10; 255 unknown
-    uint8_t o2;           // i8; 255 none
-    uint8_t o3;           // i8 x 100; 255 unknown
-    uint8_t o4;           // x 100; 255 unknown
-    uint16_t o5;          // bits 0-14 O5, bit 15 a flag
+    uint8_t magnitude;  // x 10; 255 unknown
+    uint8_t o2;         // i8; 255 none
+    uint8_t o3;         // i8 x 100; 255 unknown
+    uint8_t o4;         // x 100; 255 unknown
+    uint16_t o5;        // bits 0-14 O5, bit 15 a flag
     uint16_t o6;
-    uint16_t size;        // x 10, arc minutes
+    uint16_t size;  // x 10, arc minutes
 };
 // glob record n at (n - 1) * 43.
 struct GlobularRecord {
     uint16_t ngc;
     uint16_t ic;
     uint8_t messier;
-    uint8_t commonName;   // 255 none
+    uint8_t commonName;  // 255 none
     uint16_t palomar;
     uint16_t terzan;
-    int32_t ra;           // binary angles
+    int32_t ra;  // binary angles
     int32_t dec;
-    uint16_t size;        // x 10
-    uint16_t g1;          // x 10
+    uint16_t size;  // x 10
+    uint16_t g1;    // x 10
     int16_t g2;
-    uint8_t magnitude;    // x 10; 0 unknown
+    uint8_t magnitude;  // x 10; 0 unknown
     char discovery[18];
 };
 // oc_cross index entry of catalog c at c * 6.
@@ -90,14 +90,62 @@ constexpr uint16_t kNoCluster = 65535;
 
 // The cluster catalogs, by catalog index.
 constexpr const char* kClusterCatalogNames[kOpenClusterCatalogCount] = {
-    "NGC", "IC", "Berkeley", "Czernik", "Dolidze", "Collinder", "Upgren", "Tombaugh",
-    "Ruprecht", "King", "Stock", "Trumpler", "Markarian", "Haffner", "Hogg", "Sher",
-    "Feinstein", "Harvard", "Lynga", "Westerlund", "Basel", "Blanco", "Barkhatova", "Biurakan",
-    "Melotte", "Pismis", "Trapezium", "Pleiades", "Graff", "Iskudarian", "Stephenson", "Roslund",
-    "Hyades", "van den Bergh-Hagen", "Bochum", "Dolidze-Dzimselejsvili", "Antalova", "Moffat",
-    "Havlen-Moffat", "Frolov", "van den Bergh", "Mayer", "Latysev", "Sigma Ori", "Graham",
-    "Aveni-Hunter", "Loden", "Grasdalen", "Waterloo", "Auner", "Schuster", "Danks", "Muzzio",
-    "C2306+606", "M", "Raab",
+    "NGC",
+    "IC",
+    "Berkeley",
+    "Czernik",
+    "Dolidze",
+    "Collinder",
+    "Upgren",
+    "Tombaugh",
+    "Ruprecht",
+    "King",
+    "Stock",
+    "Trumpler",
+    "Markarian",
+    "Haffner",
+    "Hogg",
+    "Sher",
+    "Feinstein",
+    "Harvard",
+    "Lynga",
+    "Westerlund",
+    "Basel",
+    "Blanco",
+    "Barkhatova",
+    "Biurakan",
+    "Melotte",
+    "Pismis",
+    "Trapezium",
+    "Pleiades",
+    "Graff",
+    "Iskudarian",
+    "Stephenson",
+    "Roslund",
+    "Hyades",
+    "van den Bergh-Hagen",
+    "Bochum",
+    "Dolidze-Dzimselejsvili",
+    "Antalova",
+    "Moffat",
+    "Havlen-Moffat",
+    "Frolov",
+    "van den Bergh",
+    "Mayer",
+    "Latysev",
+    "Sigma Ori",
+    "Graham",
+    "Aveni-Hunter",
+    "Loden",
+    "Grasdalen",
+    "Waterloo",
+    "Auner",
+    "Schuster",
+    "Danks",
+    "Muzzio",
+    "C2306+606",
+    "M",
+    "Raab",
 };
 
 // Catalogs whose designation is the name alone.
@@ -106,11 +154,7 @@ bool IsNamedCluster(int catalog) {
 }
 
 // A tenths byte, or 99.9 for the unknown byte.
-double TenthsOrUnknown(uint8_t v, uint8_t unknown) {
-    return v == unknown ? kNoMagnitudeValue : v * 0.1;
-}
-
-
+double TenthsOrUnknown(uint8_t v, uint8_t unknown) { return v == unknown ? kNoMagnitudeValue : v * 0.1; }
 
 // The number at byte n - 1 of a one-byte-per-number table.
 int32_t LookupByteTable(FILE* file, int32_t n, int32_t last) {
@@ -187,8 +231,7 @@ int ReadOpenClusterRecord(FILE* oc, int32_t i, OpenClusterEntry* entry, FieldMas
     return 1;
 }
 
-void DecodeGlobularClusterRecord(const unsigned char* bytes, GlobularClusterEntry* entry,
-                                 FieldMask mask) {
+void DecodeGlobularClusterRecord(const unsigned char* bytes, GlobularClusterEntry* entry, FieldMask mask) {
     if (!bytes || !entry) return;
     GlobularRecord r;
     std::memcpy(&r, bytes, sizeof r);
@@ -226,9 +269,8 @@ int FormatOpenClusterCatalogDesignation(int catalog, int number, char* out) {
     out[0] = '\0';
     if (catalog < 0 || catalog >= kOpenClusterCatalogCount) return 0;
     const char* name = kClusterCatalogNames[catalog];
-    const int written = IsNamedCluster(catalog)
-                            ? std::snprintf(out, kDesignationTextSize, "%s", name)
-                            : std::snprintf(out, kDesignationTextSize, "%s %d", name, number);
+    const int written = IsNamedCluster(catalog) ? std::snprintf(out, kDesignationTextSize, "%s", name)
+                                                : std::snprintf(out, kDesignationTextSize, "%s %d", name, number);
     if (written < 0) {
         out[0] = '\0';
         return 0;
@@ -261,24 +303,18 @@ int32_t LookupOclNumber(FILE* ocl, double x) {
 int32_t LookupOpenClusterCatalogNumber(FILE* ocCross, int catalog, int32_t number) {
     if (!ocCross || catalog < 2 || catalog >= kOpenClusterCatalogCount || number < 1) return -2;
     OcCrossIndexEntry index;
-    if (!ReadCatalogRecord(ocCross, static_cast<uint32_t>(catalog), 0, &index, sizeof index, 0))
-        return -2;
+    if (!ReadCatalogRecord(ocCross, static_cast<uint32_t>(catalog), 0, &index, sizeof index, 0)) return -2;
     const uint16_t count = index.count;
     const uint32_t offset = index.offset;
     if (number > count) return -2;
     uint16_t v;
-    if (!ReadCatalogRecord(ocCross, static_cast<uint32_t>(number), 1, &v, sizeof v, offset))
-        return -2;
+    if (!ReadCatalogRecord(ocCross, static_cast<uint32_t>(number), 1, &v, sizeof v, offset)) return -2;
     return v == kNoCluster ? -1 : v;
 }
 
-int32_t LookupPalomarNumber(FILE* palomar, int32_t n) {
-    return LookupByteTable(palomar, n, kPalomarLast);
-}
+int32_t LookupPalomarNumber(FILE* palomar, int32_t n) { return LookupByteTable(palomar, n, kPalomarLast); }
 
-int32_t LookupTerzanNumber(FILE* terzan, int32_t n) {
-    return LookupByteTable(terzan, n, kTerzanLast);
-}
+int32_t LookupTerzanNumber(FILE* terzan, int32_t n) { return LookupByteTable(terzan, n, kTerzanLast); }
 
 int32_t FindGlobularByDesignation(FILE* gdes, const char* text) {
     if (!gdes || !text || !SeekCatalogOffset(gdes, 0)) return 0;

@@ -11,7 +11,7 @@
 #include "catalogs/access.h"
 #include "catalogs/designations.h"
 
-constexpr int kOpenClusterCatalogCount = 56;   // catalog indexes 0..55
+constexpr int kOpenClusterCatalogCount = 56;  // catalog indexes 0..55
 constexpr int kOpenClusterDesignations = 5;
 constexpr uint16_t kNoOpenClusterName = 65535;
 constexpr uint32_t kOpenClusterRecordSize = 36;
@@ -26,21 +26,21 @@ constexpr int32_t kTerzanLast = 11;
 // 8 designations, common name, O1 and display designation; 1 position; 2
 // magnitude; 16 O2 to O6 and the flag; 4 size. Unknown values are 99.9.
 struct OpenClusterEntry {
-    uint8_t catalog[kOpenClusterDesignations];   // designation pairs 1 to 5
+    uint8_t catalog[kOpenClusterDesignations];  // designation pairs 1 to 5
     uint16_t number[kOpenClusterDesignations];
-    uint16_t commonName;       // cnames index, 65535 none
-    double ra;                 // J2000, radians
+    uint16_t commonName;  // cnames index, 65535 none
+    double ra;            // J2000, radians
     double dec;
     double o1;
     double magnitude;
-    uint16_t o2;               // 0 for none
+    uint16_t o2;  // 0 for none
     double o3;
     double o4;
     uint16_t o5;
-    uint8_t flag;              // 1 when bit 15 of the O5 word is set
+    uint8_t flag;  // 1 when bit 15 of the O5 word is set
     uint16_t o6;
-    double size;               // arc minutes
-    double oclNumber;          // no field of the record: the decoder sets 0
+    double size;       // arc minutes
+    double oclNumber;  // no field of the record: the decoder sets 0
     char designation[kDesignationTextSize];
 };
 
@@ -51,12 +51,12 @@ struct GlobularClusterEntry {
     uint16_t ngc;
     uint16_t ic;
     uint16_t messier;
-    int16_t commonName;        // -1 none
+    int16_t commonName;  // -1 none
     uint16_t palomar;
     uint16_t terzan;
-    double ra;                 // J2000, radians
+    double ra;  // J2000, radians
     double dec;
-    double size;               // arc minutes
+    double size;  // arc minutes
     double g1;
     double g2;
     double magnitude;
@@ -84,8 +84,7 @@ void DecodeOpenClusterRecord(const unsigned char* record, OpenClusterEntry* entr
 
 // The same for glob record n (from 1, or kNextEntry); 43 bytes.
 int ReadGlobularClusterRecord(FILE* glob, int32_t n, GlobularClusterEntry* entry, FieldMask mask);
-void DecodeGlobularClusterRecord(const unsigned char* record, GlobularClusterEntry* entry,
-                                 FieldMask mask);
+void DecodeGlobularClusterRecord(const unsigned char* record, GlobularClusterEntry* entry, FieldMask mask);
 
 // "%s %d" with the cluster catalog's name and the number; the name alone for
 // the named clusters (catalogs 26, 27, 32, 43 and 53). out holds

@@ -28,9 +28,7 @@ int32_t ReadIndexedRecord(FILE* file, int32_t index, void* out, uint32_t size, u
 }
 
 // Reads the next record of a comet file; false at the end or on a short read.
-bool ReadNextComet(FILE* file, CometRecord* out) {
-    return std::fread(out, 1, sizeof *out, file) == sizeof *out;
-}
+bool ReadNextComet(FILE* file, CometRecord* out) { return std::fread(out, 1, sizeof *out, file) == sizeof *out; }
 
 // Built-in sets of one comet: consecutive records with the same non-zero number.
 bool SameBuiltinComet(const CometRecord& kept, const CometRecord& next) {
@@ -43,8 +41,7 @@ double EpochOf(const CometRecord& record) { return record.epoch; }
 // Walks the sets that follow `kept` in the file and keeps the nearest to t.
 NearestSetWalk KeepNearestCometSet(FILE* file, CometRecord* kept, CometRecord* lookAhead, double t) {
     return WalkNearestElementSet(
-        kept, lookAhead, t, [file](CometRecord* out) { return ReadNextComet(file, out); }, SameBuiltinComet,
-        EpochOf);
+        kept, lookAhead, t, [file](CometRecord* out) { return ReadNextComet(file, out); }, SameBuiltinComet, EpochOf);
 }
 
 void FormatRecordDesignation(const CometRecord& record, char* out, std::size_t size) {
@@ -169,10 +166,9 @@ int SetUpCometOrbit(OrbitRecord* orbit, const CometRecord* record, int defaultMa
         g = kDefaultCometG;
         k = kDefaultCometK;
     }
-    if (!InitOrbitRecord(orbit, record->perihelionTime, 0.0, 0.0, 0.0, record->perihelionDistance,
-                         record->eccentricity, StoredRadiansToDegrees(record->argPerihelion),
-                         StoredRadiansToDegrees(record->ascendingNode), StoredRadiansToDegrees(record->inclination), 0.0, g, k,
-                         kCometMagnitudeModel))
+    if (!InitOrbitRecord(orbit, record->perihelionTime, 0.0, 0.0, 0.0, record->perihelionDistance, record->eccentricity,
+                         StoredRadiansToDegrees(record->argPerihelion), StoredRadiansToDegrees(record->ascendingNode),
+                         StoredRadiansToDegrees(record->inclination), 0.0, g, k, kCometMagnitudeModel))
         return 0;
     PrepareOrbitVectors(orbit);
     return 1;
@@ -219,9 +215,9 @@ int ComputeCometPosition(const TimeContext* context, int32_t index, char* design
 }
 
 CometScan* OpenCometScan(const LocationRecord* location, const TimeContext* context, const char* fileName,
-                         double centreRa, double centreDec, double radius, double qMin, double qMax,
-                         double maxDistance, double brightLimit, double faintLimit, double minElongation,
-                         double maxEpochDistance, int32_t constellationPart, uint16_t flags, const int* cancel) {
+                         double centreRa, double centreDec, double radius, double qMin, double qMax, double maxDistance,
+                         double brightLimit, double faintLimit, double minElongation, double maxEpochDistance,
+                         int32_t constellationPart, uint16_t flags, const int* cancel) {
     if (!context) return nullptr;
     auto scan = std::make_unique<CometScan>();
     if (fileName) {
@@ -278,8 +274,8 @@ int32_t NextCometScanMatch(CometScan* scan, char* designation, std::size_t desig
         if (!PassesCometElementFilters(*scan, best)) continue;
         if (!SetUpCometOrbit(orbit, &best, 1)) continue;
         double placeRa, placeDec, r, placeDelta, phase, elongation, mag;
-        if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase,
-                                   &elongation, &mag))
+        if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase, &elongation,
+                                   &mag))
             return 0;
         if (!PassesCometPlaceFilters(*scan, mag, elongation, placeDelta, &placeRa, &placeDec)) continue;
         if (designation) FormatRecordDesignation(best, designation, designationSize);

@@ -110,9 +110,9 @@ int ComputeCometPosition(const TimeContext* context, int32_t index, char* design
 // Null when the file cannot be opened, its first record does not read, the
 // context is null or the area's rectangles do not load.
 CometScan* OpenCometScan(const LocationRecord* location, const TimeContext* context, const char* fileName,
-                         double centreRa, double centreDec, double radius, double qMin, double qMax,
-                         double maxDistance, double brightLimit, double faintLimit, double minElongation,
-                         double maxEpochDistance, int32_t constellationPart, uint16_t flags, const int* cancel);
+                         double centreRa, double centreDec, double radius, double qMin, double qMax, double maxDistance,
+                         double brightLimit, double faintLimit, double minElongation, double maxEpochDistance,
+                         int32_t constellationPart, uint16_t flags, const int* cancel);
 
 // The next comet of "comets" that passes, with its nearest element set: the
 // record index + 1 of that set (the file position after it / 130, so never

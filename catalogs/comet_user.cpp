@@ -108,9 +108,8 @@ bool IsEmpty(const char* text) { return !text || text[0] == '\0'; }
 }  // namespace
 
 bool HasFiniteCometElements(const CometRecord& r) {
-    const double values[] = {r.perihelionTime, r.epoch,         r.perihelionDistance, r.eccentricity,
-                             r.argPerihelion,  r.ascendingNode, r.inclination,        r.magnitudeG,
-                             r.magnitudeK};
+    const double values[] = {r.perihelionTime, r.epoch,       r.perihelionDistance, r.eccentricity, r.argPerihelion,
+                             r.ascendingNode,  r.inclination, r.magnitudeG,         r.magnitudeK};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
     }
@@ -167,8 +166,8 @@ int AddSupplementalComet(FILE* store, CometRecord* record) {
             std::memcpy(&number, r + offsetof(CometRecord, number), 2);
             const char type = static_cast<char>(r[offsetof(CometRecord, type)]);
             const bool candidate = number == given.number && type == given.type;
-            const bool mayPlace =
-                place < 0 && (given.number != 0 ? number == 0 || number >= given.number : number == 0);
+            const bool mayPlace = place < 0 &&
+                                  (given.number != 0 ? number == 0 || number >= given.number : number == 0);
             if (!candidate && !mayPlace) continue;
             std::memcpy(&stored, r, sizeof stored);
             if (candidate && SameComet(stored, given)) {
@@ -208,8 +207,7 @@ int AddSupplementalComet(FILE* store, CometRecord* record) {
             record->cometId = id;
             return -1;
         }
-        if (given.tailParameter == kDefaultCometTailParameter &&
-            stored.tailParameter != kDefaultCometTailParameter)
+        if (given.tailParameter == kDefaultCometTailParameter && stored.tailParameter != kDefaultCometTailParameter)
             given.tailParameter = stored.tailParameter;
         if (!StoreOverwrite(store, kComet.recordsBase + static_cast<int64_t>(sizeof(CometRecord)) * i, &given,
                             sizeof given))
@@ -247,8 +245,8 @@ int MakeCometRecord(CometRecord* out, int32_t number, char type, const char* nam
     if (!out) return 0;
     if (number == 0 && IsEmpty(name) && (IsBlankType(type) || IsEmpty(designation))) return 0;
     if (number < 0 || number > 65535) return 0;
-    const double values[] = {perihelionTime, epoch, meanAnomaly, meanMotion, a,    q,   e,
-                             argPerihelion,  node,  inclination, g,          k, tailParameter};
+    const double values[] = {perihelionTime, epoch, meanAnomaly, meanMotion,   a, q, e, argPerihelion, node,
+                             inclination,    g,     k,           tailParameter};
     for (double v : values) {
         if (!std::isfinite(v)) return 0;
     }
@@ -270,8 +268,7 @@ int MakeCometRecord(CometRecord* out, int32_t number, char type, const char* nam
     r.type = type;
     ferrimo::CopyToField(r.name, name ? std::string_view(name, strnlen(name, sizeof r.name)) : "");
     ferrimo::CopyToField(r.designation,
-                         designation ? std::string_view(designation, strnlen(designation, sizeof r.designation))
-                                     : "");
+                         designation ? std::string_view(designation, strnlen(designation, sizeof r.designation)) : "");
     r.cometId = 0;
     r.perihelionTime = orbit.perihelionTime;
     r.epoch = epoch;
@@ -379,9 +376,8 @@ int32_t FindSupplementalCometRecord(FILE* store, const uint16_t* id, const char*
     return -1;
 }
 
-int ReadSupplementalCometEntry(FILE* store, int32_t id, char* type, char* name, char* designation,
-                               uint32_t* number, char* text, std::size_t textSize, uint32_t count,
-                               uint32_t* position, uint16_t* idOut) {
+int ReadSupplementalCometEntry(FILE* store, int32_t id, char* type, char* name, char* designation, uint32_t* number,
+                               char* text, std::size_t textSize, uint32_t count, uint32_t* position, uint16_t* idOut) {
     if (!store || !position || id == 0 || id < -1) return 0;
     // The stream's position before the head is read.
     const int64_t at = FixedStorePositionIndex(kComet, store);

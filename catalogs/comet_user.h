@@ -127,6 +127,5 @@ int32_t FindSupplementalCometRecord(FILE* store, const uint16_t* id, const char*
 // FormatCometDesignation (textSize bytes) and the identifier; null outputs
 // are skipped. 1, or 0 at the end, for id 0, a null store or position, or
 // when no record bears id.
-int ReadSupplementalCometEntry(FILE* store, int32_t id, char* type, char* name, char* designation,
-                               uint32_t* number, char* text, std::size_t textSize, uint32_t count,
-                               uint32_t* position, uint16_t* idOut);
+int ReadSupplementalCometEntry(FILE* store, int32_t id, char* type, char* name, char* designation, uint32_t* number,
+                               char* text, std::size_t textSize, uint32_t count, uint32_t* position, uint16_t* idOut);

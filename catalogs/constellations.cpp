@@ -8,22 +8,19 @@
 #include "astro/constants.h"
 #include "astro/precession.h"
 #include "astro/stringutil.h"
-#include "files/fields.h"
 #include "catalogs/access.h"
+#include "files/fields.h"
 
 namespace {
 
-
 // Abbreviations by ConstellationId.
 constexpr char kAbbrevs[kConstellationCount][kConstellationAbbrevSize] = {
-    "And", "Ant", "Aps", "Aqr", "Aql", "Ara", "Ari", "Aur", "Boo", "Cae", "Cam", "Cnc",
-    "CVn", "CMa", "CMi", "Cap", "Car", "Cas", "Cen", "Cep", "Cet", "Cha", "Cir", "Col",
-    "Com", "CrA", "CrB", "Crv", "Crt", "Cru", "Cyg", "Del", "Dor", "Dra", "Equ", "Eri",
-    "For", "Gem", "Gru", "Her", "Hor", "Hya", "Hyi", "Ind", "Lac", "Leo", "LMi", "Lep",
-    "Lib", "Lup", "Lyn", "Lyr", "Men", "Mic", "Mon", "Mus", "Nor", "Oct", "Oph", "Ori",
-    "Pav", "Peg", "Per", "Phe", "Pic", "Psc", "PsA", "Pup", "Pyx", "Ret", "Sge", "Sgr",
-    "Sco", "Scl", "Sct", "Ser", "Sex", "Tau", "Tel", "Tri", "TrA", "Tuc", "UMa", "UMi",
-    "Vel", "Vir", "Vol", "Vul",
+    "And", "Ant", "Aps", "Aqr", "Aql", "Ara", "Ari", "Aur", "Boo", "Cae", "Cam", "Cnc", "CVn", "CMa", "CMi",
+    "Cap", "Car", "Cas", "Cen", "Cep", "Cet", "Cha", "Cir", "Col", "Com", "CrA", "CrB", "Crv", "Crt", "Cru",
+    "Cyg", "Del", "Dor", "Dra", "Equ", "Eri", "For", "Gem", "Gru", "Her", "Hor", "Hya", "Hyi", "Ind", "Lac",
+    "Leo", "LMi", "Lep", "Lib", "Lup", "Lyn", "Lyr", "Men", "Mic", "Mon", "Mus", "Nor", "Oct", "Oph", "Ori",
+    "Pav", "Peg", "Per", "Phe", "Pic", "Psc", "PsA", "Pup", "Pyx", "Ret", "Sge", "Sgr", "Sco", "Scl", "Sct",
+    "Ser", "Sex", "Tau", "Tel", "Tri", "TrA", "Tuc", "UMa", "UMi", "Vel", "Vir", "Vol", "Vul",
 };
 
 int32_t GetI32(const unsigned char* p) {
@@ -31,7 +28,6 @@ int32_t GetI32(const unsigned char* p) {
                  (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     return static_cast<int32_t>(u);
 }
-
 
 bool InRectCopy(double ra, double dec, const ConstellationRect& rect) {
     ConstellationRect copy = rect;
@@ -168,8 +164,8 @@ int ReadConstellationRects(FILE* file, uint32_t p, ConstellationRect* out, int c
     if (count == 0) return 0;
     if (!SeekCatalogOffset(file, offset)) return 0;
     ConstellationRectRecord records[kMaxRectsPerPart];
-    if (std::fread(records, sizeof(ConstellationRectRecord), static_cast<std::size_t>(count),
-                   file) != static_cast<std::size_t>(count))
+    if (std::fread(records, sizeof(ConstellationRectRecord), static_cast<std::size_t>(count), file) !=
+        static_cast<std::size_t>(count))
         return 0;
     DecodeRects(records, count, out);
     return count;
@@ -193,9 +189,7 @@ int IsPointInRect(double ra, double dec, double raLimits[2], const double decLim
         raLimits[0] = raLimits[1];
         raLimits[1] = t;
     }
-    return raLimits[0] <= ra && ra <= raLimits[1] && decLimits[0] <= dec && dec <= decLimits[1]
-               ? 1
-               : 0;
+    return raLimits[0] <= ra && ra <= raLimits[1] && decLimits[0] <= dec && dec <= decLimits[1] ? 1 : 0;
 }
 
 int FindConstellation(double ra, double dec, double T) {
@@ -233,9 +227,7 @@ int IsPositionInRects(double ra, double dec, double T, const ConstellationRect* 
     return 0;
 }
 
-int ConstellationAbbrevFromPart(int p, char* out) {
-    return ConstellationAbbrevFromId(ConstellationIdFromPart(p), out);
-}
+int ConstellationAbbrevFromPart(int p, char* out) { return ConstellationAbbrevFromId(ConstellationIdFromPart(p), out); }
 
 int ConstellationAbbrevFromId(int id, char* out) {
     if (id < 0 || id >= kConstellationCount) {

@@ -15,7 +15,7 @@ typedef int32_t ConstellationPart;
 
 constexpr int kConstellationCount = 88;
 constexpr int kConstellationPartCount = 89;
-constexpr int kMaxRectsPerPart = 255;             // the count of a conrect entry is a u8
+constexpr int kMaxRectsPerPart = 255;               // the count of a conrect entry is a u8
 constexpr std::size_t kConstellationNameSize = 21;  // char[20] of connames and the NUL
 constexpr std::size_t kConstellationAbbrevSize = 4;
 

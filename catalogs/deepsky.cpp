@@ -12,8 +12,8 @@
 
 struct NgcScan {
     FILE* file;
-    uint32_t number;       // NGC number of the record held
-    uint32_t slot;         // 0..6; 7 once the record is used up
+    uint32_t number;  // NGC number of the record held
+    uint32_t slot;    // 0..6; 7 once the record is used up
     uint32_t wantedClass;
     NgcRecord record;
 };
@@ -21,7 +21,7 @@ struct NgcScan {
 struct IcScan {
     FILE* file;
     uint32_t number;
-    uint32_t slot;         // 0..2; 3 once the record is used up
+    uint32_t slot;  // 0..2; 3 once the record is used up
     uint32_t wantedClass;
     IcRecord record;
 };
@@ -30,7 +30,6 @@ namespace {
 
 // Class of slot i of a packed class word.
 uint32_t SlotClass(uint32_t classes, int slot) { return (classes >> (3 * slot)) & 7u; }
-
 
 // Whether a slot is given as the letter index: in NGC only when the number
 // has lettered parts, in IC always.
@@ -42,8 +41,7 @@ template <class Scan>
 int NextScanEntry(Scan* scan, int slots, uint32_t* tableNumber, int32_t* letterIndex) {
     if (!scan || !scan->file) return -1;
     if (scan->slot >= static_cast<uint32_t>(slots)) {
-        if (std::fread(&scan->record, 1, sizeof scan->record, scan->file) != sizeof scan->record)
-            return -1;
+        if (std::fread(&scan->record, 1, sizeof scan->record, scan->file) != sizeof scan->record) return -1;
         scan->slot = 0;
         ++scan->number;
     }
@@ -65,8 +63,7 @@ Scan* BeginScan(FILE* opened, int32_t n, uint32_t wantedClass) {
     if (!file || n < 1) return nullptr;
     Scan* scan = new (std::nothrow) Scan{};
     if (!scan) return nullptr;
-    if (!ReadCatalogRecord(file.get(), static_cast<uint32_t>(n), 1, &scan->record,
-                           sizeof scan->record, 0)) {
+    if (!ReadCatalogRecord(file.get(), static_cast<uint32_t>(n), 1, &scan->record, sizeof scan->record, 0)) {
         delete scan;
         return nullptr;
     }
@@ -118,8 +115,7 @@ int ReadIcEntry(FILE* ic, int32_t n, int32_t k, uint32_t* crossClass, uint32_t* 
     }
     if (k < 0 || k >= kIcSlots) return 0;
     uint32_t record;
-    if (!CatalogRecordNumber(n, &record) || !SeekCatalogRecord(ic, record, 1, sizeof(IcRecord), 0))
-        return 0;
+    if (!CatalogRecordNumber(n, &record) || !SeekCatalogRecord(ic, record, 1, sizeof(IcRecord), 0)) return 0;
     IcRecord r;
     if (std::fread(&r, 1, sizeof r, ic) != sizeof r) return -1;
     *crossClass = SlotClass(r.classes, k);
@@ -170,8 +166,7 @@ int FormatFirstDesignation(int32_t commonName, uint32_t messier, uint32_t ngc, u
     return 1;
 }
 
-int32_t ReadCommonNameCrossEntry(FILE* cnCross, int32_t i, uint32_t* crossClass,
-                                 uint32_t* number) {
+int32_t ReadCommonNameCrossEntry(FILE* cnCross, int32_t i, uint32_t* crossClass, uint32_t* number) {
     CommonNameCrossRecord r;
     if (!ReadCatalogEntry(cnCross, i, 0, &r, sizeof r)) return 0;
     if (crossClass) *crossClass = r.crossClass;
@@ -201,9 +196,7 @@ int FindObjectByCommonName(const char* text, uint32_t* crossClass, uint32_t* num
     return 0;
 }
 
-NgcScan* BeginNgcScan(int32_t n, uint32_t wantedClass) {
-    return BeginScan<NgcScan>(OpenNgcTable(), n, wantedClass);
-}
+NgcScan* BeginNgcScan(int32_t n, uint32_t wantedClass) { return BeginScan<NgcScan>(OpenNgcTable(), n, wantedClass); }
 
 void EndNgcScan(NgcScan* scan) { EndScan(scan); }
 
@@ -211,9 +204,7 @@ int NextNgcScanEntry(NgcScan* scan, uint32_t* ngcNumber, int32_t* letterIndex) {
     return NextScanEntry(scan, kNgcSlots, ngcNumber, letterIndex);
 }
 
-IcScan* BeginIcScan(int32_t n, uint32_t wantedClass) {
-    return BeginScan<IcScan>(OpenIcTable(), n, wantedClass);
-}
+IcScan* BeginIcScan(int32_t n, uint32_t wantedClass) { return BeginScan<IcScan>(OpenIcTable(), n, wantedClass); }
 
 void EndIcScan(IcScan* scan) { EndScan(scan); }
 

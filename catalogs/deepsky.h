@@ -39,18 +39,18 @@ constexpr uint8_t kMessierNoObject = 255;
 #pragma pack(push, 1)
 // ngc: NGC number n at (n - 1) * 33.
 struct NgcRecord {
-    uint8_t letteredParts;       // 0: the number has no lettered parts
-    uint32_t classes;            // slot i in bits 3i..3i + 2
+    uint8_t letteredParts;  // 0: the number has no lettered parts
+    uint32_t classes;       // slot i in bits 3i..3i + 2
     uint32_t numbers[kNgcSlots];
 };
 // ic: IC number n at (n - 1) * 14.
 struct IcRecord {
-    uint16_t classes;            // slot i in bits 3i..3i + 2
+    uint16_t classes;  // slot i in bits 3i..3i + 2
     uint32_t numbers[kIcSlots];
 };
 // m: Messier number n at (n - 1) * 3.
 struct MessierRecord {
-    uint8_t crossClass;          // 255: no object
+    uint8_t crossClass;  // 255: no object
     uint16_t number;
 };
 // cn_cross: entry i (the common name i) at i * 5.

@@ -10,10 +10,8 @@
 namespace {
 
 constexpr char kGreekNames[kGreekLetterCount + 1][kGreekNameSize] = {
-    "",        "Alpha", "Beta",    "Gamma", "Delta", "Epsilon", "Zeta",    "Eta",
-    "Theta",   "Iota",  "Kappa",   "Lambda", "Mu",   "Nu",      "Xi",      "Omicron",
-    "Pi",      "Rho",   "Sigma",   "Tau",   "Upsilon", "Phi",   "Chi",     "Psi",
-    "Omega",
+    "",   "Alpha", "Beta",    "Gamma", "Delta", "Epsilon", "Zeta", "Eta",     "Theta", "Iota", "Kappa", "Lambda", "Mu",
+    "Nu", "Xi",    "Omicron", "Pi",    "Rho",   "Sigma",   "Tau",  "Upsilon", "Phi",   "Chi",  "Psi",   "Omega",
 };
 
 // The suffix text of a letter index: one letter for 1..26, else nothing.
@@ -66,10 +64,8 @@ BayerFlamsteedFields UnpackBayerFlamsteed(uint32_t packed) {
 }
 
 uint32_t PackBayerFlamsteed(int flamsteed, int constellation, int greek, int superscript) {
-    return (static_cast<uint32_t>(flamsteed) & 0xFFu) |
-           ((static_cast<uint32_t>(constellation) & 0x7Fu) << 8) |
-           ((static_cast<uint32_t>(greek) & 0x1Fu) << 15) |
-           ((static_cast<uint32_t>(superscript) & 0xFu) << 20);
+    return (static_cast<uint32_t>(flamsteed) & 0xFFu) | ((static_cast<uint32_t>(constellation) & 0x7Fu) << 8) |
+           ((static_cast<uint32_t>(greek) & 0x1Fu) << 15) | ((static_cast<uint32_t>(superscript) & 0xFu) << 20);
 }
 
 const char* GreekLetterName(int letter) {
@@ -90,9 +86,7 @@ void FormatIcDesignation(char* out, int number, int letterIndex) {
 }
 
 void FormatPkDesignation(char* out, const PkDesignation& pk, char sign) {
-    if (out)
-        std::snprintf(out, kDesignationTextSize, "PK %03d%c%04.1lf", pk.longitude, sign,
-                      pk.latitude * 0.1);
+    if (out) std::snprintf(out, kDesignationTextSize, "PK %03d%c%04.1lf", pk.longitude, sign, pk.latitude * 0.1);
 }
 
 void FormatPnGDesignation(char* out, double longitude, double latitude) {
@@ -117,8 +111,7 @@ int FormatUgcDesignation(char* out, int number, int letterIndex) {
 
 int FormatEsoDesignation(char* out, const EsoDesignation& eso) {
     if (!out) return 0;
-    std::snprintf(out, kDesignationTextSize, "ESO %d %d%s", eso.field, eso.number,
-                  LetterSuffix(eso.letterIndex).text);
+    std::snprintf(out, kDesignationTextSize, "ESO %d %d%s", eso.field, eso.number, LetterSuffix(eso.letterIndex).text);
     return WrittenLength(out);
 }
 
@@ -188,7 +181,6 @@ int FormatDmDesignation(char* out, int catalog, int zone, const DmDesignation& d
         default: return 0;
     }
     const char suffix[2] = {(d.suffix == ' ' || d.suffix == 'A') ? '\0' : d.suffix, '\0'};
-    std::snprintf(out, kDesignationTextSize, "%s %c%2.2d %5.5u%s", prefix, d.sign, zone, d.number,
-                  suffix);
+    std::snprintf(out, kDesignationTextSize, "%s %c%2.2d %5.5u%s", prefix, d.sign, zone, d.number, suffix);
     return 1;
 }

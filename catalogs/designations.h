@@ -12,9 +12,9 @@
 #include <cstdint>
 
 constexpr std::size_t kDesignationTextSize = 34;
-constexpr int kGreekLetterCount = 24;        // 1 = Alpha ... 24 = Omega
-constexpr std::size_t kGreekNameSize = 8;    // each name is held in 8 bytes
-constexpr int kMaxLetterIndex = 26;          // letter suffixes: 1 = 'A' ... 26 = 'Z'
+constexpr int kGreekLetterCount = 24;      // 1 = Alpha ... 24 = Omega
+constexpr std::size_t kGreekNameSize = 8;  // each name is held in 8 bytes
+constexpr int kMaxLetterIndex = 26;        // letter suffixes: 1 = 'A' ... 26 = 'Z'
 
 // The CCDM designation of a double-star system: right-ascension part (hhmm),
 // declination part (ddmm, absolute) and its sign ('+' or '-').

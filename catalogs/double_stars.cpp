@@ -25,9 +25,9 @@ struct CcdmSystemRecord {
     int32_t dec;          // binary angle
     uint8_t motionRa[3];  // 21 bits, mu-alpha cos delta
     uint8_t motionDec[3];
-    uint16_t raPart;      // hhmm
-    uint16_t decPart;     // bits 0-14 ddmm; bit 15 set '+'
-    int16_t magnitude;    // x 100; 32767 unknown
+    uint16_t raPart;    // hhmm
+    uint16_t decPart;   // bits 0-14 ddmm; bit 15 set '+'
+    int16_t magnitude;  // x 100; 32767 unknown
 };
 // ccdm, one component record.
 struct CcdmComponentRecord {
@@ -39,8 +39,8 @@ struct CcdmComponentRecord {
     uint16_t positionAngle;  // v / 65535 * 361 degrees
     uint8_t referenceLetter;
     uint8_t letter;
-    uint8_t separation[3];   // x 1000 arcseconds
-    int16_t magnitude;       // x 100; 32767 unknown
+    uint8_t separation[3];  // x 1000 arcseconds
+    int16_t magnitude;      // x 100; 32767 unknown
     uint8_t unused26[2];
     uint16_t e3;
     uint8_t unused30;
@@ -55,16 +55,16 @@ struct LpIndexRecord {
 };
 // lp_ref, one orbit.
 struct LpOrbitRecord {
-    float period;          // years
-    float inclination;     // radians
-    float semiMajorAxis;   // arcseconds
+    float period;         // years
+    float inclination;    // radians
+    float semiMajorAxis;  // arcseconds
     float eccentricity;
     float periastronArgument;  // radians
-    float node;            // radians
-    float periastron;      // decimal year
+    float node;                // radians
+    float periastron;          // decimal year
     float l1;
     float l2;
-    uint16_t equinox;      // year of the position angles
+    uint16_t equinox;  // year of the position angles
     uint8_t l3;
 };
 #pragma pack(pop)
@@ -179,10 +179,9 @@ void CloseCcdmTables(CcdmTables* tables) {
     delete tables;
 }
 
-int ReadCcdmSystem(CcdmTables* tables, int32_t n, double* ra, double* dec, double* motionRa,
-                   double* motionDec, double* magnitude, CcdmDesignation* designation,
-                   uint32_t* star, uint16_t* d1, uint16_t* d2, CcdmComponent* components,
-                   int capacity, FieldMask mask) {
+int ReadCcdmSystem(CcdmTables* tables, int32_t n, double* ra, double* dec, double* motionRa, double* motionDec,
+                   double* magnitude, CcdmDesignation* designation, uint32_t* star, uint16_t* d1, uint16_t* d2,
+                   CcdmComponent* components, int capacity, FieldMask mask) {
     uint32_t number;
     if (!tables || !CatalogRecordNumber(n, &number) || n > kCcdmSystems) return -1;
     CcdmSystemRecord r;
@@ -230,10 +229,9 @@ int CompareCcdmDesignations(const CcdmDesignation& a, const CcdmDesignation& b) 
     return 0;
 }
 
-int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double* ra, double* dec,
-                          double* motionRa, double* motionDec, double* magnitude,
-                          CcdmDesignation* designation, uint32_t* star, uint16_t* d1,
-                          uint16_t* d2, CcdmComponent* components, int capacity, FieldMask mask) {
+int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double* ra, double* dec, double* motionRa,
+                          double* motionDec, double* magnitude, CcdmDesignation* designation, uint32_t* star,
+                          uint16_t* d1, uint16_t* d2, CcdmComponent* components, int capacity, FieldMask mask) {
     CcdmHandle tables(OpenCcdmTables(), &CloseCcdmTables);
     if (!tables) return 0;
     CcdmDesignation local;
@@ -242,8 +240,8 @@ int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double
     double step = kCcdmProbeStart;
     for (int probe = 0; probe < kCcdmProbeLimit; ++probe) {
         if (system) *system = i;
-        int result = ReadCcdmSystem(tables.get(), i, ra, dec, motionRa, motionDec, magnitude, stored,
-                                    star, d1, d2, components, capacity, mask | kFieldIdentifiers);
+        int result = ReadCcdmSystem(tables.get(), i, ra, dec, motionRa, motionDec, magnitude, stored, star, d1, d2,
+                                    components, capacity, mask | kFieldIdentifiers);
         // A system that cannot be read has no designation to compare.
         if (result < 0) return 0;
         int c = CompareCcdmDesignations(wanted, *stored);
@@ -258,8 +256,7 @@ int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double
     return 0;
 }
 
-double GetComponentMagnitude(const CcdmComponent* components, int i, int count,
-                             double primaryMagnitude) {
+double GetComponentMagnitude(const CcdmComponent* components, int i, int count, double primaryMagnitude) {
     if (!components || i < 0 || i >= count) return kUnknown;
     const uint8_t letter = components[i].letter;
     if (letter == 'A') return primaryMagnitude;
@@ -311,8 +308,8 @@ void CloseLpTables(LpTables* tables) {
     delete tables;
 }
 
-int ReadLpOrbits(LpTables* tables, int32_t n, BinaryOrbitEntry* orbits, int capacity, double* l1,
-                 double* l2, uint8_t* l3) {
+int ReadLpOrbits(LpTables* tables, int32_t n, BinaryOrbitEntry* orbits, int capacity, double* l1, double* l2,
+                 uint8_t* l3) {
     LpIndexRecord index;
     if (!orbits || !ReadLpIndex(tables, n, &index)) return 0;
     const int count = index.count;
@@ -366,8 +363,8 @@ int ReadLpNote(LpTables* tables, int32_t n, char* text, std::size_t capacity) {
     return ReadCatalogNote(tables->notes, static_cast<uint32_t>(n), text, capacity);
 }
 
-int ComputePairPositionAngle(int32_t n, BinaryOrbitEntry* orbit, double epochYear,
-                             double* positionAngle, double* separation) {
+int ComputePairPositionAngle(int32_t n, BinaryOrbitEntry* orbit, double epochYear, double* positionAngle,
+                             double* separation) {
     double angle, distance;
     if (!ComputeBinaryStarPosition(orbit, epochYear, &angle, &distance)) return 0;
     const uint32_t equinox = orbit->equinox;
@@ -382,8 +379,7 @@ int ComputePairPositionAngle(int32_t n, BinaryOrbitEntry* orbit, double epochYea
             double ra = places[0].ra, dec = places[0].dec;
             double northRa = ra, northDec = dec + kOneArcminute;
             PrecessionRecord precession;
-            InitPrecession(&precession, kEpochJ2000, CenturiesFromDecimalYear(epochYear), kFrameFk5,
-                           kFrameFk4);
+            InitPrecession(&precession, kEpochJ2000, CenturiesFromDecimalYear(epochYear), kFrameFk5, kFrameFk4);
             ApplyPrecession(&precession, &ra, &dec, 0.0, 0.0, 0);
             ApplyPrecession(&precession, &northRa, &northDec, 0.0, 0.0, 0);
             double d = ComputePositionAngleBetween(ra, dec, northRa, northDec) * kDegreesPerRadian;

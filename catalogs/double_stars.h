@@ -20,7 +20,7 @@ constexpr int kMaxCcdmComponents = 254;  // a top byte of 255, less one
 constexpr int kMaxLpOrbits = 255;        // a u8 count
 constexpr int32_t kAdsNumbers = 17180;
 constexpr int32_t kStruveNumbers = 5012;
-constexpr int32_t kLpNoteLimit = 260;    // notes n < 260
+constexpr int32_t kLpNoteLimit = 260;  // notes n < 260
 constexpr uint32_t kLpOrbitRecordSize = 39;
 constexpr uint32_t kLpPositionRecordSize = 239;
 constexpr double kUnknownPositionAngle = 361.0;  // a stored 65535
@@ -35,13 +35,13 @@ struct CcdmComponent {
     uint32_t star;            // main-table star number; 0 when the record holds a pair  (always)
     uint16_t pairFirst;       // the pair of numbers, 0 when the record holds a star  (always)
     uint16_t pairSecond;
-    uint16_t e1;              // (8)
-    uint16_t e2;              // (8)
-    double positionAngle;     // degrees; 361 unknown  (16)
-    double separation;        // arcseconds  (16)
-    double magnitude;         // 99.9 unknown  (2)
-    uint16_t e3;              // (16)
-    uint16_t orbitPair;       // pair number in the lp tables, 0 = no orbit  (always)
+    uint16_t e1;           // (8)
+    uint16_t e2;           // (8)
+    double positionAngle;  // degrees; 361 unknown  (16)
+    double separation;     // arcseconds  (16)
+    double magnitude;      // 99.9 unknown  (2)
+    uint16_t e3;           // (16)
+    uint16_t orbitPair;    // pair number in the lp tables, 0 = no orbit  (always)
 };
 
 // The ccdm and ccdm_i files.
@@ -64,10 +64,9 @@ void CloseCcdmTables(CcdmTables* tables);
 // components, each with its fields by bit (8, 2, 16 and always). The fields
 // a star is placed with (letters, position angle, separation, orbit pair)
 // come with 8 | 16 | 64; the display names' discoverer and ADS with 8 | 64.
-int ReadCcdmSystem(CcdmTables* tables, int32_t n, double* ra, double* dec, double* motionRa,
-                   double* motionDec, double* magnitude, CcdmDesignation* designation,
-                   uint32_t* star, uint16_t* d1, uint16_t* d2, CcdmComponent* components,
-                   int capacity, FieldMask mask);
+int ReadCcdmSystem(CcdmTables* tables, int32_t n, double* ra, double* dec, double* motionRa, double* motionDec,
+                   double* magnitude, CcdmDesignation* designation, uint32_t* star, uint16_t* d1, uint16_t* d2,
+                   CcdmComponent* components, int capacity, FieldMask mask);
 
 // 1 when a's right-ascension part is larger, -1 when smaller; on equal parts
 // the signed declination parts: 1 when a's is smaller (south of b), -1 when
@@ -78,16 +77,14 @@ int CompareCcdmDesignations(const CcdmDesignation& a, const CcdmDesignation& b);
 // result for it, with its number in *system (and the outputs as
 // ReadCcdmSystem fills them). 0 when not found (the system output then holds
 // the last system probed) or when the tables cannot be opened.
-int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double* ra, double* dec,
-                          double* motionRa, double* motionDec, double* magnitude,
-                          CcdmDesignation* designation, uint32_t* star, uint16_t* d1,
-                          uint16_t* d2, CcdmComponent* components, int capacity, FieldMask mask);
+int FindCcdmByDesignation(const CcdmDesignation& wanted, int32_t* system, double* ra, double* dec, double* motionRa,
+                          double* motionDec, double* magnitude, CcdmDesignation* designation, uint32_t* star,
+                          uint16_t* d1, uint16_t* d2, CcdmComponent* components, int capacity, FieldMask mask);
 
 // The magnitude of component i: the primary magnitude when its letter is
 // 'A', else the magnitude of the first component measured from it; 99.9 when
 // there is none or i is outside 0..count-1.
-double GetComponentMagnitude(const CcdmComponent* components, int i, int count,
-                             double primaryMagnitude);
+double GetComponentMagnitude(const CcdmComponent* components, int i, int count, double primaryMagnitude);
 
 // ads_ccdm: both CCDM system numbers of ADS n (1..17180) into systems[2];
 // the count of non-zero ones; 0 for a null file or output, n out of range or
@@ -134,8 +131,8 @@ static_assert(offsetof(LpPositionRecord, motionDec) == 24);
 // first use; L1, L2, L3 (each optional) of the last orbit. The orbit count;
 // 0 on failure, for a pair without orbits, or when the count exceeds the
 // capacity (nothing is written then).
-int ReadLpOrbits(LpTables* tables, int32_t n, BinaryOrbitEntry* orbits, int capacity, double* l1,
-                 double* l2, uint8_t* l3);
+int ReadLpOrbits(LpTables* tables, int32_t n, BinaryOrbitEntry* orbits, int capacity, double* l1, double* l2,
+                 uint8_t* l3);
 
 // The lp_sup records of pair n, one per orbit, read from the pair's offset,
 // each position precessed with its motion from B1900.0 (FK4) to J2000 (FK5).
@@ -152,5 +149,5 @@ int ReadLpNote(LpTables* tables, int32_t n, char* text, std::size_t capacity);
 // neither 0 nor 2000 the angle is corrected by the precession of the north
 // direction at the pair's place from J2000 to the epoch. 1; 0 with the
 // outputs untouched when the orbit gives no position.
-int ComputePairPositionAngle(int32_t n, BinaryOrbitEntry* orbit, double epochYear,
-                             double* positionAngle, double* separation);
+int ComputePairPositionAngle(int32_t n, BinaryOrbitEntry* orbit, double epochYear, double* positionAngle,
+                             double* separation);

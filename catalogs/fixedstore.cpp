@@ -9,12 +9,12 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/kernel/fileio.h"
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "stores/objectrecord.h"
 
 namespace {
@@ -297,8 +297,7 @@ int FixedStoreReadRecord(const FixedStoreLayout& layout, FILE* store, void* out,
     uint32_t count = 0;
     if (!FixedStoreReadHead(layout, store, &count, nullptr) || index >= count) return 0;
     std::vector<unsigned char> record(layout.recordSize);
-    if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(index)), record.data(), record.size()))
-        return 0;
+    if (!StoreReadAt(store, RecordOffset(layout, static_cast<uint64_t>(index)), record.data(), record.size())) return 0;
     std::memcpy(out, record.data(), record.size());
     return 1;
 }
@@ -604,8 +603,7 @@ int FixedStoreFirst(const FixedStoreLayout& layout, FILE* store, void* buffer) {
     return 1;
 }
 
-uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id,
-                            uint32_t count) {
+uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id, uint32_t count) {
     FixedStoreCursor cursor;
     uint32_t i = from;
     for (; i < count; ++i) {
@@ -743,8 +741,8 @@ int FixedStoreFindByName(const FixedStoreLayout& layout, FILE* store, const char
         uint32_t entries = 0;
         UniqueFile index(FixedStoreOpenNameIndex(layout, store, &entries));
         if (!index || entries == 0 || entries > 0x7FFFFFFFu) return 0;
-        const void* found = BinarySearchFile(index.get(), 0, static_cast<int32_t>(entries - 1), query.c_str(),
-                                             nullptr, FixedStoreCompareNameAt);
+        const void* found = BinarySearchFile(index.get(), 0, static_cast<int32_t>(entries - 1), query.c_str(), nullptr,
+                                             FixedStoreCompareNameAt);
         if (!found) return 0;
         const NameIndexEntry entry = *static_cast<const NameIndexEntry*>(found);
         index.reset();
@@ -904,8 +902,9 @@ int FixedStoreReadEntry(const FixedStoreLayout& layout, FILE* store, uint32_t co
     if (id == -1) {
         const off_t at = ftello(store);
         if (at < 0) return 0;
-        const int64_t index = at <= layout.recordsBase ? 0 : (static_cast<int64_t>(at) - layout.recordsBase) /
-                                                                 static_cast<int64_t>(layout.recordSize);
+        const int64_t index = at <= layout.recordsBase ? 0
+                                                       : (static_cast<int64_t>(at) - layout.recordsBase) /
+                                                             static_cast<int64_t>(layout.recordSize);
         if (index >= count) return 0;
         if (!StoreReadHere(store, record.data(), record.size())) return 0;
     } else {
@@ -946,8 +945,7 @@ std::string FixedStoreRecordName(const FixedStoreLayout& layout, const unsigned 
     return std::string(field, strnlen(field, layout.nameSize - 1));
 }
 
-const unsigned char* FixedStoreCursor::Record(const FixedStoreLayout& layout, FILE* store, uint32_t i,
-                                              uint32_t count) {
+const unsigned char* FixedStoreCursor::Record(const FixedStoreLayout& layout, FILE* store, uint32_t i, uint32_t count) {
     if (!store || i >= count) return nullptr;
     if (held_ == 0 || i < first_ || i - first_ >= held_) {
         const uint32_t want = std::min(BlockRecords(layout), count - i);

@@ -31,15 +31,15 @@ struct FixedStoreLayout {
     bool hasLastId;             // a last identifier (lastIdSize bytes) right after the count
     int64_t recordsBase;        // offset of record 0
     uint32_t recordSize;
-    uint32_t idOffset;          // identifier (idSize bytes) within the record
-    uint32_t nameOffset;        // name (nameSize bytes) within the record
-    uint32_t maxCount;          // an append is refused at this many records
-    uint8_t objectType;         // type handed to DeleteObjectAttachments
+    uint32_t idOffset;                                   // identifier (idSize bytes) within the record
+    uint32_t nameOffset;                                 // name (nameSize bytes) within the record
+    uint32_t maxCount;                                   // an append is refused at this many records
+    uint8_t objectType;                                  // type handed to DeleteObjectAttachments
     uint32_t (*classFlag)(const unsigned char* record);  // its class-flag mask
-    uint32_t idSize = 4;        // the identifier: 2 (u16) or 4 (u32) bytes
-    uint32_t lastIdSize = 4;    // the last identifier of the head: 2 or 4 bytes
-    uint32_t nameSize = 33;     // the name field, its NUL included
-    const char* numberIndexPath = nullptr;  // a third derived index, or none
+    uint32_t idSize = 4;                                 // the identifier: 2 (u16) or 4 (u32) bytes
+    uint32_t lastIdSize = 4;                             // the last identifier of the head: 2 or 4 bytes
+    uint32_t nameSize = 33;                              // the name field, its NUL included
+    const char* numberIndexPath = nullptr;               // a third derived index, or none
     // The name index's entry rule: false, every record with a name; true, a
     // record whose name is byte for byte the upper-cased name of the last
     // entry made gets none (a run of upper-case sets gets one entry).
@@ -102,8 +102,8 @@ int FixedStoreReadNames(const FixedStoreLayout& layout, FILE* store, FixedStoreN
 // identifier index is kept current; the name index is deleted before an
 // append. A failed update of the identifier index that deleted it is no
 // error (the next use builds it again); one under which the disk failed
-// takes the whole add back (0, every file as it was). With `names`, the names are taken from it instead of a scan of the
-// store, and it is brought up to date.
+// takes the whole add back (0, every file as it was). With `names`, the names are taken from it instead of a scan of
+// the store, and it is brought up to date.
 int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* record,
                            FixedStoreNameSet* names = nullptr);
 
@@ -157,8 +157,7 @@ int FixedStoreNext(const FixedStoreLayout& layout, FILE* store, void* buffer, ui
                    uint32_t count);
 // Index of the first record from `from` on (below count) that does not bear
 // id: the end of the object's further sets (count, or where the file ends).
-uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id,
-                            uint32_t count);
+uint32_t FixedStoreSkipSets(const FixedStoreLayout& layout, FILE* store, uint32_t from, uint32_t id, uint32_t count);
 // Record index of the stream's position (0 before record 0), or -1.
 int64_t FixedStorePositionIndex(const FixedStoreLayout& layout, FILE* store);
 // Puts the stream at record index. 1 or 0.
@@ -204,9 +203,9 @@ int64_t FixedStoreIdLimit(uint32_t count);
 bool FixedStoreBuildIdSlots(const FixedStoreLayout& layout, FILE* store, std::vector<uint32_t>* slots);
 // Finds the record that the index would give for id by reading the store: the
 // first record of the last run bearing id (a cut file: what was read
-// decides); an identifier above the last identifier is not found. 1 with the record and position (record index + 1, when not null).
-int FixedStoreScanForId(const FixedStoreLayout& layout, FILE* store, uint32_t id, void* out,
-                        uint32_t* position);
+// decides); an identifier above the last identifier is not found. 1 with the record and position (record index + 1,
+// when not null).
+int FixedStoreScanForId(const FixedStoreLayout& layout, FILE* store, uint32_t id, void* out, uint32_t* position);
 // Opens the identifier index, placed after its head, building it when it is
 // missing or does not fit its head (size at least 4 x highest + 4, highest
 // within the last identifier and the limit). Null on failure, or when it

@@ -15,19 +15,19 @@ namespace {
 // gal record n at (n - 1) * 53.
 struct GalaxyRecord {
     uint32_t pgc;
-    uint32_t mcgArp;         // 0-2 MCG letter, 3-10 number, 11-16 field, 17-21 zone + 7, 22-31 Arp
-    uint16_t esoWord;        // 0-3 letter, 4-15 field
+    uint32_t mcgArp;   // 0-2 MCG letter, 3-10 number, 11-16 field, 17-21 zone + 7, 22-31 Arp
+    uint16_t esoWord;  // 0-3 letter, 4-15 field
     uint8_t esoNumber;
-    uint16_t ngc;            // 0-12 number, 13-15 letter
+    uint16_t ngc;  // 0-12 number, 13-15 letter
     uint16_t ic;
-    uint16_t markarian;      // 0-1 letter, 2-15 number
+    uint16_t markarian;  // 0-1 letter, 2-15 number
     uint8_t messier;
     uint16_t ugc;
     int8_t ugcLetter;
-    uint8_t commonName;      // 255 none
-    int32_t ra;              // binary angles
+    uint8_t commonName;  // 255 none
+    int32_t ra;          // binary angles
     int32_t dec;
-    uint16_t typeWord;       // 0-4 type, 5-15 subtype
+    uint16_t typeWord;  // 0-4 type, 5-15 subtype
     uint16_t classWord;
     uint8_t flagByte;
     uint8_t magnitude;       // x 10; 255 unknown
@@ -35,10 +35,10 @@ struct GalaxyRecord {
     int32_t v1;              // -1 unknown
     uint16_t v2;             // 65535 unknown
     uint16_t v3;
-    uint8_t c1;              // v x 0.01 - 1.02; 255 unknown
-    uint8_t c2;              // v x 0.01 - 0.71; 255 unknown
-    uint16_t v4;             // x 0.01
-    uint16_t majorAxis;      // x 62, arc minutes; 65535 none
+    uint8_t c1;          // v x 0.01 - 1.02; 255 unknown
+    uint8_t c2;          // v x 0.01 - 0.71; 255 unknown
+    uint16_t v4;         // x 0.01
+    uint16_t majorAxis;  // x 62, arc minutes; 65535 none
     uint16_t minorAxis;
 };
 // gg record n at 4 + (n - 1) * 22.
@@ -47,13 +47,13 @@ struct GalaxyGroupRecord {
     int32_t dec;
     uint16_t w1;
     uint8_t w2;
-    uint8_t commonName;      // 255 none
-    uint8_t w3;              // x 10; 255 unknown
-    uint8_t magnitude;       // x 10; 255 unknown
-    uint8_t w4;              // x 10; 255 unknown
+    uint8_t commonName;  // 255 none
+    uint8_t w3;          // x 10; 255 unknown
+    uint8_t magnitude;   // x 10; 255 unknown
+    uint8_t w4;          // x 10; 255 unknown
     uint8_t w5;
-    uint16_t w6;             // x 10000
-    uint16_t size;           // x 10
+    uint16_t w6;    // x 10000
+    uint16_t size;  // x 10
     uint8_t w7;
     uint8_t w8;
 };
@@ -161,8 +161,7 @@ void FormatGalaxyDisplay(const GalaxyEntry& e, char* out) {
 // (0xFFFFFF) or a failed seek or read.
 bool Read24BitAt(FILE* file, uint64_t at, uint32_t* value) {
     unsigned char bytes[3];
-    if (!SeekCatalogOffset(file, at) || std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
-        return false;
+    if (!SeekCatalogOffset(file, at) || std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
     Unpack24Bit(bytes, value);
     return *value != kNone24Bit;
 }
@@ -191,7 +190,9 @@ struct EsoFixed {
     uint32_t galaxy;
 };
 constexpr EsoFixed kEsoSingle[] = {
-    {284, 8, 3, 63986}, {186, 69, 9, 65069}, {286, 83, 3, 66440},
+    {284, 8, 3, 63986},
+    {186, 69, 9, 65069},
+    {286, 83, 3, 66440},
 };
 
 // ESO fields and numbers with fixed further galaxies after the two read;
@@ -203,22 +204,19 @@ struct EsoExtra {
     uint32_t galaxies[3];
 };
 constexpr EsoExtra kEsoExtra[] = {
-    {539, 13, -1, 1, {1570}},   {116, 6, -1, 1, {11507}},
-    {187, 25, -1, 3, {65593, 65597, 65610}},
-    {107, 31, -1, 1, {66931}},  {147, 9, -1, 2, {69742, 69747}},
-    {110, 4, -1, 1, {70652}},   {303, 3, 0, 1, {14682}},
-    {303, 9, 0, 1, {14835}},
+    {539, 13, -1, 1, {1570}},  {116, 6, -1, 1, {11507}},        {187, 25, -1, 3, {65593, 65597, 65610}},
+    {107, 31, -1, 1, {66931}}, {147, 9, -1, 2, {69742, 69747}}, {110, 4, -1, 1, {70652}},
+    {303, 3, 0, 1, {14682}},   {303, 9, 0, 1, {14835}},
 };
 
 // ESO designations whose second galaxy is fixed.
 constexpr EsoFixed kEsoSecond[] = {
-    {113, 16, 1, 4031},  {152, 19, 0, 6148},  {544, 2, 0, 7408},   {115, 6, 0, 8989},
-    {417, 17, 0, 11664}, {417, 18, 0, 11691}, {200, 44, 0, 13240}, {118, 27, 0, 15182},
-    {202, 30, 0, 15371}, {214, 7, 0, 30811},  {509, 15, 0, 47164}, {383, 3, 0, 47290},
-    {383, 33, 0, 47918}, {510, 9, 0, 49421},  {399, 9, 0, 63887},  {233, 35, 0, 64179},
-    {105, 30, 0, 64306}, {144, 5, 0, 65370},  {235, 28, 0, 65851}, {74, 28, 0, 66525},
-    {47, 28, 0, 66594},  {342, 53, 0, 66843}, {405, 24, 0, 68990}, {147, 3, 2, 69303},
-    {408, 12, 0, 71934}, {537, 9, 0, 72356},  {77, 31, 0, 72371},  {292, 23, 0, 72377},
+    {113, 16, 1, 4031},  {152, 19, 0, 6148},  {544, 2, 0, 7408},   {115, 6, 0, 8989},   {417, 17, 0, 11664},
+    {417, 18, 0, 11691}, {200, 44, 0, 13240}, {118, 27, 0, 15182}, {202, 30, 0, 15371}, {214, 7, 0, 30811},
+    {509, 15, 0, 47164}, {383, 3, 0, 47290},  {383, 33, 0, 47918}, {510, 9, 0, 49421},  {399, 9, 0, 63887},
+    {233, 35, 0, 64179}, {105, 30, 0, 64306}, {144, 5, 0, 65370},  {235, 28, 0, 65851}, {74, 28, 0, 66525},
+    {47, 28, 0, 66594},  {342, 53, 0, 66843}, {405, 24, 0, 68990}, {147, 3, 2, 69303},  {408, 12, 0, 71934},
+    {537, 9, 0, 72356},  {77, 31, 0, 72371},  {292, 23, 0, 72377},
 };
 
 // Markarian numbers with fixed further galaxies.
@@ -228,8 +226,8 @@ struct MarkarianExtra {
     uint32_t galaxies[3];
 };
 constexpr MarkarianExtra kMarkarianExtra[] = {
-    {1325, 1, {40697}}, {1374, 1, {50655}}, {1213, 1, {23082}}, {1000, 1, {83836}},
-    {1034, 1, {9074}},  {988, 1, {5089}},   {983, 1, {82333}},  {628, 1, {24862}},
+    {1325, 1, {40697}}, {1374, 1, {50655}}, {1213, 1, {23082}},       {1000, 1, {83836}},
+    {1034, 1, {9074}},  {988, 1, {5089}},   {983, 1, {82333}},        {628, 1, {24862}},
     {116, 1, {27183}},  {171, 1, {35326}},  {934, 3, {97, 101, 108}},
 };
 
@@ -315,8 +313,7 @@ void DecodeGalaxyRecord(const unsigned char* bytes, GalaxyEntry* entry, FieldMas
         entry->v1 = r.v1 == -1 ? kNoMagnitudeValue : static_cast<double>(r.v1);
         if (!computeBrightness) {
             entry->surfaceBrightness = (r.brightnessCode + 170) * 0.1;
-        } else if ((entry->majorAxis == 0.0 && entry->minorAxis == 0.0) ||
-                   r.magnitude == kByteUnknown) {
+        } else if ((entry->majorAxis == 0.0 && entry->minorAxis == 0.0) || r.magnitude == kByteUnknown) {
             entry->surfaceBrightness = kNoMagnitudeValue;
         } else {
             const double major = entry->majorAxis == 0.0 ? entry->minorAxis : entry->majorAxis;
@@ -334,8 +331,7 @@ int ReadGalaxyRecord(FILE* gal, int32_t n, GalaxyEntry* entry, FieldMask mask) {
     return 1;
 }
 
-void DecodeGalaxyGroupRecord(const unsigned char* bytes, GalaxyGroupEntry* entry,
-                             FieldMask mask) {
+void DecodeGalaxyGroupRecord(const unsigned char* bytes, GalaxyGroupEntry* entry, FieldMask mask) {
     if (!bytes || !entry) return;
     GalaxyGroupRecord r;
     std::memcpy(&r, bytes, sizeof r);
@@ -364,8 +360,7 @@ int ReadGalaxyGroupRecord(FILE* gg, int32_t n, GalaxyGroupEntry* entry, FieldMas
     uint32_t number;
     unsigned char record[kGalaxyGroupRecordSize];
     if (!gg || !entry || !CatalogRecordNumber(n, &number)) return 0;
-    if (!ReadCatalogRecord(gg, number, 1, record, sizeof record, kGalaxyGroupHeaderSize))
-        return 0;
+    if (!ReadCatalogRecord(gg, number, 1, record, sizeof record, kGalaxyGroupHeaderSize)) return 0;
     int64_t read = n;
     if (n == kNextEntry) {
         // The record just read is the one that ends at the current position.
@@ -385,9 +380,7 @@ int ReadGalaxyGroupRecord(FILE* gg, int32_t n, GalaxyGroupEntry* entry, FieldMas
 
 int32_t GalaxyGroupFromAbell(int32_t n) { return n >= 1 && n <= kAbellClusterCount ? n : 0; }
 
-int32_t GalaxyGroupFromHickson(int32_t n) {
-    return n >= 1 && n <= kHicksonGroupCount ? kAbellClusterCount + n : 0;
-}
+int32_t GalaxyGroupFromHickson(int32_t n) { return n >= 1 && n <= kHicksonGroupCount ? kAbellClusterCount + n : 0; }
 
 uint32_t LookupArpNumber(FILE* arp, int32_t n) { return LookupNumberedGalaxy(arp, n); }
 
@@ -399,9 +392,7 @@ uint32_t LookupMcgNumber(FILE* mcg, const McgDesignation& d) {
         if (d.zone == f.zone && d.field == f.field && d.number == f.number && d.letterIndex == f.letter)
             return f.galaxy;
     // A zone or field outside the index would read another zone's entry.
-    if (d.letterIndex > 2 || d.zone < kMcgFirstZone || d.zone > kMcgLastZone ||
-        d.field >= kMcgFieldsPerZone)
-        return 0;
+    if (d.letterIndex > 2 || d.zone < kMcgFirstZone || d.zone > kMcgLastZone || d.field >= kMcgFieldsPerZone) return 0;
     McgIndexEntry index;
     const uint64_t slot = static_cast<uint64_t>(d.zone - kMcgFirstZone) * kMcgFieldsPerZone + d.field;
     if (!ReadCatalogRecord(mcg, static_cast<uint32_t>(slot), 0, &index, sizeof index, 0)) return 0;
@@ -426,8 +417,7 @@ int LookupEsoNumber(FILE* esob, const EsoDesignation& d, uint32_t galaxies[kEsoG
     if (!ReadCatalogRecord(esob, d.field, 1, &index, sizeof index, 0)) return 0;
     if (d.number - 1u > index.count) return 0;
     uint32_t v;
-    const uint64_t at =
-        index.offset + ((static_cast<uint64_t>(d.number) - 1) * 3 + d.letterIndex) * 4;
+    const uint64_t at = index.offset + ((static_cast<uint64_t>(d.number) - 1) * 3 + d.letterIndex) * 4;
     if (!SeekCatalogOffset(esob, at) || std::fread(&v, 1, sizeof v, esob) != sizeof v) return 0;
     if (v == 0xFFFFFFFFu) return 0;
     galaxies[0] = v & 0xFFFFFu;
@@ -447,15 +437,13 @@ int LookupEsoNumber(FILE* esob, const EsoDesignation& d, uint32_t galaxies[kEsoG
     return (v >> 20) == 0 ? 1 : 2;
 }
 
-int LookupMarkarianNumber(FILE* mkn, const GalaxyCatalogNumber& d,
-                          uint32_t galaxies[kMarkarianGalaxiesMax]) {
+int LookupMarkarianNumber(FILE* mkn, const GalaxyCatalogNumber& d, uint32_t galaxies[kMarkarianGalaxiesMax]) {
     if (!mkn || !galaxies || d.number < 1 || d.letterIndex > 1) return 0;
     int count = 0;
     uint32_t v;
     // A slot that holds no galaxy (or cannot be read) adds nothing: only the
     // fixed galaxies of the number remain.
-    if (Read24BitAt(mkn, ((static_cast<uint64_t>(d.number) - 1) * 2 + d.letterIndex) * 3, &v))
-        galaxies[count++] = v;
+    if (Read24BitAt(mkn, ((static_cast<uint64_t>(d.number) - 1) * 2 + d.letterIndex) * 3, &v)) galaxies[count++] = v;
     for (const MarkarianExtra& x : kMarkarianExtra) {
         if (x.number != d.number) continue;
         for (int k = 0; k < x.count; ++k) galaxies[count++] = x.galaxies[k];
@@ -468,8 +456,7 @@ int LookupUgcNumber(FILE* ugc, const GalaxyCatalogNumber& d, uint32_t galaxies[k
     if (!ugc || !galaxies || d.number < 1) return 0;
     unsigned char entries[kUgcEntriesPerNumber * 3];
     const uint64_t at = (static_cast<uint64_t>(d.number) - 1) * sizeof entries;
-    if (!SeekCatalogOffset(ugc, at) || std::fread(entries, 1, sizeof entries, ugc) != sizeof entries)
-        return 0;
+    if (!SeekCatalogOffset(ugc, at) || std::fread(entries, 1, sizeof entries, ugc) != sizeof entries) return 0;
     int count = 0;
     for (int k = 0; k < kUgcEntriesPerNumber; ++k) {
         uint32_t v;

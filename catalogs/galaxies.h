@@ -13,13 +13,13 @@
 
 constexpr uint32_t kGalaxyRecordSize = 53;
 constexpr uint32_t kGalaxyGroupRecordSize = 22;
-constexpr uint64_t kGalaxyGroupHeaderSize = 4;      // the table header before record 1
-constexpr int32_t kAbellClusterCount = 4076;        // records 1..4076
-constexpr int32_t kHicksonGroupCount = 100;         // records 4077..4176
+constexpr uint64_t kGalaxyGroupHeaderSize = 4;  // the table header before record 1
+constexpr int32_t kAbellClusterCount = 4076;    // records 1..4076
+constexpr int32_t kHicksonGroupCount = 100;     // records 4077..4176
 constexpr int32_t kGalaxyGroupRecords = kAbellClusterCount + kHicksonGroupCount;
-constexpr std::size_t kGalaxyTypeTextSize = 32;     // "Barred Lenticular a-b" and its NUL fit
+constexpr std::size_t kGalaxyTypeTextSize = 32;  // "Barred Lenticular a-b" and its NUL fit
 constexpr int kGalaxyClassValues = 9;
-constexpr int kMcgFieldsPerZone = 61;               // fields 0..60
+constexpr int kMcgFieldsPerZone = 61;  // fields 0..60
 constexpr int16_t kMcgFirstZone = -7;
 constexpr int16_t kMcgLastZone = 24;
 constexpr int kEsoGalaxiesMax = 5;
@@ -34,7 +34,7 @@ constexpr int kUgcEntriesPerNumber = 9;
 // values are 99.9.
 struct GalaxyEntry {
     uint32_t pgc;
-    int16_t mcgZone;              // -7 to 24
+    int16_t mcgZone;  // -7 to 24
     uint16_t mcgField;
     uint16_t mcgNumber;
     uint16_t mcgLetter;
@@ -48,14 +48,14 @@ struct GalaxyEntry {
     uint16_t ugc;
     uint16_t ugcLetter;
     uint16_t messier;
-    int16_t commonName;           // cnames index, -1 none
+    int16_t commonName;  // cnames index, -1 none
     uint16_t arp;
     uint16_t markarian;
     uint16_t markarianLetter;
-    uint16_t type;                // 1 to 15, 0 none
+    uint16_t type;  // 1 to 15, 0 none
     uint16_t subtype;
     char typeText[kGalaxyTypeTextSize];
-    double ra;                    // J2000, radians
+    double ra;  // J2000, radians
     double dec;
     double magnitude;
     double v1;
@@ -64,9 +64,9 @@ struct GalaxyEntry {
     double c2;
     double v3;
     double v4;
-    double majorAxis;             // arc minutes, 0 none
+    double majorAxis;  // arc minutes, 0 none
     double minorAxis;
-    double surfaceBrightness;     // magnitudes per square arc second
+    double surfaceBrightness;  // magnitudes per square arc second
     // Byte 34 bits 0-2; u16 32 bits 15, 13-14, 10-12, 6-9, 4-5, 0-3; byte 34
     // bit 3; byte 34 bit 4.
     uint8_t classes[kGalaxyClassValues];
@@ -78,17 +78,17 @@ struct GalaxyEntry {
 // 99.9. The AGC and Hickson numbers come from the record number: records 1
 // to 4076 are AGC n, records 4077 to 4176 Hickson n - 4076 (0 for the other).
 struct GalaxyGroupEntry {
-    double ra;                    // J2000, radians
+    double ra;  // J2000, radians
     double dec;
     uint32_t w1;
     uint32_t w2;
-    int32_t commonName;           // -1 none
+    int32_t commonName;  // -1 none
     double w3;
     double magnitude;
     double w4;
     uint32_t w5;
     double w6;
-    double size;                  // arc minutes
+    double size;  // arc minutes
     uint32_t w7;
     uint32_t w8;
     uint32_t agc;
@@ -121,8 +121,7 @@ void DecodeGalaxyRecord(const unsigned char* record, GalaxyEntry* entry, FieldMa
 
 // Reads gg record n (from 1, after the header, or kNextEntry) as above.
 int ReadGalaxyGroupRecord(FILE* gg, int32_t n, GalaxyGroupEntry* entry, FieldMask mask);
-void DecodeGalaxyGroupRecord(const unsigned char* record, GalaxyGroupEntry* entry,
-                             FieldMask mask);
+void DecodeGalaxyGroupRecord(const unsigned char* record, GalaxyGroupEntry* entry, FieldMask mask);
 
 // Record number of Abell n (1..4076) or Hickson n (1..100); 0 otherwise.
 int32_t GalaxyGroupFromAbell(int32_t n);
@@ -143,17 +142,14 @@ uint32_t LookupMcgNumber(FILE* mcg, const McgDesignation& designation);
 // The galaxies of an ESO designation (fields and numbers from 1, letter
 // indexes 0..2, with fixed answers and fixed further galaxies): the count,
 // 0 for none.
-int LookupEsoNumber(FILE* esob, const EsoDesignation& designation,
-                    uint32_t galaxies[kEsoGalaxiesMax]);
+int LookupEsoNumber(FILE* esob, const EsoDesignation& designation, uint32_t galaxies[kEsoGalaxiesMax]);
 
 // The galaxies of Markarian number (from 1) and letter index (0 or 1): the
 // table's galaxy, when it holds one, then the fixed further galaxies of the
 // number; the count, 0 for none.
-int LookupMarkarianNumber(FILE* mkn, const GalaxyCatalogNumber& designation,
-                          uint32_t galaxies[kMarkarianGalaxiesMax]);
+int LookupMarkarianNumber(FILE* mkn, const GalaxyCatalogNumber& designation, uint32_t galaxies[kMarkarianGalaxiesMax]);
 
 // The galaxies stored under UGC number (from 1) with the letter index asked,
 // in order (UGC 10638 with letter index 0 also has three fixed galaxies
 // after them); the count, at most 10, 0 for none or a failed read.
-int LookupUgcNumber(FILE* ugc, const GalaxyCatalogNumber& designation,
-                    uint32_t galaxies[kUgcGalaxiesMax]);
+int LookupUgcNumber(FILE* ugc, const GalaxyCatalogNumber& designation, uint32_t galaxies[kUgcGalaxiesMax]);

@@ -34,21 +34,17 @@ static_assert(offsetof(GscBandRecord, dec1) == 8);
 static_assert(offsetof(GscBandRecord, dec2) == 12);
 static_assert(sizeof(GscStarRecord) == kGscStarEntrySize);
 
-
 struct Band {
     char name[6];
     uint32_t first;
     uint32_t last;
 };
 constexpr Band kBands[kGscBands] = {
-    {"N0000", 1, 593},       {"N0730", 594, 1177},    {"N1500", 1178, 1728},
-    {"N2230", 1729, 2258},   {"N3000", 2259, 2780},   {"N3730", 2781, 3245},
-    {"N4500", 3246, 3651},   {"N5230", 3652, 4013},   {"N6000", 4014, 4293},
-    {"N6730", 4294, 4491},   {"N7500", 4492, 4614},   {"N8230", 4615, 4662},
-    {"S0000", 4663, 5259},   {"S0730", 5260, 5837},   {"S1500", 5838, 6411},
-    {"S2230", 6412, 6988},   {"S3000", 6989, 7522},   {"S3730", 7523, 8021},
-    {"S4500", 8022, 8463},   {"S5230", 8464, 8839},   {"S6000", 8840, 9133},
-    {"S6730", 9134, 9345},   {"S7500", 9346, 9489},   {"S8230", 9490, 9537},
+    {"N0000", 1, 593},     {"N0730", 594, 1177},  {"N1500", 1178, 1728}, {"N2230", 1729, 2258}, {"N3000", 2259, 2780},
+    {"N3730", 2781, 3245}, {"N4500", 3246, 3651}, {"N5230", 3652, 4013}, {"N6000", 4014, 4293}, {"N6730", 4294, 4491},
+    {"N7500", 4492, 4614}, {"N8230", 4615, 4662}, {"S0000", 4663, 5259}, {"S0730", 5260, 5837}, {"S1500", 5838, 6411},
+    {"S2230", 6412, 6988}, {"S3000", 6989, 7522}, {"S3730", 7523, 8021}, {"S4500", 8022, 8463}, {"S5230", 8464, 8839},
+    {"S6000", 8840, 9133}, {"S6730", 9134, 9345}, {"S7500", 9346, 9489}, {"S8230", 9490, 9537},
 };
 
 constexpr double kRaScale[2] = {0.08744099552491591, 0.26197392072434883};
@@ -125,8 +121,8 @@ void DecodeGscPosition(unsigned char* table, int k, uint32_t x, uint32_t y, doub
 
 enum EntryKind { kEntryEmpty, kEntryDecoded, kEntryMainStar };
 
-EntryKind DecodeGscEntry(const GscStarRecord& e, unsigned char* table, int k, uint32_t* star,
-                         double* ra, double* dec, double* magnitude, int* starClass) {
+EntryKind DecodeGscEntry(const GscStarRecord& e, unsigned char* table, int k, uint32_t* star, double* ra, double* dec,
+                         double* magnitude, int* starClass) {
     const uint32_t w1 = e.w1;
     const uint16_t w2 = e.w2;
     if (w1 == 0 && w2 == 0) return kEntryEmpty;
@@ -162,13 +158,9 @@ int GscBandOfRegion(uint32_t region) {
     return -1;
 }
 
-const char* GscBandName(int band) {
-    return (band < 0 || band >= kGscBands) ? nullptr : kBands[band].name;
-}
+const char* GscBandName(int band) { return (band < 0 || band >= kGscBands) ? nullptr : kBands[band].name; }
 
-uint32_t GscBandFirstRegion(int band) {
-    return (band < 0 || band >= kGscBands) ? 0 : kBands[band].first;
-}
+uint32_t GscBandFirstRegion(int band) { return (band < 0 || band >= kGscBands) ? 0 : kBands[band].first; }
 
 GscAccess* OpenGscAccess() {
     if (!GetCatalogFolder(kFolderGscAndPlaces)) return nullptr;
@@ -187,8 +179,8 @@ int CloseGscAccess(GscAccess* access) {
     return 1;
 }
 
-int ReadGscStar(GscAccess* access, uint32_t region, int32_t n, uint32_t* star, double* ra,
-                double* dec, double* magnitude, int* starClass) {
+int ReadGscStar(GscAccess* access, uint32_t region, int32_t n, uint32_t* star, double* ra, double* dec,
+                double* magnitude, int* starClass) {
     const int band = GscBandOfRegion(region);
     if (!access || band < 0 || n < 1) return 0;
     const int k = static_cast<int>(region - kBands[band].first);
@@ -285,8 +277,8 @@ int CollectGscRegions(double ra, double dec, GscRegionList* list) {
     return 1;
 }
 
-int NextGscRegionStar(GscRegionList* list, uint32_t* star, double* ra, double* dec,
-                      double* magnitude, int* starClass, uint32_t* region, int32_t* number) {
+int NextGscRegionStar(GscRegionList* list, uint32_t* star, double* ra, double* dec, double* magnitude, int* starClass,
+                      uint32_t* region, int32_t* number) {
     if (!list || !list->bandTable) return -1;
     for (;;) {
         if (!list->file) {
@@ -316,8 +308,7 @@ int NextGscRegionStar(GscRegionList* list, uint32_t* star, double* ra, double* d
         ++list->starCounter;
         if (region) *region = kBands[list->band].first + static_cast<uint32_t>(list->regionIndex);
         if (number) *number = list->starCounter;
-        switch (DecodeGscEntry(e, list->bandTable, list->regionIndex, star, ra, dec, magnitude,
-                               starClass)) {
+        switch (DecodeGscEntry(e, list->bandTable, list->regionIndex, star, ra, dec, magnitude, starClass)) {
             case kEntryEmpty: return 2;
             case kEntryMainStar: return 3;
             case kEntryDecoded: return 1;

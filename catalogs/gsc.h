@@ -14,7 +14,7 @@ constexpr int kGscBands = 24;
 constexpr uint32_t kGscRegions = 9537;
 constexpr std::size_t kGscBandBufferSize = 24000;  // one band table
 constexpr uint32_t kGscBandEntrySize = 16;
-constexpr int kGscBandEntries = 1500;              // what the buffer holds
+constexpr int kGscBandEntries = 1500;  // what the buffer holds
 constexpr uint32_t kGscStarEntrySize = 6;
 constexpr int kGscRegionListSize = 1000;
 
@@ -45,16 +45,16 @@ int CloseGscAccess(GscAccess* access);
 // beyond its band table. RA and Dec (radians) are decoded only when both
 // outputs are given; magnitude and class when theirs is. The band table is
 // loaded when the band changes, the region file opened when the region does.
-int ReadGscStar(GscAccess* access, uint32_t region, int32_t n, uint32_t* star, double* ra,
-                double* dec, double* magnitude, int* starClass);
+int ReadGscStar(GscAccess* access, uint32_t region, int32_t n, uint32_t* star, double* ra, double* dec,
+                double* magnitude, int* starClass);
 
 // Regions around positions, as codes: region index within the band + 1 in
 // bits 0-10, band in bits 11-15; with the state of the star walk.
 struct GscRegionList {
     uint16_t codes[kGscRegionListSize];
     int count;
-    int nextCode;        // next code to open
-    FILE* file;          // open region file
+    int nextCode;  // next code to open
+    FILE* file;    // open region file
     int band;
     int regionIndex;
     int32_t starCounter;
@@ -80,5 +80,5 @@ int IsRegionListed(uint16_t code, const GscRegionList* list);
 // region is done, -1 when a region file or band table is missing (that
 // region is passed over). *region gets the region number and *number the
 // star's number within it.
-int NextGscRegionStar(GscRegionList* list, uint32_t* star, double* ra, double* dec,
-                      double* magnitude, int* starClass, uint32_t* region, int32_t* number);
+int NextGscRegionStar(GscRegionList* list, uint32_t* star, double* ra, double* dec, double* magnitude, int* starClass,
+                      uint32_t* region, int32_t* number);

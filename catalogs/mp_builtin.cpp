@@ -141,9 +141,8 @@ FILE* OpenMinorPlanetAlphaList(char initial) { return OpenAlphaListAt(initial, n
 
 int32_t ReadMinorPlanetAlphaEntry(FILE* file, int32_t position, char* name, uint32_t* number) {
     if (!file || position < -1) return 0;
-    if (position >= 0 &&
-        !SeekCatalogOffset(file, kMinorPlanetAlphaEntriesStart +
-                                     static_cast<uint64_t>(position) * sizeof(MinorPlanetAlphaEntry)))
+    if (position >= 0 && !SeekCatalogOffset(file, kMinorPlanetAlphaEntriesStart +
+                                                      static_cast<uint64_t>(position) * sizeof(MinorPlanetAlphaEntry)))
         return 0;
     MinorPlanetAlphaEntry entry;
     if (std::fread(&entry, 1, sizeof entry, file) != sizeof entry) return 0;
@@ -189,16 +188,14 @@ int SetUpMinorPlanetOrbit(OrbitRecord* orbit, const MinorPlanetElementRecord* el
     if (!orbit || !elements || !data) return 0;
     if (!InitOrbitRecord(orbit, elements->perihelionTime, 0.0, 0.0, elements->semiMajorAxis, 0.0,
                          elements->eccentricity, elements->argPerihelion, elements->ascendingNode,
-                         elements->inclination, 0.0, data->absoluteMagnitude, data->slope,
-                         kMinorPlanetMagnitudeModel))
+                         elements->inclination, 0.0, data->absoluteMagnitude, data->slope, kMinorPlanetMagnitudeModel))
         return 0;
     PrepareOrbitVectors(orbit);
     return 1;
 }
 
-int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeContext* context, int32_t n,
-                               double* ra, double* dec, double* r, double* delta, double* elongation,
-                               double* magnitude) {
+int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeContext* context, int32_t n, double* ra,
+                               double* dec, double* r, double* delta, double* elongation, double* magnitude) {
     if (!handle || !context) return 0;
     if (n < 1) {
         ForgetOrbit(handle);
@@ -239,11 +236,11 @@ int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeCont
     return clamped ? -1 : 1;
 }
 
-MinorPlanetScan* OpenMinorPlanetScan(const LocationRecord* location, const TimeContext* context,
-                                     const char* fileName, double centreRa, double centreDec, double radius,
-                                     double brightLimit, double faintLimit, double minElongation,
-                                     double maxDistance, double qMin, double qMax, double aMin, double aMax,
-                                     int32_t constellationPart, uint16_t flags, const int* cancel) {
+MinorPlanetScan* OpenMinorPlanetScan(const LocationRecord* location, const TimeContext* context, const char* fileName,
+                                     double centreRa, double centreDec, double radius, double brightLimit,
+                                     double faintLimit, double minElongation, double maxDistance, double qMin,
+                                     double qMax, double aMin, double aMax, int32_t constellationPart, uint16_t flags,
+                                     const int* cancel) {
     if (!context) return nullptr;
     auto scan = std::make_unique<MinorPlanetScan>();
     if (fileName) {
@@ -298,8 +295,8 @@ int32_t NextMinorPlanetScanMatch(MinorPlanetScan* scan, double* ra, double* dec,
         if (!ReadMinorPlanetElements(scan->file.get(), n, &elements)) return 0;
         if (!SetUpMinorPlanetOrbit(orbit, &elements, &data)) continue;
         double placeRa, placeDec, r, placeDelta, phase, elongation, mag;
-        if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase,
-                                   &elongation, &mag))
+        if (!ComputeMinorBodyPlace(&scan->context, orbit, &placeRa, &placeDec, &r, &placeDelta, &phase, &elongation,
+                                   &mag))
             return 0;
         if (!PassesMinorPlanetPlaceFilters(*scan, mag, elongation, placeDelta, &placeRa, &placeDec)) continue;
         StoreOutput(ra, placeRa);

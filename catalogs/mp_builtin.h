@@ -94,9 +94,8 @@ int SetUpMinorPlanetOrbit(OrbitRecord* orbit, const MinorPlanetElementRecord* el
 // element file, a record that does not read, elements that describe no
 // orbit, planet series not loaded). After a failure the handle holds no
 // orbit, so the next call reads again.
-int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeContext* context, int32_t n,
-                               double* ra, double* dec, double* r, double* delta, double* elongation,
-                               double* magnitude);
+int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeContext* context, int32_t n, double* ra,
+                               double* dec, double* r, double* delta, double* elongation, double* magnitude);
 
 // Opens a filtered pass: over the built-in catalog ("mp_data" and the element
 // file of the context's T(TT)) when fileName is null, else over that user
@@ -105,11 +104,11 @@ int ComputeMinorPlanetPosition(MinorPlanetPositionHandle* handle, const TimeCont
 // precessed from J2000 to T(UT), made apparent and topocentric.
 // Null when a file cannot be opened, a pointer is null (the context) or the
 // area's rectangles do not load. Close with CloseMinorPlanetScan.
-MinorPlanetScan* OpenMinorPlanetScan(const LocationRecord* location, const TimeContext* context,
-                                     const char* fileName, double centreRa, double centreDec, double radius,
-                                     double brightLimit, double faintLimit, double minElongation,
-                                     double maxDistance, double qMin, double qMax, double aMin, double aMax,
-                                     int32_t constellationPart, uint16_t flags, const int* cancel);
+MinorPlanetScan* OpenMinorPlanetScan(const LocationRecord* location, const TimeContext* context, const char* fileName,
+                                     double centreRa, double centreDec, double radius, double brightLimit,
+                                     double faintLimit, double minElongation, double maxDistance, double qMin,
+                                     double qMax, double aMin, double aMax, int32_t constellationPart, uint16_t flags,
+                                     const int* cancel);
 
 // The next built-in minor planet that passes the filters (numbers 1 to
 // 10,000, each examined once): its number with RA, Dec (rad), delta (AU)

@@ -71,8 +71,8 @@ Record FromBytes(const unsigned char* bytes) {
 }
 
 bool HasFiniteElements(const Record& r) {
-    const double values[] = {r.perihelionTime, r.epoch,         r.perihelionDistance, r.semiMajorAxis,
-                             r.eccentricity,   r.inclination,   r.argPerihelion,      r.ascendingNode,
+    const double values[] = {r.perihelionTime,    r.epoch,       r.perihelionDistance, r.semiMajorAxis,
+                             r.eccentricity,      r.inclination, r.argPerihelion,      r.ascendingNode,
                              r.absoluteMagnitude, r.slope};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
@@ -157,8 +157,8 @@ int ReadKeys(FILE* store, MinorPlanetAddKeys* keys, const Record* only) {
                     if (NameFieldHasKey(field, onlyName)) keys->byName[onlyName].push_back(keyOf(r, i, number));
                 } else {
                     if (number != 0) keys->byNumber[number].push_back(keyOf(r, i, number));
-                    std::string nameKey =
-                        SmallBodyTextKey(std::string_view(field, strnlen(field, kSupplementalMinorPlanetNameSize - 1)));
+                    std::string nameKey = SmallBodyTextKey(
+                        std::string_view(field, strnlen(field, kSupplementalMinorPlanetNameSize - 1)));
                     if (!nameKey.empty()) keys->byName[std::move(nameKey)].push_back(keyOf(r, i, number));
                 }
             }
@@ -180,8 +180,7 @@ struct Candidate {
     bool byName;
 };
 
-bool FindCandidate(const MinorPlanetAddKeys& keys, const Record& given, const std::string& nameKey,
-                   Candidate* found) {
+bool FindCandidate(const MinorPlanetAddKeys& keys, const Record& given, const std::string& nameKey, Candidate* found) {
     const uint32_t number = given.number;
     if (number != 0) {
         const auto it = keys.byNumber.find(number);
@@ -605,13 +604,13 @@ int NextSupplementalMinorPlanet(FILE* store, Record* buffer, int32_t* index, uin
 // ---- Make, unpack ----
 
 int MakeSupplementalMinorPlanetRecord(Record* out, uint32_t number, const char* name, double perihelionTime,
-                                      double epoch, double meanAnomaly, double meanMotion, double a, double q,
-                                      double e, double argPerihelion, double node, double inclination, double h,
-                                      double g, const char* source) {
+                                      double epoch, double meanAnomaly, double meanMotion, double a, double q, double e,
+                                      double argPerihelion, double node, double inclination, double h, double g,
+                                      const char* source) {
     if (!out) return 0;
     if (number == 0 && (!name || name[0] == '\0')) return 0;
-    const double values[] = {perihelionTime, epoch, meanAnomaly, meanMotion, a, q, e, argPerihelion, node,
-                             inclination,    h,     g};
+    const double values[] = {perihelionTime, epoch, meanAnomaly, meanMotion, a, q, e,
+                             argPerihelion,  node,  inclination, h,          g};
     for (double v : values) {
         if (!std::isfinite(v)) return 0;
     }
@@ -781,8 +780,7 @@ int32_t LookupSupplementalMinorPlanetSet(FILE* store, const uint32_t* id, const 
         objectId = set.objectId;
     }
     uint32_t position = 0;
-    if (!ReadSupplementalMinorPlanetById(store, objectId, &set, &position) || position == 0 ||
-        position > 0x7FFFFFFFu)
+    if (!ReadSupplementalMinorPlanetById(store, objectId, &set, &position) || position == 0 || position > 0x7FFFFFFFu)
         return -1;
     if (out) *out = set;
     return static_cast<int32_t>(position - 1);

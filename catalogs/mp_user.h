@@ -78,7 +78,7 @@ struct MinorPlanetSetKey {
 struct MinorPlanetAddKeys {
     std::unordered_map<uint32_t, std::vector<MinorPlanetSetKey>> byNumber;
     std::unordered_map<std::string, std::vector<MinorPlanetSetKey>> byName;
-    uint32_t count = 0;   // head of the store the keys describe
+    uint32_t count = 0;  // head of the store the keys describe
     uint32_t lastId = 0;
     bool loaded = false;
     void clear();
@@ -166,8 +166,8 @@ int MakeSupplementalMinorPlanetRecord(SupplementalMinorPlanetRecord* out, uint32
 // (kSupplementalMinorPlanetSourceSize bytes); null outputs are skipped.
 void UnpackSupplementalMinorPlanetRecord(const SupplementalMinorPlanetRecord* record, uint32_t* number, char* name,
                                          double* perihelionTime, double* epoch, double* a, double* q, double* e,
-                                         double* argPerihelion, double* node, double* inclination, double* h,
-                                         double* g, char* source);
+                                         double* argPerihelion, double* node, double* inclination, double* h, double* g,
+                                         char* source);
 
 // ---- Indexes ----
 
@@ -196,8 +196,7 @@ int CompareSupplementalMinorPlanetNameAt(const void* key, FILE* index, int32_t i
 // The object's first set (the first record of the last run that bears id):
 // through the identifier index when it confirms the record, else by a scan.
 // 1 with the record and position (record index + 1, when not null), or 0.
-int ReadSupplementalMinorPlanetById(FILE* store, uint32_t id, SupplementalMinorPlanetRecord* out,
-                                    uint32_t* position);
+int ReadSupplementalMinorPlanetById(FILE* store, uint32_t id, SupplementalMinorPlanetRecord* out, uint32_t* position);
 // The set of the number with the epoch (0.0: the first set of the number):
 // the lowest-index record with the number (through the number index for
 // numbers up to 65,535, by a scan above), then, unless the epoch is 0.0, the

@@ -11,8 +11,8 @@ int64_t RoundStep(double v) { return static_cast<int64_t>(v + 0.5); }
 
 }  // namespace
 
-int32_t BisectNameTable(FILE* file, int32_t count, uint32_t recordSize, const void* query,
-                        NameBisectionCompare compare, void* record, NameBisectionProbe* probe) {
+int32_t BisectNameTable(FILE* file, int32_t count, uint32_t recordSize, const void* query, NameBisectionCompare compare,
+                        void* record, NameBisectionProbe* probe) {
     NameBisectionProbe local{-1, 0};
     NameBisectionProbe& where = probe ? *probe : local;
     where = {-1, 0};

@@ -28,6 +28,5 @@ struct NameBisectionProbe {
 // (recordSize bytes, the caller's), or -1 when no record matches, for a null
 // argument, count below 1 or a failed seek or read. `probe` (optional)
 // receives where the search stopped.
-int32_t BisectNameTable(FILE* file, int32_t count, uint32_t recordSize, const void* query,
-                        NameBisectionCompare compare, void* record,
-                        NameBisectionProbe* probe = nullptr);
+int32_t BisectNameTable(FILE* file, int32_t count, uint32_t recordSize, const void* query, NameBisectionCompare compare,
+                        void* record, NameBisectionProbe* probe = nullptr);

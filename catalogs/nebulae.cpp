@@ -16,8 +16,8 @@
 
 struct DcScan {
     FILE* file;
-    double longitude;      // degrees, as given
-    int32_t position;      // the next record to read
+    double longitude;  // degrees, as given
+    int32_t position;  // the next record to read
 };
 
 namespace {
@@ -25,10 +25,10 @@ namespace {
 #pragma pack(push, 1)
 // neb record i at i * 44.
 struct DiffuseNebulaRecord {
-    int32_t ra;            // binary angles
+    int32_t ra;  // binary angles
     int32_t dec;
-    uint8_t typeFlag;      // bits 0-6 type, bit 7 a flag
-    uint8_t commonName;    // 255 none
+    uint8_t typeFlag;    // bits 0-6 type, bit 7 a flag
+    uint8_t commonName;  // 255 none
     uint8_t messier;
     uint16_t ngc[2];
     uint16_t ic[2];
@@ -37,8 +37,8 @@ struct DiffuseNebulaRecord {
     uint8_t rcw;
     uint16_t sharpless;
     uint16_t lbn;
-    uint8_t magnitude;     // x 10; 255 unknown
-    uint16_t size;         // x 10, arc minutes
+    uint8_t magnitude;  // x 10; 255 unknown
+    uint16_t size;      // x 10, arc minutes
     char name[15];
 };
 // dn record of a dark nebula (kind below 10).
@@ -46,13 +46,13 @@ struct DarkNebulaRecord {
     int32_t ra;
     int32_t dec;
     uint8_t kind;
-    uint8_t size;          // x 100
+    uint8_t size;  // x 100
     uint8_t unused10;
-    uint8_t commonName;    // 255 none
+    uint8_t commonName;  // 255 none
     uint16_t ldn;
-    uint16_t barnard;      // bits 0-14 the number, bit 15 the suffix A
-    uint16_t dcWord;       // bits 0-12 longitude x 10, bits 13-15 letter index
-    int16_t dcLatitude;    // x 10
+    uint16_t barnard;    // bits 0-14 the number, bit 15 the suffix A
+    uint16_t dcWord;     // bits 0-12 longitude x 10, bits 13-15 letter index
+    int16_t dcLatitude;  // x 10
     uint8_t unused20[5];
 };
 // dn record of a globule (kind 10 or more).
@@ -60,7 +60,7 @@ struct GlobuleRecord {
     int32_t ra;
     int32_t dec;
     uint8_t kind;
-    uint8_t size[2];       // x 10
+    uint8_t size[2];  // x 10
     char name[14];
 };
 // nebother record.
@@ -70,8 +70,8 @@ struct NebOtherRecord {
 };
 // dc record.
 struct DcRecord {
-    uint16_t word;         // bits 0-12 longitude x 10, bits 13-15 letter index
-    int16_t latitude;      // x 10
+    uint16_t word;     // bits 0-12 longitude x 10, bits 13-15 letter index
+    int16_t latitude;  // x 10
     uint16_t nebula;
 };
 // gbc record.
@@ -111,21 +111,17 @@ static_assert(sizeof(GlobuleNameRecord) == 16);
 
 constexpr uint8_t kByteNone = 255;
 
-
-
 // The value at number n (1..limit - 1) of an i16-per-number table.
 int32_t LookupSignedIndex(FILE* file, int32_t n, int32_t limit) {
     int16_t v;
-    if (n < 1 || n >= limit || !ReadCatalogRecord(file, static_cast<uint32_t>(n), 1, &v, 2, 0))
-        return -1;
+    if (n < 1 || n >= limit || !ReadCatalogRecord(file, static_cast<uint32_t>(n), 1, &v, 2, 0)) return -1;
     return v;
 }
 
 // The stored u16 - 1 at number n (1..last) of a dark-nebula number table.
 int32_t LookupDarkIndex(FILE* file, int32_t n, int32_t last) {
     uint16_t v;
-    if (n < 1 || n > last || !ReadCatalogRecord(file, static_cast<uint32_t>(n), 1, &v, 2, 0))
-        return -1;
+    if (n < 1 || n > last || !ReadCatalogRecord(file, static_cast<uint32_t>(n), 1, &v, 2, 0)) return -1;
     return static_cast<int32_t>(v) - 1;
 }
 
@@ -147,8 +143,8 @@ struct LetterText {
 // first of Messier, NGC, IC, Sh 2, vdB, Gum, RCW and LBN numbers, else the
 // stored name.
 void FormatDiffuseDisplay(const DiffuseNebulaRecord& r, char* out) {
-    const NumberedDesignation rest[] = {{"Sh 2-%d", r.sharpless}, {"vdB %d", r.vdb},
-                                        {"Gum %d", r.gum}, {"RCW %d", r.rcw}, {"LBN %d", r.lbn}};
+    const NumberedDesignation rest[] = {
+        {"Sh 2-%d", r.sharpless}, {"vdB %d", r.vdb}, {"Gum %d", r.gum}, {"RCW %d", r.rcw}, {"LBN %d", r.lbn}};
     const int32_t name = r.commonName == kByteNone ? -1 : r.commonName;
     if (!FormatFirstDesignation(name, r.messier, r.ngc[0], r.ic[0], rest, out))
         ferrimo::CopyFieldText(out, kDesignationTextSize, r.name);
@@ -174,7 +170,7 @@ void FormatDarkDisplay(const DarkNebulaRecord& r, const DarkNebulaEntry& e, char
 struct DcQuery {
     int64_t longitude;
     int64_t latitude;
-    int64_t letter;        // 0 for a blank, else the letter - 64
+    int64_t letter;  // 0 for a blank, else the letter - 64
 };
 
 int Sign(int64_t d) { return (d > 0) - (d < 0); }
@@ -257,11 +253,16 @@ void GlobuleRestValues(std::string_view rest, long long* first, long long* secon
     }
     const std::size_t dash = rest.find('-');
     const std::string numeral(rest.substr(0, dash));
-    if (numeral == "IV") *first = 4;
-    else if (numeral == "V") *first = 5;
-    else if (numeral == "III") *first = 3;
-    else if (numeral == "II") *first = 2;
-    else if (numeral == "I") *first = 1;
+    if (numeral == "IV")
+        *first = 4;
+    else if (numeral == "V")
+        *first = 5;
+    else if (numeral == "III")
+        *first = 3;
+    else if (numeral == "II")
+        *first = 2;
+    else if (numeral == "I")
+        *first = 1;
     else {
         std::printf("error: %s = :%s:\n", std::string(rest).c_str(), numeral.c_str());
         *first = 0;
@@ -294,8 +295,7 @@ FILE* OpenDarkNebulaTable(int positioned) {
     return dn.release();
 }
 
-void DecodeDiffuseNebulaRecord(const unsigned char* bytes, DiffuseNebulaEntry* entry,
-                               FieldMask mask) {
+void DecodeDiffuseNebulaRecord(const unsigned char* bytes, DiffuseNebulaEntry* entry, FieldMask mask) {
     if (!bytes || !entry) return;
     DiffuseNebulaRecord r;
     std::memcpy(&r, bytes, sizeof r);
@@ -305,8 +305,7 @@ void DecodeDiffuseNebulaRecord(const unsigned char* bytes, DiffuseNebulaEntry* e
         entry->ra = BinaryAngleToRadians(r.ra);
         entry->dec = BinaryAngleToRadians(r.dec);
     }
-    if (mask & kFieldMagnitude)
-        entry->magnitude = r.magnitude == kByteNone ? kNoMagnitudeValue : r.magnitude * 0.1;
+    if (mask & kFieldMagnitude) entry->magnitude = r.magnitude == kByteNone ? kNoMagnitudeValue : r.magnitude * 0.1;
     if (mask & kFieldSize) entry->size = r.size * 0.1;
     if (mask & kFieldIdentifiers) {
         entry->commonName = r.commonName == kByteNone ? -1 : r.commonName;
@@ -377,8 +376,7 @@ void DecodeGlobuleRecord(const unsigned char* bytes, DarkNebulaEntry* entry, Fie
         entry->size[0] = r.size[0] * 0.1;
         entry->size[1] = r.size[1] * 0.1;
     }
-    if (mask & kFieldIdentifiers)
-        ferrimo::CopyFieldText(entry->designation, sizeof entry->designation, r.name);
+    if (mask & kFieldIdentifiers) ferrimo::CopyFieldText(entry->designation, sizeof entry->designation, r.name);
 }
 
 int ReadDarkNebulaRecord(FILE* dn, int32_t i, DarkNebulaEntry* entry, FieldMask mask) {
@@ -391,9 +389,7 @@ int ReadDarkNebulaRecord(FILE* dn, int32_t i, DarkNebulaEntry* entry, FieldMask 
     return 1;
 }
 
-int32_t LookupSharplessNumber(FILE* sh, int32_t n) {
-    return LookupSignedIndex(sh, n, kSharplessLimit);
-}
+int32_t LookupSharplessNumber(FILE* sh, int32_t n) { return LookupSignedIndex(sh, n, kSharplessLimit); }
 int32_t LookupGumNumber(FILE* gum, int32_t n) { return LookupSignedIndex(gum, n, kGumLimit); }
 int32_t LookupRcwNumber(FILE* rcw, int32_t n) { return LookupSignedIndex(rcw, n, kRcwLimit); }
 int32_t LookupLbnNumber(FILE* lbn, int32_t n) { return LookupSignedIndex(lbn, n, kLbnLimit); }
@@ -411,8 +407,7 @@ int32_t FindDiffuseNebulaByDesignation(const char* text) {
     if (!text || !text[0]) return -1;
     UniqueFile nebother(OpenDiffuseNebulaDesignationTable());
     NebOtherRecord r;
-    if (BisectNameTable(nebother.get(), kNebOtherRecords, sizeof r, text, CompareNebOther, &r) < 0)
-        return -1;
+    if (BisectNameTable(nebother.get(), kNebOtherRecords, sizeof r, text, CompareNebOther, &r) < 0) return -1;
     return r.nebula;
 }
 
@@ -448,16 +443,14 @@ DcScan* BeginDcScan(double longitude, double latitude, char letter) {
     if (q.longitude != 0) {
         DcRecord r;
         NameBisectionProbe probe;
-        const int32_t found =
-            BisectNameTable(dc.get(), kDcRecords, sizeof r, &q, CompareDc, &r, &probe);
+        const int32_t found = BisectNameTable(dc.get(), kDcRecords, sizeof r, &q, CompareDc, &r, &probe);
         if (probe.failed) return nullptr;
         position = found >= 0 ? found : probe.index;
         if (found < 0 && q.latitude < 900) {
             // Walk from the last record probed to the first record whose
             // longitude lies above the one asked for.
             auto longitudeAt = [&](int32_t i, int64_t* value) {
-                if (!ReadCatalogRecord(dc.get(), static_cast<uint32_t>(i), 0, &r, sizeof r, 0))
-                    return false;
+                if (!ReadCatalogRecord(dc.get(), static_cast<uint32_t>(i), 0, &r, sizeof r, 0)) return false;
                 *value = DcLongitude(r);
                 return true;
             };
@@ -472,15 +465,13 @@ DcScan* BeginDcScan(double longitude, double latitude, char letter) {
             }
         }
     }
-    if (!SeekCatalogOffset(dc.get(), static_cast<uint64_t>(position) * sizeof(DcRecord)))
-        return nullptr;
+    if (!SeekCatalogOffset(dc.get(), static_cast<uint64_t>(position) * sizeof(DcRecord))) return nullptr;
     DcScan* scan = new (std::nothrow) DcScan{nullptr, longitude, position};
     if (scan) scan->file = dc.release();
     return scan;
 }
 
-int32_t NextDcScanEntry(DcScan* scan, double* longitude, double* latitude, char* letter,
-                        char* text) {
+int32_t NextDcScanEntry(DcScan* scan, double* longitude, double* latitude, char* letter, char* text) {
     if (!scan || !scan->file || !text || scan->position >= kDcRecords) return 0;
     DcRecord r;
     if (std::fread(&r, 1, sizeof r, scan->file) != sizeof r) return 0;
@@ -512,8 +503,7 @@ int CompareGlobuleNames(const char* a, const char* b) {
         return Sign(nx - ny);
     }
     const std::size_t bx = x.find(' '), by = y.find(' ');
-    if (bx != std::string_view::npos && by != std::string_view::npos &&
-        x.substr(0, bx) == y.substr(0, by)) {
+    if (bx != std::string_view::npos && by != std::string_view::npos && x.substr(0, bx) == y.substr(0, by)) {
         long long fx, sx, fy, sy;
         GlobuleRestValues(x.substr(bx + 1), &fx, &sx);
         GlobuleRestValues(y.substr(by + 1), &fy, &sy);
@@ -529,8 +519,7 @@ int32_t FindDarkNebulaByGlobuleName(const char* text) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     UniqueFile gbc(OpenGlobuleNameTable());
     GlobuleNameRecord r;
-    const int32_t found =
-        BisectNameTable(gbc.get(), kGlobuleNameRecords, sizeof r, upper.c_str(), CompareGbc, &r);
+    const int32_t found = BisectNameTable(gbc.get(), kGlobuleNameRecords, sizeof r, upper.c_str(), CompareGbc, &r);
     if (found < 0) return -1;
     return r.nebula;
 }

@@ -13,15 +13,15 @@
 
 constexpr uint32_t kDiffuseNebulaRecordSize = 44;
 constexpr uint32_t kDarkNebulaRecordSize = 25;
-constexpr std::size_t kDiffuseNebulaNameSize = 33;   // the entry's stored name
-constexpr std::size_t kNebulaNameSize = 16;          // a nebother name (15 bytes) and its NUL
-constexpr std::size_t kGlobuleNameSize = 15;         // a gbc name (14 bytes) and its NUL
+constexpr std::size_t kDiffuseNebulaNameSize = 33;  // the entry's stored name
+constexpr std::size_t kNebulaNameSize = 16;         // a nebother name (15 bytes) and its NUL
+constexpr std::size_t kGlobuleNameSize = 15;        // a gbc name (14 bytes) and its NUL
 constexpr int32_t kNebOtherRecords = 205;
 constexpr int32_t kGlobuleNameRecords = 193;
 constexpr int32_t kDcRecords = 1101;
-constexpr uint32_t kGlobuleKind = 10;                // dn kinds from 10 are globules
-constexpr uint64_t kDarkNebulaListStart = 72200;     // record 2,888
-constexpr int32_t kSharplessLimit = 313;             // numbers below each limit
+constexpr uint32_t kGlobuleKind = 10;             // dn kinds from 10 are globules
+constexpr uint64_t kDarkNebulaListStart = 72200;  // record 2,888
+constexpr int32_t kSharplessLimit = 313;          // numbers below each limit
 constexpr int32_t kGumLimit = 81;
 constexpr int32_t kRcwLimit = 159;
 constexpr int32_t kLbnLimit = 1628;
@@ -33,21 +33,21 @@ constexpr int32_t kBarnardLast = 369;
 // display designation; 2 magnitude (99.9 unknown); 4 size. The type and its
 // flag are always decoded.
 struct DiffuseNebulaEntry {
-    double ra;                 // J2000, radians
+    double ra;  // J2000, radians
     double dec;
-    uint8_t type;              // bits 0-6 of byte 8
-    uint8_t flag;              // 1 when bit 7 is set
-    int32_t commonName;        // cnames index, -1 none
+    uint8_t type;        // bits 0-6 of byte 8
+    uint8_t flag;        // 1 when bit 7 is set
+    int32_t commonName;  // cnames index, -1 none
     uint32_t messier;
     uint32_t ngc[2];
     uint32_t ic[2];
     uint32_t vdb;
     uint32_t gum;
     uint32_t rcw;
-    uint32_t sharpless;        // Sh 2
+    uint32_t sharpless;  // Sh 2
     uint32_t lbn;
     double magnitude;
-    double size;               // arc minutes
+    double size;  // arc minutes
     char name[kDiffuseNebulaNameSize];
     char designation[kDesignationTextSize];
 };
@@ -56,17 +56,17 @@ struct DiffuseNebulaEntry {
 // position; 4 sizes; 8 designations and the display text. The kind is
 // always decoded (10 for every globule).
 struct DarkNebulaEntry {
-    double ra;                 // J2000, radians
+    double ra;  // J2000, radians
     double dec;
     uint32_t kind;
-    double size[2];            // arc minutes
-    int32_t commonName;        // -1 none
+    double size[2];      // arc minutes
+    int32_t commonName;  // -1 none
     uint32_t ldn;
-    uint32_t barnard;          // as stored: bits 0-14 the number, bit 15 the suffix A
-    uint32_t barnardLetter;    // 0
-    double dcLongitude;        // degrees
+    uint32_t barnard;        // as stored: bits 0-14 the number, bit 15 the suffix A
+    uint32_t barnardLetter;  // 0
+    double dcLongitude;      // degrees
     double dcLatitude;
-    char dcLetter;             // index + 64, or 0 without a letter
+    char dcLetter;                           // index + 64, or 0 without a letter
     char designation[kDesignationTextSize];  // display designation or globule name
 };
 
@@ -78,10 +78,10 @@ FILE* OpenGumTable();
 FILE* OpenRcwTable();
 FILE* OpenLbnTable();
 FILE* OpenVdbTable();
-FILE* OpenDiffuseNebulaDesignationTable();   // nebother
+FILE* OpenDiffuseNebulaDesignationTable();  // nebother
 FILE* OpenLdnTable();
 FILE* OpenBarnardTable();
-FILE* OpenGlobuleNameTable();                // gbc
+FILE* OpenGlobuleNameTable();  // gbc
 // dn; with a non-zero flag positioned at record 2,888 (byte 72,200) for
 // reading on with kNextEntry (null when that seek fails).
 FILE* OpenDarkNebulaTable(int positioned);
@@ -90,8 +90,7 @@ FILE* OpenDarkNebulaTable(int positioned);
 // 1, or 0 for a null file or entry, another negative number, or a failed
 // seek or read. Decode takes the record's 44 bytes.
 int ReadDiffuseNebulaRecord(FILE* neb, int32_t i, DiffuseNebulaEntry* entry, FieldMask mask);
-void DecodeDiffuseNebulaRecord(const unsigned char* record, DiffuseNebulaEntry* entry,
-                               FieldMask mask);
+void DecodeDiffuseNebulaRecord(const unsigned char* record, DiffuseNebulaEntry* entry, FieldMask mask);
 
 // Reads dn record i (from 0, or kNextEntry): a kind byte of 10 or more
 // decodes as a globule, else as a dark nebula. 1 / 0 as above. The decoders
@@ -147,8 +146,7 @@ DcScan* BeginDcScan(double longitude, double latitude, char letter);
 // cloud ends in a blank; text holds kDesignationTextSize bytes); the first
 // three outputs are optional. 0 at the end, for a null scan or text, or a
 // failed read.
-int32_t NextDcScanEntry(DcScan* scan, double* longitude, double* latitude, char* letter,
-                        char* text);
+int32_t NextDcScanEntry(DcScan* scan, double* longitude, double* latitude, char* letter, char* text);
 void EndDcScan(DcScan* scan);
 
 // Order of two globule names: -1, 0, 1. Two "W" names by the numbers from

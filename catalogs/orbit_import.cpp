@@ -112,8 +112,8 @@ bool MakeMinorPlanetSet(const MinorPlanetLine& l, MinorPlanet* out) {
         if (std::fabs(angle) > 360.0) return false;
     }
     const double epoch = ImportEpochCenturies(l.year, l.month, static_cast<int>(std::trunc(l.day)), 0.0);
-    return MakeSupplementalMinorPlanetRecord(out, l.number, l.name.c_str(), 0.0, epoch, l.meanAnomaly, 0.0, l.a,
-                                             0.0, l.e, l.argPerihelion, l.node, l.inclination, l.h, l.g,
+    return MakeSupplementalMinorPlanetRecord(out, l.number, l.name.c_str(), 0.0, epoch, l.meanAnomaly, 0.0, l.a, 0.0,
+                                             l.e, l.argPerihelion, l.node, l.inclination, l.h, l.g,
                                              l.source.c_str()) == 1;
 }
 
@@ -241,13 +241,9 @@ int ImportMinorPlanetStep(SupplementalTextImport* state, uint32_t* added, uint32
     const int step = RunSupplementalTextImportStep<BufferSize>(state, [&](const char* line, const TextLineInfo& info) {
         MinorPlanet set;
         switch (readLine(line, info, state->numberedOnly != 0, &set)) {
-            case LineRead::kPassed:
-                return ImportLineResult::kCounted;
-            case LineRead::kError:
-                RaiseImportCounter(errors);
-                return ImportLineResult::kCounted;
-            case LineRead::kSet:
-                break;
+            case LineRead::kPassed: return ImportLineResult::kCounted;
+            case LineRead::kError: RaiseImportCounter(errors); return ImportLineResult::kCounted;
+            case LineRead::kSet: break;
         }
         // Unnamed numbered minor planets are common in element files: one
         // that the add would refuse is passed over, not taken for a failure.
@@ -342,9 +338,7 @@ bool ReadCometLine(const char* line, const TextLineInfo& info, CometRecord* out)
     const int32_t epochDay = IntAt(line, info, 51, 2);
     const int32_t periYear = IntAt(line, info, 54, 4), periMonth = IntAt(line, info, 59, 2);
     const double periDay = RealAt(line, info, 62, 6);
-    if (!IsImportDate(epochYear, epochMonth, epochDay) ||
-        !IsImportDate(periYear, periMonth, periDay))
-        return false;
+    if (!IsImportDate(epochYear, epochMonth, epochDay) || !IsImportDate(periYear, periMonth, periDay)) return false;
     const double q = RealAt(line, info, 69, 10), e = RealAt(line, info, 80, 10);
     const double angles[3] = {RealAt(line, info, 91, 7), RealAt(line, info, 99, 7), RealAt(line, info, 107, 7)};
     for (double value : {q, e, angles[0], angles[1], angles[2]}) {
@@ -465,7 +459,8 @@ int FinishAnnouncement(const AnnouncementValues& v, int items, CometRecord* out)
     if (items != 7) return 0;
     // An orbit that can never be placed is no announcement that was read.
     OrbitRecord orbit;
-    if (!(out->perihelionDistance > 0.0f) || !HasFiniteCometElements(*out) || !SetUpCometOrbit(&orbit, out, 0)) return 0;
+    if (!(out->perihelionDistance > 0.0f) || !HasFiniteCometElements(*out) || !SetUpCometOrbit(&orbit, out, 0))
+        return 0;
     return 1;
 }
 
@@ -495,13 +490,11 @@ int OpenSupplementalMinorPlanetImport(SupplementalTextImport* state, const char*
     return 1;
 }
 
-int ImportMinorPlanetElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
-                                  uint32_t* errors) {
+int ImportMinorPlanetElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors) {
     return ImportMinorPlanetStep<kElementLineBufferSize>(state, added, updated, errors, ReadElementLine);
 }
 
-int ImportFixedColumnOrbitLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
-                                uint32_t* errors) {
+int ImportFixedColumnOrbitLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors) {
     return ImportMinorPlanetStep<kLongLayoutLineBufferSize>(state, added, updated, errors, ReadLongLayoutLine);
 }
 

@@ -48,10 +48,8 @@ int OpenSupplementalMinorPlanetImport(SupplementalTextImport* state, const char*
 // done, 0 end of the file, -1 an add, the sort or the batch's end failed
 // (the caller closes the import; a failed end of the batch has rolled the
 // whole import back). Null counters are skipped.
-int ImportMinorPlanetElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
-                                  uint32_t* errors);
-int ImportFixedColumnOrbitLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated,
-                                uint32_t* errors);
+int ImportMinorPlanetElementLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors);
+int ImportFixedColumnOrbitLines(SupplementalTextImport* state, uint32_t* added, uint32_t* updated, uint32_t* errors);
 
 // Closes the text file and the store, drops the keys and ends the batch when
 // the import stopped before the end of the file (the sets added stay).

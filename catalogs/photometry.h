@@ -28,49 +28,49 @@ struct PhotometryEntry {
 #pragma pack(push, 1)
 
 // Every record starts with the position as binary angles, then i16 values x 0.001.
-struct LandoltRecord {          // table 24, 62 bytes
-    int32_t rightAscension;     // 0
-    int32_t declination;        // 4
-    int16_t values[6];          // 8
-    uint32_t errors[6];         // 20  x 0.0001
-    uint8_t valueF;             // 44
-    uint8_t code;               // 45  for every value
-    char text[12];              // 46  may fill the field without a NUL
-    uint32_t starNumber;        // 58
+struct LandoltRecord {       // table 24, 62 bytes
+    int32_t rightAscension;  // 0
+    int32_t declination;     // 4
+    int16_t values[6];       // 8
+    uint32_t errors[6];      // 20  x 0.0001
+    uint8_t valueF;          // 44
+    uint8_t code;            // 45  for every value
+    char text[12];           // 46  may fill the field without a NUL
+    uint32_t starNumber;     // 58
 };
 
-struct DdoRecord {              // table 49, 27 bytes
-    int32_t rightAscension;     // 0
-    int32_t declination;        // 4
-    int16_t values[7];          // 8
-    uint8_t flags;              // 22  bit 7 codes 3, bit 6 flag, bits 0-5 value F
-    uint32_t starNumber;        // 23
+struct DdoRecord {           // table 49, 27 bytes
+    int32_t rightAscension;  // 0
+    int32_t declination;     // 4
+    int16_t values[7];       // 8
+    uint8_t flags;           // 22  bit 7 codes 3, bit 6 flag, bits 0-5 value F
+    uint32_t starNumber;     // 23
 };
 
-struct GenevaRecord {           // table 51, 40 bytes
-    int32_t rightAscension;     // 0
-    int32_t declination;        // 4
-    int16_t values[13];         // 8
-    uint16_t errorAndFlag;      // 34  bits 0-14 the error of every value x 0.001, bit 15 flag
-    uint32_t starNumber;        // 36
+struct GenevaRecord {        // table 51, 40 bytes
+    int32_t rightAscension;  // 0
+    int32_t declination;     // 4
+    int16_t values[13];      // 8
+    uint16_t errorAndFlag;   // 34  bits 0-14 the error of every value x 0.001, bit 15 flag
+    uint32_t starNumber;     // 36
 };
 
-struct UbvriRecord {            // table 52, 23 bytes
-    int32_t rightAscension;     // 0
-    int32_t declination;        // 4
-    int16_t values[5];          // 8
-    uint8_t flags;              // 18  bit 1 codes 20, bit 0 flag
-    uint32_t starNumber;        // 19
+struct UbvriRecord {         // table 52, 23 bytes
+    int32_t rightAscension;  // 0
+    int32_t declination;     // 4
+    int16_t values[5];       // 8
+    uint8_t flags;           // 18  bit 1 codes 20, bit 0 flag
+    uint32_t starNumber;     // 19
 };
 
-struct UvbyRecord {             // table 53, 23 bytes
-    int32_t rightAscension;     // 0
-    int32_t declination;        // 4
-    int16_t values[4];          // 8
-    uint8_t code;               // 16  code of the first three values
-    uint8_t lastCode;           // 17  code of the fourth value
-    uint8_t flag;               // 18  flag 1 when non-zero
-    uint32_t starNumber;        // 19
+struct UvbyRecord {          // table 53, 23 bytes
+    int32_t rightAscension;  // 0
+    int32_t declination;     // 4
+    int16_t values[4];       // 8
+    uint8_t code;            // 16  code of the first three values
+    uint8_t lastCode;        // 17  code of the fourth value
+    uint8_t flag;            // 18  flag 1 when non-zero
+    uint32_t starNumber;     // 19
 };
 
 #pragma pack(pop)

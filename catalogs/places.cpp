@@ -61,9 +61,8 @@ int ReadPlaceRecord(PlacesHandle* handle, int32_t record, PlaceRecord* out) {
     return ReadPlacesFileRecord(handle->files[kPlacesFile], record, out);
 }
 
-int DecodePlaceRecord(const PlaceRecord* record, const char* region, double* longitude,
-                      double* latitude, int* zoneCode, double* offset, char* name,
-                      std::size_t nameSize) {
+int DecodePlaceRecord(const PlaceRecord* record, const char* region, double* longitude, double* latitude, int* zoneCode,
+                      double* offset, char* name, std::size_t nameSize) {
     if (!record) return 0;
     if (longitude) *longitude = record->longitude * 0.01;
     if (latitude) *latitude = record->latitude * 0.01;

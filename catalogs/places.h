@@ -41,9 +41,9 @@ static_assert(offsetof(PlaceRecord, zoneOffset) == 4);
 static_assert(offsetof(PlaceRecord, zoneCode) == 6);
 static_assert(offsetof(PlaceRecord, name) == 7);
 
-constexpr int kPlacesFileCount = 4;   // files 00 to 03
-constexpr int kPlaceGroupFiles = 3;   // files 00 to 02 hold groups
-constexpr int kPlacesFile = 3;        // file 03 holds the places
+constexpr int kPlacesFileCount = 4;        // files 00 to 03
+constexpr int kPlaceGroupFiles = 3;        // files 00 to 02 hold groups
+constexpr int kPlacesFile = 3;             // file 03 holds the places
 constexpr std::size_t kPlaceNameMax = 32;  // characters of a name read from a file
 
 // The four places files, open, in file order.
@@ -74,9 +74,8 @@ int ReadPlaceRecord(PlacesHandle* handle, int32_t record, PlaceRecord* out);
 // with a bound (at most 32 characters) and written into `name` cut to fit
 // nameSize bytes, always terminated; the record is not changed. Null outputs
 // are skipped. Returns 1 (0 only for a null record).
-int DecodePlaceRecord(const PlaceRecord* record, const char* region, double* longitude,
-                      double* latitude, int* zoneCode, double* offset, char* name,
-                      std::size_t nameSize);
+int DecodePlaceRecord(const PlaceRecord* record, const char* region, double* longitude, double* latitude, int* zoneCode,
+                      double* offset, char* name, std::size_t nameSize);
 
 // Writes "single.bin" in the working folder: one 47-byte star record packed
 // from the name (at most 32 characters), the position (radians) and the

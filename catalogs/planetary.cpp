@@ -17,31 +17,31 @@ namespace {
 #pragma pack(push, 1)
 // pln record i at i * 70.
 struct PlanetaryNebulaRecord {
-    int16_t pngLongitude;    // x 10
-    int16_t pngLatitude;     // x 10
-    int32_t ra;              // binary angles
+    int16_t pngLongitude;  // x 10
+    int16_t pngLatitude;   // x 10
+    int32_t ra;            // binary angles
     int32_t dec;
     uint8_t p1;
     char discovery[17];
-    uint32_t pk;             // 0-8 longitude, 9 sign (1 '+'), 10-19 latitude x 10
+    uint32_t pk;  // 0-8 longitude, 9 sign (1 '+'), 10-19 latitude x 10
     uint16_t ngc;
     uint16_t ic;
     uint8_t messier;
-    uint8_t commonName;      // index + 1, 0 none
-    uint16_t haro;           // low byte first number, high byte second
+    uint8_t commonName;  // index + 1, 0 none
+    uint16_t haro;       // low byte first number, high byte second
     uint16_t minkowski;
-    uint32_t henize;         // 22-31 series 1, 11-21 series 2, 0-10 series 3
+    uint32_t henize;  // 22-31 series 1, 11-21 series 2, 0-10 series 3
     uint16_t kohoutek;
     uint8_t abell;
     uint16_t esoField;
     int16_t esoNumber;
     uint16_t aro;
-    int16_t p2;              // 32767 none
-    uint8_t magnitude;       // x 10; 255 unknown
-    uint8_t m2;              // x 10; 255 unknown
-    uint8_t p3;              // 255 none
-    uint16_t size;           // x 10, arc seconds; 65535 unknown
-    uint16_t p4;             // 65535 none
+    int16_t p2;         // 32767 none
+    uint8_t magnitude;  // x 10; 255 unknown
+    uint8_t m2;         // x 10; 255 unknown
+    uint8_t p3;         // 255 none
+    uint16_t size;      // x 10, arc seconds; 65535 unknown
+    uint16_t p4;        // 65535 none
     uint16_t flags;
     uint8_t bytes[2];
 };
@@ -53,7 +53,7 @@ struct LongitudeIndexEntry {
 // PNG list entry.
 struct PnGEntry {
     uint8_t tenths;
-    int16_t latitude;        // x 10
+    int16_t latitude;  // x 10
     uint16_t nebula;
 };
 // pn_des record.
@@ -106,8 +106,7 @@ constexpr int32_t kHenizeBase[3] = {0, 8, 476};
 // The u16 at byte offset `at`; -1 on a failed seek or read.
 int32_t ReadU16At(FILE* file, uint64_t at) {
     uint16_t v;
-    if (!file || !SeekCatalogOffset(file, at) || std::fread(&v, 1, sizeof v, file) != sizeof v)
-        return -1;
+    if (!file || !SeekCatalogOffset(file, at) || std::fread(&v, 1, sizeof v, file) != sizeof v) return -1;
     return v;
 }
 
@@ -145,8 +144,8 @@ struct PnGQuery {
 // False for a longitude outside [0, 360) or values that are not finite or
 // too large for any table.
 bool MakePnGQuery(double longitude, double latitude, PnGQuery* q) {
-    if (!std::isfinite(longitude) || !std::isfinite(latitude) || longitude < 0.0 ||
-        longitude >= kPnLongitudes || std::fabs(latitude) > 1e6)
+    if (!std::isfinite(longitude) || !std::isfinite(latitude) || longitude < 0.0 || longitude >= kPnLongitudes ||
+        std::fabs(latitude) > 1e6)
         return false;
     q->degree = static_cast<int32_t>(longitude);
     q->tenths = std::llround(longitude * 10.0) - 10 * static_cast<int64_t>(q->degree);
@@ -181,16 +180,16 @@ double TenthsOrUnknown(uint8_t v) { return v == kByteNone ? kNoMagnitudeValue : 
 struct PkScan {
     FILE* file;
     int32_t longitude;
-    uint16_t count;            // the last position of the list
+    uint16_t count;  // the last position of the list
     uint32_t offset;
-    int32_t position;          // the next position to read
-    int needsSeek;             // 1 until the first read has positioned the file
+    int32_t position;  // the next position to read
+    int needsSeek;     // 1 until the first read has positioned the file
 };
 
 struct PnGScan {
     FILE* file;
     int32_t degree;
-    LongitudeIndexEntry index; // the current degree's
+    LongitudeIndexEntry index;  // the current degree's
     int32_t position;
 };
 
@@ -206,8 +205,7 @@ FILE* OpenHenizeTable() { return OpenCatalogTable(kTableHenize); }
 FILE* OpenPnGTable() { return OpenCatalogTable(kTablePng); }
 FILE* OpenPnDesignationTable() { return OpenCatalogTable(kTablePnDes); }
 
-void DecodePlanetaryNebulaRecord(const unsigned char* bytes, PlanetaryNebulaEntry* entry,
-                                 FieldMask mask) {
+void DecodePlanetaryNebulaRecord(const unsigned char* bytes, PlanetaryNebulaEntry* entry, FieldMask mask) {
     if (!bytes || !entry) return;
     PlanetaryNebulaRecord r;
     std::memcpy(&r, bytes, sizeof r);
@@ -224,8 +222,7 @@ void DecodePlanetaryNebulaRecord(const unsigned char* bytes, PlanetaryNebulaEntr
         entry->ngc = r.ngc;
         entry->ic = r.ic;
         entry->messier = r.messier;
-        entry->commonName =
-            r.commonName == 0 ? kNoPnCommonName : static_cast<uint16_t>(r.commonName - 1);
+        entry->commonName = r.commonName == 0 ? kNoPnCommonName : static_cast<uint16_t>(r.commonName - 1);
         entry->haro[0] = haro & 0xFFu;
         entry->haro[1] = haro >> 8;
         entry->minkowski[0] = minkowski & 0xFFu;
@@ -261,8 +258,7 @@ void DecodePlanetaryNebulaRecord(const unsigned char* bytes, PlanetaryNebulaEntr
                                        : kNoMagnitudeValue;
         constexpr struct {
             int shift, width;
-        } groups[kPnFlagFields] = {{0, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 2},
-                                   {7, 2}, {9, 1}, {10, 1}, {11, 2}, {13, 1}};
+        } groups[kPnFlagFields] = {{0, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {7, 2}, {9, 1}, {10, 1}, {11, 2}, {13, 1}};
         for (int k = 0; k < kPnFlagFields; ++k)
             entry->flags[k] = static_cast<uint8_t>((flags >> groups[k].shift) & ((1u << groups[k].width) - 1u));
         entry->bytes[0] = r.bytes[0] & 7u;
@@ -290,17 +286,14 @@ int32_t LookupAroNumber(FILE* aro, int32_t n) {
 int32_t LookupEsoPnNumber(FILE* eso, int32_t field, int32_t number) {
     // Fields before 11 lie before the table; number 83 would read the next field.
     if (field < kEsoFirstField || number < 1 || number > kEsoNumbersPerField) return -1;
-    return ReadSlotLessOne(eso, static_cast<uint64_t>(field - kEsoFirstField) * kEsoNumbersPerField +
-                                    (number - 1));
+    return ReadSlotLessOne(eso, static_cast<uint64_t>(field - kEsoFirstField) * kEsoNumbersPerField + (number - 1));
 }
 
 int32_t LookupMinkowskiNumber(FILE* minkowski, int32_t a, int32_t b) {
     return LookupSeries(minkowski, a, b, kMinkowskiPerSeries);
 }
 
-int32_t LookupHaroNumber(FILE* haro, int32_t a, int32_t b) {
-    return LookupSeries(haro, a, b, kHaroPerSeries);
-}
+int32_t LookupHaroNumber(FILE* haro, int32_t a, int32_t b) { return LookupSeries(haro, a, b, kHaroPerSeries); }
 
 int32_t LookupKohoutekNumber(FILE* kohoutek, int32_t a, int32_t b) {
     return LookupSeries(kohoutek, a, b, kKohoutekPerSeries);
@@ -326,15 +319,17 @@ int32_t LookupPkNumber(FILE* pk, const PkDesignation& d) {
 }
 
 PkScan* BeginPkScan(const PkDesignation& d) {
-    if (d.longitude < 0 || d.longitude >= kPnLongitudes || d.latitude < -kPkLatitudeOffset)
-        return nullptr;
+    if (d.longitude < 0 || d.longitude >= kPnLongitudes || d.latitude < -kPkLatitudeOffset) return nullptr;
     UniqueFile pk(OpenPkTable());
     LongitudeIndexEntry index;
     if (!pk || !ReadLongitudeIndex(pk.get(), d.longitude, &index)) return nullptr;
     const int64_t position = static_cast<int64_t>(d.latitude) + kPkLatitudeOffset;
-    PkScan* scan = new (std::nothrow)
-        PkScan{nullptr, d.longitude, index.count, index.offset,
-               position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position), 1};
+    PkScan* scan = new (std::nothrow) PkScan{nullptr,
+                                             d.longitude,
+                                             index.count,
+                                             index.offset,
+                                             position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position),
+                                             1};
     if (scan) scan->file = pk.release();
     return scan;
 }
@@ -343,8 +338,7 @@ int32_t NextPkScanEntry(PkScan* scan, PkDesignation* d) {
     if (!scan || !scan->file) return -2;
     while (scan->position <= scan->count) {
         if (scan->needsSeek) {
-            if (!SeekCatalogOffset(scan->file, scan->offset + static_cast<uint64_t>(scan->position) * 2))
-                return -2;
+            if (!SeekCatalogOffset(scan->file, scan->offset + static_cast<uint64_t>(scan->position) * 2)) return -2;
             scan->needsSeek = 0;
         }
         uint16_t value;
@@ -366,8 +360,7 @@ void EndPkScan(PkScan* scan) {
 int32_t LookupPnGDesignation(FILE* png, double longitude, double latitude) {
     PnGQuery q;
     LongitudeIndexEntry index;
-    if (!png || !MakePnGQuery(longitude, latitude, &q) || !ReadLongitudeIndex(png, q.degree, &index))
-        return -1;
+    if (!png || !MakePnGQuery(longitude, latitude, &q) || !ReadLongitudeIndex(png, q.degree, &index)) return -1;
     const int32_t k = FindPnGEntry(png, index, q);
     PnGEntry e;
     if (k < 0 || !ReadPnGEntry(png, index, k, &e)) return -1;
@@ -424,8 +417,7 @@ int32_t FindPnByDesignation(const char* text) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     UniqueFile pnDes(OpenPnDesignationTable());
     PnDesignationRecord r;
-    if (BisectNameTable(pnDes.get(), kPnDesignationRecords, sizeof r, upper.c_str(),
-                        ComparePnDesignation, &r) < 0)
+    if (BisectNameTable(pnDes.get(), kPnDesignationRecords, sizeof r, upper.c_str(), ComparePnDesignation, &r) < 0)
         return -1;
     return r.nebula;
 }

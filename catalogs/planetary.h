@@ -14,11 +14,11 @@
 constexpr uint32_t kPlanetaryNebulaRecordSize = 70;
 constexpr uint32_t kPnDesignationRecordSize = 19;
 constexpr int32_t kPnDesignationRecords = 715;
-constexpr std::size_t kPnDiscoverySize = 18;      // the stored 17 bytes and a NUL
-constexpr std::size_t kPnDesignationNameSize = 18; // a pn_des name (17 bytes) and its NUL
+constexpr std::size_t kPnDiscoverySize = 18;        // the stored 17 bytes and a NUL
+constexpr std::size_t kPnDesignationNameSize = 18;  // a pn_des name (17 bytes) and its NUL
 constexpr uint16_t kNoPnCommonName = 65535;
-constexpr int32_t kPkLatitudeOffset = 741;        // PK list position = latitude (tenths) + 741
-constexpr int32_t kPnLongitudes = 360;            // PK and PN G index entries, degrees 0..359
+constexpr int32_t kPkLatitudeOffset = 741;  // PK list position = latitude (tenths) + 741
+constexpr int32_t kPnLongitudes = 360;      // PK and PN G index entries, degrees 0..359
 constexpr int kPnFlagFields = 10;
 constexpr int kPnByteFields = 4;
 
@@ -27,32 +27,32 @@ constexpr int kPnByteFields = 4;
 // size; 16 size, M2, P2 to P4, surface brightness and the flags. The bit-14
 // flag is always decoded. Unknown magnitudes are 99.9, an unknown size -1.0.
 struct PlanetaryNebulaEntry {
-    double pngLongitude;          // degrees
+    double pngLongitude;  // degrees
     double pngLatitude;
-    int32_t pkLongitude;          // degrees
-    int32_t pkLatitude;           // tenths of a degree, without its sign
-    char pkSign;                  // '+' or '-'
+    int32_t pkLongitude;  // degrees
+    int32_t pkLatitude;   // tenths of a degree, without its sign
+    char pkSign;          // '+' or '-'
     uint16_t ngc;
     uint16_t ic;
     uint8_t messier;
-    uint16_t commonName;          // cnames index, 65535 none
+    uint16_t commonName;  // cnames index, 65535 none
     uint16_t haro[2];
     uint16_t minkowski[2];
-    uint16_t henize[3];           // series 1, 2 and 3
+    uint16_t henize[3];  // series 1, 2 and 3
     uint16_t kohoutek[2];
     uint8_t abell;
     uint16_t esoField;
     int16_t esoNumber;
     uint16_t aro;
-    double ra;                    // J2000, radians
+    double ra;  // J2000, radians
     double dec;
     double magnitude;
     double m2;
-    double size;                  // arc seconds, -1.0 unknown
+    double size;  // arc seconds, -1.0 unknown
     double p2;
     double p3;
     double p4;
-    double surfaceBrightness;     // magnitudes per square arc second
+    double surfaceBrightness;  // magnitudes per square arc second
     // The bit groups 0-1, 2, 3, 4, 5-6, 7-8, 9, 10, 11-12 and 13 of the u16 at 66.
     uint8_t flags[kPnFlagFields];
     uint8_t flag14;
@@ -79,8 +79,7 @@ FILE* OpenPnDesignationTable();
 // 1, or 0 for a null file or entry, another negative number or a failed
 // seek or read. Decode takes the record's 70 bytes.
 int ReadPlanetaryNebulaRecord(FILE* pln, int32_t i, PlanetaryNebulaEntry* entry, FieldMask mask);
-void DecodePlanetaryNebulaRecord(const unsigned char* record, PlanetaryNebulaEntry* entry,
-                                 FieldMask mask);
+void DecodePlanetaryNebulaRecord(const unsigned char* record, PlanetaryNebulaEntry* entry, FieldMask mask);
 
 // Nebula indexes of the numbered designations: Abell n as stored, the
 // others the stored value - 1. -1 for a null file, a number below 1, a

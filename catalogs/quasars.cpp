@@ -23,19 +23,19 @@ namespace {
 #pragma pack(push, 1)
 // qso record i at i * 40.
 struct QuasarRecord {
-    int32_t ra;                 // binary angles
+    int32_t ra;  // binary angles
     int32_t dec;
     int16_t hhmm;
     int16_t declinationPart;
     char letter;
     char name[17];
-    uint8_t commonName;         // 255 none
-    uint8_t methods;            // bits 0-4
-    uint8_t magnitude;          // x 10; 255 unknown
-    int16_t q1;                 // x 100; 32767 unknown
+    uint8_t commonName;  // 255 none
+    uint8_t methods;     // bits 0-4
+    uint8_t magnitude;   // x 10; 255 unknown
+    int16_t q1;          // x 100; 32767 unknown
     int16_t q2;
-    uint16_t redshift;          // x 1000; 65535 unknown
-    uint8_t flags;              // bits 0-3
+    uint16_t redshift;  // x 1000; 65535 unknown
+    uint8_t flags;      // bits 0-3
 };
 // q index entry of minute m at m * 5, and the entries of a minute's list.
 struct MinuteIndexEntry {
@@ -76,8 +76,7 @@ constexpr std::size_t kTokenLimit = 31;  // characters kept of a designation tok
 
 // A "%d"-style integer at s[*pos]: white space skipped, an optional sign,
 // at least one digit; clamped to [low, high]. Advances *pos past it.
-bool ScanInteger(std::string_view s, std::size_t* pos, long long low, long long high,
-                 long long* value) {
+bool ScanInteger(std::string_view s, std::size_t* pos, long long low, long long high, long long* value) {
     std::size_t i = *pos;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     bool negative = false;
@@ -125,8 +124,7 @@ bool ReadMinuteIndex(FILE* q, int32_t minute, MinuteIndexEntry* entry) {
     return ReadCatalogRecord(q, static_cast<uint32_t>(minute), 0, entry, sizeof *entry, 0) != 0;
 }
 
-bool ReadMinuteEntry(FILE* q, const MinuteIndexEntry& index, int32_t position,
-                     MinuteListEntry* entry) {
+bool ReadMinuteEntry(FILE* q, const MinuteIndexEntry& index, int32_t position, MinuteListEntry* entry) {
     const uint64_t at = index.offset + static_cast<uint64_t>(position) * sizeof *entry;
     return SeekCatalogOffset(q, at) && std::fread(entry, 1, sizeof *entry, q) == sizeof *entry;
 }
@@ -165,8 +163,7 @@ std::string WithDashSeparators(std::string_view s, std::size_t room) {
 // the prefix), "MC n " loses its blank.
 std::string NormalisedDesignation(const char* text) {
     std::string s(text);
-    if (s.find("IRAS L") != std::string::npos || s.find("IRAS F") != std::string::npos)
-        return "IRAS " + s.substr(6);
+    if (s.find("IRAS L") != std::string::npos || s.find("IRAS F") != std::string::npos) return "IRAS " + s.substr(6);
     if (s.find("1WGA J") != std::string::npos) return "1WGA " + s.substr(6);
     for (const char* mc : {"MC 1 ", "MC 2 ", "MC 3 ", "MC 4 ", "MC 5 "})
         if (s.find(mc) != std::string::npos) return "MC" + s.substr(3);
@@ -244,9 +241,9 @@ void FormatMethods(uint8_t bits, char (&out)[kQuasarMethodTextSize]) {
 
 struct QuasarNameScan {
     FILE* file;
-    MinuteIndexEntry index;    // the current minute's
+    MinuteIndexEntry index;  // the current minute's
     int32_t hhmm;
-    int32_t position;          // the next entry of the minute's list
+    int32_t position;  // the next entry of the minute's list
 };
 
 FILE* OpenQuasarTable() { return OpenCatalogTable(kTableQso); }
@@ -274,8 +271,7 @@ void DecodeQuasarRecord(const unsigned char* bytes, QuasarEntry* entry, FieldMas
         else
             FormatCoordinateName(entry->designation, entry->hhmm, entry->declinationPart, r.letter);
     }
-    if (mask & kFieldMagnitude)
-        entry->magnitude = r.magnitude == kByteUnknown ? kNoMagnitudeValue : r.magnitude * 0.1;
+    if (mask & kFieldMagnitude) entry->magnitude = r.magnitude == kByteUnknown ? kNoMagnitudeValue : r.magnitude * 0.1;
     if (mask & kFieldPhysical) {
         const int16_t q1 = r.q1, q2 = r.q2;
         const uint16_t redshift = r.redshift;
@@ -343,8 +339,8 @@ int32_t FindQuasarByDesignation(const char* text) {
     }
     UniqueFile table(OpenQuasarDesignationTable());
     QuasarDesignationRecord r;
-    if (BisectNameTable(table.get(), kQuasarDesignationRecords, sizeof r, query.c_str(),
-                        CompareStoredDesignation, &r) < 0)
+    if (BisectNameTable(table.get(), kQuasarDesignationRecords, sizeof r, query.c_str(), CompareStoredDesignation, &r) <
+        0)
         return -1;
     return r.quasar;
 }
@@ -411,8 +407,8 @@ QuasarNameScan* BeginQuasarNameScan(int32_t hhmm, int32_t declinationPart, char 
     return scan;
 }
 
-int32_t NextQuasarNameScanEntry(QuasarNameScan* scan, int32_t* hhmm, int32_t* declinationPart,
-                                char* letter, char* text) {
+int32_t NextQuasarNameScanEntry(QuasarNameScan* scan, int32_t* hhmm, int32_t* declinationPart, char* letter,
+                                char* text) {
     if (!scan || !scan->file) return 0;
     while (scan->position >= scan->index.count) {
         if (scan->hhmm >= 2359) return 0;
@@ -420,8 +416,7 @@ int32_t NextQuasarNameScanEntry(QuasarNameScan* scan, int32_t* hhmm, int32_t* de
         if (scan->hhmm % 100 >= 60) scan->hhmm = (scan->hhmm / 100 + 1) * 100;
         if (scan->hhmm > 2359) return 0;
         int32_t minute;
-        if (!MinuteOfHhmm(scan->hhmm, &minute) || !ReadMinuteIndex(scan->file, minute, &scan->index))
-            return 0;
+        if (!MinuteOfHhmm(scan->hhmm, &minute) || !ReadMinuteIndex(scan->file, minute, &scan->index)) return 0;
         scan->position = 0;
     }
     MinuteListEntry e;

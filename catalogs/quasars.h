@@ -12,32 +12,32 @@
 constexpr uint32_t kQuasarRecordSize = 40;
 constexpr uint32_t kQuasarDesignationRecordSize = 20;
 constexpr int32_t kQuasarDesignationRecords = 4334;
-constexpr std::size_t kQuasarNameSize = 18;            // a stored name (17 bytes) and its NUL
-constexpr std::size_t kQuasarDesignationSize = 18;     // "Q%04d%+05d%c" with room to spare
-constexpr std::size_t kQuasarDesignationNameSize = 19; // a qso_des name (18 bytes) and its NUL
-constexpr std::size_t kQuasarMethodTextSize = 64;      // all five methods joined
+constexpr std::size_t kQuasarNameSize = 18;             // a stored name (17 bytes) and its NUL
+constexpr std::size_t kQuasarDesignationSize = 18;      // "Q%04d%+05d%c" with room to spare
+constexpr std::size_t kQuasarDesignationNameSize = 19;  // a qso_des name (18 bytes) and its NUL
+constexpr std::size_t kQuasarMethodTextSize = 64;       // all five methods joined
 constexpr int kQuasarMethods = 5;
 constexpr int kQuasarFlags = 4;
-constexpr int32_t kQuasarMinutes = 1440;               // index entries of q
-constexpr int32_t kAnyDeclinationPart = -9999;         // a name scan from the start of a minute
+constexpr int32_t kQuasarMinutes = 1440;        // index entries of q
+constexpr int32_t kAnyDeclinationPart = -9999;  // a name scan from the start of a minute
 
 // A decoded qso record. Mask: 1 position; 8 coordinate-name parts, stored
 // name, common name and coordinate designation; 2 magnitude; 16 methods,
 // Q1, Q2, redshift and flags. Unknown values are 99.9.
 struct QuasarEntry {
-    double ra;                          // J2000, radians
+    double ra;  // J2000, radians
     double dec;
-    int32_t hhmm;                       // coordinate-name right-ascension part
-    int32_t declinationPart;            // signed
+    int32_t hhmm;             // coordinate-name right-ascension part
+    int32_t declinationPart;  // signed
     char letter;
-    char name[kQuasarNameSize];         // trailing blanks removed; empty below 3 characters
-    int32_t commonName;                 // -1 none
+    char name[kQuasarNameSize];           // trailing blanks removed; empty below 3 characters
+    int32_t commonName;                   // -1 none
     char methods[kQuasarMethodTextSize];  // "Radio, UV Excess"
     double magnitude;
     double q1;
     double q2;
     double redshift;
-    uint8_t flags[kQuasarFlags];        // 1 when the bit is set
+    uint8_t flags[kQuasarFlags];               // 1 when the bit is set
     char designation[kQuasarDesignationSize];  // "Q%04d%+05d%c", empty when both parts are 0
 };
 
@@ -102,6 +102,6 @@ QuasarNameScan* BeginQuasarNameScan(int32_t hhmm, int32_t declinationPart, char 
 // letter (0 for a blank) and text "Q%04d%+05d%c" (kQuasarDesignationSize
 // bytes); each output may be null. Moves on to the next minute that has
 // entries; 0 after 2359, for a null scan or on a failed read.
-int32_t NextQuasarNameScanEntry(QuasarNameScan* scan, int32_t* hhmm, int32_t* declinationPart,
-                                char* letter, char* text);
+int32_t NextQuasarNameScanEntry(QuasarNameScan* scan, int32_t* hhmm, int32_t* declinationPart, char* letter,
+                                char* text);
 void EndQuasarNameScan(QuasarNameScan* scan);

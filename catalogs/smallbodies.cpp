@@ -16,8 +16,7 @@ uint32_t g_folderGeneration;
 // Holds a 63-character folder, the longest file name and ".bin".
 char g_smallBodyPath[128];
 
-constexpr const char* kFileNames[6] = {"mp_data", "mp_names", "mp_alpha",
-                                       "comets",  "cnames",   "limits"};
+constexpr const char* kFileNames[6] = {"mp_data", "mp_names", "mp_alpha", "comets", "cnames", "limits"};
 
 void SetFolder(char (&prefix)[kSmallBodyFolderSize], const char* text) {
     // The caller measured the text; one byte stays free for the '/'.
@@ -56,8 +55,7 @@ void ReplaceBackslashes(char* text) {
 const char* BuildSmallBodyFilePath(int kind) {
     g_smallBodyPath[0] = '\0';
     if (kind < 0 || kind > 5) return g_smallBodyPath;
-    std::snprintf(g_smallBodyPath, sizeof g_smallBodyPath, "%s%s.bin", g_minorPlanetFolder,
-                  kFileNames[kind]);
+    std::snprintf(g_smallBodyPath, sizeof g_smallBodyPath, "%s%s.bin", g_minorPlanetFolder, kFileNames[kind]);
     return g_smallBodyPath;
 }
 

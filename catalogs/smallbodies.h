@@ -28,12 +28,12 @@ constexpr std::size_t kSmallBodyFolderMaxText = 62;  // longest text accepted (r
 
 // File kinds of the minor-planet folder.
 enum SmallBodyFileKind : int {
-    kSmallBodyData = 0,         // "mp_data"
-    kSmallBodyNames = 1,        // "mp_names"
-    kSmallBodyAlpha = 2,        // "mp_alpha"
-    kSmallBodyComets = 3,       // "comets"
-    kSmallBodyCometNames = 4,   // "cnames"
-    kSmallBodyLimits = 5        // "limits"
+    kSmallBodyData = 0,        // "mp_data"
+    kSmallBodyNames = 1,       // "mp_names"
+    kSmallBodyAlpha = 2,       // "mp_alpha"
+    kSmallBodyComets = 3,      // "comets"
+    kSmallBodyCometNames = 4,  // "cnames"
+    kSmallBodyLimits = 5       // "limits"
 };
 
 // Sets the minor-planet folder and the elements folder (forgetting the
@@ -68,21 +68,21 @@ uint32_t SmallBodyFolderGeneration();
 // One element set of a user minor planet (116 bytes). All sets of one object
 // bear the same object identifier.
 struct SupplementalMinorPlanetRecord {
-    char name[33];          // 0   NUL-terminated, at most 32 characters (may be empty when numbered)
-    uint32_t number;        // 33  minor-planet number, 0 = unnumbered
-    double perihelionTime;  // 37  Julian centuries from J2000
-    double epoch;           // 45  epoch of the elements, Julian centuries from J2000
+    char name[33];              // 0   NUL-terminated, at most 32 characters (may be empty when numbered)
+    uint32_t number;            // 33  minor-planet number, 0 = unnumbered
+    double perihelionTime;      // 37  Julian centuries from J2000
+    double epoch;               // 45  epoch of the elements, Julian centuries from J2000
     double perihelionDistance;  // 53  q (AU)
-    double semiMajorAxis;   // 61  a (AU)
-    double eccentricity;    // 69  e
-    float inclination;      // 77  radians
-    float argPerihelion;    // 81  radians
-    float ascendingNode;    // 85  radians
-    float absoluteMagnitude;  // 89  H
-    float slope;            // 93  G
-    uint32_t objectId;      // 97  1 or more; 0 = not given yet
-    float brightestMagnitude;  // 101 magnitude at r = q, delta = |q - 1|, phase 0
-    char source[11];        // 105 NUL-terminated, at most 10 characters
+    double semiMajorAxis;       // 61  a (AU)
+    double eccentricity;        // 69  e
+    float inclination;          // 77  radians
+    float argPerihelion;        // 81  radians
+    float ascendingNode;        // 85  radians
+    float absoluteMagnitude;    // 89  H
+    float slope;                // 93  G
+    uint32_t objectId;          // 97  1 or more; 0 = not given yet
+    float brightestMagnitude;   // 101 magnitude at r = q, delta = |q - 1|, phase 0
+    char source[11];            // 105 NUL-terminated, at most 10 characters
 };
 
 #pragma pack(pop)
@@ -109,65 +109,65 @@ static_assert(offsetof(SupplementalMinorPlanetRecord, source) == 105);
 // One comet element set (130 bytes): a record of the built-in "comets" file
 // and of the user comet store. Angles in radians.
 struct CometRecord {
-    uint16_t number;            // 0   periodic comet number, 0 = none
-    char type;                  // 2   type letter ('P', 'C', 'D', ...; blank when none)
-    char name[29];              // 3   NUL-terminated, at most 28 characters
-    char designation[17];       // 32  NUL-terminated, at most 16 characters
-    uint16_t cometId;           // 49  user store: 1 or more, shared by all sets of the comet
-    double perihelionTime;      // 51  Julian centuries from J2000
-    double epoch;               // 59  epoch of the elements, Julian centuries from J2000
-    float perihelionDistance;   // 67  q (AU)
-    float eccentricity;         // 71  e
-    float argPerihelion;        // 75  radians
-    float ascendingNode;        // 79  radians
-    float inclination;          // 83  radians
-    float magnitudeG;           // 87  absolute magnitude g
-    float magnitudeK;           // 91  k
-    int16_t tailParameter;      // 95  x 1,000,000; 32767: above 0.032767
-    char reference[33];         // 97  NUL-terminated, at most 32 characters
+    uint16_t number;           // 0   periodic comet number, 0 = none
+    char type;                 // 2   type letter ('P', 'C', 'D', ...; blank when none)
+    char name[29];             // 3   NUL-terminated, at most 28 characters
+    char designation[17];      // 32  NUL-terminated, at most 16 characters
+    uint16_t cometId;          // 49  user store: 1 or more, shared by all sets of the comet
+    double perihelionTime;     // 51  Julian centuries from J2000
+    double epoch;              // 59  epoch of the elements, Julian centuries from J2000
+    float perihelionDistance;  // 67  q (AU)
+    float eccentricity;        // 71  e
+    float argPerihelion;       // 75  radians
+    float ascendingNode;       // 79  radians
+    float inclination;         // 83  radians
+    float magnitudeG;          // 87  absolute magnitude g
+    float magnitudeK;          // 91  k
+    int16_t tailParameter;     // 95  x 1,000,000; 32767: above 0.032767
+    char reference[33];        // 97  NUL-terminated, at most 32 characters
 };
 
 // Per-number values of "mp_data" (28 bytes), number n at (n - 1) x 28.
 struct MinorPlanetDataRecord {
-    char unused[8];             // 0   not read
-    float brightestMagnitude;   // 8
-    float absoluteMagnitude;    // 12  H
-    float slope;                // 16  G
-    float perihelionDistance;   // 20  q (AU)
-    float semiMajorAxis;        // 24  a (AU); 0 = no elements for this number
+    char unused[8];            // 0   not read
+    float brightestMagnitude;  // 8
+    float absoluteMagnitude;   // 12  H
+    float slope;               // 16  G
+    float perihelionDistance;  // 20  q (AU)
+    float semiMajorAxis;       // 24  a (AU); 0 = no elements for this number
 };
 
 // One minor planet of an element file (36 bytes), number n at (n - 1) x 36.
 // Angles in degrees.
 struct MinorPlanetElementRecord {
-    double perihelionTime;      // 0   Julian centuries from J2000
-    double semiMajorAxis;       // 8   a (AU)
-    double eccentricity;        // 16  e
-    float inclination;          // 24  degrees
-    float argPerihelion;        // 28  degrees
-    float ascendingNode;        // 32  degrees
+    double perihelionTime;  // 0   Julian centuries from J2000
+    double semiMajorAxis;   // 8   a (AU)
+    double eccentricity;    // 16  e
+    float inclination;      // 24  degrees
+    float argPerihelion;    // 28  degrees
+    float ascendingNode;    // 32  degrees
 };
 
 // Head entry of "mp_alpha" (7 bytes); 29 of them start the file.
 struct MinorPlanetAlphaHeadEntry {
-    char initial;               // 0   upper case
-    uint32_t offset;            // 1   file offset of the initial's first entry
-    int16_t count;              // 5   entries with that initial
+    char initial;     // 0   upper case
+    uint32_t offset;  // 1   file offset of the initial's first entry
+    int16_t count;    // 5   entries with that initial
 };
 
 // Name entry of "mp_alpha" (19 bytes), entry i at 203 + 19 x i, sorted by name.
 struct MinorPlanetAlphaEntry {
-    char name[17];              // 0
-    uint16_t number;            // 17
+    char name[17];    // 0
+    uint16_t number;  // 17
 };
 
 // Entry of the built-in comet name list "cnames" (51 bytes), entry i at 51 x i.
 struct CometNameEntry {
-    uint16_t number;            // 0   periodic number, 0 = none
-    char type;                  // 2
-    char name[29];              // 3
-    char designation[17];       // 32
-    int16_t recordIndex;        // 49  the comet's (first) record in "comets"
+    uint16_t number;       // 0   periodic number, 0 = none
+    char type;             // 2
+    char name[29];         // 3
+    char designation[17];  // 32
+    int16_t recordIndex;   // 49  the comet's (first) record in "comets"
 };
 
 #pragma pack(pop)
@@ -226,11 +226,11 @@ constexpr uint64_t kMinorPlanetAlphaEntriesStart = 203;
 // A minor planet's place at successive times (on the heap): the orbit of
 // the number in hand, kept while the number and the element epoch stay.
 struct MinorPlanetPositionHandle {
-    OrbitRecord orbit;          // work orbit of `number`
-    UniqueFile dataFile;        // "mp_data"
-    UniqueFile elementFile;     // element file of `epochNumber`, or none
-    int32_t number = 0;         // minor-planet number of `orbit`, 0 = none
-    int32_t epochNumber = 0;    // element-epoch number of `elementFile`, 0 = none
+    OrbitRecord orbit;        // work orbit of `number`
+    UniqueFile dataFile;      // "mp_data"
+    UniqueFile elementFile;   // element file of `epochNumber`, or none
+    int32_t number = 0;       // minor-planet number of `orbit`, 0 = none
+    int32_t epochNumber = 0;  // element-epoch number of `elementFile`, 0 = none
 };
 
 // State of a filtered pass over minor planets (on the heap): the built-in
@@ -240,60 +240,60 @@ struct MinorPlanetScan {
     SupplementalMinorPlanetRecord bestSet;     // user store: the chosen set
     double centreRa, centreDec, radius;        // radians
     double faintLimit, brightLimit;
-    double minElongation;                      // radians
-    double maxDistance;                        // from the Earth, AU
-    double qMin, qMax, aMin, aMax;             // AU
-    uint16_t flags;                            // kScan... filter flags
-    UniqueFile dataFile;                       // "mp_data"; none for a user store
-    UniqueFile file;                           // element file, or the user store
-    int32_t current;                           // number (record) examined last
-    int32_t count;                             // records of a user store
+    double minElongation;           // radians
+    double maxDistance;             // from the Earth, AU
+    double qMin, qMax, aMin, aMax;  // AU
+    uint16_t flags;                 // kScan... filter flags
+    UniqueFile dataFile;            // "mp_data"; none for a user store
+    UniqueFile file;                // element file, or the user store
+    int32_t current;                // number (record) examined last
+    int32_t count;                  // records of a user store
     int32_t progressStep;
     int32_t nextCheckpoint;
     TimeContext context;
-    const LocationRecord* location;            // null: geocentric places
-    PrecessionRecord precession;               // J2000 to T(UT), with a location only
+    const LocationRecord* location;  // null: geocentric places
+    PrecessionRecord precession;     // J2000 to T(UT), with a location only
     ConstellationRect rects[kScanAreaRects];
     uint8_t rectCount;
-    const int* cancel;                         // caller's cancel flag, may be null
+    const int* cancel;  // caller's cancel flag, may be null
 };
 
 // State of a filtered pass over comets (on the heap): the built-in "comets"
 // or a user comet store.
 struct CometScan {
     UniqueFile file;
-    CometRecord currentSet;                    // the first unexamined set (look-ahead)
-    CometRecord bestSet;                       // the chosen set of the comet in hand
+    CometRecord currentSet;  // the first unexamined set (look-ahead)
+    CometRecord bestSet;     // the chosen set of the comet in hand
     TimeContext context;
-    const LocationRecord* location;            // null: geocentric places
-    uint16_t flags;                            // kScan... filter flags
-    double centreRa, centreDec, radius;        // radians
-    double qMin, qMax;                         // AU
-    double maxDistance;                        // from the Earth, AU
+    const LocationRecord* location;      // null: geocentric places
+    uint16_t flags;                      // kScan... filter flags
+    double centreRa, centreDec, radius;  // radians
+    double qMin, qMax;                   // AU
+    double maxDistance;                  // from the Earth, AU
     double brightLimit, faintLimit;
-    double minElongation;                      // radians
-    double maxEpochDistance;                   // Julian centuries
-    int32_t current;                           // record index (file position / 130)
-    int32_t count;                             // records of a user store
-    PrecessionRecord precession;               // J2000 to T(UT), with a location only
+    double minElongation;         // radians
+    double maxEpochDistance;      // Julian centuries
+    int32_t current;              // record index (file position / 130)
+    int32_t count;                // records of a user store
+    PrecessionRecord precession;  // J2000 to T(UT), with a location only
     int32_t progressStep;
     int32_t nextCheckpoint;
     ConstellationRect rects[kScanAreaRects];
     uint8_t rectCount;
-    const int* cancel;                         // caller's cancel flag, may be null
-    bool atEnd;                                // no look-ahead set is left
+    const int* cancel;  // caller's cancel flag, may be null
+    bool atEnd;         // no look-ahead set is left
 };
 
 // Filter flags of the two passes.
-constexpr uint16_t kScanMagnitude = 0x0002;      // between the bright and the faint limit
-constexpr uint16_t kScanRadius = 0x0004;         // within the radius of the centre
-constexpr uint16_t kScanPerihelion = 0x0100;     // q in its range
-constexpr uint16_t kScanSemiMajorAxis = 0x0200;  // a in its range (minor planets)
-constexpr uint16_t kScanDistance = 0x0400;       // distance from the Earth at most the maximum
-constexpr uint16_t kScanEpoch = 0x0800;          // element epoch near the time (comets)
-constexpr uint16_t kScanElongation = 0x1000;     // elongation at least the minimum
-constexpr uint16_t kScanNoDefunct = 0x2000;      // comets of type 'D' left out
-constexpr uint16_t kScanArea = 0x4000;           // inside the constellation area
+constexpr uint16_t kScanMagnitude = 0x0002;         // between the bright and the faint limit
+constexpr uint16_t kScanRadius = 0x0004;            // within the radius of the centre
+constexpr uint16_t kScanPerihelion = 0x0100;        // q in its range
+constexpr uint16_t kScanSemiMajorAxis = 0x0200;     // a in its range (minor planets)
+constexpr uint16_t kScanDistance = 0x0400;          // distance from the Earth at most the maximum
+constexpr uint16_t kScanEpoch = 0x0800;             // element epoch near the time (comets)
+constexpr uint16_t kScanElongation = 0x1000;        // elongation at least the minimum
+constexpr uint16_t kScanNoDefunct = 0x2000;         // comets of type 'D' left out
+constexpr uint16_t kScanArea = 0x4000;              // inside the constellation area
 constexpr uint16_t kScanEpochNonPeriodic = 0x8000;  // as kScanEpoch, for types other than 'P'
 
 // Radians to degrees as the small-body set-ups convert stored angles
@@ -372,8 +372,8 @@ NearestSetWalk WalkNearestElementSet(Record* kept, Record* lookAhead, double t, 
 // sets up the precession from J2000 to T(UT) (FK5 angles and output).
 // 1, or 0 when the area has no rectangles that load.
 template <class Scan>
-int SetUpScanPlaces(Scan* scan, const LocationRecord* location, const TimeContext* context,
-                    int32_t constellationPart, uint16_t flags, const int* cancel) {
+int SetUpScanPlaces(Scan* scan, const LocationRecord* location, const TimeContext* context, int32_t constellationPart,
+                    uint16_t flags, const int* cancel) {
     scan->context = *context;
     scan->location = location;
     scan->cancel = cancel;
@@ -462,7 +462,6 @@ inline bool PassesCometElementFilters(const CometScan& scan, const CometRecord& 
 // PassesScanPlaceFilters.
 inline bool PassesCometPlaceFilters(const CometScan& scan, double magnitude, double elongation, double delta,
                                     double* ra, double* dec) {
-    if ((scan.flags & kScanMagnitude) && !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit))
-        return false;
+    if ((scan.flags & kScanMagnitude) && !(magnitude >= scan.brightLimit && magnitude <= scan.faintLimit)) return false;
     return PassesScanPlaceFilters(scan, elongation, delta, ra, dec);
 }

@@ -30,9 +30,9 @@ struct StarNameIndexRecord {
 // hip photometry record n at (n - 1) * 21.
 struct HipRecord {
     uint8_t flag;
-    int16_t colour;     // x 1000; 32767 unknown
-    uint32_t h1h2;      // bits 0-16 H1 (x 0.01); bits 17-31 H2 (x 0.01 - 1.2; all set unknown)
-    uint16_t h3code;    // bits 0-10 H3 (x 0.01 - 1.0; 2047 unknown); bits 11-15 variability
+    int16_t colour;   // x 1000; 32767 unknown
+    uint32_t h1h2;    // bits 0-16 H1 (x 0.01); bits 17-31 H2 (x 0.01 - 1.2; all set unknown)
+    uint16_t h3code;  // bits 0-10 H3 (x 0.01 - 1.0; 2047 unknown); bits 11-15 variability
     char text[12];
 };
 // dmb entry of zone code z at z * 6.
@@ -62,7 +62,6 @@ uint32_t SlotEntry(const unsigned char* slot, int k) {
     Unpack24Bit(slot + 3 * k, &v);
     return v;
 }
-
 
 // A one-star table (3-byte entries from 1).
 uint32_t LookupOneStar(FILE* file, int32_t n) {
@@ -96,8 +95,8 @@ int ReadDmSlot(FILE* file, uint64_t slot, int entries, unsigned char* out) {
 }
 
 // CD and CP: the star numbers of the slot up to the end mark.
-int LookupDmPlain(FILE* file, int zone, const DmDesignation& d, int firstCode, int lastCode,
-                  uint32_t zoneNumbers, int entries, uint32_t* stars) {
+int LookupDmPlain(FILE* file, int zone, const DmDesignation& d, int firstCode, int lastCode, uint32_t zoneNumbers,
+                  int entries, uint32_t* stars) {
     int code = ZoneCode(zone, d.sign);
     if (!file || !stars || code < firstCode || code > lastCode) return 0;
     if (d.number < 1 || d.number > zoneNumbers) return 0;
@@ -153,9 +152,7 @@ FILE* OpenStarNameTable() { return OpenCatalogTable(kTableCsn); }
 FILE* OpenStarNameIndex() { return OpenCatalogTable(kTableCsnAlp); }
 FILE* OpenHipTable() { return OpenCatalogTable(kTableHip); }
 
-uint32_t LookupHipNumber(FILE* hc, int32_t number) {
-    return number < 1 ? 0 : LookupOneStar(hc, number);
-}
+uint32_t LookupHipNumber(FILE* hc, int32_t number) { return number < 1 ? 0 : LookupOneStar(hc, number); }
 
 uint32_t LookupSaoNumber(FILE* sao, int32_t number) {
     return (number < 1 || number >= kSaoLimit) ? 0 : LookupOneStar(sao, number);
@@ -187,8 +184,7 @@ int LookupFlamsteedNumber(FILE* flamstd, int32_t number, int constellation, uint
     return LookupTwoStars(flamstd, constellation * kFlamsteedNumbers + number - 1, stars);
 }
 
-int LookupBayerDesignation(FILE* bayer, int letter, int superscript, int constellation,
-                           uint32_t stars[2]) {
+int LookupBayerDesignation(FILE* bayer, int letter, int superscript, int constellation, uint32_t stars[2]) {
     if (letter == kNextEntry) return LookupTwoStars(bayer, kNextEntry, stars);
     if (letter < 0 || letter >= kBayerLetters) return 0;
     if (superscript < 0 || superscript >= kBayerSuperscripts) return 0;
@@ -218,13 +214,11 @@ int LookupBdNumber(FILE* bd, int zone, const DmDesignation& d, uint32_t stars[4]
 }
 
 int LookupCdNumber(FILE* cd, int zone, const DmDesignation& d, uint32_t stars[3]) {
-    return LookupDmPlain(cd, zone, d, kCdFirstZoneCode, kCdLastZoneCode, kCdZoneNumbers,
-                         kCdSlotEntries, stars);
+    return LookupDmPlain(cd, zone, d, kCdFirstZoneCode, kCdLastZoneCode, kCdZoneNumbers, kCdSlotEntries, stars);
 }
 
 int LookupCpNumber(FILE* cp, int zone, const DmDesignation& d, uint32_t stars[4]) {
-    return LookupDmPlain(cp, zone, d, kCpFirstZoneCode, kCpLastZoneCode, kCpZoneNumbers,
-                         kCpSlotEntries, stars);
+    return LookupDmPlain(cp, zone, d, kCpFirstZoneCode, kCpLastZoneCode, kCpZoneNumbers, kCpSlotEntries, stars);
 }
 
 int ReadDmZoneBounds(char sign, int zone, uint16_t* first, uint16_t* second, uint16_t* third) {
@@ -232,8 +226,7 @@ int ReadDmZoneBounds(char sign, int zone, uint16_t* first, uint16_t* second, uin
     if (code < 0 || code >= kDmbZoneCodes) return 0;
     UniqueFile dmb(OpenCatalogTableUnchecked(kTableDmb));
     DmZoneBoundsRecord r;
-    if (!dmb || !ReadCatalogRecord(dmb.get(), static_cast<uint32_t>(code), 0, &r, sizeof r, 0))
-        return 0;
+    if (!dmb || !ReadCatalogRecord(dmb.get(), static_cast<uint32_t>(code), 0, &r, sizeof r, 0)) return 0;
     uint16_t* outs[3] = {first, second, third};
     for (int k = 0; k < 3; ++k)
         if (outs[k]) *outs[k] = r.value[k];

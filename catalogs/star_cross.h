@@ -15,32 +15,32 @@
 #include "catalogs/access.h"
 #include "catalogs/designations.h"
 
-constexpr int32_t kSaoLimit = 258998;        // SAO numbers from here have no entry
-constexpr int32_t kPpmNorthLast = 378910;    // PPM numbers 378911..699999 do not exist
+constexpr int32_t kSaoLimit = 258998;      // SAO numbers from here have no entry
+constexpr int32_t kPpmNorthLast = 378910;  // PPM numbers 378911..699999 do not exist
 constexpr int32_t kPpmSouthFirst = 700001;
-constexpr int32_t kFlamsteedNumbers = 139;   // per constellation
-constexpr int kBayerLetters = 24;            // Greek letter index 0..23
-constexpr int kBayerSuperscripts = 9;        // superscript 0..8
+constexpr int32_t kFlamsteedNumbers = 139;  // per constellation
+constexpr int kBayerLetters = 24;           // Greek letter index 0..23
+constexpr int kBayerSuperscripts = 9;       // superscript 0..8
 constexpr int32_t kBdZoneNumbers = 6877;
 constexpr int32_t kCdZoneNumbers = 19834;
 constexpr int32_t kCpZoneNumbers = 29075;
-constexpr int kDmZones = 90;                 // zones 0..89
+constexpr int kDmZones = 90;  // zones 0..89
 constexpr int kCdFirstZoneCode = 112, kCdLastZoneCode = 179;
 constexpr int kCpFirstZoneCode = 108, kCpLastZoneCode = 180;
-constexpr int kDmbZoneCodes = 180;           // dmb: codes 0..179
+constexpr int kDmbZoneCodes = 180;  // dmb: codes 0..179
 constexpr int kBdSlotEntries = 4, kCdSlotEntries = 3, kCpSlotEntries = 4;
 constexpr uint32_t kTychoRegions = 9537;
-constexpr uint32_t kStarNameRecordSize = 453;           // csn record
-constexpr std::size_t kStarNameRecordBuffer = 454;      // the record and a NUL
-constexpr uint32_t kStarNameIndexEntrySize = 36;        // csn_alp entry
-constexpr std::size_t kStarNameSize = 33;               // name[32] and a NUL
+constexpr uint32_t kStarNameRecordSize = 453;       // csn record
+constexpr std::size_t kStarNameRecordBuffer = 454;  // the record and a NUL
+constexpr uint32_t kStarNameIndexEntrySize = 36;    // csn_alp entry
+constexpr std::size_t kStarNameSize = 33;           // name[32] and a NUL
 constexpr uint32_t kHipRecordSize = 21;
 
 // Openers: the table file "rb", or null while the folders are not set or
 // when it cannot be opened. The caller closes it.
-FILE* OpenHcTable();          // HIP to star (hc)
+FILE* OpenHcTable();  // HIP to star (hc)
 FILE* OpenSaoTable();
-FILE* OpenHrTable();          // hrbs
+FILE* OpenHrTable();  // hrbs
 FILE* OpenGcTable();
 FILE* OpenPpmTable();
 FILE* OpenHdTable();
@@ -50,9 +50,9 @@ FILE* OpenBdTable();
 FILE* OpenCdTable();
 FILE* OpenCpTable();
 FILE* OpenTychoTable();
-FILE* OpenStarNameTable();    // csn
-FILE* OpenStarNameIndex();    // csn_alp, folder 0
-FILE* OpenHipTable();         // hip photometry
+FILE* OpenStarNameTable();  // csn
+FILE* OpenStarNameIndex();  // csn_alp, folder 0
+FILE* OpenHipTable();       // hip photometry
 
 // Star number of a catalog number; 0 when the read fails, the slot is empty
 // or the number is out of range (below 1; SAO from 258998; PPM 378911 to
@@ -72,8 +72,7 @@ int LookupHdNumber(FILE* hd, int32_t number, uint32_t stars[2]);
 int LookupFlamsteedNumber(FILE* flamstd, int32_t number, int constellation, uint32_t stars[2]);
 // Greek letter index 0..23 (or kNextEntry: the next entry, whatever the
 // superscript and constellation), superscript 0..8, ConstellationId 0..87.
-int LookupBayerDesignation(FILE* bayer, int letter, int superscript, int constellation,
-                           uint32_t stars[2]);
+int LookupBayerDesignation(FILE* bayer, int letter, int superscript, int constellation, uint32_t stars[2]);
 
 // BD: the entries of the slot of zone 0..89 (with the designation's sign)
 // and number 1..6877 whose suffix matches: the query's suffix upper-cased
@@ -139,7 +138,7 @@ struct HipEntry {
     double h3;
     char variability;  // ' ', 'C', 'D', 'M', 'P', 'R', 'U'
     double colour;
-    char text[13];     // the 12 bytes and a NUL
+    char text[13];  // the 12 bytes and a NUL
 };
 // Reads hip record n (from 1, or kNextEntry) into entry. A variability code
 // above 6 leaves entry->variability as it was. 1, or 0 for a null file or

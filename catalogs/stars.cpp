@@ -17,8 +17,7 @@ constexpr uint32_t kUnknownMagnitudeCode = 2047;
 constexpr int16_t kUnknownColourCode = 32767;
 
 // The 16 class letters of the spectral code; 0 writes none.
-constexpr char kSpectralClasses[16] = {0,   'O', 'B', 'A', 'F', 'G', 'K', 'M',
-                                       'R', 'N', 'S', 'C', 'P', 'I', 0,   0};
+constexpr char kSpectralClasses[16] = {0, 'O', 'B', 'A', 'F', 'G', 'K', 'M', 'R', 'N', 'S', 'C', 'P', 'I', 0, 0};
 constexpr const char* kLuminosityClasses[6] = {"", "I", "II", "III", "IV", "V"};
 
 double StarMagnitude(uint32_t code) {
@@ -26,12 +25,9 @@ double StarMagnitude(uint32_t code) {
     return code == kUnknownMagnitudeCode ? kUnknownStarValue : code * 0.01 - 1.6;
 }
 
-double Colour(int16_t code) {
-    return code == kUnknownColourCode ? kUnknownStarValue : code / 1000.0;
-}
+double Colour(int16_t code) { return code == kUnknownColourCode ? kUnknownStarValue : code / 1000.0; }
 
-void DecodePlace(int32_t ra, int32_t dec, uint32_t motionRa, uint32_t motionDec, StarEntry* e,
-                 FieldMask mask) {
+void DecodePlace(int32_t ra, int32_t dec, uint32_t motionRa, uint32_t motionDec, StarEntry* e, FieldMask mask) {
     const double declination = BinaryAngleToRadians(dec);
     if (mask & kFieldPosition) {
         e->ra = BinaryAngleToRadians(ra);
@@ -65,15 +61,13 @@ constexpr std::size_t kOut = kDesignationTextSize;
 // number) or ADS number, else its CCDM designation; empty when the system
 // cannot be read.
 void DoubleStarDesignation(uint32_t system, char* out) {
-    std::unique_ptr<CcdmTables, decltype(&CloseCcdmTables)> tables(OpenCcdmTables(),
-                                                                  &CloseCcdmTables);
+    std::unique_ptr<CcdmTables, decltype(&CloseCcdmTables)> tables(OpenCcdmTables(), &CloseCcdmTables);
     if (!tables || system > static_cast<uint32_t>(kCcdmSystems)) return;
     std::vector<CcdmComponent> components(kMaxCcdmComponents);
     CcdmDesignation designation{};
-    const int count = ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, &designation, nullptr, nullptr,
-                                     nullptr, components.data(), kMaxCcdmComponents,
-                                     kFieldIdentifiers | kFieldComponents);
+    const int count = ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, &designation, nullptr, nullptr, nullptr, components.data(),
+                                     kMaxCcdmComponents, kFieldIdentifiers | kFieldComponents);
     if (count < 0) return;
     if (count > 0) {
         const CcdmComponent& first = components[0];
@@ -82,8 +76,7 @@ void DoubleStarDesignation(uint32_t system, char* out) {
         discoverer[sizeof first.discoverer] = '\0';
         if (std::strstr(discoverer, "STF")) {
             int number;
-            if (std::sscanf(discoverer + 3, "%d", &number) == 1)
-                std::snprintf(out, kOut, "Struve %d", number);
+            if (std::sscanf(discoverer + 3, "%d", &number) == 1) std::snprintf(out, kOut, "Struve %d", number);
             return;
         }
         if (first.ads != 0) {
@@ -111,8 +104,7 @@ void LoadVariableStarName(uint32_t n, char* out, std::size_t size) {
     if (!out || size == 0) return;
     out[0] = '\0';
     if (n < 1 || n > static_cast<uint32_t>(kVrefRecords)) return;
-    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(),
-                                                                          &CloseVariableTables);
+    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(), &CloseVariableTables);
     VariableStarEntry entry{};
     if (tables && ReadVariableStarRecord(tables.get(), static_cast<int32_t>(n), &entry, kFieldIdentifiers))
         CopyBounded(out, entry.name, static_cast<unsigned>(size));
@@ -205,8 +197,7 @@ void DecodeStarRecord(const StarRecord& r, StarEntry* e, FieldMask mask) {
         const uint32_t hipVariable = r.hipVariable;
         e->hip = hipVariable & 0x1FFFFu;
         e->variable = hipVariable >> 17;
-        e->ppm = (ppm & 0xFFFFFu) + ((ppm & (1u << 20)) ? 700000u : 0u) +
-                 ((ppm & (1u << 21)) ? 400000u : 0u);
+        e->ppm = (ppm & 0xFFFFFu) + ((ppm & (1u << 20)) ? 700000u : 0u) + ((ppm & (1u << 21)) ? 400000u : 0u);
         const uint32_t hdK3 = r.hdK3;
         e->hd = hdK3 & 0x7FFFFu;
         e->k3 = hdK3 >> 19;

@@ -24,12 +24,12 @@ constexpr double kUnknownStarValue = 99.9;
 #pragma pack(push, 1)
 // A full record, star n (1..1121815) at (n - 1) * 77.
 struct StarRecord {
-    int32_t ra;            // binary angle
-    int32_t dec;           // binary angle
-    uint32_t motionRa;     // bits 0-20 motion (mu-alpha cos delta); 21-31 signed csn record number
-    uint32_t motionDec;    // bits 0-20 motion; 21-31 signed K1
-    uint16_t spectral;     // bits 0-3 class index, 4-10 subclass code, 11-15 luminosity class
-    uint32_t pHr;          // bits 0-17 P; 18-31 HR number
+    int32_t ra;          // binary angle
+    int32_t dec;         // binary angle
+    uint32_t motionRa;   // bits 0-20 motion (mu-alpha cos delta); 21-31 signed csn record number
+    uint32_t motionDec;  // bits 0-20 motion; 21-31 signed K1
+    uint16_t spectral;   // bits 0-3 class index, 4-10 subclass code, 11-15 luminosity class
+    uint32_t pHr;        // bits 0-17 P; 18-31 HR number
     uint16_t q;
     int16_t r;             // x 10
     int16_t colour;        // x 1000; 32767 unknown
@@ -41,23 +41,23 @@ struct StarRecord {
     uint32_t cd;
     uint32_t cp;
     uint16_t gc;
-    uint32_t magnitude;    // bits 0-10 magnitude; 11-27 CCDM system number; 28-31 K4
-    uint32_t tycho;        // bits 0-13 TYC2, 14-27 TYC1, 28-31 TYC3
-    uint16_t bayerLow;     // packed Bayer and Flamsteed designation
+    uint32_t magnitude;  // bits 0-10 magnitude; 11-27 CCDM system number; 28-31 K4
+    uint32_t tycho;      // bits 0-13 TYC2, 14-27 TYC1, 28-31 TYC3
+    uint16_t bayerLow;   // packed Bayer and Flamsteed designation
     uint8_t bayerHigh;
     uint16_t u2;
     uint16_t u3;
     uint16_t u1;
-    uint8_t flags;         // bits 0-1 F1, 2-4 F2, 5-7 F3
-    uint8_t c;             // character C (blank when none)
+    uint8_t flags;  // bits 0-1 F1, 2-4 F2, 5-7 F3
+    uint8_t c;      // character C (blank when none)
 };
 // A short record, star n (1121816..2591873) at 86379755 + (n - 1121816) * 22.
 struct ShortStarRecord {
     int32_t ra;
     int32_t dec;
-    uint32_t motionRa;     // bits 0-20 motion; 21-31 magnitude
-    uint32_t motionDec;    // bits 0-20 motion; 21-31 K2 (low 8 bits kept)
-    int16_t colour;        // x 1000; 32767 unknown
+    uint32_t motionRa;   // bits 0-20 motion; 21-31 magnitude
+    uint32_t motionDec;  // bits 0-20 motion; 21-31 K2 (low 8 bits kept)
+    int16_t colour;      // x 1000; 32767 unknown
     uint32_t tycho;
 };
 #pragma pack(pop)
@@ -99,34 +99,34 @@ static_assert(kStarTableSize ==
 // A decoded star; the mask bit of each field is given ("any": every non-zero
 // mask). Fields of groups not asked keep what the caller had.
 struct StarEntry {
-    uint32_t tyc1;           // the Guide Star Catalog region (8)
-    uint32_t tyc2;           // (8)
-    uint32_t tyc3;           // 0: a Guide Star Catalog star without Tycho component (8)
-    double ra;               // radians, J2000 (1)
-    double dec;              // (1)
-    double magnitude;        // 99.9 unknown (any)
-    double p;                // (16)
-    double q;                // (16)
-    double motionRa;         // radians of right ascension per year (32)
-    double motionDec;        // radians per year (32)
-    uint32_t hip;            // (8)
-    double colour;           // 99.9 unknown (16)
-    double r;                // (16)
+    uint32_t tyc1;                     // the Guide Star Catalog region (8)
+    uint32_t tyc2;                     // (8)
+    uint32_t tyc3;                     // 0: a Guide Star Catalog star without Tycho component (8)
+    double ra;                         // radians, J2000 (1)
+    double dec;                        // (1)
+    double magnitude;                  // 99.9 unknown (any)
+    double p;                          // (16)
+    double q;                          // (16)
+    double motionRa;                   // radians of right ascension per year (32)
+    double motionDec;                  // radians per year (32)
+    uint32_t hip;                      // (8)
+    double colour;                     // 99.9 unknown (16)
+    double r;                          // (16)
     char spectral[kSpectralTextSize];  // (16)
-    uint8_t k2;              // (16)
-    uint8_t f1;              // (16)
+    uint8_t k2;                        // (16)
+    uint8_t f1;                        // (16)
     uint8_t f2;
     uint8_t f3;
-    char c;                  // (16)
-    uint32_t ppm;            // (8) and the rest of the catalog numbers
+    char c;        // (16)
+    uint32_t ppm;  // (8) and the rest of the catalog numbers
     uint32_t hd;
     uint32_t sao;
     uint32_t gc;
-    uint32_t variable;       // vref record number
+    uint32_t variable;  // vref record number
     uint32_t nsv;
-    int32_t commonName;      // csn record number; 0 or less: no name
+    int32_t commonName;  // csn record number; 0 or less: no name
     uint32_t bdZone;
-    DmDesignation bd;        // sign, number, suffix (blank when none)
+    DmDesignation bd;  // sign, number, suffix (blank when none)
     uint32_t cdZone;
     DmDesignation cd;
     uint32_t cpZone;
@@ -138,8 +138,8 @@ struct StarEntry {
     uint32_t u1;
     uint32_t u2;
     uint32_t u3;
-    uint32_t ccdm;           // CCDM system number (8)
-    uint32_t k4;             // (16)
+    uint32_t ccdm;                           // CCDM system number (8)
+    uint32_t k4;                             // (16)
     char designation[kDesignationTextSize];  // (8, built with 128)
 };
 

@@ -26,9 +26,7 @@ int32_t PackScaled(double product, int32_t low, int32_t high) {
     return static_cast<int32_t>(rounded);
 }
 
-int32_t PackAngle(double radians) {
-    return PackScaled(radians * kInverseTwoPi * kAngleUnits, -2147483647, 2147483647);
-}
+int32_t PackAngle(double radians) { return PackScaled(radians * kInverseTwoPi * kAngleUnits, -2147483647, 2147483647); }
 
 int16_t PackHundredths(double value) { return static_cast<int16_t>(PackScaled(value * 100.0, -32768, 32767)); }
 
@@ -58,8 +56,8 @@ bool HasDeepSkyClass(const SupplementalDeepSkyRecord* record) {
 
 }  // namespace
 
-void PackSupplementalStar(SupplementalStarRecord* out, const char* name, double rightAscension,
-                          double declination, double magnitude) {
+void PackSupplementalStar(SupplementalStarRecord* out, const char* name, double rightAscension, double declination,
+                          double magnitude) {
     if (!out) return;
     PackName(out->name, name);
     out->rightAscension = PackAngle(rightAscension);
@@ -67,8 +65,8 @@ void PackSupplementalStar(SupplementalStarRecord* out, const char* name, double 
     out->magnitude = PackHundredths(magnitude);
 }
 
-void UnpackSupplementalStar(const SupplementalStarRecord* record, char* name,
-                            double* rightAscension, double* declination, double* magnitude) {
+void UnpackSupplementalStar(const SupplementalStarRecord* record, char* name, double* rightAscension,
+                            double* declination, double* magnitude) {
     if (!record) return;
     UnpackName(record->name, name);
     if (rightAscension) *rightAscension = BinaryAngleToRadians(record->rightAscension);
@@ -123,15 +121,35 @@ void UnpackSupplementalDeepSky(const SupplementalDeepSkyRecord* record, uint32_t
 // ---- The two stores ----
 
 const FixedStoreLayout kSupplementalStarLayout = {
-    "user/stellar.bin", "user/us_alpha.bin", "user/us_pid.bin", "stellart.bin",
-    2, true, 6, sizeof(SupplementalStarRecord), offsetof(SupplementalStarRecord, id),
-    offsetof(SupplementalStarRecord, name), 65535, 12, StarClassFlag,
+    "user/stellar.bin",
+    "user/us_alpha.bin",
+    "user/us_pid.bin",
+    "stellart.bin",
+    2,
+    true,
+    6,
+    sizeof(SupplementalStarRecord),
+    offsetof(SupplementalStarRecord, id),
+    offsetof(SupplementalStarRecord, name),
+    65535,
+    12,
+    StarClassFlag,
 };
 
 const FixedStoreLayout kSupplementalDeepSkyLayout = {
-    "user/uds.bin", "user/uds_alpha.bin", "user/uds_pid.bin", "udst.bin",
-    4, true, 8, sizeof(SupplementalDeepSkyRecord), offsetof(SupplementalDeepSkyRecord, id),
-    offsetof(SupplementalDeepSkyRecord, name), 0xFFFFFFFFu, 18, DeepSkyClassFlag,
+    "user/uds.bin",
+    "user/uds_alpha.bin",
+    "user/uds_pid.bin",
+    "udst.bin",
+    4,
+    true,
+    8,
+    sizeof(SupplementalDeepSkyRecord),
+    offsetof(SupplementalDeepSkyRecord, id),
+    offsetof(SupplementalDeepSkyRecord, name),
+    0xFFFFFFFFu,
+    18,
+    DeepSkyClassFlag,
 };
 
 namespace {
@@ -252,8 +270,7 @@ uint32_t GetSupplementalStarById(FILE* store, uint32_t id, SupplementalStarRecor
     if (!ReadSupplementalStarById(store, id, out, position)) return 0;
     return out->id == id ? id : 0;
 }
-uint32_t GetSupplementalDeepSkyById(FILE* store, uint32_t id, SupplementalDeepSkyRecord* out,
-                                    uint32_t* position) {
+uint32_t GetSupplementalDeepSkyById(FILE* store, uint32_t id, SupplementalDeepSkyRecord* out, uint32_t* position) {
     if (!ReadSupplementalDeepSkyById(store, id, out, position)) return 0;
     return out->id == id ? id : 0;
 }
@@ -265,8 +282,8 @@ int ReadSupplementalDeepSkyEntry(FILE* store, uint32_t count, int64_t id, char* 
     return FixedStoreReadEntry(kDeepSky, store, count, id, name, idOut);
 }
 
-int GetSupplementalStarPosition(FILE* store, uint32_t id, char* name, double* rightAscension,
-                                double* declination, double* magnitude) {
+int GetSupplementalStarPosition(FILE* store, uint32_t id, char* name, double* rightAscension, double* declination,
+                                double* magnitude) {
     SupplementalStarRecord record;
     if (!store || GetSupplementalStarById(store, id, &record, nullptr) == 0) return 0;
     UnpackSupplementalStar(&record, name, rightAscension, declination, magnitude);

@@ -16,25 +16,25 @@
 // One user star (47 bytes). Angles are packed as a fraction of a full circle
 // times 2147483647; the magnitude times 100.
 struct SupplementalStarRecord {
-    uint32_t id;            // 0   identifier, 1 or more, given by the store (the 1.x PID)
-    int32_t rightAscension; // 4   J2000
-    int32_t declination;    // 8   J2000
-    int16_t magnitude;      // 12  visual magnitude x 100
-    char name[33];          // 14  NUL-terminated, at most 32 characters; the store's key
+    uint32_t id;             // 0   identifier, 1 or more, given by the store (the 1.x PID)
+    int32_t rightAscension;  // 4   J2000
+    int32_t declination;     // 8   J2000
+    int16_t magnitude;       // 12  visual magnitude x 100
+    char name[33];           // 14  NUL-terminated, at most 32 characters; the store's key
 };
 
 // One user deep-sky object (54 bytes): packed as the star, with its own
 // deep-sky type and its size.
 struct SupplementalDeepSkyRecord {
-    uint32_t id;            // 0   identifier, 1 or more, given by the store
-    int32_t rightAscension; // 4   J2000
-    int32_t declination;    // 8   J2000
-    int16_t magnitude;      // 12  visual magnitude x 100
-    int16_t positionAngle;  // 14  degrees x 10
-    char name[33];          // 16  NUL-terminated, at most 32 characters; the store's key
-    uint8_t type;           // 49  ObjectType 6, 7, 8, 9, 10, 11, 16 or 17
-    int16_t majorAxis;      // 50  arcminutes x 100
-    int16_t minorAxis;      // 52  arcminutes x 100
+    uint32_t id;             // 0   identifier, 1 or more, given by the store
+    int32_t rightAscension;  // 4   J2000
+    int32_t declination;     // 8   J2000
+    int16_t magnitude;       // 12  visual magnitude x 100
+    int16_t positionAngle;   // 14  degrees x 10
+    char name[33];           // 16  NUL-terminated, at most 32 characters; the store's key
+    uint8_t type;            // 49  ObjectType 6, 7, 8, 9, 10, 11, 16 or 17
+    int16_t majorAxis;       // 50  arcminutes x 100
+    int16_t minorAxis;       // 52  arcminutes x 100
 };
 
 #pragma pack(pop)
@@ -65,15 +65,15 @@ constexpr std::size_t kSupplementalStarNameSize = 33;
 // and the magnitude as magnitude x 100, each rounded half away from zero.
 // NaN packs as 0; a value beyond its field packs as the field's nearest end
 // (+-2147483647 for the angles, -32768 or 32767 for the magnitude).
-void PackSupplementalStar(SupplementalStarRecord* out, const char* name, double rightAscension,
-                          double declination, double magnitude);
+void PackSupplementalStar(SupplementalStarRecord* out, const char* name, double rightAscension, double declination,
+                          double magnitude);
 
 // Unpacks a star record: the name (at most 32 characters and the NUL, into a
 // buffer of kSupplementalStarNameSize bytes) and the angles in radians
 // (value x 2pi x 4.656612875245797e-10, as the catalog tables read them) and
 // the magnitude (value x 0.01). Null outputs are skipped.
-void UnpackSupplementalStar(const SupplementalStarRecord* record, char* name,
-                            double* rightAscension, double* declination, double* magnitude);
+void UnpackSupplementalStar(const SupplementalStarRecord* record, char* name, double* rightAscension,
+                            double* declination, double* magnitude);
 
 // ---- Deep-sky records ----
 
@@ -197,8 +197,8 @@ int ReadSupplementalStarEntry(FILE* store, uint32_t count, int64_t id, char* nam
 int ReadSupplementalDeepSkyEntry(FILE* store, uint32_t count, int64_t id, char* name, uint32_t* idOut);
 // The unpacked values of the record that bears the identifier: 1, or 0 for a
 // null store or when no record bears it.
-int GetSupplementalStarPosition(FILE* store, uint32_t id, char* name, double* rightAscension,
-                                double* declination, double* magnitude);
+int GetSupplementalStarPosition(FILE* store, uint32_t id, char* name, double* rightAscension, double* declination,
+                                double* magnitude);
 int GetSupplementalDeepSkyFields(FILE* store, uint32_t id, uint32_t* type, char* name, double* rightAscension,
                                  double* declination, double* magnitude, double* majorAxis, double* minorAxis,
                                  double* positionAngle);

@@ -16,7 +16,7 @@ constexpr const char* kBackupOrder[] = {"stellar.bin", "mp.bin", "comet.bin", "u
 constexpr const char* kRestoreOrder[] = {"stellar.bin", "uds.bin", "comet.bin", "mp.bin"};
 // The derived index files of the four stores, rebuilt on their next use.
 constexpr const char* kIndexFiles[] = {
-    "user/us_alpha.bin", "user/us_pid.bin", "user/uds_alpha.bin", "user/uds_pid.bin",
+    "user/us_alpha.bin", "user/us_pid.bin",   "user/uds_alpha.bin", "user/uds_pid.bin",
     "user/mpid.bin",     "user/mp_alpha.bin", "user/mpn.bin",
 };
 

@@ -168,15 +168,14 @@ int BeginImport(SupplementalTextImport* state, const char* path, int32_t steps, 
 // is an object line, parse(line, info) fills the record (false for an
 // error), add() stores it (0 error, 1 added, 2 replaced).
 template <class IsObject, class Parse, class Add>
-int ImportLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced, uint32_t* errors,
-                IsObject isObject, Parse parse, Add add) {
-    return RunSupplementalTextImportStep<kImportLineBufferSize>(
-        state, [&](const char* line, const TextLineInfo& info) {
-            if (!isObject(line)) return ImportLineResult::kPassed;
-            if (info.tooLong || !parse(line, info) || !CountSupplementalImportAdd(state, add(), added, replaced))
-                RaiseImportCounter(errors);
-            return ImportLineResult::kCounted;
-        });
+int ImportLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced, uint32_t* errors, IsObject isObject,
+                Parse parse, Add add) {
+    return RunSupplementalTextImportStep<kImportLineBufferSize>(state, [&](const char* line, const TextLineInfo& info) {
+        if (!isObject(line)) return ImportLineResult::kPassed;
+        if (info.tooLong || !parse(line, info) || !CountSupplementalImportAdd(state, add(), added, replaced))
+            RaiseImportCounter(errors);
+        return ImportLineResult::kCounted;
+    });
 }
 
 int EndImport(SupplementalTextImport* state, void (*deleteIndexes)()) {
@@ -197,10 +196,9 @@ int32_t ProgressStep(uint32_t count) {
 // What both passes set up: the areas (checked first), the store and the
 // filters.
 template <class Scan>
-int BeginScan(Scan* scan, const TimeContext* time, double centreRa, double centreDec, double radius,
-              double brightest, double faintest, const ConstellationRect (*areas)[kScanAreaRects],
-              const uint8_t* rectCounts, int32_t areaCount, uint16_t flags, const int32_t* cancel,
-              FILE* (*openStore)(uint32_t*)) {
+int BeginScan(Scan* scan, const TimeContext* time, double centreRa, double centreDec, double radius, double brightest,
+              double faintest, const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
+              int32_t areaCount, uint16_t flags, const int32_t* cancel, FILE* (*openStore)(uint32_t*)) {
     if (!scan || !time) return 0;
     if (flags & kScanInAreas) {
         // The pass holds 89 areas of 25 rectangles: more would be read past them.
@@ -253,10 +251,8 @@ bool PassesPlace(const Scan& scan, double ra, double dec) {
 }
 
 bool PassesMagnitude(double brightest, double faintest, double magnitude) {
-    if (brightest < kScanNoMagnitudeLimit && (magnitude > kScanNoMagnitudeLimit || magnitude < brightest))
-        return false;
-    if (faintest < kScanNoMagnitudeLimit && (magnitude > kScanNoMagnitudeLimit || magnitude > faintest))
-        return false;
+    if (brightest < kScanNoMagnitudeLimit && (magnitude > kScanNoMagnitudeLimit || magnitude < brightest)) return false;
+    if (faintest < kScanNoMagnitudeLimit && (magnitude > kScanNoMagnitudeLimit || magnitude > faintest)) return false;
     return true;
 }
 
@@ -331,18 +327,14 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
 
 int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32_t* added, uint32_t* replaced) {
     switch (result) {
-        case 0:
-            return 0;
+        case 0: return 0;
         case 1:
             RaiseImportCounter(added);
             ++state->runningCount;
             ++state->added;
             return 1;
-        case 2:
-            RaiseImportCounter(replaced);
-            return 1;
-        default:
-            return 1;
+        case 2: RaiseImportCounter(replaced); return 1;
+        default: return 1;
     }
 }
 
@@ -371,8 +363,7 @@ int BeginSupplementalStarImport(SupplementalTextImport* state, const char* path,
     return BeginImport(state, path, steps, kSupplementalStarLayout, OpenSupplementalStarStore);
 }
 
-int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
-                                uint32_t* errors) {
+int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced, uint32_t* errors) {
     SupplementalStarRecord record;
     return ImportLines(
         state, added, replaced, errors, [](const char* line) { return std::strncmp(line, "S ", 2) == 0; },
@@ -380,9 +371,7 @@ int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, 
         [&] { return AddOrReplaceSupplementalStarIn(state->store.get(), &record, state->names.get()); });
 }
 
-int EndSupplementalStarImport(SupplementalTextImport* state) {
-    return EndImport(state, DeleteSupplementalStarIndexes);
-}
+int EndSupplementalStarImport(SupplementalTextImport* state) { return EndImport(state, DeleteSupplementalStarIndexes); }
 
 // ---- Deep-sky import ----
 
@@ -407,12 +396,12 @@ int EndSupplementalDeepSkyImport(SupplementalTextImport* state) {
 
 // ---- Star pass ----
 
-int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* time, double centreRa,
-                              double centreDec, double radius, double brightest, double faintest,
+int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* time, double centreRa, double centreDec,
+                              double radius, double brightest, double faintest,
                               const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
                               int32_t areaCount, uint16_t flags, const int32_t* cancel) {
-    return BeginScan(scan, time, centreRa, centreDec, radius, brightest, faintest, areas, rectCounts, areaCount,
-                     flags, cancel, OpenSupplementalStarStore);
+    return BeginScan(scan, time, centreRa, centreDec, radius, brightest, faintest, areas, rectCounts, areaCount, flags,
+                     cancel, OpenSupplementalStarStore);
 }
 
 int64_t NextSupplementalStarScanMatch(SupplementalStarScan* scan, char* name, double* rightAscension,

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/kernel/fileio.h"
 #include "astro/timecontext.h"
 #include "catalogs/constellations.h"
 #include "catalogs/fixedstore.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/textlines.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 
 // ---- Text import ----
 
@@ -23,19 +23,19 @@ constexpr std::size_t kImportLineBufferSize = 255;
 
 // The caller-allocated state of a text import.
 struct SupplementalTextImport {
-    UniqueFile text;            // the text file, read in text mode
-    UniqueStoreFile store;      // the store, open for update
-    uint32_t countAtStart = 0;  // the store's count at Begin
-    uint32_t runningCount = 0;  // raised by each added record
-    int32_t linesRead = 0;      // lowered by one for every line read
-    int32_t linesPerStep = 1;   // object lines per step
-    int32_t linesInStep = 0;    // object lines done in the current step
-    uint32_t added = 0;         // records added in the whole run
-    int32_t numberedOnly = 0;   // the orbit imports take numbered objects only
-    int32_t addedSets = 0;      // element sets added (orbit imports)
-    std::unique_ptr<FixedStoreNameSet> names;  // the store's names, read once at Begin
+    UniqueFile text;                                      // the text file, read in text mode
+    UniqueStoreFile store;                                // the store, open for update
+    uint32_t countAtStart = 0;                            // the store's count at Begin
+    uint32_t runningCount = 0;                            // raised by each added record
+    int32_t linesRead = 0;                                // lowered by one for every line read
+    int32_t linesPerStep = 1;                             // object lines per step
+    int32_t linesInStep = 0;                              // object lines done in the current step
+    uint32_t added = 0;                                   // records added in the whole run
+    int32_t numberedOnly = 0;                             // the orbit imports take numbered objects only
+    int32_t addedSets = 0;                                // element sets added (orbit imports)
+    std::unique_ptr<FixedStoreNameSet> names;             // the store's names, read once at Begin
     std::unique_ptr<MinorPlanetAddKeys> minorPlanetKeys;  // the orbit imports' duplicate keys, read once
-    bool batched = false;       // the import's write batch is open
+    bool batched = false;                                 // the import's write batch is open
 };
 
 // What the text imports share.
@@ -122,8 +122,7 @@ int BeginSupplementalDeepSkyImport(SupplementalTextImport* state, const char* pa
 // are precessed to J2000. A line that is too long, lacks a field or holds a
 // value that does not fit raises errors; 1 from the add raises added (and
 // the state's counters), 2 raises replaced. Null counters are skipped.
-int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
-                                uint32_t* errors);
+int ImportSupplementalStarLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced, uint32_t* errors);
 int ImportSupplementalDeepSkyLines(SupplementalTextImport* state, uint32_t* added, uint32_t* replaced,
                                    uint32_t* errors);
 
@@ -135,26 +134,26 @@ int EndSupplementalDeepSkyImport(SupplementalTextImport* state);
 
 // ---- Filtered pass ----
 
-constexpr int kScanAreaCount = 89;       // constellation areas
+constexpr int kScanAreaCount = 89;  // constellation areas
 constexpr uint16_t kScanWithinRadius = 4;
 constexpr uint16_t kScanInAreas = 0x4000;
-constexpr double kScanNoMagnitudeLimit = 90.0;        // a limit at or above it means none
-constexpr double kScanNoSizeLimit = 2147483647.0;     // likewise for the axes
-constexpr int64_t kScanProgress = -10;                // a progress mark
+constexpr double kScanNoMagnitudeLimit = 90.0;     // a limit at or above it means none
+constexpr double kScanNoSizeLimit = 2147483647.0;  // likewise for the axes
+constexpr int64_t kScanProgress = -10;             // a progress mark
 
 // The caller-allocated state of a star pass (fields in the order of the
 // pass's description; the read-ahead at the end).
 struct SupplementalStarScan {
     uint16_t count = 0;
     uint16_t current = 0;
-    double brightest = 0;   // magnitude limits
+    double brightest = 0;  // magnitude limits
     double faintest = 0;
-    double centreRa = 0;    // radians
+    double centreRa = 0;  // radians
     double centreDec = 0;
     double radius = 0;
-    uint16_t flags = 0;     // kScanWithinRadius, kScanInAreas
+    uint16_t flags = 0;  // kScanWithinRadius, kScanInAreas
     FILE* store = nullptr;
-    double centuriesTt = 0; // T(TT) of the time
+    double centuriesTt = 0;  // T(TT) of the time
     ConstellationRect areas[kScanAreaCount][kScanAreaRects] = {};
     uint8_t rectCounts[kScanAreaCount] = {};
     int32_t areaCount = 0;
@@ -194,8 +193,8 @@ struct SupplementalDeepSkyScan {
 // or time, a store that does not open, and (with kScanInAreas) more than 89
 // areas, a negative number of them, a rectangle count above 25 or missing
 // areas. cancel may be null.
-int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* time, double centreRa,
-                              double centreDec, double radius, double brightest, double faintest,
+int BeginSupplementalStarScan(SupplementalStarScan* scan, const TimeContext* time, double centreRa, double centreDec,
+                              double radius, double brightest, double faintest,
                               const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
                               int32_t areaCount, uint16_t flags, const int32_t* cancel);
 int BeginSupplementalDeepSkyScan(SupplementalDeepSkyScan* scan, const TimeContext* time, double centreRa,

@@ -60,8 +60,8 @@ public:
         if (next_ >= count_) return false;
         if (at_ >= held_) {
             const uint32_t want = std::min<uint32_t>(kBlock, count_ - next_);
-            const std::size_t got =
-                StoreReadPositioned(store_, RecordOffset(*layout_, next_), block_, want * sizeof(Record));
+            const std::size_t got = StoreReadPositioned(store_, RecordOffset(*layout_, next_), block_,
+                                                        want * sizeof(Record));
             held_ = static_cast<uint32_t>(got / sizeof(Record));
             at_ = 0;
             if (held_ == 0) return false;
@@ -132,8 +132,8 @@ double UserCometMagnitude(const CometRecord& set, double computed) {
 }
 
 void FormatSetDesignation(const CometRecord& set, char* out, std::size_t size) {
-    FormatCometDesignation(set.number, set.type, StoredText(set.name).c_str(), StoredText(set.designation).c_str(),
-                           out, size);
+    FormatCometDesignation(set.number, set.type, StoredText(set.name).c_str(), StoredText(set.designation).c_str(), out,
+                           size);
 }
 
 // The first set of comet id by a read of the records from the first: its
@@ -194,10 +194,9 @@ int NextUserScanObject(Scan* scan, const FixedStoreLayout& layout) {
 
 }  // namespace
 
-int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* context, uint32_t id, char* name,
-                                           double* ra, double* dec, double* r, double* delta, double* elongation,
-                                           double* magnitude, double* epoch, OrbitRecord* work,
-                                           uint32_t* position) {
+int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* context, uint32_t id, char* name, double* ra,
+                                           double* dec, double* r, double* delta, double* elongation, double* magnitude,
+                                           double* epoch, OrbitRecord* work, uint32_t* position) {
     if (!store || !context || !work || id == 0) return 0;
     const FixedStoreLayout& layout = kSupplementalMinorPlanetLayout;
     uint32_t count = 0;
@@ -230,8 +229,7 @@ int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* conte
 int ComputeSupplementalCometPosition(FILE* store, const TimeContext* context, uint16_t id, char* designation,
                                      std::size_t designationSize, double* ra, double* dec, double* r, double* delta,
                                      double* elongation, double* magnitude, double* tailScale, double* tailLength,
-                                     double* tailPositionAngle, double* epoch, OrbitRecord* work,
-                                     int32_t* position) {
+                                     double* tailPositionAngle, double* epoch, OrbitRecord* work, int32_t* position) {
     if (!store || !context || !work || id == 0) return 0;
     const FixedStoreLayout& layout = kSupplementalCometLayout;
     uint32_t count = 0;

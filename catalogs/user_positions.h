@@ -32,10 +32,9 @@ constexpr double kUserCometDefaultTail = 0.002;
 // The orbit is set up in work. 1; 0 (the outputs untouched) for a null
 // store, context or work record, no record bearing id, a failed read,
 // elements InitOrbitRecord refuses, or planet series not loaded.
-int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* context, uint32_t id, char* name,
-                                           double* ra, double* dec, double* r, double* delta, double* elongation,
-                                           double* magnitude, double* epoch, OrbitRecord* work,
-                                           uint32_t* position);
+int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* context, uint32_t id, char* name, double* ra,
+                                           double* dec, double* r, double* delta, double* elongation, double* magnitude,
+                                           double* epoch, OrbitRecord* work, uint32_t* position);
 
 // The place and tail of user comet `id`, as the minor-planet position.
 // position: a hint, the 0-based record index of the comet's first set (0:
@@ -50,8 +49,7 @@ int ComputeSupplementalMinorPlanetPosition(FILE* store, const TimeContext* conte
 int ComputeSupplementalCometPosition(FILE* store, const TimeContext* context, uint16_t id, char* designation,
                                      std::size_t designationSize, double* ra, double* dec, double* r, double* delta,
                                      double* elongation, double* magnitude, double* tailScale, double* tailLength,
-                                     double* tailPositionAngle, double* epoch, OrbitRecord* work,
-                                     int32_t* position);
+                                     double* tailPositionAngle, double* epoch, OrbitRecord* work, int32_t* position);
 
 // The next user minor planet that passes the filters of a block opened by
 // OpenMinorPlanetScan on "user/mp.bin", with its nearest set: its object

@@ -14,9 +14,9 @@ namespace {
 #pragma pack(push, 1)
 // vindex entry of constellation c at (c - 1) * 8.
 struct VariableIndexRecord {
-    uint32_t offset;      // byte offset of the constellation's vref records
-    uint16_t firstHigh;   // index of its first record numbered 9000 or more
-    uint16_t highCount;   // count of those records
+    uint32_t offset;     // byte offset of the constellation's vref records
+    uint16_t firstHigh;  // index of its first record numbered 9000 or more
+    uint16_t highCount;  // count of those records
 };
 // vnames index entry of constellation c at (c - 1) * 6.
 struct VariableListIndexRecord {
@@ -44,13 +44,13 @@ static_assert(offsetof(VariableListRecord, superscript) == 2);
 static_assert(offsetof(VariableListRecord, vrefRecord) == 3);
 static_assert(sizeof(ExplanationIndexRecord) == kVarexplEntrySize);
 
-constexpr int kLetterNumberFirst = 1;       // R
-constexpr int kPairNumberLate = 10;         // RR: first of the pairs R..Z
-constexpr int kPairNumberEarly = 55;        // AA: first of the pairs A..Q
-constexpr int kPairNumberLast = 334;        // QZ
+constexpr int kLetterNumberFirst = 1;  // R
+constexpr int kPairNumberLate = 10;    // RR: first of the pairs R..Z
+constexpr int kPairNumberEarly = 55;   // AA: first of the pairs A..Q
+constexpr int kPairNumberLast = 334;   // QZ
 constexpr int kVNumberFirst = 335, kVNumberLast = 8999;
-constexpr int kLateFirstIndex = 16;         // R in the letters without J
-constexpr int kGcvsLetters = 25;            // A..Z without J
+constexpr int kLateFirstIndex = 16;  // R in the letters without J
+constexpr int kGcvsLetters = 25;     // A..Z without J
 
 // The GCVS letters: A..Z without J.
 constexpr char kGcvsLetterTable[kGcvsLetters + 1] = "ABCDEFGHIKLMNOPQRSTUVWXYZ";
@@ -96,25 +96,19 @@ struct SpecialName {
     int candidates[kVariableCandidates];
 };
 constexpr SpecialName kSpecialNames[] = {
-    {"I", 9, 1, {9109}},
-    {"RHO", 61, 1, {9017}},
-    {"ZZ", 17, 2, {54, 9112}},
-    {"ZZ", 40, 3, {54, 9107, 9121}},
-    {"ZZ", 63, 2, {54, 9102}},
-    {"ZZ", 76, 2, {54, 9104}},
-    {"CE", 18, 2, {106, 9106}},
-    {"EQ", 62, 2, {160, 9160}},
+    {"I", 9, 1, {9109}},        {"RHO", 61, 1, {9017}},    {"ZZ", 17, 2, {54, 9112}},  {"ZZ", 40, 3, {54, 9107, 9121}},
+    {"ZZ", 63, 2, {54, 9102}},  {"ZZ", 76, 2, {54, 9104}}, {"CE", 18, 2, {106, 9106}}, {"EQ", 62, 2, {160, 9160}},
     {"KU", 79, 2, {254, 9101}},
 };
 
 // The letters written for a special number 9100..9199.
 const char* SpecialNameText(int number) {
     switch (number) {
-    case 9109: return "I";
-    case 9106: return "CE";
-    case 9160: return "EQ";  // stored as "EP", written with J skipped
-    case 9101: return "KU";
-    default: return "ZZ";
+        case 9109: return "I";
+        case 9106: return "CE";
+        case 9160: return "EQ";  // stored as "EP", written with J skipped
+        case 9101: return "KU";
+        default: return "ZZ";
     }
 }
 
@@ -243,17 +237,17 @@ int TypeExplanation(const VariableTypeItem& item) {
     const int type = static_cast<int>(item.type);
     const bool subtypes = item.subtypeCount > 0;
     switch (item.group) {
-    case 0:
-        if (type == 2) return subtypes ? 0 : 7;
-        if (type == 6) return 11;
-        return type + 5;
-    case 1: return type + 13;
-    case 2: return type + 27;
-    case 3: return type + 33;
-    case 4: return type + 37;
-    case 5: return subtypes ? 0 : type + 45;
-    case 6: return type + 46;
-    default: return 0;
+        case 0:
+            if (type == 2) return subtypes ? 0 : 7;
+            if (type == 6) return 11;
+            return type + 5;
+        case 1: return type + 13;
+        case 2: return type + 27;
+        case 3: return type + 33;
+        case 4: return type + 37;
+        case 5: return subtypes ? 0 : type + 45;
+        case 6: return type + 46;
+        default: return 0;
     }
 }
 
@@ -262,38 +256,39 @@ int TypeExplanation(const VariableTypeItem& item) {
 int SubtypeExplanation(const VariableTypeItem& item, int s) {
     const int type = static_cast<int>(item.type);
     switch (item.group) {
-    case 0:
-        if (type == 2) {
-            const bool one = item.subtypeCount == 1 && (s == 2 || s == 3);
-            return one ? s + 52 : s + 56;
-        }
-        if (type == 6) return s == 0 ? 62 : s == 5 ? 61 : -1;
-        return 0;
-    case 1:
-        switch (type) {
-        case 1: case 2: return s + 63;
-        case 3: return s + 62;
-        case 4: return s == 0 ? 67 : s == 1 ? 66 : 0;
-        case 5: return 68;
-        case 6: return s + 65;
-        case 9: return s == 3 ? 0 : (s + 70 > 72 ? 73 : s + 70);
-        case 10: return s + 71;
-        case 11: return s + 73;
-        case 12: return 80;
-        case 13: return s + 78;
+        case 0:
+            if (type == 2) {
+                const bool one = item.subtypeCount == 1 && (s == 2 || s == 3);
+                return one ? s + 52 : s + 56;
+            }
+            if (type == 6) return s == 0 ? 62 : s == 5 ? 61 : -1;
+            return 0;
+        case 1:
+            switch (type) {
+                case 1:
+                case 2: return s + 63;
+                case 3: return s + 62;
+                case 4: return s == 0 ? 67 : s == 1 ? 66 : 0;
+                case 5: return 68;
+                case 6: return s + 65;
+                case 9: return s == 3 ? 0 : (s + 70 > 72 ? 73 : s + 70);
+                case 10: return s + 71;
+                case 11: return s + 73;
+                case 12: return 80;
+                case 13: return s + 78;
+                default: return 0;
+            }
+        case 2: return type == 0 ? 83 : 0;
+        case 3:
+            if (type == 0 || type == 2) return s + 84;
+            return type == 1 ? s + 83 : 0;
+        case 4:
+            if (type == 0) return s + 94;
+            if (type == 5) return s + 95;
+            if (type == 6) return s == 2 ? 102 : s == 5 ? 101 : 0;
+            return 0;
+        case 5: return type == 0 ? s + 103 : 0;
         default: return 0;
-        }
-    case 2: return type == 0 ? 83 : 0;
-    case 3:
-        if (type == 0 || type == 2) return s + 84;
-        return type == 1 ? s + 83 : 0;
-    case 4:
-        if (type == 0) return s + 94;
-        if (type == 5) return s + 95;
-        if (type == 6) return s == 2 ? 102 : s == 5 ? 101 : 0;
-        return 0;
-    case 5: return type == 0 ? s + 103 : 0;
-    default: return 0;
     }
 }
 
@@ -324,8 +319,7 @@ int FindGreekLetter(const char* text) {
     return -1;
 }
 
-int ParseVariableStarDesignation(int* constellation, int candidates[kVariableCandidates],
-                                 const char* text) {
+int ParseVariableStarDesignation(int* constellation, int candidates[kVariableCandidates], const char* text) {
     if (!text || !candidates) return 0;
     const std::size_t length = strnlen(text, kVariableTextMax + 1);
     if (length > kVariableTextMax) return 0;
@@ -386,8 +380,7 @@ void FormatVariableStarDesignation(int constellation, int number, int superscrip
     if (number >= kLetterNumberFirst && number < kPairNumberLate) {
         std::snprintf(out, kVariableNameSize, "%c  %s", 'R' + (number - kLetterNumberFirst), abbrev);
     } else if (PairFromNumber(number, &x, &y)) {
-        std::snprintf(out, kVariableNameSize, "%c%c %s", kGcvsLetterTable[x], kGcvsLetterTable[y],
-                      abbrev);
+        std::snprintf(out, kVariableNameSize, "%c%c %s", kGcvsLetterTable[x], kGcvsLetterTable[y], abbrev);
     } else if (number >= kVNumberFirst && number <= kVNumberLast) {
         std::snprintf(out, kVariableNameSize, "V%d %s", number, abbrev);
     } else if (number > kGcvsGreekBase && number <= kGcvsGreekBase + kGreekLetterCount) {
@@ -401,8 +394,7 @@ void FormatVariableStarDesignation(int constellation, int number, int superscrip
         // A single letter is followed by a blank, as the one-letter names are.
         std::snprintf(out, kVariableNameSize, "%-2s %s", letters, abbrev);
     } else if (number > kGcvsSingleLetterBase + 'A' - 1 && number <= kGcvsSingleLetterBase + 'Q') {
-        std::snprintf(out, kVariableNameSize, "%c %s", static_cast<char>(number - kGcvsSingleLetterBase),
-                      abbrev);
+        std::snprintf(out, kVariableNameSize, "%c %s", static_cast<char>(number - kGcvsSingleLetterBase), abbrev);
     }
 }
 
@@ -448,11 +440,11 @@ void DecodeVariableStarRecord(const VariableStarRecord& r, VariableStarEntry* e,
         e->s1 = static_cast<uint8_t>(r.s1Superscript & 0x0F);
         const uint32_t f = r.flags;
         const uint8_t flags[10] = {
-            static_cast<uint8_t>((f >> 1) & 1), static_cast<uint8_t>((f >> 2) & 1),
+            static_cast<uint8_t>((f >> 1) & 1),  static_cast<uint8_t>((f >> 2) & 1),
             static_cast<uint8_t>((f >> 11) & 1), static_cast<uint8_t>((f >> 12) & 1),
-            static_cast<uint8_t>((f >> 6) & 3), static_cast<uint8_t>((f >> 3) & 1),
-            static_cast<uint8_t>((f >> 8) & 7), static_cast<uint8_t>((f >> 4) & 1),
-            static_cast<uint8_t>((f >> 5) & 1), static_cast<uint8_t>(f & 1),
+            static_cast<uint8_t>((f >> 6) & 3),  static_cast<uint8_t>((f >> 3) & 1),
+            static_cast<uint8_t>((f >> 8) & 7),  static_cast<uint8_t>((f >> 4) & 1),
+            static_cast<uint8_t>((f >> 5) & 1),  static_cast<uint8_t>(f & 1),
         };
         std::memcpy(e->flags, flags, sizeof flags);
         const uint32_t y = f >> 20;
@@ -480,8 +472,7 @@ void CloseVariableTables(VariableTables* tables) {
     delete tables;
 }
 
-int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry* entry,
-                           FieldMask mask) {
+int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry* entry, FieldMask mask) {
     uint32_t number;
     if (!tables || !entry || !CatalogRecordNumber(n, &number) || n > kVrefRecords) return 0;
     VariableStarRecord r;
@@ -490,17 +481,15 @@ int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry*
     return 1;
 }
 
-int FindVariableStarByDesignation(VariableTables* tables, const char* text,
-                                  VariableStarEntry* entries, int capacity, FieldMask mask) {
+int FindVariableStarByDesignation(VariableTables* tables, const char* text, VariableStarEntry* entries, int capacity,
+                                  FieldMask mask) {
     if (!tables || !tables->vindex || !tables->vref) return 0;
     int constellation = 0;
     int candidates[kVariableCandidates];
     const int count = ParseVariableStarDesignation(&constellation, candidates, text);
     if (count == 0 || constellation < 1 || constellation > kConstellationCount) return 0;
     VariableIndexRecord index;
-    if (!ReadCatalogRecord(tables->vindex, static_cast<uint32_t>(constellation), 1, &index,
-                           sizeof index, 0))
-        return 0;
+    if (!ReadCatalogRecord(tables->vindex, static_cast<uint32_t>(constellation), 1, &index, sizeof index, 0)) return 0;
     const uint64_t base = index.offset;
     int filled = 0;
     auto keep = [&](const VariableStarRecord& r, uint16_t number) {
@@ -537,8 +526,7 @@ int FindVariableStarByDesignation(VariableTables* tables, const char* text,
     return filled;
 }
 
-void FormatVariabilityType(const VariableTypeItem* items, int count, char* out,
-                           std::size_t capacity) {
+void FormatVariabilityType(const VariableTypeItem* items, int count, char* out, std::size_t capacity) {
     if (!out || capacity == 0) return;
     out[0] = '\0';
     if (!items) return;
@@ -547,11 +535,9 @@ void FormatVariabilityType(const VariableTypeItem* items, int count, char* out,
         const VariableTypeItem& item = items[i];
         if (i > 0 && !AppendBounded(out, capacity, "+")) return;
         if (!AppendBounded(out, capacity, LoadVariableTypeName(item.group, item.type))) return;
-        const uint32_t subtypes =
-            item.subtypeCount < kVariableSubtypeSlots ? item.subtypeCount : kVariableSubtypeSlots;
+        const uint32_t subtypes = item.subtypeCount < kVariableSubtypeSlots ? item.subtypeCount : kVariableSubtypeSlots;
         for (uint32_t j = 0; j < subtypes; ++j) {
-            if (!AppendBounded(out, capacity, LoadVariableSubtypeName(item.group, item.subtypes[j])))
-                return;
+            if (!AppendBounded(out, capacity, LoadVariableSubtypeName(item.group, item.subtypes[j]))) return;
         }
         if (item.uncertain && !AppendBounded(out, capacity, ":")) return;
     }
@@ -578,9 +564,7 @@ int SelectVariableConstellation(VariableList* list, int constellation) {
     list->count = 0;
     if (constellation < 1 || constellation > kConstellationCount) return 0;
     VariableListIndexRecord index;
-    if (!ReadCatalogRecord(list->vnames, static_cast<uint32_t>(constellation), 1, &index,
-                           sizeof index, 0))
-        return 0;
+    if (!ReadCatalogRecord(list->vnames, static_cast<uint32_t>(constellation), 1, &index, sizeof index, 0)) return 0;
     if (!SeekCatalogOffset(list->vnames, index.offset)) return 0;
     list->constellation = constellation;
     list->offset = index.offset;
@@ -590,13 +574,11 @@ int SelectVariableConstellation(VariableList* list, int constellation) {
 
 int ReadVariableListEntry(VariableList* list, int32_t i, uint32_t* vrefRecord, char* name) {
     uint32_t number;
-    if (!list || !list->vnames || list->constellation == 0 || !CatalogRecordNumber(i, &number))
-        return 0;
+    if (!list || !list->vnames || list->constellation == 0 || !CatalogRecordNumber(i, &number)) return 0;
     if (number == kNextRecord) {
         const long position = std::ftell(list->vnames);
         if (position < 0 || static_cast<uint64_t>(position) < list->offset) return 0;
-        number = static_cast<uint32_t>((static_cast<uint64_t>(position) - list->offset) /
-                                       kVnamesEntrySize);
+        number = static_cast<uint32_t>((static_cast<uint64_t>(position) - list->offset) / kVnamesEntrySize);
         if (number >= list->count) return 0;
     } else {
         if (number >= list->count) return 0;
@@ -623,11 +605,10 @@ int ReadIndexedTextB(FILE* varexpl, int k, char* text, std::size_t capacity) {
     return AppendExplanation(varexpl, static_cast<uint32_t>(k), text, capacity);
 }
 
-int ExplainVariabilityType(const VariableTypeItem& item, char* heading, std::size_t headingCapacity,
-                           char* explanation, std::size_t explanationCapacity) {
+int ExplainVariabilityType(const VariableTypeItem& item, char* heading, std::size_t headingCapacity, char* explanation,
+                           std::size_t explanationCapacity) {
     UniqueFile varexpl(OpenCatalogTable(kTableVarexpl));
-    if (!varexpl || !heading || headingCapacity == 0 || !explanation || explanationCapacity == 0)
-        return 0;
+    if (!varexpl || !heading || headingCapacity == 0 || !explanation || explanationCapacity == 0) return 0;
     heading[0] = '\0';
     explanation[0] = '\0';
     ReadIndexedText(item, varexpl.get(), heading, headingCapacity);
@@ -642,8 +623,7 @@ int ExplainVariabilityType(const VariableTypeItem& item, char* heading, std::siz
         return ReadIndexedTextB(varexpl.get(), k, explanation, explanationCapacity) == 1;
     };
     if (!add(TypeExplanation(item))) return 1;
-    const uint32_t subtypes =
-        item.subtypeCount < kVariableSubtypeSlots ? item.subtypeCount : kVariableSubtypeSlots;
+    const uint32_t subtypes = item.subtypeCount < kVariableSubtypeSlots ? item.subtypeCount : kVariableSubtypeSlots;
     for (uint32_t j = 0; j < subtypes; ++j) {
         const int k = SubtypeExplanation(item, static_cast<int>(item.subtypes[j]));
         if (k < 0) return 0;

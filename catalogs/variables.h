@@ -15,11 +15,11 @@
 #include "catalogs/access.h"
 
 constexpr int kVariableConstellationNone = 89;
-constexpr std::size_t kVariableNameSize = 33;      // the formatted name, char[33]
-constexpr std::size_t kVariableTextMax = 39;       // longest name the parser takes
+constexpr std::size_t kVariableNameSize = 33;  // the formatted name, char[33]
+constexpr std::size_t kVariableTextMax = 39;   // longest name the parser takes
 constexpr int kVariableCandidates = 3;
-constexpr int kVariableTypeSlots = 4;              // type items of a vref record
-constexpr int kNsvTypeSlots = 2;                   // type items of an nsvref record
+constexpr int kVariableTypeSlots = 4;  // type items of a vref record
+constexpr int kNsvTypeSlots = 2;       // type items of an nsvref record
 constexpr int kVariableSubtypeSlots = 4;
 constexpr int32_t kVrefRecords = 28485;
 constexpr int32_t kNsvRecords = 14812;
@@ -29,40 +29,40 @@ constexpr uint32_t kVnamesIndexEntrySize = 6;
 constexpr uint32_t kVnamesEntrySize = 5;
 constexpr uint32_t kVarexplEntrySize = 6;
 constexpr uint32_t kNsvRecordSize = 26;
-constexpr int kGcvsGreekBase = 9000;               // 9000 + letter (1 = Alpha)
+constexpr int kGcvsGreekBase = 9000;  // 9000 + letter (1 = Alpha)
 constexpr int kGcvsSpecialFirst = 9100, kGcvsSpecialLast = 9199;
-constexpr int kGcvsSingleLetterBase = 9136;        // + the letter's character code
+constexpr int kGcvsSingleLetterBase = 9136;  // + the letter's character code
 constexpr double kUnknownVariableMagnitude = 99.9;
 constexpr std::size_t kNsvTextSize = 16;
 
 #pragma pack(push, 1)
 // vref record n (1..28485) at (n - 1) * 59.
 struct VariableStarRecord {
-    int32_t ra;               // binary angle
-    int32_t dec;              // binary angle
-    uint8_t motionRa[3];      // 21 bits: v * 1e-5 - 7.5 arcseconds per year
+    int32_t ra;           // binary angle
+    int32_t dec;          // binary angle
+    uint8_t motionRa[3];  // 21 bits: v * 1e-5 - 7.5 arcseconds per year
     uint8_t motionDec[3];
-    uint32_t second;          // second designation (bits 0-19); bits 20-31 M1
-    uint32_t designation;     // designation (bits 0-19); bits 20-31 M2
-    uint32_t t;               // bits 0-23 whole part of T; bits 24-31 T2
+    uint32_t second;       // second designation (bits 0-19); bits 20-31 M1
+    uint32_t designation;  // designation (bits 0-19); bits 20-31 M2
+    uint32_t t;            // bits 0-23 whole part of T; bits 24-31 T2
     float tFraction;
     float p;
-    uint8_t s1Superscript;    // bits 0-3 S1; bits 4-7 superscript of a Greek name
-    uint32_t flags;           // flag bits 0-12; bits 20-31 Y
-    uint32_t star1;           // bits 0-23 main-table star number; bits 24-31 B1
-    uint32_t star2;           // bits 0-23 main-table star number; bits 24-31 B2
-    uint8_t types[12];        // four items of a type byte and a u16 of subtype codes
+    uint8_t s1Superscript;  // bits 0-3 S1; bits 4-7 superscript of a Greek name
+    uint32_t flags;         // flag bits 0-12; bits 20-31 Y
+    uint32_t star1;         // bits 0-23 main-table star number; bits 24-31 B1
+    uint32_t star2;         // bits 0-23 main-table star number; bits 24-31 B2
+    uint8_t types[12];      // four items of a type byte and a u16 of subtype codes
 };
 // nsvref record n (1..14812) at (n - 1) * 26.
 struct NsvRecord {
-    int32_t ra;               // binary angle
-    int32_t dec;              // binary angle
-    uint32_t magnitudes;      // bits 0-11 brightest, 12-23 faintest; bits 24-31 N1
+    int32_t ra;           // binary angle
+    int32_t dec;          // binary angle
+    uint32_t magnitudes;  // bits 0-11 brightest, 12-23 faintest; bits 24-31 N1
     uint8_t star1[3];
     uint8_t star2[3];
     uint8_t n2;
     uint8_t flags;
-    uint8_t types[6];         // two items as in vref
+    uint8_t types[6];  // two items as in vref
 };
 #pragma pack(pop)
 static_assert(sizeof(VariableStarRecord) == kVrefRecordSize);
@@ -121,9 +121,9 @@ struct VariableStarEntry {
     // Record flag bits 1, 2, 11, 12, 6-7, 3, 8-10, 4, 5 and 0, in this order,
     // each shifted down to its value (16).
     uint8_t flags[10];
-    uint8_t itemCount;             // (16)
+    uint8_t itemCount;                           // (16)
     VariableTypeItem items[kVariableTypeSlots];  // (16)
-    uint32_t star1;                // main-table star numbers, 0 none (8)
+    uint32_t star1;                              // main-table star numbers, 0 none (8)
     uint32_t star2;
     uint16_t vrefRecord;           // set by FindVariableStarByDesignation
     char name[kVariableNameSize];  // formatted designation (8)
@@ -131,19 +131,19 @@ struct VariableStarEntry {
 
 // A decoded nsvref record, fields by mask bit as for the variables.
 struct NsvEntry {
-    double ra;          // radians (1)
-    double dec;         // (1)
-    double brightest;   // 99.9 unknown (2)
-    double faintest;    // 99.9 unknown; the sum when it is an amplitude (2)
-    uint32_t star1;     // main-table star numbers (8)
+    double ra;         // radians (1)
+    double dec;        // (1)
+    double brightest;  // 99.9 unknown (2)
+    double faintest;   // 99.9 unknown; the sum when it is an amplitude (2)
+    uint32_t star1;    // main-table star numbers (8)
     uint32_t star2;
-    uint8_t n2;         // (16)
-    uint8_t flags[5];   // record flag bits 4, 5, 2, 3 and 0-1, in this order (16)
-    uint8_t n1;         // (2)
-    uint8_t flagBit6;   // record flag bit 6 (16)
+    uint8_t n2;                             // (16)
+    uint8_t flags[5];                       // record flag bits 4, 5, 2, 3 and 0-1, in this order (16)
+    uint8_t n1;                             // (2)
+    uint8_t flagBit6;                       // record flag bit 6 (16)
     VariableTypeItem items[kNsvTypeSlots];  // (16)
-    int32_t itemCount;  // (16)
-    char text[kNsvTextSize];  // "NSV %d" (8)
+    int32_t itemCount;                      // (16)
+    char text[kNsvTextSize];                // "NSV %d" (8)
 };
 
 // 0..23: the first Greek letter name ("Alpha" ... "Omega") at least as long
@@ -161,8 +161,7 @@ int FindGreekLetter(const char* text);
 // the second not before the first, a single letter, 'V' and digits only
 // (335..8999), or one of the special names (matched when the name equals it
 // or, from two characters on, begins it). The text is never changed.
-int ParseVariableStarDesignation(int* constellation, int candidates[kVariableCandidates],
-                                 const char* text);
+int ParseVariableStarDesignation(int* constellation, int candidates[kVariableCandidates], const char* text);
 
 // The GCVS name of number in constellation 1..88, with its abbreviation, into
 // out (kVariableNameSize bytes): "R  Cyg" (a single letter and two blanks),
@@ -174,8 +173,7 @@ void FormatVariableStarDesignation(int constellation, int number, int superscrip
 
 // Decodes a vref record by mask bit (see VariableStarEntry); bit 8 also
 // writes the formatted name.
-void DecodeVariableStarRecord(const VariableStarRecord& record, VariableStarEntry* entry,
-                              FieldMask mask);
+void DecodeVariableStarRecord(const VariableStarRecord& record, VariableStarEntry* entry, FieldMask mask);
 
 // vindex and vref.
 struct VariableTables {
@@ -189,8 +187,7 @@ void CloseVariableTables(VariableTables* tables);
 
 // Reads vref record n (1..28485, or kNextEntry) and decodes it: 1, or 0 for
 // a null handle or file, n out of range, or a failed seek or read.
-int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry* entry,
-                           FieldMask mask);
+int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry* entry, FieldMask mask);
 
 // The records of the star the text names, decoded with the mask into
 // entries (room for `capacity`), each with its vref record number. A
@@ -200,20 +197,19 @@ int ReadVariableStarRecord(VariableTables* tables, int32_t n, VariableStarEntry*
 // 0). The number of entries filled (matches beyond the capacity are dropped);
 // 0 for a null handle, a text that does not parse, a constellation outside
 // 1..88 (nothing is read then), or a failed read of a slot.
-int FindVariableStarByDesignation(VariableTables* tables, const char* text,
-                                  VariableStarEntry* entries, int capacity, FieldMask mask);
+int FindVariableStarByDesignation(VariableTables* tables, const char* text, VariableStarEntry* entries, int capacity,
+                                  FieldMask mask);
 
 // The type text of each item followed by its subtype texts, ":" after an
 // uncertain item, "+" between items ("RRAB:+E"), into out of `capacity`
 // bytes: what does not fit is cut and the text always ends with its NUL.
-void FormatVariabilityType(const VariableTypeItem* items, int count, char* out,
-                           std::size_t capacity);
+void FormatVariabilityType(const VariableTypeItem* items, int count, char* out, std::size_t capacity);
 
 // A constellation's entries of vnames.
 struct VariableList {
     FILE* vnames;
-    int constellation;   // 0 while none is selected
-    uint32_t offset;     // byte offset of the constellation's entries
+    int constellation;  // 0 while none is selected
+    uint32_t offset;    // byte offset of the constellation's entries
     uint32_t count;
 };
 // vnames opened, nothing selected; null before the folders are set or when
@@ -242,8 +238,8 @@ int ReadIndexedTextB(FILE* varexpl, int k, char* text, std::size_t capacity);
 // Opens varexpl and fills heading with the group's text and explanation
 // with the texts of the type and its subtypes, joined by blanks. 1; 0 when
 // varexpl cannot be opened or a subtype of group 0 type 6 has no text.
-int ExplainVariabilityType(const VariableTypeItem& item, char* heading, std::size_t headingCapacity,
-                           char* explanation, std::size_t explanationCapacity);
+int ExplainVariabilityType(const VariableTypeItem& item, char* heading, std::size_t headingCapacity, char* explanation,
+                           std::size_t explanationCapacity);
 
 // nsvref "rb", or null (folders not set, table missing).
 FILE* OpenNsvTable();

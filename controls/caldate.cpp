@@ -14,16 +14,16 @@
 namespace {
 
 constexpr double kUnreadable = 2147483647.0;  // ParseAngleText: the text does not read
-constexpr int kYearChars = 63;               // the year edit is read up to this many characters
-constexpr BYTE kPitchAndFamily = 0x20;       // FF_SWISS, default pitch
+constexpr int kYearChars = 63;                // the year edit is read up to this many characters
+constexpr BYTE kPitchAndFamily = 0x20;        // FF_SWISS, default pitch
 constexpr int kGridWeight = 400;
 constexpr int kHeaderWeight = 700;
 constexpr DWORD kYearEditStyle = WS_CHILD | WS_TABSTOP | ES_WANTRETURN | ES_MULTILINE | ES_RIGHT;
 
 const char* const kWeekdayInitials[7] = {"Su", "M", "T", "W", "Th", "F", "Sa"};
 
-HMENU g_menu = nullptr;          // the loaded month menu while it is tracked
-HINSTANCE g_module = nullptr;    // the module of the CalDate created last (the menu)
+HMENU g_menu = nullptr;             // the loaded month menu while it is tracked
+HINSTANCE g_module = nullptr;       // the module of the CalDate created last (the menu)
 WNDPROC g_editClassProc = nullptr;  // the edit class's procedure behind the year edits
 
 CalDateState* StateOf(HWND hwnd) { return reinterpret_cast<CalDateState*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -58,7 +58,8 @@ int DaysInMonth(int month, int year) {
 void Announce(HWND hwnd, CalDateState* s) {
     HWND parent = GetParent(hwnd);
     if (parent)
-        SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(GetWindowLongA(hwnd, GWL_ID)), reinterpret_cast<LPARAM>(s));
+        SendMessageA(parent, WM_COMMAND, static_cast<WPARAM>(GetWindowLongA(hwnd, GWL_ID)),
+                     reinterpret_cast<LPARAM>(s));
     if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -99,11 +100,10 @@ LRESULT OnCommand(HWND hwnd, CalDateState* s, WPARAM wParam) {
             SetDay(s, month, length + 1, year, 0.0);
             DateRecordFromJulianDay(nullptr, d);
             break;
-        case kCalDateMonth:
-            ShowMonthMenu(hwnd);
-            return 0;
+        case kCalDateMonth: ShowMonthMenu(hwnd); return 0;
         default: {
-            if (id < static_cast<int>(kCalDateFirstMonthCommand) || id > static_cast<int>(kCalDateFirstMonthCommand) + 11)
+            if (id < static_cast<int>(kCalDateFirstMonthCommand) ||
+                id > static_cast<int>(kCalDateFirstMonthCommand) + 11)
                 return 0;
             int chosen = id - static_cast<int>(kCalDateFirstMonthCommand) + 1;
             if (day > DaysInMonth(chosen, year)) day = 1;

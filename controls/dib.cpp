@@ -24,7 +24,9 @@ constexpr long kPaletteFileEntriesOffset = 24;
 constexpr int kAppPaletteEntries = 256;
 
 // Bytes of one row of a DIB: bits rounded up to a multiple of 32.
-uint64_t DibRowBytes(uint64_t bitsPerPixel, uint64_t width) { return ((bitsPerPixel * width + 31) & ~uint64_t{31}) / 8; }
+uint64_t DibRowBytes(uint64_t bitsPerPixel, uint64_t width) {
+    return ((bitsPerPixel * width + 31) & ~uint64_t{31}) / 8;
+}
 
 bool IsLoadableDepth(WORD bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -103,9 +105,7 @@ BYTE ComponentByte(double c) {
 
 }  // namespace
 
-int32_t RoundUpToDword(int32_t n) {
-    return static_cast<int32_t>((static_cast<uint32_t>(n) + 3u) & ~3u);
-}
+int32_t RoundUpToDword(int32_t n) { return static_cast<int32_t>((static_cast<uint32_t>(n) + 3u) & ~3u); }
 
 int IsPaletteDisplay() {
     HDC screen = GetDC(nullptr);
@@ -129,10 +129,10 @@ uint32_t GetDibColorCount(const void* header) {
         std::memcpy(&bits, static_cast<const uint8_t*>(header) + offsetof(BITMAPINFOHEADER, biBitCount), sizeof(bits));
     }
     switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+        case 1: return 2;
+        case 4: return 16;
+        case 8: return 256;
+        default: return 0;
     }
 }
 
@@ -247,8 +247,8 @@ HBITMAP LoadBitmapFile(HDC hdc, const char* path, PictureBlock* block) {
         return fail();
 
     void* bits = nullptr;
-    HBITMAP bitmap =
-        CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(memory), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(memory), DIB_RGB_COLORS, &bits, nullptr,
+                                      0);
     if (!bitmap || !bits) {
         if (bitmap) DeleteObject(bitmap);
         return fail();
@@ -550,12 +550,12 @@ void ConvertHsvToRgb(double hue, double saturation, double value, COLORREF* colo
         double q = value * (1.0 - saturation * f);
         double t = value * (1.0 - saturation * (1.0 - f));
         switch (i) {
-        case 0: r = value, g = t, b = p; break;
-        case 1: r = q, g = value, b = p; break;
-        case 2: r = p, g = value, b = t; break;
-        case 3: r = p, g = q, b = value; break;
-        case 4: r = t, g = p, b = value; break;
-        default: r = value, g = p, b = q; break;
+            case 0: r = value, g = t, b = p; break;
+            case 1: r = q, g = value, b = p; break;
+            case 2: r = p, g = value, b = t; break;
+            case 3: r = p, g = q, b = value; break;
+            case 4: r = t, g = p, b = value; break;
+            default: r = value, g = p, b = q; break;
         }
     }
     *color = static_cast<COLORREF>(ComponentByte(r)) | (static_cast<COLORREF>(ComponentByte(g)) << 8) |

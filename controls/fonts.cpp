@@ -50,8 +50,7 @@ int GetControlRectInDialog(HWND dialog, int controlId, RECT* out) {
     *out = RECT{0, 0, 0, 0};
     HWND control = GetDlgItem(dialog, controlId);
     RECT window, client, r;
-    if (!control || !GetWindowRect(dialog, &window) || !GetClientRect(dialog, &client) ||
-        !GetWindowRect(control, &r))
+    if (!control || !GetWindowRect(dialog, &window) || !GetClientRect(dialog, &client) || !GetWindowRect(control, &r))
         return 0;
     int side = ((window.right - window.left) - (client.right - client.left)) / 2;
     int top = ((window.bottom - window.top) - (client.bottom - client.top)) - side;
@@ -78,9 +77,12 @@ const char* DescribeFontStyle(const LOGFONTA* font) {
     if (weight != FW_DONTCARE) {
         // The nearest of 100 .. 900; a weight half-way goes to the lower one.
         int index;
-        if (weight <= 100) index = 0;
-        else if (weight >= 900) index = 8;
-        else index = (weight - 100) / 100 + ((weight - 100) % 100 > 50 ? 1 : 0);
+        if (weight <= 100)
+            index = 0;
+        else if (weight >= 900)
+            index = 8;
+        else
+            index = (weight - 100) / 100 + ((weight - 100) % 100 > 50 ? 1 : 0);
         name = kWeightNames[index];
     }
     std::snprintf(g_fontStyle, sizeof(g_fontStyle), "%s%s", name, font->lfItalic ? " Italic" : "");

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "controls/dib.h"
 #include "controls/apppalette.h"
+#include "controls/dib.h"
 
 namespace {
 
@@ -172,18 +172,14 @@ LRESULT CALLBACK HyperTextWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             }
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
-        case WM_PAINT:
-            Paint(hwnd, s);
-            return 0;
+        case WM_PAINT: Paint(hwnd, s); return 0;
         case WM_KEYDOWN:
             if (wParam == VK_SPACE) {
                 s->buttonDown = 0;
                 Notify(hwnd, kHyperTextClicked);
             }
             return 0;
-        case WM_LBUTTONDOWN:
-            s->buttonDown = 1;
-            return 0;
+        case WM_LBUTTONDOWN: s->buttonDown = 1; return 0;
         case WM_LBUTTONUP: {
             bool wasDown = s->buttonDown != 0;
             s->buttonDown = 0;
@@ -216,7 +212,6 @@ LRESULT CALLBACK HyperTextWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             }
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
-        default:
-            return DefWindowProcA(hwnd, message, wParam, lParam);
+        default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }

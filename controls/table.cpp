@@ -62,9 +62,7 @@ long CheckIndexOf(const TableState* s, int row) {
     return row;
 }
 
-bool CheckIndexValid(const TableState* s, long index) {
-    return s->checks && index >= 0 && index < s->checkCount;
-}
+bool CheckIndexValid(const TableState* s, long index) { return s->checks && index >= 0 && index < s->checkCount; }
 
 // The row under a list position (unsigned words, as the mouse message gives them).
 int RowAt(const TableState* s, LPARAM position) {
@@ -117,8 +115,7 @@ LRESULT CreateTable(HWND hwnd, const CREATESTRUCTA* cs) {
     s->header = CreateWindowExA(WS_EX_CLIENTEDGE, WC_HEADERA, " ", WS_CHILD | WS_BORDER, 0, 0, width, kHeaderHeight,
                                 hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTableHeaderId)), s->instance,
                                 nullptr);
-    DWORD listStyle =
-        style | WS_CHILD | WS_VSCROLL | WS_TABSTOP | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
+    DWORD listStyle = style | WS_CHILD | WS_VSCROLL | WS_TABSTOP | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
     // The list box measures its rows while it is created (WM_MEASUREITEM below).
     s->list = CreateWindowExA(WS_EX_CLIENTEDGE, "listbox", " ", listStyle, 0, kListTop, width,
                               height > kListTop ? height - kListTop : 0, hwnd,

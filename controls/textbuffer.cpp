@@ -28,8 +28,7 @@ int AppendText(TextBuffer* buffer, const char* text, int tab) {
     if (!buffer || !text) return 0;
     uint64_t added = std::strlen(text);
     // Signed 64-bit arithmetic: a buffer of capacity 0 always grows.
-    if (static_cast<int64_t>(buffer->length + added) >= static_cast<int64_t>(buffer->capacity) - 1 ||
-        !buffer->text) {
+    if (static_cast<int64_t>(buffer->length + added) >= static_cast<int64_t>(buffer->capacity) - 1 || !buffer->text) {
         uint64_t grown = uint64_t{buffer->capacity} + added + kTextBufferStep;
         if (grown > UINT32_MAX) return 0;
         char* moved = static_cast<char*>(std::realloc(buffer->text, static_cast<size_t>(grown)));
@@ -71,6 +70,6 @@ int PutTextBlockOnClipboard(HGLOBAL block, HWND clipboardOwner, HWND boxOwner) {
     }
     // A block the clipboard did not take is still ours.
     if (!copied && block) GlobalFree(block);
-    return MessageBoxA(boxOwner, copied ? "Copy to Clipboard Complete" : "Copy to Clipboard Failed",
-                       "Noctivue Message", MB_OK);
+    return MessageBoxA(boxOwner, copied ? "Copy to Clipboard Complete" : "Copy to Clipboard Failed", "Noctivue Message",
+                       MB_OK);
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kUnreadable = 2147483647.0;  // ParseAngleText: the text does not read
 constexpr int kFormatBytes = 64;
-constexpr int kEntryChars = 63;     // typed text is read up to this many characters
+constexpr int kEntryChars = 63;      // typed text is read up to this many characters
 constexpr int kMenuTextChars = 127;  // a menu item's text is read up to this many characters
 constexpr UINT kLastMenuId = 0xFFFF;
 
@@ -197,7 +197,8 @@ void ShowValueChooser(HWND dialog, int fieldId, const char (*presets)[kPresetTex
     if (presetCount > 0 && presets) {
         // Menu ids are 16 bits: at most this many presets fit behind 5000.
         int32_t n = presetCount;
-        if (n > static_cast<int32_t>(kLastMenuId - kValueChooserFirstPreset)) n = kLastMenuId - kValueChooserFirstPreset;
+        if (n > static_cast<int32_t>(kLastMenuId - kValueChooserFirstPreset))
+            n = kLastMenuId - kValueChooserFirstPreset;
         g_menu = CreatePopupMenu();
         if (!g_menu) return;
         g_presetCount = n;
@@ -303,7 +304,8 @@ LRESULT CALLBACK ValueEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam, L
             if (own) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
             g_editProc = nullptr;
             if (g_edit == hwnd) g_edit = nullptr;
-            return own ? CallWindowProcA(own, hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
+            return own ? CallWindowProcA(own, hwnd, message, wParam, lParam)
+                       : DefWindowProcA(hwnd, message, wParam, lParam);
         default: break;
     }
     return own ? CallWindowProcA(own, hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);

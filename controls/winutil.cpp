@@ -25,8 +25,7 @@ namespace {
 bool ControlRectInParent(HWND control, RECT* out) {
     HWND parent = GetParent(control);
     RECT window, client, r;
-    if (!parent || !GetWindowRect(parent, &window) || !GetClientRect(parent, &client) ||
-        !GetWindowRect(control, &r))
+    if (!parent || !GetWindowRect(parent, &window) || !GetClientRect(parent, &client) || !GetWindowRect(control, &r))
         return false;
     int side = ((window.right - window.left) - (client.right - client.left)) / 2;
     int top = ((window.bottom - window.top) - (client.bottom - client.top)) - side;
@@ -93,8 +92,8 @@ int IsWindowMaximised(HWND window) { return ShowState(window) == SW_SHOWMAXIMIZE
 
 int IsWindowMinimised(HWND window) { return ShowState(window) == SW_SHOWMINIMIZED ? 1 : 0; }
 
-void RecordAnchor(HWND control, AnchorRecord* out, int32_t referenceWidth, int32_t referenceHeight,
-                  int32_t widthValue, int32_t heightFlag, uint8_t options) {
+void RecordAnchor(HWND control, AnchorRecord* out, int32_t referenceWidth, int32_t referenceHeight, int32_t widthValue,
+                  int32_t heightFlag, uint8_t options) {
     if (!out) return;
     std::memset(out, 0, sizeof(*out));
     RECT r{0, 0, 0, 0};
@@ -123,14 +122,19 @@ BOOL ApplyAnchors(const AnchorRecord* record, int32_t newWidth, int32_t newHeigh
 
     int32_t x = record->x;
     if (referenceWidth) {
-        if (options & kAnchorFollowX) x = RoundToInt32(w * sx + record->x - w);
-        else if (options & kAnchorKeepX) x = record->x;
-        else x = RoundToInt32(record->x * sx);
+        if (options & kAnchorFollowX)
+            x = RoundToInt32(w * sx + record->x - w);
+        else if (options & kAnchorKeepX)
+            x = record->x;
+        else
+            x = RoundToInt32(record->x * sx);
     }
     int32_t y = referenceHeight ? RoundToInt32(record->y * sy) : record->y;
     int32_t width = record->width;
-    if (options & kAnchorKeepRightGap) width = newWidth - x - record->rightGap;
-    else if (w && !(options & kAnchorFollowX) && referenceWidth) width = RoundToInt32(record->width * sx);
+    if (options & kAnchorKeepRightGap)
+        width = newWidth - x - record->rightGap;
+    else if (w && !(options & kAnchorFollowX) && referenceWidth)
+        width = RoundToInt32(record->width * sx);
     int32_t height = record->height;
     if (record->heightFlag && referenceHeight) height = RoundToInt32(record->height * sy);
     return MoveWindow(HandleFromId<HWND>(record->control), x, y, width, height, TRUE);

@@ -13,7 +13,7 @@
 // coordinates at recording time.
 #pragma pack(push, 1)
 struct AnchorRecord {
-    uint32_t control;         // the control's window handle (handles fit in 32 bits)
+    uint32_t control;  // the control's window handle (handles fit in 32 bits)
     int32_t x;
     int32_t y;
     int32_t width;
@@ -91,8 +91,8 @@ int IsWindowMaximised(HWND window);
 int IsWindowMinimised(HWND window);
 
 // Measures the control in its parent's client coordinates and fills the record.
-void RecordAnchor(HWND control, AnchorRecord* out, int32_t referenceWidth, int32_t referenceHeight,
-                  int32_t widthValue, int32_t heightFlag, uint8_t options);
+void RecordAnchor(HWND control, AnchorRecord* out, int32_t referenceWidth, int32_t referenceHeight, int32_t widthValue,
+                  int32_t heightFlag, uint8_t options);
 // Moves and resizes the control for the dialog's new client size; the result
 // of moving the window.
 BOOL ApplyAnchors(const AnchorRecord* record, int32_t newWidth, int32_t newHeight);

@@ -63,23 +63,22 @@ void ApplyEditChange(HWND dialog, InstrumentDialogContext* context, int id, bool
 // when the command was one of them.
 bool HandleEditorCommand(HWND dialog, InstrumentDialogContext* context, int id, int code, bool hasList) {
     switch (id) {
-    case kBinocsNameId:
-    case kBinocsApertureId:
-    case kBinocsFieldId:
-    case kBinocsMagnificationId:
-        if (code == EN_CHANGE && !context->busy) ApplyEditChange(dialog, context, id, hasList);
-        return true;
-    case kBinocsLeftRightId:
-    case kBinocsUpDownId:
-        if (code != kHyperTextClicked) return true;
-        if (id == kBinocsLeftRightId)
-            context->working.mainOptics.leftRight = context->working.mainOptics.leftRight == 0 ? 1 : 0;
-        else
-            context->working.mainOptics.upDown = context->working.mainOptics.upDown == 0 ? 1 : 0;
-        ShowBinocsFields(dialog, 0);
-        return true;
-    default:
-        return false;
+        case kBinocsNameId:
+        case kBinocsApertureId:
+        case kBinocsFieldId:
+        case kBinocsMagnificationId:
+            if (code == EN_CHANGE && !context->busy) ApplyEditChange(dialog, context, id, hasList);
+            return true;
+        case kBinocsLeftRightId:
+        case kBinocsUpDownId:
+            if (code != kHyperTextClicked) return true;
+            if (id == kBinocsLeftRightId)
+                context->working.mainOptics.leftRight = context->working.mainOptics.leftRight == 0 ? 1 : 0;
+            else
+                context->working.mainOptics.upDown = context->working.mainOptics.upDown == 0 ? 1 : 0;
+            ShowBinocsFields(dialog, 0);
+            return true;
+        default: return false;
     }
 }
 
@@ -171,8 +170,8 @@ int RunBinocsEditDlg(HWND owner, HINSTANCE instance, InstrumentRecord* record) {
 int FillBinocsList(HWND dialog) { return FillInstrumentList(dialog, kBinocsListControlId, kInstrumentBinoculars); }
 
 void EnableBinocsFields(HWND dialog, int enable) {
-    static constexpr int kFields[] = {kBinocsNameId, kBinocsApertureId, kBinocsMagnificationId, kBinocsFieldId,
-                                      kBinocsDawesId, kBinocsLimitId, kBinocsListControlId, kBinocsDeleteId};
+    static constexpr int kFields[] = {kBinocsNameId,  kBinocsApertureId, kBinocsMagnificationId, kBinocsFieldId,
+                                      kBinocsDawesId, kBinocsLimitId,    kBinocsListControlId,   kBinocsDeleteId};
     for (int id : kFields)
         if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, enable ? TRUE : FALSE);
     if (!enable) SetFocus(GetDlgItem(dialog, IDOK));
@@ -207,34 +206,32 @@ INT_PTR CALLBACK BinocsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     InstrumentDialogContext* context = BinocularDialogContext;
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitBinocsDlg(dialog, context);
-        return FALSE;  // the focus is set
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (HandleEditorCommand(dialog, context, id, code, true)) return TRUE;
-        switch (id) {
-        case kBinocsListControlId:
-            if (code == LBN_SELCHANGE || code == LBN_DBLCLK) SelectionChanged(dialog, context, code == LBN_DBLCLK);
-            return TRUE;
-        case kBinocsNewId: NewBinoculars(dialog, context); return TRUE;
-        case kBinocsDeleteId: DeleteBinoculars(dialog, context); return TRUE;
-        case IDOK: EndBinocsDlg(dialog, context, true); return TRUE;
-        case IDCANCEL: EndBinocsDlg(dialog, context, false); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kBinocsHelp); return TRUE;
-        default: return FALSE;
+        case WM_INITDIALOG: InitBinocsDlg(dialog, context); return FALSE;  // the focus is set
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (HandleEditorCommand(dialog, context, id, code, true)) return TRUE;
+            switch (id) {
+                case kBinocsListControlId:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
+                        SelectionChanged(dialog, context, code == LBN_DBLCLK);
+                    return TRUE;
+                case kBinocsNewId: NewBinoculars(dialog, context); return TRUE;
+                case kBinocsDeleteId: DeleteBinoculars(dialog, context); return TRUE;
+                case IDOK: EndBinocsDlg(dialog, context, true); return TRUE;
+                case IDCANCEL: EndBinocsDlg(dialog, context, false); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kBinocsHelp); return TRUE;
+                default: return FALSE;
+            }
         }
-    }
-    case WM_HELP:
-        AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kBinocsListId);
-        return TRUE;
-    case WM_DESTROY:
-        FreeDialogContext(context->rowMap);
-        context->rowMap = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_HELP:
+            AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kBinocsListId);
+            return TRUE;
+        case WM_DESTROY:
+            FreeDialogContext(context->rowMap);
+            context->rowMap = nullptr;
+            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -242,25 +239,24 @@ INT_PTR CALLBACK BinocsEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     InstrumentDialogContext* context = BinocularDialogContext;
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        context->dialog = dialog;
-        ShowBinocsFields(dialog, 0);
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (HandleEditorCommand(dialog, context, id, HIWORD(wParam), false)) return TRUE;
-        switch (id) {
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kBinocsEditHelp); return TRUE;
-        default: return FALSE;
+        case WM_INITDIALOG:
+            context->dialog = dialog;
+            ShowBinocsFields(dialog, 0);
+            SetFocus(GetDlgItem(dialog, IDOK));
+            return FALSE;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (HandleEditorCommand(dialog, context, id, HIWORD(wParam), false)) return TRUE;
+            switch (id) {
+                case IDOK: EndDialog(dialog, 1); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kBinocsEditHelp); return TRUE;
+                default: return FALSE;
+            }
         }
-    }
-    case WM_HELP:
-        AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kBinocsListId);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_HELP:
+            AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kBinocsListId);
+            return TRUE;
+        default: return FALSE;
     }
 }

@@ -33,7 +33,8 @@ LRESULT HandleListBoxKeys(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, command)));
         return 0;
     }
-    return saved ? CallWindowProcA(saved, list, message, wParam, lParam) : DefWindowProcA(list, message, wParam, lParam);
+    return saved ? CallWindowProcA(saved, list, message, wParam, lParam)
+                 : DefWindowProcA(list, message, wParam, lParam);
 }
 
 void AnswerHelpRequest(HWND dialog, const HELPINFO* info, const DWORD* table, int popupListId, DWORD popupContext) {

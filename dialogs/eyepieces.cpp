@@ -451,7 +451,8 @@ void ShowAssignedEyepiece(HWND dialog) {
     // Writing the edit is an edit change: the factor is stored back with
     // one decimal.
     SetDlgItemFormat(dialog, kBarlowId, "%.1lf", static_cast<double>(g_selection.barlows[row]));
-    CheckDlgButton(dialog, kMirrorDiagonalId, (g_selection.ids[row] & kMirrorDiagonalBit) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kMirrorDiagonalId,
+                   (g_selection.ids[row] & kMirrorDiagonalBit) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kDefaultEyepieceId, row == g_selection.defaultRow ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -489,65 +490,60 @@ INT_PTR CALLBACK EyepDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitEyepDlg(dialog);
-        return FALSE;  // the focus is set
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        switch (id) {
-        case kPoolListId:
-            if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
-                const LRESULT row = SendMessageA(PoolList(dialog), LB_GETCURSEL, 0, 0);
-                context->poolRow = static_cast<int32_t>(row >= 0 ? row : -1);
-                if (code == LBN_DBLCLK) AssignToScope(dialog, context);
+        case WM_INITDIALOG: InitEyepDlg(dialog); return FALSE;  // the focus is set
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            switch (id) {
+                case kPoolListId:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
+                        const LRESULT row = SendMessageA(PoolList(dialog), LB_GETCURSEL, 0, 0);
+                        context->poolRow = static_cast<int32_t>(row >= 0 ? row : -1);
+                        if (code == LBN_DBLCLK) AssignToScope(dialog, context);
+                    }
+                    return TRUE;
+                case kAssignedListId:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
+                        ShowAssignedEyepiece(dialog);
+                        RefreshAssignedRow(dialog);
+                    }
+                    return TRUE;
+                case kBarlowId:
+                    if (code == EN_CHANGE) BarlowChanged(dialog);
+                    return TRUE;
+                case kMirrorDiagonalId:
+                    if (code == BN_CLICKED) DiagonalClicked(dialog);
+                    return TRUE;
+                case kDefaultEyepieceId:
+                    if (code == BN_CLICKED) DefaultClicked(dialog);
+                    return TRUE;
+                case kPoolAssignId: AssignToScope(dialog, context); return TRUE;
+                case kAssignedDeleteId: {
+                    const int row = SelectedAssignedRow(dialog);
+                    if (row >= 0 && g_selection.count > 0) RemoveAssigned(dialog, row);
+                    return TRUE;
+                }
+                case kPoolNewId: NewPoolEntry(dialog, context); return TRUE;
+                case kPoolEditId: EditPoolEntry(dialog, context); return TRUE;
+                case kPoolDeleteId: DeletePoolEntry(dialog, context); return TRUE;
+                case IDOK: EndDialog(dialog, 1); return TRUE;
+                case IDCANCEL:
+                    // Every New, Edit and Delete of the pool is undone.
+                    if (g_backupMade) RestoreEyepiecePool();
+                    EndDialog(dialog, 0);
+                    return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kEyepieceHelp); return TRUE;
+                default: return FALSE;
             }
-            return TRUE;
-        case kAssignedListId:
-            if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
-                ShowAssignedEyepiece(dialog);
-                RefreshAssignedRow(dialog);
-            }
-            return TRUE;
-        case kBarlowId:
-            if (code == EN_CHANGE) BarlowChanged(dialog);
-            return TRUE;
-        case kMirrorDiagonalId:
-            if (code == BN_CLICKED) DiagonalClicked(dialog);
-            return TRUE;
-        case kDefaultEyepieceId:
-            if (code == BN_CLICKED) DefaultClicked(dialog);
-            return TRUE;
-        case kPoolAssignId: AssignToScope(dialog, context); return TRUE;
-        case kAssignedDeleteId: {
-            const int row = SelectedAssignedRow(dialog);
-            if (row >= 0 && g_selection.count > 0) RemoveAssigned(dialog, row);
-            return TRUE;
         }
-        case kPoolNewId: NewPoolEntry(dialog, context); return TRUE;
-        case kPoolEditId: EditPoolEntry(dialog, context); return TRUE;
-        case kPoolDeleteId: DeletePoolEntry(dialog, context); return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL:
-            // Every New, Edit and Delete of the pool is undone.
-            if (g_backupMade) RestoreEyepiecePool();
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kEyepieceHelp); return TRUE;
+        case WM_NOTIFY: {
+            const int step = UpDownDelta(lParam, kAssignedMoveId);
+            if (step == 0) return FALSE;
+            MoveAssigned(dialog, step);
+            return AnswerNotice(dialog, 0);
+        }
+        case WM_HELP: AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), 0); return TRUE;
         default: return FALSE;
-        }
-    }
-    case WM_NOTIFY: {
-        const int step = UpDownDelta(lParam, kAssignedMoveId);
-        if (step == 0) return FALSE;
-        MoveAssigned(dialog, step);
-        return AnswerNotice(dialog, 0);
-    }
-    case WM_HELP:
-        AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), 0);
-        return TRUE;
-    default:
-        return FALSE;
     }
 }
 
@@ -555,57 +551,52 @@ INT_PTR CALLBACK EditEyepDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitEditEyepDlg(dialog, context);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            if (!SaveEditedEyepiece(dialog)) {
-                ShowNoctivueMessage(dialog, kBadParameters, MB_OK);
-                return TRUE;
+        case WM_INITDIALOG: InitEditEyepDlg(dialog, context); return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    if (!SaveEditedEyepiece(dialog)) {
+                        ShowNoctivueMessage(dialog, kBadParameters, MB_OK);
+                        return TRUE;
+                    }
+                    EndDialog(dialog, 1);
+                    return TRUE;
+                case kComputeFieldId:
+                    if (!SaveEditedEyepiece(dialog)) {
+                        ShowNoctivueMessage(dialog, kBadParameters, MB_OK);
+                        return TRUE;
+                    }
+                    if (DialogBoxParamA(context->instance, "FOVDlg", dialog, FOVDlgProc, 0) == 1)
+                        SetDlgItemFormat(dialog, kEyepieceFieldId, "%.1lf", g_computedField);
+                    return TRUE;
+                case IDCANCEL:
+                    // Undoes what "Calculate Apparent FOV" saved.
+                    if (g_edited.read)
+                        WriteEyepieceByIndex(context->poolRow, g_edited.name, g_edited.focalLength,
+                                             g_edited.apparentField);
+                    EndDialog(dialog, 0);
+                    return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kEditEyepieceHelp); return TRUE;
+                default: return FALSE;
             }
-            EndDialog(dialog, 1);
-            return TRUE;
-        case kComputeFieldId:
-            if (!SaveEditedEyepiece(dialog)) {
-                ShowNoctivueMessage(dialog, kBadParameters, MB_OK);
-                return TRUE;
-            }
-            if (DialogBoxParamA(context->instance, "FOVDlg", dialog, FOVDlgProc, 0) == 1)
-                SetDlgItemFormat(dialog, kEyepieceFieldId, "%.1lf", g_computedField);
-            return TRUE;
-        case IDCANCEL:
-            // Undoes what "Calculate Apparent FOV" saved.
-            if (g_edited.read)
-                WriteEyepieceByIndex(context->poolRow, g_edited.name, g_edited.focalLength, g_edited.apparentField);
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kEditEyepieceHelp); return TRUE;
         default: return FALSE;
-        }
-    default:
-        return FALSE;
     }
 }
 
 INT_PTR CALLBACK FOVDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     InstrumentDialogContext* context = Context();
     switch (message) {
-    case WM_INITDIALOG:
-        InitFOVDlg(dialog, context);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: {
-            const int result = ComputeApparentField(dialog, context);
-            if (result >= 0) EndDialog(dialog, result);
-            return TRUE;
-        }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case WM_INITDIALOG: InitFOVDlg(dialog, context); return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: {
+                    const int result = ComputeApparentField(dialog, context);
+                    if (result >= 0) EndDialog(dialog, result);
+                    return TRUE;
+                }
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
+            }
         default: return FALSE;
-        }
-    default:
-        return FALSE;
     }
 }

@@ -320,34 +320,31 @@ int FinishInstrumentCharts(HWND dialog, InstrumentDialogContext* context) {
 
 INT_PTR CALLBACK InstDefaultDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
-        InitInstDefaultDlg(dialog);
-        return FALSE;  // the focus is set
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kShippedDefaultsId:
-        case kSelectedInstrumentId:
-            if (HIWORD(wParam) != BN_CLICKED) return TRUE;
-            g_sourceChoice = LOWORD(wParam) == kSelectedInstrumentId ? 1 : 0;
-            EnableWindow(GetDlgItem(dialog, kInstDefaultListId), g_sourceChoice ? TRUE : FALSE);
-            return TRUE;
-        case IDOK: {
-            if (g_sourceChoice == 1) {
-                const LRESULT row = SendDlgItemMessageA(dialog, kInstDefaultListId, LB_GETCURSEL, 0, 0);
-                if (row < 0) return TRUE;
-                ChartSourceId = static_cast<int32_t>(
-                    SendDlgItemMessageA(dialog, kInstDefaultListId, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-            } else {
-                ChartSourceId = -1;
+        case WM_INITDIALOG: InitInstDefaultDlg(dialog); return FALSE;  // the focus is set
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case kShippedDefaultsId:
+                case kSelectedInstrumentId:
+                    if (HIWORD(wParam) != BN_CLICKED) return TRUE;
+                    g_sourceChoice = LOWORD(wParam) == kSelectedInstrumentId ? 1 : 0;
+                    EnableWindow(GetDlgItem(dialog, kInstDefaultListId), g_sourceChoice ? TRUE : FALSE);
+                    return TRUE;
+                case IDOK: {
+                    if (g_sourceChoice == 1) {
+                        const LRESULT row = SendDlgItemMessageA(dialog, kInstDefaultListId, LB_GETCURSEL, 0, 0);
+                        if (row < 0) return TRUE;
+                        ChartSourceId = static_cast<int32_t>(SendDlgItemMessageA(
+                            dialog, kInstDefaultListId, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+                    } else {
+                        ChartSourceId = -1;
+                    }
+                    EndDialog(dialog, 1);
+                    return TRUE;
+                }
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kInstDefaultHelp); return TRUE;
+                default: return FALSE;
             }
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kInstDefaultHelp); return TRUE;
         default: return FALSE;
-        }
-    default:
-        return FALSE;
     }
 }

@@ -13,9 +13,9 @@ namespace {
 
 InstrumentDialogContext** FamilyPointer(InstrumentFamily family) {
     switch (family) {
-    case kTelescopeFamily: return &TelescopeDialogContext;
-    case kBinocularFamily: return &BinocularDialogContext;
-    case kPickerFamily: return &InstrumentPickerContext;
+        case kTelescopeFamily: return &TelescopeDialogContext;
+        case kBinocularFamily: return &BinocularDialogContext;
+        case kPickerFamily: return &InstrumentPickerContext;
     }
     return nullptr;
 }
@@ -35,24 +35,11 @@ constexpr DWORD kBinocsListPopup = 6050;
 }  // namespace
 
 const DWORD InstrumentHelpTable[82] = {
-    6028, 4090,
-    6015, 5020, 6037, 5020,
-    6016, 5030, 6036, 5030,
-    6017, 5040,
-    6035, 5050, 6034, 5060,
-    6032, 5070, 6033, 5090,
-    6007, 6020, 6009, 6023,
-    6010, 6024, 6011, 6024, 6012, 6024,
-    6002, 5050, 6001, 5060,
-    6005, 6030, 6006, 6030,
-    6003, 6040,
-    6057, 6050, 6052, 6060, 6051, 6070, 6056, 6080,
-    6061, 6090, 6058, 6090, 6060, 7000,
-    6092, 10300, 6080, 10305, 6091, 10310, 6085, 10315,
-    6022, 10320, 6097, 10325, 6096, 10330, 6084, 10335,
-    6090, 10340, 6088, 10345, 6089, 10350, 6087, 10355,
-    6093, 10398,
-    0, 0,
+    6028, 4090,  6015, 5020,  6037,  5020,  6016,  5030,  6036,  5030,  6017,  5040,  6035,  5050, 6034,  5060, 6032,
+    5070, 6033,  5090, 6007,  6020,  6009,  6023,  6010,  6024,  6011,  6024,  6012,  6024,  6002, 5050,  6001, 5060,
+    6005, 6030,  6006, 6030,  6003,  6040,  6057,  6050,  6052,  6060,  6051,  6070,  6056,  6080, 6061,  6090, 6058,
+    6090, 6060,  7000, 6092,  10300, 6080,  10305, 6091,  10310, 6085,  10315, 6022,  10320, 6097, 10325, 6096, 10330,
+    6084, 10335, 6090, 10340, 6088,  10345, 6089,  10350, 6087,  10355, 6093,  10398, 0,     0,
 };
 
 InstrumentDialogContext* CreateInstrumentContext(InstrumentFamily family, HINSTANCE instance) {
@@ -91,7 +78,8 @@ int FillInstrumentRows(InstrumentDialogContext* context, HWND dialog, int listId
     if (!context) return 0;
     const int count = context->count > 0 ? context->count : 0;
     FreeDialogContext(context->rowMap);
-    context->rowMap = static_cast<uint16_t*>(AllocDialogContext((static_cast<std::size_t>(count) + 1) * sizeof(uint16_t)));
+    context->rowMap = static_cast<uint16_t*>(
+        AllocDialogContext((static_cast<std::size_t>(count) + 1) * sizeof(uint16_t)));
     SendDlgItemMessageA(dialog, listId, LB_RESETCONTENT, 0, 0);
     if (!context->rowMap) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -116,7 +104,7 @@ int FillInstrumentRows(InstrumentDialogContext* context, HWND dialog, int listId
 }
 
 int FillInstrumentList(HWND dialog, int listId, int kind) {
-    InstrumentDialogContext* context = kind == kInstrumentTelescope   ? TelescopeDialogContext
+    InstrumentDialogContext* context = kind == kInstrumentTelescope    ? TelescopeDialogContext
                                        : kind == kInstrumentBinoculars ? BinocularDialogContext
                                                                        : nullptr;
     if (!context) return 0;
@@ -235,8 +223,10 @@ void SetDlgItemLength(HWND dialog, int id, double millimetres, uint8_t unit) {
 }
 
 double MillimetresInUnit(double millimetres, uint8_t unit) {
-    return unit == 0 ? millimetres * 0.03937 : unit == 1 ? millimetres * 0.001 : unit == 2 ? millimetres * 0.1
-                                                                                          : millimetres;
+    return unit == 0   ? millimetres * 0.03937
+           : unit == 1 ? millimetres * 0.001
+           : unit == 2 ? millimetres * 0.1
+                       : millimetres;
 }
 
 int ConditionRow(double condition) {
@@ -248,10 +238,10 @@ int ConditionRow(double condition) {
 
 double LengthToMillimetres(double value, uint8_t unit) {
     switch (unit) {
-    case 0: return value * 25.4;
-    case 1: return value * 1000.0;
-    case 2: return value * 10.0;
-    default: return value;
+        case 0: return value * 25.4;
+        case 1: return value * 1000.0;
+        case 2: return value * 10.0;
+        default: return value;
     }
 }
 

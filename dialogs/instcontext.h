@@ -12,9 +12,9 @@
 
 // The dialog families, each with its context pointer of dialogs/instruments.h.
 enum InstrumentFamily {
-    kTelescopeFamily = 0,   // TelescopeDialogContext (also the eyepiece dialogs and the report)
-    kBinocularFamily = 1,   // BinocularDialogContext
-    kPickerFamily = 2,      // InstrumentPickerContext
+    kTelescopeFamily = 0,  // TelescopeDialogContext (also the eyepiece dialogs and the report)
+    kBinocularFamily = 1,  // BinocularDialogContext
+    kPickerFamily = 2,     // InstrumentPickerContext
 };
 
 // Allocates the family's context with AllocDialogContext (every field 0),

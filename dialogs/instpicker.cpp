@@ -76,8 +76,17 @@ void EndInstDlg(HWND dialog, InstrumentDialogContext* context) {
 }  // namespace
 
 const DialogTemplate kInstEntryDialogTemplate = {
-    "InstEntryDlg", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT, 0, 0, 180, 47,
-    "Instrument Name", "MS Sans Serif", 8, kEntryItems, std::size(kEntryItems),
+    "InstEntryDlg",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
+    0,
+    0,
+    180,
+    47,
+    "Instrument Name",
+    "MS Sans Serif",
+    8,
+    kEntryItems,
+    std::size(kEntryItems),
 };
 
 int RunInstDlg(HWND owner, HINSTANCE instance, InstrumentRecord* out, int offerEnterString) {
@@ -99,9 +108,9 @@ int RunInstEntryDlg(HWND owner, HINSTANCE instance, char* name) {
     if (!name) return 0;
     InstrumentDialogContext* context = CreateInstrumentContext(kPickerFamily, instance);
     if (!context) return 0;
-    const INT_PTR result =
-        DialogBoxIndirectParamA(instance, &kInstEntryDialogTemplate, owner, InstEntryDlgProc, 0);
-    if (result == 1) ferrimo::CopyToField(name, sizeof context->working.name, ferrimo::FieldText(context->working.name));
+    const INT_PTR result = DialogBoxIndirectParamA(instance, &kInstEntryDialogTemplate, owner, InstEntryDlgProc, 0);
+    if (result == 1)
+        ferrimo::CopyToField(name, sizeof context->working.name, ferrimo::FieldText(context->working.name));
     FreeInstrumentContext(kPickerFamily);
     return static_cast<int>(result);
 }
@@ -130,51 +139,46 @@ INT_PTR CALLBACK InstDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     InstrumentDialogContext* context = InstrumentPickerContext;
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitInstDlg(dialog, context);
-        return FALSE;  // the focus is set
-    case WM_COMMAND: {
-        const int code = HIWORD(wParam);
-        switch (LOWORD(wParam)) {
-        case kInstrumentPickerListId:
-            if (code == LBN_SELCHANGE || code == LBN_DBLCLK) SelectionChanged(dialog, context, code == LBN_DBLCLK);
-            return TRUE;
-        case IDOK: EndInstDlg(dialog, context); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kPickerHelp); return TRUE;
-        default: return FALSE;
+        case WM_INITDIALOG: InitInstDlg(dialog, context); return FALSE;  // the focus is set
+        case WM_COMMAND: {
+            const int code = HIWORD(wParam);
+            switch (LOWORD(wParam)) {
+                case kInstrumentPickerListId:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
+                        SelectionChanged(dialog, context, code == LBN_DBLCLK);
+                    return TRUE;
+                case IDOK: EndInstDlg(dialog, context); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kPickerHelp); return TRUE;
+                default: return FALSE;
+            }
         }
-    }
-    case WM_DESTROY:
-        if (context->store) StoreClose(context->store);
-        context->store = nullptr;
-        FreeDialogContext(context->rowMap);
-        context->rowMap = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_DESTROY:
+            if (context->store) StoreClose(context->store);
+            context->store = nullptr;
+            FreeDialogContext(context->rowMap);
+            context->rowMap = nullptr;
+            return FALSE;
+        default: return FALSE;
     }
 }
 
 INT_PTR CALLBACK InstEntryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     InstrumentDialogContext* context = InstrumentPickerContext;
     switch (message) {
-    case WM_INITDIALOG:
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: {
-            char name[sizeof(InstrumentRecord::name)] = "";
-            GetDlgItemTextA(dialog, kInstrumentNameEditId, name, sizeof name);
-            if (context) ferrimo::CopyToField(context->working.name, name);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case WM_INITDIALOG: SetFocus(GetDlgItem(dialog, IDOK)); return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: {
+                    char name[sizeof(InstrumentRecord::name)] = "";
+                    GetDlgItemTextA(dialog, kInstrumentNameEditId, name, sizeof name);
+                    if (context) ferrimo::CopyToField(context->working.name, name);
+                    EndDialog(dialog, 1);
+                    return TRUE;
+                }
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                default: return FALSE;
+            }
         default: return FALSE;
-        }
-    default:
-        return FALSE;
     }
 }

@@ -16,13 +16,13 @@
 
 // One telescope of "scopes.bin" (85 bytes).
 struct TelescopeCatalogRecord {
-    uint8_t opticsType;   // 0   1 refractor, 2 reflector, 3 Schmidt-Cassegrain
-    uint8_t mount;        // 1   0 alt-azimuth, 1 equatorial
-    double aperture;      // 2   mm
-    double focalLength;   // 10  mm
-    uint8_t leftRight;    // 18  1 normal, 0 mirrored
-    uint8_t upDown;       // 19  1 normal, 0 flipped
-    char name[65];        // 20  NUL-terminated
+    uint8_t opticsType;  // 0   1 refractor, 2 reflector, 3 Schmidt-Cassegrain
+    uint8_t mount;       // 1   0 alt-azimuth, 1 equatorial
+    double aperture;     // 2   mm
+    double focalLength;  // 10  mm
+    uint8_t leftRight;   // 18  1 normal, 0 mirrored
+    uint8_t upDown;      // 19  1 normal, 0 flipped
+    char name[65];       // 20  NUL-terminated
 };
 
 #pragma pack(pop)

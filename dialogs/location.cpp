@@ -33,8 +33,8 @@ void GetDefaultLocation(LocationRecord* out) {
     }
     char name[sizeof kDefaultSiteName];
     std::snprintf(name, sizeof name, "%s", kDefaultSiteName);
-    InitLocation(out, kDefaultSiteLongitude, kDefaultSiteLatitude, kDefaultSiteElevation,
-                 kDefaultSiteLimitingMagnitude, kDefaultSiteZone, name);
+    InitLocation(out, kDefaultSiteLongitude, kDefaultSiteLatitude, kDefaultSiteElevation, kDefaultSiteLimitingMagnitude,
+                 kDefaultSiteZone, name);
 }
 
 // ---- The observing-site dialogs ----
@@ -65,11 +65,11 @@ WNDPROC g_previousListProc = nullptr;
 struct SiteFieldIds {
     int magnitude, longitude, latitude, unit, elevation, firstRadio, zoneCombo, zoneOffset;
 };
-constexpr SiteFieldIds kLocFields = {kLocMagnitudeLinkId, kLocLongitudeId, kLocLatitudeId, kLocUnitLinkId,
-                                     kLocElevationId, kLocStandardTimeId, kLocZoneComboId, kLocZoneOffsetId};
+constexpr SiteFieldIds kLocFields = {kLocMagnitudeLinkId, kLocLongitudeId,    kLocLatitudeId,  kLocUnitLinkId,
+                                     kLocElevationId,     kLocStandardTimeId, kLocZoneComboId, kLocZoneOffsetId};
 constexpr SiteFieldIds kLocEditFields = {kLocEditMagnitudeLinkId, kLocEditLongitudeId, kLocEditLatitudeId,
-                                         kLocEditUnitLinkId, kLocEditElevationId, kLocEditStandardTimeId,
-                                         kLocEditZoneComboId, kLocEditZoneOffsetId};
+                                         kLocEditUnitLinkId,      kLocEditElevationId, kLocEditStandardTimeId,
+                                         kLocEditZoneComboId,     kLocEditZoneOffsetId};
 
 // The name of a site record, within its field (at most 32 characters).
 std::string SiteName(const LocationRecord& site) {
@@ -209,8 +209,10 @@ INT_PTR RunSubDialog(HWND dialog, const char* name, DLGPROC proc) {
 // After Cancel the radio buttons show the mode that stays.
 bool RunDstDialog(HWND dialog, const SiteFieldIds& ids) {
     const bool taken = RunSubDialog(dialog, "DSDlg", DSDlgProc) == 1;
-    if (taken) LocationContext->working.dst.mode = 2;
-    else ShowDstMode(dialog, ids);
+    if (taken)
+        LocationContext->working.dst.mode = 2;
+    else
+        ShowDstMode(dialog, ids);
     return taken;
 }
 
@@ -281,7 +283,8 @@ void OnFavoritesCommand(HWND dialog, WORD code) {
     LoadSelectedLocation(dialog);
     ShowLocationFields(dialog);
     if (code == LBN_DBLCLK)
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 void OnLocDlgCommand(HWND dialog, WORD id, WORD code) {

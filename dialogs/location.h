@@ -15,7 +15,7 @@ constexpr double kDefaultSiteLongitude = 1.8151424220741026;  // radians, west p
 constexpr double kDefaultSiteLatitude = 0.5340707511102648;   // radians
 constexpr double kDefaultSiteElevation = 1523.9256324291373;  // metres
 constexpr double kDefaultSiteLimitingMagnitude = 7.1;
-constexpr double kDefaultSiteZone = -7.0;                     // hours
+constexpr double kDefaultSiteZone = -7.0;  // hours
 inline constexpr const char kDefaultSiteName[] = "Texas Star Party";
 
 // Copies favourite 0 of the location store ("user/loc.bin") into out; when the

@@ -15,23 +15,23 @@
 // The working site and the state of the sub-dialogs. Made zero-filled by
 // CreateLocationContext; only one exists at a time.
 struct LocationDialogContext {
-    HINSTANCE instance;            // module of the sub-dialog templates
-    LocationRecord working;        // the site shown and edited
-    LocationExtra extra;           // zone code, elevation unit, spare byte
-    int16_t favoriteIndex;         // entry of "user/loc.bin" of the working site; -1 none
-    uint32_t firstTreeSelection;   // set when PlacesDlg opens: its first selection notice is ignored
-    uint32_t updating;             // nonzero while a dialog writes its own controls
-    int32_t startDigits[4];        // hour tens, hour units, minute tens, minute units of the rule's start
-    int32_t endDigits[4];          // the same for the rule's end
-    PlacesHandle* places;          // open places files while PlacesDlg runs; null outside it
-    int32_t placeRow;              // row of the places list picked; -1 none
-    int32_t firstPlaceIndex;       // places record of the list's row 0
-    char regionText[32];           // name of the listed group (at most 31 characters)
-    uint32_t backupMade;           // LocDlg saved "loc.bak" when it opened
-    uint32_t manualEntry;          // the chosen place came from the manual entry
-    double manualLongitude;        // degrees west, as typed in the manual entry
-    double manualLatitude;         // degrees, as typed in the manual entry
-    PlaceRecord chosenPlace;       // the place picked, or the manual entry in its form
+    HINSTANCE instance;           // module of the sub-dialog templates
+    LocationRecord working;       // the site shown and edited
+    LocationExtra extra;          // zone code, elevation unit, spare byte
+    int16_t favoriteIndex;        // entry of "user/loc.bin" of the working site; -1 none
+    uint32_t firstTreeSelection;  // set when PlacesDlg opens: its first selection notice is ignored
+    uint32_t updating;            // nonzero while a dialog writes its own controls
+    int32_t startDigits[4];       // hour tens, hour units, minute tens, minute units of the rule's start
+    int32_t endDigits[4];         // the same for the rule's end
+    PlacesHandle* places;         // open places files while PlacesDlg runs; null outside it
+    int32_t placeRow;             // row of the places list picked; -1 none
+    int32_t firstPlaceIndex;      // places record of the list's row 0
+    char regionText[32];          // name of the listed group (at most 31 characters)
+    uint32_t backupMade;          // LocDlg saved "loc.bak" when it opened
+    uint32_t manualEntry;         // the chosen place came from the manual entry
+    double manualLongitude;       // degrees west, as typed in the manual entry
+    double manualLatitude;        // degrees, as typed in the manual entry
+    PlaceRecord chosenPlace;      // the place picked, or the manual entry in its form
 };
 
 // The context of the open site dialog; null while none is open.

@@ -27,10 +27,16 @@ struct RuleControls {
     int bars[4];  // by ClockDigit
 };
 constexpr RuleControls kStartControls = {
-    kDstStartWeekId, kDstStartWeekdayId, kDstStartMonthId, kDstStartTimeId,
+    kDstStartWeekId,
+    kDstStartWeekdayId,
+    kDstStartMonthId,
+    kDstStartTimeId,
     {kDstStartHourTensId, kDstStartHourUnitsId, kDstStartMinuteTensId, kDstStartMinuteUnitsId}};
 constexpr RuleControls kEndControls = {
-    kDstEndWeekId, kDstEndWeekdayId, kDstEndMonthId, kDstEndTimeId,
+    kDstEndWeekId,
+    kDstEndWeekdayId,
+    kDstEndMonthId,
+    kDstEndTimeId,
     {kDstEndHourTensId, kDstEndHourUnitsId, kDstEndMinuteTensId, kDstEndMinuteUnitsId}};
 
 struct RulePreset {
@@ -74,9 +80,7 @@ void FillRuleLists(HWND dialog, const RuleControls& c) {
 void SelectRow(HWND dialog, int id, int row) { SendDlgItemMessageA(dialog, id, CB_SETCURSEL, row, 0); }
 
 // The selected row of a list, or -1.
-int SelectedRow(HWND dialog, int id) {
-    return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
-}
+int SelectedRow(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)); }
 
 // A row that is selected becomes the value (+ offset); without a selection
 // the value stays as it was.

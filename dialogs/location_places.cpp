@@ -21,9 +21,9 @@ constexpr DWORD kPlacesHelpContext = 16014;
 constexpr DWORD kLocManHelpContext = 16015;
 constexpr DWORD kMagHelpContext = 16024;
 
-constexpr int kTopGroupCount = 9;     // records 0 to 8 of places00.bin
-constexpr int kLastTopGroup = 8;      // its end of children sizes level 1
-constexpr int kTreeLevels = 3;        // the group files 00 to 02
+constexpr int kTopGroupCount = 9;  // records 0 to 8 of places00.bin
+constexpr int kLastTopGroup = 8;   // its end of children sizes level 1
+constexpr int kTreeLevels = 3;     // the group files 00 to 02
 constexpr int kPicturesWidth = 16;
 constexpr COLORREF kPicturesKey = RGB(255, 255, 255);
 
@@ -45,7 +45,8 @@ HTREEITEM g_expanded[kTreeLevels];
 // Inserts the node's group under parent (text: its name; picture 0).
 HTREEITEM InsertGroupItem(HWND tree, HTREEITEM parent, PlaceTreeNode* node, bool button) {
     char text[sizeof node->group.name];
-    ferrimo::CopyToField(text, sizeof text, std::string_view(node->group.name, strnlen(node->group.name, kPlaceNameMax)));
+    ferrimo::CopyToField(text, sizeof text,
+                         std::string_view(node->group.name, strnlen(node->group.name, kPlaceNameMax)));
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
@@ -114,7 +115,8 @@ void OnListClick(HWND dialog, UINT code) {
     if (row < 0) return;
     EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
     if (code == static_cast<UINT>(NM_DBLCLK))
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 // OK of PlacesDlg: the picked row's place becomes the chosen place.
@@ -282,8 +284,9 @@ void FillPlaceList(HWND dialog, PlaceTreeNode* group) {
     const int first = std::max<int>(group->group.firstChild, 0);
     const int end = group->group.endChild;
     context->firstPlaceIndex = first;
-    ferrimo::CopyToField(context->regionText,
-                         std::string_view(group->group.name, strnlen(group->group.name, sizeof context->regionText - 1)));
+    ferrimo::CopyToField(
+        context->regionText,
+        std::string_view(group->group.name, strnlen(group->group.name, sizeof context->regionText - 1)));
     int row = 0;
     for (int record = first; record < end; ++record) {
         PlaceRecord place;

@@ -173,40 +173,40 @@ void InitObserverDlg(HWND dialog, ObserverDialogContext* context) {
 
 bool ObserverDlgCommand(HWND dialog, ObserverDialogContext* context, int id, int code) {
     switch (id) {
-    case kObserverListId:
-        if (code != LBN_SELCHANGE && code != LBN_DBLCLK) return false;
-        // The edits go to the record that was selected.
-        ApplyObserverFields(dialog);
-        SaveSelectedObserver(dialog);
-        LoadSelectedObserver(dialog);
-        ShowObserverFields(dialog);
-        if (code == LBN_DBLCLK) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        return true;
-    case kObserverAgeId:
-    case kObserverPupilId:
-        if (code == EN_CHANGE) TypingChanged(dialog, id, kListDialogFields);
-        return true;
-    case kObserverDeleteId:
-        DeleteSelectedObserver(dialog);
-        SetFocus(List(dialog));
-        return true;
-    case kObserverAddId: AddNewObserver(dialog); return true;
-    case kObserverComputeId:
-        ComputePupil(dialog, kListDialogFields);
-        SaveSelectedObserver(dialog);
-        ShowObserverFields(dialog);
-        return true;
-    case IDOK:
-        ApplyObserverFields(dialog);
-        SaveSelectedObserver(dialog);
-        EndDialog(dialog, context->favourite);
-        return true;
-    case IDCANCEL:
-        if (context->backupMade) RestoreObserverStore();
-        EndDialog(dialog, -1);
-        return true;
-    case IDHELP: ShowDialogHelp(dialog, kObserverHelp); return true;
-    default: return false;
+        case kObserverListId:
+            if (code != LBN_SELCHANGE && code != LBN_DBLCLK) return false;
+            // The edits go to the record that was selected.
+            ApplyObserverFields(dialog);
+            SaveSelectedObserver(dialog);
+            LoadSelectedObserver(dialog);
+            ShowObserverFields(dialog);
+            if (code == LBN_DBLCLK) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return true;
+        case kObserverAgeId:
+        case kObserverPupilId:
+            if (code == EN_CHANGE) TypingChanged(dialog, id, kListDialogFields);
+            return true;
+        case kObserverDeleteId:
+            DeleteSelectedObserver(dialog);
+            SetFocus(List(dialog));
+            return true;
+        case kObserverAddId: AddNewObserver(dialog); return true;
+        case kObserverComputeId:
+            ComputePupil(dialog, kListDialogFields);
+            SaveSelectedObserver(dialog);
+            ShowObserverFields(dialog);
+            return true;
+        case IDOK:
+            ApplyObserverFields(dialog);
+            SaveSelectedObserver(dialog);
+            EndDialog(dialog, context->favourite);
+            return true;
+        case IDCANCEL:
+            if (context->backupMade) RestoreObserverStore();
+            EndDialog(dialog, -1);
+            return true;
+        case IDHELP: ShowDialogHelp(dialog, kObserverHelp); return true;
+        default: return false;
     }
 }
 
@@ -226,22 +226,22 @@ void AddToFavorites(HWND dialog, ObserverDialogContext* context) {
 
 bool ObserverEditDlgCommand(HWND dialog, ObserverDialogContext* context, int id, int code) {
     switch (id) {
-    case kObserverEditAgeId:
-    case kObserverEditPupilId:
-        if (code == EN_CHANGE) TypingChanged(dialog, id, kEditDialogFields);
-        return true;
-    case kObserverFavoriteId: AddToFavorites(dialog, context); return true;
-    case kObserverEditComputeId:
-        ComputePupil(dialog, kEditDialogFields);
-        ShowObserverEditFields(dialog);
-        return true;
-    case IDOK:
-        ApplyObserverEditFields(dialog);
-        EndDialog(dialog, 1);
-        return true;
-    case IDCANCEL: EndDialog(dialog, 0); return true;
-    case IDHELP: ShowDialogHelp(dialog, kObserverEditHelp); return true;
-    default: return false;
+        case kObserverEditAgeId:
+        case kObserverEditPupilId:
+            if (code == EN_CHANGE) TypingChanged(dialog, id, kEditDialogFields);
+            return true;
+        case kObserverFavoriteId: AddToFavorites(dialog, context); return true;
+        case kObserverEditComputeId:
+            ComputePupil(dialog, kEditDialogFields);
+            ShowObserverEditFields(dialog);
+            return true;
+        case IDOK:
+            ApplyObserverEditFields(dialog);
+            EndDialog(dialog, 1);
+            return true;
+        case IDCANCEL: EndDialog(dialog, 0); return true;
+        case IDHELP: ShowDialogHelp(dialog, kObserverEditHelp); return true;
+        default: return false;
     }
 }
 
@@ -302,12 +302,10 @@ INT_PTR CALLBACK ObserverDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     ObserverDialogContext* context = ObserverContext;
     if (!context) return EndDialogWithoutContext(dialog, message, -1);
     switch (message) {
-    case WM_INITDIALOG:
-        InitObserverDlg(dialog, context);
-        return FALSE;  // the list has the focus
-    case WM_COMMAND: return ObserverDlgCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_HELP: AnswerObserverHelp(dialog, lParam); return TRUE;
-    default: return FALSE;
+        case WM_INITDIALOG: InitObserverDlg(dialog, context); return FALSE;  // the list has the focus
+        case WM_COMMAND: return ObserverDlgCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        case WM_HELP: AnswerObserverHelp(dialog, lParam); return TRUE;
+        default: return FALSE;
     }
 }
 
@@ -315,13 +313,13 @@ INT_PTR CALLBACK ObserverEditDlgProc(HWND dialog, UINT message, WPARAM wParam, L
     ObserverDialogContext* context = ObserverContext;
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        AddExperienceRows(dialog, kObserverEditExperienceId);
-        ShowObserverEditFields(dialog);
-        return TRUE;
-    case WM_COMMAND: return ObserverEditDlgCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_HELP: AnswerObserverHelp(dialog, lParam); return TRUE;
-    default: return FALSE;
+        case WM_INITDIALOG:
+            AddExperienceRows(dialog, kObserverEditExperienceId);
+            ShowObserverEditFields(dialog);
+            return TRUE;
+        case WM_COMMAND: return ObserverEditDlgCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        case WM_HELP: AnswerObserverHelp(dialog, lParam); return TRUE;
+        default: return FALSE;
     }
 }
 
@@ -370,7 +368,8 @@ void SaveSelectedObserver(HWND) {
     ObserverDialogContext* context = ObserverContext;
     if (!context || context->favourite < 0) return;
     uint16_t count = 0;
-    if (UniqueStoreFile store{OpenObserverStore(&count)}) WriteObserver(store.get(), context->favourite, &context->working);
+    if (UniqueStoreFile store{OpenObserverStore(&count)})
+        WriteObserver(store.get(), context->favourite, &context->working);
 }
 
 void AddNewObserver(HWND dialog) {

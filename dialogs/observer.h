@@ -12,11 +12,11 @@
 
 // The context of the open observer dialog (one at a time).
 struct ObserverDialogContext {
-    HINSTANCE instance;       // module instance
-    ObserverRecord working;   // the observer shown and edited
-    int16_t favourite;        // store record the working observer belongs to; -1 none
-    uint32_t updating;        // nonzero while a dialog writes its own controls
-    uint32_t backupMade;      // nonzero when ObserverDlg saved "user/observer.bak"
+    HINSTANCE instance;      // module instance
+    ObserverRecord working;  // the observer shown and edited
+    int16_t favourite;       // store record the working observer belongs to; -1 none
+    uint32_t updating;       // nonzero while a dialog writes its own controls
+    uint32_t backupMade;     // nonzero when ObserverDlg saved "user/observer.bak"
 };
 
 // The context while an observer dialog is open; null otherwise.

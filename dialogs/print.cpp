@@ -48,7 +48,14 @@ const DialogItemTemplate kPrintBoxItems[] = {
 };
 const DialogTemplate kPrintBoxTemplate = {"PrintDlgBox",
                                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER,
-                                          0, 0, 160, 54, "Printing", "MS Sans Serif", 8, kPrintBoxItems,
+                                          0,
+                                          0,
+                                          160,
+                                          54,
+                                          "Printing",
+                                          "MS Sans Serif",
+                                          8,
+                                          kPrintBoxItems,
                                           std::size(kPrintBoxItems)};
 
 const int kMarginEditIds[4] = {kPrintLeftMarginId, kPrintRightMarginId, kPrintTopMarginId, kPrintBottomMarginId};
@@ -145,9 +152,11 @@ int MeasurePrinter(PrinterSettings* settings, PrinterGeometry* geometry) {
     const double px = 1.0 / dpiX, py = 1.0 / dpiY;
     const int offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX), offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
     geometry->minimum[0] = offsetX * px;
-    geometry->minimum[1] = (GetDeviceCaps(dc, PHYSICALWIDTH) - offsetX) * px - GetDeviceCaps(dc, HORZSIZE) * kInchesPerMm;
+    geometry->minimum[1] = (GetDeviceCaps(dc, PHYSICALWIDTH) - offsetX) * px -
+                           GetDeviceCaps(dc, HORZSIZE) * kInchesPerMm;
     geometry->minimum[2] = offsetY * py;
-    geometry->minimum[3] = (GetDeviceCaps(dc, PHYSICALHEIGHT) - offsetY) * py - GetDeviceCaps(dc, VERTSIZE) * kInchesPerMm;
+    geometry->minimum[3] = (GetDeviceCaps(dc, PHYSICALHEIGHT) - offsetY) * py -
+                           GetDeviceCaps(dc, VERTSIZE) * kInchesPerMm;
     geometry->printableWidth = GetDeviceCaps(dc, HORZRES) * px;
     geometry->pageHeight = GetDeviceCaps(dc, VERTSIZE) * kInchesPerMm;
     DeleteDC(dc);
@@ -180,8 +189,7 @@ void TakeFontMetrics(HDC hdc, PageLayout* layout) {
     GetTextMetricsA(hdc, &metrics);
     layout->lineHeight = SaturateToInt32(static_cast<double>(metrics.tmHeight) + metrics.tmExternalLeading);
     layout->averageCharWidth = metrics.tmAveCharWidth;
-    layout->charsPerLine =
-        UnitsIn(static_cast<double>(layout->right) - layout->left, layout->averageCharWidth);
+    layout->charsPerLine = UnitsIn(static_cast<double>(layout->right) - layout->left, layout->averageCharWidth);
     layout->linesPerPage = UnitsIn(static_cast<double>(layout->bottom) - layout->top, layout->lineHeight);
 }
 
@@ -368,16 +376,15 @@ int SetDefaultPrinterOrientation(const char* printer, uint16_t orientation) {
         return 0;
     if (!SetPrinterA(handle.get(), 2, static_cast<LPBYTE>(infoBlock.get()), 0)) return 0;
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL,
-                        1000, &answer);
+    SendMessageTimeoutA(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL, 1000,
+                        &answer);
     return 1;
 }
 
 HDC CreateFirstPrinterDC() {
     alignas(8) BYTE buffer[kFirstPrinterInfoSize];
     DWORD needed = 0, returned = 0;
-    if (!EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, 5, buffer, sizeof buffer, &needed, &returned) ||
-        returned == 0)
+    if (!EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, 5, buffer, sizeof buffer, &needed, &returned) || returned == 0)
         return nullptr;
     PRINTER_INFO_5A info;
     std::memcpy(&info, buffer, sizeof info);
@@ -423,8 +430,7 @@ int ValidatePrintMargins(HWND dialog, PrinterSettings* settings, PrintMargins* m
     }
 
     bool allReach = !bad;
-    for (int i = 0; i < 4 && allReach; ++i)
-        allReach = sides[i]->wanted >= printer.minimum[i] - kMarginTolerance;
+    for (int i = 0; i < 4 && allReach; ++i) allReach = sides[i]->wanted >= printer.minimum[i] - kMarginTolerance;
     if (allReach) {
         for (int i = 0; i < 4; ++i) sides[i]->minimum = printer.minimum[i];
         return 1;
@@ -504,8 +510,8 @@ HDC BeginPrintJob(HINSTANCE instance, HWND owner, PrinterSettings* settings, Pag
     SetAbortProc(dc, PrintAbortProc);
 
     layout->pageWidth = GetDeviceCaps(dc, HORZRES);
-    layout->pageHeight = SaturateToInt32(std::trunc(static_cast<double>(GetDeviceCaps(dc, LOGPIXELSY)) *
-                                                    GetDeviceCaps(dc, VERTSIZE) * kInchesPerMm));
+    layout->pageHeight = SaturateToInt32(
+        std::trunc(static_cast<double>(GetDeviceCaps(dc, LOGPIXELSY)) * GetDeviceCaps(dc, VERTSIZE) * kInchesPerMm));
 
     DOCINFOA document{};
     document.cbSize = sizeof document;
@@ -549,8 +555,7 @@ void UpdateLayoutForFont(HDC hdc, PageLayout* layout) {
     layout->pageNumber = 1;
 }
 
-HFONT SelectScaledPrinterFont(HDC hdc, const PageLayout* layout, const LOGFONTA* base, double scale,
-                              int32_t weight) {
+HFONT SelectScaledPrinterFont(HDC hdc, const PageLayout* layout, const LOGFONTA* base, double scale, int32_t weight) {
     if (!layout || !base) return nullptr;
     LOGFONTA font = *base;
     font.lfWeight = weight;
@@ -669,14 +674,14 @@ BOOL CALLBACK PrintAbortProc(HDC /*hdc*/, int /*code*/) {
 
 INT_PTR CALLBACK PrintDlgBoxProc(HWND box, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     switch (message) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND:
-        g_job.userAbort = 1;
-        EnableWindow(GetParent(box), TRUE);
-        DestroyWindow(box);
-        g_job.abortBox = nullptr;
-        return TRUE;
-    default: return FALSE;
+        case WM_INITDIALOG: return TRUE;
+        case WM_COMMAND:
+            g_job.userAbort = 1;
+            EnableWindow(GetParent(box), TRUE);
+            DestroyWindow(box);
+            g_job.abortBox = nullptr;
+            return TRUE;
+        default: return FALSE;
     }
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/comdlg/commdlg.h"
-#include "platform/gdi/printdc.h"
 #include "platform/comdlg/spooler.h"
+#include "platform/gdi/printdc.h"
 #include "platform/win.h"
 
 // The chosen printer: the DEVMODE and DEVNAMES blocks as the print dialog
@@ -63,9 +63,9 @@ struct PageLayout {
     int32_t right;
     int32_t top;
     int32_t bottom;
-    int32_t tabWidth;          // 0.25 inch
-    int32_t pageNumber;        // from 1
-    int32_t lineHeight;        // character height + external leading
+    int32_t tabWidth;    // 0.25 inch
+    int32_t pageNumber;  // from 1
+    int32_t lineHeight;  // character height + external leading
     int32_t averageCharWidth;
     int32_t charsPerLine;
     int32_t linesPerPage;
@@ -163,8 +163,7 @@ void UpdateLayoutForFont(HDC hdc, PageLayout* layout);
 // Selects a copy of base with the weight and a height scaled to the page
 // width (page width / 1024 x scale). Returns the font selected before; the
 // caller selects it back and deletes the new one.
-HFONT SelectScaledPrinterFont(HDC hdc, const PageLayout* layout, const LOGFONTA* base, double scale,
-                              int32_t weight);
+HFONT SelectScaledPrinterFont(HDC hdc, const PageLayout* layout, const LOGFONTA* base, double scale, int32_t weight);
 // The text at the current position, then one line down.
 void PrintLine(HDC hdc, PageLayout* layout, const char* text);
 // The text broken into lines between left and right ('\r' dropped, '\n'

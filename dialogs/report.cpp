@@ -44,7 +44,7 @@ constexpr const char* kScreenHeadings[kColumns] = {"Eyepiece", "Magnification", 
 constexpr const char* kPaperHeadings[kColumns] = {"Eyepiece", "Magnification", "True Field of View", "Limiting Mag."};
 // The printed columns are as wide as these texts in the heading font.
 constexpr const char* kPrintColumnMeasures[kColumns] = {"EyepieceXXXXXXXXXXXXXXXXXX", "MagnificationXXX",
-                                                       "True Field of ViewXXX", "Limiting Mag."};
+                                                        "True Field of ViewXXX", "Limiting Mag."};
 // A drawn cell of columns 1 to 3 is moved right by (width - this many
 // average characters) / 2.
 constexpr int32_t kCellCentring[kColumns] = {0, 4, 5, 4};
@@ -161,8 +161,8 @@ constexpr ReportWording kPaperWording = {" mm Finder:", "Field of View", false, 
 void RowCells(InstrumentDialogContext* context, int32_t slot, std::string (&cells)[kColumns]) {
     OpticsBlock& main = context->working.mainOptics;
     ComputeEyepieceView(&main, slot);
-    const double limit = ComputeLimitingMagnitude(&main, &g_settings.observer, g_settings.site.limitingMagnitude,
-                                                  0.0, 0.0, kSeeing);
+    const double limit = ComputeLimitingMagnitude(&main, &g_settings.observer, g_settings.site.limitingMagnitude, 0.0,
+                                                  0.0, kSeeing);
     const std::string name = slot >= 0 && slot < kEyepieceSlots ? ferrimo::FieldText(main.eyepieces[slot].name) : "";
     const double barlow = slot >= 0 && slot < kEyepieceSlots ? main.eyepieces[slot].barlow : 1.0;
     cells[0] = barlow != 1.0 ? Format("%s %3.1lfX", name.c_str(), barlow) : name;
@@ -193,29 +193,26 @@ std::vector<ReportLine> BuildReportLines(InstrumentDialogContext* context, const
     AddLine(lines, ReportPart::Body, Format("Optical condition: %s", ConditionWord(main.condition)));
     if (wording.gapAfterCondition) AddLine(lines, ReportPart::Gap);
     AddLine(lines, ReportPart::Body, Format("Dawes resolution limit: %s", FormatReportAngle(main.dawesLimit, 2)));
-    AddLine(lines, ReportPart::Body,
-            Format("Typical practical magnification limit: %.0lf", main.maxMagnification));
+    AddLine(lines, ReportPart::Body, Format("Typical practical magnification limit: %.0lf", main.maxMagnification));
     const double aperture = main.aperture;
     AddLine(lines, ReportPart::Body,
             Format("Recommended eyepiece magnifications: %.0lf, %.0lf, %.0lf plus 2X Barlow",
                    RoundToSignificant(aperture / 7.0, 2), RoundToSignificant(aperture / 4.0, 2),
                    RoundToSignificant(aperture, 2)));
-    AddLine(lines, ReportPart::Body,
-            Format("Typical limiting magnitude: %4.1lf", main.limitingMagnitude));
+    AddLine(lines, ReportPart::Body, Format("Typical limiting magnitude: %4.1lf", main.limitingMagnitude));
     AddLine(lines, ReportPart::Gap);
 
     if (working.opticsCount > 1) {
         OpticsBlock& finder = working.finderOptics;
         ComputeOpticsLimits(&finder);
         AddLine(lines, ReportPart::FinderHeading,
-                Format("%.0lf x %.0lf%s", finder.magnification,
-                       finder.aperture, wording.finderHeading));
+                Format("%.0lf x %.0lf%s", finder.magnification, finder.aperture, wording.finderHeading));
         AddLine(lines, ReportPart::FinderBody,
                 Format("%s: %s", wording.finderField, FormatReportAngle(finder.trueField * kRadToDeg, 0)));
         AddLine(lines, ReportPart::FinderBody,
                 Format("Limiting magnitude: %4.1lf",
-                       ComputeLimitingMagnitude(&finder, &g_settings.observer, g_settings.site.limitingMagnitude,
-                                                0.0, 0.0, kSeeing)));
+                       ComputeLimitingMagnitude(&finder, &g_settings.observer, g_settings.site.limitingMagnitude, 0.0,
+                                                0.0, kSeeing)));
         if (wording.table) AddLine(lines, ReportPart::Gap);
     }
     if (!wording.table) return lines;
@@ -264,12 +261,12 @@ struct PrintFont {
 
 PrintFont FontOfPart(ReportPart part) {
     switch (part) {
-    case ReportPart::Title: return {1.25, FW_BOLD};
-    case ReportPart::FinderHeading:
-    case ReportPart::TableHeading: return {1.0, FW_BOLD};
-    case ReportPart::TableRow:
-    case ReportPart::Closing: return {0.9, FW_NORMAL};
-    default: return {1.0, FW_NORMAL};
+        case ReportPart::Title: return {1.25, FW_BOLD};
+        case ReportPart::FinderHeading:
+        case ReportPart::TableHeading: return {1.0, FW_BOLD};
+        case ReportPart::TableRow:
+        case ReportPart::Closing: return {0.9, FW_NORMAL};
+        default: return {1.0, FW_NORMAL};
     }
 }
 
@@ -446,15 +443,13 @@ void ShowReportText(HWND dialog) {
 void ShowReportObserver(HWND dialog) {
     const ObserverRecord& observer = g_settings.observer;
     SetDlgItemTextA(dialog, kReportObserverLinkId, ferrimo::FieldText(observer.name).c_str());
-    SetDlgItemFormat(dialog, kReportObserverInfoId, "%s, %3.1lfmm pupils", ExperienceWord(observer),
-                     observer.pupil);
+    SetDlgItemFormat(dialog, kReportObserverInfoId, "%s, %3.1lfmm pupils", ExperienceWord(observer), observer.pupil);
 }
 
 void ShowReportLocation(HWND dialog) {
     const LocationRecord& site = g_settings.site;
     SetDlgItemTextA(dialog, kReportSiteLinkId, ferrimo::FieldText(site.name).c_str());
-    SetDlgItemFormat(dialog, kReportSiteLimitId, "Naked Eye Limiting Magnitude: %3.1lf",
-                     site.limitingMagnitude);
+    SetDlgItemFormat(dialog, kReportSiteLimitId, "Naked Eye Limiting Magnitude: %3.1lf", site.limitingMagnitude);
 }
 
 void FillReportRows(HWND dialog) {
@@ -573,18 +568,18 @@ void PrintTelescopeReport(HWND owner, const ReportPrintSettings* settings) {
             }
         }
         switch (line.part) {
-        case ReportPart::Title: {
-            const int32_t half = static_cast<int32_t>(line.cells[0].size() / 2);
-            PrintText(hdc, layout.pageWidth / 2 - half * layout.averageCharWidth, layout.y, line.cells[0]);
-            break;
-        }
-        case ReportPart::TableHeading:
-        case ReportPart::TableRow:
-            for (int c = 0; c < kColumns; ++c)
-                PrintText(hdc, layout.x + columns[c] + (line.part == ReportPart::TableRow ? shifts[c] : 0), layout.y,
-                          line.cells[c]);
-            break;
-        default: PrintText(hdc, layout.x, layout.y, line.cells[0]); break;
+            case ReportPart::Title: {
+                const int32_t half = static_cast<int32_t>(line.cells[0].size() / 2);
+                PrintText(hdc, layout.pageWidth / 2 - half * layout.averageCharWidth, layout.y, line.cells[0]);
+                break;
+            }
+            case ReportPart::TableHeading:
+            case ReportPart::TableRow:
+                for (int c = 0; c < kColumns; ++c)
+                    PrintText(hdc, layout.x + columns[c] + (line.part == ReportPart::TableRow ? shifts[c] : 0),
+                              layout.y, line.cells[c]);
+                break;
+            default: PrintText(hdc, layout.x, layout.y, line.cells[0]); break;
         }
         // No advance after the last line: it would start an empty page.
         if (i + 1 < lines.size()) AdvancePrintLines(hdc, &layout, 1);
@@ -625,50 +620,48 @@ INT_PTR CALLBACK ReportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (!measure || measure->CtlID != static_cast<UINT>(kReportListId)) return FALSE;
-        MeasureList(dialog, measure);
-        return TRUE;
-    }
-    case WM_INITDIALOG:
-        InitReportDlg(dialog, context);
-        // On Close, so that the text is not shown selected.
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!item || item->CtlID != static_cast<UINT>(kReportListId)) return FALSE;
-        DrawReportRow(dialog, context, item);
-        return TRUE;
-    }
-    case WM_NOTIFY: return HeaderNotice(dialog, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        switch (id) {
-        case kReportObserverLinkId:
-            if (code == kHyperTextClicked && RunObserverDlg(dialog, context->instance, &g_settings.observer) >= 0)
-                RefreshReport(dialog, ShowReportObserver);
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (!measure || measure->CtlID != static_cast<UINT>(kReportListId)) return FALSE;
+            MeasureList(dialog, measure);
             return TRUE;
-        case kReportSiteLinkId:
-            if (code == kHyperTextClicked && RunLocDlg(dialog, context->instance, &g_settings.site) != 0)
-                RefreshReport(dialog, ShowReportLocation);
-            return TRUE;
-        case kReportPrintCopyId:
-            DialogBoxParamA(context->instance, "PrintInstDlg", dialog, PrintInstDlgProc, 0);
-            return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kReportHelp); return TRUE;
-        default: return FALSE;
         }
-    }
-    case WM_DESTROY:
-        FreeRowOrder();
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG:
+            InitReportDlg(dialog, context);
+            // On Close, so that the text is not shown selected.
+            SetFocus(GetDlgItem(dialog, IDOK));
+            return FALSE;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!item || item->CtlID != static_cast<UINT>(kReportListId)) return FALSE;
+            DrawReportRow(dialog, context, item);
+            return TRUE;
+        }
+        case WM_NOTIFY: return HeaderNotice(dialog, reinterpret_cast<const NMHDR*>(lParam));
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            switch (id) {
+                case kReportObserverLinkId:
+                    if (code == kHyperTextClicked &&
+                        RunObserverDlg(dialog, context->instance, &g_settings.observer) >= 0)
+                        RefreshReport(dialog, ShowReportObserver);
+                    return TRUE;
+                case kReportSiteLinkId:
+                    if (code == kHyperTextClicked && RunLocDlg(dialog, context->instance, &g_settings.site) != 0)
+                        RefreshReport(dialog, ShowReportLocation);
+                    return TRUE;
+                case kReportPrintCopyId:
+                    DialogBoxParamA(context->instance, "PrintInstDlg", dialog, PrintInstDlgProc, 0);
+                    return TRUE;
+                case IDOK: EndDialog(dialog, 1); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kReportHelp); return TRUE;
+                default: return FALSE;
+            }
+        }
+        case WM_DESTROY: FreeRowOrder(); return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -685,24 +678,24 @@ INT_PTR CALLBACK PrintInstDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
     if (message == WM_COMMAND) {
         switch (LOWORD(wParam)) {
-        case IDOK:
-            // Only margins accepted as they stand print; raised ones are shown
-            // first and the next Print takes them.
-            if (ValidatePrintMargins(dialog, printer, &g_margins) == 1) {
-                ReportPrintSettings settings;
-                settings.margins = g_margins;
-                std::memcpy(&settings.font, &g_font, sizeof g_font);
-                PrintTelescopeReport(GetParent(dialog), &settings);
+            case IDOK:
+                // Only margins accepted as they stand print; raised ones are shown
+                // first and the next Print takes them.
+                if (ValidatePrintMargins(dialog, printer, &g_margins) == 1) {
+                    ReportPrintSettings settings;
+                    settings.margins = g_margins;
+                    std::memcpy(&settings.font, &g_font, sizeof g_font);
+                    PrintTelescopeReport(GetParent(dialog), &settings);
+                    EndDialog(dialog, 1);
+                }
+                break;
+            case kPrintInstCopyId:
+                CopyTelescopeReport(GetParent(dialog));
                 EndDialog(dialog, 1);
-            }
-            break;
-        case kPrintInstCopyId:
-            CopyTelescopeReport(GetParent(dialog));
-            EndDialog(dialog, 1);
-            break;
-        case IDCANCEL: EndDialog(dialog, 0); break;
-        case IDHELP: ShowDialogHelp(dialog, kPrintReportHelp); break;
-        default: break;
+                break;
+            case IDCANCEL: EndDialog(dialog, 0); break;
+            case IDHELP: ShowDialogHelp(dialog, kPrintReportHelp); break;
+            default: break;
         }
     }
     return HandlePrintSettingsCommand(dialog, message, LOWORD(wParam), lParam, printer, &g_font);

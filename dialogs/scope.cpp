@@ -92,52 +92,51 @@ void ValueChanged(HWND dialog, InstrumentDialogContext* context, int id, int par
     double value = 0.0;
     const bool valid = ReadPositiveNumber(GetDlgItem(dialog, id), &value) != 0;
     switch (id) {
-    case kScopeApertureId:
-        if (valid) {
-            main.aperture = LengthToMillimetres(value, working.displayUnit);
-            main.focalLength = main.aperture * main.focalRatio;
-        }
-        ShowScopeFields(dialog, id, partial);
-        return;
-    case kScopeFocalLengthId:
-        if (valid) {
-            main.focalLength = LengthToMillimetres(value, working.displayUnit);
-            main.focalRatio = main.focalLength / main.aperture;
-        }
-        ShowScopeFields(dialog, id, partial);
-        return;
-    case kScopeFocalRatioId:
-        if (valid) {
-            main.focalRatio = value;
-            main.focalLength = value * main.aperture;
-        }
-        ShowScopeFields(dialog, id, partial);
-        return;
-    case kFinderMagnificationId:
-        if (valid) {
-            finder.magnification = value;
-            finder.eyepieceCount = 0;
-        }
-        ShowFinderFields(dialog, id);
-        return;
-    case kFinderApertureId:
-        if (valid) {
-            finder.aperture = value;
-            finder.eyepieceCount = 0;
-        }
-        ShowFinderFields(dialog, id);
-        return;
-    case kFinderFieldId:
-        if (valid) finder.trueField = value * kDegToRad;
-        ShowFinderFields(dialog, id);
-        return;
-    case kRing1Id:
-    case kRing2Id:
-    case kRing3Id:
-        working.reflexRings[id - kRing1Id] = valid ? static_cast<float>(value * kDegToRad) : 0.0f;
-        return;
-    default:
-        return;
+        case kScopeApertureId:
+            if (valid) {
+                main.aperture = LengthToMillimetres(value, working.displayUnit);
+                main.focalLength = main.aperture * main.focalRatio;
+            }
+            ShowScopeFields(dialog, id, partial);
+            return;
+        case kScopeFocalLengthId:
+            if (valid) {
+                main.focalLength = LengthToMillimetres(value, working.displayUnit);
+                main.focalRatio = main.focalLength / main.aperture;
+            }
+            ShowScopeFields(dialog, id, partial);
+            return;
+        case kScopeFocalRatioId:
+            if (valid) {
+                main.focalRatio = value;
+                main.focalLength = value * main.aperture;
+            }
+            ShowScopeFields(dialog, id, partial);
+            return;
+        case kFinderMagnificationId:
+            if (valid) {
+                finder.magnification = value;
+                finder.eyepieceCount = 0;
+            }
+            ShowFinderFields(dialog, id);
+            return;
+        case kFinderApertureId:
+            if (valid) {
+                finder.aperture = value;
+                finder.eyepieceCount = 0;
+            }
+            ShowFinderFields(dialog, id);
+            return;
+        case kFinderFieldId:
+            if (valid) finder.trueField = value * kDegToRad;
+            ShowFinderFields(dialog, id);
+            return;
+        case kRing1Id:
+        case kRing2Id:
+        case kRing3Id:
+            working.reflexRings[id - kRing1Id] = valid ? static_cast<float>(value * kDegToRad) : 0.0f;
+            return;
+        default: return;
     }
 }
 
@@ -148,56 +147,56 @@ bool HandleEditorCommand(HWND dialog, InstrumentDialogContext* context, int id, 
     OpticsBlock& finder = working.finderOptics;
     const int partial = hasList ? 0 : 1;
     switch (id) {
-    case kScopeNameId:
-        if (code == EN_CHANGE && !context->busy) TakeTypedName(dialog, id, hasList ? kScopeListControlId : 0, context);
-        return true;
-    case kScopeApertureId:
-    case kScopeFocalLengthId:
-    case kScopeFocalRatioId:
-    case kFinderMagnificationId:
-    case kFinderApertureId:
-    case kFinderFieldId:
-    case kRing1Id:
-    case kRing2Id:
-    case kRing3Id:
-        if (code == EN_CHANGE && !context->busy) ValueChanged(dialog, context, id, partial);
-        return true;
-    case kScopeTypeId:
-    case kScopeConditionId: {
-        if (code != CBN_SELCHANGE) return true;
-        const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-        if (id == kScopeTypeId && row >= 0 && row < static_cast<LRESULT>(std::size(kOpticsTypeNames)))
-            main.opticsType = static_cast<uint8_t>(row + 1);
-        if (id == kScopeConditionId && row >= 0 && row < static_cast<LRESULT>(std::size(kConditionValues)))
-            main.condition = kConditionValues[row];
-        return true;
-    }
-    case kScopeLeftRightLabelId:
-    case kScopeUpDownLabelId:
-    case kScopeMountLabelId:
-    case kFocalUnitLabelId:
-    case kApertureUnitLabelId:
-        if (code != kHyperTextClicked) return true;
-        if (id == kScopeLeftRightLabelId) main.leftRight = Toggled(main.leftRight);
-        if (id == kScopeUpDownLabelId) main.upDown = Toggled(main.upDown);
-        if (id == kScopeMountLabelId) working.mount = Toggled(working.mount);
-        if (id == kFocalUnitLabelId || id == kApertureUnitLabelId)
-            working.displayUnit = working.displayUnit >= kLastDisplayUnit ? 0 : working.displayUnit + 1;
-        ShowScopeFields(dialog, 0, partial);
-        return true;
-    case kFinderLeftRightId:
-    case kFinderUpDownId:
-    case kReflexSightId:
-    case kMagnifyingFinderId:
-        if (code != BN_CLICKED) return true;
-        if (id == kFinderLeftRightId) finder.leftRight = Toggled(finder.leftRight);
-        if (id == kFinderUpDownId) finder.upDown = Toggled(finder.upDown);
-        if (id == kReflexSightId) working.reflexSight = Toggled(working.reflexSight);
-        if (id == kMagnifyingFinderId) working.opticsCount = working.opticsCount < 2 ? 2 : 1;
-        ShowFinderFields(dialog, 0);
-        return true;
-    default:
-        return false;
+        case kScopeNameId:
+            if (code == EN_CHANGE && !context->busy)
+                TakeTypedName(dialog, id, hasList ? kScopeListControlId : 0, context);
+            return true;
+        case kScopeApertureId:
+        case kScopeFocalLengthId:
+        case kScopeFocalRatioId:
+        case kFinderMagnificationId:
+        case kFinderApertureId:
+        case kFinderFieldId:
+        case kRing1Id:
+        case kRing2Id:
+        case kRing3Id:
+            if (code == EN_CHANGE && !context->busy) ValueChanged(dialog, context, id, partial);
+            return true;
+        case kScopeTypeId:
+        case kScopeConditionId: {
+            if (code != CBN_SELCHANGE) return true;
+            const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+            if (id == kScopeTypeId && row >= 0 && row < static_cast<LRESULT>(std::size(kOpticsTypeNames)))
+                main.opticsType = static_cast<uint8_t>(row + 1);
+            if (id == kScopeConditionId && row >= 0 && row < static_cast<LRESULT>(std::size(kConditionValues)))
+                main.condition = kConditionValues[row];
+            return true;
+        }
+        case kScopeLeftRightLabelId:
+        case kScopeUpDownLabelId:
+        case kScopeMountLabelId:
+        case kFocalUnitLabelId:
+        case kApertureUnitLabelId:
+            if (code != kHyperTextClicked) return true;
+            if (id == kScopeLeftRightLabelId) main.leftRight = Toggled(main.leftRight);
+            if (id == kScopeUpDownLabelId) main.upDown = Toggled(main.upDown);
+            if (id == kScopeMountLabelId) working.mount = Toggled(working.mount);
+            if (id == kFocalUnitLabelId || id == kApertureUnitLabelId)
+                working.displayUnit = working.displayUnit >= kLastDisplayUnit ? 0 : working.displayUnit + 1;
+            ShowScopeFields(dialog, 0, partial);
+            return true;
+        case kFinderLeftRightId:
+        case kFinderUpDownId:
+        case kReflexSightId:
+        case kMagnifyingFinderId:
+            if (code != BN_CLICKED) return true;
+            if (id == kFinderLeftRightId) finder.leftRight = Toggled(finder.leftRight);
+            if (id == kFinderUpDownId) finder.upDown = Toggled(finder.upDown);
+            if (id == kReflexSightId) working.reflexSight = Toggled(working.reflexSight);
+            if (id == kMagnifyingFinderId) working.opticsCount = working.opticsCount < 2 ? 2 : 1;
+            ShowFinderFields(dialog, 0);
+            return true;
+        default: return false;
     }
 }
 
@@ -481,7 +480,8 @@ void FillScopeEyepieceCombo(HWND dialog, int selectFirst) {
     if (slots == 0) {
         context->eyepieceSlot = -1;
     } else if (!selectFirst) {
-        if (context->eyepieceSlot >= 0) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(context->eyepieceSlot), 0);
+        if (context->eyepieceSlot >= 0)
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(context->eyepieceSlot), 0);
     } else {
         SendMessageA(combo, CB_SETCURSEL, 0, 0);
         context->eyepieceSlot = 0;
@@ -510,14 +510,36 @@ void UpdateEyepieceView(HWND dialog) {
 
 void EnableScopeFields(HWND dialog, int enable) {
     static constexpr int kFields[] = {
-        kScopeFieldId,        kScopeMagnificationId,  kScopeMountLabelId,   kScopeEyepieceComboId,
-        kScopeNameId,         kScopeApertureId,       kScopeFocalLengthId,  kScopeFocalRatioId,
-        kScopeLeftRightLabelId, kScopeUpDownLabelId,  kScopeDawesId,        kScopeLimitId,
-        kFinderApertureId,    kFinderMagnificationId, kFinderLeftRightId,   kFinderUpDownId,
-        kFinderLimitId,       kFinderFieldId,         kScopeListControlId,  kReflexSightId,
-        kMagnifyingFinderId,  kApertureUnitLabelId,   kFocalUnitLabelId,    kScopeDeleteId,
-        kScopeEyepiecesId,    kScopeTypeId,           kScopeConditionId,    kRing1Id,
-        kRing2Id,             kRing3Id,
+        kScopeFieldId,
+        kScopeMagnificationId,
+        kScopeMountLabelId,
+        kScopeEyepieceComboId,
+        kScopeNameId,
+        kScopeApertureId,
+        kScopeFocalLengthId,
+        kScopeFocalRatioId,
+        kScopeLeftRightLabelId,
+        kScopeUpDownLabelId,
+        kScopeDawesId,
+        kScopeLimitId,
+        kFinderApertureId,
+        kFinderMagnificationId,
+        kFinderLeftRightId,
+        kFinderUpDownId,
+        kFinderLimitId,
+        kFinderFieldId,
+        kScopeListControlId,
+        kReflexSightId,
+        kMagnifyingFinderId,
+        kApertureUnitLabelId,
+        kFocalUnitLabelId,
+        kScopeDeleteId,
+        kScopeEyepiecesId,
+        kScopeTypeId,
+        kScopeConditionId,
+        kRing1Id,
+        kRing2Id,
+        kRing3Id,
     };
     for (int id : kFields) EnableControl(dialog, id, enable != 0);
     if (!enable) SetFocus(GetDlgItem(dialog, IDOK));
@@ -535,54 +557,52 @@ INT_PTR CALLBACK ScopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitScopeDlg(dialog, context);
-        return FALSE;  // the focus is set
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (HandleEditorCommand(dialog, context, id, code, true)) return TRUE;
-        switch (id) {
-        case kScopeListControlId:
-            if (code == LBN_SELCHANGE || code == LBN_DBLCLK) SelectionChanged(dialog, context, code == LBN_DBLCLK);
-            return TRUE;
-        case kScopeEyepieceComboId:
-            if (code == CBN_SELCHANGE) {
-                const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-                context->eyepieceSlot = static_cast<int32_t>(row >= 0 ? row : -1);
-                UpdateEyepieceView(dialog);
+        case WM_INITDIALOG: InitScopeDlg(dialog, context); return FALSE;  // the focus is set
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (HandleEditorCommand(dialog, context, id, code, true)) return TRUE;
+            switch (id) {
+                case kScopeListControlId:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
+                        SelectionChanged(dialog, context, code == LBN_DBLCLK);
+                    return TRUE;
+                case kScopeEyepieceComboId:
+                    if (code == CBN_SELCHANGE) {
+                        const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+                        context->eyepieceSlot = static_cast<int32_t>(row >= 0 ? row : -1);
+                        UpdateEyepieceView(dialog);
+                    }
+                    return TRUE;
+                case kScopeNewId: NewTelescope(dialog, context); return TRUE;
+                case kScopeDeleteId: DeleteTelescope(dialog, context); return TRUE;
+                case kScopeEyepiecesId: EditEyepieces(dialog, context, true); return TRUE;
+                case kScopeReportId:
+                    if (MainEyepieceCount(&context->working) == 0)
+                        ShowNoctivueMessage(dialog, kNoEyepieceForReport, MB_OK);
+                    else
+                        RunReport(dialog, context);
+                    return TRUE;
+                case IDOK: Done(dialog, context); return TRUE;
+                case IDCANCEL: CancelScopeDlg(dialog, context); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kScopeHelp); return TRUE;
+                default: return FALSE;
             }
-            return TRUE;
-        case kScopeNewId: NewTelescope(dialog, context); return TRUE;
-        case kScopeDeleteId: DeleteTelescope(dialog, context); return TRUE;
-        case kScopeEyepiecesId: EditEyepieces(dialog, context, true); return TRUE;
-        case kScopeReportId:
-            if (MainEyepieceCount(&context->working) == 0)
-                ShowNoctivueMessage(dialog, kNoEyepieceForReport, MB_OK);
-            else
-                RunReport(dialog, context);
-            return TRUE;
-        case IDOK: Done(dialog, context); return TRUE;
-        case IDCANCEL: CancelScopeDlg(dialog, context); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kScopeHelp); return TRUE;
-        default: return FALSE;
         }
-    }
-    case WM_NOTIFY: {
-        const int step = UpDownDelta(lParam, kScopeMoveId);
-        if (step == 0) return FALSE;
-        MoveTelescope(dialog, context, step);
-        return AnswerNotice(dialog, 0);
-    }
-    case WM_HELP:
-        AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kScopeListId);
-        return TRUE;
-    case WM_DESTROY:
-        FreeDialogContext(context->rowMap);
-        context->rowMap = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_NOTIFY: {
+            const int step = UpDownDelta(lParam, kScopeMoveId);
+            if (step == 0) return FALSE;
+            MoveTelescope(dialog, context, step);
+            return AnswerNotice(dialog, 0);
+        }
+        case WM_HELP:
+            AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kScopeListId);
+            return TRUE;
+        case WM_DESTROY:
+            FreeDialogContext(context->rowMap);
+            context->rowMap = nullptr;
+            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -590,42 +610,41 @@ INT_PTR CALLBACK ScopeEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        context->dialog = dialog;
-        FillEditorCombos(dialog);
-        ShowScopeFields(dialog, 0, 1);
-        FillScopeEyepieceCombo(dialog, 1);
-        ShowFinderFields(dialog, 0);
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (HandleEditorCommand(dialog, context, id, code, false)) return TRUE;
-        switch (id) {
-        case kScopeEyepieceComboId:
-            if (code == CBN_SELCHANGE) {
-                const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-                context->eyepieceSlot = static_cast<int32_t>(row >= 0 ? row : -1);
+        case WM_INITDIALOG:
+            context->dialog = dialog;
+            FillEditorCombos(dialog);
+            ShowScopeFields(dialog, 0, 1);
+            FillScopeEyepieceCombo(dialog, 1);
+            ShowFinderFields(dialog, 0);
+            SetFocus(GetDlgItem(dialog, IDOK));
+            return FALSE;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (HandleEditorCommand(dialog, context, id, code, false)) return TRUE;
+            switch (id) {
+                case kScopeEyepieceComboId:
+                    if (code == CBN_SELCHANGE) {
+                        const LRESULT row = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+                        context->eyepieceSlot = static_cast<int32_t>(row >= 0 ? row : -1);
+                    }
+                    return TRUE;
+                case kScopeEyepiecesId: EditEyepieces(dialog, context, false); return TRUE;
+                case kScopeReportId:
+                    // No eyepiece check here: a telescope without eyepieces gets an
+                    // empty table.
+                    RunReport(dialog, context);
+                    return TRUE;
+                case IDOK: EndDialog(dialog, 1); return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kScopeEditHelp); return TRUE;
+                default: return FALSE;
             }
-            return TRUE;
-        case kScopeEyepiecesId: EditEyepieces(dialog, context, false); return TRUE;
-        case kScopeReportId:
-            // No eyepiece check here: a telescope without eyepieces gets an
-            // empty table.
-            RunReport(dialog, context);
-            return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kScopeEditHelp); return TRUE;
-        default: return FALSE;
         }
-    }
-    case WM_HELP:
-        AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kScopeListId);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_HELP:
+            AnswerInstrumentHelpRequest(dialog, reinterpret_cast<const HELPINFO*>(lParam), kScopeListId);
+            return TRUE;
+        default: return FALSE;
     }
 }
 
@@ -633,35 +652,33 @@ INT_PTR CALLBACK ScopeSelectDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     InstrumentDialogContext* context = Context();
     if (!context) return EndDialogWithoutContext(dialog, message, 0);
     switch (message) {
-    case WM_INITDIALOG:
-        InitScopeSelectDlg(dialog);
-        return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        switch (id) {
-        case kScopeSelectListId: {
-            if (code != LBN_SELCHANGE && code != LBN_DBLCLK) return TRUE;
-            const LRESULT row = SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0);
-            if (row < 0) return TRUE;
-            g_rowChosen = true;
-            BuildNewTelescope(context, SendDlgItemMessageA(dialog, id, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-            if (code == LBN_DBLCLK) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            return TRUE;
+        case WM_INITDIALOG: InitScopeSelectDlg(dialog); return TRUE;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            switch (id) {
+                case kScopeSelectListId: {
+                    if (code != LBN_SELCHANGE && code != LBN_DBLCLK) return TRUE;
+                    const LRESULT row = SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0);
+                    if (row < 0) return TRUE;
+                    g_rowChosen = true;
+                    BuildNewTelescope(context,
+                                      SendDlgItemMessageA(dialog, id, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+                    if (code == LBN_DBLCLK) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    return TRUE;
+                }
+                case IDOK:
+                    // No row chosen: a selected telescope stays in working (New
+                    // appends a copy of it); with none the new telescope is made
+                    // by hand.
+                    if (!g_rowChosen && context->selected < 0) BuildNewTelescope(context, kManualRow);
+                    EndDialog(dialog, 1);
+                    return TRUE;
+                case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+                case IDHELP: ShowDialogHelp(dialog, kScopeSelectHelp); return TRUE;
+                default: return FALSE;
+            }
         }
-        case IDOK:
-            // No row chosen: a selected telescope stays in working (New
-            // appends a copy of it); with none the new telescope is made
-            // by hand.
-            if (!g_rowChosen && context->selected < 0) BuildNewTelescope(context, kManualRow);
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDHELP: ShowDialogHelp(dialog, kScopeSelectHelp); return TRUE;
         default: return FALSE;
-        }
-    }
-    default:
-        return FALSE;
     }
 }

@@ -98,12 +98,9 @@ bool IsInnerPlanet(int32_t entry) { return entry == kBodyMercury || entry == kBo
 // planet as its negated number).
 bool IsSearchEnabled(uint32_t options, int s, int32_t entry) {
     switch (s) {
-    case kSearchConjunction:
-        return (options & kEventOptionSunConjunctions) && entry >= 0;
-    case kSearchOpposition:
-        return (options & kEventOptionOppositions) && !IsInnerPlanet(entry);
-    default:
-        return (options & kEventOptionElongations) && IsInnerPlanet(entry);
+        case kSearchConjunction: return (options & kEventOptionSunConjunctions) && entry >= 0;
+        case kSearchOpposition: return (options & kEventOptionOppositions) && !IsInnerPlanet(entry);
+        default: return (options & kEventOptionElongations) && IsInnerPlanet(entry);
     }
 }
 
@@ -112,13 +109,11 @@ bool IsSearchEnabled(uint32_t options, int s, int32_t entry) {
 // elongation the planet west of the Sun.
 int32_t PlanetaryKind(int s, int32_t entry, int32_t code) {
     switch (s) {
-    case kSearchConjunction:
-        if (!IsInnerPlanet(entry)) return kAlmanacSunConjunction;
-        return code == 2 ? kAlmanacSuperiorConjunction : kAlmanacInferiorConjunction;
-    case kSearchOpposition:
-        return kAlmanacOpposition;
-    default:
-        return code == 2 ? kAlmanacWesternElongation : kAlmanacEasternElongation;
+        case kSearchConjunction:
+            if (!IsInnerPlanet(entry)) return kAlmanacSunConjunction;
+            return code == 2 ? kAlmanacSuperiorConjunction : kAlmanacInferiorConjunction;
+        case kSearchOpposition: return kAlmanacOpposition;
+        default: return code == 2 ? kAlmanacWesternElongation : kAlmanacEasternElongation;
     }
 }
 
@@ -144,7 +139,8 @@ bool SearchPlanetaryEvents(EventFileHead* head, FILE* file, const TimeContext* s
                            int32_t entry, const int* cancel, int32_t* count) {
     const bool minorPlanet = entry < 0;
     const uint32_t type = minorPlanet ? kObjectMinorPlanet : kObjectSolarSystem;
-    const uint32_t id = minorPlanet ? static_cast<uint32_t>(-static_cast<int64_t>(entry)) : static_cast<uint32_t>(entry);
+    const uint32_t id = minorPlanet ? static_cast<uint32_t>(-static_cast<int64_t>(entry))
+                                    : static_cast<uint32_t>(entry);
     const uint32_t other = s == kSearchOpposition ? kBodyEarthShadow : kBodySun;
     const uint32_t mode = s == kSearchElongation ? kContactElongation : kContactLongitude;
     ContactSearch search;
@@ -222,8 +218,8 @@ void ListAlmanacBodies(const EventFileHead* head, const TimeContext* start, cons
     const double limit = head->magnitudeLimit;
     if (!(options & kEventOptionBrightMinorPlanets) || std::isnan(limit) || !start) return;
     const std::unique_ptr<MinorPlanetScan, ScanCloser> scan(
-        OpenMinorPlanetScan(&head->site, start, nullptr, 0.0, 0.0, 0.0, kAnyBrightness, limit, 0.0, 0.0, 0.0, 0.0,
-                            0.0, 0.0, 0, kScanMagnitude, cancel));
+        OpenMinorPlanetScan(&head->site, start, nullptr, 0.0, 0.0, 0.0, kAnyBrightness, limit, 0.0, 0.0, 0.0, 0.0, 0.0,
+                            0.0, 0, kScanMagnitude, cancel));
     if (!scan) return;
     for (;;) {
         const int32_t n = NextMinorPlanetScanMatch(scan.get(), nullptr, nullptr, nullptr, nullptr, nullptr);

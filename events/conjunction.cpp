@@ -33,8 +33,8 @@ bool IsSolarSystem(const ConjunctionBody& b) { return b.objectType == kObjectSol
 
 // The Sun or the Moon: a pair of two of them is never visited.
 bool IsSunOrMoon(const ConjunctionBody& b) {
-    return IsSolarSystem(b) && (b.objectId == static_cast<uint32_t>(kBodySun) ||
-                                b.objectId == static_cast<uint32_t>(kBodyMoon));
+    return IsSolarSystem(b) &&
+           (b.objectId == static_cast<uint32_t>(kBodySun) || b.objectId == static_cast<uint32_t>(kBodyMoon));
 }
 
 // Body `index`'s place at the search's time (ra, dec of the entry; NaN when
@@ -47,67 +47,67 @@ void ComputeConjunctionBodyPlace(ConjunctionSearch* s, EclipticPosition earth, i
     if (g_placeHook && g_placeHook(index, t->date.julianDay, &b.ra, &b.dec)) return;
     b.ra = b.dec = kNaN;
     switch (b.objectType) {
-    case kObjectSolarSystem: {
-        BodyPosition body;
-        std::memset(&body, 0, sizeof body);
-        body.body = static_cast<int16_t>(b.objectId & 0xFFFF);
-        if (!ComputeGeocentricPlace(t, earth, &body)) return;
-        ComputeApparentPlace(&s->site, t, &body);
-        b.ra = body.apparentRightAscension;
-        b.dec = body.apparentDeclination;
-        if (size || magnitude) {
-            ComputePhysicalEphemeris(t, &body, earth);
-            b.diameter = body.equatorialDiameter;
-            b.distance = body.body == kBodyMoon ? body.topoDistance * kSearchAuPerKm : body.geoDistance;
-            if (magnitude) *magnitude = body.magnitude;
+        case kObjectSolarSystem: {
+            BodyPosition body;
+            std::memset(&body, 0, sizeof body);
+            body.body = static_cast<int16_t>(b.objectId & 0xFFFF);
+            if (!ComputeGeocentricPlace(t, earth, &body)) return;
+            ComputeApparentPlace(&s->site, t, &body);
+            b.ra = body.apparentRightAscension;
+            b.dec = body.apparentDeclination;
+            if (size || magnitude) {
+                ComputePhysicalEphemeris(t, &body, earth);
+                b.diameter = body.equatorialDiameter;
+                b.distance = body.body == kBodyMoon ? body.topoDistance * kSearchAuPerKm : body.geoDistance;
+                if (magnitude) *magnitude = body.magnitude;
+            }
+            return;
         }
-        return;
-    }
-    case kObjectComet:
-    case kObjectMinorPlanet:
-    case kObjectUserComet:
-    case kObjectUserMinorPlanet: {
-        double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, mag = 0.0, tailScale = 0.0;
-        if (b.objectType == kObjectComet) {
-            if (!ComputeCometPosition(t, static_cast<int32_t>(b.objectId), nullptr, 0, &ra, &dec, &r, &delta,
-                                      &elongation, &mag, &tailScale, nullptr, nullptr, nullptr, &b.orbit))
-                return;
-        } else if (b.objectType == kObjectMinorPlanet) {
-            if (!ComputeMinorPlanetPosition(b.minorPlanet.get(), t, static_cast<int32_t>(b.objectId), &ra, &dec, &r,
-                                            &delta, &elongation, &mag))
-                return;
-        } else {
-            // The user stores are opened and closed for each place.
-            SmallBodyPlace place;
-            if (!ComputeUserSmallBodyPlace(t, b.objectType, b.objectId, &b.orbit, &place)) return;
-            ra = place.ra;
-            dec = place.dec;
-            delta = place.delta;
-            mag = place.magnitude;
-            tailScale = place.tailScale;
+        case kObjectComet:
+        case kObjectMinorPlanet:
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet: {
+            double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, mag = 0.0, tailScale = 0.0;
+            if (b.objectType == kObjectComet) {
+                if (!ComputeCometPosition(t, static_cast<int32_t>(b.objectId), nullptr, 0, &ra, &dec, &r, &delta,
+                                          &elongation, &mag, &tailScale, nullptr, nullptr, nullptr, &b.orbit))
+                    return;
+            } else if (b.objectType == kObjectMinorPlanet) {
+                if (!ComputeMinorPlanetPosition(b.minorPlanet.get(), t, static_cast<int32_t>(b.objectId), &ra, &dec, &r,
+                                                &delta, &elongation, &mag))
+                    return;
+            } else {
+                // The user stores are opened and closed for each place.
+                SmallBodyPlace place;
+                if (!ComputeUserSmallBodyPlace(t, b.objectType, b.objectId, &b.orbit, &place)) return;
+                ra = place.ra;
+                dec = place.dec;
+                delta = place.delta;
+                mag = place.magnitude;
+                tailScale = place.tailScale;
+            }
+            ApparentPlaceOfJ2000(&s->precession, &s->site, t, 0.0, 0.0, delta, &ra, &dec);
+            b.ra = ra;
+            b.dec = dec;
+            if (size) {
+                b.diameter = tailScale;
+                b.distance = delta;
+            }
+            if (magnitude) *magnitude = mag;
+            return;
         }
-        ApparentPlaceOfJ2000(&s->precession, &s->site, t, 0.0, 0.0, delta, &ra, &dec);
-        b.ra = ra;
-        b.dec = dec;
-        if (size) {
-            b.diameter = tailScale;
-            b.distance = delta;
+        default: {
+            double ra = b.catalogRa, dec = b.catalogDec;
+            ApparentPlaceOfJ2000(&s->precession, nullptr, t, b.properMotionRa, b.properMotionDec, 0.0, &ra, &dec);
+            b.ra = ra;
+            b.dec = dec;
+            if (size) {
+                b.diameter = 0.0;
+                b.distance = kSearchFarDistance;
+            }
+            if (magnitude) *magnitude = b.magnitude;
+            return;
         }
-        if (magnitude) *magnitude = mag;
-        return;
-    }
-    default: {
-        double ra = b.catalogRa, dec = b.catalogDec;
-        ApparentPlaceOfJ2000(&s->precession, nullptr, t, b.properMotionRa, b.properMotionDec, 0.0, &ra, &dec);
-        b.ra = ra;
-        b.dec = dec;
-        if (size) {
-            b.diameter = 0.0;
-            b.distance = kSearchFarDistance;
-        }
-        if (magnitude) *magnitude = b.magnitude;
-        return;
-    }
     }
 }
 
@@ -183,24 +183,24 @@ bool AllocateHistories(ConjunctionSearch* s) {
 // What an added body loads. False when it cannot be found or computed.
 bool LoadConjunctionBody(ConjunctionSearch* s, ConjunctionBody* b) {
     switch (b->objectType) {
-    case kObjectSolarSystem:
-    case kObjectComet:
-    case kObjectMinorPlanet:
-    case kObjectUserComet:
-    case kObjectUserMinorPlanet:
-        return LoadMovingSearchBody(&s->time, b->objectType, b->objectId, &b->orbit, &b->minorPlanet) != 0;
-    default: {
-        // Catalog objects: the place the finder reloads, also as the
-        // current place.
-        CatalogPlace place;
-        if (!ReloadCatalogPlace(&s->site, &s->time, b->objectType, b->objectId, 0.0, 0.0, &place)) return false;
-        b->catalogRa = b->ra = place.rightAscension;
-        b->catalogDec = b->dec = place.declination;
-        b->properMotionRa = place.properMotionRa;
-        b->properMotionDec = place.properMotionDec;
-        b->magnitude = place.magnitude;
-        return true;
-    }
+        case kObjectSolarSystem:
+        case kObjectComet:
+        case kObjectMinorPlanet:
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet:
+            return LoadMovingSearchBody(&s->time, b->objectType, b->objectId, &b->orbit, &b->minorPlanet) != 0;
+        default: {
+            // Catalog objects: the place the finder reloads, also as the
+            // current place.
+            CatalogPlace place;
+            if (!ReloadCatalogPlace(&s->site, &s->time, b->objectType, b->objectId, 0.0, 0.0, &place)) return false;
+            b->catalogRa = b->ra = place.rightAscension;
+            b->catalogDec = b->dec = place.declination;
+            b->properMotionRa = place.properMotionRa;
+            b->properMotionDec = place.properMotionDec;
+            b->magnitude = place.magnitude;
+            return true;
+        }
     }
 }
 
@@ -251,8 +251,8 @@ int AddConjunctionBody(ConjunctionSearch* search, uint32_t type, uint32_t id) {
     return 1;
 }
 
-int NextConjunction(ConjunctionSearch* search, double* julianDay, double* separation, int32_t* first,
-                    int32_t* second, double* magnitudes) {
+int NextConjunction(ConjunctionSearch* search, double* julianDay, double* separation, int32_t* first, int32_t* second,
+                    double* magnitudes) {
     if (!search) return 0;
     ConjunctionSearch& s = *search;
     // A search without a forward step (a span that is not finite and above

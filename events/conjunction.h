@@ -16,21 +16,21 @@
 
 // One body of a search (in memory only).
 struct ConjunctionBody {
-    uint32_t objectType = 0;        // ObjectType
-    uint32_t objectId = 0;          // ObjectId
-    double catalogRa = 0.0;         // J2000 place of fixed objects, radians
+    uint32_t objectType = 0;  // ObjectType
+    uint32_t objectId = 0;    // ObjectId
+    double catalogRa = 0.0;   // J2000 place of fixed objects, radians
     double catalogDec = 0.0;
-    double magnitude = 0.0;         // visual magnitude of fixed objects
-    double properMotionRa = 0.0;    // radians per year; 0 for moving bodies
+    double magnitude = 0.0;       // visual magnitude of fixed objects
+    double properMotionRa = 0.0;  // radians per year; 0 for moving bodies
     double properMotionDec = 0.0;
-    double ra = 0.0;                // apparent topocentric place at the last time computed
+    double ra = 0.0;  // apparent topocentric place at the last time computed
     double dec = 0.0;
     UniqueMinorPlanetHandle minorPlanet;  // type 4
-    OrbitRecord orbit{};            // types 3, 13, 14: work buffer
-    double diameter = 0.0;          // radians (comets: the tail scale), with the size flag
-    double distance = 0.0;          // from the Earth, AU, with the size flag
-    std::vector<double> history;    // last separation of each pair with a later body
-    std::vector<int32_t> rising;    // whether that separation rose at its last visit
+    OrbitRecord orbit{};                  // types 3, 13, 14: work buffer
+    double diameter = 0.0;                // radians (comets: the tail scale), with the size flag
+    double distance = 0.0;                // from the Earth, AU, with the size flag
+    std::vector<double> history;          // last separation of each pair with a later body
+    std::vector<int32_t> rising;          // whether that separation rose at its last visit
 };
 
 // One search. Owned by the caller, filled by OpenConjunctionSearch and
@@ -48,7 +48,7 @@ struct ConjunctionSearch {
     const int* cancel = nullptr;    // nonzero asks the search to stop
     int32_t firstCall = 1;          // 1 until the pair histories exist
     std::vector<ConjunctionBody> bodies;
-    int32_t pairI = 0;              // where the pair scan resumes
+    int32_t pairI = 0;  // where the pair scan resumes
     int32_t pairJ = 0;
     int32_t newRow = 1;
     int32_t slot = 0;
@@ -81,8 +81,8 @@ int AddConjunctionBody(ConjunctionSearch* search, uint32_t type, uint32_t id);
 // Julian day (UT), the separation, first = the index of the nearer body
 // (the lower index when both are as far), second = the other, magnitudes[0]
 // of the pair's lower index and [1] of the higher (magnitudes may be null).
-int NextConjunction(ConjunctionSearch* search, double* julianDay, double* separation, int32_t* first,
-                    int32_t* second, double* magnitudes);
+int NextConjunction(ConjunctionSearch* search, double* julianDay, double* separation, int32_t* first, int32_t* second,
+                    double* magnitudes);
 
 // Closes the minor-planet handles and frees the bodies and the histories.
 // Null allowed; closing twice is harmless.

@@ -84,8 +84,8 @@ void ApparentEclipticOfDate(const TimeContext* t, const BodyPosition& b, double*
 
 // The Sun, Moon, planets and Earth shadow. False when the ephemeris gives
 // no place.
-bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, EclipticPosition earth,
-                      bool wantMagnitude, BodyPlace* out) {
+bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, EclipticPosition earth, bool wantMagnitude,
+                      BodyPlace* out) {
     const TimeContext* t = &s->time;
     BodyPosition& b = out->body;
     std::memset(&b, 0, sizeof b);
@@ -95,31 +95,31 @@ bool SolarSystemPlace(ContactSearch* s, const LocationRecord* site, int k, Eclip
     b.topoDistance = b.geoDistance;
     double ra = b.rightAscension, dec = b.declination;
     switch (s->placeKind) {
-    case kContactGeocentricJ2000:
-        if (s->separationMode == kContactLongitude) {
-            ApparentEclipticOfDate(t, b, &ra, &dec);
-        } else {
+        case kContactGeocentricJ2000:
+            if (s->separationMode == kContactLongitude) {
+                ApparentEclipticOfDate(t, b, &ra, &dec);
+            } else {
+                ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
+            }
+            break;
+        case kContactApparent:
+            ComputeApparentPlace(site, t, &b);
+            ra = b.apparentRightAscension;
+            dec = b.apparentDeclination;
+            break;
+        default:  // kContactTopocentricJ2000
+            if (b.body == kBodyMoon) {
+                ApplyAberration(t, &ra, &dec, 1, 0);
+                double distance = b.geoDistance;
+                ComputeTopocentricPlace(site, t, kMoonParallaxKm / b.geoDistance, &ra, &dec, &distance);
+                b.topoDistance = distance;
+                // The right ascension comes back in [0, 2 pi).
+                if (dec > kPi) dec = kTwoPi - dec;
+            } else {
+                ApplyParallax(site, t, b.geoDistance, &ra, &dec);
+            }
             ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
-        }
-        break;
-    case kContactApparent:
-        ComputeApparentPlace(site, t, &b);
-        ra = b.apparentRightAscension;
-        dec = b.apparentDeclination;
-        break;
-    default:  // kContactTopocentricJ2000
-        if (b.body == kBodyMoon) {
-            ApplyAberration(t, &ra, &dec, 1, 0);
-            double distance = b.geoDistance;
-            ComputeTopocentricPlace(site, t, kMoonParallaxKm / b.geoDistance, &ra, &dec, &distance);
-            b.topoDistance = distance;
-            // The right ascension comes back in [0, 2 pi).
-            if (dec > kPi) dec = kTwoPi - dec;
-        } else {
-            ApplyParallax(site, t, b.geoDistance, &ra, &dec);
-        }
-        ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
-        break;
+            break;
     }
     out->ra = ra;
     out->dec = dec;
@@ -138,8 +138,8 @@ bool MinorBodyPlace(ContactSearch* s, const LocationRecord* site, int k, BodyPla
     const TimeContext* t = &s->time;
     double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, magnitude = 0.0;
     if (s->objectType[k] == kObjectMinorPlanet) {
-        if (!ComputeMinorPlanetPosition(s->minorPlanet[k].get(), t, static_cast<int32_t>(s->objectId[k]), &ra, &dec,
-                                        &r, &delta, &elongation, &magnitude))
+        if (!ComputeMinorPlanetPosition(s->minorPlanet[k].get(), t, static_cast<int32_t>(s->objectId[k]), &ra, &dec, &r,
+                                        &delta, &elongation, &magnitude))
             return false;
     } else {
         double phase = 0.0;
@@ -147,27 +147,25 @@ bool MinorBodyPlace(ContactSearch* s, const LocationRecord* site, int k, BodyPla
             return false;
     }
     switch (s->placeKind) {
-    case kContactGeocentricJ2000:
-        if (s->separationMode == kContactLongitude) {
-            // Compared with the apparent ecliptic longitudes of date of the
-            // Sun, the Earth shadow and the planets: carried to the start's
-            // epoch, made apparent (nutation and annual aberration) and
-            // turned into ecliptic longitude and latitude of date.
-            ApparentPlaceOfJ2000(&s->forward, nullptr, t, 0.0, 0.0, 0.0, &ra, &dec);
-            double longitude = 0.0, latitude = 0.0;
-            ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kApparentPlace);
-            ra = longitude;
-            dec = latitude;
-        }
-        break;
-    case kContactApparent:
-        ApparentPlaceOfJ2000(&s->forward, site, t, 0.0, 0.0, delta, &ra, &dec);
-        break;
-    default:  // kContactTopocentricJ2000
-        ApplyPrecession(&s->forward, &ra, &dec, 0.0, 0.0, 0);
-        ApplyParallax(site, t, delta, &ra, &dec);
-        ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
-        break;
+        case kContactGeocentricJ2000:
+            if (s->separationMode == kContactLongitude) {
+                // Compared with the apparent ecliptic longitudes of date of the
+                // Sun, the Earth shadow and the planets: carried to the start's
+                // epoch, made apparent (nutation and annual aberration) and
+                // turned into ecliptic longitude and latitude of date.
+                ApparentPlaceOfJ2000(&s->forward, nullptr, t, 0.0, 0.0, 0.0, &ra, &dec);
+                double longitude = 0.0, latitude = 0.0;
+                ConvertEquatorialToEcliptic(t, ra, dec, &longitude, &latitude, kApparentPlace);
+                ra = longitude;
+                dec = latitude;
+            }
+            break;
+        case kContactApparent: ApparentPlaceOfJ2000(&s->forward, site, t, 0.0, 0.0, delta, &ra, &dec); break;
+        default:  // kContactTopocentricJ2000
+            ApplyPrecession(&s->forward, &ra, &dec, 0.0, 0.0, 0);
+            ApplyParallax(site, t, delta, &ra, &dec);
+            ApplyPrecession(&s->backward, &ra, &dec, 0.0, 0.0, 0);
+            break;
     }
     out->ra = ra;
     out->dec = dec;
@@ -181,14 +179,11 @@ void FixedPlace(ContactSearch* s, int k, BodyPlace* out) {
     const double pmRa = s->properMotionRa[k], pmDec = s->properMotionDec[k];
     double ra = s->catalogRa[k], dec = s->catalogDec[k];
     switch (s->placeKind) {
-    case kContactGeocentricJ2000:
-        break;
-    case kContactApparent:
-        ApparentPlaceOfJ2000(&s->forward, nullptr, &s->time, pmRa, pmDec, 0.0, &ra, &dec);
-        break;
-    default:  // kContactTopocentricJ2000
-        if (pmRa != 0.0 || pmDec != 0.0) ApplyProperMotion(&s->forward, &ra, &dec, pmRa, pmDec);
-        break;
+        case kContactGeocentricJ2000: break;
+        case kContactApparent: ApparentPlaceOfJ2000(&s->forward, nullptr, &s->time, pmRa, pmDec, 0.0, &ra, &dec); break;
+        default:  // kContactTopocentricJ2000
+            if (pmRa != 0.0 || pmDec != 0.0) ApplyProperMotion(&s->forward, &ra, &dec, pmRa, pmDec);
+            break;
     }
     out->ra = ra;
     out->dec = dec;
@@ -220,8 +215,8 @@ double ComputeDisc(ContactSearch* s, int k, BodyPlace* place) {
 // is as near as body 1 or nearer) and, when asked, the magnitudes; with a
 // mode above 0 other than 6 also the discs, and with mode 1 the floor. False
 // when a place cannot be computed (nothing written then).
-bool ComputeContactPlaces(ContactSearch* s, const LocationRecord* site, double* ra, double* dec,
-                          double* magnitudes, int* nearer) {
+bool ComputeContactPlaces(ContactSearch* s, const LocationRecord* site, double* ra, double* dec, double* magnitudes,
+                          int* nearer) {
     BodyPlace places[2];
     bool haveEarth = false;
     EclipticPosition earth{};
@@ -261,20 +256,13 @@ double ComputeContactSeparation(const ContactSearch* s, const double* ra, const 
     const double* d = s->firstDiameter;
     const double* p = s->secondDiameter;
     switch (s->separationMode) {
-    case kContactOuter:
-        return std::fabs(sep - (d[0] + d[1]) / 2.0);
-    case kContactInner:
-        return std::fabs(sep - std::fabs(d[0] - d[1]) / 2.0);
-    case kContactPenumbral:
-        return std::fabs(sep - (p[0] + p[1]) / 2.0);
-    case kContactPenumbraVisible:
-        return std::fabs(sep - 0.825 * (p[0] + p[1]) / 2.0);
-    case kContactLongitude:
-        return std::fabs(ComputeAngleDifference(ra[0], ra[1]));
-    case kContactElongation:
-        return 1.0 / sep;
-    default:
-        return sep;
+        case kContactOuter: return std::fabs(sep - (d[0] + d[1]) / 2.0);
+        case kContactInner: return std::fabs(sep - std::fabs(d[0] - d[1]) / 2.0);
+        case kContactPenumbral: return std::fabs(sep - (p[0] + p[1]) / 2.0);
+        case kContactPenumbraVisible: return std::fabs(sep - 0.825 * (p[0] + p[1]) / 2.0);
+        case kContactLongitude: return std::fabs(ComputeAngleDifference(ra[0], ra[1]));
+        case kContactElongation: return 1.0 / sep;
+        default: return sep;
     }
 }
 
@@ -291,8 +279,7 @@ double ContactValue(ContactSearch* s, const LocationRecord* site, int* nearer) {
 // Refines the minimum found at the current time; the step and the time
 // come back as they were. Returned: the refined Julian day and value, and
 // the nearer flag of the last point computed.
-void RefineContactEvent(ContactSearch* s, const LocationRecord* site, double* julianDay, double* value,
-                        int* nearer) {
+void RefineContactEvent(ContactSearch* s, const LocationRecord* site, double* julianDay, double* value, int* nearer) {
     const TimeContext kept = s->time;
     *julianDay = RefineMinimumInstant(
         s->time.date.julianDay, s->step, s->tolerance, &s->floor,
@@ -348,30 +335,30 @@ bool OpenBody(ContactSearch* s, const LocationRecord* site, int k, double rightA
     const uint32_t type = s->objectType[k], id = s->objectId[k];
     s->properMotionRa[k] = s->properMotionDec[k] = 0.0;
     switch (type) {
-    case kObjectNone:
-    case kObjectFixedPosition:
-        // A fixed position is taken as the place given with the open.
-        s->catalogRa[k] = rightAscension;
-        s->catalogDec[k] = declination;
-        s->magnitude[k] = 0.0;
-        return true;
-    case kObjectSolarSystem:
-    case kObjectComet:
-    case kObjectMinorPlanet:
-    case kObjectUserComet:
-    case kObjectUserMinorPlanet:
-        return LoadMovingSearchBody(&s->time, type, id, &s->orbit[k], &s->minorPlanet[k]) != 0;
-    default: {
-        // Catalog objects: the place the finder reloads.
-        CatalogPlace place;
-        if (!ReloadCatalogPlace(site, &s->time, type, id, 0.0, 0.0, &place)) return false;
-        s->catalogRa[k] = place.rightAscension;
-        s->catalogDec[k] = place.declination;
-        s->properMotionRa[k] = place.properMotionRa;
-        s->properMotionDec[k] = place.properMotionDec;
-        s->magnitude[k] = place.magnitude;
-        return true;
-    }
+        case kObjectNone:
+        case kObjectFixedPosition:
+            // A fixed position is taken as the place given with the open.
+            s->catalogRa[k] = rightAscension;
+            s->catalogDec[k] = declination;
+            s->magnitude[k] = 0.0;
+            return true;
+        case kObjectSolarSystem:
+        case kObjectComet:
+        case kObjectMinorPlanet:
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet:
+            return LoadMovingSearchBody(&s->time, type, id, &s->orbit[k], &s->minorPlanet[k]) != 0;
+        default: {
+            // Catalog objects: the place the finder reloads.
+            CatalogPlace place;
+            if (!ReloadCatalogPlace(site, &s->time, type, id, 0.0, 0.0, &place)) return false;
+            s->catalogRa[k] = place.rightAscension;
+            s->catalogDec[k] = place.declination;
+            s->properMotionRa[k] = place.properMotionRa;
+            s->properMotionDec[k] = place.properMotionDec;
+            s->magnitude[k] = place.magnitude;
+            return true;
+        }
     }
 }
 
@@ -381,35 +368,33 @@ int LoadMovingSearchBody(const TimeContext* time, uint32_t type, uint32_t id, Or
                          UniqueMinorPlanetHandle* handle) {
     if (!time) return 0;
     switch (type) {
-    case kObjectSolarSystem: {
-        if (!IsComputableBody(id)) return 0;
-        BodyPosition body;
-        std::memset(&body, 0, sizeof body);
-        body.body = static_cast<int16_t>(id);
-        return ComputeGeocentricPlace(time, ComputeEarthPosition(time), &body) ? 1 : 0;
-    }
-    case kObjectComet:
-        if (!orbit || id > static_cast<uint32_t>(INT32_MAX)) return 0;
-        return ComputeCometPosition(time, static_cast<int32_t>(id), nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, orbit)
-                   ? 1
-                   : 0;
-    case kObjectMinorPlanet: {
-        if (!handle || id < 1 || id > static_cast<uint32_t>(INT32_MAX)) return 0;
-        UniqueMinorPlanetHandle opened(OpenMinorPlanetPositionHandle());
-        // A number whose place cannot be computed at the start (no elements)
-        // would never give a place.
-        if (!opened || !ComputeMinorPlanetPosition(opened.get(), time, static_cast<int32_t>(id), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr))
-            return 0;
-        *handle = std::move(opened);
-        return 1;
-    }
-    case kObjectUserComet:
-    case kObjectUserMinorPlanet:
-        return orbit && ComputeUserSmallBodyPlace(time, type, id, orbit, nullptr) ? 1 : 0;
-    default:
-        return 0;
+        case kObjectSolarSystem: {
+            if (!IsComputableBody(id)) return 0;
+            BodyPosition body;
+            std::memset(&body, 0, sizeof body);
+            body.body = static_cast<int16_t>(id);
+            return ComputeGeocentricPlace(time, ComputeEarthPosition(time), &body) ? 1 : 0;
+        }
+        case kObjectComet:
+            if (!orbit || id > static_cast<uint32_t>(INT32_MAX)) return 0;
+            return ComputeCometPosition(time, static_cast<int32_t>(id), nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, orbit)
+                       ? 1
+                       : 0;
+        case kObjectMinorPlanet: {
+            if (!handle || id < 1 || id > static_cast<uint32_t>(INT32_MAX)) return 0;
+            UniqueMinorPlanetHandle opened(OpenMinorPlanetPositionHandle());
+            // A number whose place cannot be computed at the start (no elements)
+            // would never give a place.
+            if (!opened || !ComputeMinorPlanetPosition(opened.get(), time, static_cast<int32_t>(id), nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr))
+                return 0;
+            *handle = std::move(opened);
+            return 1;
+        }
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet: return orbit && ComputeUserSmallBodyPlace(time, type, id, orbit, nullptr) ? 1 : 0;
+        default: return 0;
     }
 }
 
@@ -423,15 +408,15 @@ int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t i
         // another comet.
         if (id > UINT16_MAX) return 0;
         UniqueFile store(OpenSupplementalCometStore(&count));
-        if (!store || !ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0,
-                                                        &p.ra, &p.dec, &p.r, &p.delta, &p.elongation, &p.magnitude,
+        if (!store || !ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0, &p.ra,
+                                                        &p.dec, &p.r, &p.delta, &p.elongation, &p.magnitude,
                                                         &p.tailScale, nullptr, nullptr, nullptr, orbit, nullptr))
             return 0;
     } else if (type == kObjectUserMinorPlanet) {
         UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
-        if (!store || !ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, &p.ra, &p.dec, &p.r,
-                                                              &p.delta, &p.elongation, &p.magnitude, nullptr, orbit,
-                                                              nullptr))
+        if (!store ||
+            !ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, &p.ra, &p.dec, &p.r, &p.delta,
+                                                    &p.elongation, &p.magnitude, nullptr, orbit, nullptr))
             return 0;
     } else {
         return 0;
@@ -441,8 +426,7 @@ int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t i
 }
 
 void ApparentPlaceOfJ2000(const PrecessionRecord* toDate, const LocationRecord* site, const TimeContext* time,
-                          double properMotionRa, double properMotionDec, double distanceAu, double* ra,
-                          double* dec) {
+                          double properMotionRa, double properMotionDec, double distanceAu, double* ra, double* dec) {
     ApplyPrecession(toDate, ra, dec, properMotionRa, properMotionDec, 0);
     ConvertMeanToApparent(time, ra, dec, 1);
     if (distanceAu > 0.0) ApplyParallax(site, time, distanceAu, ra, dec);

@@ -45,33 +45,33 @@ constexpr double kSearchFarDistance = 9.999e+99;
 // One search. Owned by the caller, filled by OpenContactSearch, released by
 // CloseContactSearch; it lives in memory only.
 struct ContactSearch {
-    uint32_t objectType[2] = {};      // ObjectType of body 1 and body 2
-    uint32_t objectId[2] = {};        // ObjectId
-    TimeContext time{};               // the current time
-    double end = 0.0;                 // T(TT) of the end, Julian centuries
-    double step = 0.0;                // days; 0 for a span that cannot be stepped
-    double catalogRa[2] = {};         // J2000 place of fixed objects, radians
+    uint32_t objectType[2] = {};  // ObjectType of body 1 and body 2
+    uint32_t objectId[2] = {};    // ObjectId
+    TimeContext time{};           // the current time
+    double end = 0.0;             // T(TT) of the end, Julian centuries
+    double step = 0.0;            // days; 0 for a span that cannot be stepped
+    double catalogRa[2] = {};     // J2000 place of fixed objects, radians
     double catalogDec[2] = {};
-    double properMotionRa[2] = {};    // radians per year
+    double properMotionRa[2] = {};  // radians per year
     double properMotionDec[2] = {};
-    uint32_t placeKind = 0;           // ContactPlaceKind
-    double foundRa[2] = {};           // places of both bodies at the last reported
-    double foundDec[2] = {};          // instant (apparent, of date)
-    double magnitude[2] = {};         // magnitudes of fixed objects (0 for type 0)
-    uint32_t previousRising = 1;      // 1 when the function rose at the previous step
-    double tolerance = 0.0;           // days
-    double floor = 0.0;               // refinement stops at a best value at or below it
+    uint32_t placeKind = 0;                  // ContactPlaceKind
+    double foundRa[2] = {};                  // places of both bodies at the last reported
+    double foundDec[2] = {};                 // instant (apparent, of date)
+    double magnitude[2] = {};                // magnitudes of fixed objects (0 for type 0)
+    uint32_t previousRising = 1;             // 1 when the function rose at the previous step
+    double tolerance = 0.0;                  // days
+    double floor = 0.0;                      // refinement stops at a best value at or below it
     UniqueMinorPlanetHandle minorPlanet[2];  // type-4 bodies
-    OrbitRecord orbit[2] = {};        // built-in comets: the element set chosen at open
-    double previousValue = 0.0;       // the function at the previous step
-    double firstDiameter[2] = {};     // equatorial apparent diameter; Earth shadow: umbra
-    double secondDiameter[2] = {};    // polar apparent diameter; Earth shadow: penumbra
-    uint32_t separationMode = 0;      // ContactSeparationMode
-    PrecessionRecord forward{};       // J2000 to T(UT) of the start
-    PrecessionRecord backward{};      // T(UT) of the start back to J2000
-    double progressInterval = 0.0;    // Julian centuries
-    double nextProgressMark = 0.0;    // T(TT)
-    const int* cancel = nullptr;      // nonzero asks the search to stop
+    OrbitRecord orbit[2] = {};               // built-in comets: the element set chosen at open
+    double previousValue = 0.0;              // the function at the previous step
+    double firstDiameter[2] = {};            // equatorial apparent diameter; Earth shadow: umbra
+    double secondDiameter[2] = {};           // polar apparent diameter; Earth shadow: penumbra
+    uint32_t separationMode = 0;             // ContactSeparationMode
+    PrecessionRecord forward{};              // J2000 to T(UT) of the start
+    PrecessionRecord backward{};             // T(UT) of the start back to J2000
+    double progressInterval = 0.0;           // Julian centuries
+    double nextProgressMark = 0.0;           // T(TT)
+    const int* cancel = nullptr;             // nonzero asks the search to stop
 };
 
 // Opens a search of two objects.
@@ -145,7 +145,7 @@ struct SmallBodyPlace {
     double r = 0.0, delta = 0.0;  // from the Sun and from the Earth, AU
     double elongation = 0.0;      // radians
     double magnitude = 0.0;
-    double tailScale = 0.0;       // comets: tail parameter / delta; else 0
+    double tailScale = 0.0;  // comets: tail parameter / delta; else 0
 };
 
 // The place of user comet (type 13) or user minor planet (14) `id` at the
@@ -163,8 +163,7 @@ int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t i
 // over its interval, nutation and annual aberration (with the eccentricity
 // terms), then for a distance above 0 (AU) the parallax of the site.
 void ApparentPlaceOfJ2000(const PrecessionRecord* toDate, const LocationRecord* site, const TimeContext* time,
-                          double properMotionRa, double properMotionDec, double distanceAu, double* ra,
-                          double* dec);
+                          double properMotionRa, double properMotionDec, double distanceAu, double* ra, double* dec);
 
 // Test seam: replaces the function's value at an instant (the places are
 // then not computed). Only tests set it.

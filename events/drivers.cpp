@@ -8,8 +8,8 @@
 
 #include "astro/constants.h"
 #include "astro/coords.h"
-#include "events/conjunction.h"
 #include "events/almanac.h"
+#include "events/conjunction.h"
 #include "events/contact.h"
 #include "events/eclipses.h"
 #include "events/ephemeris.h"
@@ -52,9 +52,7 @@ void Tick(EventProgress progress, int times = 1) {
 
 // A period that can be counted: finite, not negative, and whole periods
 // that fit an i32.
-bool UsablePeriod(double period) {
-    return std::isfinite(period) && period >= 0.0 && period < 2147483648.0;
-}
+bool UsablePeriod(double period) { return std::isfinite(period) && period >= 0.0 && period < 2147483648.0; }
 
 // The month `months` after month/year, carried into the years either way.
 // False when the year leaves the range of a date record.
@@ -82,8 +80,7 @@ EventRecord ClearedRecord(uint8_t type) {
 
 // A close approach worth observing: the sky's rating scores above 0 for
 // both bodies, each by its own type and magnitude.
-uint8_t ConjunctionMarked(SkyRating rating, uint32_t type1, double magnitude1, uint32_t type2,
-                          double magnitude2) {
+uint8_t ConjunctionMarked(SkyRating rating, uint32_t type1, double magnitude1, uint32_t type2, double magnitude2) {
     if (!(ScoreSkyRating(rating, type1, magnitude1) > 0.0)) return 0;
     return ScoreSkyRating(rating, type2, magnitude2) > 0.0 ? 1 : 0;
 }
@@ -146,8 +143,7 @@ int FindPairConjunctions(EventFileHead* head, FILE* file, const HorizonPoint* pr
             SetTimeContextJulianDay(&site, &at, julianDay);
             hourAngle = ComputeHourAngle(&at, ra, kApparentPlace);
         }
-        if (!PassesObservingCriteria(&site, &criteria, profile, dec, hourAngle, meridian, darkness, fraction))
-            continue;
+        if (!PassesObservingCriteria(&site, &criteria, profile, dec, hourAngle, meridian, darkness, fraction)) continue;
         const uint8_t marked = ConjunctionMarked(rating, type1, magnitudes[0], type2, magnitudes[1]);
         FillConjunction(&record, julianDay, separation, darkness, altitude, rating, marked);
         if (InsertEventRecord(file, head, &record) == 1) ++added;
@@ -167,8 +163,7 @@ int FindListedConjunctions(EventFileHead* head, FILE* file, const HorizonPoint* 
     if (listed < 2) return 0;
     const LocationRecord site = head->site;
     ConjunctionSearch search;
-    if (!OpenConjunctionSearch(&search, &site, start, spanDays, kContactTolerance, EventSeparationLimit(head),
-                               cancel))
+    if (!OpenConjunctionSearch(&search, &site, start, spanDays, kContactTolerance, EventSeparationLimit(head), cancel))
         return 0;
     if (progress) progress(kStageConjunctions);
     for (int32_t i = 0; i < listed; ++i) {
@@ -207,10 +202,10 @@ int FindListedConjunctions(EventFileHead* head, FILE* file, const HorizonPoint* 
         const double nearerMagnitude = first < second ? magnitudes[0] : magnitudes[1];
         const double otherMagnitude = first < second ? magnitudes[1] : magnitudes[0];
         double darkness = 0.0, altitude = 0.0;
-        const SkyRating rating =
-            RateSkyAtInstant(&site, julianDay, nearer.ra, nearer.dec, &darkness, &altitude, nullptr, nullptr);
-        const uint8_t marked =
-            ConjunctionMarked(rating, nearer.objectType, nearerMagnitude, other.objectType, otherMagnitude);
+        const SkyRating rating = RateSkyAtInstant(&site, julianDay, nearer.ra, nearer.dec, &darkness, &altitude,
+                                                  nullptr, nullptr);
+        const uint8_t marked = ConjunctionMarked(rating, nearer.objectType, nearerMagnitude, other.objectType,
+                                                 otherMagnitude);
         record.body1Type = nearer.objectType;
         record.body1Id = nearer.objectId;
         record.body2Type = other.objectType;
@@ -273,12 +268,9 @@ double EventSeparationLimit(const EventFileHead* head) {
     if (!head) return 0.0;
     const double limit = head->separationLimit;
     switch (head->separationUnit) {
-        case kLimitArcMinutes:
-            return limit / 60.0 * kDegToRad;
-        case kLimitArcSeconds:
-            return limit / 3600.0 * kDegToRad;
-        default:
-            return limit * kDegToRad;
+        case kLimitArcMinutes: return limit / 60.0 * kDegToRad;
+        case kLimitArcSeconds: return limit / 3600.0 * kDegToRad;
+        default: return limit * kDegToRad;
     }
 }
 
@@ -288,9 +280,7 @@ int ComputeEventSpan(const EventFileHead* head, const TimeContext* start, double
     if (!UsablePeriod(period)) return 0;
     double span = 0.0;
     switch (head->periodUnit) {
-        case kPeriodYears:
-            span = period * kDaysPerJulianYear;
-            break;
+        case kPeriodYears: span = period * kDaysPerJulianYear; break;
         case kPeriodMonths: {
             int month = 0, year = 0;
             const DateRecord& from = start->date;
@@ -302,14 +292,9 @@ int ComputeEventSpan(const EventFileHead* head, const TimeContext* start, double
             span = end.julianDay - from.julianDay + 1.0;
             break;
         }
-        case kPeriodWeeks:
-            span = period * 7.0;
-            break;
-        case kPeriodDays:
-            span = period;
-            break;
-        default:
-            return 0;
+        case kPeriodWeeks: span = period * 7.0; break;
+        case kPeriodDays: span = period; break;
+        default: return 0;
     }
     if (!UsableSpan(span)) return 0;
     *spanDays = span;
@@ -347,8 +332,7 @@ int ComputeCustomSpan(const EventFileHead* head, TimeContext* start, double* spa
 int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
     if (!head) return -1;
     const uint8_t kind = head->kind;
-    if (kind != kEventSetAlmanac && kind != kEventSetPair && kind != kEventSetElongations &&
-        kind != kEventSetGalilean)
+    if (kind != kEventSetAlmanac && kind != kEventSetPair && kind != kEventSetElongations && kind != kEventSetGalilean)
         return -1;
     const uint8_t pairEvent = head->pairEvent;
     if (kind == kEventSetPair && (pairEvent == kPairOccultations || pairEvent == kPairConjunctions) &&
@@ -390,8 +374,8 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
                 added += FindOccultations(head, file.get(), profileFlag, profile, &start, span, criteriaIndex, cancel,
                                           progress);
             } else if (pairEvent == kPairConjunctions) {
-                const int found = FindPairConjunctions(head, file.get(), profile, &start, span, criteriaIndex,
-                                                       cancel, progress);
+                const int found = FindPairConjunctions(head, file.get(), profile, &start, span, criteriaIndex, cancel,
+                                                       progress);
                 if (found < 0) return -1;
                 added += found;
             }
@@ -401,8 +385,7 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
                                                   progress);
             break;
         case kEventSetGalilean:
-            added +=
-                FindGalileanPhenomena(head, file.get(), profile, &start, span, criteriaIndex, cancel, progress);
+            added += FindGalileanPhenomena(head, file.get(), profile, &start, span, criteriaIndex, cancel, progress);
             break;
     }
     if (!run.End()) return -1;
@@ -499,12 +482,9 @@ int ExpireCustomEvents(EventFileHead* head) {
     auto kept = [&](const EventRecord& record) {
         const double latest = LatestTime(record);
         switch (mode) {
-            case 2:
-                return LocalDateNotBefore(&site, latest - 0.5, reference);
-            case 3:
-                return !(referenceDay > latest + 7.0);
-            default:
-                return !(referenceDay > latest);
+            case 2: return LocalDateNotBefore(&site, latest - 0.5, reference);
+            case 3: return !(referenceDay > latest + 7.0);
+            default: return !(referenceDay > latest);
         }
     };
 

@@ -75,14 +75,11 @@ double ContactRadius(const ContactSearch& main, int c) {
     const double* d = main.firstDiameter;
     const double* p = main.secondDiameter;
     switch (kWindows[c].mode) {
-    case kContactOuter:
-        return (d[0] + d[1]) / 2.0;
-    case kContactInner:
-        return std::fabs(d[0] - d[1]) / 2.0;
-    case kContactPenumbral:
-        return (p[0] + p[1]) / 2.0;
-    default:  // kContactPenumbraVisible
-        return 0.825 * (p[0] + p[1]) / 2.0;
+        case kContactOuter: return (d[0] + d[1]) / 2.0;
+        case kContactInner: return std::fabs(d[0] - d[1]) / 2.0;
+        case kContactPenumbral: return (p[0] + p[1]) / 2.0;
+        default:  // kContactPenumbraVisible
+            return 0.825 * (p[0] + p[1]) / 2.0;
     }
 }
 
@@ -170,8 +167,7 @@ int RateContact(const EventFileHead* head, const ObservingCriteria* criteria, in
         SetTimeContextJulianDay(site, &time, p.julianDay);
         hourAngle = ComputeHourAngle(&time, ra, kApparentPlace);
     }
-    if (!PassesObservingCriteria(site, criteria, profile, dec, hourAngle, meridianFraction, darkness,
-                                 altitudeFraction))
+    if (!PassesObservingCriteria(site, criteria, profile, dec, hourAngle, meridianFraction, darkness, altitudeFraction))
         return 0;
 
     // Worth observing when both bodies score: in an eclipse body 1 against
@@ -252,33 +248,31 @@ int OpenEclipseSearch(const LocationRecord* site, const TimeContext* start, Ecli
     search->span = spanDays;
     search->kind = kind;
     switch (kind) {
-    case kEclipseSearchSolar:
-        search->objectType[0] = search->objectType[1] = kObjectSolarSystem;
-        search->objectId[0] = kBodySun;
-        search->objectId[1] = kBodyMoon;
-        break;
-    case kEclipseSearchLunar:
-        search->objectType[0] = search->objectType[1] = kObjectSolarSystem;
-        search->objectId[0] = kBodyMoon;
-        search->objectId[1] = kBodyEarthShadow;
-        break;
-    case kEclipseSearchPair:
-        if (!types || !ids) return 0;
-        for (int k = 0; k < 2; ++k) {
-            search->objectType[k] = types[k];
-            search->objectId[k] = ids[k];
-        }
-        break;
-    default:
-        return 0;
+        case kEclipseSearchSolar:
+            search->objectType[0] = search->objectType[1] = kObjectSolarSystem;
+            search->objectId[0] = kBodySun;
+            search->objectId[1] = kBodyMoon;
+            break;
+        case kEclipseSearchLunar:
+            search->objectType[0] = search->objectType[1] = kObjectSolarSystem;
+            search->objectId[0] = kBodyMoon;
+            search->objectId[1] = kBodyEarthShadow;
+            break;
+        case kEclipseSearchPair:
+            if (!types || !ids) return 0;
+            for (int k = 0; k < 2; ++k) {
+                search->objectType[k] = types[k];
+                search->objectId[k] = ids[k];
+            }
+            break;
+        default: return 0;
     }
     return OpenContactSearch(&search->main, ContactSite(*search), start, spanDays, kContactTolerance, 0.0,
                              search->objectType[0], search->objectId[0], search->objectType[1], search->objectId[1],
                              kContactApparent, kMainSeparationMode, 0.0, 0.0, cancel);
 }
 
-int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, const int* cancel,
-                void (*progress)(int)) {
+int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, const int* cancel, void (*progress)(int)) {
     if (!search || !points) return 0;
     double julianDay = 0.0, value = 0.0, magnitudes[2] = {0.0, 0.0};
     int32_t r;
@@ -342,8 +336,7 @@ int32_t FindOccultations(EventFileHead* head, FILE* file, int32_t horizonFlag, c
     const uint32_t ids[2] = {head->body1Id, head->body2Id};
     EclipseSearch search;
     if (!OpenEclipseSearch(&head->site, &copy, &search, spanDays, kEclipseSearchPair, types, ids, cancel)) return 0;
-    const int32_t count =
-        WriteEvents(head, file, horizonFlag, profile, criteriaIndex, &search, cancel, progress, true);
+    const int32_t count = WriteEvents(head, file, horizonFlag, profile, criteriaIndex, &search, cancel, progress, true);
     CloseContactSearch(&search.main);
     return count;
 }

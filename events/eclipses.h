@@ -27,15 +27,15 @@ enum ContactKind : uint8_t {
     kContactGreatestEclipse = 1,
     kContactMidOccultation = 2,
     kContactMidTransit = 3,
-    kContactFirst = 4,           // outer contact, before
-    kContactSecond = 5,          // inner contact, before
-    kContactThird = 6,           // inner contact, after
-    kContactLast = 7,            // outer contact, after
+    kContactFirst = 4,   // outer contact, before
+    kContactSecond = 5,  // inner contact, before
+    kContactThird = 6,   // inner contact, after
+    kContactLast = 7,    // outer contact, after
     kContactEnterPenumbra = 8,
     kContactPenumbraFirstVisible = 9,
     kContactPenumbraLastVisible = 10,
     kContactExitPenumbra = 11,
-    kContactEntry = 12,          // a point source goes behind the body
+    kContactEntry = 12,  // a point source goes behind the body
     kContactExit = 13,
 };
 
@@ -47,19 +47,19 @@ constexpr int kMaxContactPoints = 9;
 struct EclipseSearch {
     const LocationRecord* location = nullptr;  // the site; not owned
     const TimeContext* start = nullptr;        // the caller's start; not owned
-    ContactSearch main;                         // the closest approaches
-    double span = 0.0;                          // days
-    uint8_t kind = 0;                           // EclipseSearchKind
-    uint32_t objectType[2] = {};                // ObjectType of body 1 and body 2
-    uint32_t objectId[2] = {};                  // ObjectId
+    ContactSearch main;                        // the closest approaches
+    double span = 0.0;                         // days
+    uint8_t kind = 0;                          // EclipseSearchKind
+    uint32_t objectType[2] = {};               // ObjectType of body 1 and body 2
+    uint32_t objectId[2] = {};                 // ObjectId
 };
 
 // One instant of an event (in memory only).
 struct ContactPoint {
-    double julianDay = 0.0;    // UT
-    double separation = 0.0;   // of the two centres, radians
-    uint8_t kind = 0;          // ContactKind
-    double ra[2] = {};         // apparent topocentric places of body 1 and body 2, radians
+    double julianDay = 0.0;   // UT
+    double separation = 0.0;  // of the two centres, radians
+    uint8_t kind = 0;         // ContactKind
+    double ra[2] = {};        // apparent topocentric places of body 1 and body 2, radians
     double dec[2] = {};
     double magnitude[2] = {};
 };
@@ -89,8 +89,7 @@ int OpenEclipseSearch(const LocationRecord* site, const TimeContext* start, Ecli
 // Returned: the number of points filled (1 to 9); 0 at the end of the
 // period (the main search is then closed); -1 when a contact search cannot
 // be opened (the main search is then closed too).
-int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, const int* cancel,
-                void (*progress)(int));
+int NextEclipse(EclipseSearch* search, int32_t* code, ContactPoint* points, const int* cancel, void (*progress)(int));
 
 // Writes the head's solar eclipses (pair event 2) or else lunar eclipses of
 // the period: each eclipse one record of the contacts that pass criteria

@@ -209,36 +209,36 @@ bool ComputeSmallBodyPosition(EphemerisContext* c, const Outputs& out) {
     const TimeContext* t = &c->time;
     double ra = 0.0, dec = 0.0, r = 0.0, delta = 0.0, elongation = 0.0, magnitude = 0.0;
     switch (c->objectType) {
-    case kObjectComet: {
-        double phase = 0.0;
-        if (!ComputeMinorBodyPlace(t, &c->orbit, &ra, &dec, &r, &delta, &phase, &elongation, &magnitude))
-            return false;
-        out.Value(kEphemerisPhaseOrEpoch, phase);
-        break;
-    }
-    case kObjectMinorPlanet:
-        if (!ComputeMinorPlanetPosition(c->minorPlanet.get(), t, static_cast<int32_t>(c->objectId), &ra, &dec, &r,
-                                        &delta, &elongation, &magnitude))
-            return false;
-        break;
-    case kObjectUserComet: {
-        int32_t position = static_cast<int32_t>(c->storePosition);
-        if (!ComputeSupplementalCometPosition(c->storeFile.get(), t, static_cast<uint16_t>(c->objectId), nullptr, 0,
-                                              &ra, &dec, &r, &delta, &elongation, &magnitude, nullptr, nullptr,
-                                              nullptr, nullptr, &c->orbit, &position))
-            return false;
-        c->storePosition = static_cast<uint32_t>(position);
-        break;
-    }
-    default: {  // kObjectUserMinorPlanet
-        double epoch = 0.0;
-        if (!ComputeSupplementalMinorPlanetPosition(c->storeFile.get(), t, c->objectId, nullptr, &ra, &dec, &r,
-                                                    &delta, &elongation, &magnitude, &epoch, &c->orbit,
-                                                    &c->storePosition))
-            return false;
-        out.Value(kEphemerisPhaseOrEpoch, epoch);
-        break;
-    }
+        case kObjectComet: {
+            double phase = 0.0;
+            if (!ComputeMinorBodyPlace(t, &c->orbit, &ra, &dec, &r, &delta, &phase, &elongation, &magnitude))
+                return false;
+            out.Value(kEphemerisPhaseOrEpoch, phase);
+            break;
+        }
+        case kObjectMinorPlanet:
+            if (!ComputeMinorPlanetPosition(c->minorPlanet.get(), t, static_cast<int32_t>(c->objectId), &ra, &dec, &r,
+                                            &delta, &elongation, &magnitude))
+                return false;
+            break;
+        case kObjectUserComet: {
+            int32_t position = static_cast<int32_t>(c->storePosition);
+            if (!ComputeSupplementalCometPosition(c->storeFile.get(), t, static_cast<uint16_t>(c->objectId), nullptr, 0,
+                                                  &ra, &dec, &r, &delta, &elongation, &magnitude, nullptr, nullptr,
+                                                  nullptr, nullptr, &c->orbit, &position))
+                return false;
+            c->storePosition = static_cast<uint32_t>(position);
+            break;
+        }
+        default: {  // kObjectUserMinorPlanet
+            double epoch = 0.0;
+            if (!ComputeSupplementalMinorPlanetPosition(c->storeFile.get(), t, c->objectId, nullptr, &ra, &dec, &r,
+                                                        &delta, &elongation, &magnitude, &epoch, &c->orbit,
+                                                        &c->storePosition))
+                return false;
+            out.Value(kEphemerisPhaseOrEpoch, epoch);
+            break;
+        }
     }
     out.Value(kEphemerisDistance, delta);
     out.Value(kEphemerisSunDistance, r);
@@ -287,8 +287,8 @@ bool IsFiniteAbove0(double x) { return std::isfinite(x) && x > 0.0; }
 
 // What both opens store first: the site, a copy of the start with its time
 // context recomputed (delta T by the built-in rules), the step, the object.
-void BeginContext(EphemerisContext* c, const LocationRecord* site, const TimeContext* start, double step,
-                  uint32_t type, uint32_t id) {
+void BeginContext(EphemerisContext* c, const LocationRecord* site, const TimeContext* start, double step, uint32_t type,
+                  uint32_t id) {
     c->location = site;
     c->time = *start;
     c->step = step;
@@ -357,27 +357,13 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
 
     int opened = 0;
     switch (type) {
-    case kObjectNone:
-        opened = 1;
-        break;
-    case kObjectSolarSystem:
-        opened = OpenSolarSystemBody(&c, name);
-        break;
-    case kObjectComet:
-        opened = OpenBuiltinComet(&c, name);
-        break;
-    case kObjectMinorPlanet:
-        opened = OpenBuiltinMinorPlanet(&c, name);
-        break;
-    case kObjectUserComet:
-        opened = OpenUserComet(&c, name);
-        break;
-    case kObjectUserMinorPlanet:
-        opened = OpenUserMinorPlanet(&c, name);
-        break;
-    default:
-        opened = OpenReloadedObject(&c, rightAscension, declination);
-        break;
+        case kObjectNone: opened = 1; break;
+        case kObjectSolarSystem: opened = OpenSolarSystemBody(&c, name); break;
+        case kObjectComet: opened = OpenBuiltinComet(&c, name); break;
+        case kObjectMinorPlanet: opened = OpenBuiltinMinorPlanet(&c, name); break;
+        case kObjectUserComet: opened = OpenUserComet(&c, name); break;
+        case kObjectUserMinorPlanet: opened = OpenUserMinorPlanet(&c, name); break;
+        default: opened = OpenReloadedObject(&c, rightAscension, declination); break;
     }
     if (!opened) {
         ClearName(name);
@@ -387,31 +373,27 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
     return 1;
 }
 
-void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra,
-                              double* dec, double* skyRa, double* skyDec) {
+void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra, double* dec,
+                              double* skyRa, double* skyDec) {
     if (!context) return;
     const Outputs out{values, ra, dec, skyRa, skyDec};
     switch (context->objectType) {
-    case kObjectSolarSystem: {
-        BodyPosition local;
-        std::memset(&local, 0, sizeof local);
-        if (!body) body = &local;
-        ComputeSolarSystemPosition(context, body, out);
-        break;
-    }
-    case kObjectComet:
-        ComputeSmallBodyPosition(context, out);
-        break;
-    case kObjectMinorPlanet:
-        if (context->minorPlanet) ComputeSmallBodyPosition(context, out);
-        break;
-    case kObjectUserComet:
-    case kObjectUserMinorPlanet:
-        if (context->storeFile) ComputeSmallBodyPosition(context, out);
-        break;
-    default:
-        ComputeFixedPosition(context, out);
-        break;
+        case kObjectSolarSystem: {
+            BodyPosition local;
+            std::memset(&local, 0, sizeof local);
+            if (!body) body = &local;
+            ComputeSolarSystemPosition(context, body, out);
+            break;
+        }
+        case kObjectComet: ComputeSmallBodyPosition(context, out); break;
+        case kObjectMinorPlanet:
+            if (context->minorPlanet) ComputeSmallBodyPosition(context, out);
+            break;
+        case kObjectUserComet:
+        case kObjectUserMinorPlanet:
+            if (context->storeFile) ComputeSmallBodyPosition(context, out);
+            break;
+        default: ComputeFixedPosition(context, out); break;
     }
 }
 

@@ -23,9 +23,9 @@ constexpr std::size_t kEphemerisNameSize = 64;
 
 // The frame of the place that ComputeEphemerisPosition gives.
 enum EphemerisMode : uint32_t {
-    kEphemerisGeocentricJ2000 = 1,  // the geocentric J2000 place (no topocentric correction)
-    kEphemerisApparent = 2,         // the apparent place of date
-    kEphemerisTopocentricJ2000 = 3, // a J2000 place seen from the site at the date
+    kEphemerisGeocentricJ2000 = 1,   // the geocentric J2000 place (no topocentric correction)
+    kEphemerisApparent = 2,          // the apparent place of date
+    kEphemerisTopocentricJ2000 = 3,  // a J2000 place seen from the site at the date
 };
 
 // The five values of a position, by index.
@@ -46,26 +46,26 @@ constexpr int kEphemerisValueCount = 5;
 // as they stand.
 struct EphemerisContext {
     const LocationRecord* location = nullptr;  // the site; not owned
-    TimeContext time{};             // current time, moved by one step per step
-    OrbitRecord orbit{};            // built-in comet: the element set chosen at open
-    double step = 0.0;              // days (years for a position-angle series)
-    double end = 0.0;               // T(TT) of the end (a decimal year for a series)
-    double epoch = 0.0;             // position-angle series: the current decimal year
-    uint32_t objectType = 0;        // ObjectType
-    uint32_t storePosition = 0;     // user stores: place of the object's first record
-    uint32_t objectId = 0;          // ObjectId
-    uint32_t mode = 0;              // EphemerisMode
-    uint32_t topocentric = 0;       // nonzero: corrected for the site's place on the Earth
-    PrecessionRecord forward{};     // J2000 to T(UT) of the start
-    PrecessionRecord backward{};    // T(UT) of the start back to J2000
-    UniqueFile storeFile;           // user comet or minor-planet store
-    UniqueMinorPlanetHandle minorPlanet;  // type 4
-    BinaryOrbitEntry binaryOrbit{}; // position-angle series: the pair's first orbit
-    double rightAscension = 0.0;    // J2000, radians
+    TimeContext time{};                        // current time, moved by one step per step
+    OrbitRecord orbit{};                       // built-in comet: the element set chosen at open
+    double step = 0.0;                         // days (years for a position-angle series)
+    double end = 0.0;                          // T(TT) of the end (a decimal year for a series)
+    double epoch = 0.0;                        // position-angle series: the current decimal year
+    uint32_t objectType = 0;                   // ObjectType
+    uint32_t storePosition = 0;                // user stores: place of the object's first record
+    uint32_t objectId = 0;                     // ObjectId
+    uint32_t mode = 0;                         // EphemerisMode
+    uint32_t topocentric = 0;                  // nonzero: corrected for the site's place on the Earth
+    PrecessionRecord forward{};                // J2000 to T(UT) of the start
+    PrecessionRecord backward{};               // T(UT) of the start back to J2000
+    UniqueFile storeFile;                      // user comet or minor-planet store
+    UniqueMinorPlanetHandle minorPlanet;       // type 4
+    BinaryOrbitEntry binaryOrbit{};            // position-angle series: the pair's first orbit
+    double rightAscension = 0.0;               // J2000, radians
     double declination = 0.0;
-    double properMotionRa = 0.0;    // radians per year
+    double properMotionRa = 0.0;  // radians per year
     double properMotionDec = 0.0;
-    double magnitude = 99.9;        // 99.9 unknown
+    double magnitude = 99.9;  // 99.9 unknown
 };
 
 // Moves a time context to a Julian day (UT): the date fields for the site,
@@ -76,11 +76,11 @@ void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, doub
 // The J2000 place of a catalog object or fixed position as the object
 // finder reloads it.
 struct CatalogPlace {
-    double rightAscension = 0.0;   // J2000, radians
+    double rightAscension = 0.0;  // J2000, radians
     double declination = 0.0;
-    double properMotionRa = 0.0;   // radians per year
+    double properMotionRa = 0.0;  // radians per year
     double properMotionDec = 0.0;
-    double magnitude = 99.9;       // visual; 99.9 unknown
+    double magnitude = 99.9;  // visual; 99.9 unknown
 };
 
 // Reloads object (type, id) with the finder for the site (null: none) and
@@ -123,8 +123,8 @@ int OpenEphemerisContext(const LocationRecord* site, EphemerisContext* context, 
 // for built-in comets and user minor planets); body, a work record that holds
 // the body after a type-2 position (may be null). Null outputs are skipped. When the object's
 // position cannot be computed at this time the outputs keep what they held.
-void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra,
-                              double* dec, double* skyRa, double* skyDec);
+void ComputeEphemerisPosition(EphemerisContext* context, BodyPosition* body, double* values, double* ra, double* dec,
+                              double* skyRa, double* skyDec);
 
 // The position at the current time and the time it belongs to (at, may be
 // null), then one step on. A T(TT) equal to the end still gives a position.

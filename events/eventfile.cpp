@@ -67,8 +67,7 @@ void AdoptStoredSite(EventFileHead* head) {
     std::memcpy(&query, &head->site, sizeof query);
     LocationExtra extra;
     uint16_t index = 0;
-    if (FindLocationByName(store.get(), &query, &extra, &index) == 1)
-        std::memcpy(&head->site, &query, sizeof query);
+    if (FindLocationByName(store.get(), &query, &extra, &index) == 1) std::memcpy(&head->site, &query, sizeof query);
 }
 
 // The same event computed again: same type and kind of instant (for Galilean
@@ -86,23 +85,20 @@ bool SameEvent(const EventRecord& a, const EventRecord& b) {
         case kEventSolarEclipse:
         case kEventLunarEclipse:
         case kEventOccultation:
-        case kEventTransit:
-            break;
+        case kEventTransit: break;
         default:
             if (kindA != kindB) return false;
             break;
     }
     const bool firstSame = a.body1Type == b.body1Type && a.body1Id == b.body1Id;
     switch (a.type) {
-        case kEventAlmanac:
-            return firstSame;
+        case kEventAlmanac: return firstSame;
         case kEventMoonElongation:
-        case kEventGalilean:
-            return firstSame && a.body2Id == b.body2Id;
+        case kEventGalilean: return firstSame && a.body2Id == b.body2Id;
         default: {
             const bool secondSame = a.body2Type == b.body2Type && a.body2Id == b.body2Id;
-            const bool swapped = a.body1Type == b.body2Type && a.body1Id == b.body2Id &&
-                                 a.body2Type == b.body1Type && a.body2Id == b.body1Id;
+            const bool swapped = a.body1Type == b.body2Type && a.body1Id == b.body2Id && a.body2Type == b.body1Type &&
+                                 a.body2Id == b.body1Id;
             return (firstSame && secondSame) || swapped;
         }
     }
@@ -204,13 +200,10 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
 
 int EventCriteriaIndex(int kind) {
     switch (kind) {
-        case kEventSetPair:
-            return 1;
+        case kEventSetPair: return 1;
         case kEventSetElongations:
-        case kEventSetGalilean:
-            return kind - 4;
-        default:
-            return 0;
+        case kEventSetGalilean: return kind - 4;
+        default: return 0;
     }
 }
 
@@ -530,28 +523,20 @@ int DeleteEventRecord(FILE* file, EventFileHead* head, int32_t index) {
 int GetEventCategory(const EventRecord* record) {
     if (!record) return kCategoryNone;
     switch (record->type) {
-        case kEventConjunction:
-            return kCategoryConjunction;
-        case kEventOccultation:
-            return kCategoryOccultation;
-        case kEventTransit:
-            return kCategoryTransit;
-        case kEventMoonElongation:
-            return kCategoryMoonElongation;
-        case kEventSolarEclipse:
-            return kCategorySolarEclipse;
-        case kEventLunarEclipse:
-            return kCategoryLunarEclipse;
-        case kEventGalilean:
-            return kCategoryGalilean;
+        case kEventConjunction: return kCategoryConjunction;
+        case kEventOccultation: return kCategoryOccultation;
+        case kEventTransit: return kCategoryTransit;
+        case kEventMoonElongation: return kCategoryMoonElongation;
+        case kEventSolarEclipse: return kCategorySolarEclipse;
+        case kEventLunarEclipse: return kCategoryLunarEclipse;
+        case kEventGalilean: return kCategoryGalilean;
         case kEventAlmanac: {
             const int32_t kind = record->subEvents[0].kind;
             if (kind < 6) return kCategoryPlanetaryEvent;
             if (kind < 100) return kCategoryMoonPhase;
             return kCategoryMeteorShower;
         }
-        default:
-            return kCategoryNone;
+        default: return kCategoryNone;
     }
 }
 

@@ -25,58 +25,58 @@ struct ListedBody {
 
 // The 1,094-byte head of an event file.
 struct EventFileHead {
-    uint8_t reserved0[2];        // written as the caller holds it, never read
-    uint8_t majorVersion;        // 2
-    uint8_t minorVersion;        // 0
-    char revision;               // 'f'
-    int32_t count;               // records in the file
-    uint8_t kind;                // EventSetKind
-    uint8_t pairEvent;           // kind 1: kPairSolarEclipses .. kPairConjunctions
-    ObjectId body1Id;
-    ObjectId body2Id;
-    uint32_t body1Type;          // ObjectType
-    uint32_t body2Type;          // ObjectType
-    ListedBody bodies[100];      // conjunctions of a custom set
-    int32_t bodyCount;           // at most 100
-    LocationRecord site;
-    double start;                // Julian day (UT)
-    double period;               // in periodUnit
-    uint8_t periodUnit;          // 0 years, 1 months, 2 weeks, 3 days
-    ObservingCriteria criteria[4];  // by EventCriteriaIndex
-    double separationLimit;      // conjunctions
-    uint32_t separationUnit;     // 0 degrees, 1 arc-minutes, 2 arc-seconds
-    double magnitudeLimit;       // bright minor planets
-    uint8_t reserved1[5];
-    uint8_t expiryMode;          // custom set: 0 at once, 1 each month, 2 each night, 3 a week after, 4 never
-    uint8_t reserved2[4];
-    int32_t expiryMonth;         // 1..12, month of the last expiry
-    uint32_t options;            // kEventOption… bits
-    uint32_t satellites;         // satellite selection bits (kEventSat…)
-    uint32_t galileanFamilies;   // kGalileanFamily… bits
-};
-
-// One instant of an event.
-struct SubEvent {
-    int32_t kind;      // meaning by EventType; -1 in unused slots
-    double time;       // Julian day (UT)
-    double value1;     // separation (radians); planetary events: apparent diameter
-    double value2;     // darkness of the sky, 0..1
-    double value3;     // altitude (radians); planetary events: magnitude
-    uint16_t rating;   // sky rating: low byte altitude score, high byte darkness
-    uint8_t marked;    // nonzero when the instant is worth observing
-};
-
-// One event (388 bytes).
-struct EventRecord {
-    uint8_t type;            // EventType
+    uint8_t reserved0[2];  // written as the caller holds it, never read
+    uint8_t majorVersion;  // 2
+    uint8_t minorVersion;  // 0
+    char revision;         // 'f'
+    int32_t count;         // records in the file
+    uint8_t kind;          // EventSetKind
+    uint8_t pairEvent;     // kind 1: kPairSolarEclipses .. kPairConjunctions
     ObjectId body1Id;
     ObjectId body2Id;
     uint32_t body1Type;      // ObjectType
     uint32_t body2Type;      // ObjectType
-    uint32_t firstNamed;     // 0 or 1: the body that occults or transits
-    double time;             // Julian day (UT); the sort key
-    int32_t subEventCount;   // 1..9
-    int32_t sortColumn;      // of the sub-event list, 0 = time
+    ListedBody bodies[100];  // conjunctions of a custom set
+    int32_t bodyCount;       // at most 100
+    LocationRecord site;
+    double start;                   // Julian day (UT)
+    double period;                  // in periodUnit
+    uint8_t periodUnit;             // 0 years, 1 months, 2 weeks, 3 days
+    ObservingCriteria criteria[4];  // by EventCriteriaIndex
+    double separationLimit;         // conjunctions
+    uint32_t separationUnit;        // 0 degrees, 1 arc-minutes, 2 arc-seconds
+    double magnitudeLimit;          // bright minor planets
+    uint8_t reserved1[5];
+    uint8_t expiryMode;  // custom set: 0 at once, 1 each month, 2 each night, 3 a week after, 4 never
+    uint8_t reserved2[4];
+    int32_t expiryMonth;        // 1..12, month of the last expiry
+    uint32_t options;           // kEventOption… bits
+    uint32_t satellites;        // satellite selection bits (kEventSat…)
+    uint32_t galileanFamilies;  // kGalileanFamily… bits
+};
+
+// One instant of an event.
+struct SubEvent {
+    int32_t kind;     // meaning by EventType; -1 in unused slots
+    double time;      // Julian day (UT)
+    double value1;    // separation (radians); planetary events: apparent diameter
+    double value2;    // darkness of the sky, 0..1
+    double value3;    // altitude (radians); planetary events: magnitude
+    uint16_t rating;  // sky rating: low byte altitude score, high byte darkness
+    uint8_t marked;   // nonzero when the instant is worth observing
+};
+
+// One event (388 bytes).
+struct EventRecord {
+    uint8_t type;  // EventType
+    ObjectId body1Id;
+    ObjectId body2Id;
+    uint32_t body1Type;     // ObjectType
+    uint32_t body2Type;     // ObjectType
+    uint32_t firstNamed;    // 0 or 1: the body that occults or transits
+    double time;            // Julian day (UT); the sort key
+    int32_t subEventCount;  // 1..9
+    int32_t sortColumn;     // of the sub-event list, 0 = time
     SubEvent subEvents[9];
 };
 
@@ -140,31 +140,31 @@ inline constexpr int32_t kMaxListedBodies = 100;
 
 // EventType (record byte 0).
 enum : uint8_t {
-    kEventAlmanac = 0,          // planetary events, Moon phases, meteor-shower peaks
+    kEventAlmanac = 0,  // planetary events, Moon phases, meteor-shower peaks
     kEventSolarEclipse = 2,
     kEventLunarEclipse = 3,
     kEventOccultation = 4,
     kEventConjunction = 5,
-    kEventMoonElongation = 6,   // planetary-moon elongation
-    kEventGalilean = 7,         // Galilean-moon phenomenon
-    kEventTransit = 8,          // transit across a body
+    kEventMoonElongation = 6,  // planetary-moon elongation
+    kEventGalilean = 7,        // Galilean-moon phenomenon
+    kEventTransit = 8,         // transit across a body
     kEventUser = 10,
 };
 
 // EventSetKind (head byte 9).
 enum : uint8_t {
     kEventSetAlmanac = 0,
-    kEventSetPair = 1,          // a pair of bodies (head bytes 10 to 26)
-    kEventSetElongations = 6,   // planetary-moon elongations
-    kEventSetGalilean = 7,      // Galilean-moon phenomena
-    kEventSetCustom = 9,        // its own "CE" file
+    kEventSetPair = 1,         // a pair of bodies (head bytes 10 to 26)
+    kEventSetElongations = 6,  // planetary-moon elongations
+    kEventSetGalilean = 7,     // Galilean-moon phenomena
+    kEventSetCustom = 9,       // its own "CE" file
 };
 
 // The events of a pair set (head byte 10).
 enum : uint8_t {
     kPairSolarEclipses = 2,
     kPairLunarEclipses = 3,
-    kPairOccultations = 4,      // occultations and transits
+    kPairOccultations = 4,  // occultations and transits
     kPairConjunctions = 5,
 };
 
@@ -205,13 +205,13 @@ inline constexpr uint32_t kEventOptionPlanetaryEvents = 1u << 31;
 
 // Satellite selection bits (head offset 1086): satellite i of a planet is the
 // planet's first bit + i.
-inline constexpr int kEventSatMarsFirstBit = 0;     // 2 satellites
-inline constexpr int kEventSatJupiterFirstBit = 2;  // 4
-inline constexpr int kEventSatSaturnFirstBit = 6;   // 8
-inline constexpr int kEventSatUranusFirstBit = 14;  // 4
-inline constexpr int kEventSatNeptuneFirstBit = 18; // 1
-inline constexpr int kEventSatPlutoFirstBit = 19;   // 1
-inline constexpr int kEventSatGalileanFirstBit = 21;// the four Galilean moons
+inline constexpr int kEventSatMarsFirstBit = 0;       // 2 satellites
+inline constexpr int kEventSatJupiterFirstBit = 2;    // 4
+inline constexpr int kEventSatSaturnFirstBit = 6;     // 8
+inline constexpr int kEventSatUranusFirstBit = 14;    // 4
+inline constexpr int kEventSatNeptuneFirstBit = 18;   // 1
+inline constexpr int kEventSatPlutoFirstBit = 19;     // 1
+inline constexpr int kEventSatGalileanFirstBit = 21;  // the four Galilean moons
 
 // Galilean phenomenon families (head offset 1090), bit = 1 << family.
 inline constexpr uint32_t kGalileanFamilyTransits = 1u << 0;        // kinds 1-3

@@ -265,8 +265,7 @@ int GetEventSummary(const EventFileHead* head, const DateRecord* date, int32_t i
             std::snprintf(title, size, "%s", line);
             break;
         }
-        default:
-            return 0;
+        default: return 0;
     }
     return result;
 }
@@ -412,18 +411,17 @@ int FormatSubEventDescription(const EventFileHead* head, const EventRecord* reco
     switch (record->type) {
         case kEventOccultation:
         case kEventTransit:
-            WriteLine(line, "%s, %s, Sep=%s, Alt=%s, %s%% Dark", start, columns[2], value(5).c_str(),
-                          value(6).c_str(), value(7).c_str());
+            WriteLine(line, "%s, %s, Sep=%s, Alt=%s, %s%% Dark", start, columns[2], value(5).c_str(), value(6).c_str(),
+                      value(7).c_str());
             return 1;
         case kEventConjunction:
         case kEventMoonElongation:
             WriteLine(line, "%s, Sep=%s, Alt=%s, %s%% Dark", start, value(5).c_str(), value(6).c_str(),
-                          value(7).c_str());
+                      value(7).c_str());
             return 1;
         case kEventSolarEclipse:
         case kEventLunarEclipse:
-            WriteLine(line, "%s, %s, Sep=%s, Alt=%s", start, columns[2], value(3).c_str(),
-                          value(4).c_str());
+            WriteLine(line, "%s, %s, Sep=%s, Alt=%s", start, columns[2], value(3).c_str(), value(4).c_str());
             return 1;
         case kEventAlmanac:
             if ((kind >= 0 && kind <= 2) || (kind >= kAlmanacLastPlanetaryKind && kind < kShowerKind)) {
@@ -441,19 +439,16 @@ int FormatSubEventDescription(const EventFileHead* head, const EventRecord* reco
                 return 1;
             }
             if (kind >= kShowerKind) {
-                WriteLine(line, "%s, Radiant: RA=%s Dec=%s, ZHR=%s, Alt=%s, %s%% Dark", start,
-                              value(3).c_str(), value(4).c_str(), value(5).c_str(), value(6).c_str(),
-                              value(7).c_str());
+                WriteLine(line, "%s, Radiant: RA=%s Dec=%s, ZHR=%s, Alt=%s, %s%% Dark", start, value(3).c_str(),
+                          value(4).c_str(), value(5).c_str(), value(6).c_str(), value(7).c_str());
                 return 1;
             }
             return 0;
         case kEventGalilean:
             if (std::strstr(columns[2], "Occulted by")) return 0;
-            WriteLine(line, "%s, %s, Alt=%s, %s%% Dark", start, columns[2], value(5).c_str(),
-                          value(6).c_str());
+            WriteLine(line, "%s, %s, Alt=%s, %s%% Dark", start, columns[2], value(5).c_str(), value(6).c_str());
             return 1;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -494,52 +489,34 @@ int CompareSubEvents(const SubEvent* a, const SubEvent* b) {
         case kEventLunarEclipse:
             switch (column) {
                 case 0:
-                case 1:
-                    return CompareDoubles(timeA, timeB);
-                case 2:
-                    return CompareDoubles(sepA, sepB);
-                case 3:
-                    return Descending(altA, altB);
-                case 4:
-                    return Descending(darkA, darkB);
-                case 5:
-                    return CompareSubEventScores(a->rating, b->rating, gSorting->body1Type, kEclipseScoreMagnitude);
-                default:
-                    return 0;
+                case 1: return CompareDoubles(timeA, timeB);
+                case 2: return CompareDoubles(sepA, sepB);
+                case 3: return Descending(altA, altB);
+                case 4: return Descending(darkA, darkB);
+                case 5: return CompareSubEventScores(a->rating, b->rating, gSorting->body1Type, kEclipseScoreMagnitude);
+                default: return 0;
             }
         case kEventOccultation:
         case kEventTransit:
             switch (column) {
                 case 0:
-                case 1:
-                    return CompareDoubles(timeA, timeB);
-                case 4:
-                    return CompareDoubles(sepA, sepB);
-                case 5:
-                    return Descending(altA, altB);
-                case 6:
-                    return Descending(darkA, darkB);
-                case 7:
-                    return CompareSubEventScores(a->rating, b->rating, kObjectSolarSystem, kContactScoreMagnitude);
-                default:
-                    return 0;
+                case 1: return CompareDoubles(timeA, timeB);
+                case 4: return CompareDoubles(sepA, sepB);
+                case 5: return Descending(altA, altB);
+                case 6: return Descending(darkA, darkB);
+                case 7: return CompareSubEventScores(a->rating, b->rating, kObjectSolarSystem, kContactScoreMagnitude);
+                default: return 0;
             }
         case kEventGalilean:
             switch (column) {
                 case 0:
-                case 1:
-                    return CompareDoubles(timeA, timeB);
-                case 4:
-                    return Descending(altA, altB);
-                case 5:
-                    return Descending(darkA, darkB);
-                case 6:
-                    return CompareSubEventScores(a->rating, b->rating, kObjectSolarSystem, kContactScoreMagnitude);
-                default:
-                    return 0;
+                case 1: return CompareDoubles(timeA, timeB);
+                case 4: return Descending(altA, altB);
+                case 5: return Descending(darkA, darkB);
+                case 6: return CompareSubEventScores(a->rating, b->rating, kObjectSolarSystem, kContactScoreMagnitude);
+                default: return 0;
             }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

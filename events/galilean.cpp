@@ -72,8 +72,8 @@ int32_t JudgePhenomenon(MoonSearch* search, EventRecord* record, double offset) 
         kept[count++] = MakeSubEvent(base + 1, t0, middleSky, MoonSkyVerdict(middleSky, magnitude));
         middlePasses = MoonSkyPassesCriteria(search, middleSky);
         ComputeMoonGeometry(search);
-        halfTime = DiscCrossingHalfTime(search, family == kFamilyTransit ? MoonSatelliteValue(search, kSatComponentY)
-                                                                         : offset);
+        halfTime = DiscCrossingHalfTime(search,
+                                        family == kFamilyTransit ? MoonSatelliteValue(search, kSatComponentY) : offset);
     } else {
         magnitude = MoonSatelliteValue(search, kSatMagnitude);
         halfTime = DiscCrossingHalfTime(search, offset);

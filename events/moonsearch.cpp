@@ -23,7 +23,7 @@ constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kLongestPeriod = 1000.0;
 
 // The elongation refinement.
-constexpr double kRefineBack = 1.0;   // steps back from the best time so far
+constexpr double kRefineBack = 1.0;  // steps back from the best time so far
 constexpr double kRefineShrink = 0.1;
 constexpr int kRefinePoints = 20;
 constexpr int kRefinePasses = 50;
@@ -218,16 +218,17 @@ int NextMoonElongation(MoonSearch* search, EventRecord* record) {
     return 0;
 }
 
-int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonPoint* profile,
-                                 const TimeContext* start, double spanDays, int criteriaIndex, int* cancel,
-                                 void (*progress)(int)) {
+int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonPoint* profile, const TimeContext* start,
+                                 double spanDays, int criteriaIndex, int* cancel, void (*progress)(int)) {
     if (!head || !file || !start || criteriaIndex < 0 || criteriaIndex > 3) return 0;
     if (!std::isfinite(spanDays) || !(spanDays > 0.0)) return 0;
     const TimeContext begin = *start;
     const LocationRecord site = head->site;
     const ObservingCriteria criteria = head->criteria[criteriaIndex];
     const uint32_t bits = head->satellites;
-    auto selected = [bits](const PlanetSatellites& row, uint32_t i) { return ((bits >> (row.firstBit + i)) & 1u) != 0; };
+    auto selected = [bits](const PlanetSatellites& row, uint32_t i) {
+        return ((bits >> (row.firstBit + i)) & 1u) != 0;
+    };
 
     int count = 0;
     for (const PlanetSatellites& row : kPlanetSatelliteTable)
@@ -254,7 +255,8 @@ int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonP
 }
 
 double MoonSatelliteValue(const MoonSearch* search, int array) {
-    if (array < 0 || array >= kSatelliteArrays || search->satellite >= static_cast<uint32_t>(kMaxSatellites)) return 0.0;
+    if (array < 0 || array >= kSatelliteArrays || search->satellite >= static_cast<uint32_t>(kMaxSatellites))
+        return 0.0;
     return search->body.satellites[array][search->satellite];
 }
 
@@ -271,8 +273,8 @@ bool MoonSkyPassesCriteria(const MoonSearch* search, const MoonSky& sky) {
     double hourAngle = 0.0;
     if (search->criteria && search->criteria->horizonMode == kHorizonAboveProfile)
         hourAngle = ComputeHourAngle(&search->current, body.apparentRightAscension, kApparentPlace);
-    return PassesObservingCriteria(search->site, search->criteria, search->profile, body.apparentDeclination,
-                                   hourAngle, sky.meridianFraction, sky.darkness, sky.altitudeFraction) == 1;
+    return PassesObservingCriteria(search->site, search->criteria, search->profile, body.apparentDeclination, hourAngle,
+                                   sky.meridianFraction, sky.darkness, sky.altitudeFraction) == 1;
 }
 
 uint8_t MoonSkyVerdict(const MoonSky& sky, double magnitude) {

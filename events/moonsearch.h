@@ -30,8 +30,8 @@ inline constexpr PlanetSatellites kPlanetSatelliteTable[] = {
 };
 
 // Orbit radii (AU) of Io, Europa, Ganymede and Callisto.
-inline constexpr double kGalileanOrbitRadius[4] = {0.0028208957787968507, 0.004485357980030063,
-                                                   0.0071525082542953314, 0.012587077610129074};
+inline constexpr double kGalileanOrbitRadius[4] = {0.0028208957787968507, 0.004485357980030063, 0.0071525082542953314,
+                                                   0.012587077610129074};
 // Jupiter's flattening: a y component times this is compared with the
 // equatorial radius.
 inline constexpr double kJupiterDiscFlattening = 1.071374;
@@ -48,8 +48,8 @@ enum MoonElongationKind : int32_t {
 // by the caller, filled by its open, in memory only. Nothing needs closing.
 struct MoonSearch {
     const LocationRecord* site;
-    double end;                 // T(TT) of the period's end, Julian centuries
-    double step;                // elongations: a twelfth of the period, days
+    double end;   // T(TT) of the period's end, Julian centuries
+    double step;  // elongations: a twelfth of the period, days
     TimeContext current;
     TimeContext start;
     uint32_t planet;            // SolarSystemBody 4 ... 9
@@ -57,12 +57,12 @@ struct MoonSearch {
     double previousSeparation;  // elongations: radians
     double tolerance;           // days
     const ObservingCriteria* criteria;
-    uint32_t family;            // Galilean phenomena: 0 ... 3
-    BodyPosition body;          // the planet with its satellite block
-    EclipticPosition earth;     // at the current time
-    int32_t previousFalling;    // elongations: the separation fell at the last step
+    uint32_t family;                           // Galilean phenomena: 0 ... 3
+    BodyPosition body;                         // the planet with its satellite block
+    EclipticPosition earth;                    // at the current time
+    int32_t previousFalling;                   // elongations: the separation fell at the last step
     HorizonPoint profile[kHorizonPointCount];  // first value -1.0 when none
-    int* cancel;                // nonzero asks the search to stop; may be null
+    int* cancel;                               // nonzero asks the search to stop; may be null
 };
 
 // The sidereal period (days) of satellite `satellite` of `planet` from the
@@ -143,9 +143,8 @@ int NextMoonElongation(MoonSearch* search, EventRecord* record);
 // progress function (one call with 0 per quarter of the selected
 // satellites), either may be null.
 // Returned: the number of records added (replaced ones not counted).
-int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonPoint* profile,
-                                 const TimeContext* start, double spanDays, int criteriaIndex, int* cancel,
-                                 void (*progress)(int));
+int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonPoint* profile, const TimeContext* start,
+                                 double spanDays, int criteriaIndex, int* cancel, void (*progress)(int));
 
 // --- Shared by the satellite finders ------------------------------------------
 

@@ -18,8 +18,8 @@
 namespace {
 
 // The bounds of the sky rating (radians, and the factor 1 / 19 degrees).
-constexpr double kSunDark = -0.3141592653589793;      // -18 degrees
-constexpr double kSunDay = 0.008726646259971648;      // 0.5 degrees
+constexpr double kSunDark = -0.3141592653589793;  // -18 degrees
+constexpr double kSunDay = 0.008726646259971648;  // 0.5 degrees
 constexpr double kSunRampPerRadian = 3.0155673427938066;
 constexpr double kMoonFull = 0.7853981633974483;      // 45 degrees
 constexpr double kMoonDown = -0.06981317007977318;    // -4 degrees
@@ -61,8 +61,8 @@ double AltitudeFraction(double altitude, double dip) {
 }
 
 // The Sun's or the Moon's apparent topocentric place at an instant.
-void ComputeBodySky(const LocationRecord* site, const TimeContext* time, EclipticPosition earth,
-                    BodyPosition* body, int number) {
+void ComputeBodySky(const LocationRecord* site, const TimeContext* time, EclipticPosition earth, BodyPosition* body,
+                    int number) {
     std::memset(body, 0, sizeof *body);
     body->body = static_cast<int16_t>(number);
     ComputeGeocentricPlace(time, earth, body);
@@ -148,8 +148,7 @@ SkyRating RateSkyConditions(const LocationRecord* site, double sunAltitude, doub
     double moonFactor = 1.0;
     if (moon > 0.0) moonFactor = fraction <= 0.0 ? kMoonBelowFactor : 1.0 - moonSeparation / kTwoPi;
 
-    const double brightness =
-        std::min(sun * sunFactor + moon * moonFactor * moonFraction * kMoonlightWeight, 1.0);
+    const double brightness = std::min(sun * sunFactor + moon * moonFactor * moonFraction * kMoonlightWeight, 1.0);
     const double dark = 1.0 - brightness;
     Store(darkness, dark);
     Store(altitudeFraction, fraction);
@@ -268,8 +267,8 @@ int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* da
     double darkness = 0.0;
     // The darkness byte of point k (the sky without an object).
     auto rate = [&](int32_t k) {
-        const SkyRating rating = RateSkyAtInstant(site, start + k * spacing, 0.0, kPi, &darkness, nullptr,
-                                                  nullptr, nullptr);
+        const SkyRating rating = RateSkyAtInstant(site, start + k * spacing, 0.0, kPi, &darkness, nullptr, nullptr,
+                                                  nullptr);
         return static_cast<uint8_t>(rating >> 8);
     };
     // The point of a clock hour, at most the last and never before point i.
@@ -300,9 +299,8 @@ int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* da
             std::fill(profile + i, profile + s + 1, byte);
             last = computeUntil(s + 1, [&] { return darkness != 0.0; });
             last = std::max(last, s);
-        } else if (darkness > kDarkSky &&
-                   ((times[kMorningTwilight] != 0.0 && times[kEveningTwilight] != 0.0) ||
-                    (times[kMoonrise] != -1.0 && times[kMoonset] != -1.0))) {
+        } else if (darkness > kDarkSky && ((times[kMorningTwilight] != 0.0 && times[kEveningTwilight] != 0.0) ||
+                                           (times[kMoonrise] != -1.0 && times[kMoonset] != -1.0))) {
             const int32_t s = std::min(pointOf(times[kMorningTwilight], i), pointOf(times[kMoonrise], i));
             std::fill(profile + i, profile + s + 1, byte);
             last = computeUntil(s + 1, [&] { return !(darkness > kDarkSky); });
@@ -317,38 +315,34 @@ int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* da
 
 VisibilityClass ComputeVisibilityClass(uint32_t type, double m) {
     switch (type) {
-    case kObjectConstellation:
-        return 4;
-    case kObjectSolarSystem:
-    case kObjectMinorPlanet:
-    case kObjectStar:
-    case kObjectQuasar:
-    case kObjectUserStar:
-    case kObjectUserMinorPlanet:
-        if (m < -6.0) return 8;
-        if (m < -3.0) return 7;
-        if (m < 2.0) return 6;
-        if (m < 6.0) return 5;
-        if (m < 10.0) return 4;
-        return 3;
-    case kObjectComet:
-    case kObjectGalaxy:
-    case kObjectPlanetaryNebula:
-    case kObjectDiffuseNebula:
-    case kObjectUserComet:
-    case kObjectGalaxyGroup:
-    case kObjectDarkNebula:
-    case kObjectUserDeepSky:
-        return m < 10.0 ? 3 : 2;
-    case kObjectOpenCluster:
-    case kObjectGlobularCluster:
-        if (m < 10.0) return 4;
-        if (m < 13.0) return 3;
-        return 2;
-    case kObjectFixedPosition:
-        return 8;
-    default:
-        return kNoVisibilityClass;
+        case kObjectConstellation: return 4;
+        case kObjectSolarSystem:
+        case kObjectMinorPlanet:
+        case kObjectStar:
+        case kObjectQuasar:
+        case kObjectUserStar:
+        case kObjectUserMinorPlanet:
+            if (m < -6.0) return 8;
+            if (m < -3.0) return 7;
+            if (m < 2.0) return 6;
+            if (m < 6.0) return 5;
+            if (m < 10.0) return 4;
+            return 3;
+        case kObjectComet:
+        case kObjectGalaxy:
+        case kObjectPlanetaryNebula:
+        case kObjectDiffuseNebula:
+        case kObjectUserComet:
+        case kObjectGalaxyGroup:
+        case kObjectDarkNebula:
+        case kObjectUserDeepSky: return m < 10.0 ? 3 : 2;
+        case kObjectOpenCluster:
+        case kObjectGlobularCluster:
+            if (m < 10.0) return 4;
+            if (m < 13.0) return 3;
+            return 2;
+        case kObjectFixedPosition: return 8;
+        default: return kNoVisibilityClass;
     }
 }
 
@@ -459,8 +453,8 @@ int FindBestObservingTime(EphemerisContext* context, BodyPosition* body, double*
     SetTimeContextJulianDay(site, &c.time, bestTime);
     double skyRa = score.skyRa, skyDec = score.skyDec;
     ComputeEphemerisPosition(&c, body, values, ra, dec, &skyRa, &skyDec);
-    const SkyRating found =
-        RateSkyAtInstant(site, bestTime, skyRa, skyDec, darkness, nullptr, altitudeFraction, meridianFraction);
+    const SkyRating found = RateSkyAtInstant(site, bestTime, skyRa, skyDec, darkness, nullptr, altitudeFraction,
+                                             meridianFraction);
     Store(bestJulianDay, bestTime);
     if (rating) *rating = found;
     return 1;

@@ -110,8 +110,8 @@ void ComputeVisibilityLimits(double magnitude, double* minAltitudeFraction, doub
 // The score of an instant: 0 when the altitude fraction is not above its
 // least value or the darkness below its least value, else the class's blend
 // of darkness d and altitude fraction a (class 0: d; 4: (d + a) / 2; 8: a).
-double BlendVisibilityScore(double darkness, double altitudeFraction, double minAltitudeFraction,
-                            double minDarkness, VisibilityClass visibilityClass);
+double BlendVisibilityScore(double darkness, double altitudeFraction, double minAltitudeFraction, double minDarkness,
+                            VisibilityClass visibilityClass);
 
 // The score of a SkyRating for an object of the ObjectType and magnitude:
 // the class's blend of the darkness byte / 255 and the altitude byte / 255,
@@ -128,7 +128,7 @@ struct ObservingScore {
     VisibilityClass visibilityClass = kNoVisibilityClass;
     double minAltitudeFraction = 0.0;
     double minDarkness = 0.0;
-    double skyRa = 0.0;                     // the sky place of the last position
+    double skyRa = 0.0;  // the sky place of the last position
     double skyDec = 0.0;
 };
 

@@ -12,7 +12,7 @@ constexpr int kSatelliteRows = 6;
 constexpr int kSatelliteColumns = 8;
 constexpr int kSatelliteTableCount = 4;
 constexpr int kSatelliteValueCount = kSatelliteTableCount * kSatelliteRows * kSatelliteColumns;  // 192
-constexpr int kSatelliteBlockBytes = kSatelliteValueCount * 8;                                     // 1,536
+constexpr int kSatelliteBlockBytes = kSatelliteValueCount * 8;                                   // 1,536
 inline constexpr const char kSatelliteDataPath[] = "bin/ddata.bin";
 
 // Reads the 192 f64 values of "bin/ddata.bin" (bytes after the first 1,536

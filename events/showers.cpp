@@ -222,8 +222,10 @@ int FindShowerPeaks(EventFileHead* head, FILE* file, int profileFlag, const Hori
         const SkyRating rating = RateSkyAtInstant(&site, at, shower.rightAscension, shower.declination, &darkness,
                                                   &altitude, nullptr, nullptr);
         // The scan has moved on to the year after the peak's window.
-        const uint8_t marked =
-            ShowerHasVisibleNight(head, profileFlag, profile, scan.currentYear - 1, &shower, criteriaIndex) ? 1 : 0;
+        const uint8_t marked = ShowerHasVisibleNight(head, profileFlag, profile, scan.currentYear - 1, &shower,
+                                                     criteriaIndex)
+                                   ? 1
+                                   : 0;
         record.body1Id = index;
         record.time = at;
         record.subEventCount = 1;

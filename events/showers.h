@@ -22,15 +22,15 @@ inline constexpr const char kShowerFilePath[] = "ref/showers.bin";
 
 // One shower (69 bytes); record i of the file starts at 4 + 69 i.
 struct ShowerRecord {
-    char name[25];           // NUL-terminated
-    int32_t startMonth;      // activity from this month (1 ... 12)
-    int32_t startDay;        // and day
-    int32_t endMonth;        // to this month; before the start month: of the next year
+    char name[25];       // NUL-terminated
+    int32_t startMonth;  // activity from this month (1 ... 12)
+    int32_t startDay;    // and day
+    int32_t endMonth;    // to this month; before the start month: of the next year
     int32_t endDay;
-    double peakLongitude;    // solar longitude of the peak, radians (0 ... 2pi)
-    double rightAscension;   // of the radiant, radians (J2000)
+    double peakLongitude;   // solar longitude of the peak, radians (0 ... 2pi)
+    double rightAscension;  // of the radiant, radians (J2000)
     double declination;
-    int32_t rate;            // zenithal hourly rate
+    int32_t rate;  // zenithal hourly rate
 };
 
 #pragma pack(pop)
@@ -50,11 +50,11 @@ inline constexpr int64_t kShowerRecordSize = sizeof(ShowerRecord);
 
 // The scan of the shower peaks of a period (in memory only).
 struct ShowerScan {
-    double periodStart = 0.0;   // Julian day (UT)
+    double periodStart = 0.0;  // Julian day (UT)
     double periodEnd = 0.0;
     int32_t recordIndex = 0;
-    int32_t heldIndex = -1;     // the record held in the caller's buffer, -1 none
-    uint32_t count = 0;         // records of the file
+    int32_t heldIndex = -1;  // the record held in the caller's buffer, -1 none
+    uint32_t count = 0;      // records of the file
     int32_t currentYear = 0;
     int32_t firstYear = 0;
     int32_t lastYear = 0;

@@ -50,8 +50,8 @@ int AddUserEvent(EventFileHead* head, double julianDay, const ObjectRecord* obje
         const LocationRecord site = head->site;
         const ObjectRecord& first = objects[0];
         double darkness = 0.0, altitude = 0.0;
-        const SkyRating rating = RateSkyAtInstant(&site, julianDay, first.rightAscension, first.declination,
-                                                  &darkness, &altitude, nullptr, nullptr);
+        const SkyRating rating = RateSkyAtInstant(&site, julianDay, first.rightAscension, first.declination, &darkness,
+                                                  &altitude, nullptr, nullptr);
         e.value2 = darkness;
         e.value3 = altitude;
         e.rating = rating;

@@ -67,8 +67,7 @@ int CopyFileContents(const char* source, const char* destination) {
     if (!FileSize64(source, &size) || size == 0) return 2;
     // A read-only or folder destination is refused as opening it for writing would be.
     DWORD attributes = GetFileAttributesA(destination);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return 0;
     // The copy itself goes through the store-file layer: 4,096-byte chunks into
     // a temporary file that replaces the destination only when it is whole.

@@ -120,9 +120,9 @@ void Hold(const std::string& host) {
 // ---- The put-back ----
 
 struct Current {
-    std::map<std::string, Entry> paths;      // relative path -> object
-    std::map<ino_t, std::string> fileAt;     // file -> one of its paths
-    std::map<ino_t, std::string> folderAt;   // folder -> its path
+    std::map<std::string, Entry> paths;     // relative path -> object
+    std::map<ino_t, std::string> fileAt;    // file -> one of its paths
+    std::map<ino_t, std::string> folderAt;  // folder -> its path
 };
 
 void Scan(const std::string& folder, const std::string& relative, Current* now) {
@@ -141,8 +141,8 @@ void Scan(const std::string& folder, const std::string& relative, Current* now) 
 }
 
 struct Target {
-    std::map<std::string, bool> folders;         // relative path -> true
-    std::map<std::string, std::string> files;    // relative path -> bytes
+    std::map<std::string, bool> folders;       // relative path -> true
+    std::map<std::string, std::string> files;  // relative path -> bytes
 };
 
 // The bytes the disk holds for a file.

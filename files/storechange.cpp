@@ -144,8 +144,7 @@ bool Below(const std::string& key, const std::string& folderKey) {
 }
 
 bool IsOwnFile(const std::string& key) {
-    return key == KeyOf(kStoreJournalPath) || key == KeyOf(kStoreJournalTempPath) ||
-           key == KeyOf(kStoreProgramLogPath);
+    return key == KeyOf(kStoreJournalPath) || key == KeyOf(kStoreJournalTempPath) || key == KeyOf(kStoreProgramLogPath);
 }
 
 struct PathState {
@@ -257,22 +256,22 @@ bool FolderIsEmpty(const std::string& relative) {
 // ---- Levels ----
 
 struct Tracked {
-    std::string path;         // relative, as the steps name it
+    std::string path;  // relative, as the steps name it
     bool existed = false;
-    bool complete = false;    // the steps bring it back whole
-    int64_t length = 0;       // before the change
+    bool complete = false;                          // the steps bring it back whole
+    int64_t length = 0;                             // before the change
     std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
-    bool temporary = false;   // a replacement's temporary file: no reader looks at it
+    bool temporary = false;                         // a replacement's temporary file: no reader looks at it
 };
 
 struct Level {
     bool batch = false;
-    bool doomed = false;  // an inner level could not be rolled back: this one cannot commit
+    bool doomed = false;                   // an inner level could not be rolled back: this one cannot commit
     std::map<std::string, Tracked> files;  // by key
     std::vector<StoreJournalStep> steps;
-    std::set<std::string> dirty;    // files whose bytes changed (keys -> paths below)
+    std::set<std::string> dirty;  // files whose bytes changed (keys -> paths below)
     std::map<std::string, std::string> dirtyPaths;
-    std::set<std::string> touched;  // keys of everything changed, ever
+    std::set<std::string> touched;                    // keys of everything changed, ever
     std::map<std::string, std::string> namedFolders;  // folders whose names changed: key -> path
 };
 
@@ -281,17 +280,17 @@ struct Journal {
     std::size_t written = 0;  // steps of level 0 in the file
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
-    bool synced = true;       // the bytes written are on the disk
-    bool named = true;        // its name is on the disk
-    bool failed = false;      // a write of it failed: nothing more may change
+    bool synced = true;                                   // the bytes written are on the disk
+    bool named = true;                                    // its name is on the disk
+    bool failed = false;                                  // a write of it failed: nothing more may change
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
 };
 
 std::vector<Level> g_levels;
 std::set<std::string> g_madeFolders;  // folders the open change made, their names not yet synced
-std::size_t g_capturing = 0;  // levels [0, g_capturing) keep what is changed
+std::size_t g_capturing = 0;          // levels [0, g_capturing) keep what is changed
 Journal g_journal;
-int g_own = 0;                // > 0 while the journal or recovery itself writes
+int g_own = 0;  // > 0 while the journal or recovery itself writes
 bool g_removalPending = false;
 // While a journal not yet named on the disk is synced: the sync of its name
 // that follows makes an earlier journal's removal durable too (the same
@@ -594,37 +593,37 @@ bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::
     Restorer restorer(restored);
     auto apply = [&](const StoreJournalStep& s) {
         switch (s.kind) {
-        case kJournalFileBytes: {
-            FILE* file = restorer.Open(s.path);
-            return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size());
-        }
-        case kJournalFileLength: {
-            FILE* file = restorer.Open(s.path);
-            return file && StoreTruncate(file, s.value);
-        }
-        case kJournalFileAbsent:
-            restorer.Close(s.path);
-            if (!StoreFileExists(s.path.c_str())) return true;
-            restorer.Named(s.path);
-            return StoreRemove(s.path.c_str()) == 1;
-        case kJournalFolderAbsent:
-            restorer.CloseAll();
-            if (!StoreFileExists(s.path.c_str())) return true;
-            restorer.Named(s.path);
-            if (FolderIsEmpty(s.path)) return StoreRemoveFolder(s.path.c_str()) == 1;
-            folders.push_back(s.path);
-            return true;
-        case kJournalFolderPresent:
-            restorer.CloseAll();
-            if (StoreFileExists(s.path.c_str())) return true;
-            restorer.Named(s.path);
-            return StoreMakeFolder(s.path.c_str()) == 1;
-        case kJournalRenamed:
-            restorer.CloseAll();
-            if (!StoreFileExists(s.to.c_str()) || StoreFileExists(s.path.c_str())) return true;
-            restorer.Named(s.path);
-            restorer.Named(s.to);
-            return StoreRename(s.to.c_str(), s.path.c_str()) == 1;
+            case kJournalFileBytes: {
+                FILE* file = restorer.Open(s.path);
+                return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size());
+            }
+            case kJournalFileLength: {
+                FILE* file = restorer.Open(s.path);
+                return file && StoreTruncate(file, s.value);
+            }
+            case kJournalFileAbsent:
+                restorer.Close(s.path);
+                if (!StoreFileExists(s.path.c_str())) return true;
+                restorer.Named(s.path);
+                return StoreRemove(s.path.c_str()) == 1;
+            case kJournalFolderAbsent:
+                restorer.CloseAll();
+                if (!StoreFileExists(s.path.c_str())) return true;
+                restorer.Named(s.path);
+                if (FolderIsEmpty(s.path)) return StoreRemoveFolder(s.path.c_str()) == 1;
+                folders.push_back(s.path);
+                return true;
+            case kJournalFolderPresent:
+                restorer.CloseAll();
+                if (StoreFileExists(s.path.c_str())) return true;
+                restorer.Named(s.path);
+                return StoreMakeFolder(s.path.c_str()) == 1;
+            case kJournalRenamed:
+                restorer.CloseAll();
+                if (!StoreFileExists(s.to.c_str()) || StoreFileExists(s.path.c_str())) return true;
+                restorer.Named(s.path);
+                restorer.Named(s.to);
+                return StoreRename(s.to.c_str(), s.path.c_str()) == 1;
         }
         return false;
     };
@@ -637,9 +636,11 @@ bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::
     // holds files is not the change's: a power loss undid its making, and the
     // name is an older folder's again (or something the layer never wrote
     // lies in it); it stays.
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : folders)
-        if (StoreFileExists(folder.c_str()) && FolderIsEmpty(folder) && !StoreRemoveFolder(folder.c_str())) return false;
+        if (StoreFileExists(folder.c_str()) && FolderIsEmpty(folder) && !StoreRemoveFolder(folder.c_str()))
+            return false;
     return true;
 }
 
@@ -1065,7 +1066,8 @@ void SweepTemporaries(const std::string& folder, int depth, int* removed, int* k
     if (!dir) return;
     std::vector<std::string> names;
     while (const struct dirent* item = readdir(dir))
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) names.emplace_back(item->d_name);
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.emplace_back(item->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
@@ -1110,7 +1112,8 @@ int StoreRecover() {
         SweepTemporaries("", 0, &removed, &kept);
     }
     if (removed > 0 || kept > 0)
-        AppendProgramLog("Recovery: " + std::to_string(removed) + (removed == 1 ? " temporary file" : " temporary files") +
+        AppendProgramLog("Recovery: " + std::to_string(removed) +
+                         (removed == 1 ? " temporary file" : " temporary files") +
                          " left by an interrupted write removed" +
                          (kept > 0 ? ", " + std::to_string(kept) + " could not be removed" : "") + "\n");
     return result;
@@ -1124,7 +1127,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !(own ? StoreOwnFileExists(path) : StoreFileExists(path));
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') &&
+                         !(own ? StoreOwnFileExists(path) : StoreFileExists(path));
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (empties && !KeepWhole(level, t)) return false;
@@ -1282,14 +1286,14 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
     const bool dest = Tracks(destination, &destPath, &destKey);
     const bool temp = Tracks(temporary, &tempPath, &tempKey);
     return ForEachLevel([&](Level& level) {
-               if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
-               if (temp) {
-                   Tracked& t = Touch(level, tempKey, tempPath, true);
-                   if (!KeepWhole(level, t)) return false;
-                   t.temporary = true;
-               }
-               return true;
-           })
+        if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
+        if (temp) {
+            Tracked& t = Touch(level, tempKey, tempPath, true);
+            if (!KeepWhole(level, t)) return false;
+            t.temporary = true;
+        }
+        return true;
+    })
                ? 1
                : 0;
 }
@@ -1311,9 +1315,9 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
     if (!Tracks(path, &relative, &key)) return 1;
     if (offset < 0 || size < 0) return 0;
     return ForEachLevel([&](Level& level) {
-               Tracked& t = Touch(level, key, relative, false, true);
-               return size == 0 || KeepRange(level, t, offset, offset + size);
-           })
+        Tracked& t = Touch(level, key, relative, false, true);
+        return size == 0 || KeepRange(level, t, offset, offset + size);
+    })
                ? 1
                : 0;
 }

@@ -24,13 +24,13 @@ namespace {
 
 // ---- Fault hook state ----
 
-long g_calls = 0;          // write-side calls since the last reset
-long g_syncs = 0;          // the syncs among them
-long g_failAt = 0;         // the call that fails, 0 = none armed
-int g_mode = 0;            // a StoreFaultMode
-std::size_t g_partial = 0; // bytes that the failing write still puts into the file
+long g_calls = 0;           // write-side calls since the last reset
+long g_syncs = 0;           // the syncs among them
+long g_failAt = 0;          // the call that fails, 0 = none armed
+int g_mode = 0;             // a StoreFaultMode
+std::size_t g_partial = 0;  // bytes that the failing write still puts into the file
 bool g_fired = false;
-bool g_diskSyncs = true;    // StoreSetDiskSyncs: whether a sync waits for the disk
+bool g_diskSyncs = true;  // StoreSetDiskSyncs: whether a sync waits for the disk
 
 // ---- What failed ----
 
@@ -92,9 +92,7 @@ bool CallMayProceed(const char* what, const std::string& path, CallKind kind = C
     return false;
 }
 
-bool IsWriteMode(const char* mode) {
-    return std::strpbrk(mode, "wa+") != nullptr;
-}
+bool IsWriteMode(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
 
 int SeekTo(FILE* file, int64_t offset) {
     if (!file || offset < 0) return 0;
@@ -108,8 +106,8 @@ int SeekTo(FILE* file, int64_t offset) {
 
 struct Stream {
     std::string path;
-    bool tracked = true;   // part of the changes of the working folder
-    bool append = false;   // every write goes to the end
+    bool tracked = true;  // part of the changes of the working folder
+    bool append = false;  // every write goes to the end
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -151,7 +149,6 @@ std::string HostOf(const char* path) {
     if (!path || !TranslatePlatformPath(path, &host)) return {};
     return host;
 }
-
 
 // Every sync of the layer: a counted write-side call that flushes the stream
 // and then, unless disk syncs are off, waits for the disk. A null stream (a
@@ -211,8 +208,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
-            if (created) PowerLossBeforeNameChange(host);
-            else if (mode[0] == 'w') PowerLossBeforeDataAt(host);
+            if (created)
+                PowerLossBeforeNameChange(host);
+            else if (mode[0] == 'w')
+                PowerLossBeforeDataAt(host);
         }
     }
     errno = 0;
@@ -262,8 +261,10 @@ void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
     g_mode = mode;
     g_partial = partialBytes;
     g_fired = false;
-    if (mode == kStoreFaultPowerLoss && k > 0) PowerLossStart();
-    else PowerLossStop();
+    if (mode == kStoreFaultPowerLoss && k > 0)
+        PowerLossStart();
+    else
+        PowerLossStop();
 }
 
 long StoreFaultCalls() { return g_calls; }
@@ -452,8 +453,7 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
             std::fflush(file);
             return Failed("writing", PathOf(file), FaultError());
         }
-        case CallOutcome::kFailDead:
-            return Failed("writing", PathOf(file), FaultError());
+        case CallOutcome::kFailDead: return Failed("writing", PathOf(file), FaultError());
     }
     return 0;
 }
@@ -553,8 +553,7 @@ int StoreOverwrite(FILE* file, int64_t offset, const void* buffer, std::size_t s
     return 0;
 }
 
-int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* buffer,
-                     std::size_t size) {
+int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* buffer, std::size_t size) {
     if (!log || !file || (!buffer && size)) return 0;
     StoreUndoLog::Entry entry;
     entry.offset = offset;
@@ -578,8 +577,8 @@ int StoreUndoAll(StoreUndoLog* log, FILE* file) {
     return ok;
 }
 
-int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize,
-                       int64_t secondOffset, const void* second, std::size_t secondSize) {
+int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize, int64_t secondOffset,
+                       const void* second, std::size_t secondSize) {
     StoreUndoLog log;
     if (!StoreLoggedWrite(&log, file, firstOffset, first, firstSize) ||
         !StoreLoggedWrite(&log, file, secondOffset, second, secondSize)) {
@@ -589,9 +588,8 @@ int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::
     return 1;
 }
 
-int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index,
-                      uint32_t count, int64_t countOffset, const void* newCount,
-                      std::size_t countSize) {
+int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index, uint32_t count,
+                      int64_t countOffset, const void* newCount, std::size_t countSize) {
     if (!file || !newCount || recordSize == 0 || index >= count) return 0;
     auto slot = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
 
@@ -627,9 +625,8 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
     return 1;
 }
 
-int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot,
-                      uint32_t count, int64_t countOffset, const void* newCount, std::size_t countSize,
-                      const void* record) {
+int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
+                      int64_t countOffset, const void* newCount, std::size_t countSize, const void* record) {
     if (!file || !newCount || !record || recordSize == 0 || countSize == 0 || slot > count) return 0;
     auto offsetOf = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
 
@@ -668,8 +665,7 @@ int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
     };
     // 3: slots slot .. count - 2 one place up; the record at slot is then
     // counted twice.
-    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.get(), blockSize - recordSize))
-        return undo();
+    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.get(), blockSize - recordSize)) return undo();
     // 4: the new record at its slot.
     if (!StoreWriteAt(file, offsetOf(slot), record, recordSize)) return undo();
     return 1;
@@ -689,8 +685,8 @@ int ReadCount16(FILE* file, int64_t countOffset, bool signedCount, long* count) 
 
 }  // namespace
 
-int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                       bool signedCount, long maxCount, const void* record) {
+int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                       long maxCount, const void* record) {
     if (!file || !record) return 0;
     long count = 0;
     if (!ReadCount16(file, countOffset, signedCount, &count) || count < 0 || count >= maxCount) return 0;
@@ -701,14 +697,13 @@ int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, 
                               countOffset, &newCount, sizeof newCount);
 }
 
-int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                     bool signedCount, int64_t index, void* out) {
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                     int64_t index, void* out) {
     if (!file || !out || index < 0) return 0;
     long count = 0;
     if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
     std::vector<unsigned char> stored(recordSize);
-    if (!StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * index, stored.data(), recordSize))
-        return 0;
+    if (!StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * index, stored.data(), recordSize)) return 0;
     if (recordSize) std::memcpy(out, stored.data(), recordSize);
     return 1;
 }
@@ -721,14 +716,14 @@ int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSiz
     return StoreOverwrite(file, recordsBase + static_cast<int64_t>(recordSize) * index, record, recordSize);
 }
 
-int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                       bool signedCount, int64_t index) {
+int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                       int64_t index) {
     if (!file || index < 0) return 0;
     long count = 0;
     if (!ReadCount16(file, countOffset, signedCount, &count) || index >= count) return 0;
     const uint16_t newCount = static_cast<uint16_t>(count - 1);
-    return StoreDeleteRecord(file, recordsBase, recordSize, static_cast<uint32_t>(index),
-                             static_cast<uint32_t>(count), countOffset, &newCount, sizeof newCount);
+    return StoreDeleteRecord(file, recordsBase, recordSize, static_cast<uint32_t>(index), static_cast<uint32_t>(count),
+                             countOffset, &newCount, sizeof newCount);
 }
 
 // ---- Whole-file replacement ----
@@ -737,8 +732,7 @@ StoreReplacement::~StoreReplacement() {
     if (file) StoreAbortReplace(this);
 }
 
-FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
-                        const char* tempPath) {
+FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath) {
     if (!replacement || !destination || replacement->file) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";

@@ -151,8 +151,8 @@ int64_t StoreScanRecords(FILE* file, int64_t offset, std::size_t recordSize, int
     for (int64_t first = 0; first < count;) {
         const int64_t n = std::min(perBlock, count - first);
         const std::size_t bytes = static_cast<std::size_t>(n) * recordSize;
-        const std::size_t got =
-            StoreReadPositioned(file, offset + first * static_cast<int64_t>(recordSize), block.get(), bytes);
+        const std::size_t got = StoreReadPositioned(file, offset + first * static_cast<int64_t>(recordSize),
+                                                    block.get(), bytes);
         const int64_t whole = static_cast<int64_t>(got / recordSize);
         for (int64_t i = 0; i < whole; ++i)
             if (visit(first + i, static_cast<const unsigned char*>(block.get() + i * recordSize))) return first + i;
@@ -208,16 +208,15 @@ struct StoreUndoLog {
 // Overwrites like StoreOverwrite and records the old bytes in the log; on a
 // failure the bytes of this write are restored at once (the log's earlier
 // writes are left for StoreUndoAll) and 0 is returned.
-int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* buffer,
-                     std::size_t size);
+int StoreLoggedWrite(StoreUndoLog* log, FILE* file, int64_t offset, const void* buffer, std::size_t size);
 // Writes back every logged write, newest first, and empties the log (1 when
 // every write-back succeeded).
 int StoreUndoAll(StoreUndoLog* log, FILE* file);
 
 // Two overwrites that succeed or are undone together (the first is made
 // first): 1, or 0 with the bytes of both as they were.
-int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize,
-                       int64_t secondOffset, const void* second, std::size_t secondSize);
+int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::size_t firstSize, int64_t secondOffset,
+                       const void* second, std::size_t secondSize);
 
 // ---- Counted stores ---------------------------------------------------------
 // A counted store holds a 16-bit count (signed or unsigned) at countOffset and
@@ -228,29 +227,28 @@ int StoreOverwritePair(FILE* file, int64_t firstOffset, const void* first, std::
 // count that cannot be read, is negative, has reached maxCount or counts more
 // slots than the file holds, and for a failed write (both writes undone);
 // else 1.
-int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                       bool signedCount, long maxCount, const void* record);
+int StoreAppendCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                       long maxCount, const void* record);
 // Reads slot index (0 <= index < count) into out, which is left as it was
 // unless the whole record was read. 1 or 0.
-int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                     bool signedCount, int64_t index, void* out);
+int StoreReadCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                     int64_t index, void* out);
 // Overwrites slot index (0 <= index < count) with the record through
 // StoreOverwrite. 1, or 0 with the slot as it was.
 int StoreOverwriteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
                           bool signedCount, int64_t index, const void* record);
 // Removes slot index (0 <= index < count) through StoreDeleteRecord with the
 // count lowered by one. 1, or 0 with the store as it was.
-int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset,
-                       bool signedCount, int64_t index);
+int StoreDeleteCounted(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t countOffset, bool signedCount,
+                       int64_t index);
 
 // Removes slot `index` of `count` records of recordSize bytes that begin at
 // recordsBase, by moving slots index + 1 .. count - 1 down one slot, one record
 // at a time; then overwrites the count field (countSize bytes at countOffset)
 // with newCount. The file is not shortened. On any failure the moved records
 // are moved back up, the removed one is restored, and 0 is returned.
-int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index,
-                      uint32_t count, int64_t countOffset, const void* newCount,
-                      std::size_t countSize);
+int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t index, uint32_t count,
+                      int64_t countOffset, const void* newCount, std::size_t countSize);
 
 // Inserts record at slot `slot` (0 <= slot <= count) of `count` records of
 // recordSize bytes that begin at recordsBase, moving slots slot .. count - 1
@@ -263,9 +261,8 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
 // still counts every old record, at worst one of them twice beside itself.
 // A failed write puts back, from memory, the moved slots and the old count:
 // 0, with the counted records as they were. 1 on success.
-int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot,
-                      uint32_t count, int64_t countOffset, const void* newCount, std::size_t countSize,
-                      const void* record);
+int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
+                      int64_t countOffset, const void* newCount, std::size_t countSize, const void* record);
 
 // ---- Whole-file replacement -----------------------------------------------------
 
@@ -283,8 +280,7 @@ struct StoreReplacement {
 
 // Opens the temporary file ("<destination>.tmp", or tempPath when given) for
 // writing ("w+b"). Returns its stream, or null.
-FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination,
-                        const char* tempPath = nullptr);
+FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath = nullptr);
 // Flushes, syncs and closes the temporary file, each checked, and renames it
 // over the destination. 1 when the destination now holds the new contents; 0
 // otherwise, with the temporary file removed and the destination as it was.
@@ -321,8 +317,7 @@ FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
 // Replaces destination (or creates it) by a file holding exactly the given
 // bytes, through a replacement ("<destination>.tmp", or tempPath when given).
 // 1, or 0 with the destination as it was.
-int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size,
-                     const char* tempPath = nullptr);
+int StoreReplaceWith(const char* destination, const void* bytes, std::size_t size, const char* tempPath = nullptr);
 
 // Rewrites a store file in place as a replacement: content laid over the
 // file's old bytes, so that where the old file was longer its later bytes
@@ -334,8 +329,7 @@ int StoreReplaceKeepingTail(const char* destination, std::string content, const 
 // after a failure or a crash, written in its place). 1 created, -1 already there (nothing done), 0 failed
 // (no file is left behind). With `opened`, a created file is handed over open
 // for update in *opened (so no second open can fail after the creation).
-int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size,
-                         FILE** opened = nullptr);
+int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened = nullptr);
 
 // Copies the source file into an open replacement in chunks of 4,096 bytes
 // (the last may be shorter; sizes are 64-bit). 2 when the source is missing,

@@ -39,15 +39,15 @@ struct VersionHead {
 
 struct StoreFileHeader {
     VersionHead head;
-    uint8_t kind;              // ExchangeKind
+    uint8_t kind;  // ExchangeKind
     char title[kStoreTitleLength];
-    uint8_t titleEnd;          // 0, ending a title of 64 characters
+    uint8_t titleEnd;  // 0, ending a title of 64 characters
     uint32_t counter1;
     uint32_t counter2;
     uint32_t counter3;
     uint32_t counter4;
     uint32_t counter5;
-    FILETIME created;          // creation stamp (copy it whole, never by reference)
+    FILETIME created;            // creation stamp (copy it whole, never by reference)
     uint32_t descriptionLength;  // characters, without the NUL that follows
 };
 #pragma pack(pop)

@@ -21,8 +21,8 @@ constexpr int kDeepSkyClasses = 9;
 // The catalog classes of the designation lists, in 18-byte texts, with the
 // number of designation kinds of each.
 constexpr char kDeepSkyClassTexts[kDeepSkyClasses][kDeepSkyClassTextSize] = {
-    "Stars",           "Galaxies",      "Galaxy Groups", "Quasars",          "Planetary Nebulae",
-    "Diffuse Nebulae", "Dark Nebulae",  "Open Clusters", "Globular Clusters",
+    "Stars",           "Galaxies",     "Galaxy Groups", "Quasars",           "Planetary Nebulae",
+    "Diffuse Nebulae", "Dark Nebulae", "Open Clusters", "Globular Clusters",
 };
 constexpr int32_t kDeepSkyClassKinds[kDeepSkyClasses] = {19, 10, 3, 3, 14, 10, 5, 53, 7};
 
@@ -56,9 +56,8 @@ int32_t NextLabel(int& counter, int count, char* out, Label label) {
 
 // A label list of the designation kinds of one ObjectType.
 int32_t NextKindLabel(int& counter, uint8_t type, char* out) {
-    return NextLabel(counter, DesignationKindCount(type), out, [type](int i) {
-        return DesignationKindLabel(type, static_cast<uint32_t>(i) + 1);
-    });
+    return NextLabel(counter, DesignationKindCount(type), out,
+                     [type](int i) { return DesignationKindLabel(type, static_cast<uint32_t>(i) + 1); });
 }
 
 // The record count of a user store opened by `open`, which is closed again;
@@ -72,9 +71,8 @@ int32_t StoreRecordCount(FILE* (*open)(uint32_t*)) {
 
 }  // namespace
 
-int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number,
-                        const char* typed, int32_t* page, int32_t* size, int32_t* select, uint32_t* id,
-                        char* text) {
+int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number, const char* typed,
+                        int32_t* page, int32_t* size, int32_t* select, uint32_t* id, char* text) {
     switch (type) {
         case kObjectStar: return NextStarBrowseEntry(context, kind, number, typed, page, size, select, id, text);
         case kObjectGalaxy:
@@ -84,8 +82,7 @@ int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind
         case kObjectOpenCluster:
         case kObjectGlobularCluster:
         case kObjectGalaxyGroup:
-        case kObjectDarkNebula:
-            return NextDeepSkyBrowseEntry(context, type, kind, typed, page, size, select, id, text);
+        case kObjectDarkNebula: return NextDeepSkyBrowseEntry(context, type, kind, typed, page, size, select, id, text);
         case kObjectConstellation:
         case kObjectSolarSystem:
         case kObjectComet:
@@ -114,35 +111,25 @@ int32_t NextDeepSkyClassLabel(char* out) {
 
 int32_t NextStarKindLabel(char* out) { return NextKindLabel(gStarKindCounter, kObjectStar, out); }
 int32_t NextGalaxyKindLabel(char* out) { return NextKindLabel(gGalaxyKindCounter, kObjectGalaxy, out); }
-int32_t NextGalaxyGroupKindLabel(char* out) {
-    return NextKindLabel(gGalaxyGroupKindCounter, kObjectGalaxyGroup, out);
-}
+int32_t NextGalaxyGroupKindLabel(char* out) { return NextKindLabel(gGalaxyGroupKindCounter, kObjectGalaxyGroup, out); }
 int32_t NextQuasarKindLabel(char* out) { return NextKindLabel(gQuasarKindCounter, kObjectQuasar, out); }
 int32_t NextPlanetaryNebulaKindLabel(char* out) {
     return NextKindLabel(gPlanetaryNebulaKindCounter, kObjectPlanetaryNebula, out);
 }
-int32_t NextOpenClusterKindLabel(char* out) {
-    return NextKindLabel(gOpenClusterKindCounter, kObjectOpenCluster, out);
-}
-int32_t NextGlobularKindLabel(char* out) {
-    return NextKindLabel(gGlobularKindCounter, kObjectGlobularCluster, out);
-}
+int32_t NextOpenClusterKindLabel(char* out) { return NextKindLabel(gOpenClusterKindCounter, kObjectOpenCluster, out); }
+int32_t NextGlobularKindLabel(char* out) { return NextKindLabel(gGlobularKindCounter, kObjectGlobularCluster, out); }
 int32_t NextCometKindLabel(char* out) { return NextKindLabel(gCometKindCounter, kObjectComet, out); }
-int32_t NextMinorPlanetKindLabel(char* out) {
-    return NextKindLabel(gMinorPlanetKindCounter, kObjectMinorPlanet, out);
-}
+int32_t NextMinorPlanetKindLabel(char* out) { return NextKindLabel(gMinorPlanetKindCounter, kObjectMinorPlanet, out); }
 int32_t NextDiffuseNebulaKindLabel(char* out) {
     return NextKindLabel(gDiffuseNebulaKindCounter, kObjectDiffuseNebula, out);
 }
-int32_t NextDarkNebulaKindLabel(char* out) {
-    return NextKindLabel(gDarkNebulaKindCounter, kObjectDarkNebula, out);
-}
+int32_t NextDarkNebulaKindLabel(char* out) { return NextKindLabel(gDarkNebulaKindCounter, kObjectDarkNebula, out); }
 
 void ResetBrowseLabelsForTest() {
-    for (int* counter : {&gObjectClassCounter, &gDeepSkyClassCounter, &gStarKindCounter, &gGalaxyKindCounter,
-                         &gGalaxyGroupKindCounter, &gQuasarKindCounter, &gPlanetaryNebulaKindCounter,
-                         &gOpenClusterKindCounter, &gGlobularKindCounter, &gCometKindCounter,
-                         &gMinorPlanetKindCounter, &gDiffuseNebulaKindCounter, &gDarkNebulaKindCounter})
+    for (int* counter :
+         {&gObjectClassCounter, &gDeepSkyClassCounter, &gStarKindCounter, &gGalaxyKindCounter, &gGalaxyGroupKindCounter,
+          &gQuasarKindCounter, &gPlanetaryNebulaKindCounter, &gOpenClusterKindCounter, &gGlobularKindCounter,
+          &gCometKindCounter, &gMinorPlanetKindCounter, &gDiffuseNebulaKindCounter, &gDarkNebulaKindCounter})
         *counter = 0;
 }
 

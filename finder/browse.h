@@ -21,9 +21,8 @@
 // type 15, types 0, 19 and above, and the kinds no list names of the other
 // types give 0 at once with nothing opened (user comets: the store is
 // opened and closed, -1).
-int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number,
-                        const char* typed, int32_t* page, int32_t* size, int32_t* select, uint32_t* id,
-                        char* text);
+int32_t NextBrowseEntry(BrowseListContext* context, uint32_t type, uint32_t kind, uint32_t number, const char* typed,
+                        int32_t* page, int32_t* size, int32_t* select, uint32_t* id, char* text);
 
 // ---- Label lists ----
 // Each keeps one counter: the Nth call copies the Nth label into out (room

@@ -93,8 +93,7 @@ int32_t NextCommonName(BrowseListContext* c, uint32_t* id, char* text) {
         uint32_t crossClass = 0;
         // A name whose class cannot be read belongs to no type.
         if (!ReadCommonNameCrossEntry(c->files.second.get(), i, &crossClass, nullptr)) continue;
-        if (ObjectTypeFromCrossIndexClass(static_cast<int32_t>(crossClass)) != static_cast<int32_t>(c->type))
-            continue;
+        if (ObjectTypeFromCrossIndexClass(static_cast<int32_t>(crossClass)) != static_cast<int32_t>(c->type)) continue;
         ++c->size;
         if (!MatchPrefixNoCase(c->typed, name)) continue;
         PutBrowseText(text, name);
@@ -258,8 +257,8 @@ int32_t NextQuasarCoordinate(BrowseListContext* c, uint32_t* id, char* text) {
     int32_t hhmm = 0, declinationPart = 0;
     char letter = 0;
     char designation[kQuasarDesignationSize];
-    const int32_t quasar =
-        NextQuasarNameScanEntry(c->files.quasars.get(), &hhmm, &declinationPart, &letter, designation);
+    const int32_t quasar = NextQuasarNameScanEntry(c->files.quasars.get(), &hhmm, &declinationPart, &letter,
+                                                   designation);
     if (quasar <= 0) return 0;
     ++c->size;
     // The exact entry, else the first of that minute and declination part,
@@ -323,7 +322,8 @@ int32_t StartGalaxyCatalog(BrowseListContext* c, uint32_t kind, int32_t* page) {
         case kKindPgc: {
             c->files.table.reset(OpenPgcTable());
             // Numbers beyond the table's end have no galaxy: the list stops there.
-            c->zoneLast = static_cast<int32_t>(std::min<int64_t>(TableEntries(c->files.table.get(), kPgcEntrySize), kPgcLast));
+            c->zoneLast = static_cast<int32_t>(
+                std::min<int64_t>(TableEntries(c->files.table.get(), kPgcEntrySize), kPgcLast));
             SetBrowseCounts(c, kPgcSize, -1, kPgcPageSize);
             c->pages = kPgcPages;
             int64_t shown = RequestedBrowsePage(page);
@@ -479,16 +479,16 @@ int32_t NextGalaxyCatalog(BrowseListContext* c, uint32_t* id, char* text) {
 // look-up finds (a result of 0 or more).
 struct NumberedRow {
     uint32_t type, kind;
-    FILE* (*open)();                    // null: the numbers are all listed
+    FILE* (*open)();  // null: the numbers are all listed
     int32_t (*lookup)(FILE*, int32_t);
     int32_t last;
-    const char* format;                 // of the number
-    bool idIsNumber;                    // else the list index
-    int32_t size;                       // set once; -1: counts the entries
-    int32_t unreadable;                 // the result for a text that does not read
-    int32_t missing;                    // the result without the table
+    const char* format;  // of the number
+    bool idIsNumber;     // else the list index
+    int32_t size;        // set once; -1: counts the entries
+    int32_t unreadable;  // the result for a text that does not read
+    int32_t missing;     // the result without the table
     int32_t firstSelect;
-    bool pair;                          // the typed text is "%d-%d", its second value the number
+    bool pair;  // the typed text is "%d-%d", its second value the number
 };
 
 int32_t LookupBarnardBlank(FILE* barnard, int32_t n) { return LookupBarnardNumber(barnard, n, ' '); }
@@ -496,8 +496,7 @@ int32_t LookupBarnardBlank(FILE* barnard, int32_t n) { return LookupBarnardNumbe
 constexpr NumberedRow kNumberedRows[] = {
     {kObjectPlanetaryNebula, 5, &OpenAbellPnTable, &LookupAbellPnNumber, 87, "Abell %d", true, 86, -1, -1, -1, false},
     {kObjectPlanetaryNebula, 12, &OpenAroTable, &LookupAroNumber, 557, "ARO %d", true, -1, -1, -1, -1, false},
-    {kObjectDiffuseNebula, 5, &OpenSharplessTable, &LookupSharplessNumber, 313, "Sh 2-%d", false, -1, -1, -1, -1,
-     true},
+    {kObjectDiffuseNebula, 5, &OpenSharplessTable, &LookupSharplessNumber, 313, "Sh 2-%d", false, -1, -1, -1, -1, true},
     {kObjectDiffuseNebula, 6, &OpenVdbTable, &LookupVdbNumber, 153, "vdB %d", false, -1, -1, -1, -1, false},
     {kObjectDiffuseNebula, 7, &OpenGumTable, &LookupGumNumber, 81, "Gum %d", false, -1, -1, -1, -1, false},
     {kObjectDiffuseNebula, 8, &OpenRcwTable, &LookupRcwNumber, 159, "RCW %d", false, -1, -1, -1, -1, false},
@@ -520,8 +519,7 @@ int32_t StartNumberedList(BrowseListContext* c, const NumberedRow& row) {
     c->wanted = 0;
     if (!TypedIsAll(c)) {
         int32_t series = 0;
-        const int read = row.pair ? ParsePnNumberPair(c->typed, &series, &c->wanted)
-                                  : ReadTypedNumber(c, &c->wanted);
+        const int read = row.pair ? ParsePnNumberPair(c->typed, &series, &c->wanted) : ReadTypedNumber(c, &c->wanted);
         if (!read) return row.unreadable;
     }
     if (row.open) {
@@ -552,28 +550,67 @@ struct SeriesRow {
     uint32_t type, kind;
     FILE* (*open)();
     int32_t (*lookup)(FILE*, int32_t, int32_t);
-    int32_t first, last;                // the series listed
-    int32_t typedFirst;                 // the lowest series that can be typed
-    int32_t highest[4];                 // per series; 0: the same for every series
-    int32_t start[4];                   // the first number per series (0: 1)
+    int32_t first, last;  // the series listed
+    int32_t typedFirst;   // the lowest series that can be typed
+    int32_t highest[4];   // per series; 0: the same for every series
+    int32_t start[4];     // the first number per series (0: 1)
     const char* format;
-    int32_t size;                       // set once; -1: counts the entries
-    bool eso;                           // id the count of look-ups; the field alone selects first
+    int32_t size;  // set once; -1: counts the entries
+    bool eso;      // id the count of look-ups; the field alone selects first
 };
 
 constexpr int32_t kEsoPnFirstField = 11, kEsoPnLastField = 595, kEsoPnNumbers = 81;
 
 constexpr SeriesRow kSeriesRows[] = {
-    {kObjectPlanetaryNebula, 6, &OpenMinkowskiTable, &LookupMinkowskiNumber, 1, 3, 1, {92, 56, 55}, {}, "M %d-%d",
-     187, false},
-    {kObjectPlanetaryNebula, 7, &OpenHenizeTable, &LookupHenizeNumber, 1, 3, 1, {7, 466, 1863}, {0, 0, 519},
-     "He %d-%d", 873, false},
-    {kObjectPlanetaryNebula, 8, &OpenHaroTable, &LookupHaroNumber, 1, 4, 1, {67, 48, 75, 1}, {}, "H %d-%d", 104,
+    {kObjectPlanetaryNebula,
+     6,
+     &OpenMinkowskiTable,
+     &LookupMinkowskiNumber,
+     1,
+     3,
+     1,
+     {92, 56, 55},
+     {},
+     "M %d-%d",
+     187,
      false},
-    {kObjectPlanetaryNebula, 9, &OpenKohoutekTable, &LookupKohoutekNumber, 1, 4, 1, {33, 17, 94, 58}, {}, "K %d-%d",
-     500, false},
-    {kObjectPlanetaryNebula, 13, &OpenEsoPnTable, &LookupEsoPnNumber, kEsoPnFirstField, kEsoPnLastField, 1,
-     {kEsoPnNumbers}, {}, "ESO %d-%d", -1, true},
+    {kObjectPlanetaryNebula,
+     7,
+     &OpenHenizeTable,
+     &LookupHenizeNumber,
+     1,
+     3,
+     1,
+     {7, 466, 1863},
+     {0, 0, 519},
+     "He %d-%d",
+     873,
+     false},
+    {kObjectPlanetaryNebula, 8, &OpenHaroTable, &LookupHaroNumber, 1, 4, 1, {67, 48, 75, 1}, {}, "H %d-%d", 104, false},
+    {kObjectPlanetaryNebula,
+     9,
+     &OpenKohoutekTable,
+     &LookupKohoutekNumber,
+     1,
+     4,
+     1,
+     {33, 17, 94, 58},
+     {},
+     "K %d-%d",
+     500,
+     false},
+    {kObjectPlanetaryNebula,
+     13,
+     &OpenEsoPnTable,
+     &LookupEsoPnNumber,
+     kEsoPnFirstField,
+     kEsoPnLastField,
+     1,
+     {kEsoPnNumbers},
+     {},
+     "ESO %d-%d",
+     -1,
+     true},
 };
 
 int32_t SeriesHighest(const SeriesRow& row, int32_t series) {
@@ -705,8 +742,7 @@ int32_t StartPnG(BrowseListContext* c) {
     if (!TypedIsAll(c)) {
         double l = 0.0, b = 0.0;
         // A value that is not finite, or far outside the sky, does not read.
-        if (!ParsePnGalacticPair(c->typed, &l, &b) || !ToTenths(l, 1e6, &longitude) ||
-            !ToTenths(b, 1e6, &latitude))
+        if (!ParsePnGalacticPair(c->typed, &l, &b) || !ToTenths(l, 1e6, &longitude) || !ToTenths(b, 1e6, &latitude))
             return -1;
         if (longitude < 1 || longitude / 10 > kPnGLastDegree || latitude < kPnGLowestLatitude ||
             latitude > kPnGHighestLatitude)
@@ -815,8 +851,8 @@ int32_t NextDc(BrowseListContext* c, uint32_t* id, char* text) {
     if (NextDcScanEntry(c->files.dc.get(), &l, &b, &letter, designation) <= 0) return 0;
     ++c->size;
     int32_t longitude = 0, latitude = 0;
-    if ((c->flags & kFlagWanted) && c->select < 1 && ToTenths(l, 1e6, &longitude) &&
-        ToTenths(b, 1e6, &latitude) && longitude == c->wanted && (!c->exact || latitude == c->wantedSeries))
+    if ((c->flags & kFlagWanted) && c->select < 1 && ToTenths(l, 1e6, &longitude) && ToTenths(b, 1e6, &latitude) &&
+        longitude == c->wanted && (!c->exact || latitude == c->wantedSeries))
         c->select = c->listed;
     PutBrowseText(text, designation);
     return PutBrowseEntry(c, id, 0);
@@ -904,9 +940,9 @@ int32_t NextClusterCatalog(BrowseListContext* c, uint32_t* id, char* text) {
 // ---- Which list ----
 
 enum class ListShape {
-    kNone,             // the kind names no list: 0 at once
+    kNone,  // the kind names no list: 0 at once
     kCommonNames,
-    kCrossNumbers,     // Messier, NGC, IC (and the kinds no list names: -1)
+    kCrossNumbers,  // Messier, NGC, IC (and the kinds no list names: -1)
     kGalaxyGroups,
     kQuasarNames,
     kQuasarCoordinates,
@@ -949,8 +985,7 @@ ListShape ShapeOf(uint32_t type, uint32_t kind) {
         case kObjectOpenCluster:
             if (kind == kKindCommonName) return ListShape::kCommonNames;
             if (kind == kKindOcl) return ListShape::kOcl;
-            if (kind >= kFirstClusterCatalogKind && kind <= kLastClusterCatalogKind)
-                return ListShape::kClusterCatalog;
+            if (kind >= kFirstClusterCatalogKind && kind <= kLastClusterCatalogKind) return ListShape::kClusterCatalog;
             return ListShape::kCrossNumbers;
         case kObjectGalaxyGroup:
             if (kind == kKindCommonName) return ListShape::kCommonNames;

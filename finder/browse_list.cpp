@@ -19,8 +19,8 @@ void ResetBrowseList(BrowseListContext* context) {
     context->pages = pages;
 }
 
-int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* size, int32_t* select,
-                        uint32_t* id, char* text) {
+int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* size, int32_t* select, uint32_t* id,
+                        char* text) {
     if (!context || !size || !select || !id || !text) return -1;
     if (context->finished) return 0;
     if (!context->started) {

@@ -63,42 +63,42 @@ struct BrowseListContext {
     int32_t position = 0;  // read position: a record index, a number, -1 for the next record
     int32_t wanted = 0;    // the number read from the typed text
 
-    bool finished = false;                  // the list has returned 0 or -1
-    bool restartAtEnd = false;              // at its end the list starts over, as after a reset
-    char typed[kBrowseTypedSize] = {};      // the typed text, copied by the first call
-    int32_t size = 0;                       // what the list gives through size
-    int32_t select = 0;                     // what the list gives through select
+    bool finished = false;              // the list has returned 0 or -1
+    bool restartAtEnd = false;          // at its end the list starts over, as after a reset
+    char typed[kBrowseTypedSize] = {};  // the typed text, copied by the first call
+    int32_t size = 0;                   // what the list gives through size
+    int32_t select = 0;                 // what the list gives through select
 
     BrowseListFiles files;
 
     // The list's own state; each list uses the fields it needs.
-    uint32_t kind = 0;           // the kind (and type) the first call was made with
+    uint32_t kind = 0;  // the kind (and type) the first call was made with
     uint32_t type = 0;
-    int32_t list = 0;            // which list of its module the first call chose
-    int32_t constellation = 0;   // 1..88
-    int32_t letter = 0;          // Bayer letter 1..24
-    int32_t superscript = 0;     // 1..9
-    int32_t step = 0;            // running step index
-    int32_t previous = 0;        // number whose entry the table's position follows
-    char sign = '+';             // Durchmusterung zone sign
+    int32_t list = 0;           // which list of its module the first call chose
+    int32_t constellation = 0;  // 1..88
+    int32_t letter = 0;         // Bayer letter 1..24
+    int32_t superscript = 0;    // 1..9
+    int32_t step = 0;           // running step index
+    int32_t previous = 0;       // number whose entry the table's position follows
+    char sign = '+';            // Durchmusterung zone sign
     int32_t zone = 0;
-    int32_t suffixIndex = -1;    // into "ABCDNPS"
-    int32_t zoneLast = 0;        // the zone's highest number
+    int32_t suffixIndex = -1;  // into "ABCDNPS"
+    int32_t zoneLast = 0;      // the zone's highest number
     CcdmDesignation ccdmDesignation = {0, 0, '+'};
-    int32_t region = 1;          // region triple
+    int32_t region = 1;  // region triple
     int32_t regionSecond = 1;
     int32_t regionThird = 1;
-    int32_t wantedSuffix = -1;   // wanted values of the typed text
+    int32_t wantedSuffix = -1;  // wanted values of the typed text
     int32_t wantedSecond = 0;
     int32_t wantedThird = 0;
-    int32_t series = 0;          // series, field or zone of a two-part designation
-    int32_t suffix = 0;          // letter or suffix index of the current designation
+    int32_t series = 0;  // series, field or zone of a two-part designation
+    int32_t suffix = 0;  // letter or suffix index of the current designation
     int32_t wantedSeries = 0;
-    double number = 0.0;         // a real current number (OCL)
+    double number = 0.0;           // a real current number (OCL)
     double wantedLongitude = 0.0;  // wanted real values of the typed text
     double wantedLatitude = 0.0;
-    bool exact = false;          // an exact match was seen
-    uint32_t flags = 0;          // the list's own flags
+    bool exact = false;  // an exact match was seen
+    uint32_t flags = 0;  // the list's own flags
 };
 
 // Closes whatever the list still holds open and clears its state; started,
@@ -111,8 +111,8 @@ void ResetBrowseList(BrowseListContext* context);
 // Opens one call of a list: -1 when the context or an output is null, 0 when
 // the list has finished, else 1. On the list's first call it copies the
 // typed text (a null text counts as empty) and sets pages to 0.
-int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* size, int32_t* select,
-                        uint32_t* id, char* text);
+int32_t BeginBrowseCall(BrowseListContext* context, const char* typed, int32_t* size, int32_t* select, uint32_t* id,
+                        char* text);
 
 // Closes one call: writes size and select from the context; a result other
 // than 1 finishes the list (its files are closed), and a list that starts

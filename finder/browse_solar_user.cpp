@@ -34,8 +34,8 @@ struct Body {
     uint32_t body;
 };
 constexpr Body kBodies[] = {
-    {"Sun", 0},     {"Mercury", 1}, {"Venus", 2},   {"Mars", 4}, {"Jupiter", 5},       {"Saturn", 6},
-    {"Uranus", 7},  {"Neptune", 8}, {"Pluto", 9},   {"Moon", 10}, {"Earth Shadow", 11},
+    {"Sun", 0},    {"Mercury", 1}, {"Venus", 2}, {"Mars", 4},  {"Jupiter", 5},       {"Saturn", 6},
+    {"Uranus", 7}, {"Neptune", 8}, {"Pluto", 9}, {"Moon", 10}, {"Earth Shadow", 11},
 };
 constexpr int32_t kBodyCount = static_cast<int32_t>(std::size(kBodies));
 
@@ -174,8 +174,7 @@ int32_t StartMinorPlanets(BrowseListContext* c, uint32_t kind) {
     if (!TypedIsAll(c)) {
         const char* p = c->typed;
         const char* fifth = SkipCharacters(c->typed, 4);
-        if (!ReadInt32(&p, &c->wanted) && !(std::strlen(c->typed) > 4 && ReadInt32(&fifth, &c->wanted)))
-            return 0;
+        if (!ReadInt32(&p, &c->wanted) && !(std::strlen(c->typed) > 4 && ReadInt32(&fifth, &c->wanted))) return 0;
     }
     if (c->wanted < 1) return 0;
     c->files.table.reset(OpenMinorPlanetNameFile());
@@ -341,8 +340,7 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
     if (!TypedIsAll(c)) {
         const char* p = c->typed;
         const char* fifth = SkipCharacters(c->typed, 4);
-        if (!ReadInt32(&p, &c->wanted) && !(std::strlen(c->typed) > 4 && ReadInt32(&fifth, &c->wanted)))
-            return -1;
+        if (!ReadInt32(&p, &c->wanted) && !(std::strlen(c->typed) > 4 && ReadInt32(&fifth, &c->wanted))) return -1;
         if (c->wanted < 1) return -1;
         // The page of the wanted number: the filled slots up to its own,
         // counted in one pass that also marks where each page starts.
@@ -454,7 +452,7 @@ int32_t NextSolarUserEntry(BrowseListContext* c, uint32_t* id, char* text) {
         case kObjectConstellation: return NextConstellation(c, id, text);
         case kObjectSolarSystem: return NextBody(c, id, text);
         case kObjectComet:
-            return c->kind == kKindNames         ? NextCometName(c, id, text)
+            return c->kind == kKindNames          ? NextCometName(c, id, text)
                    : c->kind == kKindDesignations ? NextCometDesignation(c, id, text)
                                                   : NextCometNumber(c, id, text);
         case kObjectMinorPlanet:

@@ -49,16 +49,11 @@ struct NumberedCatalog {
     int32_t last;
 };
 constexpr NumberedCatalog kNumberedCatalogs[] = {
-    {kStarHr, "HR", 9110, 9, 9110},
-    {kStarHd, "HD", 359021, 359, 359021},
-    {kStarSao, "SAO", 258997, 258, 258997},
-    {kStarPpm, "PPM", 789676, 467, 789676},
-    {kStarHip, "HIP", 120416, 120, 120416},
-    {kStarGc, "GC", 33342, 33, 33341},
-    {kStarStruve, "Struve", 5012, 5, 5012},
-    {kStarAds, "ADS", 17180, 17, 17180},
-    {kStarCcdm, nullptr, 37368, 37, 37368},
-    {kStarNsv, "NSV", 14812, 14, 14812},
+    {kStarHr, "HR", 9110, 9, 9110},         {kStarHd, "HD", 359021, 359, 359021},
+    {kStarSao, "SAO", 258997, 258, 258997}, {kStarPpm, "PPM", 789676, 467, 789676},
+    {kStarHip, "HIP", 120416, 120, 120416}, {kStarGc, "GC", 33342, 33, 33341},
+    {kStarStruve, "Struve", 5012, 5, 5012}, {kStarAds, "ADS", 17180, 17, 17180},
+    {kStarCcdm, nullptr, 37368, 37, 37368}, {kStarNsv, "NSV", 14812, 14, 14812},
 };
 
 const NumberedCatalog* FindNumberedCatalog(uint32_t kind) {
@@ -136,13 +131,11 @@ int32_t NextBayer(BrowseListContext* c, uint32_t* id, char* text) {
         c->letter = step / kBayerSuperscripts + 1;
         c->superscript = step % kBayerSuperscripts + 1;
         uint32_t stars[2];
-        if (LookupBayerDesignation(c->files.table.get(), c->letter - 1, c->superscript - 1, constellation,
-                                   stars) < 1)
+        if (LookupBayerDesignation(c->files.table.get(), c->letter - 1, c->superscript - 1, constellation, stars) < 1)
             continue;
         ++c->size;
         char designation[kDesignationTextSize];
-        FormatBayerDesignation(designation,
-                               PackBayerFlamsteed(0, constellation, c->letter, c->superscript - 1));
+        FormatBayerDesignation(designation, PackBayerFlamsteed(0, constellation, c->letter, c->superscript - 1));
         if (!MatchPrefixNoCase(c->typed, designation)) continue;
         PutBrowseText(text, designation);
         return PutBrowseEntry(c, id, static_cast<uint32_t>(step));
@@ -183,8 +176,7 @@ int32_t NextFlamsteed(BrowseListContext* c, uint32_t* id, char* text) {
 
 int32_t StartVariables(BrowseListContext* c) {
     c->files.variables.reset(OpenVariableList());
-    if (!c->files.variables || SelectVariableConstellation(c->files.variables.get(), c->constellation) <= 0)
-        return -1;
+    if (!c->files.variables || SelectVariableConstellation(c->files.variables.get(), c->constellation) <= 0) return -1;
     SetBrowseCounts(c, 0, 0, kConstellationListLimit);
     // The constellation's first stored entry is not listed.
     c->position = 1;
@@ -245,8 +237,7 @@ int ReadTypedDm(BrowseListContext* c) {
 // Tycho-2: the region triple, whose star must be in the Tycho-2 table.
 int ReadTypedTycho(BrowseListContext* c) {
     RegionDesignation parts;
-    if (!ParseRegionDesignation(c->typed, &parts) || parts.region < 1 || parts.number < 1 || parts.third < 1)
-        return 0;
+    if (!ParseRegionDesignation(c->typed, &parts) || parts.region < 1 || parts.number < 1 || parts.third < 1) return 0;
     UniqueFile tycho(OpenTychoTable());
     const uint32_t star = LookupTychoNumber(tycho.get(), static_cast<uint32_t>(parts.region),
                                             static_cast<uint32_t>(parts.number), static_cast<uint32_t>(parts.third));
@@ -345,8 +336,7 @@ int CcdmComponents(BrowseListContext* c, int64_t n, CcdmDesignation* designation
     if (n < 1 || n > kCcdmSystems || c->files.components.empty()) return 0;
     const FieldMask mask = designation ? (kFieldComponents | kFieldIdentifiers) : kFieldComponents;
     return ReadCcdmSystem(c->files.ccdm.get(), static_cast<int32_t>(n), nullptr, nullptr, nullptr, nullptr, nullptr,
-                          designation, nullptr, nullptr, nullptr, c->files.components.data(), kMaxCcdmComponents,
-                          mask);
+                          designation, nullptr, nullptr, nullptr, c->files.components.data(), kMaxCcdmComponents, mask);
 }
 
 // Whether catalog number n names a star. HR, HD, GC and NSV are read in
@@ -589,8 +579,9 @@ int32_t StartStarList(BrowseListContext* c, uint32_t kind, uint32_t number, int3
             // A part that no constellation has: the variable list cannot be
             // opened, the other two are empty.
             if (c->constellation == 0) return kind == kStarVariable ? -1 : 0;
-            result = kind == kStarBayer ? StartBayer(c) : kind == kStarFlamsteed ? StartFlamsteed(c)
-                                                                                   : StartVariables(c);
+            result = kind == kStarBayer       ? StartBayer(c)
+                     : kind == kStarFlamsteed ? StartFlamsteed(c)
+                                              : StartVariables(c);
             break;
         default:
             if (kind < kStarHr || kind > kStarGsc) return 0;

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kLargestId = 2147483647u;          // larger values turn negative in the readers
+constexpr uint32_t kLargestId = 2147483647u;  // larger values turn negative in the readers
 constexpr uint32_t kGscLastRegion = 9537;
-constexpr uint32_t kLastUserComet = 65535;            // comet identifiers are 16 bits
+constexpr uint32_t kLastUserComet = 65535;  // comet identifiers are 16 bits
 constexpr uint32_t kLastConstellationPart = 88;
 constexpr uint32_t kLastBody = 11;
 
@@ -57,9 +57,7 @@ const char* TextAfterFirstBlank(const char* text) {
     return blank ? blank + 1 : nullptr;
 }
 
-char* TextAfterFirstBlank(char* text) {
-    return const_cast<char*>(TextAfterFirstBlank(static_cast<const char*>(text)));
-}
+char* TextAfterFirstBlank(char* text) { return const_cast<char*>(TextAfterFirstBlank(static_cast<const char*>(text))); }
 
 char* SplitWord(char** cursor) {
     char* p = *cursor;
@@ -184,18 +182,15 @@ char PickSuffixCharacter(const char* text) {
 
 int ObjectIdInRange(int32_t type, uint32_t id) {
     switch (type) {
-        case kObjectConstellation:
-            return id <= kLastConstellationPart ? 1 : 0;
-        case kObjectSolarSystem:
-            return id <= kLastBody ? 1 : 0;
+        case kObjectConstellation: return id <= kLastConstellationPart ? 1 : 0;
+        case kObjectSolarSystem: return id <= kLastBody ? 1 : 0;
         // Catalogs counted from record 0.
         case kObjectComet:
         case kObjectPlanetaryNebula:
         case kObjectDiffuseNebula:
         case kObjectOpenCluster:
         case kObjectDarkNebula:
-        case kObjectPlottedImage:
-            return id <= kLargestId ? 1 : 0;
+        case kObjectPlottedImage: return id <= kLargestId ? 1 : 0;
         // Catalogs counted from 1, and user identifiers.
         case kObjectMinorPlanet:
         case kObjectGalaxy:
@@ -204,19 +199,15 @@ int ObjectIdInRange(int32_t type, uint32_t id) {
         case kObjectUserStar:
         case kObjectUserMinorPlanet:
         case kObjectGalaxyGroup:
-        case kObjectUserDeepSky:
-            return id >= 1 && id <= kLargestId ? 1 : 0;
+        case kObjectUserDeepSky: return id >= 1 && id <= kLargestId ? 1 : 0;
         case kObjectStar:
             if (id & kGscStarIdFlag) {
                 const uint32_t region = id & kGscStarIdFieldMask;
                 return (id & kGscStarIdUnusedBits) == 0 && region >= 1 && region <= kGscLastRegion ? 1 : 0;
             }
             return id >= 1 ? 1 : 0;
-        case kObjectUserComet:
-            return id >= 1 && id <= kLastUserComet ? 1 : 0;
-        case kObjectFixedPosition:
-            return 1;  // the place travels in the record; the identifier is not read
-        default:
-            return 0;
+        case kObjectUserComet: return id >= 1 && id <= kLastUserComet ? 1 : 0;
+        case kObjectFixedPosition: return 1;  // the place travels in the record; the identifier is not read
+        default: return 0;
     }
 }

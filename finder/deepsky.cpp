@@ -93,8 +93,8 @@ void FillDeepSkyRecord(LocationRecord* location, TimeContext* time, ObjectRecord
 void FillSizedObject(LocationRecord* location, TimeContext* time, ObjectRecord* record, uint32_t id, double ra,
                      double dec, double magnitude, double sizeArcminutes) {
     const float size = ArcminutesToAngle(sizeArcminutes);
-    FillDeepSkyRecord(location, time, record, id, ra, dec, static_cast<float>(magnitude), kUnknownMagnitude, size,
-                      0.0f, size);
+    FillDeepSkyRecord(location, time, record, id, ra, dec, static_cast<float>(magnitude), kUnknownMagnitude, size, 0.0f,
+                      size);
 }
 
 // ---- Look-ups shared by the types ----
@@ -124,8 +124,8 @@ void LookupCrossCatalog(const DeepSkyQuery& q, FoundObjects* out) {
     int32_t number = 0;
     uint32_t letter = 0;
     if (!QueryNumber(q, &number, &letter)) return;
-    const uint32_t id =
-        LookupMessierNgcIcObject(q.kind, number, static_cast<int32_t>(letter), static_cast<int32_t>(q.crossClass));
+    const uint32_t id = LookupMessierNgcIcObject(q.kind, number, static_cast<int32_t>(letter),
+                                                 static_cast<int32_t>(q.crossClass));
     if (id != 0) out->Add(id);
 }
 
@@ -353,11 +353,26 @@ void LookupPnPair(const DeepSkyQuery& q, FoundObjects* out) {
     FILE* (*open)() = nullptr;
     int32_t (*lookup)(FILE*, int32_t, int32_t) = nullptr;
     switch (q.kind) {
-        case kPnMinkowski: open = OpenMinkowskiTable; lookup = LookupMinkowskiNumber; break;
-        case kPnHenize: open = OpenHenizeTable; lookup = LookupHenizeNumber; break;
-        case kPnHaro: open = OpenHaroTable; lookup = LookupHaroNumber; break;
-        case kPnKohoutek: open = OpenKohoutekTable; lookup = LookupKohoutekNumber; break;
-        case kPnEso: open = OpenEsoPnTable; lookup = LookupEsoPnNumber; break;
+        case kPnMinkowski:
+            open = OpenMinkowskiTable;
+            lookup = LookupMinkowskiNumber;
+            break;
+        case kPnHenize:
+            open = OpenHenizeTable;
+            lookup = LookupHenizeNumber;
+            break;
+        case kPnHaro:
+            open = OpenHaroTable;
+            lookup = LookupHaroNumber;
+            break;
+        case kPnKohoutek:
+            open = OpenKohoutekTable;
+            lookup = LookupKohoutekNumber;
+            break;
+        case kPnEso:
+            open = OpenEsoPnTable;
+            lookup = LookupEsoPnNumber;
+            break;
         default: return;
     }
     UniqueFile table(open());
@@ -406,7 +421,8 @@ int ReadAndFillPlanetaryNebula(FILE* table, uint32_t id, LocationRecord* locatio
 
 void LookupSharpless(const DeepSkyQuery& q, FoundObjects* out) {
     int32_t number = 0;
-    if (ReadSharplessNumber(q.text, &number)) AddFromNumberTable(OpenSharplessTable, LookupSharplessNumber, number, out);
+    if (ReadSharplessNumber(q.text, &number))
+        AddFromNumberTable(OpenSharplessTable, LookupSharplessNumber, number, out);
 }
 
 void LookupBrightNebulaCatalog(const DeepSkyQuery& q, FoundObjects* out) {
@@ -470,18 +486,60 @@ void LookupClusterCatalog(const DeepSkyQuery& q, FoundObjects* out) {
 }
 
 constexpr KindLookup kOpenClusterLookups[] = {
-    LookupCommonName, LookupCrossCatalog, LookupCrossCatalog, LookupCrossCatalog, LookupOcl,
+    LookupCommonName,
+    LookupCrossCatalog,
+    LookupCrossCatalog,
+    LookupCrossCatalog,
+    LookupOcl,
     // 6..53: the cluster catalogs.
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
-    LookupClusterCatalog, LookupClusterCatalog, LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
+    LookupClusterCatalog,
 };
 static_assert(std::size(kOpenClusterLookups) == kOpenClusterLastKind);
 
@@ -516,8 +574,7 @@ constexpr KindLookup kGlobularLookups[] = {
 };
 static_assert(std::size(kGlobularLookups) == kGlobularDiscovery);
 
-int ReadAndFillGlobular(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time,
-                        ObjectRecord* record) {
+int ReadAndFillGlobular(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time, ObjectRecord* record) {
     GlobularClusterEntry entry{};
     if (!ReadGlobularClusterRecord(table, static_cast<int32_t>(id), &entry, kFieldAll)) return 0;
     FillGlobularObject(location, time, record, id, &entry);
@@ -546,17 +603,14 @@ void LookupDc(const DeepSkyQuery& q, FoundObjects* out) {
         out->Add(LookupDcDesignation(longitude, latitude, suffix));
 }
 
-void LookupGlobule(const DeepSkyQuery& q, FoundObjects* out) {
-    AddFromName(q.text, FindDarkNebulaByGlobuleName, out);
-}
+void LookupGlobule(const DeepSkyQuery& q, FoundObjects* out) { AddFromName(q.text, FindDarkNebulaByGlobuleName, out); }
 
 constexpr KindLookup kDarkNebulaLookups[] = {LookupCommonName, LookupBarnard, LookupLdn, LookupDc, LookupGlobule};
 static_assert(std::size(kDarkNebulaLookups) == kDarkGlobule);
 
 FILE* OpenDarkNebulaTableAtStart() { return OpenDarkNebulaTable(0); }
 
-int ReadAndFillDarkNebula(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time,
-                          ObjectRecord* record) {
+int ReadAndFillDarkNebula(FILE* table, uint32_t id, LocationRecord* location, TimeContext* time, ObjectRecord* record) {
     DarkNebulaEntry entry{};
     if (!ReadDarkNebulaRecord(table, static_cast<int32_t>(id), &entry, kFieldAll)) return 0;
     FillDarkNebulaObject(location, time, record, id, &entry);
@@ -595,19 +649,19 @@ int32_t FindDeepSkyObjects(const DeepSkyType& t, uint32_t numberOrId, const char
 }
 
 constexpr DeepSkyType kGalaxies{kObjectGalaxy, kCrossGalaxy, kGalaxyLookups, OpenGalaxyTable, ReadAndFillGalaxy};
-constexpr DeepSkyType kGalaxyGroups{kObjectGalaxyGroup, kCrossGalaxyGroup, kGalaxyGroupLookups,
-                                    OpenGalaxyGroupTable, ReadAndFillGalaxyGroup};
+constexpr DeepSkyType kGalaxyGroups{kObjectGalaxyGroup, kCrossGalaxyGroup, kGalaxyGroupLookups, OpenGalaxyGroupTable,
+                                    ReadAndFillGalaxyGroup};
 constexpr DeepSkyType kQuasars{kObjectQuasar, kCrossQuasar, kQuasarLookups, OpenQuasarTable, ReadAndFillQuasar};
 constexpr DeepSkyType kPlanetaryNebulae{kObjectPlanetaryNebula, kCrossPlanetaryNebula, kPlanetaryNebulaLookups,
                                         OpenPlanetaryNebulaTable, ReadAndFillPlanetaryNebula};
 constexpr DeepSkyType kDiffuseNebulae{kObjectDiffuseNebula, kCrossDiffuseNebula, kDiffuseLookups,
                                       OpenDiffuseNebulaTable, ReadAndFillDiffuseNebula};
-constexpr DeepSkyType kOpenClusters{kObjectOpenCluster, kCrossOpenCluster, kOpenClusterLookups,
-                                    OpenOpenClusterTable, ReadAndFillOpenCluster};
+constexpr DeepSkyType kOpenClusters{kObjectOpenCluster, kCrossOpenCluster, kOpenClusterLookups, OpenOpenClusterTable,
+                                    ReadAndFillOpenCluster};
 constexpr DeepSkyType kGlobulars{kObjectGlobularCluster, kCrossGlobularCluster, kGlobularLookups,
                                  OpenGlobularClusterTable, ReadAndFillGlobular};
-constexpr DeepSkyType kDarkNebulae{kObjectDarkNebula, kCrossDarkNebula, kDarkNebulaLookups,
-                                   OpenDarkNebulaTableAtStart, ReadAndFillDarkNebula};
+constexpr DeepSkyType kDarkNebulae{kObjectDarkNebula, kCrossDarkNebula, kDarkNebulaLookups, OpenDarkNebulaTableAtStart,
+                                   ReadAndFillDarkNebula};
 
 // "%d-%d" from p: 1 when both numbers read.
 int ReadNumberPair(const char* p, int32_t* first, int32_t* second) {
@@ -669,8 +723,8 @@ void FillPlanetaryNebulaObject(LocationRecord* location, TimeContext* time, Obje
     // An unknown size (-1) or any other that is no angle is "no size".
     const double size = std::isfinite(entry->size) && entry->size > 0.0 ? entry->size * kArcsecToRad : 0.0;
     const float sizeAngle = static_cast<float>(size);
-    const float brightness =
-        entry->surfaceBrightness != 0.0 ? static_cast<float>(entry->surfaceBrightness) : kUnknownMagnitude;
+    const float brightness = entry->surfaceBrightness != 0.0 ? static_cast<float>(entry->surfaceBrightness)
+                                                             : kUnknownMagnitude;
     FillDeepSkyRecord(location, time, record, id, entry->ra, entry->dec, static_cast<float>(entry->magnitude),
                       brightness, sizeAngle, 0.0f, sizeAngle);
 }
@@ -710,8 +764,8 @@ int32_t FindQuasarObjects(uint32_t numberOrId, const char* text, LocationRecord*
     return FindDeepSkyObjects(kQuasars, numberOrId, text, location, time, records, byId);
 }
 
-int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                   TimeContext* time, ObjectRecord* records, int32_t byId) {
+int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                   ObjectRecord* records, int32_t byId) {
     return FindDeepSkyObjects(kPlanetaryNebulae, numberOrId, text, location, time, records, byId);
 }
 
@@ -720,13 +774,13 @@ int32_t FindGalaxyGroupObjects(uint32_t numberOrId, const char* text, LocationRe
     return FindDeepSkyObjects(kGalaxyGroups, numberOrId, text, location, time, records, byId);
 }
 
-int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                 TimeContext* time, ObjectRecord* records, int32_t byId) {
+int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                 ObjectRecord* records, int32_t byId) {
     return FindDeepSkyObjects(kDiffuseNebulae, numberOrId, text, location, time, records, byId);
 }
 
-int32_t FindOpenClusterObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* records, int32_t byId) {
+int32_t FindOpenClusterObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* records, int32_t byId) {
     return FindDeepSkyObjects(kOpenClusters, numberOrId, text, location, time, records, byId);
 }
 
@@ -765,8 +819,7 @@ uint32_t LookupMessierNgcIcObject(int32_t kind, int32_t number, int32_t letterIn
                 return 0;
             return object;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -834,8 +887,8 @@ int ParseMcgDesignation(const char* text, McgDesignation* out) {
         out->zone = static_cast<int16_t>(fields[0]);
         out->field = static_cast<uint16_t>(fields[1]);
         out->number = static_cast<uint16_t>(fields[2]);
-        out->letterIndex =
-            hasLetter ? static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1) : 0;
+        out->letterIndex = hasLetter ? static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1)
+                                     : 0;
     }
     return hasLetter ? 4 : 3;
 }

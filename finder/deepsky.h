@@ -20,29 +20,46 @@
 // The DesignationKinds that several deep-sky types share.
 enum DeepSkyKind : int {
     kDeepSkyCommonName = 1,
-    kDeepSkyMessier = 2,   // galaxies, planetary and diffuse nebulae, open and globular clusters
+    kDeepSkyMessier = 2,  // galaxies, planetary and diffuse nebulae, open and globular clusters
     kDeepSkyNgc = 3,
     kDeepSkyIc = 4
 };
 
 // The DesignationKinds of each type beyond the shared ones.
 enum GalaxyKind : int {
-    kGalaxyArp = 5, kGalaxyMarkarian = 6, kGalaxyPgc = 7, kGalaxyMcg = 8, kGalaxyUgc = 9, kGalaxyEso = 10
+    kGalaxyArp = 5,
+    kGalaxyMarkarian = 6,
+    kGalaxyPgc = 7,
+    kGalaxyMcg = 8,
+    kGalaxyUgc = 9,
+    kGalaxyEso = 10
 };
 enum GalaxyGroupKind : int { kGroupAbell = 2, kGroupHickson = 3 };
 enum QuasarKind : int { kQuasarDiscoverer = 2, kQuasarHewittBurbidge = 3 };
 enum PlanetaryNebulaKind : int {
-    kPnAbell = 5, kPnMinkowski = 6, kPnHenize = 7, kPnHaro = 8, kPnKohoutek = 9, kPnPnG = 10, kPnPk = 11,
-    kPnAro = 12, kPnEso = 13, kPnDiscovery = 14
+    kPnAbell = 5,
+    kPnMinkowski = 6,
+    kPnHenize = 7,
+    kPnHaro = 8,
+    kPnKohoutek = 9,
+    kPnPnG = 10,
+    kPnPk = 11,
+    kPnAro = 12,
+    kPnEso = 13,
+    kPnDiscovery = 14
 };
 enum DiffuseNebulaKind : int {
-    kDiffuseSharpless = 5, kDiffuseVdb = 6, kDiffuseGum = 7, kDiffuseRcw = 8, kDiffuseLbn = 9,
+    kDiffuseSharpless = 5,
+    kDiffuseVdb = 6,
+    kDiffuseGum = 7,
+    kDiffuseRcw = 8,
+    kDiffuseLbn = 9,
     kDiffuseOther = 10
 };
 enum OpenClusterKind : int {
     kOpenClusterOcl = 5,
-    kOpenClusterFirstCatalogKind = 6,   // Berkeley
-    kOpenClusterLastKind = 53           // Raab
+    kOpenClusterFirstCatalogKind = 6,  // Berkeley
+    kOpenClusterLastKind = 53          // Raab
 };
 enum GlobularKind : int { kGlobularPalomar = 5, kGlobularTerzan = 6, kGlobularDiscovery = 7 };
 enum DarkNebulaKind : int { kDarkBarnard = 2, kDarkLdn = 3, kDarkDc = 4, kDarkGlobule = 5 };
@@ -65,18 +82,18 @@ int32_t FindGalaxyObjects(uint32_t numberOrId, const char* text, LocationRecord*
                           ObjectRecord* records, int32_t byId);
 int32_t FindQuasarObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
                           ObjectRecord* records, int32_t byId);
-int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                   TimeContext* time, ObjectRecord* records, int32_t byId);
+int32_t FindPlanetaryNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                   ObjectRecord* records, int32_t byId);
 int32_t FindGalaxyGroupObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
                                ObjectRecord* records, int32_t byId);
-int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                 TimeContext* time, ObjectRecord* records, int32_t byId);
-int32_t FindOpenClusterObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* records, int32_t byId);
-int32_t FindGlobularObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                            TimeContext* time, ObjectRecord* records, int32_t byId);
-int32_t FindDarkNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                              TimeContext* time, ObjectRecord* records, int32_t byId);
+int32_t FindDiffuseNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                 ObjectRecord* records, int32_t byId);
+int32_t FindOpenClusterObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* records, int32_t byId);
+int32_t FindGlobularObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                            ObjectRecord* records, int32_t byId);
+int32_t FindDarkNebulaObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                              ObjectRecord* records, int32_t byId);
 
 // Fill one record from a decoded catalog entry: the ObjectId, the catalog
 // place, the magnitudes and the sizes (radians); with a site and a time also

@@ -66,8 +66,8 @@ int32_t FindObjectsByDesignation(int32_t type, int32_t kind, char component, uin
     ObjectRecord& first = records[0];
     first.objectType = static_cast<uint8_t>(type);
     first.designationKind = static_cast<uint8_t>(kind);
-    const bool starNamedInConstellation =
-        type == kObjectStar && (kind == kStarBayer || kind == kStarFlamsteed || kind == kStarVariable);
+    const bool starNamedInConstellation = type == kObjectStar &&
+                                          (kind == kStarBayer || kind == kStarFlamsteed || kind == kStarVariable);
     first.designationQualifier = starNamedInConstellation ? number : 0;
     // The component letter of a star, compared as a signed byte: bytes above
     // 127 never qualify; 'A' (and 'a') is the primary, stored as none.

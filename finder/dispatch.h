@@ -22,8 +22,7 @@
 // plotted images (20) and types without a finder give 0 at once. Returns the
 // number of records found, 0 to 3; 0 for a null array.
 int32_t FindObjectsByDesignation(int32_t type, int32_t kind, char component, uint32_t number, const char* text,
-                                 double altitude, LocationRecord* location, TimeContext* time,
-                                 ObjectRecord records[3]);
+                                 double altitude, LocationRecord* location, TimeContext* time, ObjectRecord records[3]);
 
 // Fills the record again from its type and ObjectId, which it keeps: the
 // class-flag mask of the type (the star, user deep-sky and fixed-position

@@ -7,22 +7,14 @@ namespace {
 // Naming schemes by type. Types 1, 2, 12 and 18 are named only by their
 // common name, which has no kind label of its own.
 constexpr DesignationKindInfo kKindTable[] = {
-    {kObjectConstellation, 0, 1},
-    {kObjectSolarSystem, 0, 1},
-    {kObjectComet, 8417, 3},
-    {kObjectMinorPlanet, 8432, 2},
-    {kObjectStar, 8300, 19},
-    {kObjectGalaxy, 8400, 10},
-    {kObjectQuasar, 8544, 3},
-    {kObjectPlanetaryNebula, 8333, 14},
-    {kObjectDiffuseNebula, 8851, 10},
-    {kObjectOpenCluster, 8347, 53},
-    {kObjectGlobularCluster, 8410, 7},
-    {kObjectUserStar, 0, 1},
-    {kObjectUserComet, 8417, 3},
-    {kObjectUserMinorPlanet, 8432, 2},
-    {kObjectGalaxyGroup, 8330, 3},
-    {kObjectDarkNebula, 8547, 5},
+    {kObjectConstellation, 0, 1},      {kObjectSolarSystem, 0, 1},
+    {kObjectComet, 8417, 3},           {kObjectMinorPlanet, 8432, 2},
+    {kObjectStar, 8300, 19},           {kObjectGalaxy, 8400, 10},
+    {kObjectQuasar, 8544, 3},          {kObjectPlanetaryNebula, 8333, 14},
+    {kObjectDiffuseNebula, 8851, 10},  {kObjectOpenCluster, 8347, 53},
+    {kObjectGlobularCluster, 8410, 7}, {kObjectUserStar, 0, 1},
+    {kObjectUserComet, 8417, 3},       {kObjectUserMinorPlanet, 8432, 2},
+    {kObjectGalaxyGroup, 8330, 3},     {kObjectDarkNebula, 8547, 5},
     {kObjectUserDeepSky, 0, 1},
 };
 
@@ -62,16 +54,12 @@ int IsFixedObjectType(int32_t type) {
         case kObjectComet:
         case kObjectMinorPlanet:
         case kObjectUserComet:
-        case kObjectUserMinorPlanet:
-            return 0;
-        default:
-            return 1;
+        case kObjectUserMinorPlanet: return 0;
+        default: return 1;
     }
 }
 
-uint32_t ObjectTypeFromClassIndex(uint32_t index) {
-    return index < kObjectClassCount ? kTypeOfClass[index] : index;
-}
+uint32_t ObjectTypeFromClassIndex(uint32_t index) { return index < kObjectClassCount ? kTypeOfClass[index] : index; }
 
 uint32_t ClassIndexFromObjectType(uint32_t type) {
     if (type == 0 || type > 18) return type;

@@ -17,9 +17,9 @@ typedef uint8_t DesignationKind;  // 1-based naming scheme within a type; 1 comm
 enum : ObjectType {
     kObjectNone = 0,
     kObjectConstellation = 1,
-    kObjectSolarSystem = 2,       // Sun, Moon, planet, Earth's shadow
-    kObjectComet = 3,             // built-in comet catalog
-    kObjectMinorPlanet = 4,       // built-in minor-planet catalog
+    kObjectSolarSystem = 2,  // Sun, Moon, planet, Earth's shadow
+    kObjectComet = 3,        // built-in comet catalog
+    kObjectMinorPlanet = 4,  // built-in minor-planet catalog
     kObjectStar = 5,
     kObjectGalaxy = 6,
     kObjectQuasar = 7,
@@ -30,14 +30,14 @@ enum : ObjectType {
     kObjectUserStar = 12,
     kObjectUserComet = 13,
     kObjectUserMinorPlanet = 14,
-    kObjectFixedPosition = 15,    // J2000 position kept in the record's binary angles
+    kObjectFixedPosition = 15,  // J2000 position kept in the record's binary angles
     kObjectGalaxyGroup = 16,
     kObjectDarkNebula = 17,
     kObjectUserDeepSky = 18,
     kObjectPlottedImage = 20
 };
 
-constexpr uint32_t kObjectClassCount = 18;      // entries of the object-class list
+constexpr uint32_t kObjectClassCount = 18;  // entries of the object-class list
 constexpr uint32_t kObjectClassLabelBase = 9710;
 
 // The naming schemes of one object type: DesignationKind k (1..kindCount) is
@@ -82,6 +82,5 @@ uint32_t ClassIndexFromObjectType(uint32_t type);
 // DesignationKind and takes the number when non-zero, else the text; with
 // byId 1 the first argument is the ObjectId and the text is ignored. The text
 // is the caller's: finders work on their own bounded copies of it.
-typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                TimeContext* time, ObjectRecord* first, int32_t byId);
-
+typedef int32_t (*ObjectFinder)(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                ObjectRecord* first, int32_t byId);

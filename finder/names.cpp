@@ -194,15 +194,31 @@ int CcdmTextNumbers(const char* text, int32_t n[3]) {
 // ---- Stars ----
 
 enum StarKindIndex : int32_t {
-    kStarCommon = 0, kStarBayer = 1, kStarFlamsteed = 2, kStarVariable = 3, kStarHr = 4, kStarHd = 5,
-    kStarSao = 6, kStarPpm = 7, kStarHip = 8, kStarBd = 9, kStarCd = 10, kStarCp = 11, kStarGc = 12,
-    kStarStruve = 13, kStarAds = 14, kStarCcdm = 15, kStarNsv = 16, kStarTycho = 17, kStarGsc = 18,
+    kStarCommon = 0,
+    kStarBayer = 1,
+    kStarFlamsteed = 2,
+    kStarVariable = 3,
+    kStarHr = 4,
+    kStarHd = 5,
+    kStarSao = 6,
+    kStarPpm = 7,
+    kStarHip = 8,
+    kStarBd = 9,
+    kStarCd = 10,
+    kStarCp = 11,
+    kStarGc = 12,
+    kStarStruve = 13,
+    kStarAds = 14,
+    kStarCcdm = 15,
+    kStarNsv = 16,
+    kStarTycho = 17,
+    kStarGsc = 18,
     kStarLastKind = 18
 };
 
-constexpr const char* kStarPrefixes[kStarLastKind + 1] = {
-    nullptr, nullptr, nullptr, nullptr, "HR", "HD", "SAO", "PPM", "HIP", "BD",
-    "CD",    "CP",    "GC",    "Struve", "ADS", "CCDM", "NSV", "TYC", "GSC"};
+constexpr const char* kStarPrefixes[kStarLastKind + 1] = {nullptr, nullptr, nullptr, nullptr, "HR", "HD", "SAO",
+                                                          "PPM",   "HIP",   "BD",    "CD",    "CP", "GC", "Struve",
+                                                          "ADS",   "CCDM",  "NSV",   "TYC",   "GSC"};
 
 // Zone (signed by the designation's sign), number and suffix character.
 int DmNumbers(uint32_t zone, const DmDesignation& d, int32_t n[3]) {
@@ -226,9 +242,7 @@ int StarNumbers(const StarEntry& e, int32_t k, uint32_t, const char* text, int32
         case kStarGc: n[0] = static_cast<int32_t>(e.gc); return 1;
         // The double-star numbers are those of the text.
         case kStarStruve:
-        case kStarAds:
-            n[0] = TruncatedInt(ParseAngleText(AfterPrefix(text, kStarPrefixes[k])));
-            return 1;
+        case kStarAds: n[0] = TruncatedInt(ParseAngleText(AfterPrefix(text, kStarPrefixes[k]))); return 1;
         case kStarCcdm: return CcdmTextNumbers(AfterPrefix(text, kStarPrefixes[k]), n);
         case kStarNsv: n[0] = static_cast<int32_t>(e.nsv); return 1;
         case kStarTycho:
@@ -245,11 +259,11 @@ int StarNumbers(const StarEntry& e, int32_t k, uint32_t, const char* text, int32
 }
 
 constexpr NameRow kStarRows[] = {
-    {"HR ", kAnyDash, kStarHr},       {"HD ", kAnyDash, kStarHd},     {"SAO ", kAnyDash, kStarSao},
-    {"PPM ", kAnyDash, kStarPpm},     {"HIP ", kAnyDash, kStarHip},   {"BD ", kAnyDash, kStarBd},
-    {"CD ", kAnyDash, kStarCd},       {"CP ", kAnyDash, kStarCp},     {"GC ", kAnyDash, kStarGc},
-    {"Struve ", kAnyDash, kStarStruve}, {"ADS ", kAnyDash, kStarAds}, {"CCDM ", kAnyDash, kStarCcdm},
-    {"NSV ", kAnyDash, kStarNsv},     {"TYC ", kAnyDash, kStarTycho}, {"GSC ", kAnyDash, kStarGsc},
+    {"HR ", kAnyDash, kStarHr},         {"HD ", kAnyDash, kStarHd},     {"SAO ", kAnyDash, kStarSao},
+    {"PPM ", kAnyDash, kStarPpm},       {"HIP ", kAnyDash, kStarHip},   {"BD ", kAnyDash, kStarBd},
+    {"CD ", kAnyDash, kStarCd},         {"CP ", kAnyDash, kStarCp},     {"GC ", kAnyDash, kStarGc},
+    {"Struve ", kAnyDash, kStarStruve}, {"ADS ", kAnyDash, kStarAds},   {"CCDM ", kAnyDash, kStarCcdm},
+    {"NSV ", kAnyDash, kStarNsv},       {"TYC ", kAnyDash, kStarTycho}, {"GSC ", kAnyDash, kStarGsc},
 };
 
 // Kinds 13 to 15 of a CCDM system (1 .. 37368): the Struve number of the
@@ -261,8 +275,8 @@ void DoubleStarText(uint32_t system, int32_t k, char* text) {
     if (!tables) return;
     std::vector<CcdmComponent> components(kMaxCcdmComponents);
     CcdmDesignation designation{};
-    const int count = ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, &designation, nullptr, nullptr, nullptr, components.data(),
+    const int count = ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, &designation, nullptr, nullptr, nullptr, components.data(),
                                      kMaxCcdmComponents, kFieldIdentifiers | kFieldComponents);
     if (k == kStarStruve) {
         for (int i = 0; i < count; ++i) {
@@ -288,37 +302,58 @@ void DoubleStarText(uint32_t system, int32_t k, char* text) {
 // ---- Galaxies and galaxy groups ----
 
 constexpr int32_t kGalaxyLastKind = 9;
-constexpr const char* kGalaxyPrefixes[kGalaxyLastKind + 1] = {nullptr, "M",   "NGC", "IC",      "Arp",
+constexpr const char* kGalaxyPrefixes[kGalaxyLastKind + 1] = {nullptr,     "M",   "NGC", "IC",      "Arp",
                                                               "Markarian", "PGC", "MCG", "Uppsala", "ESO"};
 
 int GalaxyNumbers(const GalaxyEntry& e, int32_t k, uint32_t id, const char*, int32_t n[3]) {
     switch (k) {
         case 1: n[0] = e.messier; return 1;
-        case 2: n[0] = e.ngc; n[1] = e.ngcLetter; return 2;
-        case 3: n[0] = e.ic; n[1] = e.icLetter; return 2;
+        case 2:
+            n[0] = e.ngc;
+            n[1] = e.ngcLetter;
+            return 2;
+        case 3:
+            n[0] = e.ic;
+            n[1] = e.icLetter;
+            return 2;
         case 4: n[0] = e.arp; return 1;
-        case 5: n[0] = e.markarian; n[1] = e.markarianLetter; return 2;
+        case 5:
+            n[0] = e.markarian;
+            n[1] = e.markarianLetter;
+            return 2;
         case 6: n[0] = static_cast<int32_t>(id); return 1;
-        case 7: n[0] = e.mcgZone; n[1] = static_cast<int16_t>(e.mcgField); return 2;
-        case 8: n[0] = e.ugc; n[1] = e.ugcLetter; return 2;
-        case 9: n[0] = e.esoField; n[1] = e.esoNumber; return 2;
+        case 7:
+            n[0] = e.mcgZone;
+            n[1] = static_cast<int16_t>(e.mcgField);
+            return 2;
+        case 8:
+            n[0] = e.ugc;
+            n[1] = e.ugcLetter;
+            return 2;
+        case 9:
+            n[0] = e.esoField;
+            n[1] = e.esoNumber;
+            return 2;
         default: return 0;
     }
 }
 
 constexpr NameRow kGalaxyRows[] = {
-    {"M ", kAnyDash, 1},         {"NGC ", kAnyDash, 2}, {"IC ", kAnyDash, 3},
-    {"Arp ", kAnyDash, 4},       {"Markarian ", kAnyDash, 5}, {"PGC ", kAnyDash, 6},
-    {"MCG ", kAnyDash, 7},       {"Uppsala ", kAnyDash, 8}, {"ESO ", kNoDash, 9},
+    {"M ", kAnyDash, 1},   {"NGC ", kAnyDash, 2},       {"IC ", kAnyDash, 3},
+    {"Arp ", kAnyDash, 4}, {"Markarian ", kAnyDash, 5}, {"PGC ", kAnyDash, 6},
+    {"MCG ", kAnyDash, 7}, {"Uppsala ", kAnyDash, 8},   {"ESO ", kNoDash, 9},
 };
 
 constexpr int32_t kGroupLastKind = 2;
 constexpr const char* kGroupPrefixes[kGroupLastKind + 1] = {nullptr, "AGC", "Hickson"};
 
 int GroupNumbers(const GalaxyGroupEntry&, int32_t k, uint32_t id, const char*, int32_t n[3]) {
-    if (k == 1) n[0] = static_cast<int32_t>(id);
-    else if (k == 2) n[0] = static_cast<int32_t>(id) - kAbellClusterCount;
-    else return 0;
+    if (k == 1)
+        n[0] = static_cast<int32_t>(id);
+    else if (k == 2)
+        n[0] = static_cast<int32_t>(id) - kAbellClusterCount;
+    else
+        return 0;
     return 1;
 }
 
@@ -346,30 +381,45 @@ int PnNumbers(const PlanetaryNebulaEntry& e, int32_t k, uint32_t, const char*, i
         case 2: n[0] = e.ngc; return 1;
         case 3: n[0] = e.ic; return 1;
         case 4: n[0] = e.abell; return 1;
-        case 5: n[0] = e.minkowski[0]; n[1] = e.minkowski[1]; return 2;
+        case 5:
+            n[0] = e.minkowski[0];
+            n[1] = e.minkowski[1];
+            return 2;
         case kPnHenizeKind: {
             const int s = LowestHenizeSeries(e);
             n[0] = s;
             n[1] = s ? e.henize[s - 1] : 0;
             return 2;
         }
-        case 7: n[0] = e.haro[0]; n[1] = e.haro[1]; return 2;
-        case 8: n[0] = e.kohoutek[0]; n[1] = e.kohoutek[1]; return 2;
-        case 9: n[0] = RoundedTenths(e.pngLongitude); n[1] = RoundedTenths(e.pngLatitude); return 2;
+        case 7:
+            n[0] = e.haro[0];
+            n[1] = e.haro[1];
+            return 2;
+        case 8:
+            n[0] = e.kohoutek[0];
+            n[1] = e.kohoutek[1];
+            return 2;
+        case 9:
+            n[0] = RoundedTenths(e.pngLongitude);
+            n[1] = RoundedTenths(e.pngLatitude);
+            return 2;
         case 10:
             n[0] = e.pkLongitude;
             n[1] = e.pkSign == '-' ? -e.pkLatitude : e.pkLatitude;
             return 2;
         case 11: n[0] = e.aro; return 1;
-        case 12: n[0] = e.esoField; n[1] = e.esoNumber; return 2;
+        case 12:
+            n[0] = e.esoField;
+            n[1] = e.esoNumber;
+            return 2;
         default: return 0;
     }
 }
 
 constexpr NameRow kPnRows[] = {
-    {"M ", kNoDash, 1},     {"NGC ", kAnyDash, 2}, {"IC ", kAnyDash, 3},         {"Abell ", kAnyDash, 4},
-    {"M ", kDash, 5},       {"He ", kAnyDash, kByCaller}, {"H ", kAnyDash, 7},   {"K ", kAnyDash, 8},
-    {"PN G", kAnyDash, 9},  {"PK ", kAnyDash, 10}, {"ARO ", kAnyDash, 11},       {"ESO ", kDash, 12},
+    {"M ", kNoDash, 1},    {"NGC ", kAnyDash, 2},        {"IC ", kAnyDash, 3},   {"Abell ", kAnyDash, 4},
+    {"M ", kDash, 5},      {"He ", kAnyDash, kByCaller}, {"H ", kAnyDash, 7},    {"K ", kAnyDash, 8},
+    {"PN G", kAnyDash, 9}, {"PK ", kAnyDash, 10},        {"ARO ", kAnyDash, 11}, {"ESO ", kDash, 12},
 };
 
 // ---- Diffuse and dark nebulae ----
@@ -431,7 +481,7 @@ void SetWordParts(DesignationParts* parts, const char* text, int32_t number) {
 }
 
 constexpr int32_t kGlobularLastKind = 6;
-constexpr const char* kGlobularPrefixes[kGlobularLastKind + 1] = {nullptr, "M",      "NGC",  "IC",
+constexpr const char* kGlobularPrefixes[kGlobularLastKind + 1] = {nullptr,   "M",      "NGC",  "IC",
                                                                   "Palomar", "Terzan", nullptr};
 
 int GlobularNumbers(const GlobularClusterEntry& e, int32_t k, uint32_t, const char*, int32_t n[3]) {
@@ -442,8 +492,8 @@ int GlobularNumbers(const GlobularClusterEntry& e, int32_t k, uint32_t, const ch
 }
 
 constexpr NameRow kGlobularRows[] = {
-    {"M ", kAnyDash, 1}, {"NGC ", kAnyDash, 2}, {"IC ", kAnyDash, 3}, {"Palomar ", kAnyDash, 4},
-    {"Terzan ", kAnyDash, 5},
+    {"M ", kAnyDash, 1},       {"NGC ", kAnyDash, 2},    {"IC ", kAnyDash, 3},
+    {"Palomar ", kAnyDash, 4}, {"Terzan ", kAnyDash, 5},
 };
 
 }  // namespace
@@ -552,8 +602,7 @@ int FormatQuasarObjectName(const QuasarEntry* entry, int32_t k, char* text) {
     return TextResult(text);
 }
 
-int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k, char* text,
-                                    DesignationParts* parts) {
+int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k, char* text, DesignationParts* parts) {
     if (const int begin = BeginFormat(entry, k, kPnLastKind, text, parts); begin <= 0) return begin;
     const PlanetaryNebulaEntry& e = *entry;
     switch (k) {
@@ -754,9 +803,8 @@ auto FromTable(const NameRequest& r, FILE* (*open)(), int (*read)(FILE*, int32_t
 // The preferred search's call of a formatter, without and with the ObjectId.
 template <class Entry>
 auto Formatter(int (*format)(const Entry*, int32_t, char*, DesignationParts*)) {
-    return [format](const Entry& e, int32_t k, char* text, DesignationParts* parts) {
-        return format(&e, k, text, parts);
-    };
+    return
+        [format](const Entry& e, int32_t k, char* text, DesignationParts* parts) { return format(&e, k, text, parts); };
 }
 template <class Entry>
 auto FormatterWithId(const NameRequest& r, int (*format)(const Entry*, int32_t, uint32_t, char*, DesignationParts*)) {
@@ -831,10 +879,10 @@ int NameStar(const NameRequest& r, const ObjectRecord&) {
 }
 
 int NameGalaxy(const NameRequest& r, const ObjectRecord&) {
-    return NameCatalogEntry<GalaxyEntry>(
-        r, FromTable<GalaxyEntry>(r, OpenGalaxyTable, ReadGalaxyRecord), DisplayDesignation<GalaxyEntry>(r),
-        SplitByRows<GalaxyEntry>(r, kGalaxyRows, kGalaxyPrefixes, GalaxyNumbers),
-        FormatterWithId<GalaxyEntry>(r, FormatGalaxyObjectName));
+    return NameCatalogEntry<GalaxyEntry>(r, FromTable<GalaxyEntry>(r, OpenGalaxyTable, ReadGalaxyRecord),
+                                         DisplayDesignation<GalaxyEntry>(r),
+                                         SplitByRows<GalaxyEntry>(r, kGalaxyRows, kGalaxyPrefixes, GalaxyNumbers),
+                                         FormatterWithId<GalaxyEntry>(r, FormatGalaxyObjectName));
 }
 
 int NameQuasar(const NameRequest& r, const ObjectRecord&) {
@@ -861,15 +909,14 @@ int NameQuasar(const NameRequest& r, const ObjectRecord&) {
 
 int NamePlanetaryNebula(const NameRequest& r, const ObjectRecord&) {
     return NameCatalogEntry<PlanetaryNebulaEntry>(
-        r,
-        FromTable<PlanetaryNebulaEntry>(r, OpenPlanetaryNebulaTable, ReadPlanetaryNebulaRecord),
+        r, FromTable<PlanetaryNebulaEntry>(r, OpenPlanetaryNebulaTable, ReadPlanetaryNebulaRecord),
         [&](const PlanetaryNebulaEntry& e) {
             if (e.commonName == kNoPnCommonName || !DeepSkyCommonName(e.commonName, r.name))
                 CopyFieldToText(r.name, e.discovery);
         },
         [&](const PlanetaryNebulaEntry& e, DesignationParts* parts) {
-            const NameRow* row =
-                SplitName<PlanetaryNebulaEntry>(kPnRows, kPnPrefixes, PnNumbers, e, r.id, r.name, parts);
+            const NameRow* row = SplitName<PlanetaryNebulaEntry>(kPnRows, kPnPrefixes, PnNumbers, e, r.id, r.name,
+                                                                 parts);
             if (!row || row->kind != kByCaller) return;
             // "He ": the number of the highest series that has one, alone.
             int32_t number = 0;
@@ -1025,10 +1072,10 @@ using NameReader = int (*)(const NameRequest& r, const ObjectRecord& object);
 
 // The reader of each ObjectType; null for the types without names.
 constexpr NameReader kNameReaders[] = {
-    nullptr,           NameConstellation, NameBody,          NameComet,          NameMinorPlanet,
-    NameStar,          NameGalaxy,        NameQuasar,        NamePlanetaryNebula, NameDiffuseNebula,
-    NameOpenCluster,   NameGlobular,      NameUserStar,      NameUserComet,      NameUserMinorPlanet,
-    NameFixedPosition, NameGalaxyGroup,   NameDarkNebula,    NameUserDeepSky,    nullptr,
+    nullptr,           NameConstellation, NameBody,       NameComet,           NameMinorPlanet,
+    NameStar,          NameGalaxy,        NameQuasar,     NamePlanetaryNebula, NameDiffuseNebula,
+    NameOpenCluster,   NameGlobular,      NameUserStar,   NameUserComet,       NameUserMinorPlanet,
+    NameFixedPosition, NameGalaxyGroup,   NameDarkNebula, NameUserDeepSky,     nullptr,
     NamePlottedImage,
 };
 constexpr int32_t kNamedTypes = static_cast<int32_t>(std::size(kNameReaders));

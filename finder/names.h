@@ -33,8 +33,8 @@ inline constexpr uint8_t kPrefTryFollowingKinds = 1;
 // objects, constellations, bodies, fixed positions); 0: the rest is valid.
 struct DesignationParts {
     uint8_t none;
-    char prefix[kDesignationPrefixSize];  // without the blank after it; "" for comet and minor-planet numbers
-    uint32_t count;                        // valid entries of numbers, 0 .. 3
+    char prefix[kDesignationPrefixSize];       // without the blank after it; "" for comet and minor-planet numbers
+    uint32_t count;                            // valid entries of numbers, 0 .. 3
     int32_t numbers[kDesignationPartNumbers];  // in the order of the text, signed where it has a sign
 };
 
@@ -80,8 +80,7 @@ int FormatQuasarObjectName(const QuasarEntry* entry, int32_t k, char* text);
 // Kinds 0 .. 13: common name, Messier, NGC, IC, Abell, Minkowski, Henize (the
 // lowest series with a number), Haro, Kohoutek, PN G, PK, ARO, ESO, discovery
 // designation.
-int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k, char* text,
-                                    DesignationParts* parts);
+int FormatPlanetaryNebulaObjectName(const PlanetaryNebulaEntry* entry, int32_t k, char* text, DesignationParts* parts);
 // Kinds 0 .. 9: common name, Messier, NGC, IC, Sharpless, vdB, Gum, RCW, LBN,
 // the stored name.
 int FormatDiffuseNebulaObjectName(const DiffuseNebulaEntry* entry, int32_t k, char* text, DesignationParts* parts);

@@ -27,9 +27,7 @@ constexpr int kMaxWords = 7;
 constexpr int kLastIdBeforeSerpensCauda = 75;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 struct Word {
     std::size_t start;
@@ -54,9 +52,9 @@ Piece MakePiece(const char* source, std::size_t length) {
 struct Designation {
     char text[kWorkSize] = {};
     Word words[kMaxWords] = {};
-    int wordCount = 0;            // without the component letter
-    char component = 0;           // 0 when none
-    int constellation = -1;       // ConstellationId of a three-letter last word, or -1
+    int wordCount = 0;       // without the component letter
+    char component = 0;      // 0 when none
+    int constellation = -1;  // ConstellationId of a three-letter last word, or -1
 
     bool Has(const char* part) const { return std::strstr(text, part) != nullptr; }
     bool StartsWith(const char* prefix) const { return MatchPrefixNoCase(prefix, text) != 0; }
@@ -234,8 +232,8 @@ const PrefixRow kPrefixRows[] = {
     Row(P("OCL "), kOpen, kOpenClusterOcl),
     Row(P("Terzan "), kGlobular, kGlobularTerzan),
     Row(P("Palomar "), P("Pal "), kGlobular, kGlobularPalomar),
-    Special(Action::kCrossIndexed, P("Messier "), P("M "), kDeepSkyMessier),                   // 36
-    Special(Action::kMinorPlanet, P("MPN "), T(Test::kOpenParen), 0, true),                     // 37
+    Special(Action::kCrossIndexed, P("Messier "), P("M "), kDeepSkyMessier),  // 36
+    Special(Action::kMinorPlanet, P("MPN "), T(Test::kOpenParen), 0, true),   // 37
     Row(P("AGC "), kGroup, kGroupAbell),
     Row(P("HCG "), P("Hickson "), kGroup, kGroupHickson),
     Row(T(Test::kQuasarNumber), kQuasar, kQuasarHewittBurbidge, Pass::kWholeText),
@@ -247,9 +245,9 @@ const PrefixRow kPrefixRows[] = {
     Row(P("LBN"), kDiffuse, kDiffuseLbn),
     Row(P("LDN "), kDark, kDarkLdn),
     Row(P("DC "), kDark, kDarkDc),
-    Special(Action::kCometDesignation, P("C/")),                                                  // 49
-    Special(Action::kPeriodicComet, T(Test::kPeriodicSlash)),                                     // 50
-    Special(Action::kClusterCatalog, T(Test::kClusterCatalog)),                                   // 51
+    Special(Action::kCometDesignation, P("C/")),                 // 49
+    Special(Action::kPeriodicComet, T(Test::kPeriodicSlash)),    // 50
+    Special(Action::kClusterCatalog, T(Test::kClusterCatalog)),  // 51
 };
 static_assert(sizeof kPrefixRows / sizeof kPrefixRows[0] == 51);
 
@@ -376,9 +374,16 @@ struct NameStep {
     uint8_t kind;
 };
 const NameStep kNameSteps[] = {
-    {kObjectGlobularCluster, kGlobularDiscovery}, {kObjectDiffuseNebula, kDiffuseOther}, {kObjectUserComet, 1},
-    {kObjectUserStar, 1},  {kObjectUserDeepSky, 1}, {kObjectUserComet, 2}, {kObjectComet, 1}, {kObjectComet, 2},
-    {kObjectUserMinorPlanet, 1}, {kObjectMinorPlanet, 1},
+    {kObjectGlobularCluster, kGlobularDiscovery},
+    {kObjectDiffuseNebula, kDiffuseOther},
+    {kObjectUserComet, 1},
+    {kObjectUserStar, 1},
+    {kObjectUserDeepSky, 1},
+    {kObjectUserComet, 2},
+    {kObjectComet, 1},
+    {kObjectComet, 2},
+    {kObjectUserMinorPlanet, 1},
+    {kObjectMinorPlanet, 1},
 };
 
 int32_t NameSearch(const Parse& p) {
@@ -484,9 +489,9 @@ const DesignationServices& DefaultDesignationServices() {
 }
 
 int32_t ObjectTypeFromCrossIndexClass(int32_t crossClass) {
-    static const int32_t kTypes[] = {kObjectOpenCluster, kObjectGlobularCluster, kObjectDiffuseNebula,
-                                     kObjectPlanetaryNebula, kObjectGalaxy, kObjectQuasar,
-                                     kObjectGalaxyGroup, kObjectDarkNebula};
+    static const int32_t kTypes[] = {kObjectOpenCluster,     kObjectGlobularCluster, kObjectDiffuseNebula,
+                                     kObjectPlanetaryNebula, kObjectGalaxy,          kObjectQuasar,
+                                     kObjectGalaxyGroup,     kObjectDarkNebula};
     if (crossClass < 0 || crossClass >= static_cast<int32_t>(sizeof kTypes / sizeof kTypes[0])) return -1;
     return kTypes[crossClass];
 }

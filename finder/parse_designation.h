@@ -14,8 +14,8 @@
 #include "stores/objectrecord.h"
 
 // Answers of the cross-entry service besides a class (0 ... 255).
-inline constexpr int32_t kCrossEntryNone = -1;      // no entry, or it does not read
-inline constexpr int32_t kCrossTableMissing = -2;   // the cross table cannot be opened
+inline constexpr int32_t kCrossEntryNone = -1;     // no entry, or it does not read
+inline constexpr int32_t kCrossTableMissing = -2;  // the cross table cannot be opened
 
 // Size of a constellation name that the name service writes (with its NUL).
 inline constexpr std::size_t kParsedConstellationNameSize = 21;

@@ -75,13 +75,13 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
     *distance = 0.0;
     switch (type) {
         case kObjectComet:
-            return ComputeCometPosition(time, static_cast<int32_t>(id), nullptr, 0, ra, dec, nullptr, distance,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
+            return ComputeCometPosition(time, static_cast<int32_t>(id), nullptr, 0, ra, dec, nullptr, distance, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
         case kObjectMinorPlanet: {
             UniqueMinorPlanetHandle handle(OpenMinorPlanetPositionHandle());
             // -1 (elements of the nearest kept epoch) is a place as well.
-            return handle && ComputeMinorPlanetPosition(handle.get(), time, static_cast<int32_t>(id), ra, dec,
-                                                        nullptr, distance, nullptr, nullptr) != 0;
+            return handle && ComputeMinorPlanetPosition(handle.get(), time, static_cast<int32_t>(id), ra, dec, nullptr,
+                                                        distance, nullptr, nullptr) != 0;
         }
         case kObjectUserStar: {
             uint32_t count = 0;
@@ -101,18 +101,17 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
             uint32_t count = 0;
             UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
             OrbitRecord work;
-            return store && ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, ra, dec, nullptr,
-                                                                   distance, nullptr, nullptr, nullptr, &work,
-                                                                   nullptr) != 0;
+            return store &&
+                   ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, ra, dec, nullptr, distance,
+                                                          nullptr, nullptr, nullptr, &work, nullptr) != 0;
         }
         case kObjectUserDeepSky: {
             uint32_t count = 0;
             UniqueFile store(OpenSupplementalDeepSkyStore(&count));
-            return store && GetSupplementalDeepSkyFields(store.get(), id, nullptr, nullptr, ra, dec, nullptr,
-                                                         nullptr, nullptr, nullptr) != 0;
+            return store && GetSupplementalDeepSkyFields(store.get(), id, nullptr, nullptr, ra, dec, nullptr, nullptr,
+                                                         nullptr, nullptr) != 0;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -182,13 +181,12 @@ int32_t ComputeSolarSystemBodyPlace(const LocationRecord* location, const TimeCo
     return 1;
 }
 
-int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,
-                                 uint32_t id, double* rightAscension, double* declination) {
+int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type, uint32_t id,
+                                 double* rightAscension, double* declination) {
     if (!time || !rightAscension || !declination) return 0;
     if (!ObjectIdInRange(type, id)) return 0;
     switch (type) {
-        case kObjectSolarSystem:
-            return PlaceSolarSystemBody(location, time, id, rightAscension, declination);
+        case kObjectSolarSystem: return PlaceSolarSystemBody(location, time, id, rightAscension, declination);
         default: {
             double ra = 0.0, dec = 0.0, distance = 0.0;
             if (!ComputeJ2000Place(time, type, id, &ra, &dec, &distance)) return 0;

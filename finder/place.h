@@ -61,8 +61,8 @@ int32_t ComputeSolarSystemBodyPlace(const LocationRecord* location, const TimeCo
 // parallax at their geocentric distance. The Earth, an identifier out of its
 // type's range, missing ephemeris data, a store, file or record that does
 // not read and every other type give 0. Returns 1 placed, 0 not.
-int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type,
-                                 uint32_t id, double* rightAscension, double* declination);
+int32_t ComputeMovingObjectPlace(const LocationRecord* location, const TimeContext* time, int32_t type, uint32_t id,
+                                 double* rightAscension, double* declination);
 
 // Chart references of the catalog place (16, 24), also when it is -1: atlas A
 // into 212, B into 210, C into 216, D and E into 220. Returns the value

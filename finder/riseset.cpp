@@ -108,18 +108,10 @@ Event EstimateAt(const MovingObject& o, EventKind kind, double hours, bool* plac
     double next = hours;
     int answer = kTimeFound;
     switch (kind) {
-        case EventKind::kLowerTransit:
-            hourAngle = std::remainder(hourAngle - kPi, kTwoPi);
-            [[fallthrough]];
-        case EventKind::kTransit:
-            ComputeTransitTime(o.site, hourAngle, dec, hours, &next);
-            break;
-        case EventKind::kHorizonRise:
-            answer = FindHorizonRise(o.site, dec, o.profile, hourAngle, hours, &next);
-            break;
-        case EventKind::kHorizonSet:
-            answer = FindHorizonSet(o.site, dec, o.profile, hourAngle, hours, &next);
-            break;
+        case EventKind::kLowerTransit: hourAngle = std::remainder(hourAngle - kPi, kTwoPi); [[fallthrough]];
+        case EventKind::kTransit: ComputeTransitTime(o.site, hourAngle, dec, hours, &next); break;
+        case EventKind::kHorizonRise: answer = FindHorizonRise(o.site, dec, o.profile, hourAngle, hours, &next); break;
+        case EventKind::kHorizonSet: answer = FindHorizonSet(o.site, dec, o.profile, hourAngle, hours, &next); break;
     }
     if (answer != kTimeFound) return {answer < 0 ? kNeverReaches : kAlwaysAbove, hours};
     if (!std::isfinite(next)) {
@@ -189,11 +181,11 @@ int FirstAnswer(int result) { return result > 0 ? kTimeFound : (result < 0 ? kNe
 // One moment of a moving object's night: where it stands against the
 // altitude of its crossings.
 struct Sample {
-    double hours = 0.0;        // from the night's midnight
-    double hourAngle = 0.0;    // apparent, radians
+    double hours = 0.0;      // from the night's midnight
+    double hourAngle = 0.0;  // apparent, radians
     double declination = 0.0;
-    double h0 = 0.0;           // the crossing altitude at that moment
-    double above = 0.0;        // the altitude (no refraction) less h0
+    double h0 = 0.0;     // the crossing altitude at that moment
+    double above = 0.0;  // the altitude (no refraction) less h0
 };
 
 bool SampleAt(const MovingObject& o, double hours, Sample* s) {
@@ -282,8 +274,7 @@ bool StoreMovingRiseTransitSet(const MovingObject& o, ObjectRecord* record) {
     double passage = 0.0;
     ComputeTransitTime(o.site, midnight.hourAngle, midnight.declination, 0.0, &passage);
     const int uppers = FindPassages(o, EventKind::kTransit, passage, upper);
-    ComputeTransitTime(o.site, std::remainder(midnight.hourAngle - kPi, kTwoPi), midnight.declination, 0.0,
-                       &passage);
+    ComputeTransitTime(o.site, std::remainder(midnight.hourAngle - kPi, kTwoPi), midnight.declination, 0.0, &passage);
     const int lowers = FindPassages(o, EventKind::kLowerTransit, passage, lower);
 
     Sample samples[6];
@@ -339,8 +330,9 @@ void StoreRiseTransitSet(LocationRecord* location, const TimeContext* midnight, 
     const int32_t type = record->objectType;
     const uint32_t id = record->objectId;
     if (IsRefinedType(type)) {
-        const MovingObject o{location, midnight, type, id, threshold,
-                             type == kObjectSolarSystem ? static_cast<int>(id) : kNoBody, nullptr};
+        const MovingObject o{location, midnight,  type,
+                             id,       threshold, type == kObjectSolarSystem ? static_cast<int>(id) : kNoBody,
+                             nullptr};
         if (StoreMovingRiseTransitSet(o, record)) return;
     }
     const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
@@ -365,8 +357,8 @@ void StoreHorizonTimes(LocationRecord* location, const TimeContext* midnight, co
     const double hourAngle = ComputeHourAngle(midnight, record->rightAscension, kApparentPlace);
     const double declination = record->declination;
     double rise = -1.0, set = -1.0;
-    const int answer = FirstAnswer(FindHorizonRiseSet(location, declination, profile, hourAngle,
-                                                      midnight->date.localHours, &rise, &set));
+    const int answer = FirstAnswer(
+        FindHorizonRiseSet(location, declination, profile, hourAngle, midnight->date.localHours, &rise, &set));
     Event riseEvent{answer, rise}, setEvent{answer, set};
 
     const int32_t type = record->objectType;
@@ -411,8 +403,8 @@ int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, O
     return 1;
 }
 
-int32_t EvaluateFoundObjects(LocationRecord* location, TimeContext* time, ObjectRecord records[],
-                             double threshold, int32_t count) {
+int32_t EvaluateFoundObjects(LocationRecord* location, TimeContext* time, ObjectRecord records[], double threshold,
+                             int32_t count) {
     if (!records) return count;
     if (location && time) {
         // The night's midnight and the site's profile once for all records.

@@ -71,5 +71,5 @@ int32_t ComputeObjectHorizonTimes(LocationRecord* location, TimeContext* time, O
 // the horizon-profile times and the constellation of the place of date at
 // T(TT) (205; 255 when none). Then the chart references of the first record,
 // also when the count is 0. Returns the count.
-int32_t EvaluateFoundObjects(LocationRecord* location, TimeContext* time, ObjectRecord records[],
-                             double threshold, int32_t count);
+int32_t EvaluateFoundObjects(LocationRecord* location, TimeContext* time, ObjectRecord records[], double threshold,
+                             int32_t count);

@@ -8,9 +8,9 @@
 
 #include "astro/constants.h"
 #include "astro/numeric.h"
-#include "astro/planetsats.h"
-#include "astro/places.h"
 #include "astro/physical.h"
+#include "astro/places.h"
+#include "astro/planetsats.h"
 #include "astro/precession.h"
 #include "astro/riseset.h"
 #include "astro/stringutil.h"
@@ -42,8 +42,7 @@ enum : uint8_t {
 
 // The apparent place of date and the J2000 place at the date, when both a
 // site and a time are given.
-void FillPlacesOfDate(const LocationRecord* location, const TimeContext* time, double distance,
-                      ObjectRecord* record) {
+void FillPlacesOfDate(const LocationRecord* location, const TimeContext* time, double distance, ObjectRecord* record) {
     if (!location || !time) return;
     ComputeApparentObjectPlace(location, time, distance, record);
     PrecessCatalogPlace(location, time, distance, record);
@@ -116,7 +115,7 @@ const MinorPlanetNameLookups& BuiltinMinorPlanetLookups() {
         [](int32_t number, const char* name) -> uint32_t {
             if (number < 1) return 0;
             return FindMinorPlanetNumberByName(name) == static_cast<uint32_t>(number) ? static_cast<uint32_t>(number)
-                                                                                    : 0;
+                                                                                      : 0;
         },
     };
     return lookups;
@@ -171,8 +170,8 @@ uint32_t ReadUserStoreObject(FILE* (*open)(uint32_t* count), int32_t type, uint3
 
 }  // namespace
 
-void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance,
-                     ObjectRecord* record, double rightAscension, double declination, double magnitude) {
+void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance, ObjectRecord* record,
+                     double rightAscension, double declination, double magnitude) {
     if (!record) return;
     record->catalogRa = rightAscension;
     record->catalogDec = declination;
@@ -228,8 +227,8 @@ void FillConstellationObject(const LocationRecord* location, const TimeContext* 
     const double middle = c + (d - c) / 2.0;
     record->catalogRa = ReduceToCircle(a + ComputeAngleDifference(a, b) / 2.0);
     record->catalogDec = middle;
-    const double width =
-        std::max({AngularDistance(a, d, b, d), AngularDistance(a, middle, b, middle), AngularDistance(a, c, b, c)});
+    const double width = std::max(
+        {AngularDistance(a, d, b, d), AngularDistance(a, middle, b, middle), AngularDistance(a, c, b, c)});
     const double diagonal = AngularDistance(a, d, b, c);
     record->majorAxis = static_cast<float>(width);
     record->minorAxis = static_cast<float>(diagonal);
@@ -291,8 +290,8 @@ uint32_t FindMinorPlanetByNameRules(const char* text, const MinorPlanetNameLooku
     return 0;
 }
 
-int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                ObjectRecord* record, int32_t byId) {
     if (!record) return 0;
     const int64_t part = IdentifierFromArguments(kObjectConstellation, numberOrId, byId, [text]() -> int64_t {
         FindText copy(text);
@@ -308,8 +307,8 @@ int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationR
     return 1;
 }
 
-int32_t FindSolarSystemObject(uint32_t numberOrId, const char* text, LocationRecord* location,
-                              TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindSolarSystemObject(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                              ObjectRecord* record, int32_t byId) {
     // A stored identifier out of range fails before anything is computed.
     if (!record || !ObjectIdInRange(kObjectSolarSystem, record->objectId)) return 0;
     if (!time) return 0;
@@ -345,17 +344,12 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
         FindText copy(text);
         if (copy.IsNull()) return 0;
         switch (record->designationKind) {
-            case kKindName:
-                index = FindCometByName(copy.c_str());
-                break;
-            case kKindDesignation:
-                index = FindCometByDesignation(copy.c_str());
-                break;
+            case kKindName: index = FindCometByName(copy.c_str()); break;
+            case kKindDesignation: index = FindCometByDesignation(copy.c_str()); break;
             case kKindPeriodicNumber:
                 if (const uint32_t number = ReadTypedNumber(copy.c_str(), false)) index = FindCometByNumber(number);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     if (index < 0) return 0;
@@ -377,19 +371,14 @@ int32_t FindUserCometObjects(uint32_t numberOrId, const char* text, LocationReco
         [kind](FILE* store, const char* typed) -> uint32_t {
             int found = 0;
             switch (kind) {
-                case kKindName:
-                    found = FindSupplementalComet(store, typed, nullptr, nullptr, nullptr);
-                    break;
-                case kKindDesignation:
-                    found = FindSupplementalComet(store, nullptr, typed, nullptr, nullptr);
-                    break;
+                case kKindName: found = FindSupplementalComet(store, typed, nullptr, nullptr, nullptr); break;
+                case kKindDesignation: found = FindSupplementalComet(store, nullptr, typed, nullptr, nullptr); break;
                 case kKindPeriodicNumber:
                     // Unnumbered comets bear number 0: a number below 1 finds nothing.
                     if (const uint32_t number = ReadTypedNumber(typed, false))
                         found = FindSupplementalComet(store, nullptr, nullptr, &number, nullptr);
                     break;
-                default:
-                    break;
+                default: break;
             }
             return found > 0 ? static_cast<uint32_t>(found) : 0;
         },
@@ -397,16 +386,16 @@ int32_t FindUserCometObjects(uint32_t numberOrId, const char* text, LocationReco
             OrbitRecord work;
             // The identifier is within 1 ... 65,535 here, so it fits the store's 16 bits.
             return ComputeSupplementalCometPosition(store, time, static_cast<uint16_t>(wanted), nullptr, 0, &ra, &dec,
-                                                    nullptr, &delta, nullptr, &magnitude, &tailScale, nullptr,
-                                                    nullptr, nullptr, &work, nullptr);
+                                                    nullptr, &delta, nullptr, &magnitude, &tailScale, nullptr, nullptr,
+                                                    nullptr, &work, nullptr);
         });
     if (!id) return 0;
     FillCometObject(location, time, record, id, ra, dec, delta, magnitude, tailScale);
     return 1;
 }
 
-int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId) {
     if (!record || !time) return 0;
     uint32_t number = 0;
     if (byId || numberOrId != 0) {
@@ -432,8 +421,8 @@ int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRe
     return 1;
 }
 
-int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                   TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                   ObjectRecord* record, int32_t byId) {
     if (!record || !time) return 0;
     const uint8_t kind = record->designationKind;
     double ra = 0.0, dec = 0.0, delta = 0.0, magnitude = 0.0;
@@ -475,8 +464,8 @@ int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecor
     return 1;
 }
 
-int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId) {
     if (!record) return 0;
     uint32_t type = 0;
     double ra = 0.0, dec = 0.0, magnitude = 0.0, major = 0.0, minor = 0.0;
@@ -511,8 +500,8 @@ int32_t LoadFixedPositionObject(LocationRecord* location, TimeContext* time, Obj
     return 1;
 }
 
-int32_t FindPlottedImageObject(uint32_t numberOrId, const char* /*text*/, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId) {
+int32_t FindPlottedImageObject(uint32_t numberOrId, const char* /*text*/, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId) {
     if (!record || !byId || !ObjectIdInRange(kObjectPlottedImage, numberOrId)) return 0;
     PlotRecord plot;
     {

@@ -21,8 +21,8 @@
 // = magnitude; 121, 125, 129 = 0; 137 = 99.9; with both a site and a time the
 // apparent place of date and the J2000 place at the date, a non-zero
 // distance (AU) adding the site's parallax. Nothing for a null record.
-void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance,
-                     ObjectRecord* record, double rightAscension, double declination, double magnitude);
+void FillPointObject(const LocationRecord* location, const TimeContext* time, double distance, ObjectRecord* record,
+                     double rightAscension, double declination, double magnitude);
 
 // A body computed for the date (geocentric and apparent place, physical
 // ephemeris): 0, 8 = its apparent topocentric place (78, 86); 16, 24 = its
@@ -79,16 +79,16 @@ uint32_t FindMinorPlanetByNameRules(const char* text, const MinorPlanetNameLooku
 
 // Type 1. byId: the ObjectId (0 ... 88); a number: number - 1; a text: the
 // first part whose name begins with it.
-int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindConstellationObject(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                ObjectRecord* record, int32_t byId);
 
 // Type 2, computed for the date (needs the time). A record whose ObjectId is
 // outside 0 ... 11 gives 0 before anything else. byId: the ObjectId; a
 // number: number - 1 (1 ... 12); a text: the last body whose name begins with
 // it, case ignored. The Earth, a body whose ephemeris data is missing and no
 // match give 0.
-int32_t FindSolarSystemObject(uint32_t numberOrId, const char* text, LocationRecord* location,
-                              TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindSolarSystemObject(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                              ObjectRecord* record, int32_t byId);
 
 // Type 3, a built-in comet at the date (needs the time). byId or a number:
 // the record index; else by the record's DesignationKind: 1 name, 2
@@ -100,8 +100,8 @@ int32_t FindCometObjects(uint32_t numberOrId, const char* text, LocationRecord* 
 // Type 4, a built-in minor planet at the date (needs the time). byId or a
 // number: the minor-planet number; else kind 1 the name rules, kind 2 the
 // number ("%d", at least 1). A place from clamped elements counts as found.
-int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId);
 
 // Type 13, a user comet of "user/comet.bin" at the date (needs the time; a
 // missing store is created empty). byId or a number: the comet identifier
@@ -118,8 +118,8 @@ int32_t FindUserCometObjects(uint32_t numberOrId, const char* text, LocationReco
 // a name that begins with the typed name), kind 2 the minor-planet number
 // ("%d" or "(%d)", at least 1). The place from the object's element set
 // nearest the date.
-int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                                   TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindUserMinorPlanetObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                                   ObjectRecord* record, int32_t byId);
 
 // Type 12, a user star of "user/stellar.bin" (a missing store is created
 // empty). byId or a number: the identifier; else the record whose name
@@ -130,8 +130,8 @@ int32_t FindUserStarObjects(uint32_t numberOrId, const char* text, LocationRecor
 
 // Type 18, a user deep-sky object of "user/uds.bin", found as the user star
 // and filled by FillUserDeepSkyObject.
-int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindUserDeepSkyObjects(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId);
 
 // Type 15, reload only: the place from the record's binary angles (171, 175),
 // ObjectId 0, sizes 0, magnitudes 99.9, class flag 16384, the constellation
@@ -143,5 +143,5 @@ int32_t LoadFixedPositionObject(LocationRecord* location, TimeContext* time, Obj
 // registry: its centre as the catalog place, 129 = its field size, 121 = 125
 // = 0, magnitude 0, class flag 0. 0 without byId, for an index outside the
 // registry or when it cannot be opened.
-int32_t FindPlottedImageObject(uint32_t numberOrId, const char* text, LocationRecord* location,
-                               TimeContext* time, ObjectRecord* record, int32_t byId);
+int32_t FindPlottedImageObject(uint32_t numberOrId, const char* text, LocationRecord* location, TimeContext* time,
+                               ObjectRecord* record, int32_t byId);

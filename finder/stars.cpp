@@ -57,9 +57,7 @@ struct StarQuery {
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The catalog number of a query (the number argument, else the text's).
-int QueryNumber(const StarQuery& q, int32_t* number) {
-    return QueryCatalogNumber(q.number, q.text, number, nullptr);
-}
+int QueryNumber(const StarQuery& q, int32_t* number) { return QueryCatalogNumber(q.number, q.text, number, nullptr); }
 
 // One star number from a table of one star per catalog number.
 int LookupOneStar(const StarQuery& q, StarNumbers* out, FILE* (*open)(), uint32_t (*lookup)(FILE*, int32_t)) {
@@ -82,8 +80,8 @@ int AddCcdmSystemStar(uint32_t system, StarNumbers* out) {
     CcdmHandle tables(OpenCcdmTables(), &CloseCcdmTables);
     if (!tables) return 0;
     uint32_t star = 0;
-    if (ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, &star, nullptr, nullptr, nullptr, 0, kFieldIdentifiers) < 0)
+    if (ReadCcdmSystem(tables.get(), static_cast<int32_t>(system), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &star, nullptr, nullptr, nullptr, 0, kFieldIdentifiers) < 0)
         return 0;
     out->Add(star);
     return out->count;
@@ -94,8 +92,7 @@ int LookupCommonName(const StarQuery& q, StarNumbers* out) {
     if (q.number != 0) {
         if (q.number > kLargestNumber) return 0;
         UniqueFile index(OpenStarNameIndex());
-        if (!index || !ReadStarNameEntry(index.get(), static_cast<int32_t>(q.number - 1), nullptr, &star))
-            return 0;
+        if (!index || !ReadStarNameEntry(index.get(), static_cast<int32_t>(q.number - 1), nullptr, &star)) return 0;
     } else {
         FindText copy(q.text);
         if (copy.IsNull()) return 0;
@@ -146,8 +143,8 @@ int LookupVariable(const StarQuery& q, StarNumbers* out) {
     // Each entry gives up to two stars, so more entries than star numbers
     // add nothing.
     VariableStarEntry entries[kMaxStarNumbers];
-    const int found =
-        FindVariableStarByDesignation(tables.get(), copy.c_str(), entries, kMaxStarNumbers, kFieldIdentifiers);
+    const int found = FindVariableStarByDesignation(tables.get(), copy.c_str(), entries, kMaxStarNumbers,
+                                                    kFieldIdentifiers);
     tables.reset();
     if (found <= 0) return 0;
     for (int k = 0; k < found; ++k) {
@@ -190,15 +187,9 @@ int LookupDurchmusterung(const StarQuery& q, StarNumbers* out, FILE* (*open)(),
     return out->count;
 }
 
-int LookupBd(const StarQuery& q, StarNumbers* out) {
-    return LookupDurchmusterung(q, out, OpenBdTable, LookupBdNumber);
-}
-int LookupCd(const StarQuery& q, StarNumbers* out) {
-    return LookupDurchmusterung(q, out, OpenCdTable, LookupCdNumber);
-}
-int LookupCp(const StarQuery& q, StarNumbers* out) {
-    return LookupDurchmusterung(q, out, OpenCpTable, LookupCpNumber);
-}
+int LookupBd(const StarQuery& q, StarNumbers* out) { return LookupDurchmusterung(q, out, OpenBdTable, LookupBdNumber); }
+int LookupCd(const StarQuery& q, StarNumbers* out) { return LookupDurchmusterung(q, out, OpenCdTable, LookupCdNumber); }
+int LookupCp(const StarQuery& q, StarNumbers* out) { return LookupDurchmusterung(q, out, OpenCpTable, LookupCpNumber); }
 
 int LookupStruve(const StarQuery& q, StarNumbers* out) {
     int32_t number = 0;
@@ -289,8 +280,8 @@ using StarLookup = int (*)(const StarQuery&, StarNumbers*);
 
 // The look-up of each DesignationKind, from kind 1.
 constexpr StarLookup kLookups[] = {
-    LookupCommonName, LookupBayer, LookupFlamsteed, LookupVariable, LookupHr,     LookupHd,   LookupSao,
-    LookupPpm,        LookupHip,   LookupBd,        LookupCd,       LookupCp,     LookupGc,   LookupStruve,
+    LookupCommonName, LookupBayer, LookupFlamsteed, LookupVariable, LookupHr,  LookupHd, LookupSao,
+    LookupPpm,        LookupHip,   LookupBd,        LookupCd,       LookupCp,  LookupGc, LookupStruve,
     LookupAds,        LookupCcdm,  LookupNsv,       LookupTycho,    LookupGsc,
 };
 static_assert(std::size(kLookups) == static_cast<std::size_t>(kStarGsc));
@@ -338,8 +329,7 @@ int FillGscStarObject(LocationRecord* location, TimeContext* time, ObjectRecord*
     uint32_t star = 0;
     {
         GscHandle access(OpenGscAccess(), &CloseGscAccess);
-        if (!access || ReadGscStar(access.get(), region, number, &star, &ra, &dec, &magnitude, nullptr) != 1)
-            return 0;
+        if (!access || ReadGscStar(access.get(), region, number, &star, &ra, &dec, &magnitude, nullptr) != 1) return 0;
     }
     record->objectId = id;
     record->catalogRa = ra;

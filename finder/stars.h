@@ -15,9 +15,24 @@
 
 // The DesignationKinds of a star (ObjectType 5).
 enum StarKind : int {
-    kStarCommonName = 1, kStarBayer = 2, kStarFlamsteed = 3, kStarVariable = 4, kStarHr = 5,
-    kStarHd = 6, kStarSao = 7, kStarPpm = 8, kStarHip = 9, kStarBd = 10, kStarCd = 11, kStarCp = 12,
-    kStarGc = 13, kStarStruve = 14, kStarAds = 15, kStarCcdm = 16, kStarNsv = 17, kStarTycho = 18,
+    kStarCommonName = 1,
+    kStarBayer = 2,
+    kStarFlamsteed = 3,
+    kStarVariable = 4,
+    kStarHr = 5,
+    kStarHd = 6,
+    kStarSao = 7,
+    kStarPpm = 8,
+    kStarHip = 9,
+    kStarBd = 10,
+    kStarCd = 11,
+    kStarCp = 12,
+    kStarGc = 13,
+    kStarStruve = 14,
+    kStarAds = 15,
+    kStarCcdm = 16,
+    kStarNsv = 17,
+    kStarTycho = 18,
     kStarGsc = 19
 };
 
@@ -52,8 +67,8 @@ void FillStarObject(LocationRecord* location, TimeContext* time, ObjectRecord* r
 // when the index is out of range, a letter of the chain has no item, the
 // chain has a cycle or an offset is unknown; the outputs then hold the
 // primary's place.
-int32_t ComputeComponentOffset(CcdmComponent* items, int32_t count, int32_t index, TimeContext* time,
-                               double ra, double dec, double* raOut, double* decOut);
+int32_t ComputeComponentOffset(CcdmComponent* items, int32_t count, int32_t index, TimeContext* time, double ra,
+                               double dec, double* raOut, double* decOut);
 
 // The place (radians) at item `index`'s offset from the place of its
 // reference component. With a time and an orbit pair number, the item first
@@ -81,10 +96,10 @@ int ParseCcdmDesignation(const char* text, CcdmDesignation* out);
 
 // A Durchmusterung designation as typed: 'BD +12 1234A'.
 struct DmDesignationParts {
-    int32_t zone;    // absolute value
-    char sign;       // '-' when the zone word holds a '-', else '+'
+    int32_t zone;  // absolute value
+    char sign;     // '-' when the zone word holds a '-', else '+'
     int32_t number;
-    char suffix;     // a capital letter, or a blank when none
+    char suffix;  // a capital letter, or a blank when none
 };
 
 // Reads the zone word (after a first word that does not begin with a digit)

@@ -1,10 +1,10 @@
 #include "platform/liveuser.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 #include <system_error>
 #include <vector>
 
@@ -115,7 +115,8 @@ void LayoutBox(HWND dialog, const BoxRun& run) {
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
     RECT text{0, 0, std::max(200, std::min(480, ScreenWidth() * 2 / 3)), 0};
     const std::string& body = run.request->text;
-    DrawTextA(dc, body.c_str(), static_cast<int>(body.size()), &text, DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
+    DrawTextA(dc, body.c_str(), static_cast<int>(body.size()), &text,
+              DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
     SIZE icon{0, 0};
     const char* word = IconWord(run.request->flags);
     if (*word) GetTextExtentPoint32A(dc, word, static_cast<int>(std::strlen(word)), &icon);
@@ -178,9 +179,10 @@ bool AnswerBox(const ModalRequest& request, ModalAnswer* answer) {
         {"Static", kLiveBoxText, request.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1},
     };
     for (std::size_t i = 0; i < run.buttons.size(); ++i)
-        items.push_back({"Button", run.buttons[i], ButtonLabel(run.buttons[i]),
-                         static_cast<DWORD>((i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)),
-                         0, 0, 1, 1});
+        items.push_back(
+            {"Button", run.buttons[i], ButtonLabel(run.buttons[i]),
+             static_cast<DWORD>((i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)), 0,
+             0, 1, 1});
     INT_PTR r = RunDialog("LIVEBOX", request.title.c_str(), 100, 40, items, request.owner, BoxProc, &run);
     if (r <= 0) return false;
     answer->button = static_cast<int>(r);
@@ -352,8 +354,8 @@ bool OpenLevel(MenuTrack& t, HMENU menu, POINT at, int flipX) {
     int x = at.x, y = at.y;
     if (x + fw > ScreenWidth()) x = std::max(0, (flipX >= 0 ? flipX : ScreenWidth()) - fw);
     if (y + fh > ScreenHeight()) y = std::max(0, ScreenHeight() - fh);
-    level.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kLiveMenuClass, "", WS_POPUP | WS_BORDER, x, y, fw, fh,
-                                   t.owner, nullptr, nullptr, nullptr);
+    level.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kLiveMenuClass, "", WS_POPUP | WS_BORDER, x, y, fw,
+                                   fh, t.owner, nullptr, nullptr, nullptr);
     if (!level.window) return false;
     t.levels.push_back(std::move(level));
     ShowWindow(t.levels.back().window, SW_SHOWNOACTIVATE);
@@ -463,8 +465,10 @@ void MenuKey(MenuTrack& t, UINT vk) {
     MenuLevel& l = t.levels.back();
     switch (vk) {
         case VK_ESCAPE:
-            if (deepest > 0) CloseLevelsAbove(t, deepest);
-            else t.done = true;
+            if (deepest > 0)
+                CloseLevelsAbove(t, deepest);
+            else
+                t.done = true;
             break;
         case VK_MENU: t.done = true; break;
         case VK_UP: StepHot(t, -1); break;
@@ -555,8 +559,9 @@ void ShowOrientation(HWND dialog, int orientation) {
     const FakePrinter* p = sel >= 0 ? FindFakePrinter(ListRowText(list, static_cast<int>(sel)).c_str()) : nullptr;
     bool choice = p && p->orientationSupported;
     if (p && !choice) orientation = PrinterDefaultDevMode(*p).dmOrientation;
-    if (orientation != 0) CheckRadioButton(dialog, kLivePortrait, kLiveLandscape,
-                                           orientation == DMORIENT_LANDSCAPE ? kLiveLandscape : kLivePortrait);
+    if (orientation != 0)
+        CheckRadioButton(dialog, kLivePortrait, kLiveLandscape,
+                         orientation == DMORIENT_LANDSCAPE ? kLiveLandscape : kLivePortrait);
     EnableWindow(GetDlgItem(dialog, kLivePortrait), choice);
     EnableWindow(GetDlgItem(dialog, kLiveLandscape), choice);
 }
@@ -588,8 +593,8 @@ INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                         return TRUE;
                     }
                     run->printer = ListRowText(list, static_cast<int>(sel));
-                    run->orientation =
-                        IsDlgButtonChecked(dialog, kLiveLandscape) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+                    run->orientation = IsDlgButtonChecked(dialog, kLiveLandscape) == BST_CHECKED ? DMORIENT_LANDSCAPE
+                                                                                                 : DMORIENT_PORTRAIT;
                     EndDialog(dialog, IDOK);
                     return TRUE;
                 }
@@ -674,7 +679,8 @@ INT_PTR CALLBACK FontProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                     }
                     run->face = ListRowText(list, static_cast<int>(sel));
                     run->points = static_cast<int>(points);
-                    run->weight = SendDlgItemMessageA(dialog, kLiveWeight, CB_GETCURSEL, 0, 0) == 1 ? FW_BOLD : FW_NORMAL;
+                    run->weight = SendDlgItemMessageA(dialog, kLiveWeight, CB_GETCURSEL, 0, 0) == 1 ? FW_BOLD
+                                                                                                    : FW_NORMAL;
                     run->italic = IsDlgButtonChecked(dialog, kLiveItalic) == BST_CHECKED;
                     EndDialog(dialog, IDOK);
                     return TRUE;
@@ -829,8 +835,8 @@ std::string ParentFolderPath(const std::string& path) {
     std::string p = path.empty() ? std::string(".") : path;
     // The root of a drive or of the host has no parent.
     std::size_t rootLength = p.size() >= 2 && p[1] == ':' ? 2 + (p.size() > 2 && IsSeparator(p[2]) ? 1 : 0)
-                             : IsSeparator(p[0])           ? 1
-                                                           : 0;
+                             : IsSeparator(p[0])          ? 1
+                                                          : 0;
     while (p.size() > rootLength && IsSeparator(p.back())) p.pop_back();
     if (p.size() <= rootLength) return std::string();
     std::size_t cut = p.find_last_of("/\\");

@@ -1,5 +1,6 @@
 #include "platform/livex11.h"
 
+#include <poll.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <map>
 #include <set>
 #include <vector>
-#include <poll.h>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/interaction.h"
@@ -20,8 +20,8 @@
 #include "platform/user/winstate_internal.h"
 
 // Xlib last: its macros (None, Bool, Status, ...) must not reach the layer's headers.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -37,12 +37,12 @@ struct LiveWindow {
     RECT rect{};  // screen position and size as last given to X
     std::string title;
     bool overrideRedirect = false;
-    bool mapped = false;    // asked to be shown
-    bool viewable = false;  // shown (MapNotify seen)
-    bool iconified = false; // minimised: iconified by the window manager, or unmapped with a bar of ours
+    bool mapped = false;      // asked to be shown
+    bool viewable = false;    // shown (MapNotify seen)
+    bool iconified = false;   // minimised: iconified by the window manager, or unmapped with a bar of ours
     bool reparented = false;  // a window manager put it into its frame
-    HWND bar = nullptr;     // the minimised bar shown for it without a window manager
-    RECT exposed{};         // window coordinates to send again
+    HWND bar = nullptr;       // the minimised bar shown for it without a window manager
+    RECT exposed{};           // window coordinates to send again
 };
 
 struct Channel {
@@ -342,8 +342,8 @@ void FollowFocusAndCapture() {
     bool want = cap != g.windows.end() && cap->second.viewable && cap->second.overrideRedirect;
     if (want && !g.grabbing) {
         g.grabbing = XGrabPointer(g.display, cap->second.id, True,
-                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                  GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                                  None, None, CurrentTime) == GrabSuccess;
     } else if (!want && g.grabbing) {
         XUngrabPointer(g.display, CurrentTime);
         g.grabbing = false;
@@ -380,9 +380,18 @@ void QueueKey(UINT vk, bool down) { winstate::QueueInput(down ? WM_KEYDOWN : WM_
 bool Button(const XButtonEvent& e, bool press, LiveWindow& lw) {
     UINT down = 0, up = 0;
     switch (e.button) {
-        case Button1: down = WM_LBUTTONDOWN; up = WM_LBUTTONUP; break;
-        case Button2: down = WM_MBUTTONDOWN; up = WM_MBUTTONUP; break;
-        case Button3: down = WM_RBUTTONDOWN; up = WM_RBUTTONUP; break;
+        case Button1:
+            down = WM_LBUTTONDOWN;
+            up = WM_LBUTTONUP;
+            break;
+        case Button2:
+            down = WM_MBUTTONDOWN;
+            up = WM_MBUTTONUP;
+            break;
+        case Button3:
+            down = WM_RBUTTONDOWN;
+            up = WM_RBUTTONUP;
+            break;
         case Button4:  // the wheel: a notch away from the user, or towards (its release says nothing)
         case Button5:
             if (!press) return false;
@@ -444,8 +453,8 @@ bool ReleaseModifiersUpElsewhere() {
     const struct {
         UINT vk;
         KeySym left, right;
-    } modifiers[] = {{VK_SHIFT, XK_Shift_L, XK_Shift_R}, {VK_CONTROL, XK_Control_L, XK_Control_R},
-                     {VK_MENU, XK_Alt_L, XK_Alt_R}};
+    } modifiers[] = {
+        {VK_SHIFT, XK_Shift_L, XK_Shift_R}, {VK_CONTROL, XK_Control_L, XK_Control_R}, {VK_MENU, XK_Alt_L, XK_Alt_R}};
     for (const auto& m : modifiers)
         if (winstate::KeyDown(m.vk) && !held(m.left, m.right)) {
             QueueKey(m.vk, false);
@@ -712,7 +721,8 @@ bool StartLiveDisplay(std::string* why) {
     g.red = ChannelOf(info.red_mask);
     g.green = ChannelOf(info.green_mask);
     g.blue = ChannelOf(info.blue_mask);
-    g.colormap = defaultVisual ? DefaultColormap(display, screen) : XCreateColormap(display, g.root, g.visual, AllocNone);
+    g.colormap = defaultVisual ? DefaultColormap(display, screen)
+                               : XCreateColormap(display, g.root, g.visual, AllocNone);
     Pixmap probe = XCreatePixmap(display, g.root, 1, 1, static_cast<unsigned>(g.depth));
     g.gc = XCreateGC(display, probe, 0, nullptr);
     XFreePixmap(display, probe);
@@ -756,12 +766,17 @@ bool LiveKeyOf(unsigned long base, unsigned long typed, LiveKey* key) {
         return true;
     }
     static const std::map<unsigned long, UINT> kNamed = {
-        {XK_Tab, VK_TAB},         {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},   {XK_KP_Enter, VK_RETURN},
-        {XK_Escape, VK_ESCAPE},   {XK_BackSpace, VK_BACK},   {XK_Delete, VK_DELETE},   {XK_Left, VK_LEFT},
-        {XK_Right, VK_RIGHT},     {XK_Up, VK_UP},            {XK_Down, VK_DOWN},       {XK_Home, VK_HOME},
-        {XK_End, VK_END},         {XK_Prior, VK_PRIOR},      {XK_Next, VK_NEXT},       {XK_space, VK_SPACE},
-        {XK_Shift_L, VK_SHIFT},   {XK_Shift_R, VK_SHIFT},    {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
-        {XK_Alt_L, VK_MENU},      {XK_Alt_R, VK_MENU},
+        {XK_Tab, VK_TAB},           {XK_ISO_Left_Tab, VK_TAB},
+        {XK_Return, VK_RETURN},     {XK_KP_Enter, VK_RETURN},
+        {XK_Escape, VK_ESCAPE},     {XK_BackSpace, VK_BACK},
+        {XK_Delete, VK_DELETE},     {XK_Left, VK_LEFT},
+        {XK_Right, VK_RIGHT},       {XK_Up, VK_UP},
+        {XK_Down, VK_DOWN},         {XK_Home, VK_HOME},
+        {XK_End, VK_END},           {XK_Prior, VK_PRIOR},
+        {XK_Next, VK_NEXT},         {XK_space, VK_SPACE},
+        {XK_Shift_L, VK_SHIFT},     {XK_Shift_R, VK_SHIFT},
+        {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+        {XK_Alt_L, VK_MENU},        {XK_Alt_R, VK_MENU},
     };
     auto it = kNamed.find(base);
     if (it != kNamed.end()) {
@@ -770,7 +785,7 @@ bool LiveKeyOf(unsigned long base, unsigned long typed, LiveKey* key) {
     }
     // A character beyond ASCII: a Latin-1 keysym is its code point, a Unicode
     // keysym carries it; typed as its UTF-8 bytes.
-    unsigned long code = typed >= 0xA0 && typed <= 0xFF ? typed
+    unsigned long code = typed >= 0xA0 && typed <= 0xFF           ? typed
                          : (typed & 0xFF000000ul) == 0x01000000ul ? typed & 0x00FFFFFFul
                                                                   : 0;
     if (code >= 0xA0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {

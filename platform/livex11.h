@@ -32,7 +32,7 @@ struct LiveKey {
     UINT vk = 0;
     bool byCharacter = false;  // the key stands for a character: `shift` says whether it needs Shift
     bool shift = false;
-    std::string packet;        // the bytes typed for a character beyond ASCII (vk is VK_PACKET)
+    std::string packet;  // the bytes typed for a character beyond ASCII (vk is VK_PACKET)
 };
 bool LiveKeyOf(unsigned long base, unsigned long typed, LiveKey* key);
 

@@ -42,5 +42,5 @@ void ResetEveryModule() {
 }  // namespace
 
 // The symbol the build names so that every program links the list.
-extern "C" const bool ferrimo_platform_module_list =
-    (RegisterPlatformModules(&InitEveryModule, &ResetEveryModule), true);
+extern "C" const bool ferrimo_platform_module_list = (RegisterPlatformModules(&InitEveryModule, &ResetEveryModule),
+                                                      true);

@@ -6,9 +6,9 @@
 // headers of their own (platform/comdlg/).
 #pragma once
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/winbase.h"
 #include "platform/kernel/wintypes.h"
-#include "platform/gdi/gdi.h"
 #include "platform/user/winuser.h"
 // The dialog manager and the standard controls.
 #include "platform/user/dialog.h"

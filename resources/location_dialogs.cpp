@@ -83,8 +83,8 @@ const DialogItemTemplate kLocEditItems[] = {
 
 const DialogItemTemplate kPlacesItems[] = {
     {WC_TREEVIEWA, kPlacesTreeId, "",
-     TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | WS_BORDER | kTab, 7,
-     7, 140, 146},
+     TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | WS_BORDER | kTab, 7, 7,
+     140, 146},
     {WC_LISTVIEWA, kPlacesListId, "", LVS_LIST | LVS_SINGLESEL | WS_BORDER | kTab, 153, 7, 140, 146},
     {"Button", IDHELP, "Help", kPush, 7, 160, 40, 14},
     {"Button", kPlacesManualEntryId, "Manual Entry", kPush, 52, 160, 56, 14},

@@ -22,8 +22,8 @@ enum LocDialogId : int {
     kLocStandardTimeId = 2512,   // auto radio buttons, one group
     kLocDaylightId = 2513,
     kLocDstRulesId = 2514,
-    kLocLongitudeId = 2515,      // static
-    kLocLatitudeId = 2516,       // static
+    kLocLongitudeId = 2515,  // static
+    kLocLatitudeId = 2516,   // static
 };
 
 // "LocEditDlg" "Edit Observing Site".

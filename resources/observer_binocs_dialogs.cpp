@@ -22,8 +22,7 @@ constexpr DWORD kDefaultButtonStyle = BS_DEFPUSHBUTTON | WS_TABSTOP;
 // ---- Observers ----
 
 // The fields of one observer in a frame of 170 x 112 units at 0, 0.
-constexpr std::array<DialogItemTemplate, 11> ObserverFields(int name, int age, int pupil, int compute,
-                                                            int experience) {
+constexpr std::array<DialogItemTemplate, 11> ObserverFields(int name, int age, int pupil, int compute, int experience) {
     return {{
         {"CShade", -1, "", kCShadeSunken, 0, 0, 170, 112},
         {"Static", -1, "Name", SS_LEFT, 6, 8, 40, 8},
@@ -48,11 +47,10 @@ constexpr std::array<DialogItemTemplate, 7> kObserverListItems = {{
     {"Button", IDCANCEL, "Cancel", kButtonStyle, 188, 125, 50, 14},
     {"Button", IDOK, "OK", kDefaultButtonStyle, 244, 125, 50, 14},
 }};
-constexpr auto kObserverItems =
-    Joined(Moved(ObserverFields(kObserverNameId, kObserverAgeId, kObserverPupilId, kObserverComputeId,
-                                kObserverExperienceId),
-                 124, 7),
-           kObserverListItems);
+constexpr auto kObserverItems = Joined(
+    Moved(ObserverFields(kObserverNameId, kObserverAgeId, kObserverPupilId, kObserverComputeId, kObserverExperienceId),
+          124, 7),
+    kObserverListItems);
 
 constexpr std::array<DialogItemTemplate, 4> kObserverEditButtons = {{
     {"Button", kObserverFavoriteId, "Add to Favorites", kButtonStyle, 7, 125, 66, 14},
@@ -60,11 +58,11 @@ constexpr std::array<DialogItemTemplate, 4> kObserverEditButtons = {{
     {"Button", IDCANCEL, "Cancel", kButtonStyle, 111, 125, 30, 14},
     {"Button", IDOK, "OK", kDefaultButtonStyle, 145, 125, 32, 14},
 }};
-constexpr auto kObserverEditItems =
-    Joined(Moved(ObserverFields(kObserverEditNameId, kObserverEditAgeId, kObserverEditPupilId,
-                                kObserverEditComputeId, kObserverEditExperienceId),
-                 7, 7),
-           kObserverEditButtons);
+constexpr auto kObserverEditItems = Joined(
+    Moved(ObserverFields(kObserverEditNameId, kObserverEditAgeId, kObserverEditPupilId, kObserverEditComputeId,
+                         kObserverEditExperienceId),
+          7, 7),
+    kObserverEditButtons);
 
 // ---- Binoculars ----
 
@@ -122,26 +120,26 @@ constexpr std::array<DialogItemTemplate, 5> kPickerItems = {{
 }  // namespace
 
 const DialogTemplate kObserverDialogTemplate = {
-    "ObserverDlg", kDialogStyle | DS_CONTEXTHELP, 0, 0, 301, 146, "Observers", "MS Sans Serif", 8,
+    "ObserverDlg",         kDialogStyle | DS_CONTEXTHELP, 0, 0, 301, 146, "Observers", "MS Sans Serif", 8,
     kObserverItems.data(), kObserverItems.size(),
 };
 
 const DialogTemplate kObserverEditDialogTemplate = {
-    "ObserverEditDlg", kDialogStyle | DS_CONTEXTHELP, 0, 0, 184, 146, "Edit Observer", "MS Sans Serif", 8,
+    "ObserverEditDlg",         kDialogStyle | DS_CONTEXTHELP, 0, 0, 184, 146, "Edit Observer", "MS Sans Serif", 8,
     kObserverEditItems.data(), kObserverEditItems.size(),
 };
 
 const DialogTemplate kBinocsDialogTemplate = {
-    "BinocsDlg", kDialogStyle | DS_CONTEXTHELP, 0, 0, 301, 152, "Favorite Binoculars", "MS Sans Serif", 8,
+    "BinocsDlg",         kDialogStyle | DS_CONTEXTHELP, 0, 0, 301, 152, "Favorite Binoculars", "MS Sans Serif", 8,
     kBinocsItems.data(), kBinocsItems.size(),
 };
 
 const DialogTemplate kBinocsEditDialogTemplate = {
-    "BinocsEditDlg", kDialogStyle | DS_CONTEXTHELP, 0, 0, 184, 152, "Edit Binoculars", "MS Sans Serif", 8,
+    "BinocsEditDlg",         kDialogStyle | DS_CONTEXTHELP, 0, 0, 184, 152, "Edit Binoculars", "MS Sans Serif", 8,
     kBinocsEditItems.data(), kBinocsEditItems.size(),
 };
 
 const DialogTemplate kInstrumentPickerTemplate = {
-    "InstDlg", kDialogStyle, 0, 0, 221, 124, "Select Instrument", "MS Sans Serif", 8,
+    "InstDlg",           kDialogStyle,        0, 0, 221, 124, "Select Instrument", "MS Sans Serif", 8,
     kPickerItems.data(), kPickerItems.size(),
 };

@@ -26,16 +26,16 @@ constexpr int kObserverEditNameId = 6213;
 // "BinocsDlg" and "BinocsEditDlg" (the editor has no list, New or Delete).
 constexpr int kBinocsDeleteId = 6051;
 constexpr int kBinocsNewId = 6052;
-constexpr int kBinocsLimitId = 6054;          // limiting magnitude
-constexpr int kBinocsDawesId = 6055;          // Dawes limit
+constexpr int kBinocsLimitId = 6054;  // limiting magnitude
+constexpr int kBinocsDawesId = 6055;  // Dawes limit
 constexpr int kBinocsNameId = 6056;
 constexpr int kBinocsListControlId = 6057;
-constexpr int kBinocsApertureId = 6058;       // mm
+constexpr int kBinocsApertureId = 6058;  // mm
 constexpr int kBinocsPictureId = 6059;
-constexpr int kBinocsFieldId = 6060;          // degrees
+constexpr int kBinocsFieldId = 6060;  // degrees
 constexpr int kBinocsMagnificationId = 6061;
-constexpr int kBinocsUpDownId = 6063;         // HyperText
-constexpr int kBinocsLeftRightId = 6064;      // HyperText
+constexpr int kBinocsUpDownId = 6063;     // HyperText
+constexpr int kBinocsLeftRightId = 6064;  // HyperText
 
 // "InstDlg": the instrument picker.
 constexpr int kInstrumentPickerListId = 6046;

@@ -96,12 +96,12 @@ const CursorResource kCursors[] = {
 };
 
 const MenuResourceItem kMonths[] = {
-    {MF_STRING, 901, "January", nullptr, 0},  {MF_STRING, 902, "February", nullptr, 0},
-    {MF_STRING, 903, "March", nullptr, 0},    {MF_STRING, 904, "April", nullptr, 0},
-    {MF_STRING, 905, "May", nullptr, 0},      {MF_STRING, 906, "June", nullptr, 0},
-    {MF_STRING, 907, "July", nullptr, 0},     {MF_STRING, 908, "August", nullptr, 0},
+    {MF_STRING, 901, "January", nullptr, 0},   {MF_STRING, 902, "February", nullptr, 0},
+    {MF_STRING, 903, "March", nullptr, 0},     {MF_STRING, 904, "April", nullptr, 0},
+    {MF_STRING, 905, "May", nullptr, 0},       {MF_STRING, 906, "June", nullptr, 0},
+    {MF_STRING, 907, "July", nullptr, 0},      {MF_STRING, 908, "August", nullptr, 0},
     {MF_STRING, 909, "September", nullptr, 0}, {MF_STRING, 910, "October", nullptr, 0},
-    {MF_STRING, 911, "November", nullptr, 0}, {MF_STRING, 912, "December", nullptr, 0},
+    {MF_STRING, 911, "November", nullptr, 0},  {MF_STRING, 912, "December", nullptr, 0},
 };
 const MenuResourceItem kMonthPopup[] = {{MF_STRING, 0, "Month", kMonths, std::size(kMonths)}};
 const MenuResource kMenus[] = {{0, "CDMONTHPOPUP", kMonthPopup, std::size(kMonthPopup)}};
@@ -115,8 +115,9 @@ HINSTANCE ProgramInstance() {
         {kGlobeBitmapId, nullptr, GlobeDib().data(), GlobeDib().size()},
     };
     static const ModuleResources module = {
-        "ferrimo.exe",     FindStringResource, bitmaps, std::size(bitmaps), kIcons, std::size(kIcons), kCursors,
-        std::size(kCursors), kMenus,           std::size(kMenus),           FindProgramDialog,
+        "ferrimo.exe", FindStringResource, bitmaps,           std::size(bitmaps),
+        kIcons,        std::size(kIcons),  kCursors,          std::size(kCursors),
+        kMenus,        std::size(kMenus),  FindProgramDialog,
     };
     return RegisterModuleResources(&module);
 }

@@ -61,6 +61,6 @@ const DialogTemplate kReportDialogTemplate = {
 };
 
 const DialogTemplate kPrintInstDialogTemplate = {
-    "PrintInstDlg", kModal, 0, 0, 240, 135, "Print/Copy Telescope Report", kFont, 8,
-    kPrintInstItems.data(), kPrintInstItems.size(),
+    "PrintInstDlg",         kModal, 0, 0, 240, 135, "Print/Copy Telescope Report", kFont, 8, kPrintInstItems.data(),
+    kPrintInstItems.size(),
 };

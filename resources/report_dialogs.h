@@ -18,8 +18,8 @@ enum ReportDialogId : int {
 };
 
 // ---- PrintInstDlg (the print-settings controls of a report's print dialog) ----
-constexpr int kPrintInstFontId = 2350;           // static
-constexpr int kPrintInstBottomId = 2351;         // edits: margins in inches
+constexpr int kPrintInstFontId = 2350;    // static
+constexpr int kPrintInstBottomId = 2351;  // edits: margins in inches
 constexpr int kPrintInstTopId = 2352;
 constexpr int kPrintInstRightId = 2353;
 constexpr int kPrintInstLeftId = 2354;

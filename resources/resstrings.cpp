@@ -36,9 +36,7 @@ char* LoadResStringInto(char* out, uint32_t id) {
     return out;
 }
 
-char* LoadCatalogTableName(uint32_t tableIndex) {
-    return LoadResString(Member(kCatalogTableNameBase, tableIndex));
-}
+char* LoadCatalogTableName(uint32_t tableIndex) { return LoadResString(Member(kCatalogTableNameBase, tableIndex)); }
 
 char* LoadVariableTypeName(uint32_t group, uint32_t index) {
     return LoadResString(Member(kVariableTypeNameBase, 14 * group + index));
@@ -50,12 +48,8 @@ char* LoadVariableSubtypeName(uint32_t group, uint32_t index) {
 
 char* LoadGalaxyTypeName(uint32_t index) { return LoadResString(Member(kGalaxyTypeNameBase, index)); }
 
-char* LoadQuasarMethodName(uint32_t index) {
-    return LoadResString(Member(kQuasarMethodNameBase, index));
-}
+char* LoadQuasarMethodName(uint32_t index) { return LoadResString(Member(kQuasarMethodNameBase, index)); }
 
 char* LoadBodyName(uint32_t body) { return LoadResString(Member(kBodyNameBase, body)); }
 
-char* LoadMoonName(uint32_t planet, uint32_t moon) {
-    return LoadResString(Member(kMoonNameBase, 8 * planet + moon));
-}
+char* LoadMoonName(uint32_t planet, uint32_t moon) { return LoadResString(Member(kMoonNameBase, 8 * planet + moon)); }

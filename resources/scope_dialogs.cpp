@@ -104,9 +104,9 @@ constexpr std::array<DialogItemTemplate, 9> kScopeListItems = {{
     {"Button", IDCANCEL, "Cancel", kPush, 282, 280, 50, 14},
     {"Button", IDOK, "Done", kDefault, 338, 280, 50, 14},
 }};
-constexpr auto kScopeItems =
-    Joined(Joined(Joined(Moved(kMainOpticsFields, 138, 7), Moved(kViewFields, 138, 143)), Moved(kFinderFields, 138, 177)),
-           kScopeListItems);
+constexpr auto kScopeItems = Joined(
+    Joined(Joined(Moved(kMainOpticsFields, 138, 7), Moved(kViewFields, 138, 143)), Moved(kFinderFields, 138, 177)),
+    kScopeListItems);
 
 constexpr std::array<DialogItemTemplate, 4> kScopeEditButtons = {{
     {"Button", kScopeReportId, "Report", kPush, 7, 246, 44, 14},
@@ -114,8 +114,8 @@ constexpr std::array<DialogItemTemplate, 4> kScopeEditButtons = {{
     {"Button", IDCANCEL, "Cancel", kPush, 151, 246, 50, 14},
     {"Button", IDOK, "OK", kDefault, 207, 246, 50, 14},
 }};
-constexpr auto kScopeEditItems =
-    Joined(Joined(Moved(kMainOpticsFields, 7, 7), Moved(kFinderFields, 7, 143)), kScopeEditButtons);
+constexpr auto kScopeEditItems = Joined(Joined(Moved(kMainOpticsFields, 7, 7), Moved(kFinderFields, 7, 143)),
+                                        kScopeEditButtons);
 
 constexpr std::array<DialogItemTemplate, 5> kScopeSelectItems = {{
     {"Button", -1, "Select Telescope", BS_GROUPBOX, 7, 7, 170, 130},
@@ -162,8 +162,8 @@ constexpr std::array<DialogItemTemplate, 11> kEditEyepieceItems = {{
 }};
 
 constexpr std::array<DialogItemTemplate, 7> kFieldItems = {{
-    {"Static", -1, "Select the telescope used to make the measurement and enter the measured field of view.",
-     SS_LEFT, 7, 7, 190, 18},
+    {"Static", -1, "Select the telescope used to make the measurement and enter the measured field of view.", SS_LEFT,
+     7, 7, 190, 18},
     {"Button", -1, "Telescope", BS_GROUPBOX, 7, 28, 190, 32},
     {"ComboBox", kFieldScopeComboId, "", kDropList, 13, 40, 178, 80},
     {"Button", -1, "Observed Field of View (arc min)", BS_GROUPBOX, 7, 64, 190, 32},
@@ -175,11 +175,11 @@ constexpr std::array<DialogItemTemplate, 7> kFieldItems = {{
 // ---- The chart source of new instruments ----
 
 constexpr std::array<DialogItemTemplate, 9> kInstDefaultItems = {{
-    {"Static", -1, "You have added one or more new instruments.  New instruments need default settings.", SS_LEFT,
-     7, 7, 200, 18},
+    {"Static", -1, "You have added one or more new instruments.  New instruments need default settings.", SS_LEFT, 7, 7,
+     200, 18},
     {"Static", -1, "Obtain settings from:", SS_LEFT, 7, 30, 100, 8},
-    {"Button", kShippedDefaultsId, "Default shipped with Noctivue", BS_AUTORADIOBUTTON | WS_GROUP | kTab, 13, 42,
-     150, 10},
+    {"Button", kShippedDefaultsId, "Default shipped with Noctivue", BS_AUTORADIOBUTTON | WS_GROUP | kTab, 13, 42, 150,
+     10},
     {"Button", kSelectedInstrumentId, "Selected instrument", BS_AUTORADIOBUTTON, 13, 54, 150, 10},
     {"Button", -1, "Instruments", BS_GROUPBOX | WS_GROUP, 7, 68, 200, 90},
     {"ListBox", kInstDefaultListId, "", kList, 13, 80, 188, 72},
@@ -191,36 +191,63 @@ constexpr std::array<DialogItemTemplate, 9> kInstDefaultItems = {{
 }  // namespace
 
 const DialogTemplate kScopeDialogTemplate = {
-    "ScopeDlg", kModal | DS_CONTEXTHELP, 0, 0, 395, 301, "FavoriteTelescopes", kFont, 8,
+    "ScopeDlg",         kModal | DS_CONTEXTHELP, 0, 0, 395, 301, "FavoriteTelescopes", kFont, 8,
     kScopeItems.data(), kScopeItems.size(),
 };
 
 const DialogTemplate kScopeEditDialogTemplate = {
-    "ScopeEditDlg", kModal | DS_CONTEXTHELP, 0, 0, 264, 267, "Edit Telescope", kFont, 8,
+    "ScopeEditDlg",         kModal | DS_CONTEXTHELP, 0, 0, 264, 267, "Edit Telescope", kFont, 8,
     kScopeEditItems.data(), kScopeEditItems.size(),
 };
 
 const DialogTemplate kScopeSelectDialogTemplate = {
-    "ScopeSelectDlg", kModal, 0, 0, 241, 144, "New Telescope", kFont, 8,
-    kScopeSelectItems.data(), kScopeSelectItems.size(),
+    "ScopeSelectDlg",         kModal, 0, 0, 241, 144, "New Telescope", kFont, 8, kScopeSelectItems.data(),
+    kScopeSelectItems.size(),
 };
 
 const DialogTemplate kEyepieceDialogTemplate = {
-    "EyepDlg", kModal | DS_CONTEXTHELP, 0, 0, 320, 187, "Select Eyepieces To Use With Telescope", kFont, 8,
-    kEyepieceItems.data(), kEyepieceItems.size(),
+    "EyepDlg",
+    kModal | DS_CONTEXTHELP,
+    0,
+    0,
+    320,
+    187,
+    "Select Eyepieces To Use With Telescope",
+    kFont,
+    8,
+    kEyepieceItems.data(),
+    kEyepieceItems.size(),
 };
 
 const DialogTemplate kEditEyepieceDialogTemplate = {
-    "EditEyepDlg", kModal, 0, 0, 191, 113, "Edit Eyepiece Data", kFont, 8,
-    kEditEyepieceItems.data(), kEditEyepieceItems.size(),
+    "EditEyepDlg",
+    kModal,
+    0,
+    0,
+    191,
+    113,
+    "Edit Eyepiece Data",
+    kFont,
+    8,
+    kEditEyepieceItems.data(),
+    kEditEyepieceItems.size(),
 };
 
 const DialogTemplate kFieldDialogTemplate = {
-    "FOVDlg", kModal, 0, 0, 204, 123, "Compute Apparent Field of View", kFont, 8,
-    kFieldItems.data(), kFieldItems.size(),
+    "FOVDlg",           kModal, 0, 0, 204, 123, "Compute Apparent Field of View", kFont, 8, kFieldItems.data(),
+    kFieldItems.size(),
 };
 
 const DialogTemplate kInstDefaultDialogTemplate = {
-    "InstDefaultDlg", kModal, 0, 0, 214, 185, "Default Settings for New Instruments", kFont, 8,
-    kInstDefaultItems.data(), kInstDefaultItems.size(),
+    "InstDefaultDlg",
+    kModal,
+    0,
+    0,
+    214,
+    185,
+    "Default Settings for New Instruments",
+    kFont,
+    8,
+    kInstDefaultItems.data(),
+    kInstDefaultItems.size(),
 };

@@ -53,37 +53,37 @@ constexpr int kScopeSelectListId = 6078;  // list box, not sorted, notifies
 // ---- EyepDlg ----
 enum EyepieceDialogId : int {
     kPoolNewId = 6080,
-    kPoolAssignId = 6085,     // "Assign to Scope"
+    kPoolAssignId = 6085,  // "Assign to Scope"
     kPoolEditId = 6086,
     kAssignedDeleteId = 6087,
-    kBarlowId = 6088,         // edit
-    kMirrorDiagonalId = 6089, // auto check box
-    kAssignedListId = 6090,   // list box, not sorted, notifies
+    kBarlowId = 6088,          // edit
+    kMirrorDiagonalId = 6089,  // auto check box
+    kAssignedListId = 6090,    // list box, not sorted, notifies
     kPoolDeleteId = 6091,
-    kPoolListId = 6092,       // list box, not sorted, notifies
+    kPoolListId = 6092,         // list box, not sorted, notifies
     kDefaultEyepieceId = 6093,  // auto check box
-    kAssignedMoveId = 6095,   // up-down control
+    kAssignedMoveId = 6095,     // up-down control
 };
 
 // ---- EditEyepDlg ----
 enum EditEyepieceId : int {
     kEyepiecePictureId = 6021,
-    kEyepieceNameId = 6022,        // edit
-    kComputeFieldId = 6084,        // "Calculate Apparent FOV"
-    kEyepieceFieldId = 6096,       // edit: apparent field, degrees
-    kEyepieceFocalLengthId = 6097, // edit: mm
+    kEyepieceNameId = 6022,         // edit
+    kComputeFieldId = 6084,         // "Calculate Apparent FOV"
+    kEyepieceFieldId = 6096,        // edit: apparent field, degrees
+    kEyepieceFocalLengthId = 6097,  // edit: mm
 };
 
 // ---- FOVDlg ----
 enum FieldDialogId : int {
-    kFieldScopeComboId = 6070,     // drop-down list
-    kMeasuredFieldId = 6071,       // edit: arc minutes
+    kFieldScopeComboId = 6070,  // drop-down list
+    kMeasuredFieldId = 6071,    // edit: arc minutes
 };
 
 // ---- InstDefaultDlg ----
 enum InstDefaultId : int {
-    kInstDefaultListId = 6046,     // list box, not sorted, notifies
-    kShippedDefaultsId = 6047,     // auto radio buttons, one group
+    kInstDefaultListId = 6046,  // list box, not sorted, notifies
+    kShippedDefaultsId = 6047,  // auto radio buttons, one group
     kSelectedInstrumentId = 6048,
 };
 

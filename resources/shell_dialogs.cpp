@@ -20,9 +20,8 @@ const DialogItemTemplate kPathItems[] = {
     {"Button", -1, "Noctivue 1.x path", BS_GROUPBOX, 8, 34, 246, 31},
     {"Edit", kPathEditId, kDefaultV1FolderText, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 46, 47, 201, 12},
     {"Button", kPathBrowseId, "Browse", BS_PUSHBUTTON | WS_TABSTOP, 14, 46, 29, 14},
-    {"Static", -1,
-     "Enter the path to Noctivue 1.x.  In most cases Noctivue 1.x was installed in the default location.", SS_LEFT,
-     12, 8, 235, 20},
+    {"Static", -1, "Enter the path to Noctivue 1.x.  In most cases Noctivue 1.x was installed in the default location.",
+     SS_LEFT, 12, 8, 235, 20},
 };
 
 }  // namespace

@@ -89,8 +89,7 @@ bool ConvertOptics(const V1OpticsBlock& source, OpticsBlock* block, const char* 
     block->leftRight = source.leftRight;
     block->upDown = source.upDown;
     block->condition = 0.0;
-    ferrimo::CopyToField(block->name,
-                         std::string_view(source.name, strnlen(source.name, sizeof source.name)));
+    ferrimo::CopyToField(block->name, std::string_view(source.name, strnlen(source.name, sizeof source.name)));
 
     int examined = source.eyepieceCount;
     if (examined > kV1EyepieceSlots) {
@@ -102,8 +101,7 @@ bool ConvertOptics(const V1OpticsBlock& source, OpticsBlock* block, const char* 
     int slots = 0;
     for (int j = 0; j < examined; ++j) {
         EyepieceEntry eyepiece = source.eyepieces[j];
-        if (strnlen(eyepiece.name, kEyepieceNameSize) == kEyepieceNameSize)
-            eyepiece.name[kEyepieceNameSize - 1] = '\0';
+        if (strnlen(eyepiece.name, kEyepieceNameSize) == kEyepieceNameSize) eyepiece.name[kEyepieceNameSize - 1] = '\0';
         uint16_t poolId = 0;
         switch (MatchPoolEyepiece(&eyepiece, &poolId)) {
             case PoolMatch::kError: return false;
@@ -203,8 +201,7 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     UniqueFile v1(OpenV1Instruments(&v1Count));
     // A missing file ends the import without a word; one that exists but
     // cannot be read is an error of the import.
-    if (!v1)
-        return LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin")) ? kImportIncomplete : kImportNoV1File;
+    if (!v1) return LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin")) ? kImportIncomplete : kImportNoV1File;
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
@@ -273,7 +270,6 @@ int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounter
 int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }
 
 namespace {
-
 
 int StoreNewInstrument(InstrumentRecord* record) {
     uint32_t count = 0;

@@ -151,8 +151,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             continue;
         }
         if (!WriteListEntry(list.file, &record, &list.written)) {
-            WriteImportLog("Observing List: Error adding object to database for %s -> %d of %d\n", name.c_str(), j,
-                           m);
+            WriteImportLog("Observing List: Error adding object to database for %s -> %d of %d\n", name.c_str(), j, m);
             LogStoreFailure("Observing List");
             return kStopImport;
         }

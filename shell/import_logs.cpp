@@ -215,8 +215,9 @@ struct LogImportRun {
                 }
                 ferrimo::CopyToField(instrument->name, instrumentName);
                 uint32_t index = 0;
-                const int32_t searched =
-                    storeCount > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(storeCount);
+                const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX)
+                                             ? INT32_MAX
+                                             : static_cast<int32_t>(storeCount);
                 if (!FindInstrumentByName(store.get(), instrument.get(), searched, &index)) {
                     WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
                     Skip(h, time, text);
@@ -258,7 +259,8 @@ struct LogImportRun {
                                trouble.store.c_str(), trouble.cause.c_str());
             } else {
                 WriteImportLog("%s", ObjectFailureLine(status));
-                if (IsUserStoreFailure(status)) WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
+                if (IsUserStoreFailure(status))
+                    WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
             }
             if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
             MarkStoreFailures();  // told above
@@ -414,7 +416,8 @@ std::string FormatLogImportResult(int completed, const ImportCounters& counters)
     const std::string prefix = ImportErrorPrefix(completed, counters);
     const bool seeTheLog = prefix.empty() && ImportLogKept();
     char text[256];
-    std::snprintf(text, sizeof text, "%d log entries imported of %d (%d skipped).\r\n%s"
+    std::snprintf(text, sizeof text,
+                  "%d log entries imported of %d (%d skipped).\r\n%s"
                   "Note: duplicate logs are not imported twice.\n",
                   counters.imported, counters.total, counters.skipped,
                   seeTheLog ? "See the ferrimo.log file for details.\r\n" : "");

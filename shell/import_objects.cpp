@@ -103,8 +103,7 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
     if (FindStarDesignation(star, context, record)) return kImportObjectFound;
     const long mark = StoreFailedCalls();
     auto fail = [&](int status) {
-        return StoreTrouble(status, "the user star", star.name, sizeof star.name, kSupplementalStarPath, mark,
-                            trouble);
+        return StoreTrouble(status, "the user star", star.name, sizeof star.name, kSupplementalStarPath, mark, trouble);
     };
     uint32_t count = 0;
     UniqueStoreFile store(OpenSupplementalStarStore(&count));
@@ -157,8 +156,7 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
     UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
     uint32_t index = 0;
     auto next = [&] {
-        return FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) ==
-               1;
+        return FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) == 1;
     };
     bool found = next();
     auto fail = [&](int status) {
@@ -185,8 +183,7 @@ void BuildImportLookupContext(ImportLookupContext* context) {
     std::memset(context, 0, sizeof *context);
     char name[sizeof kLookupSiteName];
     std::memcpy(name, kLookupSiteName, sizeof name);
-    InitLocation(&context->site, kLookupLongitude, kLookupLatitude, 0.0, kLookupLimitingMagnitude, kLookupZone,
-                 name);
+    InitLocation(&context->site, kLookupLongitude, kLookupLatitude, 0.0, kLookupLimitingMagnitude, kLookupZone, name);
     SetDateRecord(&context->time.date, &context->site, 1, 1, 2000, 0.0, kTimeUniversal);
     ComputeTimeContext(&context->time, 0.0);
     ComputeSiderealTime(&context->site, &context->time);

@@ -31,15 +31,15 @@ void BuildImportLookupContext(ImportLookupContext* context);
 // failed.
 enum ImportObjectStatus {
     kImportObjectReady = 0,
-    kImportObjectUnresolved,        // no identifier in the user store: "No object PID"
-    kImportObjectNoV1Stars,         // "stellar.bin" of the 1.x folder does not open
-    kImportObjectV1StarNotFound,    // the star's PID is not in "stellar.bin"
-    kImportObjectNoStarStore,       // "user/stellar.bin" does not open
-    kImportObjectNoV1Comets,        // "comet.bin" of the 1.x folder does not open
-    kImportObjectNoCometStore,      // "user/comet.bin" does not open
-    kImportObjectNoV1MinorPlanets,  // "mp.bin" of the 1.x folder does not open
+    kImportObjectUnresolved,          // no identifier in the user store: "No object PID"
+    kImportObjectNoV1Stars,           // "stellar.bin" of the 1.x folder does not open
+    kImportObjectV1StarNotFound,      // the star's PID is not in "stellar.bin"
+    kImportObjectNoStarStore,         // "user/stellar.bin" does not open
+    kImportObjectNoV1Comets,          // "comet.bin" of the 1.x folder does not open
+    kImportObjectNoCometStore,        // "user/comet.bin" does not open
+    kImportObjectNoV1MinorPlanets,    // "mp.bin" of the 1.x folder does not open
     kImportObjectNoMinorPlanetStore,  // "user/mp.bin" does not open
-    kImportObjectStoreFailed,       // the user store failed to write the object
+    kImportObjectStoreFailed,         // the user store failed to write the object
 };
 
 // What a user store that failed did not take: the object ("the user star

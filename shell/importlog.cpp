@@ -17,10 +17,10 @@ FILE* ImportLog = nullptr;
 
 namespace {
 void (*g_echo)(const char* line) = nullptr;
-long g_storeMark = 0;     // the failed write-side calls already reported
-bool g_lost = false;      // the open or a write failed
-bool g_told = false;      // the user was told so
-std::string g_problem;    // where the log was looked for, and why it cannot be written
+long g_storeMark = 0;   // the failed write-side calls already reported
+bool g_lost = false;    // the open or a write failed
+bool g_told = false;    // the user was told so
+std::string g_problem;  // where the log was looked for, and why it cannot be written
 
 // The log's full path, for the user.
 std::string FullLogPath() {

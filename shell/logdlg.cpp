@@ -208,11 +208,15 @@ void ResolveRemembered(HWND dialog, bool link) {
     Resolution resolution;
     const int stored = RunResolveAction(dialog, name, [&] {
         if (listId == kLogObserverListId) {
-            if (link) LinkObserver(resolution);
-            else CreateObserver(name, resolution);
+            if (link)
+                LinkObserver(resolution);
+            else
+                CreateObserver(name, resolution);
         } else {
-            if (link) LinkInstrument(dialog, resolution);
-            else CreateInstrument(dialog, name, resolution);
+            if (link)
+                LinkInstrument(dialog, resolution);
+            else
+                CreateInstrument(dialog, name, resolution);
         }
         return resolution.resolved ? 1 : 0;
     });
@@ -420,10 +424,14 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     MarkStoreFailures();
     V1LogWalk walk;
     ScanSeen seen;
-    walk.entry = [&found, &seen](int, V1LogEntryFields& header, std::string&) { return ScanEntry(header, found, seen); };
+    walk.entry = [&found, &seen](int, V1LogEntryFields& header, std::string&) {
+        return ScanEntry(header, found, seen);
+    };
     // An entry that is not there ends its chain without a word; one that is
     // there but cannot be read is logged (the import will meet it too).
-    walk.unreadable = [](int c, int32_t id) { LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader)); };
+    walk.unreadable = [](int c, int32_t id) {
+        LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader));
+    };
     return WalkV1Logs(walk);
 }
 
@@ -440,8 +448,7 @@ int ScanV1Logs(HWND logDialog) {
     for (const auto& list : lists) {
         HWND box = GetDlgItem(logDialog, list.id);
         for (const std::string& name : *list.names)
-            if (!HasExactRow(box, name))
-                SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            if (!HasExactRow(box, name)) SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
     // A scan that stopped on an error says so, as an import does: the lists
     // may lack names, and "Import" stays off.

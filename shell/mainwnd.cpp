@@ -19,7 +19,10 @@ namespace {
 const TabRow kProgramTabRows[kTabCount] = {
     {"Locations", "ListDlg", ListDlgProc, FillLocationTable, {ImportV1LocationsCore, FormatImportResult}},
     {"Instruments", "ListDlg", ListDlgProc, FillInstrumentTable, {ImportV1InstrumentsCore, FormatImportResult}},
-    {"Observing Lists", "ListDlg", ListDlgProc, FillObservingListTable,
+    {"Observing Lists",
+     "ListDlg",
+     ListDlgProc,
+     FillObservingListTable,
      {ImportV1ObservingListsCore, FormatListImportResult}},
     {"Logs", "LogDlg", LogDlgProc, [](HWND child) { ScanV1Logs(child); }, {nullptr, nullptr}},
 };

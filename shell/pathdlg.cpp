@@ -48,9 +48,7 @@ void CancelPathDialog(HWND dialog) {
 
 }  // namespace
 
-int RememberV1Folder() {
-    return StoreReplaceWith(kPathIniFile, V1Folder, strnlen(V1Folder, kV1FolderSize));
-}
+int RememberV1Folder() { return StoreReplaceWith(kPathIniFile, V1Folder, strnlen(V1Folder, kV1FolderSize)); }
 
 int CheckV1Folder(HWND dialog) {
     GetDlgItemTextA(dialog, kPathEditId, V1Folder, static_cast<int>(kV1FolderSize));

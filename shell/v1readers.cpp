@@ -38,9 +38,7 @@ std::string V1Path(const std::string& name) {
     return path;
 }
 
-FILE* OpenV1File(const std::string& name, const char* mode) {
-    return PlatformFopen(V1Path(name).c_str(), mode);
-}
+FILE* OpenV1File(const std::string& name, const char* mode) { return PlatformFopen(V1Path(name).c_str(), mode); }
 
 bool SeekTo(FILE* file, int64_t offset) {
     return offset >= 0 && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
@@ -83,8 +81,7 @@ bool ReadRecordAt(FILE* file, int64_t first, int64_t position, Record* record) {
 // GetId reads the record's id; index receives the position of the record in
 // the buffer. Records at or past count are never read.
 template <class Record, class Id, class GetId>
-int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_t count, int64_t first,
-                 GetId getId) {
+int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_t count, int64_t first, GetId getId) {
     *index = 0;
     if (!file || !buffer) return 0;
     int64_t next = CurrentRecord(file, first, sizeof(Record));
@@ -131,8 +128,19 @@ int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_
 // it are not read), 47-byte records from offset 6 with the PID at 0. Only the
 // index builder and the scan read it through this table.
 const FixedStoreLayout kV1StarLayout = {
-    nullptr, nullptr, nullptr, nullptr, 2, false, kStarRecordsOffset, sizeof(SupplementalStarRecord),
-    offsetof(SupplementalStarRecord, id), offsetof(SupplementalStarRecord, name), 65535, 0, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    2,
+    false,
+    kStarRecordsOffset,
+    sizeof(SupplementalStarRecord),
+    offsetof(SupplementalStarRecord, id),
+    offsetof(SupplementalStarRecord, name),
+    65535,
+    0,
+    nullptr,
 };
 
 // Why the last "us_pid.bin" could not be made, until it is taken.
@@ -217,9 +225,7 @@ FILE* OpenV1ListIndex(uint16_t* count) {
     return file;
 }
 
-int RewindV1ListIndex(FILE* file) {
-    return file && SeekTo(file, kListEntriesOffset) ? 1 : 0;
-}
+int RewindV1ListIndex(FILE* file) { return file && SeekTo(file, kListEntriesOffset) ? 1 : 0; }
 
 int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry) {
     if (!file || !entry) return 0;
@@ -272,9 +278,7 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
     return entry.objectCount;
 }
 
-int SkipV1ListHeader(FILE* file) {
-    return file && SeekTo(file, kV1ListHeaderSize) ? 1 : 0;
-}
+int SkipV1ListHeader(FILE* file) { return file && SeekTo(file, kV1ListHeaderSize) ? 1 : 0; }
 
 int ReadV1ListObject(FILE* file, V1ObjectEntry* object) {
     if (!file || !object) return 0;
@@ -413,9 +417,7 @@ int ReadV1LogClassCounts(FILE* file, uint32_t* count, uint32_t* chains) {
     return 2;
 }
 
-int SeekV1LogChains(FILE* file) {
-    return file && SeekTo(file, kLogChainsOffset) ? 1 : 0;
-}
+int SeekV1LogChains(FILE* file) { return file && SeekTo(file, kLogChainsOffset) ? 1 : 0; }
 
 int ReadV1LogChain(FILE* file, uint32_t* firstId) {
     if (!file || !firstId) return 0;

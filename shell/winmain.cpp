@@ -13,6 +13,7 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
+#include "files/fields.h"
 #include "files/modulepath.h"
 #include "files/storechange.h"
 #include "platform/kernel/interaction.h"
@@ -20,8 +21,6 @@
 #include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
 #include "shell/datafolders.h"
-#include "files/fields.h"
-#include "files/modulepath.h"
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
@@ -33,9 +32,7 @@ char V1Folder[kV1FolderSize] = "";
 int CurrentTab = 0;
 HWND TabChild = nullptr;
 
-void SetV1Folder(const char* folder) {
-    ferrimo::CopyToField(V1Folder, folder ? folder : "");
-}
+void SetV1Folder(const char* folder) { ferrimo::CopyToField(V1Folder, folder ? folder : ""); }
 
 void ResetShellState() {
     AppInstance = nullptr;
@@ -193,8 +190,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         DestroyWindow(main);
         // The main window's end posted the quit message; take it off the queue.
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         FreeStartupTables();
         return 0;
     }

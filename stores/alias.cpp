@@ -27,8 +27,7 @@ bool FitsEntryNumber(uint32_t id) { return id <= static_cast<uint32_t>(INT32_MAX
 int MinorPlanetQuery(uint32_t number, AliasQuery* query) {
     UniqueFile names(OpenMinorPlanetNameFile());
     char name[kMinorPlanetNameSize];
-    if (!names || !FitsEntryNumber(number) ||
-        !ReadMinorPlanetName(names.get(), static_cast<int32_t>(number), name))
+    if (!names || !FitsEntryNumber(number) || !ReadMinorPlanetName(names.get(), static_cast<int32_t>(number), name))
         return -1;
     // An empty name would match the first user minor planet of any name.
     if (name[0] == '\0') return 0;

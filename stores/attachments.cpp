@@ -22,5 +22,4 @@ void DeleteEveryAttachment(ObjectRecord* rec) {
 }  // namespace
 
 // The symbol the build names so that every program links the list.
-extern "C" const bool ferrimo_attachment_deletion =
-    (RegisterObjectAttachmentDeletion(&DeleteEveryAttachment), true);
+extern "C" const bool ferrimo_attachment_deletion = (RegisterObjectAttachmentDeletion(&DeleteEveryAttachment), true);

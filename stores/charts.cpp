@@ -14,13 +14,9 @@ constexpr uint32_t kMaxCharts = 65535;
 // A u16 count, then the records (the store has no backup of its own).
 constexpr CountedStore kCharts{kChartStorePath, nullptr, 2, kCountOffset, false, sizeof(ChartRecord), kMaxCharts};
 
-int64_t ChartOffset(uint32_t index) {
-    return kRecordsBase + static_cast<int64_t>(sizeof(ChartRecord)) * index;
-}
+int64_t ChartOffset(uint32_t index) { return kRecordsBase + static_cast<int64_t>(sizeof(ChartRecord)) * index; }
 
-int ReadCount(FILE* file, uint16_t* count) {
-    return StoreReadAt(file, kCountOffset, count, sizeof *count);
-}
+int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, kCountOffset, count, sizeof *count); }
 
 // Copies the shipped "charts.bin" into a new "user/charts.bin" and returns it
 // open for update. The copy is put in place only when it holds every record
@@ -77,16 +73,12 @@ int WriteChart(FILE* file, const ChartRecord* record, int32_t index) {
     return WriteCountedRecord(kCharts, file, index, record);
 }
 
-int AppendChart(FILE* file, const ChartRecord* record) {
-    return AppendCountedRecord(kCharts, file, record);
-}
+int AppendChart(FILE* file, const ChartRecord* record) { return AppendCountedRecord(kCharts, file, record); }
 
-int DeleteChart(FILE* file, int32_t index) {
-    return DeleteCountedRecord(kCharts, file, index);
-}
+int DeleteChart(FILE* file, int32_t index) { return DeleteCountedRecord(kCharts, file, index); }
 
-void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount,
-                     double firstValue, double secondValue, const void* piece170) {
+void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount, double firstValue,
+                     double secondValue, const void* piece170) {
     if (!record) return;
     CopyBounded(record->name, name ? name : "", sizeof record->name);
     record->blockCount = blockCount;
@@ -107,16 +99,14 @@ void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, 
     record->eyepieceSlot = 0;
 }
 
-void InitChartKindBlock(ChartKindBlock* block, uint8_t byte0, double limitingMagnitude,
-                        double chartField, double trueField, uint8_t leftRight, uint8_t upDown,
-                        uint8_t byte2, uint8_t byte1, uint8_t byte3, double value30, double value38,
-                        const void* piece1388, const ChartBlockTrailer* trailer) {
+void InitChartKindBlock(ChartKindBlock* block, uint8_t byte0, double limitingMagnitude, double chartField,
+                        double trueField, uint8_t leftRight, uint8_t upDown, uint8_t byte2, uint8_t byte1,
+                        uint8_t byte3, double value30, double value38, const void* piece1388,
+                        const ChartBlockTrailer* trailer) {
     if (!block) return;
     static constexpr double kAngles[10] = {
-        3.141592653589793,     1.5707963267948966,    1.0471975511965976,
-        0.5235987755982988,    0.17453292519943295,   0.08726646259971647,
-        0.017453292519943295,  0.0001454441043328608, 4.84813681109536e-05,
-        4.84813681109536e-06,
+        3.141592653589793,   1.5707963267948966,   1.0471975511965976,    0.5235987755982988,   0.17453292519943295,
+        0.08726646259971647, 0.017453292519943295, 0.0001454441043328608, 4.84813681109536e-05, 4.84813681109536e-06,
     };
     block->byte0 = byte0;
     block->byte1 = byte1;
@@ -136,9 +126,8 @@ void InitChartKindBlock(ChartKindBlock* block, uint8_t byte0, double limitingMag
     block->zero142 = 0;
 }
 
-void InitChartBlockTrailer(ChartBlockTrailer* trailer, uint8_t byte0, uint32_t value1,
-                           uint32_t value5, uint8_t byte9, uint8_t byte10, uint8_t byte12,
-                           uint8_t byte11) {
+void InitChartBlockTrailer(ChartBlockTrailer* trailer, uint8_t byte0, uint32_t value1, uint32_t value5, uint8_t byte9,
+                           uint8_t byte10, uint8_t byte12, uint8_t byte11) {
     if (!trailer) return;
     trailer->byte0 = byte0;
     trailer->value1 = value1;

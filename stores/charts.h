@@ -43,19 +43,19 @@ struct ChartKindBlock {
 
 // One record of the chart store (13,569 bytes).
 struct ChartRecord {
-    char name[64];               // 0: NUL-terminated
-    uint8_t valueCount;          // 64: low 8 bits of the value count
-    double values[4];            // 65
-    uint8_t instrumentId;        // 97: low 8 bits of the instrument identifier; 0 none
-    uint8_t eyepieceSlot;        // 98: main-optics eyepiece slot of the eyepiece view; 255 none
-    uint8_t blockCount;          // 99: chart-kind blocks in use (0-3)
-    ChartKindBlock blocks[3];    // 100 + 1,547 k
-    uint32_t displayFlags[3];    // 4741
-    uint32_t displayIndex[3];    // 4753
-    double displayValues[6];     // 4765
-    uint8_t piece4813[170];      // 4813: copied whole by InitChartRecord
-    uint8_t settings[1849];      // 4983: a scheme's settings
-    uint8_t lastPiece[6737];     // 6832: to the end of the record
+    char name[64];             // 0: NUL-terminated
+    uint8_t valueCount;        // 64: low 8 bits of the value count
+    double values[4];          // 65
+    uint8_t instrumentId;      // 97: low 8 bits of the instrument identifier; 0 none
+    uint8_t eyepieceSlot;      // 98: main-optics eyepiece slot of the eyepiece view; 255 none
+    uint8_t blockCount;        // 99: chart-kind blocks in use (0-3)
+    ChartKindBlock blocks[3];  // 100 + 1,547 k
+    uint32_t displayFlags[3];  // 4741
+    uint32_t displayIndex[3];  // 4753
+    double displayValues[6];   // 4765
+    uint8_t piece4813[170];    // 4813: copied whole by InitChartRecord
+    uint8_t settings[1849];    // 4983: a scheme's settings
+    uint8_t lastPiece[6737];   // 6832: to the end of the record
 };
 
 #pragma pack(pop)
@@ -126,15 +126,14 @@ int DeleteChart(FILE* file, int32_t index);
 
 // Fills the head of a chart record and its display defaults; bytes not named
 // stay as they were. The name is cut to 63 characters.
-void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount,
-                     double firstValue, double secondValue, const void* piece170);
+void InitChartRecord(ChartRecord* record, const char* name, uint8_t blockCount, int32_t valueCount, double firstValue,
+                     double secondValue, const void* piece170);
 // Fills one chart-kind block; bytes 46-53 stay as they were. Note the order of
 // the three bytes after the flags: they fill bytes 2, 1 and 3.
-void InitChartKindBlock(ChartKindBlock* block, uint8_t byte0, double limitingMagnitude,
-                        double chartField, double trueField, uint8_t leftRight, uint8_t upDown,
-                        uint8_t byte2, uint8_t byte1, uint8_t byte3, double value30, double value38,
-                        const void* piece1388, const ChartBlockTrailer* trailer);
+void InitChartKindBlock(ChartKindBlock* block, uint8_t byte0, double limitingMagnitude, double chartField,
+                        double trueField, uint8_t leftRight, uint8_t upDown, uint8_t byte2, uint8_t byte1,
+                        uint8_t byte3, double value30, double value38, const void* piece1388,
+                        const ChartBlockTrailer* trailer);
 // Fills a block trailer; the sixth argument fills byte 12, the seventh byte 11.
-void InitChartBlockTrailer(ChartBlockTrailer* trailer, uint8_t byte0, uint32_t value1,
-                           uint32_t value5, uint8_t byte9, uint8_t byte10, uint8_t byte12,
-                           uint8_t byte11);
+void InitChartBlockTrailer(ChartBlockTrailer* trailer, uint8_t byte0, uint32_t value1, uint32_t value5, uint8_t byte9,
+                           uint8_t byte10, uint8_t byte12, uint8_t byte11);

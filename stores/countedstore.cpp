@@ -13,8 +13,7 @@ int64_t RecordsBase(const CountedStore& store) { return static_cast<int64_t>(sto
 FILE* OpenCountedStore(const CountedStore& store, uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    if (!store.path || store.countOffset < 0 ||
-        static_cast<uint64_t>(store.countOffset) + 2 > store.headerSize)
+    if (!store.path || store.countOffset < 0 || static_cast<uint64_t>(store.countOffset) + 2 > store.headerSize)
         return nullptr;
     const std::vector<unsigned char> empty(store.headerSize, 0);
     FILE* file = StoreOpenOrCreate(store.path, empty.data(), empty.size());
@@ -32,15 +31,13 @@ FILE* OpenCountedStore(const CountedStore& store, uint16_t* count) {
 int BackupCountedStore(const CountedStore& store) {
     if (!store.path || !store.backupPath || store.countOffset < 0) return 0;
     return StoreCopyCountedRecords(store.path, store.backupPath, store.headerSize,
-                                   static_cast<std::size_t>(store.countOffset), store.signedCount,
-                                   store.recordSize);
+                                   static_cast<std::size_t>(store.countOffset), store.signedCount, store.recordSize);
 }
 
 int RestoreCountedStore(const CountedStore& store) {
     if (!store.path || !store.backupPath || store.countOffset < 0) return 0;
     return StoreCopyCountedRecords(store.backupPath, store.path, store.headerSize,
-                                   static_cast<std::size_t>(store.countOffset), store.signedCount,
-                                   store.recordSize);
+                                   static_cast<std::size_t>(store.countOffset), store.signedCount, store.recordSize);
 }
 
 int AppendCountedRecord(const CountedStore& store, FILE* file, const void* record) {
@@ -49,16 +46,15 @@ int AppendCountedRecord(const CountedStore& store, FILE* file, const void* recor
 }
 
 int ReadCountedRecord(const CountedStore& store, FILE* file, int64_t index, void* out) {
-    return StoreReadCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
-                            index, out);
+    return StoreReadCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount, index,
+                            out);
 }
 
 int WriteCountedRecord(const CountedStore& store, FILE* file, int64_t index, const void* record) {
-    return StoreOverwriteCounted(file, RecordsBase(store), store.recordSize, store.countOffset,
-                                 store.signedCount, index, record);
+    return StoreOverwriteCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
+                                 index, record);
 }
 
 int DeleteCountedRecord(const CountedStore& store, FILE* file, int64_t index) {
-    return StoreDeleteCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
-                              index);
+    return StoreDeleteCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount, index);
 }

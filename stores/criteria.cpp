@@ -23,44 +23,35 @@ bool PassesHorizonMode(const LocationRecord& site, uint8_t mode, const HorizonPo
     const bool third = altitude > kThirdOfAltitude;
     const bool meridian = altitude >= kMeridianShare * meridianFraction;
     switch (mode) {
-    case kHorizonAny:
-        return true;
-    case kHorizonAboveProfile:
-        if (HasProfile(profile)) return IsAboveHorizonAtHourAngle(&site, declination, profile, hourAngle) != 0;
-        [[fallthrough]];
-    case kHorizonAboveDip: {
-        const double dip = site.horizonDip;
-        return altitude > dip;
-    }
-    case kHorizonAboveThird:
-        return third;
-    case kHorizonNearMeridian:
-        return meridian;
-    case kHorizonThirdAndMeridian:
-        return third && meridian;
-    case kHorizonThirdOrMeridian:
-        return third || meridian;
-    default:
-        return true;
+        case kHorizonAny: return true;
+        case kHorizonAboveProfile:
+            if (HasProfile(profile)) return IsAboveHorizonAtHourAngle(&site, declination, profile, hourAngle) != 0;
+            [[fallthrough]];
+        case kHorizonAboveDip: {
+            const double dip = site.horizonDip;
+            return altitude > dip;
+        }
+        case kHorizonAboveThird: return third;
+        case kHorizonNearMeridian: return meridian;
+        case kHorizonThirdAndMeridian: return third && meridian;
+        case kHorizonThirdOrMeridian: return third || meridian;
+        default: return true;
     }
 }
 
 bool PassesDarknessMode(uint8_t mode, double darkness) {
     switch (mode) {
-    case kDarknessTwilight:
-        return darkness >= kTwilightDarkness;
-    case kDarknessFull:
-        return darkness >= kFullDarkness;
-    default:
-        return true;
+        case kDarknessTwilight: return darkness >= kTwilightDarkness;
+        case kDarknessFull: return darkness >= kFullDarkness;
+        default: return true;
     }
 }
 
 }  // namespace
 
-int PassesObservingCriteria(const LocationRecord* site, const ObservingCriteria* criteria,
-                            const HorizonPoint* profile, double declination, double hourAngle,
-                            double meridianFraction, double darkness, double altitude) {
+int PassesObservingCriteria(const LocationRecord* site, const ObservingCriteria* criteria, const HorizonPoint* profile,
+                            double declination, double hourAngle, double meridianFraction, double darkness,
+                            double altitude) {
     if (!site || !criteria) return 0;
     if (!PassesHorizonMode(*site, criteria->horizonMode, profile, declination, hourAngle, meridianFraction, altitude))
         return 0;

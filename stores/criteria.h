@@ -14,13 +14,13 @@
 #pragma pack(push, 1)
 
 struct ObservingCriteria {
-    uint8_t horizonMode;         // 0..6
-    uint8_t darknessMode;        // 0..2
-    float windowStart;           // clock hours
-    float windowEnd;             // clock hours
-    uint8_t constellationFilter; // 255 any, else the constellation index an object must hold
-    uint32_t classFilter;        // 0 any, else an ObjectClassFlag mask an object must share
-    uint16_t flags;              // kCriteriaWindowEnd, kCriteriaWindowStart
+    uint8_t horizonMode;          // 0..6
+    uint8_t darknessMode;         // 0..2
+    float windowStart;            // clock hours
+    float windowEnd;              // clock hours
+    uint8_t constellationFilter;  // 255 any, else the constellation index an object must hold
+    uint32_t classFilter;         // 0 any, else an ObjectClassFlag mask an object must share
+    uint16_t flags;               // kCriteriaWindowEnd, kCriteriaWindowStart
 };
 
 #pragma pack(pop)
@@ -64,9 +64,9 @@ enum CriteriaDarknessMode : uint8_t {
 // altitude fraction (altitude / 90 degrees, or the altitude score of the sky
 // rating). Compared with the dip as it stands.
 // Returned: 1 passes, 0 fails; 0 for a null site or criteria.
-int PassesObservingCriteria(const LocationRecord* site, const ObservingCriteria* criteria,
-                            const HorizonPoint* profile, double declination, double hourAngle,
-                            double meridianFraction, double darkness, double altitude);
+int PassesObservingCriteria(const LocationRecord* site, const ObservingCriteria* criteria, const HorizonPoint* profile,
+                            double declination, double hourAngle, double meridianFraction, double darkness,
+                            double altitude);
 
 // Whether the local clock time of an instant lies inside the criteria's
 // window, all hours counted on from noon (WrapMorningHour): with

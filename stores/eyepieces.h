@@ -43,8 +43,12 @@ inline constexpr const char kEyepiecePoolBackupPath[] = "eyep.bak";
 constexpr std::size_t kEyepiecePoolNameSize = sizeof(EyepiecePoolEntry::name);
 // The pool's shape: the header {last id, u16 count}, then the entries. Ids and
 // counts are u16: at 65,535 nothing more can be added.
-inline constexpr CountedStore kEyepiecePool{kEyepiecePoolPath, kEyepiecePoolBackupPath, sizeof(EyepiecePoolHeader),
-                                            offsetof(EyepiecePoolHeader, count), false, sizeof(EyepiecePoolEntry),
+inline constexpr CountedStore kEyepiecePool{kEyepiecePoolPath,
+                                            kEyepiecePoolBackupPath,
+                                            sizeof(EyepiecePoolHeader),
+                                            offsetof(EyepiecePoolHeader, count),
+                                            false,
+                                            sizeof(EyepiecePoolEntry),
                                             0xFFFF};
 
 // ---- Reader of an open pool ----

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kSiderealRate = 0.9972696632424821;  // solar hours per sidereal hour
-constexpr double kDefaultAltitude = 0.17453292519943295;   // 10 degrees
+constexpr double kSiderealRate = 0.9972696632424821;      // solar hours per sidereal hour
+constexpr double kDefaultAltitude = 0.17453292519943295;  // 10 degrees
 constexpr int kSegments = kHorizonPointCount - 1;
 constexpr int kSouthPoint = 30;
 
@@ -91,7 +91,8 @@ CrossingResult SearchCrossings(const LocationRecord& site, const HorizonPoint* p
     if (crossings < 2) {
         const double latitude = site.latitude;
         const bool north = latitude > 0.0 && declination > greatest && profile[0].altitude < latitude;
-        const bool south = latitude < 0.0 && declination < smallest && profile[kSouthPoint].altitude < std::fabs(latitude);
+        const bool south = latitude < 0.0 && declination < smallest &&
+                           profile[kSouthPoint].altitude < std::fabs(latitude);
         result.kind = north || south ? Crossing::kCircumpolar : Crossing::kNeverRises;
         return result;
     }
@@ -204,8 +205,8 @@ double HorizonPointHourAngle(const LocationRecord* site, double azimuthFromSouth
     if (!site) return 0.0;
     const double cosH = std::cos(altitude);
     if (cosH == 0.0) return 0.0;
-    double h = SafeAtan2(std::sin(azimuthFromSouth),
-                         std::cos(azimuthFromSouth) * site->sinLatitude + std::sin(altitude) / cosH * site->cosLatitude);
+    double h = SafeAtan2(std::sin(azimuthFromSouth), std::cos(azimuthFromSouth) * site->sinLatitude +
+                                                         std::sin(altitude) / cosH * site->cosLatitude);
     h = NormalizeAngle(h, kTwoPi);
     if (h > kPi) h -= kTwoPi;
     return h * kRadToHour;
@@ -222,9 +223,7 @@ int CrossingTimes(const LocationRecord& site, double declination, const HorizonP
     double riseTime = 0.0, setTime = 0.0;
     int result = 1;
     switch (found.kind) {
-        case Crossing::kCircumpolar:
-            result = 0;
-            break;
+        case Crossing::kCircumpolar: result = 0; break;
         case Crossing::kNeverRises:
             riseTime = setTime = never;
             result = -1;
@@ -241,20 +240,20 @@ int CrossingTimes(const LocationRecord& site, double declination, const HorizonP
 
 }  // namespace
 
-int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                       double hourAngle, double clock, double* rise, double* set) {
+int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                       double clock, double* rise, double* set) {
     if (!site || !profile || !rise || !set) return 0;
     return CrossingTimes(*site, declination, profile, hourAngle, clock, -2.0, rise, set);
 }
 
-int FindHorizonRise(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                    double hourAngle, double clock, double* rise) {
+int FindHorizonRise(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                    double clock, double* rise) {
     if (!site || !profile || !rise) return 0;
     return CrossingTimes(*site, declination, profile, hourAngle, clock, -1.0, rise, nullptr);
 }
 
-int FindHorizonSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                   double hourAngle, double clock, double* set) {
+int FindHorizonSet(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                   double clock, double* set) {
     if (!site || !profile || !set) return 0;
     return CrossingTimes(*site, declination, profile, hourAngle, clock, -1.0, nullptr, set);
 }

@@ -75,14 +75,14 @@ double HorizonPointHourAngle(const LocationRecord* site, double azimuthFromSouth
 // (hours); each time is wrapped once by WrapHours.
 // Returned: 1 rising and setting times; 0 circumpolar (both 0.0); -1 never
 // rises (both -2.0). 0 with nothing written for a null argument.
-int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                       double hourAngle, double clock, double* rise, double* set);
+int FindHorizonRiseSet(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                       double clock, double* rise, double* set);
 // The rising time alone: 1 with it; 0 with 0.0 (circumpolar); -1 with -1.0.
-int FindHorizonRise(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                    double hourAngle, double clock, double* rise);
+int FindHorizonRise(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                    double clock, double* rise);
 // The setting time alone, with the results of FindHorizonRise.
-int FindHorizonSet(const LocationRecord* site, double declination, const HorizonPoint* profile,
-                   double hourAngle, double clock, double* set);
+int FindHorizonSet(const LocationRecord* site, double declination, const HorizonPoint* profile, double hourAngle,
+                   double clock, double* set);
 // 1 when an object of that declination at that hour angle (radians, in
 // (-pi, pi]) stands above the profile, else 0.
 int IsAboveHorizonAtHourAngle(const LocationRecord* site, double declination, const HorizonPoint* profile,

@@ -130,9 +130,7 @@ int WritePlotRecord(FILE* file, PlotRecord* rec, int32_t index) {
     return StoreOverwrite(file, offset, rec, sizeof *rec);
 }
 
-int SeekFirstPlotRecord(FILE* file) {
-    return file && fseeko(file, kPlotRecordsOffset, SEEK_SET) == 0 ? 1 : 0;
-}
+int SeekFirstPlotRecord(FILE* file) { return file && fseeko(file, kPlotRecordsOffset, SEEK_SET) == 0 ? 1 : 0; }
 
 int ReadNextPlotRecord(FILE* file, PlotRecord* out) {
     if (!file || !out) return 0;
@@ -188,8 +186,8 @@ int AddOrReplacePlotRecord(FILE* file, PlotRecord* rec) {
         // file sorted and every record counted.
         const auto place = std::upper_bound(records.begin(), records.end(), *rec, before);
         const uint32_t slot = static_cast<uint32_t>(place - records.begin());
-        return StoreInsertRecord(file, kPlotRecordsOffset, sizeof(PlotRecord), slot, count, kPlotCountOffset,
-                                 &newCount, sizeof newCount, rec);
+        return StoreInsertRecord(file, kPlotRecordsOffset, sizeof(PlotRecord), slot, count, kPlotCountOffset, &newCount,
+                                 sizeof newCount, rec);
     }
     // A registry out of order is written sorted whole, the records before
     // the count; a failure puts both back.
@@ -224,9 +222,9 @@ int DeletePlotRecord(FILE* file, int32_t index) {
     return change.Commit();
 }
 
-void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours,
-                     double decDegrees, double sizeDegrees, uint32_t width, uint32_t height,
-                     double positionAngleDegrees, uint8_t callerValue, const char* title) {
+void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours, double decDegrees,
+                     double sizeDegrees, uint32_t width, uint32_t height, double positionAngleDegrees,
+                     uint8_t callerValue, const char* title) {
     if (!out) return;
     constexpr std::size_t kLongest = kPlotNameSize - 1;
     if (fileName) {

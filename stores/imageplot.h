@@ -126,9 +126,9 @@ int DeletePlotRecord(FILE* file, int32_t index);
 // title untouched. Right ascension from hours, the angles from degrees, into
 // radians; sizes, type and the caller's value as given; bytes 46..57 zero.
 // Bytes 42..45 (the flags) are left as they were: clear the record first.
-void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours,
-                     double decDegrees, double sizeDegrees, uint32_t width, uint32_t height,
-                     double positionAngleDegrees, uint8_t callerValue, const char* title);
+void BuildPlotRecord(PlotRecord* out, const char* fileName, uint32_t imageType, double raHours, double decDegrees,
+                     double sizeDegrees, uint32_t width, uint32_t height, double positionAngleDegrees,
+                     uint8_t callerValue, const char* title);
 
 // The shown flag (bit 0 of byte 42). Each opens and closes the registry.
 // Record index set (on nonzero) or cleared: 1 or 0.

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool SamePath(const std::string& line, const char* path) {
-    return CompareNoCase(FirstPartOf(line).c_str(), path) == 0;
-}
+bool SamePath(const std::string& line, const char* path) { return CompareNoCase(FirstPartOf(line).c_str(), path) == 0; }
 
 // The part of a stored path after its last '\' or '/'.
 std::string BaseNameOf(const char* path) {
@@ -89,9 +87,7 @@ FILE* OpenImageFile(const ObjectRecord* rec) { return OpenObjectFile(kImageStore
 
 int ReadImageLine(FILE* file, char* path, char* description) { return ReadObjectLine(file, path, description); }
 
-int SplitImageLine(const char* line, char* path, char* description) {
-    return SplitObjectLine(line, path, description);
-}
+int SplitImageLine(const char* line, char* path, char* description) { return SplitObjectLine(line, path, description); }
 
 int ReadImageLineAt(FILE* file, int32_t n, char* path, char* description) {
     return ReadObjectLineAt(file, n, path, description);
@@ -123,7 +119,8 @@ int AppendImageLine(const ObjectRecord* rec, const char* path, const char* descr
     UniqueStoreFile file(OpenImageFile(rec));
     if (!file) return 0;
     std::vector<std::string> lines = ReadObjectLines(file.get());
-    const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return SamePath(l, path); });
+    const bool listed = std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return SamePath(l, path); });
     if (!listed || description[0] == '\0') {
         if (!AppendObjectLine(file.get(), path, description) || !StoreClose(file.release())) return 0;
         return change.Commit();
@@ -262,8 +259,7 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
     // Written beside its place and renamed when complete.
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, image->path.c_str()) ||
-        !CopyStreamBytes(package, replacement.file, static_cast<int32_t>(size)) ||
-        !StoreCommitReplace(&replacement))
+        !CopyStreamBytes(package, replacement.file, static_cast<int32_t>(size)) || !StoreCommitReplace(&replacement))
         return -1;
     image->written = true;
     if (marker == kImageWithPlot) {
@@ -277,10 +273,9 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
 }
 
 int BackupImages(const char* root, const char* name, int32_t withFiles) {
-    return BackupObjectStore(kImageStore, root, name, withFiles ? CopyListedImages : nullptr,
-                             [](const std::string& folder) {
-                                 CopyFileContents(kPlotFilePath, (folder + "/implot.bin").c_str());
-                             });
+    return BackupObjectStore(
+        kImageStore, root, name, withFiles ? CopyListedImages : nullptr,
+        [](const std::string& folder) { CopyFileContents(kPlotFilePath, (folder + "/implot.bin").c_str()); });
 }
 
 int ResolveImagedObject(const ImageIndexSet* set, ObjectRecord* rec) { return ResolveObjectInIndexes(set, rec); }
@@ -317,8 +312,7 @@ int ImportImagePackageBody(FILE* package, const char* imageFolder, int32_t objec
                                       if (read == 0) return added;
                                       steps.Tick();
                                       if (image.passedOver) continue;
-                                      const int result =
-                                          AddImage(&rec, image.path.c_str(), image.description.c_str());
+                                      const int result = AddImage(&rec, image.path.c_str(), image.description.c_str());
                                       if (result == 0) {
                                           // Only a file that this import wrote is taken away again.
                                           if (image.written) StoreRemove(image.path.c_str());

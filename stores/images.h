@@ -89,7 +89,7 @@ int WritePackageImages(FILE* package, FILE* imageFile);
 
 // One image read from a package.
 struct PackageImage {
-    std::string path;         // "<folder>/<base name of the stored path>"
+    std::string path;  // "<folder>/<base name of the stored path>"
     std::string description;
     bool written = false;     // this import wrote the file (it was not there)
     bool passedOver = false;  // its bytes were skipped and nothing is to be added

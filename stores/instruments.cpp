@@ -20,16 +20,13 @@ constexpr uint32_t kMaxInstruments = 65535;
 constexpr uint16_t kMaxIdentifier = 65535;
 // The header {last id, u16 count}, then the records. Appends go through
 // AppendInstrument, which also issues the identifier.
-constexpr CountedStore kInstruments{kInstrumentStorePath, kInstrumentBackupPath, sizeof(InstrumentStoreHeader),
-                                    kCountOffset, false, sizeof(InstrumentRecord), kMaxInstruments};
+constexpr CountedStore kInstruments{
+    kInstrumentStorePath,     kInstrumentBackupPath, sizeof(InstrumentStoreHeader), kCountOffset, false,
+    sizeof(InstrumentRecord), kMaxInstruments};
 
-int64_t RecordOffset(uint32_t index) {
-    return kRecordsBase + static_cast<int64_t>(sizeof(InstrumentRecord)) * index;
-}
+int64_t RecordOffset(uint32_t index) { return kRecordsBase + static_cast<int64_t>(sizeof(InstrumentRecord)) * index; }
 
-int ReadCount(FILE* file, uint16_t* count) {
-    return StoreReadAt(file, kCountOffset, count, sizeof *count);
-}
+int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, kCountOffset, count, sizeof *count); }
 
 // The name of an instrument record, read within its field: a field without
 // NUL gives its first 31 characters.
@@ -73,13 +70,14 @@ int FindInstrumentById(FILE* file, InstrumentRecord* record, uint32_t id) {
     if (!ReadCount(file, &count)) return 0;
     // The identifier is compared where it lies in the block read; only the
     // record found is copied out.
-    const int64_t at = StoreScanRecords(file, kRecordsBase, sizeof *record, count, [&](int64_t, const unsigned char* bytes) {
-        uint16_t stored = 0;
-        std::memcpy(&stored, bytes + offsetof(InstrumentRecord, id), sizeof stored);
-        if (stored != id) return false;
-        std::memcpy(record, bytes, sizeof *record);
-        return true;
-    });
+    const int64_t at = StoreScanRecords(file, kRecordsBase, sizeof *record, count,
+                                        [&](int64_t, const unsigned char* bytes) {
+                                            uint16_t stored = 0;
+                                            std::memcpy(&stored, bytes + offsetof(InstrumentRecord, id), sizeof stored);
+                                            if (stored != id) return false;
+                                            std::memcpy(record, bytes, sizeof *record);
+                                            return true;
+                                        });
     return at >= 0 && at < count ? 1 : 0;
 }
 
@@ -109,9 +107,7 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
     return 1;
 }
 
-int DeleteInstrument(FILE* file, int32_t index) {
-    return DeleteCountedRecord(kInstruments, file, index);
-}
+int DeleteInstrument(FILE* file, int32_t index) { return DeleteCountedRecord(kInstruments, file, index); }
 
 int MoveInstrument(FILE* file, uint32_t index, int32_t count, int32_t direction) {
     if ((direction != 1 && direction != -1) || !file || count < 2) return 0;
@@ -156,7 +152,8 @@ int FindInstrumentByName(FILE* file, InstrumentRecord* record, int32_t count, ui
     // Records beyond the end of the file cannot be read; a caller's count that
     // reaches past it ends the scan there.
     const int64_t length = StoreFileLength(file);
-    int64_t inFile = length > kRecordsBase ? (length - kRecordsBase) / static_cast<int64_t>(sizeof(InstrumentRecord)) : 0;
+    int64_t inFile = length > kRecordsBase ? (length - kRecordsBase) / static_cast<int64_t>(sizeof(InstrumentRecord))
+                                           : 0;
     const int64_t last = count < inFile ? count : inFile;
     constexpr std::size_t kNameAt = offsetof(InstrumentRecord, name);
     constexpr std::size_t kNameField = sizeof(InstrumentRecord::name);

@@ -135,7 +135,9 @@ int SplitPackageLink(const std::string& line, char* address, char* description) 
     return SplitLinkLine(cut.c_str(), address, description);
 }
 
-int BackupLinks(const char* root, const char* name) { return BackupObjectStore(kLinkStore, root, name, nullptr, nullptr); }
+int BackupLinks(const char* root, const char* name) {
+    return BackupObjectStore(kLinkStore, root, name, nullptr, nullptr);
+}
 
 void DeleteLinkTemp() { DeleteObjectTemp(kLinkStore); }
 
@@ -154,23 +156,22 @@ int ExportObjectLinks(FILE* package, const ObjectRecord* rec) {
 }
 
 int ImportLinkPackageBody(FILE* package, int32_t objects, void (*progress)(int32_t)) {
-    return ImportObjectBlocks(package, objects, progress,
-                              [](FILE* in, const ObjectRecord& rec, ProgressTicker& steps) {
-                                  std::string line;
-                                  auto address = std::make_unique<char[]>(kObjectLineSize);
-                                  auto description = std::make_unique<char[]>(kObjectLineSize);
-                                  int added = 0;
-                                  for (;;) {
-                                      const int read = ReadPackageLinkEntry(in, &line);
-                                      if (read < 0) return -1;
-                                      steps.Tick();  // end markers count too
-                                      if (read == 0) return added;
-                                      if (!SplitPackageLink(line, address.get(), description.get())) continue;
-                                      const int result = AddLink(&rec, address.get(), description.get());
-                                      if (result == 0) return -1;
-                                      if (result == 1 && added < INT32_MAX) ++added;
-                                  }
-                              });
+    return ImportObjectBlocks(package, objects, progress, [](FILE* in, const ObjectRecord& rec, ProgressTicker& steps) {
+        std::string line;
+        auto address = std::make_unique<char[]>(kObjectLineSize);
+        auto description = std::make_unique<char[]>(kObjectLineSize);
+        int added = 0;
+        for (;;) {
+            const int read = ReadPackageLinkEntry(in, &line);
+            if (read < 0) return -1;
+            steps.Tick();  // end markers count too
+            if (read == 0) return added;
+            if (!SplitPackageLink(line, address.get(), description.get())) continue;
+            const int result = AddLink(&rec, address.get(), description.get());
+            if (result == 0) return -1;
+            if (result == 1 && added < INT32_MAX) ++added;
+        }
+    });
 }
 
 int ImportLinkPackage(const char* path, StoreFileHeader* header, char** description, void (*progress)(int32_t)) {
@@ -183,13 +184,13 @@ int RestoreLinks(const char* root, const char* name) {
     return RestoreObjectStore(
         kLinkStore, root, name,
         [](const std::string& part) {
-            return RebuildObjectStore(kLinkStore, part, [](const ObjectRecord& rec, const std::string& line,
-                                                           const std::string&) {
-                auto address = std::make_unique<char[]>(kObjectLineSize);
-                auto description = std::make_unique<char[]>(kObjectLineSize);
-                SplitLinkLine(line.c_str(), address.get(), description.get());
-                return AddLink(&rec, address.get(), description.get()) != 0 ? 1 : 0;
-            });
+            return RebuildObjectStore(kLinkStore, part,
+                                      [](const ObjectRecord& rec, const std::string& line, const std::string&) {
+                                          auto address = std::make_unique<char[]>(kObjectLineSize);
+                                          auto description = std::make_unique<char[]>(kObjectLineSize);
+                                          SplitLinkLine(line.c_str(), address.get(), description.get());
+                                          return AddLink(&rec, address.get(), description.get()) != 0 ? 1 : 0;
+                                      });
         },
         nullptr);
 }

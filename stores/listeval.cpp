@@ -339,23 +339,23 @@ enum WindowEvent {
 // 4, 5. Narrows start and end to the limiting events nearest the best time
 // on either side. An event counts only on the side it can limit, and the
 // Sun, twilight and Moon only for an object fainter than their limits.
-void NarrowToLimitingEvents(const double (&events)[kWindowEventCount], double best, double magnitude,
-                            bool thirtyKnown, bool profileKnown, double* start, double* end) {
+void NarrowToLimitingEvents(const double (&events)[kWindowEventCount], double best, double magnitude, bool thirtyKnown,
+                            bool profileKnown, double* start, double* end) {
     // For each event: whether it counts at all, and the side it limits
     // (true: before the best time).
     auto counts = [&](int event, bool before) {
         switch (event) {
-        case kEventSunset: return before && magnitude > kSunLimitMagnitude;
-        case kEventSunrise: return !before && magnitude > kSunLimitMagnitude;
-        case kEventEveningTwilight: return before && magnitude > kTwilightLimitMagnitude;
-        case kEventMorningTwilight: return !before && magnitude > kTwilightLimitMagnitude;
-        case kEventMoonset: return before && magnitude > kMoonLimitMagnitude;
-        case kEventMoonrise: return !before && magnitude > kMoonLimitMagnitude;
-        case kEventRise30: return before && thirtyKnown;
-        case kEventSet30: return !before && thirtyKnown;
-        case kEventProfileRise: return before && profileKnown;
-        case kEventProfileSet: return !before && profileKnown;
-        default: return false;
+            case kEventSunset: return before && magnitude > kSunLimitMagnitude;
+            case kEventSunrise: return !before && magnitude > kSunLimitMagnitude;
+            case kEventEveningTwilight: return before && magnitude > kTwilightLimitMagnitude;
+            case kEventMorningTwilight: return !before && magnitude > kTwilightLimitMagnitude;
+            case kEventMoonset: return before && magnitude > kMoonLimitMagnitude;
+            case kEventMoonrise: return !before && magnitude > kMoonLimitMagnitude;
+            case kEventRise30: return before && thirtyKnown;
+            case kEventSet30: return !before && thirtyKnown;
+            case kEventProfileRise: return before && profileKnown;
+            case kEventProfileSet: return !before && profileKnown;
+            default: return false;
         }
     };
     for (int e = 0; e < kWindowEventCount; ++e) {
@@ -378,8 +378,14 @@ class NightDarkness {
 public:
     NightDarkness(LocationRecord* site, TimeContext* date, const uint8_t* nightProfile, int32_t slots, double ra,
                   double dec)
-        : site_(site), date_(date), nightProfile_(nightProfile), slots_(slots), ra_(ra), dec_(dec),
-          profile_(HasNightProfile(nightProfile, slots) != 0), points_(profile_ ? slots : kComputedNightPoints) {}
+        : site_(site),
+          date_(date),
+          nightProfile_(nightProfile),
+          slots_(slots),
+          ra_(ra),
+          dec_(dec),
+          profile_(HasNightProfile(nightProfile, slots) != 0),
+          points_(profile_ ? slots : kComputedNightPoints) {}
 
     double At(double hour) const {
         if (profile_) return NightProfileValueAt(hour, nightProfile_, slots_);
@@ -413,8 +419,8 @@ private:
 };
 
 // 9, 10. The first point dark enough after the start, the last before the end.
-void SearchDarkLimits(const NightDarkness& darkness, double threshold, double best, bool searchStart,
-                      bool searchEnd, double* start, double* end) {
+void SearchDarkLimits(const NightDarkness& darkness, double threshold, double best, bool searchStart, bool searchEnd,
+                      double* start, double* end) {
     if (searchStart) {
         int32_t first = 0, last = -1;
         MapIntervalToSlots(darkness.Points(), W(*start), W(best), &first, &last);
@@ -483,9 +489,16 @@ int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeCont
     } else {
         ComputeSunMoonTimes(site, date, times);
     }
-    const double events[kWindowEventCount] = {
-        times[kSunrise],  rise30, times[kSunset],  times[kMorningTwilight], times[kEveningTwilight],
-        times[kMoonrise], set30,  times[kMoonset], r,                       s};
+    const double events[kWindowEventCount] = {times[kSunrise],
+                                              rise30,
+                                              times[kSunset],
+                                              times[kMorningTwilight],
+                                              times[kEveningTwilight],
+                                              times[kMoonrise],
+                                              set30,
+                                              times[kMoonset],
+                                              r,
+                                              s};
     const double magnitude = record->magnitude;
     // The 30-degree times are times only when the object crosses 30 degrees:
     // not 23.0, nor 0.0 for both (the object stays above).
@@ -638,8 +651,8 @@ int NextVisibleListObject(FILE* list, ListEvaluation* state, const uint8_t* nigh
                 const float start = record.windowStart, best = record.bestTime, end = record.windowEnd;
                 if (record.visibility && (best == -2.0f || fresh)) {
                     EvaluateBestTime(&record, state->location, state->date, nightProfile, slots);
-                    EvaluateObservingWindow(&record, state->location, state->date, state->criteria, nightProfile,
-                                            slots, sunMoon);
+                    EvaluateObservingWindow(&record, state->location, state->date, state->criteria, nightProfile, slots,
+                                            sunMoon);
                     const double bestNow = record.bestTime, transit = record.transitTime;
                     double t = 0.0;
                     bool has = true;
@@ -657,9 +670,8 @@ int NextVisibleListObject(FILE* list, ListEvaluation* state, const uint8_t* nigh
                                     ReloadObject(&record, 0.0, state->location, &at) > 0;
                     }
                 }
-                if (evaluated &&
-                    (state->reevaluateAll || record.windowStart != start || record.bestTime != best ||
-                     record.windowEnd != end || record.visibility != oldVisibility))
+                if (evaluated && (state->reevaluateAll || record.windowStart != start || record.bestTime != best ||
+                                  record.windowEnd != end || record.visibility != oldVisibility))
                     changed = true;
             }
         }
@@ -668,8 +680,7 @@ int NextVisibleListObject(FILE* list, ListEvaluation* state, const uint8_t* nigh
             record.listFlags = static_cast<uint8_t>(record.listFlags & ~kNeedsEvaluation);
             if (!StoreOverwrite(list, offset, &record, sizeof record)) return EndPass(state, -1);
         }
-        if (std::fseek(list, static_cast<long>(ListRecordOffset(index + 1)), SEEK_SET) != 0)
-            return EndPass(state, -1);
+        if (std::fseek(list, static_cast<long>(ListRecordOffset(index + 1)), SEEK_SET) != 0) return EndPass(state, -1);
         if (record.visibility != 0) return static_cast<int>(index + 1);
     }
 }

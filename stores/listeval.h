@@ -99,16 +99,16 @@ int EvaluateObservingWindow(ObjectRecord* record, LocationRecord* site, TimeCont
 // profile; the pointers are the caller's.
 struct ListEvaluation {
     LocationRecord* location = nullptr;
-    TimeContext* date = nullptr;           // only its month, day and year are used
+    TimeContext* date = nullptr;  // only its month, day and year are used
     ObservingCriteria* criteria = nullptr;
-    int16_t count = 0;                     // objects of the list
-    uint8_t active = 0;                    // set to 1 by BeginListEvaluation
-    uint8_t unselectedOnly = 0;            // non-zero: only records without the selected bit are shown
-    double magnitudeLimit = 0.0;           // only objects brighter than this are shown
-    LogPidLists logged;                    // keys of the logged objects
-    HorizonProfile horizon{};              // first value -1.0 when none is loaded
-    uint8_t reevaluateAll = 0;             // 1 when the cache is not of this night and site
-    int32_t* cancel = nullptr;             // non-zero stops the pass
+    int16_t count = 0;            // objects of the list
+    uint8_t active = 0;           // set to 1 by BeginListEvaluation
+    uint8_t unselectedOnly = 0;   // non-zero: only records without the selected bit are shown
+    double magnitudeLimit = 0.0;  // only objects brighter than this are shown
+    LogPidLists logged;           // keys of the logged objects
+    HorizonProfile horizon{};     // first value -1.0 when none is loaded
+    uint8_t reevaluateAll = 0;    // 1 when the cache is not of this night and site
+    int32_t* cancel = nullptr;    // non-zero stops the pass
 };
 
 // Prepares a pass over an open list: the state filled, the horizon profile

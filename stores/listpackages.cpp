@@ -25,8 +25,8 @@
 #include "stores/objectrecord.h"
 #include "stores/userobjectdata.h"
 
-const uint32_t kListPackageSupportedParts =
-    kListPackageNotes | kListPackageLinks | kListPackageLogEntries | kListPackageImages;
+const uint32_t kListPackageSupportedParts = kListPackageNotes | kListPackageLinks | kListPackageLogEntries |
+                                            kListPackageImages;
 
 namespace {
 
@@ -186,12 +186,13 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
     if (progress && count > 0 && count % tick == 0) progress(kProgressTick);
 
     StoreFileHeader header;
-    return UpdateStoreHeaderCounts(package, &header, objects, parts.logEntries, parts.notes, parts.links,
-                                   parts.images) ? 1 : 0;
+    return UpdateStoreHeaderCounts(package, &header, objects, parts.logEntries, parts.notes, parts.links, parts.images)
+               ? 1
+               : 0;
 }
 
-int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep,
-                           StoreFileHeader* header, char** description) {
+int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep, StoreFileHeader* header,
+                           char** description) {
     if (description) *description = nullptr;
     if (!state || !path || !header) return 0;
     UniqueFile package(PlatformFopen(path, "rb"));

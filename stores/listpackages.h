@@ -18,9 +18,9 @@
 // The list record that follows the package's header and description (52
 // bytes).
 struct ListPackageRecord {
-    char name[48];    // 0: the list's name as in its index slot
-    uint16_t count;   // 48: objects of the list (fixed positions included)
-    uint16_t flags;   // 50: the ListPackageContent parts carried
+    char name[48];   // 0: the list's name as in its index slot
+    uint16_t count;  // 48: objects of the list (fixed positions included)
+    uint16_t flags;  // 50: the ListPackageContent parts carried
 };
 
 #pragma pack(pop)
@@ -43,16 +43,16 @@ extern const uint32_t kListPackageSupportedParts;
 // The state of one import, from BeginListPackageImport to
 // EndListPackageImport.
 struct ListPackageImport {
-    FILE* list = nullptr;        // the list file written
+    FILE* list = nullptr;  // the list file written
     FILE* package = nullptr;
     int32_t slot = -1;
-    int32_t processed = 0;       // objects read so far
-    int16_t toRead = 0;          // the objects the export wrote
-    uint16_t written = 0;        // records written to the list
-    int32_t perStep = 0;         // objects per step
+    int32_t processed = 0;  // objects read so far
+    int16_t toRead = 0;     // the objects the export wrote
+    uint16_t written = 0;   // records written to the list
+    int32_t perStep = 0;    // objects per step
     int32_t stepCounter = 0;
     ListPackageRecord record{};
-    int32_t changeDepth = 0;     // the level of the import's change (storechange); 0: none open
+    int32_t changeDepth = 0;  // the level of the import's change (storechange); 0: none open
 };
 
 // The scratch folder of the lists below "tmp", which DeleteListTemp removes.
@@ -83,8 +83,8 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
 // opened at its first record and the description written. percentPerStep
 // sets the objects per step. 1 ready; 0 on any failure, with the lists as
 // they were and no change left open.
-int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep,
-                           StoreFileHeader* header, char** description);
+int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t percentPerStep, StoreFileHeader* header,
+                           char** description);
 
 // Imports the next step of objects (each with its user-object data, merged
 // into this database, and the parts of the package's flags), appended to the

@@ -14,9 +14,7 @@ constexpr std::size_t kRecordSize = sizeof(ObjectRecord);
 constexpr uint8_t kSelectedBit = 1;   // byte 120
 constexpr uint8_t kLoggedBit = 0x80;  // byte 207
 
-uint8_t WithBit(uint8_t byte, uint8_t bit, bool on) {
-    return static_cast<uint8_t>(on ? byte | bit : byte & ~bit);
-}
+uint8_t WithBit(uint8_t byte, uint8_t bit, bool on) { return static_cast<uint8_t>(on ? byte | bit : byte & ~bit); }
 
 bool IsVisible(const ObjectRecord& record) { return record.visibility >= 1 && record.visibility <= 254; }
 

@@ -16,9 +16,7 @@ namespace {
 constexpr unsigned kCreatedNameSize = 48;  // 47 characters and the NUL
 constexpr unsigned kRenamedNameSize = 46;  // 45 characters and the NUL
 
-int64_t SlotOffset(int64_t slot) {
-    return kListSlotsBase + static_cast<int64_t>(sizeof(ObservingListEntry)) * slot;
-}
+int64_t SlotOffset(int64_t slot) { return kListSlotsBase + static_cast<int64_t>(sizeof(ObservingListEntry)) * slot; }
 
 int64_t SlotCountOffset(int64_t slot) { return SlotOffset(slot) + offsetof(ObservingListEntry, count); }
 

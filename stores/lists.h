@@ -21,14 +21,14 @@ struct ObservingListEntry {
 
 // The head of a list file (44 bytes): the cache of the list's last evaluation.
 struct ObservingListHeader {
-    uint16_t zero;          // 0: always 0
-    double tt;              // 2: T(TT), Julian centuries from J2000, of the evaluation's time
-    double longitude;       // 10: of the evaluation's site
-    double latitude;        // 18
-    double elevation;       // 26
-    double zone;            // 34: time-zone hours
-    uint8_t dstMode;        // 42: daylight-saving mode of the site's rule
-    uint8_t cacheInvalid;   // 43: 1 = the records are not evaluated for the values above
+    uint16_t zero;         // 0: always 0
+    double tt;             // 2: T(TT), Julian centuries from J2000, of the evaluation's time
+    double longitude;      // 10: of the evaluation's site
+    double latitude;       // 18
+    double elevation;      // 26
+    double zone;           // 34: time-zone hours
+    uint8_t dstMode;       // 42: daylight-saving mode of the site's rule
+    uint8_t cacheInvalid;  // 43: 1 = the records are not evaluated for the values above
 };
 
 #pragma pack(pop)

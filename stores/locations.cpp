@@ -77,11 +77,11 @@ int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const Loc
     // both the source and the destination of the initialiser's copy.
     char name[sizeof record->name];
     ferrimo::CopyToField(name, sizeof name, NameOf(*record));
-    InitLocation(record, original.longitude, original.latitude, original.elevation,
-                 original.limitingMagnitude, original.zone, name);
-    SetDstRule(record, keptRule.startWeek, keptRule.startWeekday, keptRule.startMonth,
-               keptRule.startHour, keptRule.endWeek, keptRule.endWeekday, keptRule.endMonth,
-               keptRule.endHour, keptRule.shift, keptRule.mode);
+    InitLocation(record, original.longitude, original.latitude, original.elevation, original.limitingMagnitude,
+                 original.zone, name);
+    SetDstRule(record, keptRule.startWeek, keptRule.startWeekday, keptRule.startMonth, keptRule.startHour,
+               keptRule.endWeek, keptRule.endWeekday, keptRule.endMonth, keptRule.endHour, keptRule.shift,
+               keptRule.mode);
 
     LocationStoreEntry entry;
     std::memcpy(&entry.record, record, sizeof entry.record);
@@ -93,9 +93,7 @@ int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const Loc
     return 1;
 }
 
-int DeleteLocation(FILE* file, int16_t index) {
-    return DeleteCountedRecord(kLocationStore, file, index);
-}
+int DeleteLocation(FILE* file, int16_t index) { return DeleteCountedRecord(kLocationStore, file, index); }
 
 int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, uint16_t* index) {
     if (!query || !index) return 0;
@@ -110,21 +108,21 @@ int FindLocationByName(FILE* file, LocationRecord* query, LocationExtra* extra, 
     constexpr std::size_t kNameAt = offsetof(LocationStoreEntry, record) + offsetof(LocationRecord, name);
     constexpr std::size_t kNameField = sizeof(LocationRecord::name);
     LocationStoreEntry entry;
-    const int64_t at = StoreScanRecords(file, EntryOffset(0), sizeof entry, std::max<int16_t>(count, 0),
-                                        [&](int64_t i, const unsigned char* bytes) {
-                                            // *index ends at the entry found, or after the last one read.
-                                            *index = static_cast<uint16_t>(i);
-                                            // The stored name within its field equals the query's
-                                            // when it begins with it and ends there.
-                                            const char* stored = reinterpret_cast<const char*>(bytes + kNameAt);
-                                            if (stored[0] == name[0] && std::memcmp(stored, name.data(), name.size()) == 0 &&
-                                                (name.size() == kNameField - 1 || stored[name.size()] == '\0')) {
-                                                std::memcpy(&entry, bytes, sizeof entry);
-                                                return true;
-                                            }
-                                            ++*index;
-                                            return false;
-                                        });
+    const int64_t at = StoreScanRecords(
+        file, EntryOffset(0), sizeof entry, std::max<int16_t>(count, 0), [&](int64_t i, const unsigned char* bytes) {
+            // *index ends at the entry found, or after the last one read.
+            *index = static_cast<uint16_t>(i);
+            // The stored name within its field equals the query's
+            // when it begins with it and ends there.
+            const char* stored = reinterpret_cast<const char*>(bytes + kNameAt);
+            if (stored[0] == name[0] && std::memcmp(stored, name.data(), name.size()) == 0 &&
+                (name.size() == kNameField - 1 || stored[name.size()] == '\0')) {
+                std::memcpy(&entry, bytes, sizeof entry);
+                return true;
+            }
+            ++*index;
+            return false;
+        });
     if (at < 0 || at >= count) return 0;
     if (std::fabs(entry.record.longitude - query->longitude) > kLongitudeTolerance) return 2;
     if (std::fabs(entry.record.latitude - query->latitude) > kLatitudeTolerance) return 2;

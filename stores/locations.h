@@ -38,7 +38,7 @@ inline constexpr const char kLocationBackupPath[] = "loc.bak";
 // An append is refused at this many entries (the count is signed 16-bit).
 inline constexpr int kMaxLocations = 32767;
 // The store's shape: an i16 count, then the entries.
-inline constexpr CountedStore kLocationStore{kLocationStorePath, kLocationBackupPath, 2, 0, true,
+inline constexpr CountedStore kLocationStore{kLocationStorePath,         kLocationBackupPath, 2, 0, true,
                                              sizeof(LocationStoreEntry), kMaxLocations};
 
 // Opens "user/loc.bin" for update and reads the count into *count; a store that
@@ -64,8 +64,7 @@ int ReadLocation(FILE* file, int16_t index, LocationRecord* record, LocationExtr
 // the given daylight rule back (a refused rule leaves the default) and writes
 // record and extra at slot index. 1, or 0 with the slot and the caller's record
 // as they were.
-int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const LocationExtra* extra,
-                    const DstRule* rule);
+int ReplaceLocation(FILE* file, int16_t index, LocationRecord* record, const LocationExtra* extra, const DstRule* rule);
 // Removes slot index, moving every later entry down; the file is not
 // shortened. 1, or 0 with the store as it was.
 int DeleteLocation(FILE* file, int16_t index);

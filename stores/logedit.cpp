@@ -42,8 +42,7 @@ FacetValue ObserverValue(const std::string& name) {
             [=] { return DropEmptyLogObserverIndex(name.c_str()); }};
 }
 FacetValue InstrumentValue(const std::string& name) {
-    return {LogInstrumentIndexPath(name.c_str()),
-            [=](uint32_t* n) { return OpenLogInstrumentIndex(name.c_str(), n); },
+    return {LogInstrumentIndexPath(name.c_str()), [=](uint32_t* n) { return OpenLogInstrumentIndex(name.c_str(), n); },
             [=] { return DropEmptyLogInstrumentIndex(name.c_str()); }};
 }
 FacetValue SiteValue(const std::string& name) {
@@ -189,9 +188,8 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
         }
         const FacetValue oldConstellation = ConstellationValue(oldIndex);
         const bool constellationListed = Lists(oldConstellation, obj);
-        if (!MovedAndRefiled(MoveLogConstellationIndexEntry(rec, serial, oldDay), constellationListed,
-                             oldConstellation, ConstellationValue(obj.constellation).path, summaries, serial, obj,
-                             ConstellationOf))
+        if (!MovedAndRefiled(MoveLogConstellationIndexEntry(rec, serial, oldDay), constellationListed, oldConstellation,
+                             ConstellationValue(obj.constellation).path, summaries, serial, obj, ConstellationOf))
             return 0;
     }
     struct NameMove {
@@ -216,8 +214,7 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
         moved = true;
         const FacetValue oldValue = m.value(m.oldName);
         const bool wasListed = Lists(oldValue, obj);
-        if (!MovedAndRefiled(m.move(), wasListed, oldValue, m.value(m.newName).path, summaries, serial, obj,
-                             m.valueOf))
+        if (!MovedAndRefiled(m.move(), wasListed, oldValue, m.value(m.newName).path, summaries, serial, obj, m.valueOf))
             return 0;
     }
     if (!change.Commit()) return 0;
@@ -261,8 +258,10 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     std::vector<LogObjectEntry> kept;
     LogObjectEntry stored{};
     for (const LogObjectEntry& e : summaries) {
-        if (e.serial != serial) kept.push_back(e);
-        else stored = e;
+        if (e.serial != serial)
+            kept.push_back(e);
+        else
+            stored = e;
     }
     if (kept.size() == summaries.size()) return -1;
     const std::string recordPath = GetLogRecordFilePath(mask, serial);

@@ -180,8 +180,8 @@ int32_t WriteObjectLogEntries(FILE* out, const LocationRecord* site, const TimeC
     // user object of the same number have files of their own.
     const uint32_t mask = obj->classFlags;
     uint32_t count = 0;
-    UniqueStoreFile pix(OpenObjectLogFile(mask, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType),
-                                          &count));
+    UniqueStoreFile pix(
+        OpenObjectLogFile(mask, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
     int32_t written = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -196,8 +196,7 @@ int32_t WriteObjectLogEntries(FILE* out, const LocationRecord* site, const TimeC
 }
 
 int32_t WriteFilteredLogEntries(FILE* out, uint32_t mask, uint32_t key, int32_t year, int32_t month, int32_t day,
-                                const char* observer, const char* instrument, const char* site,
-                                int32_t constellation) {
+                                const char* observer, const char* instrument, const char* site, int32_t constellation) {
     if (!out) return -1;
     int32_t isUser = 0;
     const uint32_t id = DecodeLogKey(key, &isUser);
@@ -252,7 +251,8 @@ int32_t ExportLogEntries(const char* path, const char* title, const char* descri
             const int kind = i <= INT32_MAX ? ReadLogIndexEntry(index.get(), static_cast<int32_t>(i), &entry) : 0;
             if (kind == 0) return fail();
             const uint32_t key = entry.key | (kind == 2 ? kLogUserKeyBit : 0);
-            const int32_t written = WriteFilteredLogEntries(out, LogFlagFromClass(static_cast<int32_t>(entry.objectClass)),
+            const int32_t written = WriteFilteredLogEntries(out,
+                                                            LogFlagFromClass(static_cast<int32_t>(entry.objectClass)),
                                                             key, -10000, 0, 0, nullptr, nullptr, nullptr, -1);
             if (written < 0 || total > static_cast<uint32_t>(INT32_MAX - written)) return fail();
             total += static_cast<uint32_t>(written);
@@ -277,8 +277,7 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
         if (length == 0) return added;
         // Every length must fit in what the file still holds.
         const int64_t left = StoreBytesLeft(in);
-        if (left < 0 || static_cast<uint64_t>(length) + sizeof(LogEntryRecord) > static_cast<uint64_t>(left))
-            return -1;
+        if (left < 0 || static_cast<uint64_t>(length) + sizeof(LogEntryRecord) > static_cast<uint64_t>(left)) return -1;
         LogEntryRecord rec;
         if (!StoreReadHere(in, &rec, sizeof rec)) return -1;
         std::string description(length, '\0');
@@ -304,8 +303,7 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress) {
     }
 }
 
-int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description,
-                              ImportProgress progress) {
+int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description, ImportProgress progress) {
     return ImportLogExchangeKindFile(path, kExchangeLogEntries, header, description, [&](FILE* file) {
         const uint32_t announced = header->counter2;
         return ImportLogEntries(file, announced > INT32_MAX ? INT32_MAX : static_cast<int32_t>(announced), progress);

@@ -76,8 +76,7 @@ int32_t WriteObjectLogEntries(FILE* out, const LocationRecord* site, const TimeC
 // constellation of the object at the entry's time (below 0: any). The number
 // written, or -1.
 int32_t WriteFilteredLogEntries(FILE* out, uint32_t mask, uint32_t key, int32_t year, int32_t month, int32_t day,
-                                const char* observer, const char* instrument, const char* site,
-                                int32_t constellation);
+                                const char* observer, const char* instrument, const char* site, int32_t constellation);
 // Writes the end marker: 1, or 0.
 int WriteLogEntriesEnd(FILE* out);
 
@@ -102,5 +101,4 @@ int32_t ImportLogEntries(FILE* in, int32_t expected, ImportProgress progress);
 // Imports a kind-6 file and registers it: the number of entries, or -1 (the
 // file cannot be opened, is not a kind-6 file of this release, or its block
 // fails; the description is then freed and *description cleared).
-int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description,
-                              ImportProgress progress);
+int32_t ImportLogExchangeFile(const char* path, StoreFileHeader* header, char** description, ImportProgress progress);

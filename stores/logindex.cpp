@@ -302,7 +302,8 @@ bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
     LogIndexEntry e;
     std::memcpy(&e, bytes, sizeof e);
     const int32_t c = static_cast<int32_t>(e.objectClass);
-    return c > key.objectClass || (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key));
+    return c > key.objectClass ||
+           (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key));
 }
 
 // Where AddLogIndexEntry files the object: the entry that holds its key, as
@@ -310,8 +311,7 @@ bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
 // sorts after it, or count. A small index is read once and searched in
 // memory (the same bisection over the same bytes). False when the index
 // cannot be read or the object has no class.
-bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at,
-                 bool* present) {
+bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present) {
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     uint32_t n = 0;
     if (!StoreReadAt(index, 0, &n, sizeof n)) return false;
@@ -322,10 +322,9 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     if (bytes <= kIndexInMemory) {
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
-        const int32_t found =
-            n < 1 ? -1
-                  : BinarySearchArrayIndex(entries.data(), 0, static_cast<int32_t>(n) - 1, key,
-                                           CompareLogIndexEntryInMemory);
+        const int32_t found = n < 1 ? -1
+                                    : BinarySearchArrayIndex(entries.data(), 0, static_cast<int32_t>(n) - 1, key,
+                                                             CompareLogIndexEntryInMemory);
         *present = found >= 0;
         if (*present) {
             *at = static_cast<uint32_t>(found);
@@ -344,8 +343,9 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         return true;
     }
     // The first entry not before the key, a block of entries at a time.
-    const int64_t slot = StoreScanRecords(index, kIndexBase, sizeof(LogIndexEntry), *count,
-                                          [&](int64_t, const unsigned char* entry) { return SortsAfterOrAt(entry, *key); });
+    const int64_t slot = StoreScanRecords(
+        index, kIndexBase, sizeof(LogIndexEntry), *count,
+        [&](int64_t, const unsigned char* entry) { return SortsAfterOrAt(entry, *key); });
     if (slot < 0) return false;
     *at = static_cast<uint32_t>(slot);
     return true;
@@ -385,13 +385,13 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     const int64_t length = StoreFileLength(index);
     if (length < 0) return 0;
     const int64_t past = EntryOffset(count);
-    std::vector<unsigned char> pastBytes(
-        static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
+    std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
     if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
     const uint32_t newCount = count + 1;
     if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
         return 1;
-    if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size())) StoreTruncate(index, length);
+    if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size()))
+        StoreTruncate(index, length);
     return 0;
 }
 
@@ -536,8 +536,7 @@ int NextLogConstellation(LogFacetEnumState* state, int32_t* index, char* text, i
     } else {
         UniqueFile names(OpenConstellationNameTable());
         char full[kConstellationNameSize];
-        if (!names || !ReadConstellationName(names.get(), static_cast<uint32_t>(p), full, nullptr, nullptr))
-            return -1;
+        if (!names || !ReadConstellationName(names.get(), static_cast<uint32_t>(p), full, nullptr, nullptr)) return -1;
         std::memcpy(text, full, sizeof full);
     }
     *index = p;
@@ -550,16 +549,19 @@ int MoveLogNightIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulia
     if (!rec) return 0;
     ObjectRecord oldObject, newObject;
     TimeContext time;
-    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) || !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) ||
+        !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
         return 0;
-    return MoveBetween(oldObject, NightIndexOf(rec, oldJulianDay), newObject, NightIndexOf(rec, rec->julianDay), serial);
+    return MoveBetween(oldObject, NightIndexOf(rec, oldJulianDay), newObject, NightIndexOf(rec, rec->julianDay),
+                       serial);
 }
 
 int MoveLogConstellationIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulianDay) {
     if (!rec) return 0;
     ObjectRecord oldObject, newObject;
     TimeContext time;
-    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) || !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) ||
+        !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
         return 0;
     return MoveBetween(oldObject, LogConstellationIndexPath(oldObject.constellation), newObject,
                        LogConstellationIndexPath(newObject.constellation), serial);

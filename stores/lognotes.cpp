@@ -59,22 +59,17 @@ NoteName ConstellationNoteName(int32_t index) {
 NoteName RecordNoteName(uint16_t flag, const char* key) {
     int a = 0, b = 0, c = 0;
     switch (flag) {
-        case kLogFacetInstrument:
-            return InstrumentNoteName(key);
+        case kLogFacetInstrument: return InstrumentNoteName(key);
         case kLogFacetConstellation:
             return std::sscanf(key, "%d", &a) == 1 ? ConstellationNoteName(a) : NoteName{"cons", ""};
-        case kLogFacetLocation:
-            return LocationNoteName(key);
-        case kLogFacetClass:
-            return std::sscanf(key, "%d", &a) == 1 ? ClassNoteName(a) : NoteName{"class", ""};
+        case kLogFacetLocation: return LocationNoteName(key);
+        case kLogFacetClass: return std::sscanf(key, "%d", &a) == 1 ? ClassNoteName(a) : NoteName{"class", ""};
         case kLogFacetNight:
             if (std::sscanf(key, "%d %d %d", &a, &b, &c) != 3 || b < 1 || b > 12 || c < 1 || c > 31)
                 return {"night", ""};
             return NightNoteName(a, b, c);
-        case kLogFacetObserver:
-            return ObserverNoteName(key);
-        default:
-            return {"", ""};
+        case kLogFacetObserver: return ObserverNoteName(key);
+        default: return {"", ""};
     }
 }
 

@@ -17,9 +17,9 @@ inline constexpr std::size_t kLogFacetKeySize = 128;
 // The head of one note in a kind-7 file; L + 1 bytes follow it (the text,
 // its NUL and one pad byte). Flag 0 and L 0 end the notes.
 struct LogFacetNoteRecord {
-    uint16_t flag;                // 0: the LogFacetFlag of the note's facet
-    uint32_t length;              // 2: L, strlen + 1 of the text
-    char key[kLogFacetKeySize];   // 6: "%d" class, "%04d %02d %02d" night, a name, or "%d" constellation
+    uint16_t flag;               // 0: the LogFacetFlag of the note's facet
+    uint32_t length;             // 2: L, strlen + 1 of the text
+    char key[kLogFacetKeySize];  // 6: "%d" class, "%04d %02d %02d" night, a name, or "%d" constellation
 };
 #pragma pack(pop)
 
@@ -78,5 +78,4 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
 // then freed and *description cleared, the notes appended before stay and
 // the file is not registered). Each record is one change, the import one
 // batch (ImportLogExchangeKindFile).
-int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description,
-                                ImportProgress progress);
+int32_t ImportLogFacetNotesFile(const char* path, StoreFileHeader* header, char** description, ImportProgress progress);

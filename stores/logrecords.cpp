@@ -7,8 +7,8 @@ namespace {
 
 // The 13 plural folder names, then the 13 singular names in the same order.
 constexpr char kSingularNames[kObjectClassFolderCount][kObjectClassNameSize] = {
-    "constellation", "major solar system", "comet",        "minor planet",     "star",
-    "galaxy",        "galaxy group",       "quasar",       "planetary nebula", "bright nebula",
+    "constellation", "major solar system", "comet",           "minor planet",     "star",
+    "galaxy",        "galaxy group",       "quasar",          "planetary nebula", "bright nebula",
     "dark nebula",   "open cluster",       "globular cluster"};
 
 int g_classCursor = 0;
@@ -38,9 +38,7 @@ int GetLogClassName(int32_t objectClass, char* out) {
     return 1;
 }
 
-uint32_t LogObjectKey(uint32_t type, uint32_t id) {
-    return IsUserObjectType(type) ? (id | kLogUserKeyBit) : id;
-}
+uint32_t LogObjectKey(uint32_t type, uint32_t id) { return IsUserObjectType(type) ? (id | kLogUserKeyBit) : id; }
 
 void SetLogSummary(LogObjectEntry* entry, const LogEntryRecord& rec, const TimeContext& time, uint8_t constellation) {
     entry->time = time;

@@ -20,34 +20,34 @@
 
 // One entry's record file head (9,124 bytes).
 struct LogEntryRecord {
-    uint16_t reserved0;          // 0: written 0
-    uint8_t versionMajor;        // 2: 2
-    uint8_t versionMinor;        // 3: 0
-    char revision;               // 4: 'f'
-    double julianDay;            // 5: UT of the observation
-    LocationRecord site;         // 13: its name at 112
-    LocationExtra siteExtra;     // 145
-    uint8_t objectType;          // 148
-    uint32_t objectId;           // 149: never with bit 30
-    uint32_t classFlags;         // 153: selects the class folder
-    ObserverRecord observer;     // 157: its name at 157
-    InstrumentRecord instrument; // 241: its name at 8959
-    char text[128];              // 8991: NUL-padded, unterminated at 128 characters
-    uint8_t reserved9119;        // 9119: written 0
-    uint32_t descriptionLength;  // 9120: strlen + 1 as stored; 1 without a description
+    uint16_t reserved0;           // 0: written 0
+    uint8_t versionMajor;         // 2: 2
+    uint8_t versionMinor;         // 3: 0
+    char revision;                // 4: 'f'
+    double julianDay;             // 5: UT of the observation
+    LocationRecord site;          // 13: its name at 112
+    LocationExtra siteExtra;      // 145
+    uint8_t objectType;           // 148
+    uint32_t objectId;            // 149: never with bit 30
+    uint32_t classFlags;          // 153: selects the class folder
+    ObserverRecord observer;      // 157: its name at 157
+    InstrumentRecord instrument;  // 241: its name at 8959
+    char text[128];               // 8991: NUL-padded, unterminated at 128 characters
+    uint8_t reserved9119;         // 9119: written 0
+    uint32_t descriptionLength;   // 9120: strlen + 1 as stored; 1 without a description
 };
 
 // The summary of one entry kept in its object's ".pix" file (9,098 bytes).
 struct LogObjectEntry {
-    uint32_t serial;             // 0
-    uint8_t objectType;          // 4
-    uint32_t objectId;           // 5
-    uint32_t classFlags;         // 9
-    TimeContext time;            // 13: Julian day at 43
-    LocationRecord site;         // 131: name at 230
-    ObserverRecord observer;     // 263
-    InstrumentRecord instrument; // 347: name at 9065
-    uint8_t constellation;       // 9097: 255 unknown
+    uint32_t serial;              // 0
+    uint8_t objectType;           // 4
+    uint32_t objectId;            // 5
+    uint32_t classFlags;          // 9
+    TimeContext time;             // 13: Julian day at 43
+    LocationRecord site;          // 131: name at 230
+    ObserverRecord observer;      // 263
+    InstrumentRecord instrument;  // 347: name at 9065
+    uint8_t constellation;        // 9097: 255 unknown
 };
 
 // The head of "pid.bin"; the keys follow from 8.

@@ -27,9 +27,8 @@ namespace {
 constexpr const char* kLogRoot = "user/log";
 // The folders that a new store gets besides the class folders: the parent,
 // the root and the six facet folders.
-constexpr const char* kLogFolders[] = {"user",         "user/log",       "user/log/class",
-                                       "user/log/night", "user/log/loc", "user/log/observer",
-                                       "user/log/instrument", "user/log/cons"};
+constexpr const char* kLogFolders[] = {"user",         "user/log",          "user/log/class",      "user/log/night",
+                                       "user/log/loc", "user/log/observer", "user/log/instrument", "user/log/cons"};
 // Julian days closer than this are one instant for the duplicate rule.
 constexpr double kSameInstantDays = 0.0006944;
 
@@ -215,8 +214,7 @@ int64_t FindDuplicateIn(FILE* pix, uint32_t count, LogEntryRecord* rec, const Ob
         if (here >= 0) std::fseek(pix, here, SEEK_SET);
         rec->descriptionLength = static_cast<uint32_t>(length);
         const std::size_t storedLength = std::strlen(storedDescription.c_str());
-        if (length == storedLength &&
-            (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
+        if (length == storedLength && (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
             return serial;
     }
     return -1;
@@ -327,9 +325,9 @@ FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* co
 
 // ---- Entries ----
 
-int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra,
-                  const TimeContext* time, const ObserverRecord* observer, const InstrumentRecord* instrument,
-                  const ObjectRecord* object, const char* text) {
+int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra, const TimeContext* time,
+                  const ObserverRecord* observer, const InstrumentRecord* instrument, const ObjectRecord* object,
+                  const char* text) {
     if (!rec) return 0;
     rec->versionMajor = 2;
     rec->versionMinor = 0;
@@ -353,7 +351,8 @@ int WriteLogRecord(FILE* file, LogEntryRecord* rec, const char* description) {
     rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description) + 1) : 1;
     rec->reserved0 = 0;
     rec->reserved9119 = 0;
-    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(rec), reinterpret_cast<const uint8_t*>(rec) + sizeof *rec);
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(rec),
+                               reinterpret_cast<const uint8_t*>(rec) + sizeof *rec);
     const uint32_t type = rec->objectType;
     if (IsUserObjectType(type)) {
         std::vector<uint8_t> data;
@@ -387,8 +386,8 @@ int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, s
 int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, const char* description) {
     if (!rec || !obj) return -1;
     uint32_t count = 0;
-    UniqueStoreFile pix(OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
-                                          IsUserObjectType(obj->objectType), &count));
+    UniqueStoreFile pix(
+        OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
     return FindDuplicateIn(pix.get(), count, rec, obj, description);
 }
@@ -400,8 +399,7 @@ namespace {
 // entries (the pid file of each class it consults looked at). The object the
 // entry is filed under comes back in *obj, with the record's mask, and the
 // record names it. 1 or 0 (has entries or not), -1 when a step fails.
-int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids,
-                     ObjectRecord* obj) {
+int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids, ObjectRecord* obj) {
     // A catalog table that is there but cannot be read would file the entry
     // under facets that are not its own (constellation 255): the add fails.
     ClearCatalogTableTrouble();
@@ -446,8 +444,7 @@ struct LogAddPlan {
 
 // The plan of the add of rec (step 6 done): true when every part of it is
 // there and valid.
-bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids,
-                LogAddPlan* plan) {
+bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids, LogAddPlan* plan) {
     plan->mask = rec->classFlags;
     plan->objectClass = LogClassFromFlag(plan->mask);
     if (plan->objectClass < 0 || plan->objectClass >= kObjectClassFolderCount) return false;
@@ -475,8 +472,8 @@ bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDa
 // a new key with the keys after it (from movedFrom on), then the head with
 // the next serial (and the new count), so that its sync is one of data only.
 bool WriteLogRecordAndPid(const std::string& recordPath, LogEntryRecord* rec, const char* description,
-                          const std::string& pidPath, const std::vector<uint8_t>& pidAfter,
-                          const LogPidHead& newHead, bool newKey, int64_t movedFrom) {
+                          const std::string& pidPath, const std::vector<uint8_t>& pidAfter, const LogPidHead& newHead,
+                          bool newKey, int64_t movedFrom) {
     {
         FILE* recordFile = StoreOpen(recordPath.c_str(), "w+b");
         if (!recordFile) return false;
@@ -486,9 +483,9 @@ bool WriteLogRecordAndPid(const std::string& recordPath, LogEntryRecord* rec, co
     FILE* pidFile = StoreOpen(pidPath.c_str(), "r+b");
     if (!pidFile) return false;
     const std::size_t from = static_cast<std::size_t>(movedFrom);
-    const bool written =
-        (!newKey || StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
-        StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
+    const bool written = (!newKey ||
+                          StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
+                         StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
     return StoreClose(pidFile) && written;
 }
 
@@ -570,7 +567,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
          [&] { return OpenLogObserverIndex(plan.observer.c_str(), &indexCount); }},
         {LogInstrumentIndexPath(plan.instrument.c_str()),
          [&] { return OpenLogInstrumentIndex(plan.instrument.c_str(), &indexCount); }},
-        {LogLocationIndexPath(plan.siteName.c_str()), [&] { return OpenLogLocationIndex(plan.siteName.c_str(), &indexCount); }},
+        {LogLocationIndexPath(plan.siteName.c_str()),
+         [&] { return OpenLogLocationIndex(plan.siteName.c_str(), &indexCount); }},
         {LogConstellationIndexPath(obj.constellation),
          [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
     }};
@@ -622,8 +620,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
     std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
 
-    if (!WriteLogRecordAndPid(recordPath, rec, description, pidPath, pidAfter, newHead, newKey, movedFrom))
-        return -1;
+    if (!WriteLogRecordAndPid(recordPath, rec, description, pidPath, pidAfter, newHead, newKey, movedFrom)) return -1;
 
     // The object's summary and its six index entries.
     if (!FileLogSummary(std::move(pix), entries, MakeLogSummary(serial, *rec, time, obj.constellation),
@@ -643,8 +640,7 @@ int LoadPidLists(LogPidLists* lists) {
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         std::vector<uint8_t> bytes;
         LogPidHead head;
-        if (!ReadWholeFile(PidPathOfClass(c), &bytes) ||
-            !ParsePidBytes(bytes, &head, &lists->keys[c])) {
+        if (!ReadWholeFile(PidPathOfClass(c), &bytes) || !ParsePidBytes(bytes, &head, &lists->keys[c])) {
             FreePidLists(lists);
             return 0;
         }
@@ -694,8 +690,7 @@ int MarkUserObjectsWithLogs(uint32_t type, uint8_t* marks, uint32_t size) {
     std::vector<uint8_t> bytes;
     LogPidHead head;
     std::vector<uint32_t> keys;
-    if (path.empty() || !ReadWholeFile(path, &bytes) || !ParsePidBytes(bytes, &head, &keys) || keys.empty())
-        return 0;
+    if (path.empty() || !ReadWholeFile(path, &bytes) || !ParsePidBytes(bytes, &head, &keys) || keys.empty()) return 0;
     for (uint32_t key : keys) {
         if (!(key & kLogUserKeyBit)) continue;
         const uint32_t id = key & ~kLogUserKeyBit;

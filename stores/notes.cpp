@@ -30,9 +30,7 @@ std::string ClassFolder(int32_t objectClass) {
 
 std::string IndexPathOfClass(int32_t objectClass) { return ClassFolder(objectClass) + "/index.bin"; }
 
-std::string NoteFileName(uint32_t number, const char* suffix) {
-    return SignedFileNumber(number, 8) + "." + suffix;
-}
+std::string NoteFileName(uint32_t number, const char* suffix) { return SignedFileNumber(number, 8) + "." + suffix; }
 
 std::string NotePathOfClass(int32_t objectClass, uint32_t number, const char* suffix = "bin") {
     return ClassFolder(objectClass) + "/" + NoteFileName(number, suffix);
@@ -51,7 +49,7 @@ struct NoteIndexFile {
 struct HeldIndex {
     NoteIndexFile index;
     bool changed = false;
-    bool saved = false;   // `before` holds it as it was at the mark
+    bool saved = false;  // `before` holds it as it was at the mark
     NoteIndexFile before;
     bool changedBefore = false;
 };
@@ -105,8 +103,7 @@ void PutNoteIndexBytes(std::vector<unsigned char>* bytes, uint32_t next, const s
     const uint32_t count = static_cast<uint32_t>(entries.size());
     std::memcpy(bytes->data() + kIndexNextOffset, &next, sizeof next);
     std::memcpy(bytes->data() + kIndexCountOffset, &count, sizeof count);
-    if (count > 0)
-        std::memcpy(bytes->data() + kNoteIndexEntriesOffset, entries.data(), count * sizeof(NoteIndexEntry));
+    if (count > 0) std::memcpy(bytes->data() + kNoteIndexEntriesOffset, entries.data(), count * sizeof(NoteIndexEntry));
 }
 
 // Writes the index's next number, count and entries over its bytes and
@@ -145,9 +142,7 @@ int32_t LookUpNote(ObjectRecord* obj) {
 
 // The result of a routine that is one change, once the change is committed;
 // failed when the commit fails.
-int32_t Committed(StoreChange* change, int32_t result, int32_t failed) {
-    return change->Commit() ? result : failed;
-}
+int32_t Committed(StoreChange* change, int32_t result, int32_t failed) { return change->Commit() ? result : failed; }
 
 // A new note filed inside the routine's change: its number, or -1.
 int32_t AddedAndCommitted(StoreChange* change, const ObjectRecord* obj, const char* title, const char* text) {
@@ -225,8 +220,7 @@ int ReleaseNoteIndexes(int write) {
     g_holding = false;
     if (!write) return 1;
     for (const auto& [path, index] : held) {
-        if (index.changed &&
-            !StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size()))
+        if (index.changed && !StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size()))
             return 0;
     }
     return 1;

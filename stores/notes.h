@@ -38,20 +38,20 @@ struct NoteIndexEntry {
 };
 
 struct NoteFileHead {
-    VersionHead head;           // 0
-    uint8_t objectType;         // 5
-    uint32_t objectId;          // 6: without bit 30
-    uint32_t classFlags;        // 10: the ObjectClassFlag mask
+    VersionHead head;            // 0
+    uint8_t objectType;          // 5
+    uint32_t objectId;           // 6: without bit 30
+    uint32_t classFlags;         // 10: the ObjectClassFlag mask
     char title[kNoteTitleSize];  // 14
-    uint32_t textLength;        // 79: strlen + 1
+    uint32_t textLength;         // 79: strlen + 1
 };
 
 // The head of a note record in exchange files and list packages; the text
 // with its NUL and the user-object data follow it.
 struct NoteRecordHead {
-    int32_t textLength;               // 0: strlen + 1; -1 in the end record
-    uint8_t objectType;               // 4
-    uint32_t objectId;                // 5
+    int32_t textLength;                // 0: strlen + 1; -1 in the end record
+    uint8_t objectType;                // 4
+    uint32_t objectId;                 // 5
     char title[kNoteRecordTitleSize];  // 9
 };
 #pragma pack(pop)

@@ -53,8 +53,7 @@ int32_t ImportNoteRecords(FILE* in, int32_t expected, ImportProgress progress);
 // layer (unless a change is open already): a crash anywhere in it leaves
 // every file as before. The count, or -1 (the description freed and
 // *description null), also when the registration or the batch's end fails.
-int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char** description,
-                                ImportProgress progress);
+int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char** description, ImportProgress progress);
 
 // Backs the store up into "<root>/noctivue backup <date>/notes": the class
 // folders with copies of the note files, and the registry. 1 done; 2 when

@@ -63,8 +63,8 @@ void ClearObjectRecord(ObjectRecord* record) {
     record->constellation = 255;
 }
 
-int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination,
-                            double properMotionRa, double properMotionDec) {
+int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination, double properMotionRa,
+                            double properMotionDec) {
     if (!record) return 0;
     ClearObjectRecord(record);
     record->rightAscension = rightAscension;
@@ -131,19 +131,28 @@ void SetComponentIndex(ObjectRecord* record, uint8_t index) {
 // ---- Object classes ----
 
 const char kObjectClassFolders[kObjectClassFolderCount][kObjectClassNameSize] = {
-    "constellations", "major solar system", "comets",         "minor planets",  "stars",
-    "galaxies",       "galaxy groups",      "quasars",        "planetary nebulae", "bright nebulae",
-    "dark nebulae",   "open clusters",      "globular clusters",
+    "constellations",
+    "major solar system",
+    "comets",
+    "minor planets",
+    "stars",
+    "galaxies",
+    "galaxy groups",
+    "quasars",
+    "planetary nebulae",
+    "bright nebulae",
+    "dark nebulae",
+    "open clusters",
+    "globular clusters",
 };
 
 namespace {
 
 // The flag of each class 0..13, in class order.
 constexpr uint32_t kFlagOfClass[kObjectClassFolderCount + 1] = {
-    kClassConstellation, kClassSolarSystem,   kClassComet,          kClassMinorPlanet,
-    kClassStar,          kClassGalaxy,        kClassGalaxyGroup,    kClassQuasar,
-    kClassPlanetaryNebula, kClassDiffuseNebula, kClassDarkNebula,   kClassOpenCluster,
-    kClassGlobularCluster, kClassFixedPositionType,
+    kClassConstellation, kClassSolarSystem, kClassComet,           kClassMinorPlanet,       kClassStar,
+    kClassGalaxy,        kClassGalaxyGroup, kClassQuasar,          kClassPlanetaryNebula,   kClassDiffuseNebula,
+    kClassDarkNebula,    kClassOpenCluster, kClassGlobularCluster, kClassFixedPositionType,
 };
 
 constexpr uint32_t kAnyStarBits = kClassStar | kClassMultipleStar | kClassBinaryWithOrbit | kClassVariableStar;

@@ -45,54 +45,54 @@ enum : uint32_t {
 // hours. Fields stand at odd offsets: copy a field to a local before taking
 // its address.
 struct ObjectRecord {
-    double rightAscension;       // 0: apparent RA of date
-    double declination;          // 8: apparent Dec of date
-    double catalogRa;            // 16: J2000; -1 unknown
-    double catalogDec;           // 24: J2000; -1 unknown
-    double j2000Ra;              // 32: J2000 place of the object at the date
-    double j2000Dec;             // 40
-    double eclipticLongitude;    // 48: of the catalog place
-    double eclipticLatitude;     // 56
-    double galacticLongitude;    // 64: of the catalog place
-    double galacticLatitude;     // 72
-    double altitude;             // 80: refraction included
-    double azimuth;              // 88
-    double hourAngle;            // 96
-    double airmass;              // 104: 0 below the horizon
-    float properMotionRa;        // 112: radians per year
-    float properMotionDec;       // 116: radians per year
-    uint8_t listFlags;           // 120: bit 0 selected, bit 1 needs re-evaluation
-    float majorAxis;             // 121
-    float minorAxis;             // 125
-    float displaySize;           // 129: apparent size used by the evaluation; 0 point
-    float magnitude;             // 133: 99.9 unknown
-    float secondMagnitude;       // 137: 99.9 unknown
-    uint32_t objectId;           // 141: ObjectId
-    uint8_t objectType;          // 145: ObjectType
-    uint8_t designationKind;     // 146: DesignationKind
+    double rightAscension;          // 0: apparent RA of date
+    double declination;             // 8: apparent Dec of date
+    double catalogRa;               // 16: J2000; -1 unknown
+    double catalogDec;              // 24: J2000; -1 unknown
+    double j2000Ra;                 // 32: J2000 place of the object at the date
+    double j2000Dec;                // 40
+    double eclipticLongitude;       // 48: of the catalog place
+    double eclipticLatitude;        // 56
+    double galacticLongitude;       // 64: of the catalog place
+    double galacticLatitude;        // 72
+    double altitude;                // 80: refraction included
+    double azimuth;                 // 88
+    double hourAngle;               // 96
+    double airmass;                 // 104: 0 below the horizon
+    float properMotionRa;           // 112: radians per year
+    float properMotionDec;          // 116: radians per year
+    uint8_t listFlags;              // 120: bit 0 selected, bit 1 needs re-evaluation
+    float majorAxis;                // 121
+    float minorAxis;                // 125
+    float displaySize;              // 129: apparent size used by the evaluation; 0 point
+    float magnitude;                // 133: 99.9 unknown
+    float secondMagnitude;          // 137: 99.9 unknown
+    uint32_t objectId;              // 141: ObjectId
+    uint8_t objectType;             // 145: ObjectType
+    uint8_t designationKind;        // 146: DesignationKind
     uint32_t designationQualifier;  // 147: constellation of a Bayer, Flamsteed or variable designation
-    float riseTime;              // 151: -1 not computed
-    float transitTime;           // 155
-    float setTime;               // 159
-    float horizonRise;           // 163: against the horizon profile
-    float horizonSet;            // 167
-    int32_t binaryRa;            // 171: binary angle of the right ascension
-    int32_t binaryDec;           // 175: binary angle of the declination
-    float rise30;                // 179: rise at 30 degrees altitude
-    float set30;                 // 183: set at 30 degrees altitude
-    float windowStart;           // 187: start of the observing window
-    float bestTime;              // 191: best observing time; -2 asks for a new evaluation
-    float windowEnd;             // 195: end of the observing window
-    uint16_t skyRating;          // 199: SkyRating at the best time
-    uint32_t classFlags;         // 201: ObjectClassFlag mask
-    uint8_t constellation;       // 205: constellation index; 255 unknown
-    uint8_t visibility;          // 206: 0 not visible, 1..254 visible, 255 not evaluated
-    uint8_t component;           // 207: bits 0-6 component index + 1; bit 7 has log entries
-    uint16_t reserved208;        // 208: cleared, no meaning
-    uint16_t chartB;             // 210: atlas B chart
-    uint32_t chartA;             // 212: atlas A page << 16 | volume
-    uint32_t chartC;             // 216: atlas C page << 16 | volume
-    uint32_t chartDE;            // 220: atlas E chart << 16 | atlas D chart
+    float riseTime;                 // 151: -1 not computed
+    float transitTime;              // 155
+    float setTime;                  // 159
+    float horizonRise;              // 163: against the horizon profile
+    float horizonSet;               // 167
+    int32_t binaryRa;               // 171: binary angle of the right ascension
+    int32_t binaryDec;              // 175: binary angle of the declination
+    float rise30;                   // 179: rise at 30 degrees altitude
+    float set30;                    // 183: set at 30 degrees altitude
+    float windowStart;              // 187: start of the observing window
+    float bestTime;                 // 191: best observing time; -2 asks for a new evaluation
+    float windowEnd;                // 195: end of the observing window
+    uint16_t skyRating;             // 199: SkyRating at the best time
+    uint32_t classFlags;            // 201: ObjectClassFlag mask
+    uint8_t constellation;          // 205: constellation index; 255 unknown
+    uint8_t visibility;             // 206: 0 not visible, 1..254 visible, 255 not evaluated
+    uint8_t component;              // 207: bits 0-6 component index + 1; bit 7 has log entries
+    uint16_t reserved208;           // 208: cleared, no meaning
+    uint16_t chartB;                // 210: atlas B chart
+    uint32_t chartA;                // 212: atlas A page << 16 | volume
+    uint32_t chartC;                // 216: atlas C page << 16 | volume
+    uint32_t chartDE;               // 220: atlas E chart << 16 | atlas D chart
 };
 
 #pragma pack(pop)
@@ -161,8 +161,8 @@ void ClearObjectRecord(ObjectRecord* record);
 // reduced by whole turns, and an angle that is not finite gets binary angle
 // 0, so that no angle packs to a saturated, wrong place. Returns 1, or 0 for
 // a null record.
-int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination,
-                            double properMotionRa, double properMotionDec);
+int MakeFixedPositionRecord(ObjectRecord* record, double rightAscension, double declination, double properMotionRa,
+                            double properMotionDec);
 
 // 1 for the user-database types 12, 13, 14 and 18, else 0.
 int IsUserObjectType(uint32_t type);

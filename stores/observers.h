@@ -14,7 +14,7 @@ inline constexpr const char kObserverBackupPath[] = "user/observer.bak";
 // An append is refused at this many records (the count is signed 16-bit).
 inline constexpr int kMaxObservers = 32767;
 // The store's shape: an i16 count, then the records.
-inline constexpr CountedStore kObserverStore{kObserverStorePath, kObserverBackupPath, 2, 0, true,
+inline constexpr CountedStore kObserverStore{kObserverStorePath,     kObserverBackupPath, 2, 0, true,
                                              sizeof(ObserverRecord), kMaxObservers};
 
 // Opens "user/observer.bin" for update and reads the count into *count; a store

@@ -437,8 +437,7 @@ int RegisterObjectPackage(const PerObjectStore& store, const char* name, const u
 
 // ---- Packages ----
 
-FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
-                          const char* description) {
+FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title, const char* description) {
     if (!path) return nullptr;
     FILE* package = StoreOpen(path, "w+b");
     if (!package) return nullptr;
@@ -481,9 +480,10 @@ int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t obje
 
 // ---- Backup ----
 
-int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
-                      const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
-                      const std::function<void(const std::string& folder)>& beforeRegistry) {
+int BackupObjectStore(
+    const PerObjectStore& store, const char* root, const char* name,
+    const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
+    const std::function<void(const std::string& folder)>& beforeRegistry) {
     // One change: a crash leaves no part of the backup in the making.
     StoreChange change;
     if (!change.Begun()) return 0;
@@ -674,7 +674,8 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     char* text = nullptr;
     if (!ReadStoreHeader(file.get(), head, &text)) return -1;
     const uint32_t counters[5] = {head->counter1, head->counter2, head->counter3, head->counter4, head->counter5};
-    const uint32_t objects = store.objectCounter >= 1 && store.objectCounter <= 5 ? counters[store.objectCounter - 1] : 0;
+    const uint32_t objects = store.objectCounter >= 1 && store.objectCounter <= 5 ? counters[store.objectCounter - 1]
+                                                                                  : 0;
     const int added = IsStoreHeaderAccepted(head, store.packageKind)
                           ? body(file.get(), static_cast<int32_t>(std::min<uint32_t>(objects, INT32_MAX)))
                           : -1;

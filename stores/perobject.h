@@ -19,12 +19,12 @@
 #include "stores/registry.h"
 
 struct PerObjectStore {
-    const char* root;        // "user/links"
-    const char* backupPart;  // the part of a named backup: "web links"
-    const char* saveArea;    // where earlier releases' restores kept the live files: "tmp/links"
-    uint8_t packageKind;     // the ExchangeKind of its packages
-    int objectCounter;       // the header counter (1..5) that holds a package's object count
-    const char* objectFiles = "*.dat";                 // the files a backup copies ("index.bin" never)
+    const char* root;                   // "user/links"
+    const char* backupPart;             // the part of a named backup: "web links"
+    const char* saveArea;               // where earlier releases' restores kept the live files: "tmp/links"
+    uint8_t packageKind;                // the ExchangeKind of its packages
+    int objectCounter;                  // the header counter (1..5) that holds a package's object count
+    const char* objectFiles = "*.dat";  // the files a backup copies ("index.bin" never)
     RegistryMatch registryMatch = kRegistryIgnoreCase;  // how its registry compares titles
 };
 
@@ -108,8 +108,8 @@ int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
 
 // Opens the object's file for update, positioned behind its head lines. A
 // file that does not exist is first created holding the head lines, in one
-// step; the indexes a new store gets and that file are one change. Null when the class has no folder, the file cannot be opened or
-// created, or its head is not this release's or names another object.
+// step; the indexes a new store gets and that file are one change. Null when the class has no folder, the file cannot
+// be opened or created, or its head is not this release's or names another object.
 FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec);
 
 // Reads the next line (up to 1,023 characters; a longer line comes in
@@ -235,8 +235,7 @@ int RegisterObjectPackage(const PerObjectStore& store, const char* name, const u
 // Creates the package at path ("w+b") and writes its header (the store's
 // kind, the title cut to 64 characters, stamped now, counters 0) and the
 // description. Null on failure, with no file left.
-FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
-                          const char* description);
+FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title, const char* description);
 // Writes the 5 zero bytes that end the objects. 1 or 0.
 int WriteObjectPackageEnd(FILE* package);
 // Writes the end, sets the store's object counter, closes the file and then
@@ -257,9 +256,10 @@ int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t obje
 // and renamed when complete, all as one change. 1, 2 when the backup already
 // holds the part, 0 on failure (nothing of it is left, also after a crash)
 // or for a name that is empty or holds '/' or '\'.
-int BackupObjectStore(const PerObjectStore& store, const char* root, const char* name,
-                      const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
-                      const std::function<void(const std::string& folder)>& beforeRegistry);
+int BackupObjectStore(
+    const PerObjectStore& store, const char* root, const char* name,
+    const std::function<void(const std::string& objectFile, const std::string& classFolder)>& eachFile,
+    const std::function<void(const std::string& folder)>& beforeRegistry);
 // The frame of a whole-store restore from "<root>/noctivue backup
 // <name>/<backup part>". A backup that is missing, or a refused name, gives 0
 // before anything changes. The restore is one change inside a write batch

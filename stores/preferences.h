@@ -8,8 +8,8 @@
 
 // The nine files, relative to "user", in the order they are copied.
 inline constexpr const char* kPreferenceFileNames[] = {
-    "dds.bin", "instr.bin", "observer.bin", "loc.bin", "eyep.bin",
-    "ms.bin", "scenario.bin", "charts.bin", "schemeregistry.bin",
+    "dds.bin",      "instr.bin",  "observer.bin",       "loc.bin", "eyep.bin", "ms.bin",
+    "scenario.bin", "charts.bin", "schemeregistry.bin",
 };
 inline constexpr std::size_t kPreferenceFileCount = 9;
 static_assert(sizeof kPreferenceFileNames / sizeof kPreferenceFileNames[0] == kPreferenceFileCount);

@@ -53,8 +53,7 @@ int32_t FindRegistryRecord(const char* path, const char* name, uint32_t* stamp, 
     if (!file) return -1;
     uint32_t index = 0;
     RegistryRecord record;
-    if (FindIn(file.get(), StoredName(name), match, &index, &record) != Lookup::kFound || index > INT32_MAX)
-        return -1;
+    if (FindIn(file.get(), StoredName(name), match, &index, &record) != Lookup::kFound || index > INT32_MAX) return -1;
     if (stamp) {
         const FILETIME found = record.stamp;
         stamp[0] = found.dwLowDateTime;
@@ -83,15 +82,13 @@ int AddRegistryRecord(const char* path, const char* name, const uint32_t* stamp,
     uint32_t index = 0;
     RegistryRecord found;
     switch (FindIn(file.get(), fresh.name, match, &index, &found)) {
-        case Lookup::kDamaged:
-            return 0;
+        case Lookup::kDamaged: return 0;
         case Lookup::kFound: {
             const FILETIME newStamp = fresh.stamp;
             return StoreOverwrite(file.get(), RecordOffset(index) + offsetof(RegistryRecord, stamp), &newStamp,
                                   sizeof newStamp);
         }
-        case Lookup::kAbsent:
-            break;
+        case Lookup::kAbsent: break;
     }
     uint32_t count = 0;
     if (!StoreReadAt(file.get(), 0, &count, sizeof count) || count == UINT32_MAX) return 0;

@@ -22,9 +22,7 @@ constexpr uint8_t kEntryFollows = 1;
 constexpr uint8_t kEndOfEntries = 0;
 constexpr uint8_t kNoEntryYet = 255;
 
-int64_t SchemeOffset(uint32_t index) {
-    return kSchemesBase + static_cast<int64_t>(sizeof(SchemeRecord)) * index;
-}
+int64_t SchemeOffset(uint32_t index) { return kSchemesBase + static_cast<int64_t>(sizeof(SchemeRecord)) * index; }
 
 int64_t RegistryOffset(uint32_t index) {
     return kRegistryBase + static_cast<int64_t>(sizeof(SchemeRegistryEntry)) * index;
@@ -92,9 +90,7 @@ int PutScheme(FILE* file, const void* settings, const char* name) {
     return StoreOverwrite(file, SchemeOffset(static_cast<uint32_t>(found)), &record, sizeof record);
 }
 
-int DeleteScheme(FILE* file, int32_t index) {
-    return DeleteCountedRecord(kSchemeShape, file, index);
-}
+int DeleteScheme(FILE* file, int32_t index) { return DeleteCountedRecord(kSchemeShape, file, index); }
 
 // ---- Registry ----
 
@@ -247,8 +243,7 @@ int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector) {
         }
         uint8_t storeSelector = 0;
         SchemeRecord record;
-        if (!StoreReadHere(file, &storeSelector, sizeof storeSelector) ||
-            !StoreReadHere(file, &record, sizeof record))
+        if (!StoreReadHere(file, &storeSelector, sizeof storeSelector) || !StoreReadHere(file, &record, sizeof record))
             return -1;
         // Each scheme is one change (its store may be made for it).
         StoreChange change;

@@ -16,14 +16,14 @@ inline constexpr std::size_t kSchemeSettingsSize = 1849;
 
 #pragma pack(push, 1)
 struct SchemeRecord {
-    char name[kSchemeNameSize];                 // the key within its store
-    uint8_t settings[kSchemeSettingsSize];      // stored and copied whole
+    char name[kSchemeNameSize];             // the key within its store
+    uint8_t settings[kSchemeSettingsSize];  // stored and copied whole
 };
 
 struct SchemeRegistryEntry {
     char name[kSchemeNameSize];
-    uint8_t selector;    // 0 "user/ms.bin", 1 "user/msp.bin"
-    uint32_t stampLow;   // FILETIME of the exchange file's header
+    uint8_t selector;   // 0 "user/ms.bin", 1 "user/msp.bin"
+    uint32_t stampLow;  // FILETIME of the exchange file's header
     uint32_t stampHigh;
 };
 #pragma pack(pop)

@@ -170,8 +170,7 @@ int DeleteSettingsBlock(uint16_t key) {
     FILE* out = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);
     if (!out) return 0;
     bool met = false;
-    if (!CopyChain(in.get(), out, key, &met) || !met ||
-        !StoreWriteHere(out, &kEndHeader, sizeof kEndHeader)) {
+    if (!CopyChain(in.get(), out, key, &met) || !met || !StoreWriteHere(out, &kEndHeader, sizeof kEndHeader)) {
         // The temporary file is closed and left as it is; "user/dds.bin" is
         // unchanged and the next rewrite empties "dds.tmp" again.
         StoreClose(replacement.file);

@@ -111,8 +111,7 @@ int ElementSetBytes(const FixedStoreLayout& layout, FILE* (*open)(uint32_t*), ui
 // The record of a store of single records (stars, deep-sky objects) that
 // bears id.
 template <class Record>
-int SingleRecordBytes(FILE* (*open)(uint32_t*),
-                      uint32_t (*get)(FILE*, uint32_t, Record*, uint32_t*), uint32_t id,
+int SingleRecordBytes(FILE* (*open)(uint32_t*), uint32_t (*get)(FILE*, uint32_t, Record*, uint32_t*), uint32_t id,
                       std::vector<uint8_t>* bytes) {
     uint32_t count = 0;
     UniqueStoreFile store(open(&count));
@@ -208,8 +207,8 @@ int UserObjectDataBytes(uint32_t type, uint32_t id, std::vector<uint8_t>* bytes)
                                                            bytes);
             break;
         case kObjectUserDeepSky:
-            ok = SingleRecordBytes<SupplementalDeepSkyRecord>(OpenSupplementalDeepSkyStore,
-                                                              GetSupplementalDeepSkyById, id, bytes);
+            ok = SingleRecordBytes<SupplementalDeepSkyRecord>(OpenSupplementalDeepSkyStore, GetSupplementalDeepSkyById,
+                                                              id, bytes);
             break;
         case kObjectUserComet:
             ok = ElementSetBytes<CometRecord>(kSupplementalCometLayout, OpenSupplementalCometStore, id,

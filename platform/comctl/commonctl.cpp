@@ -60,9 +60,7 @@ std::string TextArgument(const char* text) {
     return std::string(text);
 }
 
-HFONT EffectiveFont(HFONT font) {
-    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT EffectiveFont(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 SIZE MeasureText(HWND hwnd, HFONT font, const std::string& text) {
     SIZE size{0, 0};
@@ -115,8 +113,8 @@ void DrawTextIn(HDC hdc, const std::string& text, RECT r, UINT format, COLORREF 
 
 std::string DescribeCommonControl(HWND hwnd) {
     using namespace commonctl;
-    for (auto describe : {DescribeHeader, DescribeTabControl, DescribeUpDown, DescribeTree, DescribeListView,
-                          DescribeTooltip}) {
+    for (auto describe :
+         {DescribeHeader, DescribeTabControl, DescribeUpDown, DescribeTree, DescribeListView, DescribeTooltip}) {
         std::string text = describe(hwnd);
         if (!text.empty()) return text;
     }

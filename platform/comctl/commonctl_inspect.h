@@ -95,4 +95,3 @@ std::vector<ToolInfo> InspectTooltip(HWND tooltip);
 
 // A description of a common control for window dumps ("" for other windows).
 std::string DescribeCommonControl(HWND hwnd);
-

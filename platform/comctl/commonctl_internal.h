@@ -15,7 +15,6 @@
 // module initialisation, so it runs at start and again after ResetForTest.
 void InitCommonControlClasses();
 
-
 namespace commonctl {
 
 // Fills the header (sender, its id, the code) and sends WM_NOTIFY to the

@@ -18,8 +18,8 @@ namespace {
 using namespace commonctl;
 
 constexpr int kDividerHalf = 4;  // a divider takes this many pixels either side of an item's right edge
-constexpr UINT kKnownMask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_LPARAM | HDI_BITMAP | HDI_IMAGE |
-                            HDI_DI_SETITEM | HDI_ORDER;
+constexpr UINT kKnownMask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_LPARAM | HDI_BITMAP | HDI_IMAGE | HDI_DI_SETITEM |
+                            HDI_ORDER;
 
 struct Item {
     std::string text;
@@ -36,8 +36,8 @@ struct Header {
     std::vector<Item> items;
     HFONT font = nullptr;
     Mode mode = Mode::None;
-    int active = -1;      // the item pressed or tracked
-    int trackLeft = 0;    // left edge of the tracked item
+    int active = -1;    // the item pressed or tracked
+    int trackLeft = 0;  // left edge of the tracked item
     bool pressedIn = false;
 };
 
@@ -141,7 +141,7 @@ void Paint(HWND hwnd, Header* h) {
         RECT text{r.left + 4, r.top, r.right - 4, r.bottom};
         UINT align = (item.format & HDF_JUSTIFYMASK) == HDF_CENTER  ? DT_CENTER
                      : (item.format & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT
-                                                                     : DT_LEFT;
+                                                                    : DT_LEFT;
         DrawTextIn(hdc, item.text, text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
                    GetSysColor(COLOR_BTNTEXT));
     }
@@ -250,7 +250,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_PAINT: Paint(hwnd, h); return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            return OnButtonDown(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, message == WM_LBUTTONDBLCLK);
+            return OnButtonDown(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                message == WM_LBUTTONDBLCLK);
         case WM_MOUSEMOVE: return OnMouseMove(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_LBUTTONUP: return OnButtonUp(hwnd, h, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_CAPTURECHANGED:
@@ -318,9 +319,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-void RegisterHeaderClass() {
-    RegisterControlClass(WC_HEADERA, HeaderProc, CS_GLOBALCLASS | CS_DBLCLKS);
-}
+void RegisterHeaderClass() { RegisterControlClass(WC_HEADERA, HeaderProc, CS_GLOBALCLASS | CS_DBLCLKS); }
 
 std::vector<HeaderItemInfo> InspectHeader(HWND hwnd) {
     std::vector<HeaderItemInfo> out;
@@ -342,7 +341,7 @@ std::string DescribeHeader(HWND hwnd) {
     for (const Item& item : h->items) {
         const char* align = (item.format & HDF_JUSTIFYMASK) == HDF_CENTER  ? "centre"
                             : (item.format & HDF_JUSTIFYMASK) == HDF_RIGHT ? "right"
-                                                                            : "left";
+                                                                           : "left";
         out += " [\"" + item.text + "\" " + std::to_string(item.width) + " " + align + "]";
     }
     return out;

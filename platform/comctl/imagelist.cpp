@@ -22,9 +22,9 @@ struct ImageList {
     int count = 0;
     bool masked = false;
     COLORREF background = CLR_NONE;
-    int stride = 0;                     // pixels per row of the whole strip
-    std::vector<COLORREF> pixels;       // 0x00BBGGRR, top row first
-    std::vector<unsigned char> clear;   // 1 = transparent
+    int stride = 0;                    // pixels per row of the whole strip
+    std::vector<COLORREF> pixels;      // 0x00BBGGRR, top row first
+    std::vector<unsigned char> clear;  // 1 = transparent
 };
 
 std::map<uint32_t, std::unique_ptr<ImageList>> g_lists;
@@ -170,7 +170,8 @@ BOOL WINAPI ImageList_Draw(HIMAGELIST h, int index, HDC hdc, int x, int y, UINT 
         for (int col = 0; col < w; ++col) {
             std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(list->stride) +
                                static_cast<std::size_t>(index * w + col);
-            std::size_t to = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col);
+            std::size_t to = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                             static_cast<std::size_t>(col);
             bool clear = list->clear[from] != 0;
             mask[to] = clear ? RGB(255, 255, 255) : RGB(0, 0, 0);
             picture[to] = clear ? RGB(0, 0, 0) : list->pixels[from];

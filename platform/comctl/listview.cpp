@@ -111,9 +111,12 @@ int HitTest(HWND hwnd, const List* l, POINT p, UINT* flags) {
     int index = column * perColumn + row;
     if (!ValidIndex(l, index)) return -1;
     ItemGeometry g = Geometry(hwnd, l, index, columnWidth, perColumn, rowHeight);
-    if (PointIn(g.label, p)) *flags = LVHT_ONITEMLABEL;
-    else if (PointIn(g.icon, p)) *flags = LVHT_ONITEMICON;
-    else return -1;
+    if (PointIn(g.label, p))
+        *flags = LVHT_ONITEMLABEL;
+    else if (PointIn(g.icon, p))
+        *flags = LVHT_ONITEMICON;
+    else
+        return -1;
     return index;
 }
 
@@ -243,7 +246,8 @@ void Paint(HWND hwnd, List* l) {
         if (l->smallImages && item.image >= 0) {
             int iw = 0, ih = 0;
             IconSize(l, &iw, &ih);
-            ImageList_Draw(l->smallImages, item.image, hdc, g.icon.left, g.icon.top + (rowHeight - ih) / 2, ILD_TRANSPARENT);
+            ImageList_Draw(l->smallImages, item.image, hdc, g.icon.left, g.icon.top + (rowHeight - ih) / 2,
+                           ILD_TRANSPARENT);
         }
         COLORREF color = GetSysColor(COLOR_WINDOWTEXT);
         if ((item.state & LVIS_SELECTED) && showSelection) {
@@ -311,7 +315,8 @@ void KeyDown(HWND hwnd, UINT vk) {
     if (current < 0) next = 0;
     next = std::clamp(next, 0, count - 1);
     SelectOnly(hwnd, next);
-    if ((l = GetList(hwnd)) && ValidIndex(l, next)) SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(next), FALSE);
+    if ((l = GetList(hwnd)) && ValidIndex(l, next))
+        SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(next), FALSE);
 }
 
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -323,8 +328,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_PAINT: Paint(hwnd, l); return 0;
         case WM_HSCROLL:
             if (LOWORD(wParam) != SB_ENDSCROLL)
-                ScrollToColumn(hwnd, l, ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), l->firstColumn,
-                                                         ShownColumns(hwnd, l), ColumnCount(hwnd, l)));
+                ScrollToColumn(hwnd, l,
+                               ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), l->firstColumn,
+                                                ShownColumns(hwnd, l), ColumnCount(hwnd, l)));
             return 0;
         case WM_MOUSEWHEEL: {
             // A view of columns: a notch scrolls one column.
@@ -461,10 +467,14 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (!r || !ValidIndex(l, static_cast<intptr_t>(wParam))) return FALSE;
             int code = r->left;
             ItemGeometry g = Geometry(hwnd, l, static_cast<int>(wParam));
-            if (code == LVIR_ICON) *r = g.icon;
-            else if (code == LVIR_LABEL) *r = g.label;
-            else if (code == LVIR_BOUNDS || code == LVIR_SELECTBOUNDS) *r = g.bounds;
-            else return FALSE;
+            if (code == LVIR_ICON)
+                *r = g.icon;
+            else if (code == LVIR_LABEL)
+                *r = g.label;
+            else if (code == LVIR_BOUNDS || code == LVIR_SELECTBOUNDS)
+                *r = g.bounds;
+            else
+                return FALSE;
             return TRUE;
         }
         case LVM_HITTEST: {
@@ -481,8 +491,10 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             int columnWidth = std::max(1, ColumnWidth(hwnd, l));
             int shown = std::max(1, static_cast<int>(c.right) / columnWidth);
             int column = static_cast<int>(wParam) / RowsPerColumn(hwnd, l);
-            if (column < l->firstColumn) l->firstColumn = column;
-            else if (column >= l->firstColumn + shown) l->firstColumn = column - shown + 1;
+            if (column < l->firstColumn)
+                l->firstColumn = column;
+            else if (column >= l->firstColumn + shown)
+                l->firstColumn = column - shown + 1;
             InvalidateRect(hwnd, nullptr, TRUE);
             return TRUE;
         }
@@ -494,10 +506,14 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case LVM_SETIMAGELIST: {
             HIMAGELIST list = reinterpret_cast<HIMAGELIST>(lParam), old = nullptr;
-            if (wParam == LVSIL_NORMAL) std::swap(old = list, l->normal);
-            else if (wParam == LVSIL_SMALL) std::swap(old = list, l->smallImages);
-            else if (wParam == LVSIL_STATE) std::swap(old = list, l->stateImages);
-            else return 0;
+            if (wParam == LVSIL_NORMAL)
+                std::swap(old = list, l->normal);
+            else if (wParam == LVSIL_SMALL)
+                std::swap(old = list, l->smallImages);
+            else if (wParam == LVSIL_STATE)
+                std::swap(old = list, l->stateImages);
+            else
+                return 0;
             InvalidateRect(hwnd, nullptr, TRUE);
             return reinterpret_cast<LRESULT>(old);
         }
@@ -509,9 +525,7 @@ bool IsList(HWND hwnd) { return StateOfClass<List>(hwnd, WC_LISTVIEWA) != nullpt
 
 }  // namespace
 
-void RegisterListViewClass() {
-    RegisterControlClass(WC_LISTVIEWA, ListProc, CS_GLOBALCLASS | CS_DBLCLKS);
-}
+void RegisterListViewClass() { RegisterControlClass(WC_LISTVIEWA, ListProc, CS_GLOBALCLASS | CS_DBLCLKS); }
 
 std::vector<ListViewRowInfo> InspectListView(HWND hwnd) {
     std::vector<ListViewRowInfo> out;
@@ -519,8 +533,8 @@ std::vector<ListViewRowInfo> InspectListView(HWND hwnd) {
     List* l = GetList(hwnd);
     for (int i = 0; i < static_cast<int>(l->items.size()); ++i) {
         const Item& item = l->items[static_cast<std::size_t>(i)];
-        out.push_back(ListViewRowInfo{item.text, item.param, (item.state & LVIS_SELECTED) != 0,
-                                      Geometry(hwnd, l, i).label});
+        out.push_back(
+            ListViewRowInfo{item.text, item.param, (item.state & LVIS_SELECTED) != 0, Geometry(hwnd, l, i).label});
     }
     return out;
 }

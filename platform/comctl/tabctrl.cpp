@@ -42,7 +42,8 @@ RECT ItemRect(HWND hwnd, const Tab* t, int index) {
     int height = TabHeight(hwnd, t);
     for (int i = 0;; ++i) {
         const Item& item = t->items[static_cast<std::size_t>(i)];
-        int width = std::max(kTabMinWidth, static_cast<int>(MeasureText(hwnd, t->font, item.text).cx) + 2 * kTabPadding);
+        int width = std::max(kTabMinWidth,
+                             static_cast<int>(MeasureText(hwnd, t->font, item.text).cx) + 2 * kTabPadding);
         if (i == index) return RECT{left, kRowTop, left + width, kRowTop + height};
         left += width;
     }
@@ -181,8 +182,10 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case TCM_DELETEITEM:
             if (!ValidIndex(t, wParam)) return FALSE;
             t->items.erase(t->items.begin() + static_cast<std::ptrdiff_t>(wParam));
-            if (t->selected == static_cast<int>(wParam)) t->selected = -1;
-            else if (t->selected > static_cast<int>(wParam)) --t->selected;
+            if (t->selected == static_cast<int>(wParam))
+                t->selected = -1;
+            else if (t->selected > static_cast<int>(wParam))
+                --t->selected;
             if (t->focus >= static_cast<int>(t->items.size())) t->focus = -1;
             InvalidateRect(hwnd, nullptr, TRUE);
             return TRUE;

@@ -38,8 +38,8 @@ bool KnownSize(UINT size) {
     return size == TTTOOLINFOA_V1_SIZE || size == TTTOOLINFOA_V2_SIZE || size == TTTOOLINFOA_V3_SIZE;
 }
 
-constexpr UINT kKnownFlags = TTF_IDISHWND | TTF_CENTERTIP | TTF_RTLREADING | TTF_SUBCLASS | TTF_TRACK |
-                             TTF_ABSOLUTE | TTF_TRANSPARENT | TTF_PARSELINKS | TTF_DI_SETITEM;
+constexpr UINT kKnownFlags = TTF_IDISHWND | TTF_CENTERTIP | TTF_RTLREADING | TTF_SUBCLASS | TTF_TRACK | TTF_ABSOLUTE |
+                             TTF_TRANSPARENT | TTF_PARSELINKS | TTF_DI_SETITEM;
 
 int FindTool(const Tooltip* t, const TOOLINFOA& info) {
     for (std::size_t i = 0; i < t->tools.size(); ++i)
@@ -56,8 +56,10 @@ void FillInfo(const Tool& tool, TOOLINFOA* out) {
     if (out->cbSize >= TTTOOLINFOA_V2_SIZE) out->lParam = tool.param;
     // The text is copied only when the caller gave a buffer; its size is not
     // passed with the record, so it is taken as the 80 characters tips allow.
-    if (tool.textCallback) out->lpszText = LPSTR_TEXTCALLBACKA;
-    else if (tool.resourceText) out->lpszText = tool.resourceText;
+    if (tool.textCallback)
+        out->lpszText = LPSTR_TEXTCALLBACKA;
+    else if (tool.resourceText)
+        out->lpszText = tool.resourceText;
     else if (out->lpszText && out->lpszText != LPSTR_TEXTCALLBACKA && !IS_INTRESOURCE(out->lpszText))
         CopyTextOut(out->lpszText, 80, tool.text);
 }
@@ -69,9 +71,12 @@ Tool MakeTool(const TOOLINFOA& info) {
     tool.id = info.uId;
     tool.rect = info.rect;
     tool.hinst = info.hinst;
-    if (info.lpszText == LPSTR_TEXTCALLBACKA) tool.textCallback = true;
-    else if (info.lpszText && IS_INTRESOURCE(info.lpszText)) tool.resourceText = info.lpszText;
-    else tool.text = TextArgument(info.lpszText);
+    if (info.lpszText == LPSTR_TEXTCALLBACKA)
+        tool.textCallback = true;
+    else if (info.lpszText && IS_INTRESOURCE(info.lpszText))
+        tool.resourceText = info.lpszText;
+    else
+        tool.text = TextArgument(info.lpszText);
     if (info.cbSize >= TTTOOLINFOA_V2_SIZE) tool.param = info.lParam;
     return tool;
 }
@@ -147,16 +152,14 @@ bool IsTooltip(HWND hwnd) { return StateOfClass<Tooltip>(hwnd, TOOLTIPS_CLASSA) 
 
 }  // namespace
 
-void RegisterTooltipClass() {
-    RegisterControlClass(TOOLTIPS_CLASSA, TooltipProc, CS_GLOBALCLASS | CS_SAVEBITS);
-}
+void RegisterTooltipClass() { RegisterControlClass(TOOLTIPS_CLASSA, TooltipProc, CS_GLOBALCLASS | CS_SAVEBITS); }
 
 std::vector<ToolInfo> InspectTooltip(HWND hwnd) {
     std::vector<ToolInfo> out;
     if (!IsTooltip(hwnd)) return out;
     for (const Tool& tool : State<Tooltip>(hwnd)->tools)
-        out.push_back(ToolInfo{tool.flags, tool.hwnd, tool.id, tool.rect, tool.hinst, tool.textCallback, tool.text,
-                               tool.param});
+        out.push_back(
+            ToolInfo{tool.flags, tool.hwnd, tool.id, tool.rect, tool.hinst, tool.textCallback, tool.text, tool.param});
     return out;
 }
 

@@ -54,7 +54,7 @@ struct Tree {
     std::vector<uint32_t> roots;
     uint32_t caret = 0;
     uint32_t dropHilite = 0;
-    int top = 0;  // index of the first shown row among the visible rows
+    int top = 0;    // index of the first shown row among the visible rows
     int wheel = 0;  // the wheel's turn not yet scrolled (a part of a notch)
     int indent = kDefaultIndent;
     HFONT font = nullptr;
@@ -224,10 +224,14 @@ uint32_t HitTest(HWND hwnd, Tree* t, POINT p, UINT* flags) {
     RECT c{};
     GetClientRect(hwnd, &c);
     *flags = TVHT_NOWHERE;
-    if (p.x < 0) *flags = TVHT_TOLEFT;
-    else if (p.x >= c.right) *flags = TVHT_TORIGHT;
-    if (p.y < 0) *flags |= TVHT_ABOVE;
-    else if (p.y >= c.bottom) *flags |= TVHT_BELOW;
+    if (p.x < 0)
+        *flags = TVHT_TOLEFT;
+    else if (p.x >= c.right)
+        *flags = TVHT_TORIGHT;
+    if (p.y < 0)
+        *flags |= TVHT_ABOVE;
+    else if (p.y >= c.bottom)
+        *flags |= TVHT_BELOW;
     if (*flags != TVHT_NOWHERE) return 0;
     std::vector<uint32_t> rows = VisibleRows(t);
     int row = t->top + static_cast<int>(p.y) / RowHeight(hwnd, t);
@@ -235,12 +239,18 @@ uint32_t HitTest(HWND hwnd, Tree* t, POINT p, UINT* flags) {
     uint32_t id = rows[static_cast<std::size_t>(row)];
     RowGeometry g = Geometry(hwnd, t, id, row);
     int columnLeft = g.icon.left - t->indent;
-    if (g.hasButton && p.x >= columnLeft && p.x < g.icon.left) *flags = TVHT_ONITEMBUTTON;
-    else if (p.x < g.icon.left) *flags = TVHT_ONITEMINDENT;
-    else if (p.x < g.icon.right) *flags = TVHT_ONITEMICON;
-    else if (p.x < g.label.left) *flags = TVHT_ONITEMICON;
-    else if (p.x < g.label.right) *flags = TVHT_ONITEMLABEL;
-    else *flags = TVHT_ONITEMRIGHT;
+    if (g.hasButton && p.x >= columnLeft && p.x < g.icon.left)
+        *flags = TVHT_ONITEMBUTTON;
+    else if (p.x < g.icon.left)
+        *flags = TVHT_ONITEMINDENT;
+    else if (p.x < g.icon.right)
+        *flags = TVHT_ONITEMICON;
+    else if (p.x < g.label.left)
+        *flags = TVHT_ONITEMICON;
+    else if (p.x < g.label.right)
+        *flags = TVHT_ONITEMLABEL;
+    else
+        *flags = TVHT_ONITEMRIGHT;
     return id;
 }
 
@@ -258,8 +268,10 @@ void ScrollIntoView(HWND hwnd, Tree* t, uint32_t id) {
     int row = RowOf(t, id);
     if (row < 0) return;
     int page = PageRows(hwnd, t);
-    if (row < t->top) t->top = row;
-    else if (row >= t->top + page) t->top = row - page + 1;
+    if (row < t->top)
+        t->top = row;
+    else if (row >= t->top + page)
+        t->top = row - page + 1;
     ClampTop(hwnd, t);
 }
 
@@ -621,8 +633,10 @@ void ButtonDown(HWND hwnd, POINT p, bool doubleClick) {
     if (!doubleClick) {
         t->pendingClick = true;
         SetCapture(hwnd);
-        if (id && flags == TVHT_ONITEMBUTTON) Expand(hwnd, id, TVE_TOGGLE, true);
-        else if (id && (flags & TVHT_ONITEM)) Select(hwnd, id, TVC_BYMOUSE);
+        if (id && flags == TVHT_ONITEMBUTTON)
+            Expand(hwnd, id, TVE_TOGGLE, true);
+        else if (id && (flags & TVHT_ONITEM))
+            Select(hwnd, id, TVC_BYMOUSE);
         return;
     }
     // The second press of a double click: NM_DBLCLK, then the toggle unless the
@@ -632,8 +646,10 @@ void ButtonDown(HWND hwnd, POINT p, bool doubleClick) {
     LRESULT stop = Notify(hwnd, &nm, NM_DBLCLK);
     t = GetTree(hwnd);
     if (!t || !Find(t, id)) return;
-    if (flags == TVHT_ONITEMBUTTON) Expand(hwnd, id, TVE_TOGGLE, true);
-    else if ((flags & TVHT_ONITEM) && !stop) Expand(hwnd, id, TVE_TOGGLE, true);
+    if (flags == TVHT_ONITEMBUTTON)
+        Expand(hwnd, id, TVE_TOGGLE, true);
+    else if ((flags & TVHT_ONITEM) && !stop)
+        Expand(hwnd, id, TVE_TOGGLE, true);
 }
 
 void ButtonUp(HWND hwnd) {
@@ -671,12 +687,16 @@ void KeyDown(HWND hwnd, UINT vk) {
         case VK_HOME: Select(hwnd, rows.front(), TVC_BYKEYBOARD); break;
         case VK_END: Select(hwnd, rows.back(), TVC_BYKEYBOARD); break;
         case VK_LEFT:
-            if (n && (n->state & TVIS_EXPANDED)) Expand(hwnd, t->caret, TVE_COLLAPSE, true);
-            else if (n && n->parent) Select(hwnd, n->parent, TVC_BYKEYBOARD);
+            if (n && (n->state & TVIS_EXPANDED))
+                Expand(hwnd, t->caret, TVE_COLLAPSE, true);
+            else if (n && n->parent)
+                Select(hwnd, n->parent, TVC_BYKEYBOARD);
             break;
         case VK_RIGHT:
-            if (n && !(n->state & TVIS_EXPANDED) && SaysHasChildren(*n)) Expand(hwnd, t->caret, TVE_EXPAND, true);
-            else if (n && (n->state & TVIS_EXPANDED) && !n->kids.empty()) Select(hwnd, n->kids.front(), TVC_BYKEYBOARD);
+            if (n && !(n->state & TVIS_EXPANDED) && SaysHasChildren(*n))
+                Expand(hwnd, t->caret, TVE_EXPAND, true);
+            else if (n && (n->state & TVIS_EXPANDED) && !n->kids.empty())
+                Select(hwnd, n->kids.front(), TVC_BYKEYBOARD);
             break;
         case VK_ADD:
             if (n && !(n->state & TVIS_EXPANDED) && SaysHasChildren(*n)) Expand(hwnd, t->caret, TVE_EXPAND, true);
@@ -698,8 +718,9 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_SIZE: ClampTop(hwnd, t); return 0;
         case WM_VSCROLL:
             if (LOWORD(wParam) != SB_ENDSCROLL)
-                ScrollTo(hwnd, t, ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), t->top,
-                                                   PageRows(hwnd, t), static_cast<int>(VisibleRows(t).size())));
+                ScrollTo(hwnd, t,
+                         ScrolledPosition(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), t->top, PageRows(hwnd, t),
+                                          static_cast<int>(VisibleRows(t).size())));
             return 0;
         case WM_MOUSEWHEEL:
             if (int lines = WheelLines(wParam, &t->wheel)) ScrollTo(hwnd, t, t->top + lines);
@@ -788,7 +809,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     // The new selection is then made visible: collapsed
                     // ancestors expand (by the programmatic rules) and it is scrolled to.
                     if (!Select(hwnd, id, TVC_UNKNOWN)) return FALSE;
-                    if (id && IsWindow(hwnd)) SendMessageA(hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(ToHandle(id)));
+                    if (id && IsWindow(hwnd))
+                        SendMessageA(hwnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(ToHandle(id)));
                     return TRUE;
                 case TVGN_DROPHILITE:
                     if (Node* o = Find(t, t->dropHilite)) o->state &= ~TVIS_DROPHILITED;
@@ -886,9 +908,7 @@ bool IsTree(HWND hwnd) { return StateOfClass<Tree>(hwnd, WC_TREEVIEWA) != nullpt
 
 }  // namespace
 
-void RegisterTreeViewClass() {
-    RegisterControlClass(WC_TREEVIEWA, TreeProc, CS_GLOBALCLASS | CS_DBLCLKS);
-}
+void RegisterTreeViewClass() { RegisterControlClass(WC_TREEVIEWA, TreeProc, CS_GLOBALCLASS | CS_DBLCLKS); }
 
 std::vector<TreeItemInfo> InspectTree(HWND hwnd) {
     std::vector<TreeItemInfo> out;

@@ -73,8 +73,10 @@ void Press(HWND hwnd, UpDown* u, bool towardUpper) {
     int lo = std::min(u->lower, u->upper), hi = std::max(u->lower, u->upper);
     int next = u->pos + nm.iDelta;
     if (next < lo || next > hi) {
-        if (GetWindowLongA(hwnd, GWL_STYLE) & UDS_WRAP) next = next < lo ? hi : lo;
-        else next = Clamp(u, next);
+        if (GetWindowLongA(hwnd, GWL_STYLE) & UDS_WRAP)
+            next = next < lo ? hi : lo;
+        else
+            next = Clamp(u, next);
     }
     if (next == u->pos) return;
     u->pos = next;
@@ -131,10 +133,14 @@ void Paint(HWND hwnd, UpDown* u) {
     bool horizontal = Horizontal(hwnd);
     FillSysColor(hdc, toward, COLOR_BTNFACE);
     FillSysColor(hdc, away, COLOR_BTNFACE);
-    if (u->pressed == 1) DrawSunkenBox(hdc, toward);
-    else DrawEdge(hdc, &toward, EDGE_RAISED, BF_RECT);
-    if (u->pressed == -1) DrawSunkenBox(hdc, away);
-    else DrawEdge(hdc, &away, EDGE_RAISED, BF_RECT);
+    if (u->pressed == 1)
+        DrawSunkenBox(hdc, toward);
+    else
+        DrawEdge(hdc, &toward, EDGE_RAISED, BF_RECT);
+    if (u->pressed == -1)
+        DrawSunkenBox(hdc, away);
+    else
+        DrawEdge(hdc, &away, EDGE_RAISED, BF_RECT);
     DrawArrow(hdc, toward, true, horizontal);
     DrawArrow(hdc, away, false, horizontal);
     EndPaint(hwnd, &ps);
@@ -154,8 +160,10 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             RECT toward{}, away{};
             Arrows(hwnd, &toward, &away);
-            if (PointIn(toward, p)) Press(hwnd, u, true);
-            else if (PointIn(away, p)) Press(hwnd, u, false);
+            if (PointIn(toward, p))
+                Press(hwnd, u, true);
+            else if (PointIn(away, p))
+                Press(hwnd, u, false);
             return 0;
         }
         case WM_LBUTTONUP: Release(hwnd, u); return 0;
@@ -170,7 +178,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             u->lower = static_cast<SHORT>(HIWORD(lParam));
             return 0;
         case UDM_GETRANGE:
-            return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(u->upper), static_cast<WORD>(u->lower))));
+            return static_cast<LRESULT>(
+                static_cast<DWORD>(MAKELONG(static_cast<WORD>(u->upper), static_cast<WORD>(u->lower))));
         case UDM_SETRANGE32:
             u->lower = static_cast<int>(static_cast<intptr_t>(wParam));
             u->upper = static_cast<int>(lParam);

@@ -1,10 +1,10 @@
 // The print and font common dialogs, answered through the interaction hooks.
 #include "platform/comdlg/commdlg.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/interaction.h"
@@ -229,7 +229,8 @@ BOOL WINAPI PrintDlgA(LPPRINTDLGA pd) {
 
     ModalRequest request;
     request.kind = ModalKind::PrintSetup;
-    request.what = rec.kind + " dialog (starting at \"" + start->name + "\", " + OrientationName(startOrientation) + ")";
+    request.what = rec.kind + " dialog (starting at \"" + start->name + "\", " + OrientationName(startOrientation) +
+                   ")";
     request.owner = pd->hwndOwner;
     request.startPrinter = start->name;
     request.startOrientation = startOrientation;

@@ -149,12 +149,12 @@ struct CommonDialogRecord {
     std::string kind;
     HWND owner = nullptr;
     DWORD flags = 0;
-    std::string startPrinter;      // print dialogs
+    std::string startPrinter;  // print dialogs
     int startOrientation = 0;
-    LOGFONTA startFont{};          // font dialog
+    LOGFONTA startFont{};  // font dialog
     bool ok = false;
-    std::string answer;            // "cancel", "Office Laser, landscape", "Arial 12pt 700 italic", ...
-    DWORD error = 0;               // CommDlgExtendedError after the call
+    std::string answer;  // "cancel", "Office Laser, landscape", "Arial 12pt 700 italic", ...
+    DWORD error = 0;     // CommDlgExtendedError after the call
 };
 const std::vector<CommonDialogRecord>& RecordedCommonDialogs();
 // The word for an orientation in the records' answers: "landscape" for

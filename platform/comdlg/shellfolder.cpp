@@ -174,8 +174,10 @@ BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR out) {
     std::string path;
     bool ok = ListPath(list, &path) && path.size() < MAX_PATH;
     if (out) {
-        if (ok) std::memcpy(out, path.c_str(), path.size() + 1);
-        else out[0] = 0;
+        if (ok)
+            std::memcpy(out, path.c_str(), path.size() + 1);
+        else
+            out[0] = 0;
     }
     return ok && out ? TRUE : FALSE;
 }

@@ -2,11 +2,11 @@
 // spooler module's look-up and the spooler calls.
 #include "platform/comdlg/spooler.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <strings.h>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
@@ -95,8 +95,7 @@ DEVMODEA CurrentDefaults(const PrinterEntry& e) { return e.defaults ? *e.default
 // Takes the fields of `in` that its dmFields names and that the printer has.
 void MergeDevMode(DEVMODEA* into, const DEVMODEA& in) {
     DWORD fields = in.dmFields & into->dmFields;
-    if ((fields & DM_ORIENTATION) &&
-        (in.dmOrientation == DMORIENT_PORTRAIT || in.dmOrientation == DMORIENT_LANDSCAPE))
+    if ((fields & DM_ORIENTATION) && (in.dmOrientation == DMORIENT_PORTRAIT || in.dmOrientation == DMORIENT_LANDSCAPE))
         into->dmOrientation = in.dmOrientation;
     if ((fields & DM_COPIES) && in.dmCopies > 0) into->dmCopies = in.dmCopies;
     if (fields & DM_PAPERSIZE) into->dmPaperSize = in.dmPaperSize;
@@ -225,24 +224,24 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
     }
     std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, sizeof(OSVERSIONINFOA) - sizeof(DWORD));
     switch (S().branch) {
-    case OsBranch::Windows98:
-        info->dwMajorVersion = 4;
-        info->dwMinorVersion = 10;
-        info->dwBuildNumber = 2222;
-        info->dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-        break;
-    case OsBranch::Nt4:
-        info->dwMajorVersion = 4;
-        info->dwMinorVersion = 0;
-        info->dwBuildNumber = 1381;
-        info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-        break;
-    case OsBranch::Nt5:
-        info->dwMajorVersion = 5;
-        info->dwMinorVersion = 1;
-        info->dwBuildNumber = 2600;
-        info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-        break;
+        case OsBranch::Windows98:
+            info->dwMajorVersion = 4;
+            info->dwMinorVersion = 10;
+            info->dwBuildNumber = 2222;
+            info->dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+            break;
+        case OsBranch::Nt4:
+            info->dwMajorVersion = 4;
+            info->dwMinorVersion = 0;
+            info->dwBuildNumber = 1381;
+            info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+            break;
+        case OsBranch::Nt5:
+            info->dwMajorVersion = 5;
+            info->dwMinorVersion = 1;
+            info->dwBuildNumber = 2600;
+            info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+            break;
     }
     return TRUE;
 }
@@ -365,7 +364,8 @@ BOOL WINAPI OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA defau
         return FALSE;
     }
     uint32_t id = S().nextHandle++;
-    S().handles[id] = OpenPrinter{e->config.name, static_cast<ACCESS_MASK>(defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE)};
+    S().handles[id] = OpenPrinter{e->config.name,
+                                  static_cast<ACCESS_MASK>(defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE)};
     *printer = HandleFromId<HANDLE>(id);
     return TRUE;
 }

@@ -135,8 +135,7 @@ BOOL WINAPI OpenPrinterA(LPSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSA defau
 BOOL WINAPI ClosePrinter(HANDLE printer);
 BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 BOOL WINAPI SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
-LONG WINAPI DocumentPropertiesA(HWND owner, HANDLE printer, LPSTR deviceName, PDEVMODEA out, PDEVMODEA in,
-                                DWORD mode);
+LONG WINAPI DocumentPropertiesA(HWND owner, HANDLE printer, LPSTR deviceName, PDEVMODEA out, PDEVMODEA in, DWORD mode);
 
 // ---------------------------------------------------------------------------
 // Tests: the fake printers and the steering of the spooler. The defaults
@@ -169,8 +168,15 @@ void SetProfileDeviceEntry(const char* entry);
 void SetSpoolerModuleLoaded(bool loaded);
 void SetGetDefaultPrinterExported(bool exported);
 
-enum class SpoolerCall { EnumPrinters, GetDefaultPrinter, OpenPrinter, GetPrinter, SetPrinter, DocumentProperties,
-                         ClosePrinter };
+enum class SpoolerCall {
+    EnumPrinters,
+    GetDefaultPrinter,
+    OpenPrinter,
+    GetPrinter,
+    SetPrinter,
+    DocumentProperties,
+    ClosePrinter
+};
 // Makes every later call of that kind fail with the error (0: stop failing).
 void FailSpoolerCall(SpoolerCall call, DWORD error);
 // What DocumentPropertiesA answers for DM_OUT_BUFFER requests (IDOK normally).

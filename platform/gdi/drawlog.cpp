@@ -11,18 +11,18 @@ size_t g_dropped = 0;
 
 const char* DrawKindName(DrawKind kind) {
     switch (kind) {
-    case DrawKind::Text: return "text";
-    case DrawKind::Fill: return "fill";
-    case DrawKind::Frame: return "frame";
-    case DrawKind::Invert: return "invert";
-    case DrawKind::FocusRect: return "focusrect";
-    case DrawKind::Rectangle: return "rectangle";
-    case DrawKind::Ellipse: return "ellipse";
-    case DrawKind::Polygon: return "polygon";
-    case DrawKind::Line: return "line";
-    case DrawKind::Pixel: return "pixel";
-    case DrawKind::Blit: return "blit";
-    case DrawKind::PatBlt: return "patblt";
+        case DrawKind::Text: return "text";
+        case DrawKind::Fill: return "fill";
+        case DrawKind::Frame: return "frame";
+        case DrawKind::Invert: return "invert";
+        case DrawKind::FocusRect: return "focusrect";
+        case DrawKind::Rectangle: return "rectangle";
+        case DrawKind::Ellipse: return "ellipse";
+        case DrawKind::Polygon: return "polygon";
+        case DrawKind::Line: return "line";
+        case DrawKind::Pixel: return "pixel";
+        case DrawKind::Blit: return "blit";
+        case DrawKind::PatBlt: return "patblt";
     }
     return "?";
 }

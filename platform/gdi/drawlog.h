@@ -41,10 +41,10 @@ struct DrawRecord {
     UINT format = 0;           // DrawTextA format, ExtTextOutA options
 
     // Text.
-    std::string text;          // as drawn (prefix characters removed)
-    std::string face;          // font face
-    LONG fontHeight = 0;       // lfHeight of the font
-    LONG cellHeight = 0;       // tmHeight (line height) of the font
+    std::string text;     // as drawn (prefix characters removed)
+    std::string face;     // font face
+    LONG fontHeight = 0;  // lfHeight of the font
+    LONG cellHeight = 0;  // tmHeight (line height) of the font
     LONG weight = 0;
     bool italic = false;
     bool underline = false;
@@ -54,7 +54,7 @@ struct DrawRecord {
     int bkMode = OPAQUE;
 
     // Fills and shapes.
-    COLORREF color = 0;        // brush colour of a fill or shape, pixel colour
+    COLORREF color = 0;  // brush colour of a fill or shape, pixel colour
     bool nullBrush = false;
     COLORREF penColor = 0;
     int penWidth = 0;

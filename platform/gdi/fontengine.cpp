@@ -117,11 +117,11 @@ const GlyphSource kGlyphs[] = {
     {'|', "#/#/#/#/#/#/#/#/#"},
     {'}', "#../.#./.#./..#/.#./.#./#.."},
     {'~', "...../...../.#.../#.#.#/...#./...../....."},
-    {0xB0, ".#./#.#/.#./.../.../.../..."},                             // degree
-    {0xB1, "..#../..#../#####/..#../..#../...../#####"},               // plus-minus
-    {0xB5, "...../...../#...#/#...#/#...#/##.##/#.#.#/#..../#...."},   // micro
-    {0xB7, "./././#/./././"},                                          // middle dot
-    {0xD7, "...../#...#/.#.#./..#../.#.#./#...#/....."},               // multiplication
+    {0xB0, ".#./#.#/.#./.../.../.../..."},                            // degree
+    {0xB1, "..#../..#../#####/..#../..#../...../#####"},              // plus-minus
+    {0xB5, "...../...../#...#/#...#/#...#/##.##/#.#.#/#..../#...."},  // micro
+    {0xB7, "./././#/./././"},                                         // middle dot
+    {0xD7, "...../#...#/.#.#./..#../.#.#./#...#/....."},              // multiplication
 };
 
 // The glyph of characters the design font lacks: a hollow box.
@@ -316,10 +316,14 @@ FontMetrics MetricsFor(const LOGFONTA& lf, int logPixelsY) {
     const FaceEntry* fe = face[0] ? FindFace(face) : nullptr;
     if (!face[0]) {
         int family = lf.lfPitchAndFamily & 0xF0;
-        if (lf.lfCharSet == SYMBOL_CHARSET) fe = FindFace("Symbol");
-        else if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) fe = FindFace("Courier New");
-        else if (family == FF_ROMAN) fe = FindFace("Times New Roman");
-        else fe = FindFace("Arial");
+        if (lf.lfCharSet == SYMBOL_CHARSET)
+            fe = FindFace("Symbol");
+        else if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN)
+            fe = FindFace("Courier New");
+        else if (family == FF_ROMAN)
+            fe = FindFace("Times New Roman");
+        else
+            fe = FindFace("Arial");
     }
     double heightRatio = kDesignHeightRatio, descentRatio = kDesignDescentRatio;
     if (fe) {
@@ -432,7 +436,8 @@ void DrawGlyphs(Target& t, const FontMetrics& m, int x, int y, const char* text,
                 int r = std::min(8, static_cast<int>((static_cast<int64_t>(py - top) * 9 + 5) / rowsPx));
                 if (!g.rows[r]) continue;
                 int slant = m.italic ? (baseline - py) / 4 : 0;
-                for (int px = 0; px < gw; ++px) ink[static_cast<size_t>(px)] = (g.rows[r] >> columnOf[static_cast<size_t>(px)]) & 1;
+                for (int px = 0; px < gw; ++px)
+                    ink[static_cast<size_t>(px)] = (g.rows[r] >> columnOf[static_cast<size_t>(px)]) & 1;
                 std::fill(ink.begin() + gw, ink.begin() + gw + m.boldExtra, 0);
                 Embolden(ink.data(), gw + m.boldExtra, m.boldExtra);
                 for (int px = 0; px < gw + m.boldExtra; ++px)

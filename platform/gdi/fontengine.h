@@ -11,9 +11,9 @@
 namespace gdi {
 
 struct FontMetrics {
-    std::string face;       // the face used
-    int em = 11;            // character height (the LOGFONT's negative height)
-    int height = 13;        // cell height (tmHeight)
+    std::string face;  // the face used
+    int em = 11;       // character height (the LOGFONT's negative height)
+    int height = 13;   // cell height (tmHeight)
     int ascent = 11;
     int descent = 2;
     int internalLeading = 2;
@@ -21,7 +21,7 @@ struct FontMetrics {
     int aveWidth = 6;
     int maxWidth = 6;
     int weight = FW_NORMAL;
-    int boldExtra = 0;      // pixels added to each advance by a bold weight
+    int boldExtra = 0;  // pixels added to each advance by a bold weight
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;

@@ -226,27 +226,28 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ obj) {
     if (!dc || !o) return nullptr;
     HGDIOBJ* slot = nullptr;
     switch (o->kind) {
-    case ObjKind::Pen: slot = &dc->st.pen; break;
-    case ObjKind::Brush: slot = &dc->st.brush; break;
-    case ObjKind::Font: slot = &dc->st.font; break;
-    case ObjKind::Region: {
-        int r = SelectClipRgn(hdc, static_cast<HRGN>(obj));
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
-    }
-    case ObjKind::Bitmap: {
-        if (dc->kind != DcKind::Memory) return nullptr;
-        Bitmap* bm = static_cast<Bitmap*>(o);
-        if (!bm->stock && bm->selectedIn && bm->selectedIn != hdc) return nullptr;
-        slot = &dc->st.bitmap;
-        break;
-    }
-    default: return nullptr;
+        case ObjKind::Pen: slot = &dc->st.pen; break;
+        case ObjKind::Brush: slot = &dc->st.brush; break;
+        case ObjKind::Font: slot = &dc->st.font; break;
+        case ObjKind::Region: {
+            int r = SelectClipRgn(hdc, static_cast<HRGN>(obj));
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
+        }
+        case ObjKind::Bitmap: {
+            if (dc->kind != DcKind::Memory) return nullptr;
+            Bitmap* bm = static_cast<Bitmap*>(o);
+            if (!bm->stock && bm->selectedIn && bm->selectedIn != hdc) return nullptr;
+            slot = &dc->st.bitmap;
+            break;
+        }
+        default: return nullptr;
     }
     HGDIOBJ prev = *slot;
     if (prev == obj) return prev;
     Unhold(prev);
     if (o->kind == ObjKind::Bitmap) {
-        if (Bitmap* pb = FindBitmap(prev); pb && pb->selectedIn == hdc && pb->selectCount == 0) pb->selectedIn = nullptr;
+        if (Bitmap* pb = FindBitmap(prev); pb && pb->selectedIn == hdc && pb->selectCount == 0)
+            pb->selectedIn = nullptr;
         Bitmap* bm = static_cast<Bitmap*>(o);
         if (!bm->stock) bm->selectedIn = hdc;
     }
@@ -269,13 +270,13 @@ DWORD WINAPI GetObjectType(HGDIOBJ obj) {
     Object* o = Find(obj);
     if (!o) return 0;
     switch (o->kind) {
-    case ObjKind::Pen: return static_cast<Pen*>(o)->extended ? OBJ_EXTPEN : OBJ_PEN;
-    case ObjKind::Brush: return OBJ_BRUSH;
-    case ObjKind::Font: return OBJ_FONT;
-    case ObjKind::Bitmap: return OBJ_BITMAP;
-    case ObjKind::Palette: return OBJ_PAL;
-    case ObjKind::Region: return OBJ_REGION;
-    case ObjKind::Dc: return static_cast<Dc*>(o)->kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+        case ObjKind::Pen: return static_cast<Pen*>(o)->extended ? OBJ_EXTPEN : OBJ_PEN;
+        case ObjKind::Brush: return OBJ_BRUSH;
+        case ObjKind::Font: return OBJ_FONT;
+        case ObjKind::Bitmap: return OBJ_BITMAP;
+        case ObjKind::Palette: return OBJ_PAL;
+        case ObjKind::Region: return OBJ_REGION;
+        case ObjKind::Dc: return static_cast<Dc*>(o)->kind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
     }
     return 0;
 }
@@ -284,12 +285,13 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     Dc* dc = FindDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-    case OBJ_PEN: case OBJ_EXTPEN: return dc->st.pen;
-    case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
-    case OBJ_PAL: return dc->st.palette;
-    case OBJ_BITMAP: return dc->st.bitmap;
-    default: return nullptr;
+        case OBJ_PEN:
+        case OBJ_EXTPEN: return dc->st.pen;
+        case OBJ_BRUSH: return dc->st.brush;
+        case OBJ_FONT: return dc->st.font;
+        case OBJ_PAL: return dc->st.palette;
+        case OBJ_BITMAP: return dc->st.bitmap;
+        default: return nullptr;
     }
 }
 
@@ -321,53 +323,53 @@ int WINAPI GetObjectA(HGDIOBJ obj, int size, LPVOID out) {
     Object* o = Find(obj);
     if (!o) return 0;
     switch (o->kind) {
-    case ObjKind::Pen: {
-        Pen* p = static_cast<Pen*>(o);
-        if (p->extended) {
-            EXTLOGPEN e{};
-            e.elpPenStyle = p->fullStyle;
-            e.elpWidth = static_cast<DWORD>(p->width);
-            e.elpBrushStyle = BS_SOLID;
-            e.elpColor = p->color;
-            return CopyOut(&e, static_cast<int>(sizeof(e)), size, out);
+        case ObjKind::Pen: {
+            Pen* p = static_cast<Pen*>(o);
+            if (p->extended) {
+                EXTLOGPEN e{};
+                e.elpPenStyle = p->fullStyle;
+                e.elpWidth = static_cast<DWORD>(p->width);
+                e.elpBrushStyle = BS_SOLID;
+                e.elpColor = p->color;
+                return CopyOut(&e, static_cast<int>(sizeof(e)), size, out);
+            }
+            LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->color};
+            return CopyOut(&lp, static_cast<int>(sizeof(lp)), size, out);
         }
-        LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->color};
-        return CopyOut(&lp, static_cast<int>(sizeof(lp)), size, out);
-    }
-    case ObjKind::Brush: {
-        Brush* b = static_cast<Brush*>(o);
-        LOGBRUSH lb{static_cast<UINT>(b->style), b->sysColor >= 0 ? GetSysColor(b->sysColor) : b->color,
-                    static_cast<ULONG_PTR>(b->hatch)};
-        return CopyOut(&lb, static_cast<int>(sizeof(lb)), size, out);
-    }
-    case ObjKind::Font: return CopyOut(&static_cast<Font*>(o)->lf, static_cast<int>(sizeof(LOGFONTA)), size, out);
-    case ObjKind::Bitmap: {
-        Bitmap* bm = static_cast<Bitmap*>(o);
-        if (bm->dib && size >= static_cast<int>(sizeof(DIBSECTION))) {
-            DIBSECTION ds{};
-            ds.dsBm = DescribeBitmap(*bm);
-            ds.dsBmih = bm->header;
-            ds.dsBitfields[0] = bm->masks[0];
-            ds.dsBitfields[1] = bm->masks[1];
-            ds.dsBitfields[2] = bm->masks[2];
-            return CopyOut(&ds, static_cast<int>(sizeof(ds)), size, out);
+        case ObjKind::Brush: {
+            Brush* b = static_cast<Brush*>(o);
+            LOGBRUSH lb{static_cast<UINT>(b->style), b->sysColor >= 0 ? GetSysColor(b->sysColor) : b->color,
+                        static_cast<ULONG_PTR>(b->hatch)};
+            return CopyOut(&lb, static_cast<int>(sizeof(lb)), size, out);
         }
-        BITMAP b = DescribeBitmap(*bm);
-        return CopyOut(&b, static_cast<int>(sizeof(b)), size, out);
-    }
-    case ObjKind::Palette: {
-        WORD n = static_cast<WORD>(static_cast<Palette*>(o)->entries.size());
-        return CopyOut(&n, 2, size, out);
-    }
-    default: return 0;
+        case ObjKind::Font: return CopyOut(&static_cast<Font*>(o)->lf, static_cast<int>(sizeof(LOGFONTA)), size, out);
+        case ObjKind::Bitmap: {
+            Bitmap* bm = static_cast<Bitmap*>(o);
+            if (bm->dib && size >= static_cast<int>(sizeof(DIBSECTION))) {
+                DIBSECTION ds{};
+                ds.dsBm = DescribeBitmap(*bm);
+                ds.dsBmih = bm->header;
+                ds.dsBitfields[0] = bm->masks[0];
+                ds.dsBitfields[1] = bm->masks[1];
+                ds.dsBitfields[2] = bm->masks[2];
+                return CopyOut(&ds, static_cast<int>(sizeof(ds)), size, out);
+            }
+            BITMAP b = DescribeBitmap(*bm);
+            return CopyOut(&b, static_cast<int>(sizeof(b)), size, out);
+        }
+        case ObjKind::Palette: {
+            WORD n = static_cast<WORD>(static_cast<Palette*>(o)->entries.size());
+            return CopyOut(&n, 2, size, out);
+        }
+        default: return 0;
     }
 }
 
 // ---------------------------------------------------------------------------
 // DC attributes.
 
-#define DC_OR(ret)          \
-    Dc* dc = FindDc(hdc);   \
+#define DC_OR(ret)        \
+    Dc* dc = FindDc(hdc); \
     if (!dc) return ret
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
@@ -376,14 +378,20 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
     dc->st.textColor = color;
     return old;
 }
-COLORREF WINAPI GetTextColor(HDC hdc) { DC_OR(CLR_INVALID); return dc->st.textColor; }
+COLORREF WINAPI GetTextColor(HDC hdc) {
+    DC_OR(CLR_INVALID);
+    return dc->st.textColor;
+}
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
     DC_OR(CLR_INVALID);
     COLORREF old = dc->st.bkColor;
     dc->st.bkColor = color;
     return old;
 }
-COLORREF WINAPI GetBkColor(HDC hdc) { DC_OR(CLR_INVALID); return dc->st.bkColor; }
+COLORREF WINAPI GetBkColor(HDC hdc) {
+    DC_OR(CLR_INVALID);
+    return dc->st.bkColor;
+}
 int WINAPI SetBkMode(HDC hdc, int mode) {
     DC_OR(0);
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
@@ -391,7 +399,10 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
     dc->st.bkMode = mode;
     return old;
 }
-int WINAPI GetBkMode(HDC hdc) { DC_OR(0); return dc->st.bkMode; }
+int WINAPI GetBkMode(HDC hdc) {
+    DC_OR(0);
+    return dc->st.bkMode;
+}
 int WINAPI SetROP2(HDC hdc, int rop2) {
     DC_OR(0);
     if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
@@ -399,7 +410,10 @@ int WINAPI SetROP2(HDC hdc, int rop2) {
     dc->st.rop2 = rop2;
     return old;
 }
-int WINAPI GetROP2(HDC hdc) { DC_OR(0); return dc->st.rop2; }
+int WINAPI GetROP2(HDC hdc) {
+    DC_OR(0);
+    return dc->st.rop2;
+}
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
     DC_OR(0);
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
@@ -407,14 +421,20 @@ int WINAPI SetStretchBltMode(HDC hdc, int mode) {
     dc->st.stretchMode = mode;
     return old;
 }
-int WINAPI GetStretchBltMode(HDC hdc) { DC_OR(0); return dc->st.stretchMode; }
+int WINAPI GetStretchBltMode(HDC hdc) {
+    DC_OR(0);
+    return dc->st.stretchMode;
+}
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
     DC_OR(GDI_ERROR);
     UINT old = dc->st.textAlign;
     dc->st.textAlign = align;
     return old;
 }
-UINT WINAPI GetTextAlign(HDC hdc) { DC_OR(GDI_ERROR); return dc->st.textAlign; }
+UINT WINAPI GetTextAlign(HDC hdc) {
+    DC_OR(GDI_ERROR);
+    return dc->st.textAlign;
+}
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color) {
     DC_OR(CLR_INVALID);
     COLORREF old = dc->st.dcBrushColor;
@@ -434,7 +454,10 @@ int WINAPI SetMapMode(HDC hdc, int mode) {
     dc->st.mapMode = mode;
     return old;
 }
-int WINAPI GetMapMode(HDC hdc) { DC_OR(0); return dc->st.mapMode; }
+int WINAPI GetMapMode(HDC hdc) {
+    DC_OR(0);
+    return dc->st.mapMode;
+}
 
 namespace {
 
@@ -446,7 +469,10 @@ BOOL SetPoint(POINT& p, int x, int y, LPPOINT old) {
 
 }  // namespace
 
-BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) { DC_OR(FALSE); return SetPoint(dc->st.viewportOrg, x, y, old); }
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    DC_OR(FALSE);
+    return SetPoint(dc->st.viewportOrg, x, y, old);
+}
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT out) {
     DC_OR(FALSE);
     if (out) *out = dc->st.viewportOrg;
@@ -456,7 +482,10 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     DC_OR(FALSE);
     return SetPoint(dc->st.viewportOrg, dc->st.viewportOrg.x + dx, dc->st.viewportOrg.y + dy, old);
 }
-BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) { DC_OR(FALSE); return SetPoint(dc->st.windowOrg, x, y, old); }
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    DC_OR(FALSE);
+    return SetPoint(dc->st.windowOrg, x, y, old);
+}
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT out) {
     DC_OR(FALSE);
     if (out) *out = dc->st.windowOrg;
@@ -477,13 +506,19 @@ BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
     for (int i = 0; i < count; ++i) points[i] = ToDevice(*dc, points[i].x, points[i].y);
     return TRUE;
 }
-BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) { DC_OR(FALSE); return SetPoint(dc->st.current, x, y, old); }
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+    DC_OR(FALSE);
+    return SetPoint(dc->st.current, x, y, old);
+}
 BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT out) {
     DC_OR(FALSE);
     if (out) *out = dc->st.current;
     return TRUE;
 }
-BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) { DC_OR(FALSE); return SetPoint(dc->st.brushOrg, x, y, old); }
+BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    DC_OR(FALSE);
+    return SetPoint(dc->st.brushOrg, x, y, old);
+}
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
     DC_OR(0);
@@ -491,40 +526,41 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     bool display = c.technology == DT_RASDISPLAY;
     bool pal = display && g_paletteDisplay;
     switch (index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return c.technology;
-    case HORZSIZE: return c.horzSizeMm;
-    case VERTSIZE: return c.vertSizeMm;
-    case HORZRES: return c.horzRes;
-    case VERTRES: return c.vertRes;
-    case BITSPIXEL: return pal ? 8 : c.bitsPixel;
-    case PLANES: return 1;
-    case NUMBRUSHES: return -1;
-    case NUMPENS: return -1;
-    case NUMFONTS: return 0;
-    case NUMCOLORS: return pal ? 20 : (c.bitsPixel <= 8 ? 1 << c.bitsPixel : -1);
-    case ASPECTX: return 36;
-    case ASPECTY: return 36;
-    case ASPECTXY: return 51;
-    case RASTERCAPS: {
-        int caps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT | RC_STRETCHDIB;
-        if (display) caps |= RC_FLOODFILL;
-        if (c.technology == DT_RASPRINTER) caps |= RC_BANDING | RC_SCALING;
-        if (pal) caps |= RC_PALETTE;
-        return caps;
-    }
-    case LOGPIXELSX: return c.logPixelsX;
-    case LOGPIXELSY: return c.logPixelsY;
-    case SIZEPALETTE: return pal ? 256 : 0;
-    case NUMRESERVED: return pal ? 20 : 0;
-    case COLORRES: return pal ? 18 : 24;
-    case PHYSICALWIDTH: return display ? 0 : c.physicalWidth;
-    case PHYSICALHEIGHT: return display ? 0 : c.physicalHeight;
-    case PHYSICALOFFSETX: return display ? 0 : c.physicalOffsetX;
-    case PHYSICALOFFSETY: return display ? 0 : c.physicalOffsetY;
-    case SCALINGFACTORX: return 0;
-    case SCALINGFACTORY: return 0;
-    default: return 0;
+        case DRIVERVERSION: return 0x4000;
+        case TECHNOLOGY: return c.technology;
+        case HORZSIZE: return c.horzSizeMm;
+        case VERTSIZE: return c.vertSizeMm;
+        case HORZRES: return c.horzRes;
+        case VERTRES: return c.vertRes;
+        case BITSPIXEL: return pal ? 8 : c.bitsPixel;
+        case PLANES: return 1;
+        case NUMBRUSHES: return -1;
+        case NUMPENS: return -1;
+        case NUMFONTS: return 0;
+        case NUMCOLORS: return pal ? 20 : (c.bitsPixel <= 8 ? 1 << c.bitsPixel : -1);
+        case ASPECTX: return 36;
+        case ASPECTY: return 36;
+        case ASPECTXY: return 51;
+        case RASTERCAPS: {
+            int caps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+                       RC_STRETCHDIB;
+            if (display) caps |= RC_FLOODFILL;
+            if (c.technology == DT_RASPRINTER) caps |= RC_BANDING | RC_SCALING;
+            if (pal) caps |= RC_PALETTE;
+            return caps;
+        }
+        case LOGPIXELSX: return c.logPixelsX;
+        case LOGPIXELSY: return c.logPixelsY;
+        case SIZEPALETTE: return pal ? 256 : 0;
+        case NUMRESERVED: return pal ? 20 : 0;
+        case COLORRES: return pal ? 18 : 24;
+        case PHYSICALWIDTH: return display ? 0 : c.physicalWidth;
+        case PHYSICALHEIGHT: return display ? 0 : c.physicalHeight;
+        case PHYSICALOFFSETX: return display ? 0 : c.physicalOffsetX;
+        case PHYSICALOFFSETY: return display ? 0 : c.physicalOffsetY;
+        case SCALINGFACTORX: return 0;
+        case SCALINGFACTORY: return 0;
+        default: return 0;
     }
 }
 
@@ -698,15 +734,15 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return nullptr;
     switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: {
-        auto b = std::make_shared<Brush>();
-        b->style = BS_NULL;
-        return static_cast<HBRUSH>(Insert(b));
-    }
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    default: return nullptr;
+        case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+        case BS_NULL: {
+            auto b = std::make_shared<Brush>();
+            b->style = BS_NULL;
+            return static_cast<HBRUSH>(Insert(b));
+        }
+        case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+        default: return nullptr;
     }
 }
 
@@ -772,9 +808,13 @@ bool ParseDib(const BITMAPINFO* info, UINT usage, const Dc* dc, DibFormat& f) {
             std::memcpy(f.colors.data(), after, n * sizeof(RGBQUAD));
         }
     } else if (bpp == 16) {
-        f.masks[0] = 0x7C00; f.masks[1] = 0x03E0; f.masks[2] = 0x001F;
+        f.masks[0] = 0x7C00;
+        f.masks[1] = 0x03E0;
+        f.masks[2] = 0x001F;
     } else if (bpp == 32) {
-        f.masks[0] = 0x00FF0000; f.masks[1] = 0x0000FF00; f.masks[2] = 0x000000FF;
+        f.masks[0] = 0x00FF0000;
+        f.masks[1] = 0x0000FF00;
+        f.masks[2] = 0x000000FF;
     }
     if (f.compression == BI_BITFIELDS) {
         std::memcpy(f.masks, after, sizeof(f.masks));
@@ -837,8 +877,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
             int bytes = static_cast<int>(bitsPerPixel / 8);
             for (int y = 0; y < height; ++y) {
                 const uint8_t* r = src + srcStride * y;
-                for (int x = 0; x < width; ++x)
-                    bm->set(x, y, RGB(r[x * bytes + 2], r[x * bytes + 1], r[x * bytes]));
+                for (int x = 0; x < width; ++x) bm->set(x, y, RGB(r[x * bytes + 2], r[x * bytes + 1], r[x * bytes]));
             }
         } else {
             return nullptr;  // initial bits of other depths need a colour table
@@ -929,9 +968,12 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
     std::shared_ptr<Bitmap> out = BitmapFromDib(f, nullptr);
     if (!out) return 0;
     if (f.bpp <= 8) {
-        if (f.bpp == bm->bpp) out->colors = bm->colors;
-        else if (f.bpp == 1) out->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
-        else return 0;
+        if (f.bpp == bm->bpp)
+            out->colors = bm->colors;
+        else if (f.bpp == 1)
+            out->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+        else
+            return 0;
         out->colors.resize(static_cast<size_t>(1) << f.bpp, RGBQUAD{0, 0, 0, 0});
         for (size_t i = 0; i < out->colors.size(); ++i) info->bmiColors[i] = out->colors[i];
     }
@@ -941,8 +983,10 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits
     for (int y = 0; y < rows; ++y) {
         int sy = f.topDown ? y : bm->height - rows + y;
         for (int x = 0; x < bm->width; ++x) {
-            if (f.bpp == bm->bpp && f.bpp <= 8) out->setRaw(x, y, bm->raw(x, sy));
-            else out->set(x, y, bm->get(x, sy));
+            if (f.bpp == bm->bpp && f.bpp <= 8)
+                out->setRaw(x, y, bm->raw(x, sy));
+            else
+                out->set(x, y, bm->get(x, sy));
         }
     }
     int copied = 0;
@@ -1009,7 +1053,8 @@ HBITMAP CreateBitmapFromPackedDib(const void* dib, size_t size) {
         tableBytes = 12;
     }
     if (size < h.biSize + tableBytes) return nullptr;
-    std::vector<uint8_t> copy(static_cast<const uint8_t*>(dib), static_cast<const uint8_t*>(dib) + h.biSize + tableBytes);
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(dib),
+                              static_cast<const uint8_t*>(dib) + h.biSize + tableBytes);
     copy.resize(std::max(copy.size(), sizeof(BITMAPINFO)), 0);
     const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(copy.data());
     if (!ParseDib(info, DIB_RGB_COLORS, nullptr, f)) return nullptr;
@@ -1141,12 +1186,18 @@ BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) {
 }
 BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy) {
     if (!rect) return FALSE;
-    rect->left -= dx; rect->right += dx; rect->top -= dy; rect->bottom += dy;
+    rect->left -= dx;
+    rect->right += dx;
+    rect->top -= dy;
+    rect->bottom += dy;
     return TRUE;
 }
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
     if (!rect) return FALSE;
-    rect->left += dx; rect->right += dx; rect->top += dy; rect->bottom += dy;
+    rect->left += dx;
+    rect->right += dx;
+    rect->top += dy;
+    rect->bottom += dy;
     return TRUE;
 }
 BOOL WINAPI IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
@@ -1166,8 +1217,14 @@ BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
 }
 BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    if (IsRectEmpty(a)) { *dst = IsRectEmpty(b) ? RECT{0, 0, 0, 0} : *b; return !IsRectEmpty(dst); }
-    if (IsRectEmpty(b)) { *dst = *a; return TRUE; }
+    if (IsRectEmpty(a)) {
+        *dst = IsRectEmpty(b) ? RECT{0, 0, 0, 0} : *b;
+        return !IsRectEmpty(dst);
+    }
+    if (IsRectEmpty(b)) {
+        *dst = *a;
+        return TRUE;
+    }
     *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};
     return TRUE;
@@ -1185,17 +1242,17 @@ GdiLiveCounts GdiLiveObjects() {
         Object* o = Find(h);
         if (!o || o->stock) continue;
         switch (o->kind) {
-        case ObjKind::Pen: ++c.pens; break;
-        case ObjKind::Brush: ++c.brushes; break;
-        case ObjKind::Font: ++c.fonts; break;
-        case ObjKind::Bitmap: ++c.bitmaps; break;
-        case ObjKind::Palette: ++c.palettes; break;
-        case ObjKind::Region: ++c.regions; break;
-        case ObjKind::Dc: {
-            Dc* dc = static_cast<Dc*>(o);
-            if (!dc->ownDc) ++c.dcs;
-            break;
-        }
+            case ObjKind::Pen: ++c.pens; break;
+            case ObjKind::Brush: ++c.brushes; break;
+            case ObjKind::Font: ++c.fonts; break;
+            case ObjKind::Bitmap: ++c.bitmaps; break;
+            case ObjKind::Palette: ++c.palettes; break;
+            case ObjKind::Region: ++c.regions; break;
+            case ObjKind::Dc: {
+                Dc* dc = static_cast<Dc*>(o);
+                if (!dc->ownDc) ++c.dcs;
+                break;
+            }
         }
     }
     return c;

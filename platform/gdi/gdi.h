@@ -265,7 +265,6 @@ static_assert(offsetof(DEVMODEA, dmOrientation) == 44);
 #define DMCOLOR_COLOR 2
 #define DM_SPECVERSION 0x0401
 
-
 // ---------------------------------------------------------------------------
 // Constants (the platform's values).
 
@@ -683,15 +682,18 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
 HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bm);
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info, UINT usage);
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT usage);
 int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, LPBITMAPINFO info, UINT usage);
-int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                     UINT usage);
 LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID out);
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // Blits.
 BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
-BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight, DWORD rop);
+BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                       DWORD rop);
 BOOL WINAPI PatBlt(HDC dst, int x, int y, int width, int height, DWORD rop);
 int WINAPI StretchDIBits(HDC dst, int x, int y, int width, int height, int sx, int sy, int swidth, int sheight,
                          const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);

@@ -17,12 +17,12 @@ struct DeviceDcDesc {
     std::string deviceName;
     int technology = DT_RASPRINTER;
     int logPixelsX = 300, logPixelsY = 300;
-    int horzRes = 2400, vertRes = 3150;          // printable area, pixels
-    int horzSizeMm = 203, vertSizeMm = 267;      // printable area, millimetres
+    int horzRes = 2400, vertRes = 3150;      // printable area, pixels
+    int horzSizeMm = 203, vertSizeMm = 267;  // printable area, millimetres
     int physicalWidth = 2550, physicalHeight = 3300;
     int physicalOffsetX = 75, physicalOffsetY = 75;
     int bitsPixel = 1;
-    bool infoOnly = false;                       // CreateICA: measures, draws nothing
+    bool infoOnly = false;  // CreateICA: measures, draws nothing
     std::function<void(const DrawRecord&)> sink;
     std::function<void(HDC)> onDelete;
 };
@@ -30,8 +30,8 @@ HDC CreateDeviceDc(const DeviceDcDesc& desc);
 
 // CreateDCA / CreateICA pass any device other than "DISPLAY" to this factory
 // (the printing part installs it); without one they fail.
-using DeviceDcFactory = std::function<HDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devmode,
-                                          bool infoOnly)>;
+using DeviceDcFactory =
+    std::function<HDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* devmode, bool infoOnly)>;
 void SetDeviceDcFactory(DeviceDcFactory factory);
 
 // LoadBitmapA asks this lookup for the resource: a packed DIB (info header,

@@ -64,45 +64,50 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
 uint32_t Bitmap::raw(int x, int y) const {
     const uint8_t* p = row(y);
     switch (bpp) {
-    case 1: return (p[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4);
-    case 8: return p[x];
-    case 16: return static_cast<uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
-    case 24: return static_cast<uint32_t>(p[3 * x] | (p[3 * x + 1] << 8) | (p[3 * x + 2] << 16));
-    default:
-        return static_cast<uint32_t>(p[4 * x]) | (static_cast<uint32_t>(p[4 * x + 1]) << 8) |
-               (static_cast<uint32_t>(p[4 * x + 2]) << 16) | (static_cast<uint32_t>(p[4 * x + 3]) << 24);
+        case 1: return (p[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4: return (x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4);
+        case 8: return p[x];
+        case 16: return static_cast<uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
+        case 24: return static_cast<uint32_t>(p[3 * x] | (p[3 * x + 1] << 8) | (p[3 * x + 2] << 16));
+        default:
+            return static_cast<uint32_t>(p[4 * x]) | (static_cast<uint32_t>(p[4 * x + 1]) << 8) |
+                   (static_cast<uint32_t>(p[4 * x + 2]) << 16) | (static_cast<uint32_t>(p[4 * x + 3]) << 24);
     }
 }
 
 void Bitmap::setRaw(int x, int y, uint32_t v) {
     uint8_t* p = row(y);
     switch (bpp) {
-    case 1: {
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        if (v & 1) p[x >> 3] |= bit; else p[x >> 3] &= static_cast<uint8_t>(~bit);
-        break;
-    }
-    case 4:
-        if (x & 1) p[x >> 1] = static_cast<uint8_t>((p[x >> 1] & 0xF0) | (v & 0x0F));
-        else p[x >> 1] = static_cast<uint8_t>((p[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-        break;
-    case 8: p[x] = static_cast<uint8_t>(v); break;
-    case 16:
-        p[2 * x] = static_cast<uint8_t>(v);
-        p[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-        break;
-    case 24:
-        p[3 * x] = static_cast<uint8_t>(v);
-        p[3 * x + 1] = static_cast<uint8_t>(v >> 8);
-        p[3 * x + 2] = static_cast<uint8_t>(v >> 16);
-        break;
-    default:
-        p[4 * x] = static_cast<uint8_t>(v);
-        p[4 * x + 1] = static_cast<uint8_t>(v >> 8);
-        p[4 * x + 2] = static_cast<uint8_t>(v >> 16);
-        p[4 * x + 3] = static_cast<uint8_t>(v >> 24);
-        break;
+        case 1: {
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+            if (v & 1)
+                p[x >> 3] |= bit;
+            else
+                p[x >> 3] &= static_cast<uint8_t>(~bit);
+            break;
+        }
+        case 4:
+            if (x & 1)
+                p[x >> 1] = static_cast<uint8_t>((p[x >> 1] & 0xF0) | (v & 0x0F));
+            else
+                p[x >> 1] = static_cast<uint8_t>((p[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+            break;
+        case 8: p[x] = static_cast<uint8_t>(v); break;
+        case 16:
+            p[2 * x] = static_cast<uint8_t>(v);
+            p[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+            break;
+        case 24:
+            p[3 * x] = static_cast<uint8_t>(v);
+            p[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+            p[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+            break;
+        default:
+            p[4 * x] = static_cast<uint8_t>(v);
+            p[4 * x + 1] = static_cast<uint8_t>(v >> 8);
+            p[4 * x + 2] = static_cast<uint8_t>(v >> 16);
+            p[4 * x + 3] = static_cast<uint8_t>(v >> 24);
+            break;
     }
 }
 
@@ -159,36 +164,40 @@ uint32_t Bitmap::nearestIndex(COLORREF c) const {
 COLORREF Bitmap::get(int x, int y) const {
     uint32_t v = raw(x, y);
     switch (bpp) {
-    case 1:
-    case 4:
-    case 8: return colorOfIndex(v);
-    case 16:
-    case 32:
-        if (bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF)
-            return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-        return RGB(FromMask(v, masks[0]), FromMask(v, masks[1]), FromMask(v, masks[2]));
-    default: return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        case 1:
+        case 4:
+        case 8: return colorOfIndex(v);
+        case 16:
+        case 32:
+            if (bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF)
+                return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+            return RGB(FromMask(v, masks[0]), FromMask(v, masks[1]), FromMask(v, masks[2]));
+        default: return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
 }
 
 void Bitmap::set(int x, int y, COLORREF c) {
     switch (bpp) {
-    case 1:
-    case 4:
-    case 8: setRaw(x, y, nearestIndex(c)); break;
-    case 16:
-    case 32:
-        if (bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF) {
-            setRaw(x, y, (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-                             GetBValue(c));
-        } else {
-            setRaw(x, y, ToMask(GetRValue(c), masks[0]) | ToMask(GetGValue(c), masks[1]) | ToMask(GetBValue(c), masks[2]));
-        }
-        break;
-    default:
-        setRaw(x, y, (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-                         GetBValue(c));
-        break;
+        case 1:
+        case 4:
+        case 8: setRaw(x, y, nearestIndex(c)); break;
+        case 16:
+        case 32:
+            if (bpp == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF) {
+                setRaw(x, y,
+                       (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+                           GetBValue(c));
+            } else {
+                setRaw(
+                    x, y,
+                    ToMask(GetRValue(c), masks[0]) | ToMask(GetGValue(c), masks[1]) | ToMask(GetBValue(c), masks[2]));
+            }
+            break;
+        default:
+            setRaw(x, y,
+                   (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+                       GetBValue(c));
+            break;
     }
 }
 
@@ -279,11 +288,11 @@ void EnsureStock() {
     g_stock[DEFAULT_GUI_FONT] = StockFont("MS Sans Serif", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
     {
         // The default palette: the twenty static colours of the display.
-        static const BYTE kStatic[20][3] = {
-            {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+        static const BYTE kStatic[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                            {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                            {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                            {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                            {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
         auto p = std::make_shared<Palette>();
         for (auto& c : kStatic) p->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
         g_stock[DEFAULT_PALETTE] = MakeStock(p);
@@ -411,35 +420,41 @@ bool ResolveTarget(Dc& dc, Target& t) {
     t = Target{};
     if (dc.infoOnly) return false;
     switch (dc.kind) {
-    case DcKind::Memory: {
-        Bitmap* bm = FindBitmap(dc.st.bitmap);
-        if (!bm) return false;
-        t.bm = bm;
-        t.clip = RECT{0, 0, bm->width, bm->height};
-        break;
-    }
-    case DcKind::Screen: {
-        Bitmap& d = DesktopSurface();
-        t.bm = &d;
-        t.ox = t.oy = 0;
-        t.clip = RECT{0, 0, d.width, d.height};
-        break;
-    }
-    case DcKind::Window:
-        if (!g_windowSurfaces.target || !g_windowSurfaces.target(dc, t)) return false;
-        break;
-    default: return false;
+        case DcKind::Memory: {
+            Bitmap* bm = FindBitmap(dc.st.bitmap);
+            if (!bm) return false;
+            t.bm = bm;
+            t.clip = RECT{0, 0, bm->width, bm->height};
+            break;
+        }
+        case DcKind::Screen: {
+            Bitmap& d = DesktopSurface();
+            t.bm = &d;
+            t.ox = t.oy = 0;
+            t.clip = RECT{0, 0, d.width, d.height};
+            break;
+        }
+        case DcKind::Window:
+            if (!g_windowSurfaces.target || !g_windowSurfaces.target(dc, t)) return false;
+            break;
+        default: return false;
     }
     if (dc.st.hasClip) {
         RECT c = dc.st.clip;
-        c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;
+        c.left += t.ox;
+        c.right += t.ox;
+        c.top += t.oy;
+        c.bottom += t.oy;
         Intersect(t.clip, c);
     }
     for (const RECT& e : dc.st.excluded)
         t.holes.push_back(RECT{e.left + t.ox, e.top + t.oy, e.right + t.ox, e.bottom + t.oy});
     if (dc.paintClip) {
         RECT c = dc.paintRect;
-        c.left += t.ox; c.right += t.ox; c.top += t.oy; c.bottom += t.oy;
+        c.left += t.ox;
+        c.right += t.ox;
+        c.top += t.oy;
+        c.bottom += t.oy;
         Intersect(t.clip, c);
     }
     return t.clip.left < t.clip.right && t.clip.top < t.clip.bottom;
@@ -452,8 +467,10 @@ void Record(Dc& dc, DrawRecord rec) {
         Bitmap* bm = FindBitmap(dc.st.bitmap);
         rec.bitmap = bm && !bm->stock ? static_cast<HBITMAP>(dc.st.bitmap) : nullptr;
     }
-    if (dc.sink) dc.sink(rec);
-    else AppendDrawRecord(rec);
+    if (dc.sink)
+        dc.sink(rec);
+    else
+        AppendDrawRecord(rec);
 }
 
 }  // namespace gdi

@@ -27,12 +27,12 @@ struct Object {
 
 struct Pen : Object {
     Pen() : Object(ObjKind::Pen) {}
-    int style = PS_SOLID;   // PS_STYLE_MASK part
-    DWORD fullStyle = 0;    // with type, end cap and join bits
+    int style = PS_SOLID;  // PS_STYLE_MASK part
+    DWORD fullStyle = 0;   // with type, end cap and join bits
     int width = 1;
     COLORREF color = 0;
     bool extended = false;
-    bool dcPen = false;     // the DC_PEN stock pen
+    bool dcPen = false;  // the DC_PEN stock pen
 };
 
 struct Bitmap;
@@ -69,12 +69,12 @@ struct Bitmap : Object {
     int height = 0;
     int bpp = 32;
     bool topDown = true;
-    bool dib = false;        // a DIB section (bits in file order)
+    bool dib = false;  // a DIB section (bits in file order)
     int stride = 0;
     std::vector<uint8_t> storage;
-    std::vector<RGBQUAD> colors;          // colour table of depths up to 8
-    DWORD masks[3] = {0, 0, 0};           // 16 and 32 bits: red, green, blue
-    BITMAPINFOHEADER header{};            // as described by the creator (DIB sections)
+    std::vector<RGBQUAD> colors;  // colour table of depths up to 8
+    DWORD masks[3] = {0, 0, 0};   // 16 and 32 bits: red, green, blue
+    BITMAPINFOHEADER header{};    // as described by the creator (DIB sections)
     HDC selectedIn = nullptr;
 
     bool monoDdb() const { return !dib && bpp == 1; }
@@ -139,7 +139,7 @@ struct DcState {
     POINT current{0, 0};
     POINT brushOrg{0, 0};
     bool hasClip = false;
-    RECT clip{};  // device coordinates
+    RECT clip{};                 // device coordinates
     std::vector<RECT> excluded;  // ExcludeClipRect, device coordinates
     COLORREF dcBrushColor = RGB(255, 255, 255);
     COLORREF dcPenColor = RGB(0, 0, 0);
@@ -149,17 +149,17 @@ struct Dc : Object {
     Dc() : Object(ObjKind::Dc) {}
     DcKind kind = DcKind::Memory;
     HWND hwnd = nullptr;
-    bool wholeWindow = false;   // GetWindowDC
-    bool ownDc = false;         // the window's own DC (class style CS_OWNDC)
-    bool released = false;      // an own DC handed back (it keeps its state)
-    bool infoOnly = false;      // information context: nothing is drawn
+    bool wholeWindow = false;  // GetWindowDC
+    bool ownDc = false;        // the window's own DC (class style CS_OWNDC)
+    bool released = false;     // an own DC handed back (it keeps its state)
+    bool infoOnly = false;     // information context: nothing is drawn
     DcState st;
     std::vector<DcState> saved;
     DeviceCaps caps;
     std::string deviceName;
     std::function<void(const DrawRecord&)> sink;  // printer pages; else the draw log
     std::function<void(HDC)> onDelete;
-    bool paintClip = false;     // BeginPaint limits drawing to the update rectangle
+    bool paintClip = false;  // BeginPaint limits drawing to the update rectangle
     RECT paintRect{};
 };
 

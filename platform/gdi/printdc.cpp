@@ -65,9 +65,7 @@ int Fail(DWORD error) {
     return SP_ERROR;
 }
 
-int PagesEnded(const PrintJobRecord& job) {
-    return static_cast<int>(job.pages.size()) - (job.pageOpen ? 1 : 0);
-}
+int PagesEnded(const PrintJobRecord& job) { return static_cast<int>(job.pages.size()) - (job.pageOpen ? 1 : 0); }
 
 void Detach(PrinterDc* dc) {
     dc->job = -1;
@@ -242,12 +240,12 @@ int WINAPI AbortDoc(HDC hdc) {
 
 const char* JobStateName(JobState state) {
     switch (state) {
-    case JobState::Printing: return "printing";
-    case JobState::Completed: return "completed";
-    case JobState::Cancelled: return "cancelled by the abort procedure";
-    case JobState::Aborted: return "aborted";
-    case JobState::Unfinished: return "unfinished";
-    case JobState::Refused: return "refused";
+        case JobState::Printing: return "printing";
+        case JobState::Completed: return "completed";
+        case JobState::Cancelled: return "cancelled by the abort procedure";
+        case JobState::Aborted: return "aborted";
+        case JobState::Unfinished: return "unfinished";
+        case JobState::Refused: return "refused";
     }
     return "?";
 }

@@ -53,10 +53,10 @@ struct PrintJobRecord {
     int orientation = DMORIENT_PORTRAIT;
     std::string document;
     JobState state = JobState::Printing;
-    std::vector<PrintedPage> pages;   // pages ended (and the one open)
+    std::vector<PrintedPage> pages;  // pages ended (and the one open)
     bool pageOpen = false;
     int abortProcCalls = 0;
-    int droppedRecords = 0;           // drawn outside a page
+    int droppedRecords = 0;                     // drawn outside a page
     int physicalWidth = 0, physicalHeight = 0;  // device pixels, in the job's orientation
     int offsetX = 0, offsetY = 0;
 };

@@ -15,15 +15,15 @@ std::shared_ptr<Bitmap> TempBitmapFromDib(const BITMAPINFO* info, UINT usage, co
 
 uint32_t Rop3(uint8_t op, uint32_t p, uint32_t s, uint32_t d) {
     switch (op) {
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0xAA: return d;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFFu;
-    default: break;
+        case 0xCC: return s;
+        case 0xF0: return p;
+        case 0xAA: return d;
+        case 0x88: return s & d;
+        case 0xEE: return s | d;
+        case 0x66: return s ^ d;
+        case 0x00: return 0;
+        case 0xFF: return 0xFFFFFFFFu;
+        default: break;
     }
     uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {
@@ -46,9 +46,7 @@ uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
 
 namespace {
 
-bool InClip(const Target& t, int x, int y) {
-    return t.ok(x, y);
-}
+bool InClip(const Target& t, int x, int y) { return t.ok(x, y); }
 
 // Monochrome value of a colour in a 1-bit bitmap (nearest of its two colours).
 uint32_t MonoOf(const Bitmap& bm, COLORREF c) { return bm.nearestIndex(c); }
@@ -63,13 +61,13 @@ bool HatchBit(int hatch, int x, int y) {
     x &= 7;
     y &= 7;
     switch (hatch) {
-    case HS_HORIZONTAL: return y == 4;
-    case HS_VERTICAL: return x == 4;
-    case HS_FDIAGONAL: return x == y;
-    case HS_BDIAGONAL: return x == 7 - y;
-    case HS_CROSS: return x == 4 || y == 4;
-    case HS_DIAGCROSS: return x == y || x == 7 - y;
-    default: return false;
+        case HS_HORIZONTAL: return y == 4;
+        case HS_VERTICAL: return x == 4;
+        case HS_FDIAGONAL: return x == y;
+        case HS_BDIAGONAL: return x == 7 - y;
+        case HS_CROSS: return x == 4 || y == 4;
+        case HS_DIAGCROSS: return x == y || x == 7 - y;
+        default: return false;
     }
 }
 
@@ -83,19 +81,19 @@ int Mod(int a, int m) {
 std::optional<COLORREF> BrushPaint::at(int devX, int devY) const {
     if (null) return std::nullopt;
     switch (style) {
-    case BS_HATCHED:
-        if (HatchBit(hatch, devX - org.x, devY - org.y)) return color;
-        if (opaque) return bk;
-        return std::nullopt;
-    case BS_PATTERN:
-        if (pattern) {
-            int px = Mod(devX - org.x, pattern->width);
-            int py = Mod(devY - org.y, pattern->height);
-            if (pattern->monoDdb()) return pattern->raw(px, py) ? bk : fg;
-            return pattern->get(px, py);
-        }
-        return color;
-    default: return color;
+        case BS_HATCHED:
+            if (HatchBit(hatch, devX - org.x, devY - org.y)) return color;
+            if (opaque) return bk;
+            return std::nullopt;
+        case BS_PATTERN:
+            if (pattern) {
+                int px = Mod(devX - org.x, pattern->width);
+                int py = Mod(devY - org.y, pattern->height);
+                if (pattern->monoDdb()) return pattern->raw(px, py) ? bk : fg;
+                return pattern->get(px, py);
+            }
+            return color;
+        default: return color;
     }
 }
 
@@ -118,9 +116,12 @@ BrushPaint ResolveBrush(const Dc& dc, HBRUSH brush) {
     bp.fg = ResolveColor(dc, dc.st.textColor);
     bp.opaque = dc.st.bkMode == OPAQUE;
     bp.org = dc.st.brushOrg;
-    if (b->dcBrush) bp.color = ResolveColor(dc, dc.st.dcBrushColor);
-    else if (b->sysColor >= 0) bp.color = GetSysColor(b->sysColor);
-    else bp.color = ResolveColor(dc, b->color);
+    if (b->dcBrush)
+        bp.color = ResolveColor(dc, dc.st.dcBrushColor);
+    else if (b->sysColor >= 0)
+        bp.color = GetSysColor(b->sysColor);
+    else
+        bp.color = ResolveColor(dc, b->color);
     return bp;
 }
 
@@ -205,11 +206,23 @@ bool StyleOn(int style, int step) {
     const int* pat;
     int n;
     switch (style) {
-    case PS_DASH: pat = kDash; n = 2; break;
-    case PS_DOT: pat = kDot; n = 2; break;
-    case PS_DASHDOT: pat = kDashDot; n = 4; break;
-    case PS_DASHDOTDOT: pat = kDashDotDot; n = 6; break;
-    default: return true;
+        case PS_DASH:
+            pat = kDash;
+            n = 2;
+            break;
+        case PS_DOT:
+            pat = kDot;
+            n = 2;
+            break;
+        case PS_DASHDOT:
+            pat = kDashDot;
+            n = 4;
+            break;
+        case PS_DASHDOTDOT:
+            pat = kDashDotDot;
+            n = 6;
+            break;
+        default: return true;
     }
     int total = 0;
     for (int i = 0; i < n; ++i) total += pat[i];
@@ -223,8 +236,10 @@ bool StyleOn(int style, int step) {
 
 void PlotPen(Target& t, const PenPaint& pp, int x, int y, int step, int rop2) {
     if (pp.width <= 1) {
-        if (StyleOn(pp.style, step)) PlotRop2(t, x, y, pp.color, rop2);
-        else if (pp.opaque) PlotRop2(t, x, y, pp.bk, rop2);
+        if (StyleOn(pp.style, step))
+            PlotRop2(t, x, y, pp.color, rop2);
+        else if (pp.opaque)
+            PlotRop2(t, x, y, pp.bk, rop2);
         return;
     }
     int a = (pp.width - 1) / 2;
@@ -244,8 +259,14 @@ void DrawLine(Target& t, const PenPaint& pp, POINT a, POINT b, int rop2) {
     while (!(x == b.x && y == b.y) && guard-- > 0) {
         PlotPen(t, pp, x, y, step++, rop2);
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
 }
 
@@ -269,8 +290,8 @@ DrawRecord ShapeRecord(Dc& dc, DrawKind kind, const RECT& devRect) {
 // Where a blit takes its source from.
 struct Source {
     Bitmap* bm = nullptr;
-    int ox = 0, oy = 0;   // device coordinates of the source DC into bm
-    COLORREF bk = 0;      // background colour of the source DC
+    int ox = 0, oy = 0;  // device coordinates of the source DC into bm
+    COLORREF bk = 0;     // background colour of the source DC
 };
 
 bool UsesSource(uint8_t op) { return (((op >> 2) ^ op) & 0x33) != 0; }
@@ -301,12 +322,28 @@ BOOL Blit(Dc& dst, int x, int y, int w, int h, const Source* src, int sx, int sy
     if (!ResolveTarget(dst, t)) return TRUE;
 
     bool flipX = false, flipY = false;
-    if (w < 0) { x += w; w = -w; flipX = !flipX; }
-    if (h < 0) { y += h; h = -h; flipY = !flipY; }
+    if (w < 0) {
+        x += w;
+        w = -w;
+        flipX = !flipX;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+        flipY = !flipY;
+    }
     if (needSrc) {
         if (sw == 0 || sh == 0) return FALSE;
-        if (sw < 0) { sx += sw; sw = -sw; flipX = !flipX; }
-        if (sh < 0) { sy += sh; sh = -sh; flipY = !flipY; }
+        if (sw < 0) {
+            sx += sw;
+            sw = -sw;
+            flipX = !flipX;
+        }
+        if (sh < 0) {
+            sy += sh;
+            sh = -sh;
+            flipY = !flipY;
+        }
     } else {
         sw = w;
         sh = h;
@@ -349,8 +386,10 @@ BOOL Blit(Dc& dst, int x, int y, int w, int h, const Source* src, int sx, int sy
                 uint32_t d = db.raw(tx, ty);
                 uint32_t s = 0;
                 if (needSrc) {
-                    if (srcOneBit) s = src->bm->raw(srcX, srcY);
-                    else s = src->bm->get(srcX, srcY) == (src->bk & 0x00FFFFFF) ? 1 : 0;
+                    if (srcOneBit)
+                        s = src->bm->raw(srcX, srcY);
+                    else
+                        s = src->bm->get(srcX, srcY) == (src->bk & 0x00FFFFFF) ? 1 : 0;
                 }
                 uint32_t p = usesPat ? MonoOf(db, *pc) : 0;
                 db.setRaw(tx, ty, Rop3(op, p, s, d) & 1);
@@ -358,8 +397,10 @@ BOOL Blit(Dc& dst, int x, int y, int w, int h, const Source* src, int sx, int sy
                 COLORREF d = db.get(tx, ty);
                 COLORREF s = 0;
                 if (needSrc) {
-                    if (srcMono) s = src->bm->raw(srcX, srcY) ? dstBk : dstText;
-                    else s = src->bm->get(srcX, srcY);
+                    if (srcMono)
+                        s = src->bm->raw(srcX, srcY) ? dstBk : dstText;
+                    else
+                        s = src->bm->get(srcX, srcY);
                 }
                 COLORREF p = usesPat ? *pc : 0;
                 db.set(tx, ty, Rop3(op, p, s, d) & 0x00FFFFFF);
@@ -418,8 +459,8 @@ BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx
     return StretchBlt(dst, x, y, width, height, src, sx, sy, width, height, rop);
 }
 
-BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
-                       int sheight, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                       DWORD rop) {
     Dc* d = FindDc(dst);
     if (!d) return FALSE;
     POINT p = ToDevice(*d, x, y);
@@ -468,7 +509,8 @@ int WINAPI SetDIBitsToDevice(HDC dst, int x, int y, DWORD width, DWORD height, i
     // The bits hold scan lines startScan .. startScan + scanLines - 1.
     std::vector<uint8_t> hdr(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + 12, 0);
     size_t colorBytes = info->bmiHeader.biBitCount <= 8
-                            ? (info->bmiHeader.biClrUsed ? info->bmiHeader.biClrUsed : (1u << info->bmiHeader.biBitCount)) *
+                            ? (info->bmiHeader.biClrUsed ? info->bmiHeader.biClrUsed
+                                                         : (1u << info->bmiHeader.biBitCount)) *
                                   (usage == DIB_PAL_COLORS ? 2 : 4)
                             : (info->bmiHeader.biCompression == BI_BITFIELDS ? 12 : 0);
     if (colorBytes > 256 * sizeof(RGBQUAD) || info->bmiHeader.biSize != sizeof(BITMAPINFOHEADER)) return 0;
@@ -656,8 +698,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     if (!dc) return FALSE;
     POINT a = ToDevice(*dc, dc->st.current.x, dc->st.current.y);
     POINT b = ToDevice(*dc, x, y);
-    DrawRecord rec = ShapeRecord(*dc, DrawKind::Line, RECT{std::min(a.x, b.x), std::min(a.y, b.y),
-                                                            std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
+    DrawRecord rec = ShapeRecord(
+        *dc, DrawKind::Line,
+        RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
     rec.from = a;
     rec.to = b;
     Record(*dc, rec);
@@ -725,13 +768,27 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         if (!(edge & bdr)) return false;
         HBRUSH a = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(tl + 1));
         HBRUSH b = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(br + 1));
-        if (flags & BF_MONO) a = b = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOWFRAME + 1));
-        else if (flags & BF_FLAT) a = b = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1));
+        if (flags & BF_MONO)
+            a = b = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOWFRAME + 1));
+        else if (flags & BF_FLAT)
+            a = b = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1));
         RECT s;
-        if (flags & BF_TOP) { s = RECT{r.left, r.top, r.right, r.top + 1}; FillRect(hdc, &s, a); }
-        if (flags & BF_LEFT) { s = RECT{r.left, r.top, r.left + 1, r.bottom}; FillRect(hdc, &s, a); }
-        if (flags & BF_BOTTOM) { s = RECT{r.left, r.bottom - 1, r.right, r.bottom}; FillRect(hdc, &s, b); }
-        if (flags & BF_RIGHT) { s = RECT{r.right - 1, r.top, r.right, r.bottom}; FillRect(hdc, &s, b); }
+        if (flags & BF_TOP) {
+            s = RECT{r.left, r.top, r.right, r.top + 1};
+            FillRect(hdc, &s, a);
+        }
+        if (flags & BF_LEFT) {
+            s = RECT{r.left, r.top, r.left + 1, r.bottom};
+            FillRect(hdc, &s, a);
+        }
+        if (flags & BF_BOTTOM) {
+            s = RECT{r.left, r.bottom - 1, r.right, r.bottom};
+            FillRect(hdc, &s, b);
+        }
+        if (flags & BF_RIGHT) {
+            s = RECT{r.right - 1, r.top, r.right, r.bottom};
+            FillRect(hdc, &s, b);
+        }
         return true;
     };
     auto shrink = [&]() {

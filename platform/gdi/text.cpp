@@ -100,8 +100,10 @@ BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent
     for (int i = 0; i < count; ++i) {
         x += CharAdvance(m, static_cast<unsigned char>(text[i]));
         if (dx) dx[i] = x;
-        if (!stopped && (maxExtent < 0 || x <= maxExtent)) ++n;
-        else stopped = true;
+        if (!stopped && (maxExtent < 0 || x <= maxExtent))
+            ++n;
+        else
+            stopped = true;
     }
     if (fit) *fit = n;
     out->cx = x;
@@ -162,8 +164,10 @@ void PaintRun(Dc& dc, Target* t, const FontMetrics& m, int x, int y, const char*
         if (tt.clip.left >= tt.clip.right || tt.clip.top >= tt.clip.bottom) return;
     }
     int w = 0;
-    if (dx) for (int i = 0; i < n; ++i) w += dx[i];
-    else w = TextWidth(m, s, n);
+    if (dx)
+        for (int i = 0; i < n; ++i) w += dx[i];
+    else
+        w = TextWidth(m, s, n);
     if (dc.st.bkMode == OPAQUE) FillDeviceRect(tt, RECT{x, y, x + w, y + m.height}, ResolveColor(dc, dc.st.bkColor));
     DrawGlyphs(tt, m, x, y, s, n, ResolveColor(dc, dc.st.textColor), dx);
 }
@@ -177,17 +181,21 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     POINT p = (align & TA_UPDATECP) ? dc->st.current : POINT{x, y};
     POINT dev = ToDevice(*dc, p.x, p.y);
     int w = 0;
-    if (dx) for (int i = 0; i < count; ++i) w += dx[i];
-    else w = TextWidth(m, text, count);
+    if (dx)
+        for (int i = 0; i < count; ++i) w += dx[i];
+    else
+        w = TextWidth(m, text, count);
     int left = dev.x;
     switch (align & TA_CENTER) {
-    case TA_CENTER: left = dev.x - w / 2; break;
-    case TA_RIGHT: left = dev.x - w; break;
-    default: break;
+        case TA_CENTER: left = dev.x - w / 2; break;
+        case TA_RIGHT: left = dev.x - w; break;
+        default: break;
     }
     int top = dev.y;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = dev.y - m.ascent;
-    else if (align & TA_BOTTOM) top = dev.y - m.height;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = dev.y - m.ascent;
+    else if (align & TA_BOTTOM)
+        top = dev.y - m.height;
 
     Target t;
     bool drawn = ResolveTarget(*dc, t);
@@ -207,8 +215,10 @@ BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     Record(*dc, rec);
     if (drawn) PaintRun(*dc, &t, m, left, top, text, count, dx, (rect && (options & ETO_CLIPPED)) ? &devRect : nullptr);
     if (align & TA_UPDATECP) {
-        if ((align & TA_CENTER) == TA_LEFT) dc->st.current.x += w;
-        else if ((align & TA_CENTER) == TA_RIGHT) dc->st.current.x -= w;
+        if ((align & TA_CENTER) == TA_LEFT)
+            dc->st.current.x += w;
+        else if ((align & TA_CENTER) == TA_RIGHT)
+            dc->st.current.x -= w;
     }
     return TRUE;
 }
@@ -268,8 +278,10 @@ int LineWidth(const FontMetrics& m, const std::string& s, UINT format) {
     int stop = TabStop(m, format);
     int x = 0;
     for (char c : s) {
-        if (c == '\t') x = (x / stop + 1) * stop;
-        else x += CharAdvance(m, static_cast<unsigned char>(c));
+        if (c == '\t')
+            x = (x / stop + 1) * stop;
+        else
+            x += CharAdvance(m, static_cast<unsigned char>(c));
     }
     return x;
 }
@@ -284,7 +296,7 @@ void WrapParagraph(const FontMetrics& m, const Line& para, int width, UINT forma
     }
     size_t start = 0;
     while (start < s.size()) {
-        size_t end = start;   // end of the longest fitting piece
+        size_t end = start;  // end of the longest fitting piece
         size_t pos = start;
         bool any = false;
         while (pos <= s.size()) {
@@ -320,8 +332,10 @@ std::vector<Line> Layout(const FontMetrics& m, const char* text, int count, int 
         size_t nl = all.find_first_of("\r\n", i);
         std::string para = all.substr(i, nl == std::string::npos ? std::string::npos : nl - i);
         Line l = StripPrefix(para, format);
-        if (format & DT_WORDBREAK) WrapParagraph(m, l, width, format, lines);
-        else lines.push_back(l);
+        if (format & DT_WORDBREAK)
+            WrapParagraph(m, l, width, format, lines);
+        else
+            lines.push_back(l);
         if (nl == std::string::npos) break;
         i = nl + 1;
         if (all[nl] == '\r' && i < all.size() && all[i] == '\n') ++i;
@@ -373,8 +387,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
 
     int y = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - lineHeight;
     }
     RECT clipDev = ToDevice(*dc, *rect);
     Target t;
@@ -383,8 +399,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     for (const Line& l : lines) {
         int lw = LineWidth(m, l.text, format);
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (width - lw) / 2;
-        else if (format & DT_RIGHT) x = rect->right - lw;
+        if (format & DT_CENTER)
+            x = rect->left + (width - lw) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - lw;
         POINT dev = ToDevice(*dc, x, y);
         DrawRecord rec = TextRecord(*dc, m, l.text, RECT{dev.x, dev.y, dev.x + lw, dev.y + m.height});
         rec.format = format;
@@ -397,7 +415,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
                 while (i < l.text.size()) {
                     size_t tab = l.text.find('\t', i);
                     size_t end = tab == std::string::npos ? l.text.size() : tab;
-                    PaintRun(*dc, &t, m, dev.x + px, dev.y, l.text.data() + i, static_cast<int>(end - i), nullptr, clip);
+                    PaintRun(*dc, &t, m, dev.x + px, dev.y, l.text.data() + i, static_cast<int>(end - i), nullptr,
+                             clip);
                     px += TextWidth(m, l.text.data() + i, static_cast<int>(end - i));
                     if (tab == std::string::npos) break;
                     px = (px / stop + 1) * stop;
@@ -427,8 +446,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     }
     if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) {
         int firstY = rect->top;
-        if (format & DT_VCENTER) firstY = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-        else firstY = rect->bottom - lineHeight;
+        if (format & DT_VCENTER)
+            firstY = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        else
+            firstY = rect->bottom - lineHeight;
         return firstY - rect->top + lineHeight;
     }
     return total;

@@ -31,9 +31,7 @@ bool IsMappableLetter(char letter) {
     return up >= 'D' && up <= 'Z';
 }
 
-int DriveIndex(char letter) {
-    return std::toupper(static_cast<unsigned char>(letter)) - 'A';
-}
+int DriveIndex(char letter) { return std::toupper(static_cast<unsigned char>(letter)) - 'A'; }
 
 void StoreDrive(char letter, std::string folder) {
     // A folder keeps no trailing separator (the path after "X:" brings its own).
@@ -102,8 +100,8 @@ bool SameIgnoringCase(const char* a, const std::string& b) {
 // Upper-case letters sort before lower-case ones, so counting up with each
 // letter's bit (0 upper, 1 lower; the first letter the highest bit) walks the
 // spellings in byte order.
-bool ProbeNameIgnoringCase(const std::string& prefix, const std::string& name,
-                           const std::vector<std::size_t>& letters, std::string* found) {
+bool ProbeNameIgnoringCase(const std::string& prefix, const std::string& name, const std::vector<std::size_t>& letters,
+                           std::string* found) {
     const unsigned spellings = 1u << letters.size();
     std::string candidate = name;
     for (unsigned bits = 0; bits < spellings; ++bits) {

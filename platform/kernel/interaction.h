@@ -23,9 +23,9 @@ struct ModalRequest {
     ModalKind kind = ModalKind::MessageBox;
     std::string what;
     HWND owner = nullptr;
-    std::string title;  // message box, folder browser
-    std::string text;   // message box
-    UINT flags = 0;     // message box (MB_...), font dialog (CF_...)
+    std::string title;     // message box, folder browser
+    std::string text;      // message box
+    UINT flags = 0;        // message box (MB_...), font dialog (CF_...)
     HMENU menu = nullptr;  // popup menu, opened at (x, y) of the screen
     int x = 0;
     int y = 0;

@@ -1,7 +1,7 @@
 // Module resources: the registry of the modules' resource blocks, and the
 // look-up of a resource by name or number.
-#include <cstdlib>
 #include <strings.h>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/kernel/resources.h"

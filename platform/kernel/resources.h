@@ -53,8 +53,8 @@ struct MenuResource {
 };
 
 struct ModuleResources {
-    const char* moduleName;                   // for dumps and messages
-    const char* (*findString)(unsigned id);   // nullptr when the id is not in the table
+    const char* moduleName;                  // for dumps and messages
+    const char* (*findString)(unsigned id);  // nullptr when the id is not in the table
     const BitmapResource* bitmaps;
     std::size_t bitmapCount;
     const IconResource* icons;

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,7 +30,7 @@ thread_local DWORD g_lastError = ERROR_SUCCESS;
 
 // ---- time ------------------------------------------------------------------
 
-constexpr int64_t kTicksPerSecond = 10000000;        // FILETIME units per second
+constexpr int64_t kTicksPerSecond = 10000000;  // FILETIME units per second
 constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
 constexpr int64_t kTicksPerDay = 86400 * kTicksPerSecond;
 constexpr int64_t kDaysFrom1601To1970 = 134774;
@@ -85,8 +85,7 @@ int64_t NowTicks() {
     if (g_clockFixed) return g_fixedTicks;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    return (static_cast<int64_t>(ts.tv_sec) + kDaysFrom1601To1970 * 86400) * kTicksPerSecond +
-           ts.tv_nsec / 100;
+    return (static_cast<int64_t>(ts.tv_sec) + kDaysFrom1601To1970 * 86400) * kTicksPerSecond + ts.tv_nsec / 100;
 }
 
 bool TicksToSystemTime(int64_t ticks, SYSTEMTIME* st) {
@@ -111,8 +110,8 @@ bool TicksToSystemTime(int64_t ticks, SYSTEMTIME* st) {
 
 bool SystemTimeToTicks(const SYSTEMTIME& st, int64_t* ticks) {
     if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-        st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 ||
-        st.wSecond > 59 || st.wMilliseconds > 999)
+        st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
+        st.wMilliseconds > 999)
         return false;
     int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kDaysFrom1601To1970;
     *ticks = days * kTicksPerDay +
@@ -136,8 +135,8 @@ struct FindState {
 
 // A named mutex, and the lock of LockFolder (its folder, always locked).
 struct MutexState {
-    int fd = -1;          // the lock file, locked when this handle created the mutex
-    DWORD owned = 0;      // recursion count of ownership
+    int fd = -1;      // the lock file, locked when this handle created the mutex
+    DWORD owned = 0;  // recursion count of ownership
 };
 
 struct KernelObject {
@@ -171,7 +170,7 @@ void CloseMutexState(MutexState* m) {
 
 // ---- runtime folder --------------------------------------------------------
 
-std::string g_runtimeFolder;       // empty: not chosen yet
+std::string g_runtimeFolder;  // empty: not chosen yet
 bool g_runtimeFolderIsTest = false;
 pid_t g_runtimeFolderOwner = 0;
 bool g_cleanupRegistered = false;
@@ -280,8 +279,7 @@ const char* BaseName(const std::string& host) {
 }
 
 int64_t TicksOfTimespec(const timespec& ts) {
-    return (static_cast<int64_t>(ts.tv_sec) + kDaysFrom1601To1970 * 86400) * kTicksPerSecond +
-           ts.tv_nsec / 100;
+    return (static_cast<int64_t>(ts.tv_sec) + kDaysFrom1601To1970 * 86400) * kTicksPerSecond + ts.tv_nsec / 100;
 }
 
 bool FillFindData(const std::string& host, const char* name, WIN32_FIND_DATAA* data) {
@@ -309,9 +307,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   std::tolower(static_cast<unsigned char>(*pattern)) ==
-                       std::tolower(static_cast<unsigned char>(*name))) {
+        } else if (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                          std::tolower(static_cast<unsigned char>(*name))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -392,8 +389,7 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
 }
 
 DWORD GetTickCount() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                    g_processStart);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_processStart);
     return static_cast<DWORD>(ms.count());
 }
 
@@ -554,7 +550,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }
-            return TRUE;
+        return TRUE;
     }
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);

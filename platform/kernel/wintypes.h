@@ -55,7 +55,9 @@ typedef void* HANDLE;
 typedef HANDLE* LPHANDLE;
 typedef void* HGDIOBJ;
 
-#define FERRIMO_DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name
+#define FERRIMO_DECLARE_HANDLE(name) \
+    struct name##__;                 \
+    typedef struct name##__* name
 FERRIMO_DECLARE_HANDLE(HWND);
 FERRIMO_DECLARE_HANDLE(HINSTANCE);
 FERRIMO_DECLARE_HANDLE(HDC);
@@ -88,9 +90,20 @@ typedef HANDLE HLOCAL;
 #endif
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
-typedef struct tagPOINT { LONG x; LONG y; } POINT, *LPPOINT;
-typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *LPSIZE;
-typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *LPRECT;
+typedef struct tagPOINT {
+    LONG x;
+    LONG y;
+} POINT, *LPPOINT;
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *LPSIZE;
+typedef struct tagRECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT, *LPRECT;
 typedef const RECT* LPCRECT;
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
@@ -98,7 +111,8 @@ typedef const RECT* LPCRECT;
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
 #define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
 #define MAKEWORD(a, b) (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
-#define MAKELONG(a, b) (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKELONG(a, b) \
+    (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
@@ -107,13 +121,19 @@ typedef const RECT* LPCRECT;
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
 
-#define RGB(r, g, b) (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define RGB(r, g, b)                                                                                 \
+    (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(c) (LOBYTE(c))
 #define GetGValue(c) (LOBYTE(static_cast<WORD>(c) >> 8))
 #define GetBValue(c) (LOBYTE((c) >> 16))
 
 // Our handles carry a small id; these turn one into the other.
 template <typename H>
-inline H HandleFromId(uint32_t id) { return reinterpret_cast<H>(static_cast<uintptr_t>(id)); }
+inline H HandleFromId(uint32_t id) {
+    return reinterpret_cast<H>(static_cast<uintptr_t>(id));
+}
 template <typename H>
-inline uint32_t IdFromHandle(H h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+inline uint32_t IdFromHandle(H h) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}

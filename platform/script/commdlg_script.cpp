@@ -3,9 +3,9 @@
 // those modal requests.
 #include "platform/script/commdlg_script.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <memory>
-#include <strings.h>
 
 #include "platform/script/script_internal.h"
 
@@ -111,8 +111,10 @@ std::unique_ptr<ScriptStep> ParseBrowseFolder(const std::vector<std::string>& w,
     }
     auto step = std::make_unique<BrowseFolderStep>();
     step->title = w[0];
-    if (w[1] == "cancel") step->cancel = true;
-    else step->path = w[1];
+    if (w[1] == "cancel")
+        step->cancel = true;
+    else
+        step->path = w[1];
     return step;
 }
 
@@ -167,9 +169,9 @@ bool AnswerCommonDialog(const ModalRequest& request, ModalAnswer* answer) {
             auto* step = dynamic_cast<BrowseFolderStep*>(TakeDialogStep("browsefolder", request.what));
             if (!step) return false;
             if (step->title != request.title) {
-                ScriptFail("the script expects the folder browser " + Quoted(step->title) + ", not " +
-                               Quoted(request.title),
-                           step);
+                ScriptFail(
+                    "the script expects the folder browser " + Quoted(step->title) + ", not " + Quoted(request.title),
+                    step);
                 return false;
             }
             if (step->cancel) return false;

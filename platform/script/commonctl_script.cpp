@@ -26,8 +26,18 @@ namespace {
 
 using namespace commonctl;
 
-enum class Kind { HeaderClick, HeaderDrag, SelectTab, UpDown, TreeExpand, TreeCollapse, TreeSelect, TreeDoubleClick,
-                  ListClick, ListDoubleClick };
+enum class Kind {
+    HeaderClick,
+    HeaderDrag,
+    SelectTab,
+    UpDown,
+    TreeExpand,
+    TreeCollapse,
+    TreeSelect,
+    TreeDoubleClick,
+    ListClick,
+    ListDoubleClick
+};
 
 const char* KeywordOf(Kind k) {
     switch (k) {
@@ -241,8 +251,9 @@ template <Kind K>
 std::unique_ptr<ScriptStep> Parse(const std::vector<std::string>& words, std::string* error) {
     std::size_t need = K == Kind::HeaderDrag ? 4 : 3;
     if (words.size() != need) {
-        *error = std::string(KeywordOf(K)) + " takes " + (K == Kind::HeaderDrag ? "a window, a control id, an item and a width"
-                                                                                 : "a window, a control id and a target");
+        *error = std::string(KeywordOf(K)) + " takes " +
+                 (K == Kind::HeaderDrag ? "a window, a control id, an item and a width"
+                                        : "a window, a control id and a target");
         return nullptr;
     }
     long id = 0;
@@ -255,7 +266,8 @@ std::unique_ptr<ScriptStep> Parse(const std::vector<std::string>& words, std::st
     step->window = words[0];
     step->id = static_cast<int>(id);
     step->target = words[2];
-    step->isNumber = ScriptParseNumber(words[2].size() > 1 && words[2][0] == '+' ? words[2].substr(1) : words[2], &step->number);
+    step->isNumber = ScriptParseNumber(words[2].size() > 1 && words[2][0] == '+' ? words[2].substr(1) : words[2],
+                                       &step->number);
     if (K == Kind::HeaderDrag && !ScriptParseNumber(words[3], &step->width)) {
         *error = "\"" + words[3] + "\" is not a width";
         return nullptr;

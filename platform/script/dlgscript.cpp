@@ -1,11 +1,11 @@
 // The scripted user's dialog steps and inspectors (see dlgscript.h).
 #include "platform/script/dlgscript.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <strings.h>
 
 #include "platform/script/script_internal.h"
 #include "platform/user/listbox.h"
@@ -15,7 +15,20 @@
 namespace {
 
 enum class Kind {
-    Click, DoubleClick, RightClick, Type, Clear, Press, Check, Select, DoubleSelect, Scroll, Close, Help, Expect, Dump
+    Click,
+    DoubleClick,
+    RightClick,
+    Type,
+    Clear,
+    Press,
+    Check,
+    Select,
+    DoubleSelect,
+    Scroll,
+    Close,
+    Help,
+    Expect,
+    Dump
 };
 
 bool IsList(HWND h) { return ControlClassLower(h) == "listbox"; }
@@ -151,9 +164,7 @@ std::string NoRows(const std::string& what, HWND control) {
     return what + " is a " + cls + " and holds no list of rows";
 }
 
-int RowCount(HWND h) {
-    return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-}
+int RowCount(HWND h) { return static_cast<int>(SendMessageA(h, IsCombo(h) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0)); }
 
 std::string RowText(HWND h, int row) { return ListRowText(h, row); }
 
@@ -288,7 +299,9 @@ bool DialogStep::Perform(std::string* error) {
         case Kind::DoubleClick:
         case Kind::RightClick: {
             POINT p = at ? POINT{x, y} : Centre(control);
-            MouseAction a = kind == Kind::Click ? MouseAction::Left : kind == Kind::DoubleClick ? MouseAction::Double : MouseAction::Right;
+            MouseAction a = kind == Kind::Click         ? MouseAction::Left
+                            : kind == Kind::DoubleClick ? MouseAction::Double
+                                                        : MouseAction::Right;
             return Mouse(control, p, a, what, error);
         }
         case Kind::Type:
@@ -381,7 +394,8 @@ bool DialogStep::PerformExpect(std::string* error) {
     if (what == "caption") {
         std::string caption = WindowTextOf(dlg);
         if (caption != value) {
-            *error = "expected the caption of " + ScriptQuote(dialog) + " to be " + ScriptQuote(value) + ", found " + ScriptQuote(caption);
+            *error = "expected the caption of " + ScriptQuote(dialog) + " to be " + ScriptQuote(value) + ", found " +
+                     ScriptQuote(caption);
             return false;
         }
         return true;
@@ -430,13 +444,17 @@ bool DialogStep::PerformExpect(std::string* error) {
     }
     if (what == "row") {
         std::string t = RowText(control, row);
-        return t == value ? true : fail("row " + std::to_string(row) + " to read " + ScriptQuote(value), ScriptQuote(t));
+        return t == value ? true
+                          : fail("row " + std::to_string(row) + " to read " + ScriptQuote(value), ScriptQuote(t));
     }
     if (what == "selection" || what == "selected") {
         int sel = static_cast<int>(SendMessageA(control, IsCombo(control) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
-        if (what == "selection") return sel == row ? true : fail("to select row " + std::to_string(row), "row " + std::to_string(sel));
+        if (what == "selection")
+            return sel == row ? true : fail("to select row " + std::to_string(row), "row " + std::to_string(sel));
         std::string t = sel >= 0 ? RowText(control, sel) : std::string();
-        return sel >= 0 && t == value ? true : fail("to select " + ScriptQuote(value), sel >= 0 ? ScriptQuote(t) : std::string("no row"));
+        return sel >= 0 && t == value
+                   ? true
+                   : fail("to select " + ScriptQuote(value), sel >= 0 ? ScriptQuote(t) : std::string("no row"));
     }
     *error = "unknown expectation " + ScriptQuote(what);
     return false;
@@ -454,8 +472,8 @@ bool ParseId(const std::string& word, int* id, std::string* error) {
     return true;
 }
 
-std::unique_ptr<DialogStep> Make(Kind kind, const std::vector<std::string>& w, std::size_t minWords,
-                                 const char* usage, std::string* error) {
+std::unique_ptr<DialogStep> Make(Kind kind, const std::vector<std::string>& w, std::size_t minWords, const char* usage,
+                                 std::string* error) {
     if (w.size() < minWords) {
         *error = std::string("expected: ") + usage;
         return nullptr;
@@ -467,7 +485,8 @@ std::unique_ptr<DialogStep> Make(Kind kind, const std::vector<std::string>& w, s
     return s;
 }
 
-std::unique_ptr<ScriptStep> ParseClickKind(Kind kind, const char* usage, const std::vector<std::string>& w, std::string* error) {
+std::unique_ptr<ScriptStep> ParseClickKind(Kind kind, const char* usage, const std::vector<std::string>& w,
+                                           std::string* error) {
     if (w.size() != 2 && w.size() != 4) {
         *error = std::string("expected: ") + usage;
         return nullptr;
@@ -564,8 +583,10 @@ std::unique_ptr<ScriptStep> ParseUncheck(const std::vector<std::string>& w, std:
     return s;
 }
 
-std::unique_ptr<ScriptStep> ParseSelectKind(Kind kind, const char* usage, const std::vector<std::string>& w, std::string* error) {
-    auto s = (w.size() == 3 || (w.size() == 4 && ScriptLower(w[2]) == "text")) ? Make(kind, w, 2, usage, error) : nullptr;
+std::unique_ptr<ScriptStep> ParseSelectKind(Kind kind, const char* usage, const std::vector<std::string>& w,
+                                            std::string* error) {
+    auto s = (w.size() == 3 || (w.size() == 4 && ScriptLower(w[2]) == "text")) ? Make(kind, w, 2, usage, error)
+                                                                               : nullptr;
     if (!s) {
         if (error->empty()) *error = std::string("expected: ") + usage;
         return nullptr;
@@ -588,7 +609,8 @@ std::unique_ptr<ScriptStep> ParseSelect(const std::vector<std::string>& w, std::
     return ParseSelectKind(Kind::Select, "select <dialog> <id> <row> | select <dialog> <id> text \"<row text>\"", w, e);
 }
 std::unique_ptr<ScriptStep> ParseDoubleSelect(const std::vector<std::string>& w, std::string* e) {
-    return ParseSelectKind(Kind::DoubleSelect, "dblselect <dialog> <id> <row> | dblselect <dialog> <id> text \"<row text>\"", w, e);
+    return ParseSelectKind(Kind::DoubleSelect,
+                           "dblselect <dialog> <id> <row> | dblselect <dialog> <id> text \"<row text>\"", w, e);
 }
 
 std::unique_ptr<ScriptStep> ParseScroll(const std::vector<std::string>& w, std::string* error) {
@@ -642,7 +664,8 @@ std::unique_ptr<ScriptStep> ParseHelp(const std::vector<std::string>& w, std::st
 std::unique_ptr<ScriptStep> ParseExpect(const std::vector<std::string>& w, std::string* error) {
     const char* usage =
         "expect <dialog> <id> text \"<t>\" | enabled | disabled | checked | unchecked | visible | hidden | focus | "
-        "rows <n> | row <i> \"<t>\" | selection <i> | selected \"<t>\"; expect <dialog> caption \"<t>\" | open | closed";
+        "rows <n> | row <i> \"<t>\" | selection <i> | selected \"<t>\"; expect <dialog> caption \"<t>\" | open | "
+        "closed";
     auto s = std::make_unique<DialogStep>();
     s->kind = Kind::Expect;
     if (w.size() >= 2) {
@@ -819,7 +842,8 @@ void ScriptExpect(const std::string& dialog, int id, const std::string& what, co
     s->value = value;
     s->row = row;
     if (s->what == "rows" || s->what == "selection") s->value.clear();
-    std::string text = id == kNoControl ? Words({"expect", dialog, what}) : Words({"expect", dialog, std::to_string(id), what});
+    std::string text = id == kNoControl ? Words({"expect", dialog, what})
+                                        : Words({"expect", dialog, std::to_string(id), what});
     if (s->what == "rows" || s->what == "selection" || s->what == "row") text += " " + std::to_string(row);
     if (!value.empty()) text += " " + Words({value});
     Add(std::move(s), text);

@@ -57,7 +57,8 @@ void ScriptHelp(const std::string& dialog, int id = kNoControl);
 // what: "text", "enabled", "disabled", "checked", "unchecked", "visible",
 // "hidden", "focus", "rows", "row", "selection", "selected", "caption", "open",
 // "closed"; value and row as the plain-text form takes them.
-void ScriptExpect(const std::string& dialog, int id, const std::string& what, const std::string& value = "", int row = 0);
+void ScriptExpect(const std::string& dialog, int id, const std::string& what, const std::string& value = "",
+                  int row = 0);
 
 // --- Inspectors (read the state now) ---------------------------------------
 // The dialog named as the steps name it; nullptr (and *error) when none is open.
@@ -68,7 +69,7 @@ std::string ControlText(const std::string& dialog, int id);
 bool ControlEnabled(const std::string& dialog, int id);
 bool ControlVisible(const std::string& dialog, int id);
 bool ControlHasFocus(const std::string& dialog, int id);
-int ControlChecked(const std::string& dialog, int id);  // BST_ value; -1 when there is no such control
+int ControlChecked(const std::string& dialog, int id);                 // BST_ value; -1 when there is no such control
 std::vector<std::string> ListRows(const std::string& dialog, int id);  // list box or combo box rows
 int ListSelection(const std::string& dialog, int id);                  // -1 none
 std::string DialogCaption(const std::string& dialog);

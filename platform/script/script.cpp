@@ -3,6 +3,7 @@
 // faults), failures with the dump of the open windows, the plain-text form
 // and its parsers, and the steps of this part (boxes, menus, mouse, keys,
 // text, snapshots). It registers its hooks when the program starts.
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <map>
 #include <sstream>
 #include <system_error>
-#include <strings.h>
 
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/layerinit.h"
@@ -59,8 +59,8 @@ bool FocusInWindow(const std::string& window, std::string* error) {
     HWND target = focus ? focus : GetActiveWindow();
     if (!target || (target != hwnd && !IsChild(hwnd, target))) {
         char text[96];
-        std::snprintf(text, sizeof text, "the keyboard focus is not in window %s (it is in 0x%08x)", ScriptQuote(window).c_str(),
-                      IdFromHandle(target));
+        std::snprintf(text, sizeof text, "the keyboard focus is not in window %s (it is in 0x%08x)",
+                      ScriptQuote(window).c_str(), IdFromHandle(target));
         *error = text;
         return false;
     }
@@ -122,10 +122,14 @@ std::unique_ptr<ScriptStep> ParseMouse(const std::vector<std::string>& w, std::s
     s->y = static_cast<int>(y);
     if (w.size() == 4) {
         std::string a = ScriptLower(w[3]);
-        if (a == "left") s->action = MouseAction::Left;
-        else if (a == "right") s->action = MouseAction::Right;
-        else if (a == "double") s->action = MouseAction::Double;
-        else if (a == "move") s->action = MouseAction::Move;
+        if (a == "left")
+            s->action = MouseAction::Left;
+        else if (a == "right")
+            s->action = MouseAction::Right;
+        else if (a == "double")
+            s->action = MouseAction::Double;
+        else if (a == "move")
+            s->action = MouseAction::Move;
         else {
             *error = "unknown mouse action \"" + w[3] + "\"";
             return nullptr;
@@ -696,7 +700,8 @@ bool ScriptCheckText(std::string_view text, std::string* error) {
         }
         UINT vk = 0;
         bool shift = false;
-        if (c != '\r' && c != '\n' && c != '\t' && (byte < 0x20 || byte == 0x7F || !winstate::CharToKey(c, &vk, &shift))) {
+        if (c != '\r' && c != '\n' && c != '\t' &&
+            (byte < 0x20 || byte == 0x7F || !winstate::CharToKey(c, &vk, &shift))) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", byte);
             *error = std::string("cannot type the control character ") + code;
@@ -747,8 +752,7 @@ namespace {
 HWND FindIn(HWND h, const std::string& ref) {
     winstate::Window* w = winstate::Find(h);
     if (!w || !(w->style & WS_VISIBLE)) return nullptr;
-    if ((!w->templateName.empty() && strcasecmp(w->templateName.c_str(), ref.c_str()) == 0) || w->text == ref)
-        return h;
+    if ((!w->templateName.empty() && strcasecmp(w->templateName.c_str(), ref.c_str()) == 0) || w->text == ref) return h;
     for (HWND c : w->children)
         if (HWND found = FindIn(c, ref)) return found;
     return nullptr;
@@ -768,19 +772,22 @@ bool ScriptParseKey(const std::string& name, UINT* vk, bool* shift, bool* ctrl, 
     std::size_t plus;
     while ((plus = n.find('+')) != std::string::npos && plus + 1 < n.size()) {
         std::string mod = n.substr(0, plus);
-        if (mod == "shift") *shift = true;
-        else if (mod == "ctrl" || mod == "control") *ctrl = true;
-        else if (mod == "alt") *alt = true;
-        else return false;
+        if (mod == "shift")
+            *shift = true;
+        else if (mod == "ctrl" || mod == "control")
+            *ctrl = true;
+        else if (mod == "alt")
+            *alt = true;
+        else
+            return false;
         n = n.substr(plus + 1);
     }
     static const std::map<std::string, UINT> kNames = {
-        {"return", VK_RETURN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
-        {"tab", VK_TAB},       {"space", VK_SPACE},  {"back", VK_BACK},     {"backspace", VK_BACK},
-        {"delete", VK_DELETE}, {"del", VK_DELETE},   {"insert", VK_INSERT}, {"left", VK_LEFT},
-        {"right", VK_RIGHT},   {"up", VK_UP},        {"down", VK_DOWN},     {"home", VK_HOME},
-        {"end", VK_END},       {"prior", VK_PRIOR},  {"pageup", VK_PRIOR},  {"next", VK_NEXT},
-        {"pagedown", VK_NEXT}, {"shift", VK_SHIFT},  {"ctrl", VK_CONTROL},  {"alt", VK_MENU},
+        {"return", VK_RETURN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},    {"tab", VK_TAB},
+        {"space", VK_SPACE},   {"back", VK_BACK},    {"backspace", VK_BACK}, {"delete", VK_DELETE}, {"del", VK_DELETE},
+        {"insert", VK_INSERT}, {"left", VK_LEFT},    {"right", VK_RIGHT},    {"up", VK_UP},         {"down", VK_DOWN},
+        {"home", VK_HOME},     {"end", VK_END},      {"prior", VK_PRIOR},    {"pageup", VK_PRIOR},  {"next", VK_NEXT},
+        {"pagedown", VK_NEXT}, {"shift", VK_SHIFT},  {"ctrl", VK_CONTROL},   {"alt", VK_MENU},
     };
     auto it = kNames.find(n);
     if (it != kNames.end()) {
@@ -817,8 +824,8 @@ void ScriptAnswerBox(const std::string& title, int answer, const std::string& te
     s->title = title;
     s->textPart = textPart;
     s->answer = answer;
-    std::string text = "box " + ScriptQuote(title) + (textPart.empty() ? "" : " contains " + ScriptQuote(textPart)) + " " +
-                       BoxAnswerName(answer);
+    std::string text = "box " + ScriptQuote(title) + (textPart.empty() ? "" : " contains " + ScriptQuote(textPart)) +
+                       " " + BoxAnswerName(answer);
     AddWithText(std::move(s), text);
 }
 

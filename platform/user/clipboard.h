@@ -42,4 +42,3 @@ void FailSetClipboardData(bool fail);
 
 // Frees the held block and closes the clipboard (called by ResetForTest).
 void ResetClipboardForTest();
-

@@ -2,12 +2,12 @@
 // radio buttons, group box, owner-drawn), "Static" and "ScrollBar", the scroll
 // values of windows, and the helpers the other controls share (notifications,
 // fonts, plain painting).
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <strings.h>
 
 #include "platform/user/scrollbar.h"
 #include "platform/user/stdctl_internal.h"
@@ -52,8 +52,8 @@ std::map<HWND, WindowBars> g_windowBars;
 // other message to DefWindowProcA. Returns true with `result` set when the
 // message has been answered here; otherwise `s` is the window's state.
 template <class T>
-bool StateLifecycle(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd, UINT message, WPARAM wParam,
-                    LPARAM lParam, T*& s, LRESULT& result) {
+bool StateLifecycle(std::map<HWND, std::unique_ptr<T>>& map, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                    T*& s, LRESULT& result) {
     s = StateOf(map, hwnd);
     if (message == WM_NCCREATE) {
         map[hwnd] = std::make_unique<T>();
@@ -97,9 +97,7 @@ bool IsCheck(UINT type) {
 }
 bool IsPush(UINT type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX; }
 
-POINT PointFrom(LPARAM lParam) {
-    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-}
+POINT PointFrom(LPARAM lParam) { return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}; }
 
 bool Inside(HWND hwnd, POINT p) {
     RECT r;
@@ -235,7 +233,8 @@ void PaintButton(HWND hwnd, ButtonState* s) {
                 DeleteObject(pen);
             }
         }
-        RECT t = leftText ? RECT{r.left, r.top, r.right - box - 4, r.bottom} : RECT{r.left + box + 4, r.top, r.right, r.bottom};
+        RECT t = leftText ? RECT{r.left, r.top, r.right - box - 4, r.bottom}
+                          : RECT{r.left + box + 4, r.top, r.right, r.bottom};
         SetBkMode(dc, TRANSPARENT);
         if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -333,11 +332,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
             return 0;
         }
-        case BM_GETSTATE:
-            return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0);
+        case BM_GETSTATE: return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0);
         case BM_SETSTATE: SetPushed(hwnd, s, wParam != 0); return 0;
         case BM_SETSTYLE: {
-            DWORD style = (StyleOf(hwnd) & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+            DWORD style = (StyleOf(hwnd) & ~static_cast<DWORD>(BS_TYPEMASK)) |
+                          (static_cast<DWORD>(wParam) & BS_TYPEMASK);
             SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style));
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
@@ -352,9 +351,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return reinterpret_cast<LRESULT>(old);
         }
         case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
-        case WM_PAINT:
-            PaintButton(hwnd, s);
-            return 0;
+        case WM_PAINT: PaintButton(hwnd, s); return 0;
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -410,11 +407,16 @@ void PaintStatic(HWND hwnd, StaticState* s) {
             if (bg) FillRect(dc, &r, bg);
             std::string text = WindowTextOf(hwnd);
             UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-            if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
-            else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
-            else if (type == SS_LEFT) format |= DT_LEFT | DT_WORDBREAK;
-            else format |= DT_LEFT | DT_SINGLELINE;
-            if (style & SS_CENTERIMAGE) format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
+            if (type == SS_CENTER)
+                format |= DT_CENTER | DT_WORDBREAK;
+            else if (type == SS_RIGHT)
+                format |= DT_RIGHT | DT_WORDBREAK;
+            else if (type == SS_LEFT)
+                format |= DT_LEFT | DT_WORDBREAK;
+            else
+                format |= DT_LEFT | DT_SINGLELINE;
+            if (style & SS_CENTERIMAGE)
+                format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
             if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
             SetBkMode(dc, TRANSPARENT);
             DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
@@ -432,8 +434,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (StateLifecycle(g_statics, hwnd, message, wParam, lParam, s, result)) return result;
     if (TextControlMessage(hwnd, s->font, message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_NCHITTEST:
-            return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+        case WM_NCHITTEST: return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
         case WM_GETDLGCODE: return DLGC_STATIC;
         case WM_LBUTTONDOWN:
             if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
@@ -450,9 +451,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         case STM_GETICON:
         case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
-        case WM_PAINT:
-            PaintStatic(hwnd, s);
-            return 0;
+        case WM_PAINT: PaintStatic(hwnd, s); return 0;
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -611,9 +610,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             return TRUE;
         }
         case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-        case WM_PAINT:
-            PaintBar(hwnd, s);
-            return 0;
+        case WM_PAINT: PaintBar(hwnd, s); return 0;
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -751,7 +748,9 @@ std::string DescribeButtonStaticScroll(HWND hwnd) {
         if (type == BS_OWNERDRAW) return "owner-drawn";
         if (IsPush(type)) return type == BS_DEFPUSHBUTTON ? "push default" : "push";
         const char* kind = IsRadio(type) ? "radio" : "check";
-        const char* state = s->check == BST_CHECKED ? "checked" : s->check == BST_INDETERMINATE ? "indeterminate" : "unchecked";
+        const char* state = s->check == BST_CHECKED         ? "checked"
+                            : s->check == BST_INDETERMINATE ? "indeterminate"
+                                                            : "unchecked";
         return std::string(kind) + " " + state;
     }
     if (g_statics.count(hwnd)) return "static";
@@ -826,7 +825,8 @@ int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
 
 BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
     if (!info) return FALSE;
-    if (bar == SB_CTL) return static_cast<BOOL>(SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+    if (bar == SB_CTL)
+        return static_cast<BOOL>(SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
     SCROLLINFO* si = WindowBar(hwnd, bar);
     if (!si) return FALSE;
     if (info->fMask & SIF_RANGE) {

@@ -121,8 +121,10 @@ HWND FirstTabStop(HWND dialog) {
 void RestoreFocus(HWND dialog, DialogState* st) {
     HWND target = st ? st->savedFocus : nullptr;
     if (!target || !IsWindow(target) || !IsChild(dialog, target) || !Usable(target)) target = FirstTabStop(dialog);
-    if (target) DlgSetFocus(target);
-    else SetFocus(dialog);
+    if (target)
+        DlgSetFocus(target);
+    else
+        SetFocus(dialog);
 }
 
 LRESULT DefaultId(HWND dialog, DialogState* st) {
@@ -275,10 +277,12 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case DM_SETDEFID: {
             LRESULT old = DefaultId(hwnd, st);
             if (HIWORD(old) == DC_HASDEFID)
-                if (HWND b = GetDlgItem(hwnd, LOWORD(old)); b && (SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+                if (HWND b = GetDlgItem(hwnd, LOWORD(old));
+                    b && (SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
                     SendMessageA(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
             if (st) st->defId = static_cast<int>(wParam);
-            if (HWND b = GetDlgItem(hwnd, static_cast<int>(wParam)); b && (SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            if (HWND b = GetDlgItem(hwnd, static_cast<int>(wParam));
+                b && (SendMessageA(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
                 SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             // A push button with the focus keeps the frame.
             if (HWND focus = GetFocus(); focus && IsChild(hwnd, focus)) ShowDefaultFrame(focus);
@@ -308,7 +312,8 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageA(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
+            HBRUSH brush = reinterpret_cast<HBRUSH>(
+                SendMessageA(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
             if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
             RECT r;
             GetClientRect(hwnd, &r);
@@ -379,8 +384,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
         }
     }
     const char* className = t->className ? t->className : "#32770";
-    HWND dlg = CreateWindowExA(exStyle, className, t->caption ? t->caption : "", style & ~static_cast<DWORD>(WS_VISIBLE),
-                               x, y, width, height, parent, nullptr, instance, nullptr);
+    HWND dlg = CreateWindowExA(exStyle, className, t->caption ? t->caption : "",
+                               style & ~static_cast<DWORD>(WS_VISIBLE), x, y, width, height, parent, nullptr, instance,
+                               nullptr);
     if (!dlg) {
         if (font) DeleteObject(font);
         return nullptr;
@@ -512,9 +518,12 @@ std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -707,7 +716,8 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
             switch (msg->wParam) {
                 case VK_TAB: {
                     if (code & DLGC_WANTTAB) break;
-                    HWND next = GetNextDlgTabItem(dialog, Within(dialog, focus) ? focus : nullptr, GetKeyState(VK_SHIFT) < 0);
+                    HWND next = GetNextDlgTabItem(dialog, Within(dialog, focus) ? focus : nullptr,
+                                                  GetKeyState(VK_SHIFT) < 0);
                     if (next) DlgSetFocus(next);
                     return TRUE;
                 }
@@ -748,7 +758,8 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
                         MessageBeep(0);
                         return TRUE;
                     }
-                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(cancel));
                     return TRUE;
                 }
                 case VK_F1: {

@@ -37,17 +37,17 @@ struct DialogItemTemplate {
 };
 
 struct DialogTemplate {
-    const char* name;       // found by this name, ignoring case
-    DWORD style;            // WS_POPUP / WS_CHILD, WS_CAPTION, WS_VISIBLE, DS_* ...
-    short x, y, cx, cy;     // dialog units; the size is the client area
+    const char* name;    // found by this name, ignoring case
+    DWORD style;         // WS_POPUP / WS_CHILD, WS_CAPTION, WS_VISIBLE, DS_* ...
+    short x, y, cx, cy;  // dialog units; the size is the client area
     const char* caption;
-    const char* fontFace;   // nullptr: the system font
+    const char* fontFace;  // nullptr: the system font
     int pointSize;
     const DialogItemTemplate* items;
     std::size_t itemCount;
     const char* className = nullptr;  // a registered class that backs the template; nullptr: the dialog class
     DWORD exStyle = 0;
-    WORD id = 0;            // for MAKEINTRESOURCEA look-ups; 0 when known by name only
+    WORD id = 0;  // for MAKEINTRESOURCEA look-ups; 0 when known by name only
 };
 
 // Registers the dialog class, the standard controls and the dialog steps of

@@ -100,8 +100,10 @@ std::vector<Line> DisplayLines(HWND hwnd, const EditState* s) {
             int cut = fit;
             int k = cut;
             while (k > 0 && s->text[static_cast<std::size_t>(pos + k - 1)] != ' ') --k;
-            if (k > 0) cut = k;
-            else if (cut <= 0) cut = 1;
+            if (k > 0)
+                cut = k;
+            else if (cut <= 0)
+                cut = 1;
             while (pos + cut < end && s->text[static_cast<std::size_t>(pos + cut)] == ' ') ++cut;
             out.push_back(Line{pos, cut});
             pos += cut;
@@ -145,9 +147,11 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
     }
     int avail = std::max(1, ClientWidth(hwnd) - 2 * kMargin);
     if (s->caret < s->firstVisible) s->firstVisible = s->caret;
-    while (s->firstVisible < s->caret && Width(s, s->firstVisible, s->caret - s->firstVisible) > avail) ++s->firstVisible;
+    while (s->firstVisible < s->caret && Width(s, s->firstVisible, s->caret - s->firstVisible) > avail)
+        ++s->firstVisible;
     // Scroll back when the text before fits again (after deletions).
-    while (s->firstVisible > 0 && Width(s, s->firstVisible - 1, Len(s) - s->firstVisible + 1) <= avail) --s->firstVisible;
+    while (s->firstVisible > 0 && Width(s, s->firstVisible - 1, Len(s) - s->firstVisible + 1) <= avail)
+        --s->firstVisible;
 }
 
 // Scrolls a multi-line edit to show `line` first (kept between the first
@@ -192,11 +196,13 @@ bool ReplaceSelection(HWND hwnd, EditState* s, std::string insert, bool user) {
         cut = true;
     }
     if (user && !Multi(hwnd) && !(StyleOf(hwnd) & ES_AUTOHSCROLL)) {
-        std::string next = s->text.substr(0, static_cast<std::size_t>(from)) + insert + s->text.substr(static_cast<std::size_t>(to));
+        std::string next = s->text.substr(0, static_cast<std::size_t>(from)) + insert +
+                           s->text.substr(static_cast<std::size_t>(to));
         int avail = ClientWidth(hwnd) - 2 * kMargin;
         while (!insert.empty() && TextWidth(s->font, next.c_str(), static_cast<int>(next.size())) > avail) {
             insert.pop_back();
-            next = s->text.substr(0, static_cast<std::size_t>(from)) + insert + s->text.substr(static_cast<std::size_t>(to));
+            next = s->text.substr(0, static_cast<std::size_t>(from)) + insert +
+                   s->text.substr(static_cast<std::size_t>(to));
             cut = true;
         }
     }
@@ -227,8 +233,10 @@ int CharFromPoint(HWND hwnd, EditState* s, POINT p) {
         int w = Width(s, 0, Len(s));
         int avail = ClientWidth(hwnd) - 2 * kMargin;
         if (s->firstVisible == 0 && w < avail) {
-            if (align == ES_RIGHT) x0 = kMargin + avail - w;
-            else if (align == ES_CENTER) x0 = kMargin + (avail - w) / 2;
+            if (align == ES_RIGHT)
+                x0 = kMargin + avail - w;
+            else if (align == ES_CENTER)
+                x0 = kMargin + (avail - w) / 2;
         }
     }
     int best = lineStart;
@@ -300,16 +308,20 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
     switch (vk) {
         case VK_LEFT: {
             int to = s->caret - 1;
-            if (!shift && s->anchor != s->caret) to = SelMin(s);
-            else if (to > 0 && s->text[static_cast<std::size_t>(to)] == '\n' && s->text[static_cast<std::size_t>(to - 1)] == '\r') --to;
+            if (!shift && s->anchor != s->caret)
+                to = SelMin(s);
+            else if (to > 0 && s->text[static_cast<std::size_t>(to)] == '\n' &&
+                     s->text[static_cast<std::size_t>(to - 1)] == '\r')
+                --to;
             MoveCaret(hwnd, s, to, shift);
             break;
         }
         case VK_RIGHT: {
             int to = s->caret + 1;
-            if (!shift && s->anchor != s->caret) to = SelMax(s);
-            else if (s->caret < Len(s) && s->text[static_cast<std::size_t>(s->caret)] == '\r' && s->caret + 1 < Len(s) &&
-                     s->text[static_cast<std::size_t>(s->caret + 1)] == '\n')
+            if (!shift && s->anchor != s->caret)
+                to = SelMax(s);
+            else if (s->caret < Len(s) && s->text[static_cast<std::size_t>(s->caret)] == '\r' &&
+                     s->caret + 1 < Len(s) && s->text[static_cast<std::size_t>(s->caret + 1)] == '\n')
                 ++to;
             MoveCaret(hwnd, s, to, shift);
             break;
@@ -334,7 +346,9 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
             if (s->anchor == s->caret) {
                 if (s->caret >= Len(s)) break;
                 int end = s->caret + 1;
-                if (s->text[static_cast<std::size_t>(s->caret)] == '\r' && end < Len(s) && s->text[static_cast<std::size_t>(end)] == '\n') ++end;
+                if (s->text[static_cast<std::size_t>(s->caret)] == '\r' && end < Len(s) &&
+                    s->text[static_cast<std::size_t>(end)] == '\n')
+                    ++end;
                 s->anchor = end;
             }
             ReplaceSelection(hwnd, s, std::string(), true);
@@ -369,7 +383,9 @@ void Char(HWND hwnd, EditState* s, char c) {
         if (s->anchor == s->caret) {
             if (s->caret == 0) return;
             int from = s->caret - 1;
-            if (from > 0 && s->text[static_cast<std::size_t>(from)] == '\n' && s->text[static_cast<std::size_t>(from - 1)] == '\r') --from;
+            if (from > 0 && s->text[static_cast<std::size_t>(from)] == '\n' &&
+                s->text[static_cast<std::size_t>(from - 1)] == '\r')
+                --from;
             s->anchor = from;
         }
         ReplaceSelection(hwnd, s, std::string(), true);
@@ -439,8 +455,13 @@ void Paint(HWND hwnd, EditState* s) {
     if (style & ES_MULTILINE) {
         auto lines = DisplayLines(hwnd, s);
         if (style & WS_VSCROLL) {
-            SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, static_cast<int>(lines.size()) - 1),
-                          static_cast<UINT>(std::max(1, static_cast<int>(r.bottom) / std::max(1, h))), s->firstVisible, 0};
+            SCROLLINFO si{sizeof si,
+                          SIF_ALL,
+                          0,
+                          std::max(0, static_cast<int>(lines.size()) - 1),
+                          static_cast<UINT>(std::max(1, static_cast<int>(r.bottom) / std::max(1, h))),
+                          s->firstVisible,
+                          0};
             SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
         }
         int y = 1;
@@ -459,8 +480,10 @@ void Paint(HWND hwnd, EditState* s) {
         int x = kMargin;
         DWORD align = style & (ES_CENTER | ES_RIGHT);
         if (s->firstVisible == 0 && w < avail) {
-            if (align == ES_RIGHT) x = kMargin + avail - w;
-            else if (align == ES_CENTER) x = kMargin + (avail - w) / 2;
+            if (align == ES_RIGHT)
+                x = kMargin + avail - w;
+            else if (align == ES_CENTER)
+                x = kMargin + (avail - w) / 2;
         }
         DrawLine(dc, s, x, y, s->firstVisible, Len(s) - s->firstVisible, showSel);
         if (s->caret >= s->firstVisible) caretX = x + Width(s, s->firstVisible, s->caret - s->firstVisible);
@@ -487,16 +510,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             g_edits[hwnd] = std::move(st);
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
-        case WM_NCDESTROY:
-            g_edits.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_NCDESTROY: g_edits.erase(hwnd); return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_GETDLGCODE: {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
             const MSG* m = reinterpret_cast<const MSG*>(lParam);
-            bool enter = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) || (m->message == WM_CHAR && m->wParam == '\r'));
-            if (enter && (StyleOf(hwnd) & ES_MULTILINE) &&
-                (StyleOf(hwnd) & ES_WANTRETURN))
-                code |= DLGC_WANTALLKEYS;
+            bool enter = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) ||
+                               (m->message == WM_CHAR && m->wParam == '\r'));
+            if (enter && (StyleOf(hwnd) & ES_MULTILINE) && (StyleOf(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
             return code;
         }
         case WM_SETFONT:
@@ -582,7 +602,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_COPY: CopySelection(hwnd, s); return 0;
         case WM_CUT:
-            if (!(StyleOf(hwnd) & ES_READONLY) && CopySelection(hwnd, s)) ReplaceSelection(hwnd, s, std::string(), false);
+            if (!(StyleOf(hwnd) & ES_READONLY) && CopySelection(hwnd, s))
+                ReplaceSelection(hwnd, s, std::string(), false);
             return 0;
         case WM_PASTE: Paste(hwnd, s); return 0;
         case EM_GETSEL: {
@@ -627,7 +648,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case EM_CANUNDO:
         case EM_UNDO: return FALSE;
         case EM_EMPTYUNDOBUFFER: return 0;
-        case EM_SCROLLCARET: ScrollToCaret(hwnd, s); InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
+        case EM_SCROLLCARET:
+            ScrollToCaret(hwnd, s);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return TRUE;
         case EM_GETFIRSTVISIBLELINE: return s->firstVisible;
         case EM_GETLINECOUNT: return Multi(hwnd) ? static_cast<LRESULT>(DisplayLines(hwnd, s).size()) : 1;
         case EM_LINEINDEX: {
@@ -668,9 +692,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         }
-        case WM_PAINT:
-            Paint(hwnd, s);
-            return 0;
+        case WM_PAINT: Paint(hwnd, s); return 0;
         case WM_ERASEBKGND: return 1;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -695,6 +717,7 @@ std::string DescribeEdit(HWND hwnd) {
     if (!s) return std::string();
     char text[96];
     std::snprintf(text, sizeof text, "edit sel=%d-%d%s%s", SelMin(s), SelMax(s),
-                  (StyleOf(hwnd) & ES_READONLY) ? " read-only" : "", (StyleOf(hwnd) & ES_MULTILINE) ? " multi-line" : "");
+                  (StyleOf(hwnd) & ES_READONLY) ? " read-only" : "",
+                  (StyleOf(hwnd) & ES_MULTILINE) ? " multi-line" : "");
     return text;
 }

@@ -13,9 +13,9 @@ using namespace gdi;
 
 namespace {
 
-constexpr int kButtonWidth = 16;   // a caption box
-constexpr int kButtonMargin = 2;   // between the boxes and the caption's edges
-constexpr int kIconSize = 16;      // the system-menu icon
+constexpr int kButtonWidth = 16;  // a caption box
+constexpr int kButtonMargin = 2;  // between the boxes and the caption's edges
+constexpr int kIconSize = 16;     // the system-menu icon
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
@@ -86,7 +86,7 @@ void DrawCaptionButton(const FramePainter& paint, RECT b, LRESULT which) {
     auto ink = [&](RECT r) { paint.sysFill(r, COLOR_BTNTEXT); };
     switch (which) {
         case HTMINBUTTON: ink(RECT{cx - 3, cy + 2, cx + 3, cy + 4}); break;  // a bar at the bottom
-        case HTMAXBUTTON:                                                   // a window outline
+        case HTMAXBUTTON:                                                    // a window outline
             ink(RECT{cx - 4, cy - 4, cx + 5, cy - 2});
             ink(RECT{cx - 4, cy + 3, cx + 5, cy + 4});
             ink(RECT{cx - 4, cy - 4, cx - 3, cy + 4});

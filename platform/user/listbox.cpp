@@ -1,6 +1,7 @@
 // The "ListBox", "ComboBox" and "ComboLBox" controls (see listbox.h).
 #include "platform/user/listbox.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "platform/user/scrollbar.h"
@@ -38,12 +38,15 @@ struct Rows {
     // Sorted insertion ignores case and goes after equal texts (stable).
     int Add(const char* text, ULONG_PTR data) {
         Item it;
-        if (hasStrings) it.text = text ? text : "";
-        else it.data = data;
+        if (hasStrings)
+            it.text = text ? text : "";
+        else
+            it.data = data;
         int at = Count();
         if (sorted && hasStrings) {
             at = 0;
-            while (at < Count() && strcasecmp(items[static_cast<std::size_t>(at)].text.c_str(), it.text.c_str()) <= 0) ++at;
+            while (at < Count() && strcasecmp(items[static_cast<std::size_t>(at)].text.c_str(), it.text.c_str()) <= 0)
+                ++at;
         }
         return Insert(at, std::move(it));
     }
@@ -56,8 +59,10 @@ struct Rows {
     int Delete(int i) {
         if (!Valid(i)) return -1;
         items.erase(items.begin() + i);
-        if (sel == i) sel = -1;
-        else if (sel > i) --sel;
+        if (sel == i)
+            sel = -1;
+        else if (sel > i)
+            --sel;
         return Count();
     }
     int Find(int start, const char* text, bool exact) const {
@@ -190,7 +195,8 @@ void RowHeightChanged(HWND hwnd, ListState* s) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     if (wr.bottom - wr.top != s->askedHeight)
-        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, s->askedHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, s->askedHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     else
         KeepIntegralHeight(hwnd, s);
 }
@@ -201,7 +207,8 @@ int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - Vis
 // GetScrollInfo reads) in step with the rows.
 void UpdateBar(HWND hwnd, ListState* s) {
     if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, RowsOf(s).Count() - 1), static_cast<UINT>(VisibleRows(hwnd, s)), s->top, 0};
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, RowsOf(s).Count() - 1), static_cast<UINT>(VisibleRows(hwnd, s)),
+                  s->top,    0};
     SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
 }
 
@@ -217,8 +224,10 @@ void SetTop(HWND hwnd, ListState* s, int top) {
 void EnsureVisible(HWND hwnd, ListState* s, int row) {
     if (row < 0) return;
     int visible = VisibleRows(hwnd, s);
-    if (row < s->top) SetTop(hwnd, s, row);
-    else if (row >= s->top + visible) SetTop(hwnd, s, row - visible + 1);
+    if (row < s->top)
+        SetTop(hwnd, s, row);
+    else if (row >= s->top + visible)
+        SetTop(hwnd, s, row - visible + 1);
 }
 
 int RowAt(HWND hwnd, ListState* s, POINT p) {
@@ -358,7 +367,8 @@ int RowForChar(const Rows& rows, int current, char c) {
     for (int k = 1; k <= rows.Count(); ++k) {
         int i = (std::max(current, -1) + k + rows.Count()) % rows.Count();
         const std::string& t = rows.items[static_cast<std::size_t>(i)].text;
-        if (!t.empty() && std::tolower(static_cast<unsigned char>(t[0])) == std::tolower(static_cast<unsigned char>(c))) return i;
+        if (!t.empty() && std::tolower(static_cast<unsigned char>(t[0])) == std::tolower(static_cast<unsigned char>(c)))
+            return i;
     }
     return -1;
 }
@@ -379,8 +389,10 @@ bool RowMessage(Rows& rows, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
                 return true;
             }
             Item it;
-            if (rows.hasStrings) it.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-            else it.data = static_cast<ULONG_PTR>(lParam);
+            if (rows.hasStrings)
+                it.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            else
+                it.data = static_cast<ULONG_PTR>(lParam);
             *result = rows.Insert(index, std::move(it));
             *changed = true;
             return true;
@@ -450,9 +462,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                 s->rows.itemHeight = MeasureRows(hwnd, ODT_LISTBOX, s->rows.itemHeight);
             return 0;
         }
-        case WM_NCDESTROY:
-            g_lists.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_NCDESTROY: g_lists.erase(hwnd); return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wParam);
@@ -572,7 +582,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         case LB_SETSEL: return LB_ERR;  // single-selection lists only
         case LB_SELECTSTRING: {
-            int row = RowsOf(s).Find(static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<const char*>(lParam), false);
+            int row = RowsOf(s).Find(static_cast<int>(static_cast<INT_PTR>(wParam)),
+                                     reinterpret_cast<const char*>(lParam), false);
             if (row >= 0) SetSelection(hwnd, s, row);
             return row;
         }
@@ -623,9 +634,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             }
             return MAKELONG(row, outside ? 1 : 0);
         }
-        case WM_PAINT:
-            PaintList(hwnd, s);
-            return 0;
+        case WM_PAINT: PaintList(hwnd, s); return 0;
         case WM_ERASEBKGND: return 1;
         default: {
             LRESULT result = 0;
@@ -776,11 +785,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_NCCREATE: {
             auto st = std::make_unique<ComboState>();
-            DWORD style = CreationStyle(lParam, st->rows, CBS_SORT, CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE, CBS_HASSTRINGS);
+            DWORD style = CreationStyle(lParam, st->rows, CBS_SORT, CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE,
+                                        CBS_HASSTRINGS);
             g_combos[hwnd] = std::move(st);
             // The scroll styles belong to the open list, not to the field.
             if (style & (WS_VSCROLL | WS_HSCROLL))
-                SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
+                SetWindowLongA(hwnd, GWL_STYLE,
+                               static_cast<LONG>(StyleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
         case WM_CREATE: {
@@ -795,7 +806,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             c->droppedHeight = std::max(c->rows.itemHeight, total - FieldHeight(c));
             RECT wr;
             GetWindowRect(hwnd, &wr);
-            SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_NCDESTROY: {
@@ -825,7 +837,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                 c->rows.itemHeight = FontHeight(c->font);
                 RECT wr;
                 GetWindowRect(hwnd, &wr);
-                SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(c),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
@@ -840,7 +853,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return static_cast<LRESULT>(n);
         }
         case WM_GETTEXTLENGTH:
-            return c->rows.Valid(c->rows.sel) ? static_cast<LRESULT>(c->rows.items[static_cast<std::size_t>(c->rows.sel)].text.size()) : 0;
+            return c->rows.Valid(c->rows.sel)
+                       ? static_cast<LRESULT>(c->rows.items[static_cast<std::size_t>(c->rows.sel)].text.size())
+                       : 0;
         case WM_SETTEXT: {
             int row = c->rows.Find(-1, reinterpret_cast<const char*>(lParam), true);
             if (row < 0) return CB_ERR;
@@ -852,22 +867,28 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_LBUTTONDBLCLK:
             if (GetFocus() != hwnd) SetFocus(hwnd);
             if (!(c = StateOf(g_combos, hwnd))) return 0;
-            if (c->dropped) CloseDropDown(hwnd, false);
-            else OpenDropDown(hwnd, c);
+            if (c->dropped)
+                CloseDropDown(hwnd, false);
+            else
+                OpenDropDown(hwnd, c);
             return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             bool alt = message == WM_SYSKEYDOWN;
             if ((!alt && wParam == VK_F4) || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
-                if (c->dropped) ChooseFromDropDown(hwnd, c->hover >= 0 ? c->hover : c->rows.sel);
-                else OpenDropDown(hwnd, c);
+                if (c->dropped)
+                    ChooseFromDropDown(hwnd, c->hover >= 0 ? c->hover : c->rows.sel);
+                else
+                    OpenDropDown(hwnd, c);
                 return 0;
             }
             if (alt) return DefWindowProcA(hwnd, message, wParam, lParam);
             if (c->dropped) {
                 if (wParam == VK_RETURN) {
-                    if (c->hover >= 0) ChooseFromDropDown(hwnd, c->hover);
-                    else CloseDropDown(hwnd, false);
+                    if (c->hover >= 0)
+                        ChooseFromDropDown(hwnd, c->hover);
+                    else
+                        CloseDropDown(hwnd, false);
                 } else if (wParam == VK_ESCAPE) {
                     CloseDropDown(hwnd, false);
                 } else {
@@ -920,7 +941,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return row;
         }
         case CB_SELECTSTRING: {
-            int row = c->rows.Find(static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<const char*>(lParam), false);
+            int row = c->rows.Find(static_cast<int>(static_cast<INT_PTR>(wParam)),
+                                   reinterpret_cast<const char*>(lParam), false);
             if (row >= 0) {
                 c->rows.sel = row;
                 InvalidateRect(hwnd, nullptr, TRUE);
@@ -928,8 +950,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return row;
         }
         case CB_SHOWDROPDOWN:
-            if (wParam) OpenDropDown(hwnd, c);
-            else CloseDropDown(hwnd, false);
+            if (wParam)
+                OpenDropDown(hwnd, c);
+            else
+                CloseDropDown(hwnd, false);
             return TRUE;
         case CB_GETDROPPEDSTATE: return c->dropped ? TRUE : FALSE;
         case CB_GETDROPPEDCONTROLRECT: {
@@ -939,7 +963,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             out->bottom += c->droppedHeight;
             return CB_OKAY;
         }
-        case CB_GETITEMHEIGHT: return static_cast<int>(static_cast<INT_PTR>(wParam)) == -1 ? FieldHeight(c) : c->rows.itemHeight;
+        case CB_GETITEMHEIGHT:
+            return static_cast<int>(static_cast<INT_PTR>(wParam)) == -1 ? FieldHeight(c) : c->rows.itemHeight;
         case CB_SETITEMHEIGHT: {
             int h = static_cast<int>(LOWORD(lParam));
             if (h <= 0 || h > 255) return CB_ERR;
@@ -949,9 +974,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case CB_LIMITTEXT: return TRUE;
         case CB_GETEDITSEL: return 0;
         case CB_SETEDITSEL: return CB_ERR;
-        case WM_PAINT:
-            PaintCombo(hwnd, c);
-            return 0;
+        case WM_PAINT: PaintCombo(hwnd, c); return 0;
         case WM_ERASEBKGND: return 1;
         default: {
             LRESULT result = 0;
@@ -994,7 +1017,8 @@ std::string ListRowText(HWND h, int row) {
     LRESULT n = SendMessageA(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
     if (n < 0) return std::string();
     std::string s(static_cast<std::size_t>(n) + sizeof(ULONG_PTR) + 1, '\0');
-    LRESULT got = SendMessageA(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(s.data()));
+    LRESULT got = SendMessageA(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row),
+                               reinterpret_cast<LPARAM>(s.data()));
     s.resize(static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(got, n))));
     return s;
 }
@@ -1004,8 +1028,10 @@ bool ListRowRect(HWND list, int row, RECT* rect, int* top) {
     if (!s || !RowsOf(s).Valid(row)) return false;
     int visible = VisibleRows(list, s);
     int t = s->top;
-    if (row < t) t = row;
-    else if (row >= t + visible) t = row - visible + 1;
+    if (row < t)
+        t = row;
+    else if (row >= t + visible)
+        t = row - visible + 1;
     t = std::clamp(t, 0, MaxTop(list, s));
     int h = RowsOf(s).itemHeight;
     *rect = RECT{0, (row - t) * h, ItemsRight(list, s), (row - t + 1) * h};
@@ -1033,7 +1059,8 @@ std::string DescribeList(HWND hwnd) {
         return text;
     }
     if (ComboState* c = StateOf(g_combos, hwnd)) {
-        std::snprintf(text, sizeof text, "rows=%d sel=%d%s", c->rows.Count(), c->rows.sel, c->dropped ? " dropped" : "");
+        std::snprintf(text, sizeof text, "rows=%d sel=%d%s", c->rows.Count(), c->rows.sel,
+                      c->dropped ? " dropped" : "");
         return text;
     }
     return std::string();

@@ -1,12 +1,12 @@
 // Menus: menu handles with their items (strings, separators, submenus), menus
 // loaded from a module's resources, and popup menus tracked modally, the
 // choice coming from the interaction hooks.
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "platform/kernel/interaction.h"
@@ -67,8 +67,8 @@ MenuItem* FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner = nullptr) {
 
 MenuItem MakeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     MenuItem it;
-    it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_DEFAULT |
-                        MF_MENUBREAK | MF_MENUBARBREAK);
+    it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_DEFAULT | MF_MENUBREAK |
+                        MF_MENUBARBREAK);
     if (flags & MF_POPUP)
         it.popup = reinterpret_cast<HMENU>(idOrPopup);
     else
@@ -83,7 +83,8 @@ HMENU BuildFromResource(const MenuResourceItem* items, std::size_t count, bool p
         const MenuResourceItem& r = items[i];
         if (r.popup) {
             HMENU sub = BuildFromResource(r.popup, r.popupCount, true);
-            AppendMenuA(h, MF_POPUP | (r.flags & ~static_cast<UINT>(MF_POPUP)), reinterpret_cast<UINT_PTR>(sub), r.text);
+            AppendMenuA(h, MF_POPUP | (r.flags & ~static_cast<UINT>(MF_POPUP)), reinterpret_cast<UINT_PTR>(sub),
+                        r.text);
         } else {
             AppendMenuA(h, r.flags, r.id, r.text);
         }
@@ -124,8 +125,8 @@ MenuItem* FindByText(HMENU menu, const std::string& text) {
     Menu* m = FindMenu(menu);
     if (!m) return nullptr;
     for (auto& it : m->items)
-        if (!(it.flags & (MF_SEPARATOR | MF_POPUP)) && strcasecmp(WithoutAccelerators(it.text).c_str(),
-                                                                  WithoutAccelerators(text).c_str()) == 0)
+        if (!(it.flags & (MF_SEPARATOR | MF_POPUP)) &&
+            strcasecmp(WithoutAccelerators(it.text).c_str(), WithoutAccelerators(text).c_str()) == 0)
             return &it;
     for (auto& it : m->items)
         if (it.flags & MF_POPUP)

@@ -69,8 +69,9 @@ bool MatchesFilter(HWND target, UINT message, HWND filter, UINT first, UINT last
 
 // Timers of windows that are gone go with them.
 void DropTimersOfGoneWindows() {
-    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [](const Timer& t) { return t.hwnd && !Find(t.hwnd); }),
-                   g_timers.end());
+    g_timers.erase(
+        std::remove_if(g_timers.begin(), g_timers.end(), [](const Timer& t) { return t.hwnd && !Find(t.hwnd); }),
+        g_timers.end());
 }
 
 // The first due timer the filter takes, or nullptr.
@@ -108,8 +109,10 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
         if (!w || !EnabledForInput(w)) return false;
         out->hwnd = target;
         out->message = WM_MOUSEWHEEL;
-        out->wParam = MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<SHORT>(static_cast<int>(e.vk))));
-        out->lParam = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
+        out->wParam = MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()),
+                                 static_cast<WORD>(static_cast<SHORT>(static_cast<int>(e.vk))));
+        out->lParam = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)),
+                                 static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
         return true;
     }
     if (IsMouseMessage(e.message)) {
@@ -120,7 +123,7 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
         UINT buttonKey = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)   ? VK_LBUTTON
                          : (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) ? VK_RBUTTON
                          : (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) ? VK_MBUTTON
-                                                                                   : 0;
+                                                                                  : 0;
         if (buttonKey) g_keys[buttonKey] = down;
         HWND capture = GetCapture();
         HWND target = capture ? capture : WindowFromPoint(e.pt);
@@ -149,7 +152,8 @@ bool ResolveInput(const InputEvent& e, MSG* out, bool effects = true) {
         if (!capture && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)) {
             // The caption with its buttons and the frame's scroll bars take
             // the left button as non-client input.
-            const LPARAM screen = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)), static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
+            const LPARAM screen = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(e.pt.x)),
+                                             static_cast<WORD>(static_cast<SHORT>(e.pt.y)));
             LRESULT hit = SendMessageA(target, WM_NCHITTEST, 0, screen);
             if (hit == HTSYSMENU || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE || hit == HTCAPTION ||
                 hit == HTVSCROLL || hit == HTHSCROLL) {
@@ -206,8 +210,10 @@ bool TakenByPress(const InputEvent& e) {
         if (e.message == WM_LBUTTONDOWN || e.message == WM_LBUTTONUP) g_keys[VK_LBUTTON] = e.message == WM_LBUTTONDOWN;
         if (e.message == WM_RBUTTONDOWN || e.message == WM_RBUTTONUP) g_keys[VK_RBUTTON] = e.message == WM_RBUTTONDOWN;
         if (e.message == WM_MBUTTONDOWN || e.message == WM_MBUTTONUP) g_keys[VK_MBUTTON] = e.message == WM_MBUTTONDOWN;
-        if (bar) TrackScrollBarInput(e.message, e.pt);
-        else TrackWindowMoveInput(e.message, e.pt, 0);
+        if (bar)
+            TrackScrollBarInput(e.message, e.pt);
+        else
+            TrackWindowMoveInput(e.message, e.pt, 0);
         return true;
     }
     if (move && (e.message == WM_KEYDOWN || e.message == WM_KEYUP)) {
@@ -230,9 +236,9 @@ void Stamp(MSG* msg) {
 // message, 0 for WM_QUIT, -1 for nothing.
 int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
     // Messages for windows that are gone are dropped.
-    g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(),
-                                  [](const MSG& m) { return m.hwnd && !Find(m.hwnd); }),
-                   g_posted.end());
+    g_posted.erase(
+        std::remove_if(g_posted.begin(), g_posted.end(), [](const MSG& m) { return m.hwnd && !Find(m.hwnd); }),
+        g_posted.end());
     for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
         if (!MatchesFilter(it->hwnd, it->message, filter, first, last)) continue;
         *msg = *it;
@@ -289,7 +295,8 @@ int Retrieve(MSG* msg, HWND filter, UINT first, UINT last, bool remove) {
         if (paint == g_lastPaint) {
             if (++g_paintRepeats > kPaintRepeatLimit) {
                 char text[160];
-                std::snprintf(text, sizeof text, "window 0x%08x keeps asking to be painted (its WM_PAINT does not validate)",
+                std::snprintf(text, sizeof text,
+                              "window 0x%08x keeps asking to be painted (its WM_PAINT does not validate)",
                               IdFromHandle(paint));
                 ReportPlatformFault(text);
                 ValidateRect(paint, nullptr);
@@ -529,8 +536,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
                              : CharFromKey(vk, g_keys[VK_SHIFT], g_keys[VK_CONTROL] && !g_keys[VK_MENU]);
     if (!c) return FALSE;
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    g_posted.push_back(MSG{msg->hwnd, charMessage, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
-                           0, POINT{0, 0}});
+    g_posted.push_back(
+        MSG{msg->hwnd, charMessage, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam, 0, POINT{0, 0}});
     return TRUE;
 }
 
@@ -571,7 +578,8 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
-    auto it = std::find_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it = std::find_if(g_timers.begin(), g_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == g_timers.end()) return FALSE;
     g_timers.erase(it);
     return TRUE;

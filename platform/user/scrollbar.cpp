@@ -129,7 +129,8 @@ void Box(const RECT& b, bool pushed, ScrollBarFill fill, const void* context) {
 
 // An arrow box with its triangle of four lines pointing to the bar's start
 // (`first`) or end; a pushed one has it a pixel down and right.
-void Arrow(const RECT& b, bool vertical, bool first, bool enabled, bool pushed, ScrollBarFill fill, const void* context) {
+void Arrow(const RECT& b, bool vertical, bool first, bool enabled, bool pushed, ScrollBarFill fill,
+           const void* context) {
     if (Empty(b)) return;
     Box(b, pushed, fill, context);
     const int shift = pushed ? 1 : 0;

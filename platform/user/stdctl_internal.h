@@ -28,7 +28,6 @@ std::string DescribeButtonStaticScroll(HWND hwnd);
 std::string DescribeEdit(HWND hwnd);
 std::string DescribeList(HWND hwnd);
 
-
 // The class name of a window, lower case ("button", "edit", ...).
 std::string ControlClassLower(HWND hwnd);
 

@@ -29,10 +29,10 @@ struct StandardImage {
     const char* name;
 };
 const StandardImage kStandardCursors[] = {
-    {32512, "IDC_ARROW"},  {32513, "IDC_IBEAM"},   {32514, "IDC_WAIT"},     {32515, "IDC_CROSS"},
-    {32516, "IDC_UPARROW"}, {32640, "IDC_SIZE"},   {32641, "IDC_ICON"},     {32642, "IDC_SIZENWSE"},
-    {32643, "IDC_SIZENESW"}, {32644, "IDC_SIZEWE"}, {32645, "IDC_SIZENS"},  {32646, "IDC_SIZEALL"},
-    {32648, "IDC_NO"},     {32649, "IDC_HAND"},    {32650, "IDC_APPSTARTING"}, {32651, "IDC_HELP"},
+    {32512, "IDC_ARROW"},    {32513, "IDC_IBEAM"},  {32514, "IDC_WAIT"},        {32515, "IDC_CROSS"},
+    {32516, "IDC_UPARROW"},  {32640, "IDC_SIZE"},   {32641, "IDC_ICON"},        {32642, "IDC_SIZENWSE"},
+    {32643, "IDC_SIZENESW"}, {32644, "IDC_SIZEWE"}, {32645, "IDC_SIZENS"},      {32646, "IDC_SIZEALL"},
+    {32648, "IDC_NO"},       {32649, "IDC_HAND"},   {32650, "IDC_APPSTARTING"}, {32651, "IDC_HELP"},
 };
 const StandardImage kStandardIcons[] = {
     {32512, "IDI_APPLICATION"}, {32513, "IDI_HAND"},     {32514, "IDI_QUESTION"},
@@ -58,7 +58,8 @@ HANDLE LoadImageResource(HINSTANCE instance, LPCSTR name, bool cursor) {
         const StandardImage* table = cursor ? kStandardCursors : kStandardIcons;
         std::size_t count = cursor ? std::size(kStandardCursors) : std::size(kStandardIcons);
         for (std::size_t i = 0; i < count; ++i)
-            if (ResourceNameMatches(name, table[i].id, nullptr)) return ImageHandle(nullptr, table[i].id, table[i].name, cursor);
+            if (ResourceNameMatches(name, table[i].id, nullptr))
+                return ImageHandle(nullptr, table[i].id, table[i].name, cursor);
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }

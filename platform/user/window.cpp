@@ -4,10 +4,10 @@
 // painting schedule, and the window dump used in failure messages.
 #include "platform/user/winstate_internal.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/layerinit.h"
@@ -52,7 +52,8 @@ RECT Intersect(const RECT& a, const RECT& b) {
 RECT Union(const RECT& a, const RECT& b) {
     if (RectEmpty(a)) return b;
     if (RectEmpty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
 }
 RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
@@ -339,8 +340,8 @@ void DumpWindow(std::string& out, HWND h, int depth) {
 // A window dragged by its caption.
 struct Move {
     HWND hwnd = nullptr;
-    POINT grab{};     // the pointer when the drag began
-    RECT start{};     // the window then
+    POINT grab{};  // the pointer when the drag began
+    RECT start{};  // the window then
 };
 Move g_move;
 
@@ -370,7 +371,8 @@ void TrackWindowMoveInput(UINT message, POINT screen, UINT vk) {
     if (message == WM_KEYDOWN && (vk == VK_ESCAPE || vk == VK_RETURN)) {
         const RECT back = g_move.start;
         g_move = Move{};
-        if (vk == VK_ESCAPE) SetWindowPos(hwnd, nullptr, back.left, back.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (vk == VK_ESCAPE)
+            SetWindowPos(hwnd, nullptr, back.left, back.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
     if (message != WM_MOUSEMOVE && message != WM_LBUTTONUP) return;
@@ -379,7 +381,8 @@ void TrackWindowMoveInput(UINT message, POINT screen, UINT vk) {
     const POINT p{std::clamp<LONG>(screen.x, 0, ScreenWidth() - 1), std::clamp<LONG>(screen.y, 0, ScreenHeight() - 1)};
     const int x = g_move.start.left + (p.x - g_move.grab.x), y = g_move.start.top + (p.y - g_move.grab.y);
     if (message == WM_LBUTTONUP) g_move = Move{};
-    if (x != w->rect.left || y != w->rect.top) SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (x != w->rect.left || y != w->rect.top)
+        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Window* Find(HWND hwnd) {
@@ -722,8 +725,8 @@ DWORD WINAPI SetClassLongA(HWND hwnd, int index, LONG value) {
 // ---------------------------------------------------------------------------
 // Creation and destruction.
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     EnsurePlatformInitialised();
     EnsureDesktop();
     auto cls = FindClass(className, instance);
@@ -989,8 +992,8 @@ void TrackSystemMenu(HWND hwnd) {
         at.x += o.x;
         at.y += o.y;
     }
-    UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, wr.left + at.x,
-                                                    wr.top + at.y, 0, hwnd, nullptr));
+    UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, wr.left + at.x, wr.top + at.y, 0, hwnd, nullptr));
     DestroyMenu(menu);
     if (command && Find(hwnd)) SendMessageA(hwnd, WM_SYSCOMMAND, command, 0);
 }
@@ -1037,8 +1040,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             HWND target = w->parent ? w->parent : w->owner;
             return target ? SendMessageA(target, WM_HELP, wParam, lParam) : 0;
         }
-        case WM_CONTEXTMENU:
-            return w->parent ? SendMessageA(w->parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+        case WM_CONTEXTMENU: return w->parent ? SendMessageA(w->parent, WM_CONTEXTMENU, wParam, lParam) : 0;
         case WM_RBUTTONUP: {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ClientToScreen(hwnd, &p);
@@ -1096,12 +1098,12 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                     SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
                 return 0;
             }
-            w->pressedCaptionButton = CaptionButtonCommand(static_cast<LRESULT>(wParam), false) ? static_cast<LRESULT>(wParam) : 0;
+            w->pressedCaptionButton = CaptionButtonCommand(static_cast<LRESULT>(wParam), false)
+                                          ? static_cast<LRESULT>(wParam)
+                                          : 0;
             return 0;
         }
-        case WM_CANCELMODE:
-            CancelScrollBarPress(hwnd);
-            return 0;
+        case WM_CANCELMODE: CancelScrollBarPress(hwnd); return 0;
         case WM_NCLBUTTONUP: {
             LRESULT pressed = w->pressedCaptionButton;
             w->pressedCaptionButton = 0;
@@ -1305,9 +1307,9 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     for (HWND h : g_topLevel) {
         Window* w = Find(h);
         if (!w) continue;
-        if (className && !(IS_INTRESOURCE(className)
-                               ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
-                               : EqualNoCase(w->cls->name, className)))
+        if (className &&
+            !(IS_INTRESOURCE(className) ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))
+                                        : EqualNoCase(w->cls->name, className)))
             continue;
         if (windowName && w->text != windowName) continue;
         return h;
@@ -1437,8 +1439,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
         InvalidateAll(w);
         SendSizeAndMove(hwnd, true, false);
     }
-    bool activate = topLevel && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
-                    command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE;
+    bool activate = topLevel && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
+                    command != SW_MINIMIZE;
     if (activate && Find(hwnd)) SetActiveWindow(hwnd);
     return wasVisible;
 }
@@ -1514,9 +1516,7 @@ BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repa
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : static_cast<UINT>(SWP_NOREDRAW)));
 }
 
-BOOL WINAPI BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL WINAPI BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT out) {
     Window* w = Find(hwnd);
@@ -1712,7 +1712,9 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
 }
 
 HWND WINAPI GetActiveWindow() { return Find(g_active) ? g_active : nullptr; }
-BOOL WINAPI SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) || GetActiveWindow() == GetAncestor(hwnd, GA_ROOT); }
+BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    return SetActiveWindow(hwnd) || GetActiveWindow() == GetAncestor(hwnd, GA_ROOT);
+}
 HWND WINAPI GetForegroundWindow() { return GetActiveWindow(); }
 
 HWND WINAPI SetCapture(HWND hwnd) {

@@ -33,10 +33,10 @@ UINT WindowClassStyle(HWND hwnd);
 // stay null: then DefWindowProcA validates on WM_PAINT without drawing, erases
 // nothing on WM_ERASEBKGND (result 0), and the snapshot step fails.
 struct PaintHooks {
-    void (*windowDestroyed)(HWND hwnd);                  // after WM_NCDESTROY, handle still known
-    LRESULT (*eraseBackground)(HWND hwnd, HDC hdc);      // DefWindowProcA WM_ERASEBKGND
-    void (*defaultPaint)(HWND hwnd);                     // DefWindowProcA WM_PAINT (BeginPaint/EndPaint)
-    BOOL (*saveSnapshot)(HWND hwnd, const char* path);   // the script's snapshot step; hwnd null = screen
+    void (*windowDestroyed)(HWND hwnd);                 // after WM_NCDESTROY, handle still known
+    LRESULT (*eraseBackground)(HWND hwnd, HDC hdc);     // DefWindowProcA WM_ERASEBKGND
+    void (*defaultPaint)(HWND hwnd);                    // DefWindowProcA WM_PAINT (BeginPaint/EndPaint)
+    BOOL (*saveSnapshot)(HWND hwnd, const char* path);  // the script's snapshot step; hwnd null = screen
     // DefWindowProcA WM_CTLCOLOR*: sets the DC's colours, returns the brush (as LRESULT).
     LRESULT (*defaultCtlColor)(HWND hwnd, UINT message, HDC hdc);
 };
@@ -71,5 +71,3 @@ std::string GetStoredWindowText(HWND hwnd);
 // class, handle, id, text, template name, position, visible/enabled state and
 // what DialogHooks::describeWindow adds. Used in script failure messages.
 std::string DumpWindows();
-
-

@@ -37,8 +37,8 @@ struct Window {
     DWORD exStyle = 0;
     LONG_PTR ctrlId = 0;  // child id, or the menu handle of a top-level window
     HINSTANCE instance = nullptr;
-    HWND parent = nullptr;  // child windows only
-    HWND owner = nullptr;   // top-level windows only
+    HWND parent = nullptr;       // child windows only
+    HWND owner = nullptr;        // top-level windows only
     std::vector<HWND> children;  // z-order, top first (creation order)
     std::string text;
     RECT rect{};  // window rectangle: parent client coordinates (child), screen (top-level)

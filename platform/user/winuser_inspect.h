@@ -27,8 +27,8 @@ struct HelpRecord {
     HWND owner;
     std::string file;
     UINT command;
-    ULONG_PTR data;              // the context number, or the table pointer
-    std::vector<DWORD> table;    // HELP_WM_HELP / HELP_CONTEXTMENU: (control id, context) pairs
+    ULONG_PTR data;            // the context number, or the table pointer
+    std::vector<DWORD> table;  // HELP_WM_HELP / HELP_CONTEXTMENU: (control id, context) pairs
 };
 const std::vector<HelpRecord>& RecordedHelpCalls();
 
@@ -43,7 +43,6 @@ void ClearRecords();
 // that a test decides when a timer is due; null gives GetTickCount back.
 // ResetForTest gives it back too.
 void SetTimerClockForTest(DWORD (*clock)());
-
 
 // Which registration calls fail for a class name (compared ignoring case).
 enum : unsigned { kFailRegisterClassEx = 1, kFailRegisterClass = 2 };

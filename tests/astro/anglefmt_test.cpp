@@ -29,16 +29,36 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"DegMin", FormatDegMin, 0, 12.5, "+12\xB0" "30'"},
-    {"DegMin", FormatDegMin, 0, -0.5, "-00\xB0" "30'"},
-    {"DegMin", FormatDegMin, 0, 359.999, "+00\xB0" "00'"},
-    {"Deg3Min", FormatDeg3Min, 0, 12.5, "+012\xB0" "30'"},
-    {"DegMinSec", FormatDegMinSec, 0, 23.4392911, "+23\xB0" "26'21\""},
-    {"DegMinSec", FormatDegMinSec, 0, -23.4392911, "-23\xB0" "26'21\""},
-    {"DegMinSec", FormatDegMinSec, 0, 359.999, "+359\xB0" "59'56\""},
-    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 23.4392911, "+23\xB0" "26'21.4\""},
-    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 12.5 + 59.96 / 3600.0, "+12\xB0" "31'00.0\""},
-    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 12.99999, "+13\xB0" "00'00.0\""},
+    {"DegMin", FormatDegMin, 0, 12.5,
+     "+12\xB0"
+     "30'"},
+    {"DegMin", FormatDegMin, 0, -0.5,
+     "-00\xB0"
+     "30'"},
+    {"DegMin", FormatDegMin, 0, 359.999,
+     "+00\xB0"
+     "00'"},
+    {"Deg3Min", FormatDeg3Min, 0, 12.5,
+     "+012\xB0"
+     "30'"},
+    {"DegMinSec", FormatDegMinSec, 0, 23.4392911,
+     "+23\xB0"
+     "26'21\""},
+    {"DegMinSec", FormatDegMinSec, 0, -23.4392911,
+     "-23\xB0"
+     "26'21\""},
+    {"DegMinSec", FormatDegMinSec, 0, 359.999,
+     "+359\xB0"
+     "59'56\""},
+    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 23.4392911,
+     "+23\xB0"
+     "26'21.4\""},
+    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 12.5 + 59.96 / 3600.0,
+     "+12\xB0"
+     "31'00.0\""},
+    {"DegMinSecTenths", FormatDegMinSecTenths, 0, 12.99999,
+     "+13\xB0"
+     "00'00.0\""},
     {"HourMin", FormatHourMin, 0, 23.99999, " 00h00m"},
     {"HourMin", FormatHourMin, 0, -6.75, "-06h45m"},
     {"HourMinSec", FormatHourMinSec, 0, 23.99999, " 24h00m00s"},
@@ -58,11 +78,17 @@ const Case kCases[] = {
     {"ClockHMS", FormatClockHMS, 1, 23.5 + 59.6 / 3600.0, "11:31:00p"},
     {"ClockHMS", FormatClockHMS, 3, 0.5, ""},
     {"SmallAngle", FormatSmallAngle, 0, 30.0 * kArcsecToRad, "30\""},
-    {"SmallAngle", FormatSmallAngle, 0, 5.0 * kDegToRad, "+05\xB0" "00'"},
+    {"SmallAngle", FormatSmallAngle, 0, 5.0 * kDegToRad,
+     "+05\xB0"
+     "00'"},
     {"SmallAngle", FormatSmallAngle, 0, 20.0 * kDegToRad, "20\xB0"},
     {"SmallAngleArcsec", FormatSmallAngleArcsec, 0, 12.34 * kArcsecToRad, "12.3\""},
-    {"SmallAngleArcsec", FormatSmallAngleArcsec, 0, 2.5 * kDegToRad, "+02\xB0" "30'00\""},
-    {"Angle360", FormatAngle360, 0, 12.5, "+012\xB0" "30'"},
+    {"SmallAngleArcsec", FormatSmallAngleArcsec, 0, 2.5 * kDegToRad,
+     "+02\xB0"
+     "30'00\""},
+    {"Angle360", FormatAngle360, 0, 12.5,
+     "+012\xB0"
+     "30'"},
 };
 
 TEST_F(AngleFormatTest, TextsOfTheTable) {
@@ -79,7 +105,9 @@ TEST_F(AngleFormatTest, TextsOfTheTable) {
 TEST_F(AngleFormatTest, SmallAnglesPointBehindTheDegreeSign) {
     char buffer[32];
     char* text = FormatSmallAngle(buffer, 0.5 * kDegToRad);
-    EXPECT_EQ(std::string(buffer), "+00\xB0" "30'00\"");
+    EXPECT_EQ(std::string(buffer),
+              "+00\xB0"
+              "30'00\"");
     EXPECT_EQ(text, buffer + 4);
     EXPECT_EQ(std::string(text), "30'00\"");
     text = FormatSmallAngleArcsec(buffer, 0.5 * kDegToRad);
@@ -92,8 +120,12 @@ TEST_F(AngleFormatTest, Angle360TurnsOnlyWithTheDisplayFlag) {
     EXPECT_EQ(GetDisplayFlag(), 0);
     SetDisplayFlag(1);
     EXPECT_EQ(GetDisplayFlag(), 1);
-    EXPECT_EQ(std::string(FormatAngle360(buffer, 10.0)), "+190\xB0" "00'");
-    EXPECT_EQ(std::string(FormatAngle360(buffer, 200.0)), "+020\xB0" "00'");
+    EXPECT_EQ(std::string(FormatAngle360(buffer, 10.0)),
+              "+190\xB0"
+              "00'");
+    EXPECT_EQ(std::string(FormatAngle360(buffer, 200.0)),
+              "+020\xB0"
+              "00'");
     // Values that cannot be written are refused before the turn.
     EXPECT_EQ(std::string(FormatAngle360(buffer, 1e6)), "--");
     SetClockStyle(1);
@@ -103,10 +135,9 @@ TEST_F(AngleFormatTest, Angle360TurnsOnlyWithTheDisplayFlag) {
     EXPECT_EQ(GetClockStyle(), 0);
 }
 
-const Formatter kAll[] = {FormatDegMin,          FormatDeg3Min,      FormatDegMinSec,
-                          FormatDegMinSecTenths, FormatHourMin,      FormatHourMinSec,
-                          FormatHourMinSecTenths, FormatClockHM,     FormatClockHMS,
-                          FormatSmallAngle,      FormatSmallAngleArcsec, FormatAngle360};
+const Formatter kAll[] = {FormatDegMin,   FormatDeg3Min,    FormatDegMinSec,        FormatDegMinSecTenths,
+                          FormatHourMin,  FormatHourMinSec, FormatHourMinSecTenths, FormatClockHM,
+                          FormatClockHMS, FormatSmallAngle, FormatSmallAngleArcsec, FormatAngle360};
 
 // Values that cannot be written give "--"; nothing is written past the text.
 TEST_F(AngleFormatTest, UnwritableValuesGiveDashes) {
@@ -115,8 +146,8 @@ TEST_F(AngleFormatTest, UnwritableValuesGiveDashes) {
     for (Formatter fn : kAll) {
         for (double v : bad) {
             // The small-angle texts take radians: 100000 degrees and more.
-            double value = (fn == FormatSmallAngle || fn == FormatSmallAngleArcsec) &&
-                                   std::isfinite(v) && std::fabs(v) < 1e10
+            double value = (fn == FormatSmallAngle || fn == FormatSmallAngleArcsec) && std::isfinite(v) &&
+                                   std::fabs(v) < 1e10
                                ? v * kDegToRad * 1.000001
                                : v;
             unsigned char buffer[64];
@@ -130,8 +161,7 @@ TEST_F(AngleFormatTest, UnwritableValuesGiveDashes) {
 
 // The widest values still written fit in 17 bytes with their NUL.
 TEST_F(AngleFormatTest, WidestTextsFitInSeventeenBytes) {
-    const double wide[] = {99999.9999, -99999.9999, 99999.99999999, -99999.99999999, 359.99999,
-                           -0.00001};
+    const double wide[] = {99999.9999, -99999.9999, 99999.99999999, -99999.99999999, 359.99999, -0.00001};
     for (int style = 0; style <= 1; ++style) {
         SetClockStyle(style);
         for (Formatter fn : kAll) {

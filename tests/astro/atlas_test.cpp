@@ -39,18 +39,18 @@ void ExpectPages(int (*find)(double, double, int32_t*, int32_t*), std::initializ
 
 TEST(AtlasA, WorkedPages) {
     ExpectPages(FindAtlasPageA, {
-        {10.0, 89.0, 0, 1},
-        {2.0, 89.0, 0, 2},
-        {10.0 / 60, 1.0, 0, 270},
-        {10.0 / 60, -1.0, 0, 270},  // the equatorial zone has one set of pages
-        {10.0 / 60, 2.9, 0, 270},
-        {7.9, 0.5, 0, 247},         // last chart of the zone in volume 0
-        {8.5, 0.5, 1, 516 + 270 - 1},  // 30 min into the volume: second chart
-        {23.9, 0.5, 2, 1032 + 247},
-        {23.9, -88.0, 2, 1548 - 2 + 2 - 1},  // south polar cap, second chart
-        {0.5, -88.0, 0, 516 - 2 + 2 - 0},
-        {12.0, 45.0, 1, 516 + 86 - 10},      // zone 45-51: c = 86, w = 24 min, 4 h in
-    });
+                                    {10.0, 89.0, 0, 1},
+                                    {2.0, 89.0, 0, 2},
+                                    {10.0 / 60, 1.0, 0, 270},
+                                    {10.0 / 60, -1.0, 0, 270},  // the equatorial zone has one set of pages
+                                    {10.0 / 60, 2.9, 0, 270},
+                                    {7.9, 0.5, 0, 247},            // last chart of the zone in volume 0
+                                    {8.5, 0.5, 1, 516 + 270 - 1},  // 30 min into the volume: second chart
+                                    {23.9, 0.5, 2, 1032 + 247},
+                                    {23.9, -88.0, 2, 1548 - 2 + 2 - 1},  // south polar cap, second chart
+                                    {0.5, -88.0, 0, 516 - 2 + 2 - 0},
+                                    {12.0, 45.0, 1, 516 + 86 - 10},  // zone 45-51: c = 86, w = 24 min, 4 h in
+                                });
 }
 
 TEST(AtlasA, EveryPlaceGivesAPageOfItsVolume) {
@@ -81,19 +81,19 @@ TEST(AtlasB, WorkedCharts) {
 
 TEST(AtlasC, ZonesAndWrap) {
     ExpectPages(FindAtlasPageC, {
-        {1.0, 5.5, 1, 170 + 2},
-        {1.0, 5.4, 3, 215 + 2},
-        {1.0, -5.4, 3, 215 + 2},
-        {1.0, -5.5, 2, 170 + 2 + 90},
-        {23.0 + 50.0 / 60, 55.0, 1, 35},  // index 24 wraps to the first page
-        {23.0 + 50.0 / 60, -55.0, 2, 35 + 381},
-        {1.0, 88.0, 1, 1},
-        {13.0, 88.0, 1, 2},
-        {13.0, -88.0, 2, 472},
-        {1.0, -88.0, 2, 473},
-        {12.0, 80.0, 1, 3 + 6},
-        {0.0, 0.0, 3, 215},
-    });
+                                    {1.0, 5.5, 1, 170 + 2},
+                                    {1.0, 5.4, 3, 215 + 2},
+                                    {1.0, -5.4, 3, 215 + 2},
+                                    {1.0, -5.5, 2, 170 + 2 + 90},
+                                    {23.0 + 50.0 / 60, 55.0, 1, 35},  // index 24 wraps to the first page
+                                    {23.0 + 50.0 / 60, -55.0, 2, 35 + 381},
+                                    {1.0, 88.0, 1, 1},
+                                    {13.0, 88.0, 1, 2},
+                                    {13.0, -88.0, 2, 472},
+                                    {1.0, -88.0, 2, 473},
+                                    {12.0, 80.0, 1, 3 + 6},
+                                    {0.0, 0.0, 3, 215},
+                                });
     // A zone limit stays on its zone whichever way the degrees became radians.
     for (double dec : {5.5 * M_PI / 180.0, 5.5 * (M_PI / 180.0), 5.5 / (180.0 / M_PI)}) {
         int32_t volume = -1;
@@ -111,13 +111,13 @@ TEST(AtlasDE, ChartNumbering) {
         double degrees;
         int32_t chart;
     } d[] = {
-        {0.0, 30.0, 3}, {12.0, 30.0, 9}, {12.0, -30.0, 10}, {1.0, 70.0, 1}, {13.0, 70.0, 2},
-        {5.0, -70.0, 15}, {17.0, -70.0, 15}, {20.0, 10.0, 5}, {3.0, -10.0, 14},
+        {0.0, 30.0, 3},   {12.0, 30.0, 9},   {12.0, -30.0, 10}, {1.0, 70.0, 1},   {13.0, 70.0, 2},
+        {5.0, -70.0, 15}, {17.0, -70.0, 15}, {20.0, 10.0, 5},   {3.0, -10.0, 14},
     };
     for (const Case& c : d) EXPECT_EQ(FindAtlasPageD(c.hours * kHour, c.degrees * kDegToRad), c.chart) << c.hours;
     Case e[] = {
-        {0.0, 60.0, 3}, {12.0, 0.0, 48}, {5.0, -80.0, 93}, {19.0, -80.0, 93}, {1.0, 80.0, 1}, {13.0, 80.0, 2},
-        {0.0, -60.0, 75},
+        {0.0, 60.0, 3}, {12.0, 0.0, 48}, {5.0, -80.0, 93}, {19.0, -80.0, 93},
+        {1.0, 80.0, 1}, {13.0, 80.0, 2}, {0.0, -60.0, 75},
     };
     for (const Case& c : e) EXPECT_EQ(FindAtlasPageE(c.hours * kHour, c.degrees * kDegToRad), c.chart) << c.hours;
     for (double h = 0.0; h < 24.0; h += 0.2) {

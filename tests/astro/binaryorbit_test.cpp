@@ -73,7 +73,7 @@ TEST(ComputeBinaryStarPosition, RefusedElementsLeaveOutputs) {
         double period, eccentricity, inclination;
     } cases[] = {
         {0.0, 0.3, 60.0}, {40.0, 1.0, 60.0}, {40.0, 1.5, 60.0}, {40.0, -0.1, 60.0},
-        {nan, 0.3, 60.0}, {40.0, nan, 60.0}, {40.0, 0.3, nan}, {INFINITY, 0.3, 60.0},
+        {nan, 0.3, 60.0}, {40.0, nan, 60.0}, {40.0, 0.3, nan},  {INFINITY, 0.3, 60.0},
     };
     for (const Case& c : cases) {
         BinaryOrbitEntry e;

@@ -116,8 +116,7 @@ TEST(Parallax, RigorousUpToTheLimitApproximateBeyond) {
 
 TEST(Parallax, UnusableDistanceLeavesThePlace) {
     ParallaxSetup s;
-    const double bad[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity()};
+    const double bad[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     for (double d : bad) {
         double ra = 1.0, dec = 0.2;
         ApplyParallax(&s.site, &s.ctx, d, &ra, &dec);

@@ -30,22 +30,32 @@ TEST(CalendarTest, DateRecordBytesSitAtTheirOffsets) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&r);
     int16_t i16;
     double f64;
-    std::memcpy(&i16, b + 0, 2); EXPECT_EQ(i16, 10);
-    std::memcpy(&i16, b + 2, 2); EXPECT_EQ(i16, 4);
-    std::memcpy(&i16, b + 4, 2); EXPECT_EQ(i16, -1957);
-    std::memcpy(&f64, b + 6, 8); EXPECT_EQ(f64, 19.5);
-    std::memcpy(&f64, b + 14, 8); EXPECT_EQ(f64, 19.5);
-    std::memcpy(&f64, b + 22, 8); EXPECT_EQ(f64, ComputeDecimalYear(10, 4, -1957, 19.5));
-    std::memcpy(&f64, b + 30, 8); EXPECT_EQ(f64, JulianDayFromDate(10, 4, -1957, 19.5));
+    std::memcpy(&i16, b + 0, 2);
+    EXPECT_EQ(i16, 10);
+    std::memcpy(&i16, b + 2, 2);
+    EXPECT_EQ(i16, 4);
+    std::memcpy(&i16, b + 4, 2);
+    EXPECT_EQ(i16, -1957);
+    std::memcpy(&f64, b + 6, 8);
+    EXPECT_EQ(f64, 19.5);
+    std::memcpy(&f64, b + 14, 8);
+    EXPECT_EQ(f64, 19.5);
+    std::memcpy(&f64, b + 22, 8);
+    EXPECT_EQ(f64, ComputeDecimalYear(10, 4, -1957, 19.5));
+    std::memcpy(&f64, b + 30, 8);
+    EXPECT_EQ(f64, JulianDayFromDate(10, 4, -1957, 19.5));
 }
 
 TEST(CalendarTest, JulianDayFromDate) {
-    struct Case { int month, day, year; double hours, jd; };
+    struct Case {
+        int month, day, year;
+        double hours, jd;
+    };
     const Case cases[] = {
-        {1, 1, 2000, 12.0, 2451545.0},   {10, 4, 1957, 19.44, 2436116.31},
-        {1, 27, 333, 12.0, 1842713.0},   {1, 1, -4712, 12.0, 0.0},
-        {10, 4, 1582, 0.0, 2299159.5},   {10, 15, 1582, 0.0, 2299160.5},
-        {1, 1, 1583, 0.0, 2299238.5},    {1, 1, 2000, -1.0, 2451544.5 - 1.0 / 24},
+        {1, 1, 2000, 12.0, 2451545.0}, {10, 4, 1957, 19.44, 2436116.31},
+        {1, 27, 333, 12.0, 1842713.0}, {1, 1, -4712, 12.0, 0.0},
+        {10, 4, 1582, 0.0, 2299159.5}, {10, 15, 1582, 0.0, 2299160.5},
+        {1, 1, 1583, 0.0, 2299238.5},  {1, 1, 2000, -1.0, 2451544.5 - 1.0 / 24},
         {1, 1, 2000, 36.0, 2451546.0},
     };
     for (const Case& c : cases)
@@ -54,9 +64,12 @@ TEST(CalendarTest, JulianDayFromDate) {
 }
 
 TEST(CalendarTest, DateFromJulianDayAcrossTheCalendarReform) {
-    struct Case { double jd; int month, day, year; };
+    struct Case {
+        double jd;
+        int month, day, year;
+    };
     const Case cases[] = {
-        {2299160.5, 10, 15, 1582}, {2299159.5, 10, 4, 1582}, {2451544.5, 1, 1, 2000},
+        {2299160.5, 10, 15, 1582}, {2299159.5, 10, 4, 1582},  {2451544.5, 1, 1, 2000},
         {0.0, 1, 1, -4712},        {2436116.31, 10, 4, 1957},
     };
     for (const Case& c : cases) {
@@ -84,8 +97,14 @@ TEST(CalendarTest, DateFromJulianDayAcrossTheCalendarReform) {
 
 TEST(CalendarTest, JulianDaysThatHaveNoRecordLeaveItUnchanged) {
     const double inf = std::numeric_limits<double>::infinity();
-    const double bad[] = {std::nan(""), inf, -inf, 1e9, -1e9, 1e300,
-                          JulianDayFromDate(1, 1, 32768, 0.0), JulianDayFromDate(12, 31, -32769, 0.0)};
+    const double bad[] = {std::nan(""),
+                          inf,
+                          -inf,
+                          1e9,
+                          -1e9,
+                          1e300,
+                          JulianDayFromDate(1, 1, 32768, 0.0),
+                          JulianDayFromDate(12, 31, -32769, 0.0)};
     for (double jd : bad) {
         DateRecord r;
         std::memset(&r, 0x5C, sizeof r);
@@ -123,7 +142,9 @@ TEST(CalendarTest, DayOfWeek) {
 }
 
 TEST(CalendarTest, LeapYearsAndDayCounts) {
-    struct Case { int year, leap; };
+    struct Case {
+        int year, leap;
+    };
     const Case cases[] = {{1500, 1}, {1582, 0}, {1700, 0}, {1900, 0}, {2000, 1},
                           {0, 1},    {-1, 0},   {-4, 1},   {2024, 1}, {2023, 0}};
     for (const Case& c : cases) EXPECT_EQ(IsLeapYear(c.year), c.leap) << c.year;
@@ -136,9 +157,11 @@ TEST(CalendarTest, LeapYearsAndDayCounts) {
     EXPECT_EQ(GetDayOfYear(12, 31, 2000), 366);
 
     DateRecord r{};
-    struct MonthCase { int month, year, days; };
-    const MonthCase months[] = {{2, 2000, 29}, {2, 1900, 28}, {2, 1500, 29}, {4, 2001, 30},
-                                {12, 2001, 31}, {0, 2001, 0}, {13, 2001, 0}, {-3, 2001, 0}};
+    struct MonthCase {
+        int month, year, days;
+    };
+    const MonthCase months[] = {{2, 2000, 29},  {2, 1900, 28}, {2, 1500, 29}, {4, 2001, 30},
+                                {12, 2001, 31}, {0, 2001, 0},  {13, 2001, 0}, {-3, 2001, 0}};
     for (const MonthCase& m : months) {
         r.month = static_cast<int16_t>(m.month);
         r.year = static_cast<int16_t>(m.year);
@@ -172,8 +195,7 @@ TEST(CalendarTest, DecimalYearsAndCenturies) {
         EXPECT_NEAR(ComputeDecimalYear(+r.month, +r.day, +r.year, +r.universalHours), y, 1e-8) << y;
     }
     // Before year 0 the fraction counts back from January 1 of the whole year.
-    EXPECT_NEAR(JulianDayFromDecimalYear(-100.5),
-                JulianDayFromDate(1, 1, -100, 0.0) - 0.5 * GetDaysInYear(-100), 1e-9);
+    EXPECT_NEAR(JulianDayFromDecimalYear(-100.5), JulianDayFromDate(1, 1, -100, 0.0) - 0.5 * GetDaysInYear(-100), 1e-9);
     EXPECT_TRUE(std::isnan(JulianDayFromDecimalYear(std::nan(""))));
     EXPECT_EQ(CenturiesFromJulianDay(2451545.0 + 36525.0), 1.0);
     EXPECT_EQ(JulianDayFromCenturies(-1.0), 2415020.0);
@@ -185,20 +207,28 @@ double DstAt(const LocationRecord& site, int month, int day, int year, double ho
     r.month = static_cast<int16_t>(month);
     r.day = static_cast<int16_t>(day);
     r.year = static_cast<int16_t>(year);
-    if (kind == kTimeLocal) r.localHours = hours; else r.universalHours = hours;
+    if (kind == kTimeLocal)
+        r.localHours = hours;
+    else
+        r.universalHours = hours;
     return ComputeDstOffset(&site, &r, kind);
 }
 
 TEST(CalendarTest, DaylightSavingByTheRule) {
     LocationRecord site = Site(-5.0, 2);
-    struct Case { int month, day; double hours; int kind; double shift; };
+    struct Case {
+        int month, day;
+        double hours;
+        int kind;
+        double shift;
+    };
     const Case cases[] = {
         {4, 7, 1.0 + 59.0 / 60.0, kTimeLocal, 0.0},  // 1:59 local: standard time
         {4, 7, 2.0, kTimeLocal, 1.0},                // 2:00 local: start included
         {4, 7, 7.0, kTimeUniversal, 1.0},            // the same instant in UT
         {4, 6, 12.0, kTimeLocal, 0.0},
         {7, 4, 12.0, kTimeLocal, 1.0},
-        {10, 27, 2.0, kTimeLocal, 1.0},              // end day of 1996, end included
+        {10, 27, 2.0, kTimeLocal, 1.0},  // end day of 1996, end included
         {10, 27, 2.01, kTimeLocal, 0.0},
         {10, 20, 12.0, kTimeLocal, 1.0},
         {10, 28, 0.0, kTimeLocal, 0.0},
@@ -228,13 +258,19 @@ TEST(CalendarTest, DaylightSavingByTheRule) {
 
 TEST(CalendarTest, DamagedRulesGiveNoShift) {
     DateRecord r{};
-    r.month = 7; r.day = 4; r.year = 1996; r.localHours = 12.0;
+    r.month = 7;
+    r.day = 4;
+    r.year = 1996;
+    r.localHours = 12.0;
     EXPECT_EQ(ComputeDstOffset(nullptr, &r, kTimeLocal), 0.0);
     LocationRecord good = Site(-5.0, 2);
     EXPECT_EQ(ComputeDstOffset(&good, nullptr, kTimeLocal), 0.0);
     // A stored record can hold anything in its rule bytes.
-    struct Byte { int offset; unsigned char value; };
-    const Byte damaged[] = {{92, 7}, {92, 255}, {93, 7},  {93, 255}, {96, 0},
+    struct Byte {
+        int offset;
+        unsigned char value;
+    };
+    const Byte damaged[] = {{92, 7},  {92, 255}, {93, 7}, {93, 255}, {96, 0},
                             {96, 13}, {96, 255}, {97, 0}, {97, 13},  {97, 255}};
     for (const Byte& b : damaged) {
         LocationRecord site = Site(-5.0, 2);
@@ -254,12 +290,16 @@ TEST(CalendarTest, SetDateRecordAndBack) {
     LocationRecord site = Site(2.0, 0);
     DateRecord r;
     ASSERT_EQ(SetDateRecord(&r, &site, 1, 1, 2000, 1.0, kTimeLocal), 1);
-    EXPECT_EQ(+r.month, 1); EXPECT_EQ(+r.day, 1); EXPECT_EQ(+r.year, 2000);
+    EXPECT_EQ(+r.month, 1);
+    EXPECT_EQ(+r.day, 1);
+    EXPECT_EQ(+r.year, 2000);
     EXPECT_EQ(+r.localHours, 1.0);
     EXPECT_EQ(+r.universalHours, -1.0);
     EXPECT_NEAR(+r.julianDay, 2451544.4583333333, 1e-9);
     DateRecordFromJulianDay(&site, &r);
-    EXPECT_EQ(+r.month, 1); EXPECT_EQ(+r.day, 1); EXPECT_EQ(+r.year, 2000);
+    EXPECT_EQ(+r.month, 1);
+    EXPECT_EQ(+r.day, 1);
+    EXPECT_EQ(+r.year, 2000);
     EXPECT_NEAR(+r.localHours, 1.0, 1e-5);
     EXPECT_NEAR(+r.universalHours, -1.0, 1e-5);
     EXPECT_NEAR(+r.julianDay, 2451544.4583333333, 1e-9);
@@ -297,7 +337,8 @@ TEST(CalendarTest, DaylightTimeInTheDateRecord) {
     // 1996 July 4 18:00 UT is 14:00 daylight time at zone -5.
     r.julianDay = JulianDayFromDate(7, 4, 1996, 18.0);
     DateRecordFromJulianDay(&site, &r);
-    EXPECT_EQ(+r.month, 7); EXPECT_EQ(+r.day, 4);
+    EXPECT_EQ(+r.month, 7);
+    EXPECT_EQ(+r.day, 4);
     EXPECT_NEAR(+r.localHours, 14.0, 1e-5);
     EXPECT_NEAR(+r.universalHours, 18.0, 1e-5);
     // In winter it is standard time.
@@ -333,8 +374,7 @@ TEST(CalendarTest, DateTexts) {
     EXPECT_EQ(std::string(FormatDate(buffer, &site, evening, 1)), "2000 Jan  1");
     EXPECT_EQ(std::string(FormatDate(buffer, &site, morning, 0)), "2000 Jan  2");
     EXPECT_EQ(std::string(FormatDate(buffer, nullptr, 2451544.5, 0)), "2000 Jan  1");
-    EXPECT_EQ(std::string(FormatDate(buffer, nullptr, JulianDayFromDate(10, 4, -1957, 0), 0)),
-              "-1957 Oct  4");
+    EXPECT_EQ(std::string(FormatDate(buffer, nullptr, JulianDayFromDate(10, 4, -1957, 0), 0)), "-1957 Oct  4");
     // The clock time is that of the instant, after the night's date.
     EXPECT_EQ(std::string(FormatDateTime(buffer, &site, morning, 1)), "2000 Jan  1 03:00");
     EXPECT_EQ(std::string(FormatDateTime(buffer, &site, evening, 0)), "2000 Jan  1 20:00");
@@ -359,17 +399,23 @@ TEST_F(LocalClockTest, ReadersUseTheSiteClock) {
 
     DateRecord r;
     GetNowDateRecord(&site, &r);
-    EXPECT_EQ(+r.month, 1); EXPECT_EQ(+r.day, 1); EXPECT_EQ(+r.year, 2000);
+    EXPECT_EQ(+r.month, 1);
+    EXPECT_EQ(+r.day, 1);
+    EXPECT_EQ(+r.year, 2000);
     EXPECT_NEAR(+r.localHours, 1.008333, 1e-5);
     EXPECT_NEAR(+r.julianDay, now, 1e-9);
 
     GetNowMinusHalfDayDateRecord(&site, &r);
-    EXPECT_EQ(+r.month, 12); EXPECT_EQ(+r.day, 31); EXPECT_EQ(+r.year, 1999);
+    EXPECT_EQ(+r.month, 12);
+    EXPECT_EQ(+r.day, 31);
+    EXPECT_EQ(+r.year, 1999);
     EXPECT_NEAR(+r.localHours, 13.008333, 1e-5);
     EXPECT_NEAR(+r.julianDay, now - 0.5, 1e-9);
 
     GetTodayDateRecord(&site, &r);
-    EXPECT_EQ(+r.month, 1); EXPECT_EQ(+r.day, 1); EXPECT_EQ(+r.year, 2000);
+    EXPECT_EQ(+r.month, 1);
+    EXPECT_EQ(+r.day, 1);
+    EXPECT_EQ(+r.year, 2000);
     EXPECT_NEAR(+r.localHours, 0.0, 1e-5);
     EXPECT_NEAR(+r.julianDay, 2451544.5 - 2.0 / 24.0, 1e-9);
 
@@ -381,7 +427,8 @@ TEST_F(LocalClockTest, MachineClockWhenNoTestClock) {
     LocalClockTime t{};
     ReadLocalClock(&t);
     EXPECT_GE(t.year, 2000);
-    EXPECT_GE(t.month, 1); EXPECT_LE(t.month, 12);
+    EXPECT_GE(t.month, 1);
+    EXPECT_LE(t.month, 12);
     DateRecord r{};
     GetNowDateRecord(nullptr, &r);
     EXPECT_GT(+r.julianDay, 2451544.5);

@@ -18,8 +18,7 @@
 namespace ferrimo::test {
 
 // A site from degrees (longitude west positive), metres and hours.
-inline LocationRecord MakeSite(double westLongitudeDeg, double latitudeDeg, double elevation = 0.0,
-                               double zone = 0.0) {
+inline LocationRecord MakeSite(double westLongitudeDeg, double latitudeDeg, double elevation = 0.0, double zone = 0.0) {
     LocationRecord site;
     std::memset(&site, 0, sizeof site);
     char name[] = "test site";
@@ -30,8 +29,7 @@ inline LocationRecord MakeSite(double westLongitudeDeg, double latitudeDeg, doub
 // A context whose date part holds only the Julian day and the decimal year,
 // completed with the given delta T (seconds; 0 = rules) and the sidereal
 // times at the site.
-inline TimeContext MakeContext(double julianDay, double decimalYear, double deltaTSeconds,
-                               const LocationRecord& site) {
+inline TimeContext MakeContext(double julianDay, double decimalYear, double deltaTSeconds, const LocationRecord& site) {
     TimeContext context;
     std::memset(&context, 0, sizeof context);
     context.date.julianDay = julianDay;

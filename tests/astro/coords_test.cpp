@@ -13,8 +13,8 @@ using ferrimo::test::MakeSite;
 
 namespace {
 
-TimeContext ContextWithSiderealTimes(double lmst, double last, double meanObliquity = 0.4090928,
-                                     double dpsi = 0.0, double deps = 0.0) {
+TimeContext ContextWithSiderealTimes(double lmst, double last, double meanObliquity = 0.4090928, double dpsi = 0.0,
+                                     double deps = 0.0) {
     TimeContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
     ctx.localMeanSiderealTime = lmst;

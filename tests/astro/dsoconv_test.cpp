@@ -12,7 +12,7 @@ TEST(RoundToSignificant, Cases) {
     EXPECT_DOUBLE_EQ(RoundToSignificant(1234.5, 2), 1200.0);
     EXPECT_DOUBLE_EQ(RoundToSignificant(-0.012345, 3), -0.0123);
     EXPECT_EQ(RoundToSignificant(0.0, 3), 0.0);
-    EXPECT_DOUBLE_EQ(RoundToSignificant(2.5, 1), 3.0);    // halves away from zero
+    EXPECT_DOUBLE_EQ(RoundToSignificant(2.5, 1), 3.0);  // halves away from zero
     EXPECT_DOUBLE_EQ(RoundToSignificant(-2.5, 1), -3.0);
     EXPECT_DOUBLE_EQ(RoundToSignificant(999.7, 3), 1000.0);
     EXPECT_DOUBLE_EQ(RoundToSignificant(6.02e23, 2), 6.0e23);
@@ -43,9 +43,8 @@ TEST(SpectralClassToColor, Cases) {
         const char* text;
         double expected;
     } cases[] = {
-        {"G2", 0.62}, {"K", 0.85},  {"O0", -0.32}, {"M9", 1.79}, {"B5V", -0.16}, {"A0p", 0.00},
-        {"F 8", 0.54}, {"g2", kSentinel}, {"G12", kSentinel}, {"G-1", kSentinel}, {"X2", kSentinel},
-        {"", kSentinel},
+        {"G2", 0.62},  {"K", 0.85},       {"O0", -0.32},      {"M9", 1.79},       {"B5V", -0.16},    {"A0p", 0.00},
+        {"F 8", 0.54}, {"g2", kSentinel}, {"G12", kSentinel}, {"G-1", kSentinel}, {"X2", kSentinel}, {"", kSentinel},
     };
     for (const Case& c : cases) EXPECT_EQ(SpectralClassToColor(c.text), c.expected) << c.text;
     EXPECT_EQ(SpectralClassToColor(nullptr), kSentinel);

@@ -73,8 +73,8 @@ protected:
     static bool NothingLoaded() {
         for (int k = 0; k < kSeriesRecords; ++k)
             if (GetPlanetSeries(k, nullptr, nullptr)) return false;
-        return !IsPlanetSeriesLoaded() && !IsMoonTableLoaded() && !IsPlutoTableLoaded() &&
-               !IsNutationTableLoaded() && !IsUranianSatelliteTableLoaded();
+        return !IsPlanetSeriesLoaded() && !IsMoonTableLoaded() && !IsPlutoTableLoaded() && !IsNutationTableLoaded() &&
+               !IsUranianSatelliteTableLoaded();
     }
 
     TempWorkDir dir_;
@@ -136,16 +136,14 @@ TEST_F(EphemerisFiles, BadPlanetFilesLoadNothing) {
     struct Case {
         const char* what;
         int record;
-        int16_t first;   // new first index of the record, -1 keeps it
-        int16_t count;   // new count of its R0 pair, -1 keeps it
-        double a;        // new A of its first term (L0)
+        int16_t first;  // new first index of the record, -1 keeps it
+        int16_t count;  // new count of its R0 pair, -1 keeps it
+        double a;       // new A of its first term (L0)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"negative first index", 8, -3, -1, 1.0},
-        {"first index past the end", 8, 30000, -1, 1.0},
-        {"negative count", 2, -1, -5, 1.0},
-        {"count reaching past the end", 8, -1, 1000, 1.0},
+        {"negative first index", 8, -3, -1, 1.0}, {"first index past the end", 8, 30000, -1, 1.0},
+        {"negative count", 2, -1, -5, 1.0},       {"count reaching past the end", 8, -1, 1000, 1.0},
         {"non-finite term", 8, -1, -1, nan},
     };
     for (const Case& c : cases) {
@@ -200,8 +198,8 @@ TEST_F(EphemerisFiles, ShortEmptyOrMissingFilesLeaveOnlyTheirTableOut) {
         EXPECT_EQ(LoadEphemerisData(prefix_.c_str()), 0);
         EXPECT_EQ(c.loaded(), 0);
         // The other four tables are in.
-        const int in = IsPlanetSeriesLoaded() + IsMoonTableLoaded() + IsPlutoTableLoaded() +
-                       IsNutationTableLoaded() + IsUranianSatelliteTableLoaded();
+        const int in = IsPlanetSeriesLoaded() + IsMoonTableLoaded() + IsPlutoTableLoaded() + IsNutationTableLoaded() +
+                       IsUranianSatelliteTableLoaded();
         EXPECT_EQ(in, 4);
         WriteAll();
         const bool planets = std::string(c.name).rfind("PLANETS", 0) == 0;
@@ -266,14 +264,11 @@ TEST_F(EphemerisFiles, MultipliersBeyondThePreparedMultiplesAreRefused) {
         {"Pluto J 4", [](Tables* t) { t->plutoArgs[0][0] = 4; }, IsPlutoTableLoaded},
         {"Pluto S -3", [](Tables* t) { t->plutoArgs[10][1] = -3; }, IsPlutoTableLoaded},
         {"Pluto P 7", [](Tables* t) { t->plutoArgs[42][2] = 7; }, IsPlutoTableLoaded},
-        {"Pluto coefficient NaN",
-         [](Tables* t) { t->plutoCoef[5][4] = std::numeric_limits<double>::quiet_NaN(); },
+        {"Pluto coefficient NaN", [](Tables* t) { t->plutoCoef[5][4] = std::numeric_limits<double>::quiet_NaN(); },
          IsPlutoTableLoaded},
-        {"Pluto coefficient infinite",
-         [](Tables* t) { t->plutoCoef[0][1] = std::numeric_limits<double>::infinity(); },
+        {"Pluto coefficient infinite", [](Tables* t) { t->plutoCoef[0][1] = std::numeric_limits<double>::infinity(); },
          IsPlutoTableLoaded},
-        {"Uranian value NaN",
-         [](Tables* t) { t->uranian[100] = std::numeric_limits<double>::quiet_NaN(); },
+        {"Uranian value NaN", [](Tables* t) { t->uranian[100] = std::numeric_limits<double>::quiet_NaN(); },
          IsUranianSatelliteTableLoaded},
     };
     for (const Case& c : cases) {
@@ -335,7 +330,8 @@ TEST_F(EphemerisFiles, FreePlanetSeriesReleasesOneBlock) {
 TEST_F(EphemerisFiles, NullFolderIsEmpty) {
     // Relative to the working folder: the files written there are found.
     WriteAll();
-    for (const auto& entry : fs::directory_iterator(folder_)) fs::copy(entry.path(), dir_.path() / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder_))
+        fs::copy(entry.path(), dir_.path() / entry.path().filename());
     EXPECT_EQ(LoadEphemerisData(nullptr), 1);
 }
 

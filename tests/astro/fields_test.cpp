@@ -51,16 +51,9 @@ TEST(ParseRealField, Cases) {
         int width;
         double expected;
     } cases[] = {
-        {"1 2.5", 5, 12.5},
-        {" -0.75 ", 7, -0.75},
-        {"  1.5e2", 7, 150.0},
-        {"3.25xyz", 7, 3.25},
-        {"     ", 5, kRealSentinel},
-        {"abc", 3, kRealSentinel},
-        {"nan", 3, kRealSentinel},
-        {"inf", 3, kRealSentinel},
-        {"1e999", 5, kRealSentinel},
-        {"7.5", 10, 7.5},  // short line
+        {"1 2.5", 5, 12.5},          {" -0.75 ", 7, -0.75},     {"  1.5e2", 7, 150.0},     {"3.25xyz", 7, 3.25},
+        {"     ", 5, kRealSentinel}, {"abc", 3, kRealSentinel}, {"nan", 3, kRealSentinel}, {"inf", 3, kRealSentinel},
+        {"1e999", 5, kRealSentinel}, {"7.5", 10, 7.5},  // short line
         {"12345", 2, 12.0},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseRealField(c.field, c.width), c.expected) << '"' << c.field << '"';

@@ -149,8 +149,7 @@ TEST_F(JupiterAtExample, ValuesOfTheExample) {
         }
         // Seen from the Sun, about 11 degrees away, the separation differs
         // from the Earth's by less than the orbit's radius.
-        EXPECT_LT(std::fabs(jupiter.satellites[kSatSunSeparation][i] - sep),
-                  kGalileanSemiMajorAxes[i] * s * 0.5);
+        EXPECT_LT(std::fabs(jupiter.satellites[kSatSunSeparation][i] - sep), kGalileanSemiMajorAxes[i] * s * 0.5);
         // The shadow cones at the mean distance: the umbra narrows, the
         // penumbra widens.
         EXPECT_LT(At(jupiter, kSatUmbra, i), 1.0);
@@ -193,9 +192,9 @@ TEST_F(JupiterAtExample, SunSeenPositionAngleIsNotReduced) {
             EXPECT_LT(At(body, kSatEarthPositionAngle, i), kTwoPi);
             // The same direction as a reduced angle: within 12 degrees of the
             // Earth-seen one (the Sun sees Jupiter from 11 degrees away).
-            EXPECT_LT(std::fabs(AngleDifference(NormalizeAngle(pa, kTwoPi),
-                                                body.satellites[kSatEarthPositionAngle][i])),
-                      0.5);
+            EXPECT_LT(
+                std::fabs(AngleDifference(NormalizeAngle(pa, kTwoPi), body.satellites[kSatEarthPositionAngle][i])),
+                0.5);
         }
     }
     EXPECT_TRUE(outside);

@@ -123,7 +123,9 @@ TEST(LocationTest, DstRuleChecks) {
     ASSERT_EQ(SetDstRule(&r, 0, 0, 4, 2, 3, 0, 10, 2, 1, 2), 1);
     const DstRule before = r.dst;
 
-    struct Case { int sw, swd, sm, ew, ewd, em, mode, result; };
+    struct Case {
+        int sw, swd, sm, ew, ewd, em, mode, result;
+    };
     const Case cases[] = {
         {0, 0, 4, 3, 0, 10, 3, 0},   // mode above 2
         {0, 0, 4, 3, 0, 10, -1, 0},  // mode below 0

@@ -37,15 +37,25 @@ TEST(NullArguments, EveryInterface) {
         std::function<bool()> call;  // true when the result is the documented one
     };
     const std::vector<Case> cases = {
-        {"ComputeTimeContext", [] { ComputeTimeContext(nullptr, 0.0); return true; }},
-        {"ComputeSiderealTime site", [&] {
+        {"ComputeTimeContext",
+         [] {
+             ComputeTimeContext(nullptr, 0.0);
+             return true;
+         }},
+        {"ComputeSiderealTime site",
+         [&] {
              TimeContext t = ctxValue;
              t.greenwichSiderealTime = -7.0;
              ComputeSiderealTime(nullptr, &t);
              return t.greenwichSiderealTime == -7.0;
          }},
-        {"ComputeSiderealTime context", [&] { ComputeSiderealTime(site, nullptr); return true; }},
-        {"InitTimeContextAtMidnight", [&] {
+        {"ComputeSiderealTime context",
+         [&] {
+             ComputeSiderealTime(site, nullptr);
+             return true;
+         }},
+        {"InitTimeContextAtMidnight",
+         [&] {
              TimeContext t;
              std::memset(&t, 0x5A, sizeof t);
              const TimeContext before = t;
@@ -54,46 +64,57 @@ TEST(NullArguments, EveryInterface) {
              InitTimeContextAtMidnight(site, &ctxValue.date, nullptr);
              return std::memcmp(&t, &before, sizeof t) == 0;
          }},
-        {"ConvertContextToUniversalTime", [&] {
+        {"ConvertContextToUniversalTime",
+         [&] {
              TimeContext t = ctxValue;
              ConvertContextToUniversalTime(nullptr, &t);
              ConvertContextToUniversalTime(site, nullptr);
              return t.date.julianDay == ctxValue.date.julianDay;
          }},
-        {"ComputeNutation", [] { ComputeNutation(nullptr); return true; }},
+        {"ComputeNutation",
+         [] {
+             ComputeNutation(nullptr);
+             return true;
+         }},
         {"InterpolateDeltaTTable", [] { return InterpolateDeltaTTable(1800.0, nullptr, 1620) == 0.0; }},
         {"ComputeHourAngle", [] { return ComputeHourAngle(nullptr, 1.0, 1) == kNoValue; }},
         {"ComputeHourAnglePositive", [] { return ComputeHourAnglePositive(nullptr, 1.0, 2) == kNoValue; }},
         {"ComputeAltitude", [] { return ComputeAltitude(nullptr, 1.0, 0.2) == kNoValue; }},
         {"ComputeAzimuth", [] { return ComputeAzimuth(nullptr, 1.0, 0.2) == kNoValue; }},
-        {"ConvertEclipticToEquatorial", [&] {
+        {"ConvertEclipticToEquatorial",
+         [&] {
              ConvertEclipticToEquatorial(nullptr, &a, &b, 1.0, 0.1, 1);
              ConvertEclipticToEquatorial(ctx, nullptr, &b, 1.0, 0.1, 1);
              ConvertEclipticToEquatorial(ctx, &a, nullptr, 1.0, 0.1, 1);
              return untouched();
          }},
-        {"ConvertEquatorialToEcliptic", [&] {
+        {"ConvertEquatorialToEcliptic",
+         [&] {
              ConvertEquatorialToEcliptic(nullptr, 1.0, 0.1, &a, &b, 1);
              ConvertEquatorialToEcliptic(ctx, 1.0, 0.1, nullptr, &b, 1);
              ConvertEquatorialToEcliptic(ctx, 1.0, 0.1, &a, nullptr, 1);
              return untouched();
          }},
-        {"ConvertEquatorialToGalactic", [&] {
+        {"ConvertEquatorialToGalactic",
+         [&] {
              ConvertEquatorialToGalactic(1.0, 0.1, nullptr, &b);
              ConvertEquatorialToGalactic(1.0, 0.1, &a, nullptr);
              return untouched();
          }},
-        {"ConvertGalacticToEquatorial", [&] {
+        {"ConvertGalacticToEquatorial",
+         [&] {
              ConvertGalacticToEquatorial(nullptr, &b, 1.0, 0.1);
              ConvertGalacticToEquatorial(&a, nullptr, 1.0, 0.1);
              return untouched();
          }},
-        {"ConvertEquatorialToHorizontal", [&] {
+        {"ConvertEquatorialToHorizontal",
+         [&] {
              return ConvertEquatorialToHorizontal(nullptr, 1.0, 0.1, &a, &b, 1) == -1 &&
                     ConvertEquatorialToHorizontal(site, 1.0, 0.1, nullptr, &b, 1) == -1 &&
                     ConvertEquatorialToHorizontal(site, 1.0, 0.1, &a, nullptr, 1) == -1 && untouched();
          }},
-        {"ConvertHorizontalToEquatorial", [&] {
+        {"ConvertHorizontalToEquatorial",
+         [&] {
              ConvertHorizontalToEquatorial(nullptr, &a, &b, 1.0, 0.1);
              ConvertHorizontalToEquatorial(site, nullptr, &b, 1.0, 0.1);
              ConvertHorizontalToEquatorial(site, &a, nullptr, 1.0, 0.1);
@@ -103,33 +124,38 @@ TEST(NullArguments, EveryInterface) {
         {"ComputeFk5PrecessionAngles", [] { return ComputeFk5PrecessionAngles(nullptr, 0.0, 1.0) == 0; }},
         {"ComputeFk4PrecessionAngles", [] { return ComputeFk4PrecessionAngles(nullptr, 0.0, 1.0) == 0; }},
         {"SetPrecessionInterval", [] { return SetPrecessionInterval(nullptr, 0.0, 1.0, 1, 1) == 0; }},
-        {"ApplyPrecession and friends", [&] {
+        {"ApplyPrecession and friends",
+         [&] {
              using Fn = int (*)(const PrecessionRecord*, double*, double*, double, double, int);
-             for (Fn f : {Fn(ApplyPrecession), Fn(PrecessFk5), Fn(PrecessFk4), Fn(PrecessFk5ToFk4),
-                          Fn(PrecessFk4ToFk5)}) {
+             for (Fn f :
+                  {Fn(ApplyPrecession), Fn(PrecessFk5), Fn(PrecessFk4), Fn(PrecessFk5ToFk4), Fn(PrecessFk4ToFk5)}) {
                  if (f(nullptr, &a, &b, 0.0, 0.0, 0) != 0) return false;
                  if (f(prec, nullptr, &b, 0.0, 0.0, 0) != 0) return false;
                  if (f(prec, &a, nullptr, 0.0, 0.0, 0) != 0) return false;
              }
              return untouched();
          }},
-        {"ApplyProperMotion", [&] {
+        {"ApplyProperMotion",
+         [&] {
              return ApplyProperMotion(nullptr, &a, &b, 1e-6, 1e-6) == 0 &&
                     ApplyProperMotion(prec, nullptr, &b, 1e-6, 1e-6) == 0 && untouched();
          }},
-        {"ApplyNutationToEquatorial", [&] {
+        {"ApplyNutationToEquatorial",
+         [&] {
              ApplyNutationToEquatorial(nullptr, &a, &b, 1);
              ApplyNutationToEquatorial(ctx, nullptr, &b, 1);
              ApplyNutationToEquatorial(ctx, &a, nullptr, 0);
              return untouched();
          }},
-        {"ComputeSunLongitudeAndEccentricity", [&] {
+        {"ComputeSunLongitudeAndEccentricity",
+         [&] {
              ComputeSunLongitudeAndEccentricity(nullptr, &a, &b);
              ComputeSunLongitudeAndEccentricity(ctx, nullptr, &b);
              ComputeSunLongitudeAndEccentricity(ctx, &a, nullptr);
              return untouched();
          }},
-        {"ApplyAberration / mean-apparent", [&] {
+        {"ApplyAberration / mean-apparent",
+         [&] {
              ApplyAberration(nullptr, &a, &b, 1, 1);
              ApplyAberration(ctx, nullptr, &b, 1, 1);
              ConvertMeanToApparent(nullptr, &a, &b, 1);
@@ -137,12 +163,14 @@ TEST(NullArguments, EveryInterface) {
              ConvertMeanToApparent(ctx, &a, nullptr, 1);
              return untouched();
          }},
-        {"ApplyETerms", [&] {
+        {"ApplyETerms",
+         [&] {
              ApplyETerms(2, nullptr, &b);
              ApplyETerms(2, &a, nullptr);
              return untouched();
          }},
-        {"Parallax routines", [&] {
+        {"Parallax routines",
+         [&] {
              ApplyParallaxRigorous(nullptr, ctx, 0.01, &a, &b);
              ApplyParallaxRigorous(site, nullptr, 0.01, &a, &b);
              ApplyParallaxApprox(nullptr, ctx, 0.1, &a, &b);
@@ -155,37 +183,46 @@ TEST(NullArguments, EveryInterface) {
              ComputeTopocentricPlace(site, ctx, 0.01, &a, nullptr, &c);
              return untouched();
          }},
-        {"WrapHours", [] { WrapHours(nullptr); return true; }},
-        {"ComputeRiseTransitSet", [&] {
-             return ComputeRiseTransitSet(nullptr, 0.1, 0.1, 0.0, 0.0, -1, &a, &b, &c) == -2 && untouched();
+        {"WrapHours",
+         [] {
+             WrapHours(nullptr);
+             return true;
          }},
-        {"ComputeTransitTime", [&] {
+        {"ComputeRiseTransitSet",
+         [&] { return ComputeRiseTransitSet(nullptr, 0.1, 0.1, 0.0, 0.0, -1, &a, &b, &c) == -2 && untouched(); }},
+        {"ComputeTransitTime",
+         [&] {
              return ComputeTransitTime(nullptr, 0.1, 0.1, 0.0, &a) == 0 &&
                     ComputeTransitTime(site, 0.1, 0.1, 0.0, nullptr) == 0 && untouched();
          }},
-        {"ComputeRiseTime / ComputeSetTime", [&] {
+        {"ComputeRiseTime / ComputeSetTime",
+         [&] {
              return ComputeRiseTime(nullptr, 0.1, 0.1, 0.0, 0.0, -1, &a) == 0 &&
                     ComputeSetTime(nullptr, 0.1, 0.1, 0.0, 0.0, -1, &a) == 0 &&
                     ComputeRiseTime(site, 0.1, 0.1, 0.0, 0.0, -1, nullptr) == 0 && untouched();
          }},
-        {"ComputeHorizontalPlace", [&] {
+        {"ComputeHorizontalPlace",
+         [&] {
              return ComputeHorizontalPlace(nullptr, ctx, &a, &b, &c, 1) == 0 &&
                     ComputeHorizontalPlace(site, nullptr, &a, &b, &c, 1) == 0 &&
                     ComputeHorizontalPlace(site, ctx, nullptr, &b, &c, 1) == 0 &&
                     ComputeHorizontalPlace(site, ctx, &a, nullptr, &c, 1) == 0 && untouched();
          }},
-        {"ComputeEquatorialFromHorizontalPlace", [&] {
+        {"ComputeEquatorialFromHorizontalPlace",
+         [&] {
              return ComputeEquatorialFromHorizontalPlace(nullptr, ctx, &a, &b, &c) == 0 &&
                     ComputeEquatorialFromHorizontalPlace(site, nullptr, &a, &b, &c) == 0 && untouched();
          }},
-        {"ComputeBodyTopocentricPlace", [&] {
+        {"ComputeBodyTopocentricPlace",
+         [&] {
              ComputeBodyTopocentricPlace(nullptr, ctx, &bodyValue, &a, &b);
              ComputeBodyTopocentricPlace(site, nullptr, &bodyValue, &a, &b);
              ComputeBodyTopocentricPlace(site, ctx, nullptr, &a, &b);
              ComputeBodyTopocentricPlace(site, ctx, &bodyValue, nullptr, &b);
              return untouched() && bodyValue.geoDistance == 384400.0;
          }},
-        {"ComputeOffsetPosition", [&] {
+        {"ComputeOffsetPosition",
+         [&] {
              ComputeOffsetPosition(1.0, 0.1, 1.0, 0.1, nullptr, &b);
              ComputeOffsetPosition(1.0, 0.1, 1.0, 0.1, &a, nullptr);
              return untouched();

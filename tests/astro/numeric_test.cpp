@@ -23,15 +23,20 @@ TEST(NumericTest, InverseFunctionsAtTheirLimits) {
 }
 
 TEST(NumericTest, AngleReduction) {
-    struct Case { double x, period, expected; };
-    const Case cases[] = {
-        {kTwoPi, kTwoPi, kTwoPi},       {-kTwoPi, kTwoPi, 0.0},
-        {-4 * kPi, kTwoPi, kTwoPi},     {7.5, kTwoPi, 7.5 - kTwoPi},
-        {-1, 360, 359},                 {0, 360, 0},
-        {725, 360, 5},                  {1.0, kTwoPi, 1.0},
+    struct Case {
+        double x, period, expected;
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(NormalizeAngle(c.x, c.period), c.expected, 1e-12) << c.x << " " << c.period;
+    const Case cases[] = {
+        {kTwoPi, kTwoPi, kTwoPi},
+        {-kTwoPi, kTwoPi, 0.0},
+        {-4 * kPi, kTwoPi, kTwoPi},
+        {7.5, kTwoPi, 7.5 - kTwoPi},
+        {-1, 360, 359},
+        {0, 360, 0},
+        {725, 360, 5},
+        {1.0, kTwoPi, 1.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(NormalizeAngle(c.x, c.period), c.expected, 1e-12) << c.x << " " << c.period;
     EXPECT_NEAR(NormalizeAngle(7.5, kTwoPi), 1.2168, 1e-4);
     EXPECT_DOUBLE_EQ(WrapAngleSigned(1.5 * kPi), -kHalfPi);
     EXPECT_DOUBLE_EQ(WrapAngleSigned(kPi), kPi);
@@ -112,14 +117,20 @@ TEST(NumericTest, ZeroRadiusGivesTheOrigin) {
     const double zero[3] = {0, 0, 0}, a[3] = {1, 2, 3}, minusA[3] = {-1, -2, -3};
     double out[3] = {7, 7, 7};
     RectangularToSpherical(zero, out);
-    EXPECT_EQ(out[0], 0.0); EXPECT_EQ(out[1], 0.0); EXPECT_EQ(out[2], 0.0);
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_EQ(out[2], 0.0);
     out[0] = out[1] = out[2] = 7;
     AddVectorsToSpherical(a, minusA, out);
-    EXPECT_EQ(out[0], 0.0); EXPECT_EQ(out[1], 0.0); EXPECT_EQ(out[2], 0.0);
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_EQ(out[2], 0.0);
     out[0] = out[1] = out[2] = 7;
     const double place[3] = {1.0, 0.3, 2.0};
     RelativePosition(place, place, out);
-    EXPECT_EQ(out[0], 0.0); EXPECT_EQ(out[1], 0.0); EXPECT_EQ(out[2], 0.0);
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[1], 0.0);
+    EXPECT_EQ(out[2], 0.0);
 }
 
 TEST(NumericTest, RotationsInPlace) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 OpticsBlock Zeroed() {
     OpticsBlock b;
     std::memset(&b, 0, sizeof b);
@@ -170,8 +169,8 @@ TEST(ComputeEyepieceView, FailuresWriteNothing) {
     b.eyepieces[5].barlow = 1.0;
     OpticsBlock before = b;
     EXPECT_EQ(ComputeEyepieceView(&b, 0), 0);
-    EXPECT_EQ(ComputeEyepieceView(&b, 5), 0);   // negative power
-    EXPECT_EQ(ComputeEyepieceView(&b, 1), 0);   // empty slot
+    EXPECT_EQ(ComputeEyepieceView(&b, 5), 0);  // negative power
+    EXPECT_EQ(ComputeEyepieceView(&b, 1), 0);  // empty slot
     EXPECT_EQ(ComputeEyepieceView(&b, 70), 0);
     EXPECT_EQ(ComputeEyepieceView(&b, -1), 0);
     EXPECT_EQ(ComputeEyepieceView(nullptr, 0), 0);

@@ -188,9 +188,9 @@ TEST(Orbits, AcceptedRecordsNeverGiveANaNPlace) {
         for (double q : {0.01, 1.0, 30.0}) {
             OrbitRecord orbit = Blank();
             const double a = e < 1.0 ? q / (1.0 - e) : 0.0;
-            ASSERT_EQ(InitOrbitRecord(&orbit, 0.01, 0.0, 0.0, a, e < 1.0 ? 0.0 : q, e, 100.0, 200.0, 150.0, 0.0,
-                                      8.0, 4.0, 1),
-                      1);
+            ASSERT_EQ(
+                InitOrbitRecord(&orbit, 0.01, 0.0, 0.0, a, e < 1.0 ? 0.0 : q, e, 100.0, 200.0, 150.0, 0.0, 8.0, 4.0, 1),
+                1);
             PrepareOrbitVectors(&orbit);
             for (double days : {-3.0e6, -1.0e5, -2000.0, -1.0, 0.0, 0.5, 365.0, 1.0e5, 3.0e6}) {
                 double v[3];
@@ -289,10 +289,8 @@ void CheckRotation(void (*convert)(OrbitRecord*), double first, double cosTilt, 
 }
 
 TEST(Orbits, FrameConversionsAreRotations) {
-    CheckRotation(ChangeOrbitFrameB1950J2000, 0.09073202483985779, 0.9999999936, 0.0001137895329,
-                  -0.07854011095132257);
-    CheckRotation(PrecessOrbitAngles1950To2000, -3.042087628115827, 0.9999999935, -0.0001139788,
-                  3.0542772170512658);
+    CheckRotation(ChangeOrbitFrameB1950J2000, 0.09073202483985779, 0.9999999936, 0.0001137895329, -0.07854011095132257);
+    CheckRotation(PrecessOrbitAngles1950To2000, -3.042087628115827, 0.9999999935, -0.0001139788, 3.0542772170512658);
 }
 
 TEST(Orbits, FivePointVelocityOfAPolynomial) {

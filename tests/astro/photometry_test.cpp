@@ -32,9 +32,9 @@ TEST(Photometry, IlluminatedFractionAndPhaseAngle) {
     struct Case {
         double r, bigR, delta, k, phase;
     } cases[] = {
-        {5.2, 1.0, 4.2, 1.0, 0.0},                        // opposition
-        {3.0, 5.0, 4.0, 0.5, kHalfPi},                    // r^2 + delta^2 = R^2
-        {1.0, 1.5, 0.5, 0.0, kPi},                        // between Sun and observer
+        {5.2, 1.0, 4.2, 1.0, 0.0},      // opposition
+        {3.0, 5.0, 4.0, 0.5, kHalfPi},  // r^2 + delta^2 = R^2
+        {1.0, 1.5, 0.5, 0.0, kPi},      // between Sun and observer
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(ComputeIlluminatedFraction(c.r, c.bigR, c.delta), c.k, 1e-15);
@@ -68,8 +68,7 @@ TEST(Photometry, AsteroidAndCometMagnitudes) {
                      ComputeAsteroidMagnitude(2.0, 1.5, 120.0 * kDegToRad, 7.0, 0.15));
     EXPECT_GT(ComputeAsteroidMagnitude(2.0, 1.5, 20.0 * kDegToRad, 7.0, 0.15),
               ComputeAsteroidMagnitude(2.0, 1.5, 10.0 * kDegToRad, 7.0, 0.15));
-    EXPECT_NEAR(ComputeCometMagnitude(2.0, 0.5, 6.0, 4.0), 6.0 + 5.0 * std::log10(0.5) + 10.0 * std::log10(2.0),
-                1e-12);
+    EXPECT_NEAR(ComputeCometMagnitude(2.0, 0.5, 6.0, 4.0), 6.0 + 5.0 * std::log10(0.5) + 10.0 * std::log10(2.0), 1e-12);
 
     // Values with no magnitude: 99.9, never -inf or NaN.
     const double nan = std::nan("");

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "astro/constants.h"
 #include "astro/ephemdata.h"
@@ -167,9 +167,8 @@ TEST_F(Physical, SaturnMagnitudeReplacesDeltaU) {
     ComputeSaturnRing(&context_, &ring, earth_);
     const double deltaU = ring.magnitude;
     const double b = ring.earthLatitude;
-    const double expected = -8.88 + 5.0 * std::log10(saturn.helioRadius * saturn.geoDistance) +
-                            0.044 * Deg(deltaU) - 2.60 * std::fabs(std::sin(b)) +
-                            1.25 * std::sin(b) * std::sin(b);
+    const double expected = -8.88 + 5.0 * std::log10(saturn.helioRadius * saturn.geoDistance) + 0.044 * Deg(deltaU) -
+                            2.60 * std::fabs(std::sin(b)) + 1.25 * std::sin(b) * std::sin(b);
     BodyPosition alone = saturn;
     ComputeBodyMagnitude(&context_, &alone, earth_);
     EXPECT_NEAR(alone.magnitude, expected, 1e-12);

@@ -95,7 +95,7 @@ TEST_F(CommittedFiles, VsopPositionsFromTheCompleteSeries) {
     struct Case {
         int record;
         double jd;
-        double l, b, r;            // complete series with the FK5 step
+        double l, b, r;              // complete series with the FK5 step
         double bookL, bookB, bookR;  // the textbook's truncated series before it
     };
     const Case cases[] = {
@@ -154,8 +154,8 @@ TEST_F(CommittedFiles, LightTimePassAsTheWholeSeriesTwice) {
                                         {body.geoLatitude, geo.latitude}};
             for (const auto& pair : angles)
                 worstAngle = std::max(worstAngle, std::fabs(std::remainder(pair[0] - pair[1], kTwoPi)));
-            worstDistance = std::max({worstDistance, std::fabs(body.helioRadius - helio.radius),
-                                      std::fabs(body.geoDistance - geo.radius)});
+            worstDistance = std::max(
+                {worstDistance, std::fabs(body.helioRadius - helio.radius), std::fabs(body.geoDistance - geo.radius)});
         }
     }
     char measured[64];
@@ -173,8 +173,7 @@ TEST_F(CommittedFiles, ApparentPlacesOfVenusAndTheSun) {
         double ra, dec;  // degrees
     };
     const Case cases[] = {
-        {kBodyVenus, 2448976.5, (21.0 + 4.0 / 60.0 + 41.454 / 3600.0) * 15.0,
-         -(18.0 + 53.0 / 60.0 + 16.84 / 3600.0)},
+        {kBodyVenus, 2448976.5, (21.0 + 4.0 / 60.0 + 41.454 / 3600.0) * 15.0, -(18.0 + 53.0 / 60.0 + 16.84 / 3600.0)},
         {kBodySun, 2448908.5, 198.378178, -7.783871},
     };
     for (const Case& c : cases) {
@@ -224,8 +223,7 @@ TEST_F(CommittedFiles, PlutoOfDateIsPrecessedFromJ2000WithFk4Output) {
     TimeContext j2000 = context;
     j2000.meanObliquity = kObliquityJ2000;
     double directRa = 0.0, directDec = 0.0;
-    ConvertEclipticToEquatorial(&j2000, &directRa, &directDec, pluto.geoLongitude, pluto.geoLatitude,
-                                kMeanPlace);
+    ConvertEclipticToEquatorial(&j2000, &directRa, &directDec, pluto.geoLongitude, pluto.geoLatitude, kMeanPlace);
     double ra = pluto.rightAscension, dec = pluto.declination;
     PrecessionRecord back;
     InitPrecession(&back, context.centuriesUt, 0.0, kFrameFk5, kFrameFk5);

@@ -107,7 +107,7 @@ TEST_F(PlanetsAt2026, SelectorsOutsideThePlanetsRangeWriteNothing) {
         int body;
         int selector;
     };
-    const Case cases[] = {{kBodyMars, 3}, {kBodyMars, -1}, {kBodyMars, 9},  {kBodySaturn, 9},
+    const Case cases[] = {{kBodyMars, 3},    {kBodyMars, -1},   {kBodyMars, 9},    {kBodySaturn, 9},
                           {kBodySaturn, -2}, {kBodyJupiter, 5}, {kBodyJupiter, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body * 100 + c.selector);
@@ -131,8 +131,7 @@ TEST_F(PlanetsAt2026, NeptuneAndPlutoHaveOneSatelliteWhateverTheSelector) {
             EXPECT_STREQ(ResolveNameRef(body.satelliteNames[0]), number == kBodyNeptune ? "Triton" : "Charon");
             EXPECT_EQ(body.satelliteNames[1], 0u);
             const double v10 = number == kBodyNeptune ? -1.24 : 0.9;
-            EXPECT_NEAR(At(body, kSatMagnitude, 0), v10 + 5.0 * std::log10(body.helioRadius * body.geoDistance),
-                        1e-12);
+            EXPECT_NEAR(At(body, kSatMagnitude, 0), v10 + 5.0 * std::log10(body.helioRadius * body.geoDistance), 1e-12);
         }
     }
 }
@@ -169,21 +168,19 @@ TEST_F(PlanetsAt2026, TritonAgreesWithTheRotatedOrbit) {
             const double w = 3.5065933600593673 + 1.0691686843358643 * (D - 2433282.5);
             // Orbit point on Neptune's equator, then Neptune's equator (node
             // ra + 90 degrees, inclination 90 degrees - dec) to the Earth's.
-            const Vec onEquator =
-                RotZ(RotX(OrbitPoint(2.7750036975009045, node, w), kHalfPi - dec), ra + kHalfPi);
+            const Vec onEquator = RotZ(RotX(OrbitPoint(2.7750036975009045, node, w), kHalfPi - dec), ra + kHalfPi);
             // Its separation and position angle seen along the line of sight.
             const Vec line{std::cos(neptune.declination) * std::cos(neptune.rightAscension),
                            std::cos(neptune.declination) * std::sin(neptune.rightAscension),
                            std::sin(neptune.declination)};
             const double along = Dot(onEquator, line);
-            const Vec across{onEquator.x - along * line.x, onEquator.y - along * line.y,
-                             onEquator.z - along * line.z};
+            const Vec across{onEquator.x - along * line.x, onEquator.y - along * line.y, onEquator.z - along * line.z};
             const double dRa = neptune.rightAscension, dDec = neptune.declination;
             const Vec north{-std::sin(dDec) * std::cos(dRa), -std::sin(dDec) * std::sin(dRa), std::cos(dDec)};
             const Vec east{-std::sin(dRa), std::cos(dRa), 0.0};
             const double a = 0.0023682663508519724;
-            EXPECT_NEAR(At(neptune, kSatEarthSeparation, 0),
-                        a / neptune.geoDistance * std::sqrt(Dot(across, across)), 1e-12);
+            EXPECT_NEAR(At(neptune, kSatEarthSeparation, 0), a / neptune.geoDistance * std::sqrt(Dot(across, across)),
+                        1e-12);
             EXPECT_LT(AngleGap(At(neptune, kSatEarthPositionAngle, 0),
                                std::atan2(Dot(onEquator, east), Dot(onEquator, north))),
                       1e-6);
@@ -203,8 +200,7 @@ TEST_F(PlanetsAt2026, CharonStaysCloseToItsB1950Orbit) {
         const double u = (78.6 + 56.3625 * (D - 2445000.5)) * kDegToRad;
         const Seen seen = SeenFrom(pluto.rightAscension, pluto.declination, pluto.geoDistance, 0.00012788,
                                    1.6458454846306527, 3.9043015367113147, u);
-        EXPECT_LT(AngleGap(At(pluto, kSatEarthPositionAngle, 0), seen.positionAngle), 3.0 * kDegToRad)
-            << hours;
+        EXPECT_LT(AngleGap(At(pluto, kSatEarthPositionAngle, 0), seen.positionAngle), 3.0 * kDegToRad) << hours;
         EXPECT_NEAR(At(pluto, kSatEarthSeparation, 0), seen.separation, 0.05 * 0.00012788 / pluto.geoDistance);
     }
 }
@@ -217,8 +213,8 @@ TEST_F(PlanetsAt2026, OrbitsOverOnePeriod) {
     struct Case {
         int body;
         int k;
-        double a;         // AU
-        double period;    // days, from the rates of the theories
+        double a;       // AU
+        double period;  // days, from the rates of the theories
         bool returnCheck;
     };
     const Case cases[] = {

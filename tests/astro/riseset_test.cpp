@@ -23,8 +23,8 @@ TEST(RiseSet, TransitAndWrap) {
 
     struct Case {
         double in, out;
-    } cases[] = {{12.5, 12.5 - 23.93447191781957}, {12.0, 12.0}, {-12.0, -12.0},
-                 {-12.5, -12.5 + 23.93447191781957}, {3.0, 3.0}, {30.0, 30.0 - 23.93447191781957}};
+    } cases[] = {{12.5, 12.5 - 23.93447191781957},   {12.0, 12.0}, {-12.0, -12.0},
+                 {-12.5, -12.5 + 23.93447191781957}, {3.0, 3.0},   {30.0, 30.0 - 23.93447191781957}};
     for (const Case& c : cases) {
         double h = c.in;
         WrapHours(&h);
@@ -42,8 +42,8 @@ TEST(RiseSet, CircumpolarAndNeverRising) {
         const LocationRecord* site;
         double decDeg;
         int kind;  // 0 rises and sets, 1 circumpolar, 2 never rises
-    } cases[] = {{&north, 41.0, 1}, {&north, -41.0, 2}, {&north, 39.0, 0}, {&north, -39.0, 0},
-                 {&south, -41.0, 1}, {&south, 41.0, 2}, {&south, 0.0, 0}};
+    } cases[] = {{&north, 41.0, 1},  {&north, -41.0, 2}, {&north, 39.0, 0}, {&north, -39.0, 0},
+                 {&south, -41.0, 1}, {&south, 41.0, 2},  {&south, 0.0, 0}};
     for (const Case& c : cases) {
         double rise = 7.0, transit = 7.0, set = 7.0;
         const double dec = c.decDeg * kDegToRad;
@@ -99,12 +99,9 @@ TEST(RiseSet, StandardAltitudes) {
         int body;
         double effective;
     } cases[] = {
-        {&sea, 0.0, kBodySun, -0.01454},
-        {&high, 0.0, kBodySun, -0.01454 + high.horizonDip},
-        {&sea, 0.0, kBodyMoon, -0.0129},
-        {&sea, 0.0, kBodyMars, -0.009891},
-        {&sea, 0.0, -1, -0.009891},
-        {&high, 0.0, -1, -0.009891 + high.horizonDip},
+        {&sea, 0.0, kBodySun, -0.01454}, {&high, 0.0, kBodySun, -0.01454 + high.horizonDip},
+        {&sea, 0.0, kBodyMoon, -0.0129}, {&sea, 0.0, kBodyMars, -0.009891},
+        {&sea, 0.0, -1, -0.009891},      {&high, 0.0, -1, -0.009891 + high.horizonDip},
         {&high, -0.05, kBodySun, -0.05},  // a given altitude is used unchanged
     };
     for (const Case& c : cases) {
@@ -229,7 +226,7 @@ TEST(OffsetPosition, DistanceZeroAndDirections) {
 }
 
 TEST(PositionAngle, BetweenTwoPoints) {
-    EXPECT_NEAR(ComputePositionAngleBetween(1.0, 0.2, 1.0, 0.3), 0.0, 1e-15);   // north
+    EXPECT_NEAR(ComputePositionAngleBetween(1.0, 0.2, 1.0, 0.3), 0.0, 1e-15);      // north
     EXPECT_NEAR(ComputePositionAngleBetween(1.0, 0.0, 1.01, 0.0), kHalfPi, 1e-9);  // east
     EXPECT_NEAR(ComputePositionAngleBetween(1.0, 0.0, 0.99, 0.0), 3.0 * kHalfPi, 1e-9);
     EXPECT_NEAR(ComputePositionAngleBetween(1.0, 0.3, 1.0, 0.2), kPi, 1e-12);

@@ -10,8 +10,8 @@
 #include "astro/constants.h"
 #include "astro/coords.h"
 #include "astro/numeric.h"
-#include "astro/satellitegeometry.h"
 #include "astro/precession.h"
+#include "astro/satellitegeometry.h"
 #include "tests/astro/satellite_fixtures.h"
 
 namespace {
@@ -109,8 +109,8 @@ TEST(SatelliteGeometry, BehindInFrontAndComponents) {
         double pa;
     };
     const Case cases[] = {
-        {1.0, 0.0, 0.0, -1.0},                // exactly behind
-        {1.0 + kPi, kPi, 0.0, -1.0},          // in front
+        {1.0, 0.0, 0.0, -1.0},                   // exactly behind
+        {1.0 + kPi, kPi, 0.0, -1.0},             // in front
         {1.0 + kHalfPi, kHalfPi, 1.0, kHalfPi},  // east of the planet
         {1.0 - kHalfPi, 3.0 * kHalfPi, 1.0, 3.0 * kHalfPi},
     };

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(SaturnAt2026, SelectorComputesItsSatellitesOnly) {
-    static const char* const kNames[8] = {"Mimas", "Enceladus", "Tethys", "Dione",
+    static const char* const kNames[8] = {"Mimas", "Enceladus", "Tethys",   "Dione",
                                           "Rhea",  "Titan",     "Hyperion", "Iapetus"};
     for (int selector = 0; selector <= 8; ++selector) {
         SCOPED_TRACE(selector);
@@ -79,10 +79,8 @@ TEST(SaturnTheory, MimasMeanLongitudeAtTheEpoch) {
     // At D = 2411093.0 (t1 = 0) only the librations in W0 remain.
     const double t3 = (2411093.0 - 2433282.423) / 365.25 + 1950.0;
     const double W0 = 5.0616 * (t3 - 1866.06) * kDegToRad;
-    const double expected =
-        NormalizeAngle((128.839 - 43.415 * std::sin(W0) - 0.714 * std::sin(3.0 * W0) - 0.02 * std::sin(5.0 * W0)) *
-                           kDegToRad,
-                       kTwoPi);
+    const double expected = NormalizeAngle(
+        (128.839 - 43.415 * std::sin(W0) - 0.714 * std::sin(3.0 * W0) - 0.02 * std::sin(5.0 * W0)) * kDegToRad, kTwoPi);
     EXPECT_NEAR(ComputeSaturnInnerMeanLongitude(0, 2411093.0), expected, 1e-12);
     // A day later Mimas has moved by its mean motion (the librations change
     // by at most 0.011 degrees a day).
@@ -147,8 +145,8 @@ TEST_F(SaturnAt2026, ShadowConesAndMagnitudes) {
         SCOPED_TRACE(k);
         EXPECT_LT(At(saturn, kSatUmbra, k), 1.0);
         EXPECT_GT(At(saturn, kSatPenumbra, k), 1.0);
-        EXPECT_NEAR(At(saturn, kSatMagnitude, k),
-                    v10[k] + 5.0 * std::log10(saturn.helioRadius * saturn.geoDistance), 1e-12);
+        EXPECT_NEAR(At(saturn, kSatMagnitude, k), v10[k] + 5.0 * std::log10(saturn.helioRadius * saturn.geoDistance),
+                    1e-12);
     }
     // Titan, V(1,0) -1.28, is about magnitude 8.5 near Saturn's opposition distance.
     EXPECT_NEAR(At(saturn, kSatMagnitude, 5), 8.5, 0.6);
@@ -159,9 +157,8 @@ TEST_F(SaturnAt2026, ShadowConesAndMagnitudes) {
 // Dione's line within its own inclination. Iapetus, inclined 15 degrees to
 // Saturn's equator, is not compared.
 TEST_F(SaturnAt2026, SatellitesShareSaturnsEquator) {
-    const double periods[7] = {360.0 / 381.994516,  360.0 / 262.7319052, 360.0 / 190.697920278,
-                               360.0 / 131.534920026, 360.0 / 79.69004007, 360.0 / 22.57697385,
-                               360.0 / 16.9199514};
+    const double periods[7] = {360.0 / 381.994516,  360.0 / 262.7319052, 360.0 / 190.697920278, 360.0 / 131.534920026,
+                               360.0 / 79.69004007, 360.0 / 22.57697385, 360.0 / 16.9199514};
     double axis[7];
     for (int k = 0; k < 7; ++k) {
         double largest = 0.0;

@@ -342,8 +342,8 @@ TEST_F(SyntheticSeries, SunEarthAndShadowPlaces) {
     ASSERT_EQ(ComputeGeocentricPlace(&context, earth, &home), 1);
     EXPECT_NEAR(home.helioLongitude, earth.longitude, 1e-15);
     EXPECT_EQ(+home.satelliteCount, 0);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&home) + 30,
-                          reinterpret_cast<const char*>(&before) + 30, sizeof home - 30 - 738),
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&home) + 30, reinterpret_cast<const char*>(&before) + 30,
+                          sizeof home - 30 - 738),
               0);  // bytes 30 ... 181 as they were
 }
 

@@ -12,15 +12,10 @@ TEST(MatchPrefixNoCase, Cases) {
         const char* text;
         int expected;
     } cases[] = {
-        {"ANDR", "Andromeda", 1},
-        {"andromeda", "ANDROMEDA", 1},
-        {"*", "anything", 1},
-        {"*xyz", "anything", 1},
-        {"", "anything", 1},
-        {"", "", 1},
-        {"Andromedae", "Andromeda", 0},  // pattern longer than the text
-        {"Andx", "Andromeda", 0},
-        {"Andromeda", "And", 0},  // the order of the arguments matters
+        {"ANDR", "Andromeda", 1},       {"andromeda", "ANDROMEDA", 1}, {"*", "anything", 1},
+        {"*xyz", "anything", 1},        {"", "anything", 1},           {"", "", 1},
+        {"Andromedae", "Andromeda", 0},                           // pattern longer than the text
+        {"Andx", "Andromeda", 0},       {"Andromeda", "And", 0},  // the order of the arguments matters
         {"And", "Andromeda", 1},
     };
     for (const Case& c : cases)

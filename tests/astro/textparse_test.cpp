@@ -19,11 +19,13 @@ TEST(ParseAngleText, SeparatorsAndWorkedValues) {
         {"12 30 15", 12.504166666666666},
         {"12:30:15", 12.504166666666666},
         {"12h30m15s", 12.504166666666666},
-        {"12\xB0" "30'15\"", 12.504166666666666},
+        {"12\xB0"
+         "30'15\"",
+         12.504166666666666},
         {"  12 30 15  ", 12.504166666666666},
         {"-12 30", -12.5},
         {"+12 30", 12.5},
-        {"-0 30", -0.5},  // the sign belongs to the whole text
+        {"-0 30", -0.5},   // the sign belongs to the whole text
         {"12 -30", 12.5},  // fields count by their size
         {"10:30p", 22.5},
         {"00:00p", 12.0},
@@ -99,21 +101,14 @@ TEST(ParseTimeText, TokensAndKeywords) {
         const LocationRecord* site;
         double expected;
     } cases[] = {
-        {"10:30 PM", nullptr, 22.5},
-        {"10:30 pm", nullptr, 22.5},
-        {"PM 10:30", nullptr, 22.5},
-        {"12:30 PM", nullptr, 12.5},
-        {"10:30 AM", nullptr, 10.5},
-        {"13:00 PM", nullptr, 13.0},  // PM only adds to 12 or less
-        {"3:00 UT", &east5, -2.0},
-        {"3:00 UT", nullptr, 3.0},
-        {"3:00 UT PM", &east5, 10.0},
-        {"  7  ", nullptr, 7.0},
-        {"", nullptr, 0.0},
-        {"10 11", nullptr, kSentinel},  // two times
-        {"0 11", nullptr, 11.0},        // the first was 0
-        {"xyz", nullptr, kSentinel},
-        {"1 PM UT AM", nullptr, kSentinel},  // more than three tokens
+        {"10:30 PM", nullptr, 22.5},  {"10:30 pm", nullptr, 22.5},
+        {"PM 10:30", nullptr, 22.5},  {"12:30 PM", nullptr, 12.5},
+        {"10:30 AM", nullptr, 10.5},  {"13:00 PM", nullptr, 13.0},  // PM only adds to 12 or less
+        {"3:00 UT", &east5, -2.0},    {"3:00 UT", nullptr, 3.0},
+        {"3:00 UT PM", &east5, 10.0}, {"  7  ", nullptr, 7.0},
+        {"", nullptr, 0.0},           {"10 11", nullptr, kSentinel},       // two times
+        {"0 11", nullptr, 11.0},                                           // the first was 0
+        {"xyz", nullptr, kSentinel},  {"1 PM UT AM", nullptr, kSentinel},  // more than three tokens
     };
     for (const Case& c : cases) EXPECT_NEAR(Time(c.text, c.site), c.expected, 1e-12) << '"' << c.text << '"';
     EXPECT_EQ(ParseTimeText(nullptr, nullptr), 0.0);
@@ -201,7 +196,7 @@ TEST(ParseDateText, Errors) {
         {"jd", -1},
         {"JD xyz", 0},
         {"JD 1e12", 0},
-        {"40000 Jan 1", 0},   // the year does not fit the record
+        {"40000 Jan 1", 0},  // the year does not fit the record
         {"99999", 0},
         {"32767 Jan 1", 1},
         {"32768 BC Jan 1", 1},  // astronomical year -32767

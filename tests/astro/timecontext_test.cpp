@@ -114,8 +114,7 @@ TEST(SiderealTime, LocalTimesFollowTheWestLongitude) {
 }
 
 TEST(MeanObliquity, WorkedExample) {
-    EXPECT_NEAR(ComputeMeanObliquity(-0.127296372348) * kRadToDeg * 3600.0,
-                23 * 3600 + 26 * 60 + 27.407, 0.001);
+    EXPECT_NEAR(ComputeMeanObliquity(-0.127296372348) * kRadToDeg * 3600.0, 23 * 3600 + 26 * 60 + 27.407, 0.001);
     EXPECT_NEAR(ComputeMeanObliquity(0.0), 84381.448 * kArcsecToRad, 1e-15);
 }
 
@@ -133,10 +132,10 @@ TEST(DeltaT, RulesByDecimalYear) {
         {1798.0, 14.0, 1e-12},                                  // last table entry
         {1798.5, 15.1, 0.1},                                    // 1800-1899 polynomial
         {1850.0, 7.0, 1.0},
-        {1950.0, 29.1, 1.0},                                    // 1900-1971 polynomial
+        {1950.0, 29.1, 1.0},  // 1900-1971 polynomial
         {2000.001366, 63.8603, 0.0001},
-        {2002.0, 64.30, 1e-5},                                  // last observed value
-        {2076.0, 132.0, 0.0},                                   // long-term value
+        {2002.0, 64.30, 1e-5},  // last observed value
+        {2076.0, 132.0, 0.0},   // long-term value
         {2200.0, 132.0, 0.0},
     };
     const LocationRecord site = MakeSite(0.0, 0.0);
@@ -157,12 +156,10 @@ TEST(DeltaT, GivenValueIsUsedAsGiven) {
 }
 
 TEST(DeltaT, ModernTableAtItsOwnEntries) {
-    const double januaries[27] = {42.2272, 43.3733, 44.4859, 45.4775, 46.4576, 47.5215, 48.5347,
-                                  49.589,  50.5396, 51.3821, 52.1677, 52.9571, 53.789,  54.3425,
-                                  54.8714, 55.3219, 55.8197, 56.3006, 56.8554, 57.5653, 58.3093,
-                                  59.122,  59.9847, 60.7855, 61.6287, 62.295,  62.9659};
-    for (int k = 0; k < 27; ++k)
-        EXPECT_NEAR(ComputeModernDeltaT(1972.0 + k), januaries[k], 1e-5) << 1972 + k;
+    const double januaries[27] = {42.2272, 43.3733, 44.4859, 45.4775, 46.4576, 47.5215, 48.5347, 49.589,  50.5396,
+                                  51.3821, 52.1677, 52.9571, 53.789,  54.3425, 54.8714, 55.3219, 55.8197, 56.3006,
+                                  56.8554, 57.5653, 58.3093, 59.122,  59.9847, 60.7855, 61.6287, 62.295,  62.9659};
+    for (int k = 0; k < 27; ++k) EXPECT_NEAR(ComputeModernDeltaT(1972.0 + k), januaries[k], 1e-5) << 1972 + k;
     const double quarterly[13] = {63.4674, 63.579, 63.67, 63.72, 63.86, 63.91, 63.98,
                                   64.03,   64.09,  64.14, 64.19, 64.22, 64.30};
     for (int k = 0; k < 13; ++k)
@@ -181,14 +178,12 @@ TEST(DeltaT, ValuesBefore2000AreKept) {
         double year;
         double seconds;
     } cases[] = {
-        {500.0, 4577.7},           {947.9, 1830.4314465},     {948.0, 1830.584},
-        {1500.0, 275.6},           {1600.9, 139.5893225},     {1601.0, 126.965112352},
-        {1619.9, 102.45022622},    {1620.0, 124.0},           {1700.3, 9.0},
-        {1797.0, 14.5},            {1798.5, 15.1133265582},   {1850.0, 7.17845625001},
-        {1899.9, -1.1025761372},   {1900.0, -1.728},          {1950.0, 28.563975},
-        {1971.9, 42.0350769751},   {1972.0, 42.2271995544},   {1980.3, 50.7923500061},
-        {1990.7, 57.3523300171},   {1999.0, 63.4673995972},   {1999.6, 63.6899993896},
-        {1999.9, 63.8040008545},
+        {500.0, 4577.7},         {947.9, 1830.4314465},   {948.0, 1830.584},       {1500.0, 275.6},
+        {1600.9, 139.5893225},   {1601.0, 126.965112352}, {1619.9, 102.45022622},  {1620.0, 124.0},
+        {1700.3, 9.0},           {1797.0, 14.5},          {1798.5, 15.1133265582}, {1850.0, 7.17845625001},
+        {1899.9, -1.1025761372}, {1900.0, -1.728},        {1950.0, 28.563975},     {1971.9, 42.0350769751},
+        {1972.0, 42.2271995544}, {1980.3, 50.7923500061}, {1990.7, 57.3523300171}, {1999.0, 63.4673995972},
+        {1999.6, 63.6899993896}, {1999.9, 63.8040008545},
     };
     const LocationRecord site = MakeSite(0.0, 0.0);
     for (const auto& c : cases) {
@@ -314,12 +309,10 @@ TEST_F(NutationTable, ColumnsUnitsRatesAndNegativeMultipliers) {
         const TimeContext ctx = MakeContext(jd, 2000.0 + 100.0 * t, 0.0001, site);
         const Arguments a = ArgumentsAt(ctx.centuriesTt);
         const double tt = ctx.centuriesTt;
-        const double dpsi = (-17.1996 - 0.01742 * tt) * std::sin(a.om) +
-                            (-0.2062 + 0.00002 * tt) * std::sin(2 * a.om) + 0.1 * tt * std::sin(a.om) +
-                            0.1 * std::sin(a.mp - a.m + 2 * a.d);
-        const double deps = (9.2025 + 0.00089 * tt) * std::cos(a.om) +
-                            (0.0895 + 0.00005 * tt) * std::cos(2 * a.om) - 0.1 * tt * std::cos(a.om) +
-                            0.05 * std::cos(a.mp - a.m + 2 * a.d);
+        const double dpsi = (-17.1996 - 0.01742 * tt) * std::sin(a.om) + (-0.2062 + 0.00002 * tt) * std::sin(2 * a.om) +
+                            0.1 * tt * std::sin(a.om) + 0.1 * std::sin(a.mp - a.m + 2 * a.d);
+        const double deps = (9.2025 + 0.00089 * tt) * std::cos(a.om) + (0.0895 + 0.00005 * tt) * std::cos(2 * a.om) -
+                            0.1 * tt * std::cos(a.om) + 0.05 * std::cos(a.mp - a.m + 2 * a.d);
         EXPECT_NEAR(ctx.nutationLongitude * kRadToArcsec, dpsi, 1e-9) << t;
         EXPECT_NEAR(ctx.nutationObliquity * kRadToArcsec, deps, 1e-9) << t;
         // The apparent sidereal time adds the equation of the equinoxes with the mean obliquity.

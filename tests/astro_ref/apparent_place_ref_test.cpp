@@ -102,8 +102,8 @@ struct Steps {
 };
 
 // The apparent topocentric place of a body from its geometric place of date.
-void ReferencePlace(const LocationRecord& site, const TimeContext& context, const BodyPosition& body,
-                    double* ra, double* dec, Steps steps = {}) {
+void ReferencePlace(const LocationRecord& site, const TimeContext& context, const BodyPosition& body, double* ra,
+                    double* dec, Steps steps = {}) {
     const double tt = 2451545.0 + 36525.0 * context.centuriesTt;
     const double ut = 2451545.0 + 36525.0 * context.centuriesUt;
     const double obliquity = eraObl80(2400000.5, tt - 2400000.5);
@@ -143,8 +143,8 @@ void ReferencePlace(const LocationRecord& site, const TimeContext& context, cons
         const double last = eraGmst82(2400000.5, ut - 2400000.5) + eraEqeq94(2400000.5, tt - 2400000.5) -
                             site.longitude;
         const double radius = near ? kEarthRadius : kEarthRadius / kAuKm;
-        double observer[3] = {radius * site.rhoCosPhi * std::cos(last),
-                                    radius * site.rhoCosPhi * std::sin(last), radius * site.rhoSinPhi};
+        double observer[3] = {radius * site.rhoCosPhi * std::cos(last), radius * site.rhoCosPhi * std::sin(last),
+                              radius * site.rhoSinPhi};
         eraPmp(p, observer, p);
     }
     eraC2s(p, ra, dec);
@@ -176,9 +176,8 @@ TEST_F(ApparentPlaceRef, ComposedPlaceOfTheSunMoonAndPlanets) {
         double firstYear, lastYear;  // Pluto's series holds 1885 ... 2099
     };
     const Body bodies[] = {
-        {kBodySun, 1800, 2200},     {kBodyMoon, 1800, 2200},    {kBodyMercury, 1800, 2200},
-        {kBodyVenus, 1800, 2200},   {kBodyMars, 1800, 2200},    {kBodyJupiter, 1800, 2200},
-        {kBodyNeptune, 1800, 2200}, {kBodyPluto, 1890, 2095},
+        {kBodySun, 1800, 2200},  {kBodyMoon, 1800, 2200},    {kBodyMercury, 1800, 2200}, {kBodyVenus, 1800, 2200},
+        {kBodyMars, 1800, 2200}, {kBodyJupiter, 1800, 2200}, {kBodyNeptune, 1800, 2200}, {kBodyPluto, 1890, 2095},
     };
     double worstAll = 0.0;
     for (const Body& b : bodies) {

@@ -33,10 +33,9 @@ std::vector<Date> DateTable() {
         dates.push_back({year, month, day, hours});
     }
     const Date fixed[] = {
-        {1582, 10, 3, 0.0001}, {1582, 10, 15, 0.0001}, {1582, 10, 4, 23.5}, {1582, 10, 15, 12.0},
-        {1583, 1, 1, 6.0},     {2000, 1, 1, 12.0},     {2000, 2, 29, 18.0}, {1900, 2, 28, 3.0},
-        {1600, 12, 31, 20.0},  {-4712, 1, 2, 12.0},    {0, 2, 29, 9.0},     {-1, 12, 31, 14.0},
-        {2999, 12, 31, 23.0},  {1957, 10, 4, 19.44},
+        {1582, 10, 3, 0.0001}, {1582, 10, 15, 0.0001}, {1582, 10, 4, 23.5},  {1582, 10, 15, 12.0}, {1583, 1, 1, 6.0},
+        {2000, 1, 1, 12.0},    {2000, 2, 29, 18.0},    {1900, 2, 28, 3.0},   {1600, 12, 31, 20.0}, {-4712, 1, 2, 12.0},
+        {0, 2, 29, 9.0},       {-1, 12, 31, 14.0},     {2999, 12, 31, 23.0}, {1957, 10, 4, 19.44},
     };
     for (const Date& d : fixed) dates.push_back(d);
     return dates;
@@ -103,8 +102,7 @@ TEST(AstroReferenceTest, GeocentricTermsAgainstErfa) {
             double xyz[3];
             ASSERT_EQ(eraGd2gce(a, f, 0.3, phi, height, xyz), 0);
             EXPECT_NEAR(+site.rhoSinPhi, xyz[2] / a, 1e-12) << latDeg << " " << height;
-            EXPECT_NEAR(+site.rhoCosPhi, std::hypot(xyz[0], xyz[1]) / a, 1e-12)
-                << latDeg << " " << height;
+            EXPECT_NEAR(+site.rhoCosPhi, std::hypot(xyz[0], xyz[1]) / a, 1e-12) << latDeg << " " << height;
         }
     }
 }

@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "astro/constants.h"
 #include "astro/binaryorbit.h"
 #include "astro/calendar.h"
+#include "astro/constants.h"
 #include "catalogs/access.h"
 #include "catalogs/double_stars.h"
 #include "tests/fixtures/catalog_tables.h"

@@ -164,8 +164,8 @@ TEST_F(CommittedEphemeris, J2000EarthAgainstErfa) {
         const double z = -se * pvh[0][1] + ce * pvh[0][2];
         const double lon = std::atan2(y, x);
         const double lat = std::atan2(z, std::hypot(x, y));
-        worst = std::max({worst, std::fabs(Wrap(ours.longitude - lon)) / kArcsec,
-                          std::fabs(ours.latitude - lat) / kArcsec});
+        worst = std::max(
+            {worst, std::fabs(Wrap(ours.longitude - lon)) / kArcsec, std::fabs(ours.latitude - lat) / kArcsec});
     }
     RecordProperty("earth_j2000_vs_erfa_arcsec", Measured(worst));
     EXPECT_LT(worst, 0.5);

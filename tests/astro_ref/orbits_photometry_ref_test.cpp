@@ -113,15 +113,16 @@ TEST_F(OrbitsRef, MinorBodyPlaceAgainstLibnova) {
         }
     }
     EXPECT_GT(compared, 400);
-    std::printf("minor-body place vs libnova: %d places, worst %.3f\", worst delta %.2e AU\n", compared,
-                worstPlace, worstDistance);
+    std::printf("minor-body place vs libnova: %d places, worst %.3f\", worst delta %.2e AU\n", compared, worstPlace,
+                worstDistance);
 }
 
 TEST(OrbitsRefSolvers, AnomaliesAgainstLibnova) {
     double worstKepler = 0.0, worstBarker = 0.0, worstHyper = 0.0;
     for (double e : {0.0, 0.1, 0.5, 0.9, 0.97, 0.99}) {
         for (double mDeg = -350.0; mDeg <= 350.0; mDeg += 17.5) {
-            const double ours = TrueAnomalyFromEccentric(SolveKepler(mDeg * kDegToRad, e), std::sqrt((1 + e) / (1 - e)));
+            const double ours = TrueAnomalyFromEccentric(SolveKepler(mDeg * kDegToRad, e),
+                                                         std::sqrt((1 + e) / (1 - e)));
             const double eDeg = ln_solve_kepler(e, mDeg);
             const double theirs = ln_get_ell_true_anomaly(e, eDeg) * kDegToRad;
             const double d = std::fabs(WrapAngleSigned(ours - theirs));
@@ -212,8 +213,8 @@ TEST_F(OrbitsRef, PlanetPhotometryAgainstLibnova) {
             EXPECT_NEAR(semidiameter, p.sdiam(jd), 0.01);
             worstDiam = std::max(worstDiam, std::fabs(semidiameter - p.sdiam(jd)));
         }
-        std::printf("body %d vs libnova: magnitude %.4f, semidiameter %.4f\", fraction %.2e, phase %.2e rad\n",
-                    p.body, worstMag, worstDiam, worstDisk, worstPhase);
+        std::printf("body %d vs libnova: magnitude %.4f, semidiameter %.4f\", fraction %.2e, phase %.2e rad\n", p.body,
+                    worstMag, worstDiam, worstDisk, worstPhase);
     }
 }
 
@@ -228,8 +229,8 @@ TEST_F(OrbitsRef, BuiltinCatalogPlacesAgainstLibnova) {
     // The element-epoch number of jd: the day x 0.025, rounded.
     const int32_t epoch = static_cast<int32_t>(std::floor(std::trunc(jd) * 0.025 + 0.5));
     ASSERT_TRUE(ferrimo::test::WriteFileBytes("mp/limits.bin", ferrimo::test::BuildMinorPlanetLimits(epoch, epoch)));
-    const ferrimo::test::MinorPlanetElementFixture vesta{(jd - 210.0 - kJ2000) / 36525.0, 2.3615, 0.0887,
-                                                         7.134f, 150.73f, 103.85f};
+    const ferrimo::test::MinorPlanetElementFixture vesta{
+        (jd - 210.0 - kJ2000) / 36525.0, 2.3615, 0.0887, 7.134f, 150.73f, 103.85f};
     ferrimo::test::MinorPlanetDataFixture data{5.2f, 3.2f, 0.32f, static_cast<float>(2.3615 * (1 - 0.0887)), 2.3615f};
     ASSERT_TRUE(ferrimo::test::WriteFileBytes("mp/mp_data.bin", ferrimo::test::BuildMinorPlanetData({data})));
     ASSERT_TRUE(ferrimo::test::WriteFileBytes("el/elements/" + std::to_string(epoch) + ".bin",
@@ -288,8 +289,8 @@ TEST_F(OrbitsRef, BuiltinCatalogPlacesAgainstLibnova) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(comets[i]->name);
         const ferrimo::test::CometFixture& c = *comets[i];
-        ASSERT_EQ(ComputeCometPosition(&context, i, nullptr, 0, &ra, &dec, &r, &delta, &elongation, &magnitude,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr),
+        ASSERT_EQ(ComputeCometPosition(&context, i, nullptr, 0, &ra, &dec, &r, &delta, &elongation, &magnitude, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr),
                   1);
         auto deg = [](float radians) { return radians * 180.0 * 0.3183098861837907; };
         const double angles[3] = {deg(c.argPerihelion), deg(c.node), deg(c.inclination)};
@@ -299,8 +300,8 @@ TEST_F(OrbitsRef, BuiltinCatalogPlacesAgainstLibnova) {
         EXPECT_LT(comOff[i], 1.0);
         EXPECT_NEAR(delta, place[2], 1e-6);
     }
-    std::printf("built-in catalogs vs libnova: minor planet %.4f\", comet e = 0.85 %.4f\", comet e = 1 %.4f\"\n",
-                mpOff, comOff[0], comOff[1]);
+    std::printf("built-in catalogs vs libnova: minor planet %.4f\", comet e = 0.85 %.4f\", comet e = 1 %.4f\"\n", mpOff,
+                comOff[0], comOff[1]);
     ResetMinorPlanetFolders();
 }
 

@@ -37,8 +37,7 @@ std::vector<double> Centuries() {
 std::vector<std::pair<double, double>> Places(double maxDecDeg = 85.0) {
     std::vector<std::pair<double, double>> places;
     for (double ra = 0.05; ra < kTwoPi; ra += 0.61)
-        for (double dec = -maxDecDeg; dec <= maxDecDeg; dec += maxDecDeg / 4.0)
-            places.push_back({ra, dec * kDegToRad});
+        for (double dec = -maxDecDeg; dec <= maxDecDeg; dec += maxDecDeg / 4.0) places.push_back({ra, dec * kDegToRad});
     return places;
 }
 

@@ -92,10 +92,8 @@ TEST_F(CatalogFolders, TablePaths) {
     EXPECT_STREQ(BuildCatalogTablePath(-1, 1), "");
     EXPECT_STREQ(BuildCatalogTablePath(0, 3), "");
     // The longest prefix and the longest name fit.
-    ASSERT_EQ(SetCatalogFolders(std::string(62, 'z').c_str(), std::string(62, 'y').c_str(), "g"),
-              1);
-    EXPECT_EQ(std::string(BuildCatalogTablePath(kTableMinkowski, 1)),
-              std::string(62, 'y') + "/Minkowski.bin");
+    ASSERT_EQ(SetCatalogFolders(std::string(62, 'z').c_str(), std::string(62, 'y').c_str(), "g"), 1);
+    EXPECT_EQ(std::string(BuildCatalogTablePath(kTableMinkowski, 1)), std::string(62, 'y') + "/Minkowski.bin");
 }
 
 TEST(CatalogTables, FolderOfEveryTable) {
@@ -105,8 +103,7 @@ TEST(CatalogTables, FolderOfEveryTable) {
         const CatalogTableInfo* info = GetCatalogTableInfo(t);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->nameId, 8000 + t);
-        bool inZero = std::find(std::begin(folderZero), std::end(folderZero), t) !=
-                      std::end(folderZero);
+        bool inZero = std::find(std::begin(folderZero), std::end(folderZero), t) != std::end(folderZero);
         EXPECT_EQ(CatalogTableFolder(t), inZero ? 0 : 1) << t;
         zeros += inZero;
     }
@@ -129,8 +126,7 @@ TEST(PathSlashes, NormalizeAndReplace) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""}, {"a", "a"}, {"\\", "/"}, {"\\\\\\", "/"}, {"a\\\\b\\c", "a/b/c"},
-        {"a//b", "a//b"}, {"\\/\\", "///"},
+        {"", ""}, {"a", "a"}, {"\\", "/"}, {"\\\\\\", "/"}, {"a\\\\b\\c", "a/b/c"}, {"a//b", "a//b"}, {"\\/\\", "///"},
     };
     for (const Case& c : cases) {
         char buf[32];
@@ -170,8 +166,7 @@ TEST(Encodings, DmZoneCodes) {
         int code;
         char sign;
         int zone;
-    } cases[] = {{0, '+', 89}, {89, '+', 0}, {90, '-', 0}, {179, '-', 89}, {180, ' ', 0},
-                 {200, ' ', 0}};
+    } cases[] = {{0, '+', 89}, {89, '+', 0}, {90, '-', 0}, {179, '-', 89}, {180, ' ', 0}, {200, ' ', 0}};
     for (const Case& c : cases) {
         char sign = 'x';
         int zone = -7;
@@ -210,9 +205,9 @@ TEST(Encodings, DmOverflowWarningsAndPacksAnyway) {
     uint32_t packed = 0;
     PackDmDesignation(&packed, '+', 0, 40000, 'A');
     PackDmDesignation(&packed, '-', 300, 7, ' ');
-    PackDmDesignation(&packed, '+', 1, 9, '~');  // '~' - 64 = 62: no warning
+    PackDmDesignation(&packed, '+', 1, 9, '~');     // '~' - 64 = 62: no warning
     PackDmDesignation(&packed, '+', 1, 9, '\x7f');  // 127 - 64 = 63: no warning
-    PackDmDesignation(&packed, '+', 1, 9, '\x80' );
+    PackDmDesignation(&packed, '+', 1, 9, '\x80');
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("DM overflow: DM 40000\n"), std::string::npos) << out;
     EXPECT_NE(out.find("DM Zone overflow 300 7\n"), std::string::npos) << out;
@@ -265,9 +260,9 @@ TEST(RecordSeek, NumbersAndNextRecord) {
     EXPECT_EQ(ReadCatalogRecord(f, 4, 0, rec, 3, 4), 1);  // 0-based: record 4 is "eee"
     EXPECT_STREQ(rec, "eee");
     EXPECT_EQ(ReadCatalogRecord(f, kNextRecord, 0, rec, 3, 4), 0);  // past the end
-    EXPECT_EQ(ReadCatalogRecord(f, 0, 1, rec, 3, 4), 0);             // before the first
+    EXPECT_EQ(ReadCatalogRecord(f, 0, 1, rec, 3, 4), 0);            // before the first
     EXPECT_EQ(ReadCatalogRecord(f, 5, 0, rec, 3, 4), 0);
-    EXPECT_EQ(ReadCatalogRecord(f, 0xFFFFFFFEu, 0, rec, 3, 4), 0);   // far past the end
+    EXPECT_EQ(ReadCatalogRecord(f, 0xFFFFFFFEu, 0, rec, 3, 4), 0);  // far past the end
     EXPECT_EQ(SeekCatalogRecord(nullptr, 1, 1, 3, 0), 0);
     EXPECT_EQ(ReadCatalogRecord(f, 1, 1, nullptr, 3, 4), 0);
     std::fclose(f);
@@ -290,9 +285,8 @@ TEST_F(CatalogNotes, ReadsEntriesWithinCapacity) {
     pastEnd.offsetShift = 1000;
     NoteFixture longer{"abc"};
     longer.lengthOverride = 10;  // claims more bytes than the file holds
-    ASSERT_TRUE(WriteFileBytes("c1/notes.bin",
-                               BuildNotesTable({{"First note."}, absent, {"A longer second note"},
-                                                pastEnd, {""}, longer})));
+    ASSERT_TRUE(WriteFileBytes(
+        "c1/notes.bin", BuildNotesTable({{"First note."}, absent, {"A longer second note"}, pastEnd, {""}, longer})));
     FILE* f = OpenNotesTable();
     ASSERT_NE(f, nullptr);
     char text[64];
@@ -303,14 +297,14 @@ TEST_F(CatalogNotes, ReadsEntriesWithinCapacity) {
     char small[9];
     std::memset(small, 'q', sizeof small);
     EXPECT_EQ(ReadCatalogNote(f, 3, small, sizeof small), 1);
-    EXPECT_STREQ(small, "A longer");  // cut to capacity - 1 and terminated
+    EXPECT_STREQ(small, "A longer");                         // cut to capacity - 1 and terminated
     EXPECT_EQ(ReadCatalogNote(f, 5, text, sizeof text), 1);  // empty note
     EXPECT_STREQ(text, "");
 
     EXPECT_EQ(ReadCatalogNote(f, 2, text, sizeof text), 0);  // offset 0: no note
     EXPECT_EQ(ReadCatalogNote(f, 0, text, sizeof text), 0);
-    EXPECT_EQ(ReadCatalogNote(f, 4, text, sizeof text), 0);  // offset past the end
-    EXPECT_EQ(ReadCatalogNote(f, 6, text, sizeof text), 0);  // text cut short
+    EXPECT_EQ(ReadCatalogNote(f, 4, text, sizeof text), 0);   // offset past the end
+    EXPECT_EQ(ReadCatalogNote(f, 6, text, sizeof text), 0);   // text cut short
     EXPECT_EQ(ReadCatalogNote(f, 99, text, sizeof text), 0);  // no such entry
     EXPECT_EQ(ReadCatalogNote(f, 1, text, 0), 0);
     EXPECT_EQ(ReadCatalogNote(f, 1, nullptr, 10), 0);
@@ -355,8 +349,7 @@ TEST(SqueezeBlanks, Runs) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"", ""}, {"a  b   c", "a b c"}, {"   x", " x"}, {"x   ", "x "},
-                 {"no-blanks", "no-blanks"}};
+    } cases[] = {{"", ""}, {"a  b   c", "a b c"}, {"   x", " x"}, {"x   ", "x "}, {"no-blanks", "no-blanks"}};
     for (const Case& c : cases) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%s", c.in);
@@ -374,11 +367,13 @@ TEST(CatalogEncodings, ProperMotionCode) {
     struct Case {
         uint32_t bits;
         double arcseconds;
-    } cases[] = {{0, -7.5}, {750000, 0.0}, {750001, 1e-5}, {0x1FFFFF, 20.97151 - 7.5},
+    } cases[] = {{0, -7.5},
+                 {750000, 0.0},
+                 {750001, 1e-5},
+                 {0x1FFFFF, 20.97151 - 7.5},
                  // Bits above the 21 are another field's and do not count.
                  {0xFFE00000u | 750000u, 0.0}};
-    for (const Case& c : cases)
-        EXPECT_NEAR(ProperMotionFromBits(c.bits), c.arcseconds * arcsec, 1e-18) << c.bits;
+    for (const Case& c : cases) EXPECT_NEAR(ProperMotionFromBits(c.bits), c.arcseconds * arcsec, 1e-18) << c.bits;
 }
 
 }  // namespace

@@ -26,9 +26,16 @@ std::string Hex(const std::string& bytes) {
 
 TEST(CatalogFixtures, PlaceRecordBytes) {
     EXPECT_EQ(Hex(BuildPlaceGroups({{3, 5, -2, "Ohio"}})),
-              "030500FEFF" "4F68696F" + std::string(29 * 2, '0'));
+              "030500FEFF"
+              "4F68696F" +
+                  std::string(29 * 2, '0'));
     EXPECT_EQ(Hex(BuildPlaces({{-7750, 4050, -50, 1, "Town%ST"}})),
-              "BAE1" "D20F" "CEFF" "01" "546F776E255354" + std::string(26 * 2, '0'));
+              "BAE1"
+              "D20F"
+              "CEFF"
+              "01"
+              "546F776E255354" +
+                  std::string(26 * 2, '0'));
 }
 
 TEST(CatalogFixtures, LandoltRecordBytes) {
@@ -42,10 +49,19 @@ TEST(CatalogFixtures, LandoltRecordBytes) {
     r.text = "ABCDEFGHIJKL";
     r.starNumber = 0x0A0B0C0D;
     EXPECT_EQ(Hex(BuildLandoltTable({r})),
-              "04030201" "FEFFFFFF"
+              "04030201"
+              "FEFFFFFF"
               "01000200030004000500CF8A"
-              "0A000000" "14000000" "1E000000" "28000000" "32000000" "3C000000"
-              "07" "09" "4142434445464748494A4B4C" "0D0C0B0A");
+              "0A000000"
+              "14000000"
+              "1E000000"
+              "28000000"
+              "32000000"
+              "3C000000"
+              "07"
+              "09"
+              "4142434445464748494A4B4C"
+              "0D0C0B0A");
 }
 
 }  // namespace

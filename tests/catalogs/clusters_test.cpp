@@ -23,9 +23,7 @@ using namespace ferrimo::test;
 
 class Clusters : public DeepSkyTableTest {
 protected:
-    static void WriteNames() {
-        DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Beehive", "Omega Centauri"});
-    }
+    static void WriteNames() { DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Beehive", "Omega Centauri"}); }
 };
 
 TEST_F(Clusters, OpenClusterRecordsDecode) {
@@ -40,8 +38,8 @@ TEST_F(Clusters, OpenClusterRecordsDecode) {
     collinder.dec = -0.5f;
     collinder.o1 = 37;
     collinder.magnitude = 64;
-    collinder.o2 = 0xFE;      // -2 as i8
-    collinder.o3 = 0x85;      // -123 as i8
+    collinder.o2 = 0xFE;  // -2 as i8
+    collinder.o3 = 0x85;  // -123 as i8
     collinder.o4 = 200;
     collinder.o5Word = 0x8123;
     collinder.o6 = 777;
@@ -168,8 +166,7 @@ TEST_F(Clusters, GlobularRecordsAndTheirDisplayOrder) {
     EXPECT_EQ(std::string(e.designation), "NGC 5139");
     ASSERT_EQ(ReadGlobularClusterRecord(glob.get(), 8, &e, kFieldAll), 1);
     EXPECT_DOUBLE_EQ(e.magnitude, 99.9);  // magnitude byte 0 is unknown
-    for (int32_t n : {0, 9, -2})
-        EXPECT_EQ(ReadGlobularClusterRecord(glob.get(), n, &e, kFieldAll), 0) << n;
+    for (int32_t n : {0, 9, -2}) EXPECT_EQ(ReadGlobularClusterRecord(glob.get(), n, &e, kFieldAll), 0) << n;
 }
 
 TEST(ClusterCatalogs, FormatAndFindCatalogNames) {
@@ -178,11 +175,13 @@ TEST(ClusterCatalogs, FormatAndFindCatalogNames) {
         const char* text;
         int result;
     } formats[] = {
-        {27, 0, "Pleiades", 1},      {5, 399, "Collinder 399", 1}, {26, 5, "Trapezium", 1},
-        {32, 9, "Hyades", 1},        {43, 1, "Sigma Ori", 1},      {53, 1, "C2306+606", 1},
-        {54, 45, "M 45", 1},         {0, 7789, "NGC 7789", 1},     {55, 3, "Raab 3", 1},
-        {35, 12345, "Dolidze-Dzimselejsvili 12345", 1},
-        {56, 1, "", 0},              {-1, 1, "", 0},               {255, 1, "", 0},
+        {27, 0, "Pleiades", 1},  {5, 399, "Collinder 399", 1},
+        {26, 5, "Trapezium", 1}, {32, 9, "Hyades", 1},
+        {43, 1, "Sigma Ori", 1}, {53, 1, "C2306+606", 1},
+        {54, 45, "M 45", 1},     {0, 7789, "NGC 7789", 1},
+        {55, 3, "Raab 3", 1},    {35, 12345, "Dolidze-Dzimselejsvili 12345", 1},
+        {56, 1, "", 0},          {-1, 1, "", 0},
+        {255, 1, "", 0},
     };
     for (const Format& f : formats) {
         char out[kDesignationTextSize];
@@ -194,9 +193,9 @@ TEST(ClusterCatalogs, FormatAndFindCatalogNames) {
         const char* text;
         int catalog;
     } finds[] = {
-        {"Coll", 5},       {"Hyades", -1},  {"Trapezium", 26}, {"ngc", -1},  {"IC", -1},
-        {"pleiades", -1},  {"Sigma", -1},   {"M", 12},         {"mayer", 41}, {"Raab", 55},
-        {"van den Bergh", 33}, {"van den Bergh ", -1}, {"C2306", 53}, {"", 2},  {"*", 2},
+        {"Coll", 5},           {"Hyades", -1},         {"Trapezium", 26}, {"ngc", -1},   {"IC", -1},
+        {"pleiades", -1},      {"Sigma", -1},          {"M", 12},         {"mayer", 41}, {"Raab", 55},
+        {"van den Bergh", 33}, {"van den Bergh ", -1}, {"C2306", 53},     {"", 2},       {"*", 2},
     };
     for (const Find& f : finds) EXPECT_EQ(FindOpenClusterCatalogByName(f.text), f.catalog) << f.text;
     EXPECT_EQ(FindOpenClusterCatalogByName(nullptr), -1);
@@ -204,8 +203,8 @@ TEST(ClusterCatalogs, FormatAndFindCatalogNames) {
 }
 
 TEST_F(Clusters, OclNumbers) {
-    std::string table = BuildOclTable(600, {{1, 0, 1}, {12, 0, 120}, {12, 8, 128}, {13, 0, 130},
-                                            {552, 8, 5528}, {600, 8, 6008}});
+    std::string table = BuildOclTable(
+        600, {{1, 0, 1}, {12, 0, 120}, {12, 8, 128}, {13, 0, 130}, {552, 8, 5528}, {600, 8, 6008}});
     // OCL 12.3 is the u16 at byte ((12 - 1) * 9 + 3) * 2 = 204.
     table[204] = 0x34, table[205] = 0x12;
     Write("main/ocl.bin", table);
@@ -217,11 +216,24 @@ TEST_F(Clusters, OclNumbers) {
         double x;
         int32_t cluster;
     } cases[] = {
-        {1.0, 1},       {12.0, 120},    {12.3, 0x1234}, {12.25, 0x1234},  // halves away from zero
-        {12.8, 128},    {12.84, 128},   {13.0, 130},    {x, 5528},        {600.8, 6008},
-        {12.9, -1},     {12.95, -1},    {12.5, -1},     // 12.9 would read 13.0's slot; 12.5 holds none
-        {0.5, -1},      {0.0, -1},      {-3.2, -1},     {601.0, -1},      // past the end
-        {1e12, -1},     {std::numeric_limits<double>::quiet_NaN(), -1},
+        {1.0, 1},
+        {12.0, 120},
+        {12.3, 0x1234},
+        {12.25, 0x1234},  // halves away from zero
+        {12.8, 128},
+        {12.84, 128},
+        {13.0, 130},
+        {x, 5528},
+        {600.8, 6008},
+        {12.9, -1},
+        {12.95, -1},
+        {12.5, -1},  // 12.9 would read 13.0's slot; 12.5 holds none
+        {0.5, -1},
+        {0.0, -1},
+        {-3.2, -1},
+        {601.0, -1},  // past the end
+        {1e12, -1},
+        {std::numeric_limits<double>::quiet_NaN(), -1},
         {std::numeric_limits<double>::infinity(), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(LookupOclNumber(ocl.get(), c.x), c.cluster) << c.x;
@@ -234,9 +246,9 @@ TEST_F(Clusters, ClusterCatalogNumbers) {
     catalogs[2].clusters = {10, 65535, 12};
     catalogs[5].clusters = {50, 51};
     catalogs[6].clusters = {60};
-    catalogs[6].offsetShift = 100000;         // offset past the end of the file
+    catalogs[6].offsetShift = 100000;  // offset past the end of the file
     catalogs[55].clusters = {70, 71};
-    catalogs[55].countOverride = 10;          // count past the end of the file
+    catalogs[55].countOverride = 10;  // count past the end of the file
     Write("main/oc_cross.bin", BuildOcCrossTable(catalogs));
     UniqueFile cross(OpenOpenClusterCrossTable());
     ASSERT_TRUE(cross);
@@ -244,13 +256,11 @@ TEST_F(Clusters, ClusterCatalogNumbers) {
         int catalog;
         int32_t number, cluster;
     } cases[] = {
-        {2, 1, 10}, {2, 2, -1}, {2, 3, 12}, {5, 2, 51}, {55, 2, 71},
-        {2, 4, -2},           // the catalog's count + 1
-        {2, 0, -2},  {2, -1, -2},
-        {1, 1, -2},  {0, 1, -2}, {56, 1, -2}, {-1, 1, -2},
-        {6, 1, -2},           // the list lies past the end
-        {55, 3, -2},          // the count runs past the end
-        {3, 1, -2},           // an empty catalog
+        {2, 1, 10},  {2, 2, -1},  {2, 3, 12}, {5, 2, 51}, {55, 2, 71}, {2, 4, -2},  // the catalog's count + 1
+        {2, 0, -2},  {2, -1, -2}, {1, 1, -2}, {0, 1, -2}, {56, 1, -2}, {-1, 1, -2},
+        {6, 1, -2},   // the list lies past the end
+        {55, 3, -2},  // the count runs past the end
+        {3, 1, -2},   // an empty catalog
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupOpenClusterCatalogNumber(cross.get(), c.catalog, c.number), c.cluster)
@@ -296,13 +306,15 @@ TEST_F(Clusters, GlobularDiscoveryDesignations) {
         std::string text;
         int32_t globular;
     } cases[] = {
-        {"lynga", 6}, {"ESO 280", 7}, {full, 9}, {"", 5},
-        {full + "S", 0},              // longer than the stored name: the file ends first
+        {"lynga", 6},
+        {"ESO 280", 7},
+        {full, 9},
+        {"", 5},
+        {full + "S", 0},  // longer than the stored name: the file ends first
         {std::string(3000, 'H'), 0},
         {"Pal", 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FindGlobularByDesignation(gdes.get(), c.text.c_str()), c.globular) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(FindGlobularByDesignation(gdes.get(), c.text.c_str()), c.globular) << c.text;
     EXPECT_EQ(FindGlobularByDesignation(gdes.get(), nullptr), 0);
     EXPECT_EQ(FindGlobularByDesignation(nullptr, "HP"), 0);
 
@@ -317,8 +329,7 @@ TEST_F(Clusters, GlobularDiscoveryDesignations) {
 
     // Only 20 records are used: a match in record 21 is not found.
     std::vector<GDesFixture> many;
-    for (int i = 0; i < 20; ++i)
-        many.push_back({"X " + std::to_string(i), static_cast<uint16_t>(i + 1)});
+    for (int i = 0; i < 20; ++i) many.push_back({"X " + std::to_string(i), static_cast<uint16_t>(i + 1)});
     many.push_back({"Terzan 99", 77});
     Write("main/GDes.bin", BuildGDesTable(many));
     UniqueFile list(OpenGlobularDesignationList());

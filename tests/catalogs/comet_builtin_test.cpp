@@ -60,8 +60,8 @@ int DirectPlace(const TimeContext& context, const CometFixture& c, double g, dou
                          deg(c.inclination), 0.0, g, k, 1))
         return 0;
     PrepareOrbitVectors(&orbit);
-    return ComputeMinorBodyPlace(&context, &orbit, &place[0], &place[1], &place[2], &place[3], &place[4],
-                                 &place[5], &place[6]);
+    return ComputeMinorBodyPlace(&context, &orbit, &place[0], &place[1], &place[2], &place[3], &place[4], &place[5],
+                                 &place[6]);
 }
 
 class BuiltinComets : public CommittedEphemeris {
@@ -83,21 +83,20 @@ protected:
             comets_.push_back(c);
         }
         // 3: 2P near perihelion, no magnitude parameters.
-        comets_.push_back(Comet(2, 'P', "Encke", "", kTestJd - 20.0, 0.336, 0.847, 186.5, 334.6, 11.8, 0.0f, 0.0f,
-                                2000));
+        comets_.push_back(
+            Comet(2, 'P', "Encke", "", kTestJd - 20.0, 0.336, 0.847, 186.5, 334.6, 11.8, 0.0f, 0.0f, 2000));
         // 4-6: unnumbered, a parabola and a defunct comet.
-        comets_.push_back(Comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914, 0.995, 130.59, 282.47, 89.43,
-                                -0.5f, 4.0f, 32767));
-        comets_.push_back(Comet(0, 'C', "Parabola", "2014 P1", kTestJd + 30.0, 1.2, 1.0, 40.0, 100.0, 60.0, 9.0f,
-                                4.0f, 1000));
-        comets_.push_back(Comet(0, 'D', "Defunct", "2013 D1", kTestJd - 60.0, 1.5, 0.7, 10.0, 20.0, 30.0, 12.0f,
-                                4.0f, 0));
+        comets_.push_back(
+            Comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914, 0.995, 130.59, 282.47, 89.43, -0.5f, 4.0f, 32767));
+        comets_.push_back(
+            Comet(0, 'C', "Parabola", "2014 P1", kTestJd + 30.0, 1.2, 1.0, 40.0, 100.0, 60.0, 9.0f, 4.0f, 1000));
+        comets_.push_back(
+            Comet(0, 'D', "Defunct", "2013 D1", kTestJd - 60.0, 1.5, 0.7, 10.0, 20.0, 30.0, 12.0f, 4.0f, 0));
         // 7: a number after the first unnumbered record.
-        comets_.push_back(Comet(5, 'P', "Later", "2005 L1", kTestJd + 200.0, 2.0, 0.5, 1.0, 2.0, 3.0, 10.0f,
-                                4.0f, 0));
+        comets_.push_back(Comet(5, 'P', "Later", "2005 L1", kTestJd + 200.0, 2.0, 0.5, 1.0, 2.0, 3.0, 10.0f, 4.0f, 0));
         // 8: the last comet of the file.
-        comets_.push_back(Comet(0, 'C', "Last", "2014 Z9", kTestJd - 5.0, 1.8, 0.9, 200.0, 150.0, 45.0, 11.0f,
-                                5.0f, 500));
+        comets_.push_back(
+            Comet(0, 'C', "Last", "2014 Z9", kTestJd - 5.0, 1.8, 0.9, 200.0, 150.0, 45.0, 11.0f, 5.0f, 500));
         WriteComets(comets_);
     }
     void TearDown() override {
@@ -152,9 +151,9 @@ TEST(CometDesignations, Formats) {
 
 TEST_F(BuiltinComets, RecordDesignationsAndNumbers) {
     std::vector<CometFixture> comets = comets_;
-    comets[4].designation = "A";                 // one character
-    comets[5].designation = " 2014 P1";          // begins with a blank
-    comets[6].name = std::string(29, 'N');       // no NUL
+    comets[4].designation = "A";            // one character
+    comets[5].designation = " 2014 P1";     // begins with a blank
+    comets[6].name = std::string(29, 'N');  // no NUL
     comets[6].designation = std::string(17, 'D');
     WriteComets(comets);
     UniqueFile file(OpenCometFile());
@@ -240,12 +239,12 @@ TEST_F(BuiltinComets, NameEntries) {
         int32_t record;
     } cases[] = {
         {"halley", 0},
-        {"hale", 4},                // "Halley" does not begin with it; "Hale-Bopp 1995 O1" does
-        {"HALE-BOPP 1995 o1", 4},   // unnumbered: name and designation
+        {"hale", 4},               // "Halley" does not begin with it; "Hale-Bopp 1995 O1" does
+        {"HALE-BOPP 1995 o1", 4},  // unnumbered: name and designation
         {"Hale-Bopp 1995 O1 ", -1},
         {"Encke", 3},
-        {"Encke ", -1},             // numbered: the name alone
-        {"bad", -1},                // its record index is negative
+        {"Encke ", -1},  // numbered: the name alone
+        {"bad", -1},     // its record index is negative
         {"", 0},
         {"LLLLLLLLLLLLLLLLLLLLLLLLLLLL MMMM", 8},
         {"LLLLLLLLLLLLLLLLLLLLLLLLLLLLL", -1},
@@ -300,9 +299,9 @@ TEST_F(BuiltinComets, PositionUsesTheNearestSet) {
         double t;
         int set;
     } cases[] = {
-        {t_, 0},                  // halfway between the first two: the first stays
-        {t_ + kStep / 4, 1},      // nearer the second
-        {t_ + 4 * kStep, 2},      // nearer the third
+        {t_, 0},              // halfway between the first two: the first stays
+        {t_ + kStep / 4, 1},  // nearer the second
+        {t_ + 4 * kStep, 2},  // nearer the third
         {t_ - 100.0, 0},
     };
     for (const Case& c : cases) {
@@ -313,8 +312,8 @@ TEST_F(BuiltinComets, PositionUsesTheNearestSet) {
         ASSERT_EQ(DirectPlace(context, comets_[c.set], 5.5, 8.0, expected), 1);
         double ra, dec, r, delta, elongation, magnitude, scale, length, angle, epoch;
         char designation[kCometDesignationTextSize];
-        ASSERT_EQ(ComputeCometPosition(&context, 0, designation, sizeof designation, &ra, &dec, &r, &delta,
-                                       &elongation, &magnitude, &scale, &length, &angle, &epoch, nullptr),
+        ASSERT_EQ(ComputeCometPosition(&context, 0, designation, sizeof designation, &ra, &dec, &r, &delta, &elongation,
+                                       &magnitude, &scale, &length, &angle, &epoch, nullptr),
                   1);
         EXPECT_EQ(epoch, comets_[c.set].epoch);
         EXPECT_EQ(ra, expected[0]);
@@ -381,7 +380,7 @@ TEST_F(BuiltinComets, MagnitudeDefaultsAndTail) {
 
 TEST_F(BuiltinComets, PositionFailures) {
     std::vector<CometFixture> comets = comets_;
-    comets[4].e = -0.5f;                    // no orbit
+    comets[4].e = -0.5f;  // no orbit
     comets[5].q = std::nanf("");
     WriteComets(comets);
     double ra = -7.0;
@@ -400,8 +399,8 @@ TEST_F(BuiltinComets, PositionFailures) {
     TimeContext context = context_;
     context.centuriesTt = t_ + 4 * kStep;
     double epoch = 0.0;
-    ASSERT_EQ(ComputeCometPosition(&context, 0, nullptr, 0, &ra, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, &epoch, nullptr),
+    ASSERT_EQ(ComputeCometPosition(&context, 0, nullptr, 0, &ra, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, &epoch, nullptr),
               1);
     EXPECT_EQ(epoch, comets_[0].epoch);
     FreeEphemerisData();
@@ -464,8 +463,7 @@ TEST_F(BuiltinComets, PassPlacesAndNearestSet) {
         SCOPED_TRACE(e.designation);
         double ra, dec, delta, magnitude, place[7];
         char designation[kCometDesignationTextSize];
-        ASSERT_EQ(NextCometScanMatch(scan.get(), designation, sizeof designation, &ra, &dec, &delta, &magnitude,
-                                     &work),
+        ASSERT_EQ(NextCometScanMatch(scan.get(), designation, sizeof designation, &ra, &dec, &delta, &magnitude, &work),
                   e.result);
         ASSERT_EQ(DirectPlace(context, comets_[e.record], e.g, e.k, place), 1);
         EXPECT_EQ(ra, place[0]);
@@ -508,16 +506,14 @@ TEST_F(BuiltinComets, PassFilters) {
     auto nearEpoch = [&](int r) { return std::fabs(comets_[r].epoch - t_) <= kStep; };
     cases.push_back({"epoch near the time", f, all(nearEpoch)});
     f.flags = kScanEpochNonPeriodic;
-    cases.push_back({"epoch near the time unless periodic", f, all([&](int r) {
-                         return comets_[r].type == 'P' || nearEpoch(r);
-                     })});
+    cases.push_back(
+        {"epoch near the time unless periodic", f, all([&](int r) { return comets_[r].type == 'P' || nearEpoch(r); })});
     f = {};
     f.flags = kScanPerihelion;
     f.qMin = comets_[4].q;  // 0.914: included
     f.qMax = comets_[5].q;  // 1.2: excluded
-    cases.push_back({"q in [minimum, maximum)", f, all([&](int r) {
-                         return comets_[r].q >= comets_[4].q && comets_[r].q < comets_[5].q;
-                     })});
+    cases.push_back({"q in [minimum, maximum)", f,
+                     all([&](int r) { return comets_[r].q >= comets_[4].q && comets_[r].q < comets_[5].q; })});
     // Limits on the comets' own values: the second and the fifth of them in
     // order, both bounds included.
     auto nth = [&](int field, int n) {
@@ -530,9 +526,8 @@ TEST_F(BuiltinComets, PassFilters) {
     f.flags = kScanMagnitude;
     f.bright = nth(6, 1);
     f.faint = nth(6, 4);
-    cases.push_back({"magnitude, both bounds included", f, all([&](int r) {
-                         return place[r][6] >= f.bright && place[r][6] <= f.faint;
-                     })});
+    cases.push_back({"magnitude, both bounds included", f,
+                     all([&](int r) { return place[r][6] >= f.bright && place[r][6] <= f.faint; })});
     f = {};
     f.flags = kScanElongation;
     f.minElongation = nth(5, 3);

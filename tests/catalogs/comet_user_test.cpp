@@ -39,8 +39,8 @@ protected:
     }
 };
 
-CometFixture Comet(uint16_t number, char type, const std::string& name, const std::string& designation,
-                   uint16_t id, double epoch) {
+CometFixture Comet(uint16_t number, char type, const std::string& name, const std::string& designation, uint16_t id,
+                   double epoch) {
     return CometSet(number, type, name, designation, id, epoch);
 }
 
@@ -150,7 +150,8 @@ TEST_F(CometStoreTest, AStoredSetIsUpdatedOrLeftAsItIs) {
         {"the default tail parameter", [](CometFixture* c) { c->tail = 2000; }, -1, 500},
         {"an epoch within 3e-10", [](CometFixture* c) { c->epoch += 2e-10; }, -1, 500},
         {"the perihelion time by a little", [](CometFixture* c) { c->perihelionTime += 1e-12; }, 2, 500},
-        {"e, with the default tail parameter", [](CometFixture* c) {
+        {"e, with the default tail parameter",
+         [](CometFixture* c) {
              c->e = 0.7f;
              c->tail = 2000;
          },
@@ -351,7 +352,7 @@ TEST_F(CometStoreTest, LookupsLookAtEachCometsFirstSet) {
         EXPECT_EQ(StoredText(r.name), "Hale-Bopp");
         EXPECT_EQ(FindSupplementalComet(s, nullptr, nullptr, &nine, &r), 2);
         EXPECT_EQ(FindSupplementalComet(s, nullptr, nullptr, &two, &r), 1);
-        EXPECT_DOUBLE_EQ(double{r.epoch}, 0.2);  // the first (latest) set
+        EXPECT_DOUBLE_EQ(double{r.epoch}, 0.2);                                // the first (latest) set
         EXPECT_EQ(FindSupplementalComet(s, "Halley", nullptr, &nine, &r), 0);  // the name decides
         EXPECT_EQ(FindSupplementalComet(s, nullptr, nullptr, &seven, &r), 0);
         EXPECT_EQ(FindSupplementalComet(s, nullptr, nullptr, nullptr, &r), 0);
@@ -387,8 +388,8 @@ TEST_F(CometStoreTest, ReadingInSequenceGivesEachCometOnceWithItsFirstSet) {
         char type = 0;
         uint32_t number = 0;
         uint16_t id = 0;
-        while (ReadSupplementalCometEntry(s, -1, &type, name, designation, &number, text, sizeof text, count,
-                                          &position, &id) == 1) {
+        while (ReadSupplementalCometEntry(s, -1, &type, name, designation, &number, text, sizeof text, count, &position,
+                                          &id) == 1) {
             seen += std::to_string(id) + "=" + text + "@" + std::to_string(position) + ";";
         }
         EXPECT_EQ(seen, "1=2P/Encke@2;2=9P/Tempel@3;3=C/1995 O1 (Hale-Bopp)@4;4=C/2023 A3 (ATLAS)@6;");
@@ -399,9 +400,9 @@ TEST_F(CometStoreTest, ReadingInSequenceGivesEachCometOnceWithItsFirstSet) {
                   1);
         EXPECT_EQ(position, 4u);
         EXPECT_EQ(std::string(designation), "1995 O1");
-        EXPECT_EQ(ReadSupplementalCometEntry(s, 8, nullptr, nullptr, nullptr, nullptr, nullptr, 0, count, &position,
-                                             nullptr),
-                  0);
+        EXPECT_EQ(
+            ReadSupplementalCometEntry(s, 8, nullptr, nullptr, nullptr, nullptr, nullptr, 0, count, &position, nullptr),
+            0);
         return 0;
     });
 }
@@ -449,8 +450,8 @@ TEST_F(CometStoreTest, MakeAndUnpack) {
     uint32_t number = 0;
     char type = 0, name[kCometNameSize], designation[kCometDesignationFieldSize], reference[kCometReferenceSize];
     double tp, epoch, a, q, e, w, node, i, g, k, tail;
-    EXPECT_EQ(UnpackCometRecord(&r, &number, &type, name, designation, &tp, &epoch, &a, &q, &e, &w, &node, &i, &g,
-                                &k, &tail, reference),
+    EXPECT_EQ(UnpackCometRecord(&r, &number, &type, name, designation, &tp, &epoch, &a, &q, &e, &w, &node, &i, &g, &k,
+                                &tail, reference),
               0);
     EXPECT_EQ(number, 2u);
     EXPECT_NEAR(a, 0.34 / 0.15, 1e-5);
@@ -462,8 +463,8 @@ TEST_F(CometStoreTest, MakeAndUnpack) {
     ASSERT_EQ(MakeCometRecord(&r, 0, 'C', "X", "2020 F3", 0.1, 0.1, 0, 0, 3.0, 0, 0.5, 0, 0, 0, 5, 4, 0.002, ""), 1);
     EXPECT_FLOAT_EQ(float{r.perihelionDistance}, 1.5f);
     ASSERT_EQ(MakeCometRecord(&r, 0, 'C', "X", "2020 F3", 0.1, 0.1, 0, 0, 0, 1.2, 1.0, 0, 0, 0, 5, 4, 0.002, ""), 1);
-    UnpackCometRecord(&r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &a, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    UnpackCometRecord(&r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &a, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(a, 0.0);
 
     struct TailCase {
@@ -507,8 +508,8 @@ TEST_F(CometStoreTest, MakeAndUnpack) {
     EXPECT_EQ(MakeCometRecord(&r, 0, 'C', "", "2020 F3", 0.1, 0.1, 0, 0, 0, 0.6, 0.97, 0, 0, 0, 5, 4, 0, ""), 1);
     // Texts are held within their fields.
     const std::string longText(40, 'N');
-    ASSERT_EQ(MakeCometRecord(&r, 1, 'P', longText.c_str(), longText.c_str(), 0.1, 0.1, 0, 0, 0, 0.6, 0.97, 0, 0, 0,
-                              5, 4, 0, longText.c_str()),
+    ASSERT_EQ(MakeCometRecord(&r, 1, 'P', longText.c_str(), longText.c_str(), 0.1, 0.1, 0, 0, 0, 0.6, 0.97, 0, 0, 0, 5,
+                              4, 0, longText.c_str()),
               1);
     EXPECT_EQ(StoredText(r.name), std::string(28, 'N'));
     EXPECT_EQ(StoredText(r.designation), std::string(16, 'N'));

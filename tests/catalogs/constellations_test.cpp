@@ -51,9 +51,8 @@ TEST(ConstellationAbbrevs, FromPart) {
         int part;
         const char* abbrev;
         int result;
-    } cases[] = {{0, "And", 1}, {9, "Cae", 1},  {30, "Cyg", 1}, {74, "Sct", 1}, {75, "Ser", 1},
-                 {76, "Ser", 1}, {77, "Sex", 1}, {87, "Vol", 1}, {88, "Vul", 1}, {89, "", 0},
-                 {-1, "", 0},   {1000, "", 0}};
+    } cases[] = {{0, "And", 1},  {9, "Cae", 1},  {30, "Cyg", 1}, {74, "Sct", 1}, {75, "Ser", 1}, {76, "Ser", 1},
+                 {77, "Sex", 1}, {87, "Vol", 1}, {88, "Vul", 1}, {89, "", 0},    {-1, "", 0},    {1000, "", 0}};
     for (const Case& c : cases) {
         char out[kConstellationAbbrevSize];
         std::memset(out, 'x', sizeof out);
@@ -70,9 +69,8 @@ TEST(ConstellationAbbrevs, FindByAbbrev) {
     struct Case {
         const char* text;
         int id;
-    } cases[] = {{"cyg", 30}, {"CYG", 30}, {"Cyg", 30}, {"cYg", 30}, {"C", 9},
-                 {"Cygnus", -1}, {"Cygn", -1}, {"And", 0}, {"Ser", 75}, {"Vul", 87},
-                 {"umi", 83}, {"Xyz", -1}, {"", 0}};
+    } cases[] = {{"cyg", 30}, {"CYG", 30}, {"Cyg", 30}, {"cYg", 30}, {"C", 9},    {"Cygnus", -1}, {"Cygn", -1},
+                 {"And", 0},  {"Ser", 75}, {"Vul", 87}, {"umi", 83}, {"Xyz", -1}, {"", 0}};
     for (const Case& c : cases) EXPECT_EQ(FindConstellationByAbbrev(c.text), c.id) << c.text;
     EXPECT_EQ(FindConstellationByAbbrev(nullptr), -1);
     // Every abbreviation finds its own id.
@@ -101,7 +99,7 @@ TEST(PointInRect, CrossingZeroHoursAndEdges) {
     struct Case {
         double ra, dec;
         int in;
-    } cases[] = {{1.0, 0.1, 1}, {1.0, 0.2, 1}, {2.0, 0.1, 1}, {2.0, 0.2, 1}, {1.5, 0.15, 1},
+    } cases[] = {{1.0, 0.1, 1},    {1.0, 0.2, 1},    {2.0, 0.1, 1},    {2.0, 0.2, 1},   {1.5, 0.15, 1},
                  {0.999, 0.15, 0}, {2.001, 0.15, 0}, {1.5, 0.0999, 0}, {1.5, 0.2001, 0}};
     for (const Case& c : cases) {
         double r[2] = {1.0, 2.0};
@@ -133,7 +131,7 @@ TEST_F(ConstellationTables, NamesAndFindByName) {
     EXPECT_STREQ(name, "Apus");
     std::memset(name, 'x', sizeof name);
     EXPECT_EQ(ReadConstellationName(f, 3, name, nullptr, nullptr), 4);
-    EXPECT_STREQ(name, "CanesVenaticiXXXXXXX");  // 20 bytes, terminated
+    EXPECT_STREQ(name, "CanesVenaticiXXXXXXX");                  // 20 bytes, terminated
     EXPECT_EQ(ReadConstellationName(f, 5, name, &ra, &dec), 0);  // past the end
     EXPECT_EQ(ReadConstellationName(nullptr, 0, name, &ra, &dec), 0);
     std::fclose(f);
@@ -141,8 +139,15 @@ TEST_F(ConstellationTables, NamesAndFindByName) {
     struct Case {
         const char* text;
         int part;
-    } cases[] = {{"Andromeda", 0}, {"an", 0}, {"ANT", 1}, {"a", 0}, {"", 0}, {"cyg", 4},
-                 {"canesvenaticixxxxxxx", 3}, {"canesvenaticixxxxxxxy", -1}, {"Orion", -1},
+    } cases[] = {{"Andromeda", 0},
+                 {"an", 0},
+                 {"ANT", 1},
+                 {"a", 0},
+                 {"", 0},
+                 {"cyg", 4},
+                 {"canesvenaticixxxxxxx", 3},
+                 {"canesvenaticixxxxxxxy", -1},
+                 {"Orion", -1},
                  {"*", 0}};
     for (const Case& c : cases) EXPECT_EQ(FindConstellationByName(c.text), c.part) << c.text;
     EXPECT_EQ(FindConstellationByName(nullptr), -1);

@@ -52,23 +52,15 @@ TEST_F(DeepSkyCross, NgcEntries) {
         int result;
         uint32_t class0, number0, class1, number1;
     } cases[] = {
-        {1, 0, 2, 4, 100, 4, 101},
-        {1, 1, 0, 9, 9, 9, 9},        // no lettered parts: no letter A
-        {2, 0, 1, 3, 200, 9, 9},
-        {2, 2, 1, 3, 202, 9, 9},
-        {2, 3, 0, 9, 9, 9, 9},        // above the count
-        {3, 6, 1, 7, 306, 9, 9},
-        {3, 7, 0, 9, 9, 9, 9},        // past the seven slots
-        {3, -1, 0, 9, 9, 9, 9},
-        {4, 0, 0, 0, 0, 9, 9},        // empty slot
-        {5, 0, 1, 0, 500, 9, 9},      // class 0 with a number is an open cluster
-        {5, 1, 0, 0, 0, 9, 9},
-        {6, 0, 1, 4, 600, 9, 9},
-        {6, 200, 0, 9, 9, 9, 9},
-        {7, 0, 0, 9, 9, 9, 9},        // cut record
-        {8, 0, 0, 9, 9, 9, 9},        // past the end
-        {0, 0, 0, 9, 9, 9, 9},
-        {-2, 0, 0, 9, 9, 9, 9},
+        {1, 0, 2, 4, 100, 4, 101}, {1, 1, 0, 9, 9, 9, 9},                           // no lettered parts: no letter A
+        {2, 0, 1, 3, 200, 9, 9},   {2, 2, 1, 3, 202, 9, 9}, {2, 3, 0, 9, 9, 9, 9},  // above the count
+        {3, 6, 1, 7, 306, 9, 9},   {3, 7, 0, 9, 9, 9, 9},                           // past the seven slots
+        {3, -1, 0, 9, 9, 9, 9},    {4, 0, 0, 0, 0, 9, 9},                           // empty slot
+        {5, 0, 1, 0, 500, 9, 9},  // class 0 with a number is an open cluster
+        {5, 1, 0, 0, 0, 9, 9},     {6, 0, 1, 4, 600, 9, 9}, {6, 200, 0, 9, 9, 9, 9},
+        {7, 0, 0, 9, 9, 9, 9},  // cut record
+        {8, 0, 0, 9, 9, 9, 9},  // past the end
+        {0, 0, 0, 9, 9, 9, 9},     {-2, 0, 0, 9, 9, 9, 9},
     };
     for (const Case& c : cases) {
         uint32_t cls[2] = {9, 9}, num[2] = {9, 9};
@@ -88,8 +80,7 @@ TEST_F(DeepSkyCross, NgcEntries) {
 
 TEST_F(DeepSkyCross, IcEntries) {
     // Slot 2 with class 7 crosses the byte boundary of the class word.
-    Write("main/ic.bin", BuildIcTable({{{4, 2, 7}, {10, 11, 12}}, {{0, 0, 0}, {0, 0, 0}},
-                                       {{0, 0, 0}, {0, 0, 30}}}) +
+    Write("main/ic.bin", BuildIcTable({{{4, 2, 7}, {10, 11, 12}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 30}}}) +
                              IcRecordBytes({{4}, {40}}).substr(0, 9));
     UniqueFile ic(OpenIcTable());
     ASSERT_TRUE(ic);
@@ -102,11 +93,11 @@ TEST_F(DeepSkyCross, IcEntries) {
         {1, 1, 1, 2, 11},
         {1, 2, 1, 7, 12},
         {1, 3, 0, 99, 99},
-        {2, 0, 0, 0, 0},           // empty slot
+        {2, 0, 0, 0, 0},  // empty slot
         {3, 2, 1, 0, 30},
-        {4, 0, -1, 99, 99},        // cut record
-        {9, 0, -1, 99, 99},        // past the end: the seek succeeds, the read fails
-        {0, 0, 0, 99, 99},         // the seek is refused
+        {4, 0, -1, 99, 99},  // cut record
+        {9, 0, -1, 99, 99},  // past the end: the seek succeeds, the read fails
+        {0, 0, 0, 99, 99},   // the seek is refused
         {-3, 0, 0, 99, 99},
         // The two fixed answers, on a table without those numbers.
         {683, 5, 1, 4, 34807},
@@ -125,9 +116,7 @@ TEST_F(DeepSkyCross, IcEntries) {
 }
 
 TEST_F(DeepSkyCross, MessierEntries) {
-    Write("main/m.bin",
-          BuildMessierTable({{kCrossDiffuseNebula, 12}, {255, 7}, {kCrossGalaxy, 65535}}) +
-              "\x04\x01");
+    Write("main/m.bin", BuildMessierTable({{kCrossDiffuseNebula, 12}, {255, 7}, {kCrossGalaxy, 65535}}) + "\x04\x01");
     UniqueFile m(OpenMessierTable());
     ASSERT_TRUE(m);
     uint32_t cls = 99, num = 99;
@@ -148,12 +137,12 @@ const std::string kFullName = "Thirty-Two Characters Long Name!";
 static_assert(sizeof("Thirty-Two Characters Long Name!") == 33);
 
 void WriteCommonNames() {
+    ASSERT_TRUE(WriteFileBytes("main/cnames.bin",
+                               BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", kFullName, "Orion B"})));
     ASSERT_TRUE(WriteFileBytes(
-        "main/cnames.bin",
-        BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", kFullName, "Orion B"})));
-    ASSERT_TRUE(WriteFileBytes("main/cn_cross.bin",
-                               BuildCommonNameCross({{kCrossGalaxy, 31}, {kCrossDiffuseNebula, 42},
-                                                     {kCrossOpenCluster, 77}, {kCrossDarkNebula, 5}})));
+        "main/cn_cross.bin",
+        BuildCommonNameCross(
+            {{kCrossGalaxy, 31}, {kCrossDiffuseNebula, 42}, {kCrossOpenCluster, 77}, {kCrossDarkNebula, 5}})));
 }
 
 TEST_F(DeepSkyCross, CommonNamesAreReadWithinTheirField) {
@@ -196,10 +185,10 @@ TEST_F(DeepSkyCross, FindObjectByCommonName) {
     } cases[] = {
         {"*", 1, 4, 31},
         {"", 1, 4, 31},
-        {"orion", 1, 2, 42},                 // the first name it begins, ignoring case
+        {"orion", 1, 2, 42},  // the first name it begins, ignoring case
         {"ORION B", 1, 7, 5},
-        {kFullName, 1, 0, 77},               // the whole 32 bytes of a name without NUL
-        {kFullName + "x", 0, 99, 99},        // longer than every name
+        {kFullName, 1, 0, 77},         // the whole 32 bytes of a name without NUL
+        {kFullName + "x", 0, 99, 99},  // longer than every name
         {std::string(5000, 'A'), 0, 99, 99},
         {"Crab", 0, 99, 99},
     };
@@ -283,8 +272,7 @@ TEST_F(DeepSkyCross, NgcScanWalksOneClass) {
 }
 
 TEST_F(DeepSkyCross, IcScanGivesTheSlot) {
-    Write("main/ic.bin", BuildIcTable({{{4, 4, 0}, {10, 11, 0}}, {{0, 0, 0}, {20, 0, 0}},
-                                       {{0, 4, 0}, {0, 0, 32}}}));
+    Write("main/ic.bin", BuildIcTable({{{4, 4, 0}, {10, 11, 0}}, {{0, 0, 0}, {20, 0, 0}}, {{0, 4, 0}, {0, 0, 32}}}));
     IcScan* scan = BeginIcScan(1, kCrossGalaxy);
     ASSERT_TRUE(scan);
     // Only class-0 slots count as empty: IC 3's slot 1 carries class 4 with
@@ -314,8 +302,7 @@ TEST(DeepSkyPositions, ArePositionsClose) {
         {1.0, 0.5, 1.0, 0.5901, 0},
         {0.01, 0.0, twoPi - 0.01, 0.0, 0},  // not folded at 2pi
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ArePositionsClose(c.a1, c.b1, c.a2, c.b2), c.close) << c.a1 << " " << c.a2;
+    for (const Case& c : cases) EXPECT_EQ(ArePositionsClose(c.a1, c.b1, c.a2, c.b2), c.close) << c.a1 << " " << c.a2;
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(DemoStars, EveryStarReadsAndSiriusIsTheBrightest) {
     uint32_t brightestNumber = 0, lastHr = 0;
     for (uint32_t n = 1; n <= count; ++n) {
         StarEntry entry{};
-        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(n), &entry, kFieldAll & ~kFieldDisplayDesignation), 1)
+        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(n), &entry, kFieldAll & ~kFieldDisplayDesignation),
+                  1)
             << n;
         EXPECT_GT(entry.hr, lastHr) << "stars in HR order, star " << n;
         lastHr = entry.hr;
@@ -146,7 +147,8 @@ TEST_F(DemoConstellations, StarsLieInTheConstellationOfTheirDesignation) {
     int checked = 0;
     for (uint32_t n = 1; n <= count; ++n) {
         StarEntry entry{};
-        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(n), &entry, kFieldAll & ~kFieldDisplayDesignation), 1);
+        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(n), &entry, kFieldAll & ~kFieldDisplayDesignation),
+                  1);
         const BayerFlamsteedFields fields = UnpackBayerFlamsteed(entry.bayerFlamsteed);
         if (entry.bayerFlamsteed == 0) continue;
         const int part = FindConstellation(entry.ra, entry.dec, 0.0);
@@ -250,45 +252,44 @@ TEST_F(DemoDeepSky, EveryCrossEntryLeadsToItsObject) {
     };
     auto read = [&](uint32_t crossClass, uint32_t number, Numbers* out) {
         switch (crossClass) {
-        case 0: {
-            OpenClusterEntry e{};
-            if (!ReadOpenClusterRecord(oc.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
-            for (int i = 0; i < 5; ++i) {
-                if (e.catalog[i] == 54) out->messier = e.number[i];
-                if (e.catalog[i] == 0 && e.number[i]) out->ngc.push_back(e.number[i]);
+            case 0: {
+                OpenClusterEntry e{};
+                if (!ReadOpenClusterRecord(oc.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
+                for (int i = 0; i < 5; ++i) {
+                    if (e.catalog[i] == 54) out->messier = e.number[i];
+                    if (e.catalog[i] == 0 && e.number[i]) out->ngc.push_back(e.number[i]);
+                }
+                return true;
             }
-            return true;
-        }
-        case 1: {
-            GlobularClusterEntry e{};
-            if (!ReadGlobularClusterRecord(glob.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
-            out->messier = e.messier;
-            out->ngc.push_back(e.ngc);
-            return true;
-        }
-        case 2: {
-            DiffuseNebulaEntry e{};
-            if (!ReadDiffuseNebulaRecord(neb.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
-            out->messier = e.messier;
-            out->ngc = {e.ngc[0], e.ngc[1]};
-            return true;
-        }
-        case 3: {
-            PlanetaryNebulaEntry e{};
-            if (!ReadPlanetaryNebulaRecord(pln.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
-            out->messier = e.messier;
-            out->ngc.push_back(e.ngc);
-            return true;
-        }
-        case 4: {
-            GalaxyEntry e{};
-            if (!ReadGalaxyRecord(gal.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
-            out->messier = e.messier;
-            out->ngc.push_back(e.ngc);
-            return true;
-        }
-        default:
-            return false;
+            case 1: {
+                GlobularClusterEntry e{};
+                if (!ReadGlobularClusterRecord(glob.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
+                out->messier = e.messier;
+                out->ngc.push_back(e.ngc);
+                return true;
+            }
+            case 2: {
+                DiffuseNebulaEntry e{};
+                if (!ReadDiffuseNebulaRecord(neb.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
+                out->messier = e.messier;
+                out->ngc = {e.ngc[0], e.ngc[1]};
+                return true;
+            }
+            case 3: {
+                PlanetaryNebulaEntry e{};
+                if (!ReadPlanetaryNebulaRecord(pln.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
+                out->messier = e.messier;
+                out->ngc.push_back(e.ngc);
+                return true;
+            }
+            case 4: {
+                GalaxyEntry e{};
+                if (!ReadGalaxyRecord(gal.get(), static_cast<int32_t>(number), &e, kFieldAll)) return false;
+                out->messier = e.messier;
+                out->ngc.push_back(e.ngc);
+                return true;
+            }
+            default: return false;
         }
     };
     int messier = 0;
@@ -433,8 +434,7 @@ TEST_F(DemoSmallBodies, CeresByNameWithItsPlace) {
     UniqueFile data(OpenMinorPlanetDataFile());
     MinorPlanetDataRecord record{};
     ASSERT_EQ(ReadMinorPlanetData(data.get(), 1, &record), 1);
-    const float h = record.absoluteMagnitude, g = record.slope, q = record.perihelionDistance,
-                a = record.semiMajorAxis;
+    const float h = record.absoluteMagnitude, g = record.slope, q = record.perihelionDistance, a = record.semiMajorAxis;
     EXPECT_FLOAT_EQ(h, 3.33f);
     EXPECT_FLOAT_EQ(g, 0.12f);
     EXPECT_FLOAT_EQ(q, 2.549063861972717f);
@@ -445,8 +445,8 @@ TEST_F(DemoSmallBodies, CeresByNameWithItsPlace) {
     for (double jd : {2459800.5, 2460310.5}) {
         TimeContext context = ContextAtTT(jd, GeocentricSite());
         double ra = 0, dec = 0, r = 0, delta = 0, elongation = 0, magnitude = 0;
-        const int result = ComputeMinorPlanetPosition(handle.get(), &context, 1, &ra, &dec, &r, &delta,
-                                                      &elongation, &magnitude);
+        const int result = ComputeMinorPlanetPosition(handle.get(), &context, 1, &ra, &dec, &r, &delta, &elongation,
+                                                      &magnitude);
         EXPECT_NE(result, 0) << jd;
         EXPECT_GE(r, 2.549 - 1e-3);
         EXPECT_LE(r, 2.9842 + 1e-3);

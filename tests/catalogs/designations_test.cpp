@@ -28,28 +28,98 @@ TEST(Designations, TextsOfEveryCatalog) {
         const char* text;
         int result;
     } cases[] = {
-        {[](char* o) { FormatMessierDesignation(o, 31); return 1; }, "M 31", 1},
-        {[](char* o) { FormatNgcDesignation(o, 1234, 0); return 1; }, "NGC 1234", 1},
-        {[](char* o) { FormatNgcDesignation(o, 1234, 2); return 1; }, "NGC 1234B", 1},
-        {[](char* o) { FormatNgcDesignation(o, 1234, 26); return 1; }, "NGC 1234Z", 1},
-        {[](char* o) { FormatNgcDesignation(o, 1234, 27); return 1; }, "NGC 1234", 1},
-        {[](char* o) { FormatNgcDesignation(o, 1234, -1); return 1; }, "NGC 1234", 1},
-        {[](char* o) { FormatIcDesignation(o, 434, 1); return 1; }, "IC 434A", 1},
-        {[](char* o) { FormatPkDesignation(o, {123, 45}, '+'); return 1; }, "PK 123+04.5", 1},
-        {[](char* o) { FormatPkDesignation(o, {7, 123}, '-'); return 1; }, "PK 007-12.3", 1},
-        {[](char* o) { FormatPnGDesignation(o, 12.34, -5.67); return 1; }, "PN G012.3-5.7", 1},
-        {[](char* o) { FormatPnGDesignation(o, 201.0, 3.0); return 1; }, "PN G201.0+3.0", 1},
+        {[](char* o) {
+             FormatMessierDesignation(o, 31);
+             return 1;
+         },
+         "M 31", 1},
+        {[](char* o) {
+             FormatNgcDesignation(o, 1234, 0);
+             return 1;
+         },
+         "NGC 1234", 1},
+        {[](char* o) {
+             FormatNgcDesignation(o, 1234, 2);
+             return 1;
+         },
+         "NGC 1234B", 1},
+        {[](char* o) {
+             FormatNgcDesignation(o, 1234, 26);
+             return 1;
+         },
+         "NGC 1234Z", 1},
+        {[](char* o) {
+             FormatNgcDesignation(o, 1234, 27);
+             return 1;
+         },
+         "NGC 1234", 1},
+        {[](char* o) {
+             FormatNgcDesignation(o, 1234, -1);
+             return 1;
+         },
+         "NGC 1234", 1},
+        {[](char* o) {
+             FormatIcDesignation(o, 434, 1);
+             return 1;
+         },
+         "IC 434A", 1},
+        {[](char* o) {
+             FormatPkDesignation(o, {123, 45}, '+');
+             return 1;
+         },
+         "PK 123+04.5", 1},
+        {[](char* o) {
+             FormatPkDesignation(o, {7, 123}, '-');
+             return 1;
+         },
+         "PK 007-12.3", 1},
+        {[](char* o) {
+             FormatPnGDesignation(o, 12.34, -5.67);
+             return 1;
+         },
+         "PN G012.3-5.7", 1},
+        {[](char* o) {
+             FormatPnGDesignation(o, 201.0, 3.0);
+             return 1;
+         },
+         "PN G201.0+3.0", 1},
         {[](char* o) { return FormatMarkarianDesignation(o, 421, 0); }, "Markarian 421", 13},
         {[](char* o) { return FormatMarkarianDesignation(o, 421, 3); }, "Markarian 421C", 14},
-        {[](char* o) { FormatArpDesignation(o, 220); return 1; }, "Arp 220", 1},
+        {[](char* o) {
+             FormatArpDesignation(o, 220);
+             return 1;
+         },
+         "Arp 220", 1},
         {[](char* o) { return FormatUgcDesignation(o, 12158, 0); }, "Uppsala 12158", 13},
-        {[](char* o) { return FormatEsoDesignation(o, {123, 45, 0}); }, "ESO 123 45", 10},
-        {[](char* o) { return FormatEsoDesignation(o, {123, 45, 1}); }, "ESO 123 45A", 11},
-        {[](char* o) { return FormatMcgDesignation(o, {-3, 12, 5, 0}); }, "MCG -3-12-5", 11},
-        {[](char* o) { return FormatMcgDesignation(o, {10, 1, 213, 2}); }, "MCG 10-1-213B", 13},
-        {[](char* o) { FormatPgcDesignation(o, 2557); return 1; }, "PGC 2557", 1},
-        {[](char* o) { return FormatCcdmDesignation(o, {22, 2705, '+'}); }, "CCDM 0022+2705", 1},
-        {[](char* o) { return FormatCcdmDesignation(o, {2359, 5, '-'}); }, "CCDM 2359-0005", 1},
+        {[](char* o) {
+             return FormatEsoDesignation(o, {123, 45, 0});
+         },
+         "ESO 123 45", 10},
+        {[](char* o) {
+             return FormatEsoDesignation(o, {123, 45, 1});
+         },
+         "ESO 123 45A", 11},
+        {[](char* o) {
+             return FormatMcgDesignation(o, {-3, 12, 5, 0});
+         },
+         "MCG -3-12-5", 11},
+        {[](char* o) {
+             return FormatMcgDesignation(o, {10, 1, 213, 2});
+         },
+         "MCG 10-1-213B", 13},
+        {[](char* o) {
+             FormatPgcDesignation(o, 2557);
+             return 1;
+         },
+         "PGC 2557", 1},
+        {[](char* o) {
+             return FormatCcdmDesignation(o, {22, 2705, '+'});
+         },
+         "CCDM 0022+2705", 1},
+        {[](char* o) {
+             return FormatCcdmDesignation(o, {2359, 5, '-'});
+         },
+         "CCDM 2359-0005", 1},
         {[](char* o) { return FormatTychoDesignation(o, 1234, 567, 1); }, "TYC 01234-0567 1", 1},
         {[](char* o) { return FormatGscDesignation(o, 593, 12); }, "GSC 00593-0012", 1},
     };
@@ -117,8 +187,7 @@ TEST(Designations, GreekNames) {
     EXPECT_STREQ(GreekLetterName(1), "Alpha");
     EXPECT_STREQ(GreekLetterName(15), "Omicron");
     EXPECT_STREQ(GreekLetterName(24), "Omega");
-    for (int g = 1; g <= kGreekLetterCount; ++g)
-        EXPECT_LT(std::strlen(GreekLetterName(g)), kGreekNameSize);
+    for (int g = 1; g <= kGreekLetterCount; ++g) EXPECT_LT(std::strlen(GreekLetterName(g)), kGreekNameSize);
 }
 
 TEST(Designations, Durchmusterung) {
@@ -163,8 +232,8 @@ TEST(ConstellationAbbrevs, FromId) {
         int id;
         const char* abbrev;
         int result;
-    } cases[] = {{0, "And", 1}, {30, "Cyg", 1}, {75, "Ser", 1}, {76, "Sex", 1},
-                 {87, "Vul", 1}, {88, "", 0},   {-1, "", 0},   {127, "", 0}};
+    } cases[] = {{0, "And", 1},  {30, "Cyg", 1}, {75, "Ser", 1}, {76, "Sex", 1},
+                 {87, "Vul", 1}, {88, "", 0},    {-1, "", 0},    {127, "", 0}};
     for (const Case& c : cases) {
         char out[kConstellationAbbrevSize];
         std::memset(out, 'x', sizeof out);

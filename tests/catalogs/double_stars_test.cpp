@@ -43,9 +43,9 @@ CcdmSystemFixture FullSystem() {
     s.d1 = 11;
     s.d2 = 12;
     s.ra = AngleToRaw(1.25);
-    s.dec = AngleToRaw(1.0);  // 57 degrees: the motion is divided by cos 1.0
-    s.motionRa = 750000 + 20000;   // +0.2"/yr
-    s.motionDec = 750000 - 5000;   // -0.05"/yr
+    s.dec = AngleToRaw(1.0);      // 57 degrees: the motion is divided by cos 1.0
+    s.motionRa = 750000 + 20000;  // +0.2"/yr
+    s.motionDec = 750000 - 5000;  // -0.05"/yr
     s.raPart = 22;
     s.decPart = 2705;
     s.sign = '+';
@@ -129,8 +129,8 @@ TEST_F(DoubleStars, SystemAndComponentsByMask) {
     c[0].positionAngle = -5;
     c[0].magnitude = -7;
     ra = -1;
-    ASSERT_EQ(ReadCcdmSystem(t, 1, &ra, nullptr, nullptr, nullptr, nullptr, &d, nullptr, nullptr,
-                             nullptr, c, 2, 72), 2);
+    ASSERT_EQ(ReadCcdmSystem(t, 1, &ra, nullptr, nullptr, nullptr, nullptr, &d, nullptr, nullptr, nullptr, c, 2, 72),
+              2);
     EXPECT_EQ(ra, -1);
     EXPECT_STREQ(c[0].discoverer, "STF3062");
     EXPECT_EQ(c[0].orbitPair, 1);
@@ -140,13 +140,15 @@ TEST_F(DoubleStars, SystemAndComponentsByMask) {
 
     // The motion in RA is divided by cos(dec) also when dec is not asked for.
     double pmRaAlone = 0;
-    ASSERT_EQ(ReadCcdmSystem(t, 1, nullptr, nullptr, &pmRaAlone, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, 0, 1), 2);
+    ASSERT_EQ(ReadCcdmSystem(t, 1, nullptr, nullptr, &pmRaAlone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, 0, 1),
+              2);
     EXPECT_DOUBLE_EQ(pmRaAlone, pmRa);
 
     // -1 reads the next system.
-    ASSERT_EQ(ReadCcdmSystem(t, -1, nullptr, nullptr, nullptr, nullptr, nullptr, &d, nullptr,
-                             nullptr, nullptr, nullptr, 0, 8), 0);
+    ASSERT_EQ(ReadCcdmSystem(t, -1, nullptr, nullptr, nullptr, nullptr, nullptr, &d, nullptr, nullptr, nullptr, nullptr,
+                             0, 8),
+              0);
     EXPECT_EQ(d.raPart, 23u);
     CloseCcdmTables(t);
 }
@@ -164,8 +166,8 @@ TEST_F(DoubleStars, BadSystemRecords) {
     CcdmTables* t = OpenCcdmTables();
     ASSERT_NE(t, nullptr);
     auto read = [&](int32_t n, CcdmComponent* comps, int capacity, FieldMask mask) {
-        return ReadCcdmSystem(t, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, comps, capacity, mask);
+        return ReadCcdmSystem(t, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              comps, capacity, mask);
     };
     std::vector<CcdmComponent> comps(kMaxCcdmComponents + 1);
     for (CcdmComponent& c : comps) c.letter = '#';
@@ -194,8 +196,9 @@ TEST_F(DoubleStars, BadSystemRecords) {
             EXPECT_EQ(comps[0].letter, '#') << "nothing is written when the count exceeds the room";
         }
     }
-    EXPECT_EQ(ReadCcdmSystem(nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, 0, -1), -1);
+    EXPECT_EQ(ReadCcdmSystem(nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, -1),
+              -1);
     CloseCcdmTables(t);
 
     // Either table missing: no handle.
@@ -239,9 +242,8 @@ TEST_F(DoubleStars, FindByDesignationOverTheFullIndex) {
         int32_t system = 0;
         uint32_t star = 0;
         CcdmComponent comp{};
-        int result = FindCcdmByDesignation({s.raPart, s.decPart, s.sign}, &system, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, &star, nullptr,
-                                           nullptr, &comp, 1, 8 | 2 | 64);
+        int result = FindCcdmByDesignation({s.raPart, s.decPart, s.sign}, &system, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, &star, nullptr, nullptr, &comp, 1, 8 | 2 | 64);
         if (result != 1 || system != k + 1 || star != s.star || comp.magnitude != 7.0) ++missed;
     }
     EXPECT_EQ(missed, 0);
@@ -259,8 +261,9 @@ TEST_F(DoubleStars, FindByDesignationOverTheFullIndex) {
     for (const Case& c : misses) {
         int32_t system = -99;
         CcdmDesignation last{};
-        EXPECT_EQ(FindCcdmByDesignation(c.d, &system, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        &last, nullptr, nullptr, nullptr, nullptr, 0, 0), 0)
+        EXPECT_EQ(FindCcdmByDesignation(c.d, &system, nullptr, nullptr, nullptr, nullptr, nullptr, &last, nullptr,
+                                        nullptr, nullptr, nullptr, 0, 0),
+                  0)
             << c.what;
         // The system output holds the last probe, never below system 1.
         EXPECT_GE(system, 1) << c.what;
@@ -271,9 +274,9 @@ TEST_F(DoubleStars, FindByDesignationOverTheFullIndex) {
     // Without the tables nothing is found.
     ResetCatalogFolders();
     int32_t system = 0;
-    EXPECT_EQ(FindCcdmByDesignation({systems[5].raPart, systems[5].decPart, systems[5].sign}, &system,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, 0, 8), 0);
+    EXPECT_EQ(FindCcdmByDesignation({systems[5].raPart, systems[5].decPart, systems[5].sign}, &system, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 8),
+              0);
 }
 
 TEST(CcdmComponents, ComponentMagnitude) {
@@ -312,8 +315,8 @@ TEST_F(DoubleStars, AdsAndStruve) {
         int32_t n;
         int result;
         uint32_t first, second;
-    } cases[] = {{1, 1, 12, 0}, {2, 2, 13, 14}, {17180, 1, 0, 15}, {3, 0, 0, 0},
-                 {17181, 0, 9, 9}, {0, 0, 9, 9}, {-1, 0, 9, 9}};
+    } cases[] = {{1, 1, 12, 0},    {2, 2, 13, 14}, {17180, 1, 0, 15}, {3, 0, 0, 0},
+                 {17181, 0, 9, 9}, {0, 0, 9, 9},   {-1, 0, 9, 9}};
     for (const Case& c : cases) {
         uint32_t systems[2] = {9, 9};
         EXPECT_EQ(LookupAdsNumber(a, c.n, systems), c.result) << c.n;

@@ -104,8 +104,7 @@ TEST_F(Galaxies, RecordFieldsByMask) {
     EXPECT_EQ(e.pgc, 0u);
     EXPECT_EQ(e.mcgZone, -7);
     EXPECT_STREQ(e.typeText, "");
-    for (double v : {e.magnitude, e.v1, e.v2, e.v3, e.c1, e.c2, e.surfaceBrightness})
-        EXPECT_DOUBLE_EQ(v, 99.9);
+    for (double v : {e.magnitude, e.v1, e.v2, e.v3, e.c1, e.c2, e.surfaceBrightness}) EXPECT_DOUBLE_EQ(v, 99.9);
     EXPECT_DOUBLE_EQ(e.majorAxis, 0.0);
     EXPECT_DOUBLE_EQ(e.minorAxis, 0.0);
 
@@ -206,10 +205,10 @@ TEST_F(Galaxies, TypeTexts) {
         {10, 7, "Lenticular cd"},
         {13, 2, "N b"},
         {15, 3, "Barred Compact c"},
-        {0, 3, ""},                       // no type
-        {4, 8, ""},                       // subtype beyond the texts
+        {0, 3, ""},  // no type
+        {4, 8, ""},  // subtype beyond the texts
         {4, 2047, ""},
-        {16, 0, ""},                      // beyond the 15 names: not a quasar method
+        {16, 0, ""},  // beyond the 15 names: not a quasar method
         {20, 1, ""},
         {31, 0, ""},
     };
@@ -237,12 +236,12 @@ TEST_F(Galaxies, SurfaceBrightnessAndAxes) {
         uint16_t major, minor;
         double brightness, majorAxis, minorAxis;
     } cases[] = {
-        {0, 120, 124, 0, 17.0, 2.0, 0.0},                         // from the code
+        {0, 120, 124, 0, 17.0, 2.0, 0.0},  // from the code
         {255, 120, 124, 0, SurfaceBrightness(2, 2, 12.0), 2.0, 0.0},
         {255, 120, 65535, 124, SurfaceBrightness(2, 2, 12.0), 0.0, 2.0},
         {255, 100, 310, 124, SurfaceBrightness(5, 2, 10.0), 5.0, 2.0},
-        {255, 120, 0, 65535, 99.9, 0.0, 0.0},                      // no axes
-        {255, 255, 124, 124, 99.9, 2.0, 2.0},                      // no magnitude
+        {255, 120, 0, 65535, 99.9, 0.0, 0.0},  // no axes
+        {255, 255, 124, 124, 99.9, 2.0, 2.0},  // no magnitude
     };
     std::vector<GalFixture> records;
     for (const Case& c : cases) {
@@ -281,12 +280,11 @@ protected:
         std::vector<uint32_t> zone9(48 * 3, 0xFFFFFF);
         zone9[47 * 3 + 0] = 28000;
         zone9[47 * 3 + 2] = 28002;
-        Write("main/mcg.bin",
-              BuildMcgTable({{-7, 0, {0, 10, 0xFFFFFF, 20, 21, 22}},
-                             {-6, 0, {600, 601, 602, 603, 604, 605}},
-                             {9, 16, zone9},
-                             {24, 60, {777, 778, 779, 780, 781, 782}},
-                             {3, 5, {1, 2, 3}, 0}}));  // a count of 0
+        Write("main/mcg.bin", BuildMcgTable({{-7, 0, {0, 10, 0xFFFFFF, 20, 21, 22}},
+                                             {-6, 0, {600, 601, 602, 603, 604, 605}},
+                                             {9, 16, zone9},
+                                             {24, 60, {777, 778, 779, 780, 781, 782}},
+                                             {3, 5, {1, 2, 3}, 0}}));  // a count of 0
         mcg_.reset(OpenMcgTable());
         ASSERT_TRUE(mcg_);
     }
@@ -298,28 +296,16 @@ TEST_F(McgLookup, IndexAndValues) {
         McgDesignation d;
         uint32_t galaxy;
     } cases[] = {
-        {{-7, 0, 0, 0}, 1},          // index entry 0; the stored 0 is galaxy 1
-        {{-7, 0, 0, 1}, 11},
-        {{-7, 0, 0, 2}, 0},          // none
-        {{-7, 0, 1, 2}, 23},
-        {{-7, 0, 2, 0}, 0},          // above the count
-        {{-6, 0, 0, 1}, 602},
-        {{-7, 61, 0, 1}, 0},         // field 61 would read zone -6 field 0
-        {{-8, 61, 0, 0}, 0},
-        {{25, 0, 0, 0}, 0},
-        {{24, 60, 1, 0}, 781},
-        {{24, 60, 0, 1}, 779},
-        {{9, 16, 47, 0}, 28001},
-        {{9, 16, 47, 2}, 28003},
-        {{9, 16, 47, 3}, 28115},     // fixed
-        {{9, 16, 46, 3}, 0},         // letter 3 outside the fixed answers
-        {{3, 5, 0, 0}, 0},           // count 0
-        {{12, 11, 28, 3}, 35573},
-        {{12, 11, 28, 4}, 35574},
-        {{12, 11, 28, 5}, 35576},
-        {{-4, 14, 22, 3}, 17746},
-        {{3, 39, 6, 3}, 54009},
-        {{3, 39, 6, 4}, 0},
+        {{-7, 0, 0, 0}, 1},                             // index entry 0; the stored 0 is galaxy 1
+        {{-7, 0, 0, 1}, 11},      {{-7, 0, 0, 2}, 0},   // none
+        {{-7, 0, 1, 2}, 23},      {{-7, 0, 2, 0}, 0},   // above the count
+        {{-6, 0, 0, 1}, 602},     {{-7, 61, 0, 1}, 0},  // field 61 would read zone -6 field 0
+        {{-8, 61, 0, 0}, 0},      {{25, 0, 0, 0}, 0},       {{24, 60, 1, 0}, 781},    {{24, 60, 0, 1}, 779},
+        {{9, 16, 47, 0}, 28001},  {{9, 16, 47, 2}, 28003},  {{9, 16, 47, 3}, 28115},  // fixed
+        {{9, 16, 46, 3}, 0},  // letter 3 outside the fixed answers
+        {{3, 5, 0, 0}, 0},    // count 0
+        {{12, 11, 28, 3}, 35573}, {{12, 11, 28, 4}, 35574}, {{12, 11, 28, 5}, 35576}, {{-4, 14, 22, 3}, 17746},
+        {{3, 39, 6, 3}, 54009},   {{3, 39, 6, 4}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupMcgNumber(mcg_.get(), c.d), c.galaxy)
@@ -350,12 +336,10 @@ protected:
     void WriteTable(uint32_t delta) {
         std::map<int, int> highest;
         const std::vector<std::pair<int, int>> rows = {
-            {539, 13}, {116, 6},  {187, 25}, {107, 31}, {147, 9},  {110, 4},  {303, 3},
-            {303, 9},  {113, 16}, {152, 19}, {544, 2},  {115, 6},  {417, 17}, {417, 18},
-            {200, 44}, {118, 27}, {202, 30}, {214, 7},  {509, 15}, {383, 3},  {383, 33},
-            {510, 9},  {399, 9},  {233, 35}, {105, 30}, {144, 5},  {235, 28}, {74, 28},
-            {47, 28},  {342, 53}, {405, 24}, {147, 3},  {408, 12}, {537, 9},  {77, 31},
-            {292, 23}, {284, 8},  {186, 69}, {286, 83}, {10, 5}};
+            {539, 13}, {116, 6}, {187, 25}, {107, 31}, {147, 9},  {110, 4},  {303, 3},  {303, 9},  {113, 16}, {152, 19},
+            {544, 2},  {115, 6}, {417, 17}, {417, 18}, {200, 44}, {118, 27}, {202, 30}, {214, 7},  {509, 15}, {383, 3},
+            {383, 33}, {510, 9}, {399, 9},  {233, 35}, {105, 30}, {144, 5},  {235, 28}, {74, 28},  {47, 28},  {342, 53},
+            {405, 24}, {147, 3}, {408, 12}, {537, 9},  {77, 31},  {292, 23}, {284, 8},  {186, 69}, {286, 83}, {10, 5}};
         for (const auto& [field, number] : rows) highest[field] = std::max(highest[field], number);
         std::vector<EsoFieldFixture> fields;
         for (const auto& [field, last] : highest) {
@@ -384,7 +368,7 @@ TEST_F(EsoLookup, FixedSingleAnswers) {
     EXPECT_EQ(Find({284, 8, 3}), std::vector<uint32_t>{63986});
     EXPECT_EQ(Find({186, 69, 9}), std::vector<uint32_t>{65069});
     EXPECT_EQ(Find({286, 83, 3}), std::vector<uint32_t>{66440});
-    EXPECT_EQ(Find({284, 8, 4}), std::vector<uint32_t>{});   // letter above 2
+    EXPECT_EQ(Find({284, 8, 4}), std::vector<uint32_t>{});  // letter above 2
     EXPECT_EQ(Find({0, 0, 0}), std::vector<uint32_t>{});
 }
 
@@ -395,10 +379,10 @@ TEST_F(EsoLookup, FixedFurtherGalaxies) {
             EsoDesignation d;
             std::vector<uint32_t> extra;
         } cases[] = {
-            {{539, 13, 0}, {1570}},   {{539, 13, 2}, {1570}},
-            {{116, 6, 1}, {11507}},   {{187, 25, 0}, {65593, 65597, 65610}},
-            {{107, 31, 0}, {66931}},  {{147, 9, 2}, {69742, 69747}},
-            {{110, 4, 0}, {70652}},   {{303, 3, 0}, {14682}},
+            {{539, 13, 0}, {1570}},  {{539, 13, 2}, {1570}},
+            {{116, 6, 1}, {11507}},  {{187, 25, 0}, {65593, 65597, 65610}},
+            {{107, 31, 0}, {66931}}, {{147, 9, 2}, {69742, 69747}},
+            {{110, 4, 0}, {70652}},  {{303, 3, 0}, {14682}},
             {{303, 9, 0}, {14835}},
         };
         for (const Case& c : cases) {
@@ -418,16 +402,13 @@ TEST_F(EsoLookup, FixedSecondGalaxies) {
         EsoDesignation d;
         uint32_t second;
     } cases[] = {
-        {{113, 16, 1}, 4031},  {{152, 19, 0}, 6148},  {{544, 2, 0}, 7408},
-        {{115, 6, 0}, 8989},   {{417, 17, 0}, 11664}, {{417, 18, 0}, 11691},
-        {{200, 44, 0}, 13240}, {{118, 27, 0}, 15182}, {{202, 30, 0}, 15371},
-        {{214, 7, 0}, 30811},  {{509, 15, 0}, 47164}, {{383, 3, 0}, 47290},
-        {{383, 33, 0}, 47918}, {{510, 9, 0}, 49421},  {{399, 9, 0}, 63887},
-        {{233, 35, 0}, 64179}, {{105, 30, 0}, 64306}, {{144, 5, 0}, 65370},
-        {{235, 28, 0}, 65851}, {{74, 28, 0}, 66525},  {{47, 28, 0}, 66594},
-        {{342, 53, 0}, 66843}, {{405, 24, 0}, 68990}, {{147, 3, 2}, 69303},
-        {{408, 12, 0}, 71934}, {{537, 9, 0}, 72356},  {{77, 31, 0}, 72371},
-        {{292, 23, 0}, 72377},
+        {{113, 16, 1}, 4031},  {{152, 19, 0}, 6148},  {{544, 2, 0}, 7408},   {{115, 6, 0}, 8989},
+        {{417, 17, 0}, 11664}, {{417, 18, 0}, 11691}, {{200, 44, 0}, 13240}, {{118, 27, 0}, 15182},
+        {{202, 30, 0}, 15371}, {{214, 7, 0}, 30811},  {{509, 15, 0}, 47164}, {{383, 3, 0}, 47290},
+        {{383, 33, 0}, 47918}, {{510, 9, 0}, 49421},  {{399, 9, 0}, 63887},  {{233, 35, 0}, 64179},
+        {{105, 30, 0}, 64306}, {{144, 5, 0}, 65370},  {{235, 28, 0}, 65851}, {{74, 28, 0}, 66525},
+        {{47, 28, 0}, 66594},  {{342, 53, 0}, 66843}, {{405, 24, 0}, 68990}, {{147, 3, 2}, 69303},
+        {{408, 12, 0}, 71934}, {{537, 9, 0}, 72356},  {{77, 31, 0}, 72371},  {{292, 23, 0}, 72377},
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> want = {Base(c.d.field, c.d.number, c.d.letterIndex), c.second};
@@ -494,9 +475,9 @@ TEST_F(Galaxies, MarkarianNumbers) {
     EXPECT_EQ(find(1, 1), std::vector<uint32_t>{42});
     EXPECT_EQ(find(1, 0), std::vector<uint32_t>{});
     EXPECT_EQ(find(1517, 1), std::vector<uint32_t>{1517});
-    EXPECT_EQ(find(1, 2), std::vector<uint32_t>{});       // letters 0 and 1 only
-    EXPECT_EQ(find(0, 1), std::vector<uint32_t>{});       // number 0 would read slot -1
-    EXPECT_EQ(find(1518, 0), std::vector<uint32_t>{});    // past the end
+    EXPECT_EQ(find(1, 2), std::vector<uint32_t>{});     // letters 0 and 1 only
+    EXPECT_EQ(find(0, 1), std::vector<uint32_t>{});     // number 0 would read slot -1
+    EXPECT_EQ(find(1518, 0), std::vector<uint32_t>{});  // past the end
     // A cut table still has the fixed galaxies of a number it cannot read.
     Write("main/mkn.bin", Build24BitTable(slots).substr(0, 900 * 6));
     mkn.reset(OpenMarkarianTable());
@@ -509,8 +490,8 @@ TEST_F(Galaxies, UgcNumbers) {
     std::vector<SparseChunk> chunks = {
         {UgcNumberOffset(1), UgcNumberBytes({{11, 0}, {12, 1}, {13, 0}, {0xFFFFE, 15}})},
         {UgcNumberOffset(10638), UgcNumberBytes({{59000, 0}, {59001, 1}, {59002, 0}})},
-        {UgcNumberOffset(12921), UgcNumberBytes({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0},
-                                                 {6, 0}, {7, 0}, {8, 0}, {9, 0}})},
+        {UgcNumberOffset(12921),
+         UgcNumberBytes({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})},
     };
     ASSERT_TRUE(WriteSparseFile("main/ugc.bin", UgcNumberOffset(12922), chunks));
     ASSERT_EQ(UgcNumberOffset(12922), 348867u);
@@ -540,8 +521,8 @@ TEST_F(Galaxies, UgcNumbers) {
 TEST_F(Galaxies, UgcFixedGalaxiesStayWithinTen) {
     std::vector<UgcEntryFixture> nine;
     for (uint32_t k = 0; k < 9; ++k) nine.push_back({100 + k, 0});
-    ASSERT_TRUE(WriteSparseFile("main/ugc.bin", UgcNumberOffset(10639),
-                                {{UgcNumberOffset(10638), UgcNumberBytes(nine)}}));
+    ASSERT_TRUE(
+        WriteSparseFile("main/ugc.bin", UgcNumberOffset(10639), {{UgcNumberOffset(10638), UgcNumberBytes(nine)}}));
     UniqueFile ugc(OpenUgcTable());
     uint32_t g[kUgcGalaxiesMax + 1];
     g[kUgcGalaxiesMax] = 0xABCD;
@@ -565,10 +546,10 @@ TEST_F(Galaxies, ArpAndPgcAsStored) {
         int32_t n;
         uint32_t galaxy;
     } cases[] = {
-        {arp.get(), 1, 0},          {arp.get(), 2, 5},        {arp.get(), 3, 0},
-        {arp.get(), 4, 0xABCDEF},   {arp.get(), 5, 0},        {arp.get(), 0, 0},
-        {arp.get(), -1, 0},         {pgc.get(), 1, 77},       {pgc.get(), 2801114, 0x123456},
-        {pgc.get(), 2801115, 0},    {nullptr, 1, 0},
+        {arp.get(), 1, 0},        {arp.get(), 2, 5},  {arp.get(), 3, 0},
+        {arp.get(), 4, 0xABCDEF}, {arp.get(), 5, 0},  {arp.get(), 0, 0},
+        {arp.get(), -1, 0},       {pgc.get(), 1, 77}, {pgc.get(), 2801114, 0x123456},
+        {pgc.get(), 2801115, 0},  {nullptr, 1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LookupArpNumber(c.file, c.n), c.galaxy) << c.n;
@@ -580,8 +561,7 @@ TEST_F(Galaxies, GroupNumbers) {
     struct Case {
         int32_t n, abell, hickson;
     } cases[] = {
-        {1, 1, 4077},  {100, 100, 4176}, {101, 101, 0}, {4076, 4076, 0},
-        {4077, 0, 0},  {0, 0, 0},        {-1, 0, 0},
+        {1, 1, 4077}, {100, 100, 4176}, {101, 101, 0}, {4076, 4076, 0}, {4077, 0, 0}, {0, 0, 0}, {-1, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GalaxyGroupFromAbell(c.n), c.abell) << c.n;
@@ -625,7 +605,7 @@ TEST_F(Galaxies, FullSizeGroupTable) {
     EXPECT_EQ(e.hickson, 0u);
 
     ASSERT_EQ(ReadGalaxyGroupRecord(gg.get(), kNextEntry, &e, kFieldIdentifiers), 1);
-    EXPECT_EQ(e.agc, 0u);       // record 4077 is Hickson 1
+    EXPECT_EQ(e.agc, 0u);  // record 4077 is Hickson 1
     EXPECT_EQ(e.hickson, 1u);
     ASSERT_EQ(ReadGalaxyGroupRecord(gg.get(), 4080, &e, kFieldAll), 1);
     EXPECT_EQ(e.agc, 0u);
@@ -645,8 +625,7 @@ TEST_F(Galaxies, FullSizeGroupTable) {
     EXPECT_EQ(e.magnitude, kept.magnitude);
     EXPECT_NEAR(e.ra, 0.5, 1e-8);
 
-    for (int32_t n : {0, -2, 4177})
-        EXPECT_EQ(ReadGalaxyGroupRecord(gg.get(), n, &e, kFieldAll), 0) << n;
+    for (int32_t n : {0, -2, 4177}) EXPECT_EQ(ReadGalaxyGroupRecord(gg.get(), n, &e, kFieldAll), 0) << n;
     EXPECT_EQ(ReadGalaxyGroupRecord(nullptr, 1, &e, kFieldAll), 0);
     EXPECT_EQ(ReadGalaxyGroupRecord(gg.get(), 1, nullptr, kFieldAll), 0);
 }
@@ -654,8 +633,8 @@ TEST_F(Galaxies, FullSizeGroupTable) {
 TEST_F(Galaxies, MissingTables) {
     EXPECT_EQ(OpenGalaxyTable(), nullptr);
     EXPECT_EQ(OpenGalaxyGroupTable(), nullptr);
-    for (FILE* f : {OpenMcgTable(), OpenEsoTable(), OpenMarkarianTable(), OpenArpTable(),
-                    OpenUgcTable(), OpenPgcTable()})
+    for (FILE* f :
+         {OpenMcgTable(), OpenEsoTable(), OpenMarkarianTable(), OpenArpTable(), OpenUgcTable(), OpenPgcTable()})
         EXPECT_EQ(f, nullptr);
     ResetCatalogFolders();
     Write("small/gg.bin", BuildGgTable({}, 2));

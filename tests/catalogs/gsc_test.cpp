@@ -84,7 +84,8 @@ TEST_F(Gsc, DecodesStarsWithinTheirRegion) {
     // Region 1: RA 0.0 to 0.5 h, declination limits given lower first (the
     // reader puts them in order). Region 2 runs across 0h: 23.5 to 0.5 h.
     WriteBand(0, {{0.5f, 0.0f, 0.0f, 7.5f}, {0.5f, 23.5f, 7.5f, 5.0f}, {1.0f, 0.5f, 7.5f, 0.0f}});
-    WriteRegion(0, 0, {GscStarEntry(524286, 0, 5, 0), GscStarEntry(262143, 65535, 0, 255), {0, 0}, {0x80000000u | 42, 7}});
+    WriteRegion(0, 0,
+                {GscStarEntry(524286, 0, 5, 0), GscStarEntry(262143, 65535, 0, 255), {0, 0}, {0x80000000u | 42, 7}});
     WriteRegion(0, 1, {GscStarEntry(262143, 65535, 0, 100), GscStarEntry(262143 + 50000, 65535, 0, 100)});
     ASSERT_TRUE(WriteFileBytes(RegionPath(0, 2), std::string("\1\2\3\4\5", 5)));  // cut inside an entry
     GscAccess* gsc = OpenGscAccess();
@@ -163,9 +164,8 @@ TEST_F(Gsc, CollectsTheRegionOfEveryPosition) {
         double hours, degrees;
         int band;
     } cases[] = {
-        {0.0, 0.0, 0},       {12.0, 3.0, 0},     {0.08, 45.0, 6},   {23.99, 45.0, 6},
-        {0.001, -7.4, 12},   {6.0, -7.6, 13},    {6.0, 7.6, 1},     {3.0, 89.9, 11},
-        {9.0, 90.0, 11},     {18.0, -90.0, 23},  {0.02, -89.0, 23}, {24.0, 10.0, 1},
+        {0.0, 0.0, 0}, {12.0, 3.0, 0},  {0.08, 45.0, 6}, {23.99, 45.0, 6},  {0.001, -7.4, 12}, {6.0, -7.6, 13},
+        {6.0, 7.6, 1}, {3.0, 89.9, 11}, {9.0, 90.0, 11}, {18.0, -90.0, 23}, {0.02, -89.0, 23}, {24.0, 10.0, 1},
     };
     for (const Case& c : cases) {
         const int before = list->count;

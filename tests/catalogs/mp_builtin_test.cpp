@@ -26,7 +26,7 @@ namespace {
 using namespace ferrimo::test;
 
 constexpr double kJ2000 = 2451545.0;
-constexpr int32_t kEpoch = 61289;       // JD 2451545.0
+constexpr int32_t kEpoch = 61289;  // JD 2451545.0
 constexpr int32_t kFirstEpoch = 61280;
 constexpr int32_t kLastEpoch = 61300;
 
@@ -71,8 +71,8 @@ int DirectPlace(const TimeContext& context, const Body& b, double place[7]) {
                          el.inclination, 0.0, b.data.h, b.data.g, 2))
         return 0;
     PrepareOrbitVectors(&orbit);
-    return ComputeMinorBodyPlace(&context, &orbit, &place[0], &place[1], &place[2], &place[3], &place[4],
-                                 &place[5], &place[6]);
+    return ComputeMinorBodyPlace(&context, &orbit, &place[0], &place[1], &place[2], &place[3], &place[4], &place[5],
+                                 &place[6]);
 }
 
 class BuiltinMinorPlanets : public CommittedEphemeris {
@@ -125,14 +125,12 @@ TEST_F(BuiltinMinorPlanets, ElementEpochNumbers) {
         int32_t number;
         int clamped;
     } cases[] = {
-        {2451545.0, kEpoch, 0},
-        {2451545.9, kEpoch, 0},          // the day is truncated first
-        {2451540.5, kEpoch, 0},          // 61288.5 rounds away from zero
-        {2451539.5, 61288, 0},           // 61288.475
-        {2451200.0, kFirstEpoch, 0},
-        {2451000.5, kFirstEpoch, 1},     // below the first number
-        {2452100.5, kLastEpoch, 1},      // above the last
-        {1e300, kLastEpoch, 1},          // far outside: clamped, no overflow
+        {2451545.0, kEpoch, 0},      {2451545.9, kEpoch, 0},       // the day is truncated first
+        {2451540.5, kEpoch, 0},                                    // 61288.5 rounds away from zero
+        {2451539.5, 61288, 0},                                     // 61288.475
+        {2451200.0, kFirstEpoch, 0}, {2451000.5, kFirstEpoch, 1},  // below the first number
+        {2452100.5, kLastEpoch, 1},                                // above the last
+        {1e300, kLastEpoch, 1},                                    // far outside: clamped, no overflow
         {-1e300, kFirstEpoch, 1},
     };
     for (const Case& c : cases) {
@@ -231,8 +229,9 @@ TEST_F(BuiltinMinorPlanets, Names) {
         const char* name;
     } cases[] = {
         {2, 1, "Pallas"}, {-1, 1, "ABCDEFGHIJKLMNOP"},  // the field without its NUL: 16 characters
-        {-1, 1, "Vesta"}, {-1, 0, nullptr},            {1, 1, "Ceres"},
-        {0, 0, nullptr},  {-2, 0, nullptr},            {5, 0, nullptr},
+        {-1, 1, "Vesta"}, {-1, 0, nullptr},
+        {1, 1, "Ceres"},  {0, 0, nullptr},
+        {-2, 0, nullptr}, {5, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -272,10 +271,14 @@ TEST_F(MinorPlanetAlpha, FindByName) {
         const char* text;
         uint32_t number;
     } cases[] = {
-        {"ce", 31},      // Caesar, Celle, cEntaurus, Ceres: the first that begins with "ce"
-        {"CEN", 40},     {"cer", 1},  {"c", 30},   {"Cx", 0},
-        {"v", 4},        {"Vesta2", 0},
-        {"b", 0},        // no head entry for 'B'
+        {"ce", 31},  // Caesar, Celle, cEntaurus, Ceres: the first that begins with "ce"
+        {"CEN", 40},
+        {"cer", 1},
+        {"c", 30},
+        {"Cx", 0},
+        {"v", 4},
+        {"Vesta2", 0},
+        {"b", 0},                  // no head entry for 'B'
         {"abcdefghijklmnop", 11},  // the name without its NUL: its first 16 characters
         {"abcdefghijklmnopq", 0},
         {"", 0},
@@ -346,8 +349,7 @@ TEST_F(BuiltinMinorPlanets, PositionsEqualTheDirectOrbit) {
         double expected[7];
         ASSERT_EQ(DirectPlace(context, BodyOf(n), expected), 1);
         double ra, dec, r, delta, elongation, magnitude;
-        ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, n, &ra, &dec, &r, &delta, &elongation,
-                                             &magnitude),
+        ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, n, &ra, &dec, &r, &delta, &elongation, &magnitude),
                   1);
         EXPECT_EQ(ra, expected[0]);
         EXPECT_EQ(dec, expected[1]);
@@ -358,9 +360,8 @@ TEST_F(BuiltinMinorPlanets, PositionsEqualTheDirectOrbit) {
         EXPECT_LT(magnitude, 90.0);
     }
     // Null outputs are skipped.
-    EXPECT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 2, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr),
-              1);
+    EXPECT_EQ(
+        ComputeMinorPlanetPosition(handle.get(), &context, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
 }
 
 TEST_F(BuiltinMinorPlanets, SameNumberAndEpochKeepTheOrbit) {
@@ -368,22 +369,19 @@ TEST_F(BuiltinMinorPlanets, SameNumberAndEpochKeepTheOrbit) {
     ASSERT_TRUE(handle);
     const TimeContext context = ContextAtTT(kJ2000, site_);
     double ra1, ra2, dec;
-    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 1, &ra1, &dec, nullptr, nullptr, nullptr, nullptr),
-              1);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 1, &ra1, &dec, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(handle->number, 1);
     EXPECT_EQ(handle->epochNumber, kEpoch);
     // The handle's orbit is used as it stands while number and epoch stay:
     // a changed orbit shows that nothing was read again.
     handle->orbit.perihelionTime += 0.01;
     const TimeContext later = ContextAtTT(kJ2000 + 10.0, site_);
-    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &later, 1, &ra2, &dec, nullptr, nullptr, nullptr, nullptr),
-              1);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &later, 1, &ra2, &dec, nullptr, nullptr, nullptr, nullptr), 1);
     double expected[7];
     ASSERT_EQ(DirectPlace(later, BodyOf(1), expected), 1);
     EXPECT_NE(ra2, expected[0]);
     // Another number reads its records.
-    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &later, 2, &ra2, &dec, nullptr, nullptr, nullptr, nullptr),
-              1);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &later, 2, &ra2, &dec, nullptr, nullptr, nullptr, nullptr), 1);
     ASSERT_EQ(DirectPlace(later, BodyOf(2), expected), 1);
     EXPECT_EQ(ra2, expected[0]);
 }
@@ -414,9 +412,9 @@ TEST_F(BuiltinMinorPlanets, FailedReadIsNotTakenForThePreviousNumber) {
         ASSERT_TRUE(handle);
         for (int32_t n : {2, 5, 5}) {
             SCOPED_TRACE(n);
-            EXPECT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, n, &ra, &dec, nullptr, nullptr, nullptr,
-                                                 nullptr),
-                      n == 2 ? 1 : 0);
+            EXPECT_EQ(
+                ComputeMinorPlanetPosition(handle.get(), &context, n, &ra, &dec, nullptr, nullptr, nullptr, nullptr),
+                n == 2 ? 1 : 0);
         }
     }
     // The element file of the epoch holds numbers 1 to 4 only, the last one cut.
@@ -425,19 +423,16 @@ TEST_F(BuiltinMinorPlanets, FailedReadIsNotTakenForThePreviousNumber) {
     ASSERT_TRUE(WriteFileBytes(ElementPath(kEpoch), BuildMinorPlanetElements(elements).substr(0, 3 * 36 + 20)));
     Handle handle(OpenMinorPlanetPositionHandle());
     ASSERT_TRUE(handle);
-    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr),
-              1);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr), 1);
     // Number 4 is cut, 9999 is past the end, 0 and -1 are no numbers: each
     // fails every time, also straight after a success of another number.
     for (int32_t bad : {4, 4, 0, 0, -1, 9999, 9999}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, bad, &ra, &dec, nullptr, nullptr, nullptr,
-                                             nullptr),
-                  0);
+        EXPECT_EQ(
+            ComputeMinorPlanetPosition(handle.get(), &context, bad, &ra, &dec, nullptr, nullptr, nullptr, nullptr), 0);
         EXPECT_EQ(handle->number, 0);
     }
-    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr),
-              1);
+    ASSERT_EQ(ComputeMinorPlanetPosition(handle.get(), &context, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(ra, expected[0]);
     EXPECT_EQ(ComputeMinorPlanetPosition(nullptr, &context, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ComputeMinorPlanetPosition(handle.get(), nullptr, 2, &ra, &dec, nullptr, nullptr, nullptr, nullptr), 0);
@@ -725,8 +720,7 @@ TEST_F(BuiltinMinorPlanets, PassEndsOnFailedReads) {
     EXPECT_FALSE(OpenScan(context, {}));
     ResetMinorPlanetFolders();
     EXPECT_FALSE(OpenScan(context, {}));
-    EXPECT_EQ(OpenMinorPlanetScan(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
-              nullptr);
+    EXPECT_EQ(OpenMinorPlanetScan(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
 }
 
 TEST_F(BuiltinMinorPlanets, UserStorePassHasNoBuiltinRecords) {
@@ -738,8 +732,7 @@ TEST_F(BuiltinMinorPlanets, UserStorePassHasNoBuiltinRecords) {
     EXPECT_TRUE(scan->file);
     EXPECT_EQ(scan->progressStep, kMinorPlanetScanStep);
     EXPECT_EQ(NextMinorPlanetScanMatch(scan.get(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(OpenMinorPlanetScan(nullptr, &context, "user/none.bin", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  nullptr),
+    EXPECT_EQ(OpenMinorPlanetScan(nullptr, &context, "user/none.bin", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
               nullptr);
 }
 

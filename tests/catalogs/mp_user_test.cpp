@@ -225,8 +225,8 @@ TEST_F(MinorPlanetStoreTest, NumbersAbove65535AreFoundAndLeftOutOfTheIndex) {
         std::string listed;
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize];
-        for (int slot = 0, got; (got = ReadSupplementalMinorPlanetByNumberSlot(
-                                     s, numbers.get(), slot == 0 ? 0 : -1, highest, &number, name)) != 0;
+        for (int slot = 0, got; (got = ReadSupplementalMinorPlanetByNumberSlot(s, numbers.get(), slot == 0 ? 0 : -1,
+                                                                               highest, &number, name)) != 0;
              ++slot) {
             if (got == 1) listed += std::to_string(number) + "=" + name + ";";
         }
@@ -285,10 +285,10 @@ TEST_F(MinorPlanetStoreTest, KeysKeptForARunReadTheStoreOnceAndStayCurrent) {
             int result;
             uint32_t id;
         } steps[] = {
-            {Set(0, "Hygiea", 0, 0.1), 1, 5},  {Set(0, "hygiea", 0, 0.1), 3, 5},
+            {Set(0, "Hygiea", 0, 0.1), 1, 5},       {Set(0, "hygiea", 0, 0.1), 3, 5},
             {Set(10, "Hygiea", 0, 0.1, 0.4), 2, 5},  // the name finds it, the number is given
             {Set(10, "Other", 0, 0.1, 0.5), 2, 5},   // now found by number 10
-            {Set(0, "Hygiea", 0, 0.1), 1, 6},         // the name went with the rewrite
+            {Set(0, "Hygiea", 0, 0.1), 1, 6},        // the name went with the rewrite
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.set.name);
@@ -363,8 +363,8 @@ TEST_F(MinorPlanetStoreTest, AddsRefuseRecordsThatAreNotFiniteAndStoresAtTheirLi
         EXPECT_EQ(ReadFileBytes(kStore), l.file);
     }
     // A sort that would need an identifier past 0xFFFFFFFF writes nothing.
-    const std::string full =
-        MinorPlanetStoreBytes(0xFFFFFFFF, {Set(1, "Ceres", 0xFFFFFFFF, 0.1), Set(2, "Pallas", 0, 0.1)});
+    const std::string full = MinorPlanetStoreBytes(0xFFFFFFFF,
+                                                   {Set(1, "Ceres", 0xFFFFFFFF, 0.1), Set(2, "Pallas", 0, 0.1)});
     WriteFileBytes(kStore, full);
     WithStore([](FILE* s, uint32_t count) {
         uint32_t lastId = 0;
@@ -521,29 +521,35 @@ TEST_F(MinorPlanetStoreTest, EveryChangeDeletesTheIndexes) {
         const char* what;
         int (*run)(FILE*, uint32_t);
     } ops[] = {
-        {"append", [](FILE* s, uint32_t n) {
+        {"append",
+         [](FILE* s, uint32_t n) {
              SupplementalMinorPlanetRecord r = Record(Set(0, "New", 0, 0.1));
              return AppendSupplementalMinorPlanet(s, &r, &n);
          }},
-        {"add", [](FILE* s, uint32_t n) {
+        {"add",
+         [](FILE* s, uint32_t n) {
              SupplementalMinorPlanetRecord r = Record(Set(0, "New", 0, 0.1));
              return AddSupplementalMinorPlanet(s, &r, &n);
          }},
-        {"update", [](FILE* s, uint32_t n) {
+        {"update",
+         [](FILE* s, uint32_t n) {
              SupplementalMinorPlanetRecord r = Record(Set(7, "Iris", 0, 0.1, 0.4));
              return AddSupplementalMinorPlanet(s, &r, &n) == 2 ? 1 : 0;
          }},
-        {"write", [](FILE* s, uint32_t) {
+        {"write",
+         [](FILE* s, uint32_t) {
              SupplementalMinorPlanetRecord r = Record(Set(8, "Other", 2, 0.1));
              return WriteSupplementalMinorPlanetRecord(s, &r, 1);
          }},
         {"remove one", [](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecord(s, 0); }},
         {"remove a run", [](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecords(s, 2); }},
-        {"sort", [](FILE* s, uint32_t n) {
+        {"sort",
+         [](FILE* s, uint32_t n) {
              uint32_t last = 0;
              return SortSupplementalMinorPlanetStore(s, n, &last);
          }},
-        {"compaction", [](FILE*, uint32_t) {
+        {"compaction",
+         [](FILE*, uint32_t) {
              const uint8_t flags[] = {0, 1, 0, 0};
              return DeleteSupplementalMinorPlanets(flags, 4);
          }},
@@ -565,10 +571,10 @@ TEST_F(MinorPlanetStoreTest, EveryChangeDeletesTheIndexes) {
 
 TEST_F(MinorPlanetStoreTest, TheSortOrdersAndGivesIdentifiers) {
     // Stored unsorted: added sets at the end, two sets without identifier.
-    WriteMinorPlanetStore(6, {Set(0, "Ceres", 0, 0.1), Set(7, "Iris", 2, 0.1), Set(0, "ceres", 0, 0.2),
-                              Set(1, "Ceres", 1, 0.1), Set(7, "Iris", 5, 0.3), Set(0, "CERES", 0, 0.3),
-                              Set(0, "Ceres", 0, 0.2), Set(0, "ALPHA", 6, 0.1), Set(1, "Ceres", 1, 0.2),
-                              Set(7, "Iris", 5, 0.2), Set(0, "CERES", 0, 0.1)});
+    WriteMinorPlanetStore(
+        6, {Set(0, "Ceres", 0, 0.1), Set(7, "Iris", 2, 0.1), Set(0, "ceres", 0, 0.2), Set(1, "Ceres", 1, 0.1),
+            Set(7, "Iris", 5, 0.3), Set(0, "CERES", 0, 0.3), Set(0, "Ceres", 0, 0.2), Set(0, "ALPHA", 6, 0.1),
+            Set(1, "Ceres", 1, 0.2), Set(7, "Iris", 5, 0.2), Set(0, "CERES", 0, 0.1)});
     WithStore([](FILE* s, uint32_t count) {
         uint32_t lastId = 0;
         EXPECT_EQ(SortSupplementalMinorPlanetStore(s, count, &lastId), 1);
@@ -660,8 +666,8 @@ TEST_F(MinorPlanetStoreTest, RemovesAndCompactionDeleteAttachmentsOfObjectsThatA
 TEST_F(MinorPlanetStoreTest, MakeAndUnpack) {
     SupplementalMinorPlanetRecord r;
     // Ceres-like elements by mean anomaly; q derived as (1 - e) a.
-    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 1, "Ceres", 0.0, 0.24, 60.0, 0.0, 2.77, 0.0, 0.0785, 73.6,
-                                                80.3, 10.59, 3.34, 0.12, "MPCORB"),
+    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 1, "Ceres", 0.0, 0.24, 60.0, 0.0, 2.77, 0.0, 0.0785, 73.6, 80.3,
+                                                10.59, 3.34, 0.12, "MPCORB"),
               1);
     EXPECT_EQ(uint32_t{r.objectId}, 0u);
     EXPECT_NEAR(double{r.perihelionDistance}, (1 - 0.0785) * 2.77, 1e-12);
@@ -680,10 +686,9 @@ TEST_F(MinorPlanetStoreTest, MakeAndUnpack) {
     EXPECT_NEAR(h, 3.34, 1e-6);
 
     // e = 1: no semi-major axis.
-    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 0, "Open", 0.1, 0.1, 0, 0, 0, 1.2, 1.0, 0, 0, 0, 10, 0.15, ""),
-              1);
-    UnpackSupplementalMinorPlanetRecord(&r, nullptr, nullptr, nullptr, nullptr, &a, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 0, "Open", 0.1, 0.1, 0, 0, 0, 1.2, 1.0, 0, 0, 0, 10, 0.15, ""), 1);
+    UnpackSupplementalMinorPlanetRecord(&r, nullptr, nullptr, nullptr, nullptr, &a, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(a, 0.0);
 
     struct Refused {
@@ -707,8 +712,8 @@ TEST_F(MinorPlanetStoreTest, MakeAndUnpack) {
         EXPECT_EQ(uint32_t{r.number}, 0x5C5C5C5Cu);
     }
     const std::string longText(40, 'N');
-    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 3, longText.c_str(), 0.1, 0.1, 0, 0, 2.5, 0, 0.1, 0, 0, 0, 6,
-                                                0.15, longText.c_str()),
+    ASSERT_EQ(MakeSupplementalMinorPlanetRecord(&r, 3, longText.c_str(), 0.1, 0.1, 0, 0, 2.5, 0, 0.1, 0, 0, 0, 6, 0.15,
+                                                longText.c_str()),
               1);
     EXPECT_EQ(StoredText(r.name), std::string(32, 'N'));
     EXPECT_EQ(StoredText(r.source), std::string(10, 'N'));

@@ -49,8 +49,8 @@ TEST(NameBisection, FindsEveryKeyOfTheTableSizesThatUseIt) {
             std::memcpy(&payload, record + 4, sizeof payload);
             EXPECT_EQ(payload, static_cast<uint32_t>(1000 + i));
         }
-        for (uint32_t key : {0u, 5u, 15u, 10u * static_cast<uint32_t>(count) - 5,
-                             10u * static_cast<uint32_t>(count) + 10}) {
+        for (uint32_t key :
+             {0u, 5u, 15u, 10u * static_cast<uint32_t>(count) - 5, 10u * static_cast<uint32_t>(count) + 10}) {
             NameBisectionProbe probe{};
             EXPECT_EQ(BisectNameTable(file.get(), count, 8, &key, CompareKey, record, &probe), -1)
                 << "N " << count << " key " << key;

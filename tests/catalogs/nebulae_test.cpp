@@ -24,9 +24,7 @@ using namespace ferrimo::test;
 
 class Nebulae : public DeepSkyTableTest {
 protected:
-    static void WriteNames() {
-        DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Orion Nebula", "Horsehead"});
-    }
+    static void WriteNames() { DeepSkyTableTest::WriteNames({"Andromeda Galaxy", "Orion Nebula", "Horsehead"}); }
 };
 
 std::string Lower(std::string s) {
@@ -126,7 +124,7 @@ TEST_F(Nebulae, DarkNebulaAndGlobuleRecords) {
     records[2].size = 250;
     records[3].ldn = 1622;
     records[3].kind = 9;
-    records[4].dcWord = 3001;     // 300.1, no letter
+    records[4].dcWord = 3001;  // 300.1, no letter
     records[4].dcLatitude = -125;
     records[5].dcWord = static_cast<uint16_t>(3001 | (1 << 13));
     records[5].dcLatitude = 25;
@@ -140,8 +138,8 @@ TEST_F(Nebulae, DarkNebulaAndGlobuleRecords) {
     Write("small/dn.bin", BuildDnTable(records));
     UniqueFile dn(OpenDarkNebulaTable(0));
     ASSERT_TRUE(dn);
-    const char* shown[] = {"Horsehead", "B 83A", "B 33", "LDN 1622", "DC 300.1-12.5", "DC 300.1+02.5A",
-                           "CB 52 and more"};
+    const char* shown[] = {"Horsehead",     "B 83A",          "B 33",          "LDN 1622",
+                           "DC 300.1-12.5", "DC 300.1+02.5A", "CB 52 and more"};
     for (int i = 0; i < 7; ++i) {
         DarkNebulaEntry e;
         ASSERT_EQ(ReadDarkNebulaRecord(dn.get(), i, &e, kFieldAll), 1);
@@ -217,8 +215,7 @@ TEST_F(Nebulae, NumberedLookupsReadTheirLastNumberAndRefuseTheNext) {
         {"main/LBN.bin", 1627, false, LookupLbnNumber},
         {"main/vdB.bin", 152, false, LookupVdbNumber},
         {"main/ldn.bin", 1802, true, LookupLdnNumber},
-        {"main/Barnard.bin", 369, true,
-         [](FILE* f, int32_t n) { return LookupBarnardNumber(f, n, ' '); }},
+        {"main/Barnard.bin", 369, true, [](FILE* f, int32_t n) { return LookupBarnardNumber(f, n, ' '); }},
     };
     for (const Table& t : tables) {
         std::vector<int16_t> bright;
@@ -259,9 +256,9 @@ TEST_F(Nebulae, BarnardLetters) {
         char letter;
         int32_t nebula;
     } cases[] = {
-        {83, 'a', 229}, {83, 'A', 229}, {84, 'A', 300}, {67, 'a', 101},  // fixed, not read
-        {83, ' ', 1081}, {33, ' ', 1031}, {33, 'A', 1031}, {33, 'a', 1031},
-        {83, 'B', -1},  {33, '\0', -1}, {370, ' ', -1},  {370, 'A', -1}, {0, 'A', -1},
+        {83, 'a', 229},  {83, 'A', 229},  {84, 'A', 300},  {67, 'a', 101},  // fixed, not read
+        {83, ' ', 1081}, {33, ' ', 1031}, {33, 'A', 1031}, {33, 'a', 1031}, {83, 'B', -1},
+        {33, '\0', -1},  {370, ' ', -1},  {370, 'A', -1},  {0, 'A', -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupBarnardNumber(barnard.get(), c.n, c.letter), c.nebula) << c.n << c.letter;
@@ -273,8 +270,7 @@ std::vector<NebOtherFixture> NebOtherRecords() {
     const char* prefixes[] = {"Ced ", "DG ", "Hubble ", "Sh 1-", "vdBH "};
     for (int p = 0; p < 5; ++p)
         for (int k = 1; k <= 41; ++k)
-            records.push_back({prefixes[p] + std::to_string(k * 2),
-                               static_cast<uint16_t>(1000 + records.size())});
+            records.push_back({prefixes[p] + std::to_string(k * 2), static_cast<uint16_t>(1000 + records.size())});
     records.back().name = "vdBH fifteen ch";  // 15 bytes, no NUL
     return records;
 }
@@ -305,13 +301,11 @@ TEST_F(Nebulae, OtherDesignationsByBisection) {
     char name[kNebulaNameSize + 2];
     std::memset(name, 'x', sizeof name);
     for (std::size_t i : {0u, 204u}) {
-        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), static_cast<int32_t>(i), name),
-                  records[i].nebula);
+        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), static_cast<int32_t>(i), name), records[i].nebula);
         EXPECT_EQ(std::string(name), records[i].name);
     }
     EXPECT_EQ(name[kNebulaNameSize], 'x');
-    for (int32_t i : {205, -1})
-        EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), i, name), -1) << i;
+    for (int32_t i : {205, -1}) EXPECT_EQ(ReadDiffuseNebulaDesignation(nebother.get(), i, name), -1) << i;
 
     std::filesystem::remove("main/nebother.bin");
     EXPECT_EQ(FindDiffuseNebulaByDesignation(records[0].name.c_str()), -1);
@@ -326,16 +320,26 @@ TEST(GlobuleNames, Order) {
         const char* b;
         int order;
     } cases[] = {
-        {"SA II-3", "SA IV-1", -1}, {"SA IV-1", "SA V-1", -1},   {"SA III-1", "SA II-9", 1},
-        {"SA I-2", "SA I-2", 0},    {"SA II", "SA II-2", -1},    // a missing number counts 0
-        {"W 9", "W 10", -1},        {"W 10", "W 9", 1},          {"W 12", "W 12", 0},
-        {"W", "W 3", -1},           {"W 3", "W", 1},             // shorter than the number's place
-        {"BERN 1-4", "BERN 2-1", -1}, {"BERN 2-1", "BERN 2-3", -1}, {"CB 5", "CB 5", 0},
-        {"CB 12", "DC 1", -1},      {"CB", "CB 1", -1},          {"CB 9", "CB 10", -1},
-        {"", "", 0},                {"", "CB 1", -1},
+        {"SA II-3", "SA IV-1", -1},
+        {"SA IV-1", "SA V-1", -1},
+        {"SA III-1", "SA II-9", 1},
+        {"SA I-2", "SA I-2", 0},
+        {"SA II", "SA II-2", -1},  // a missing number counts 0
+        {"W 9", "W 10", -1},
+        {"W 10", "W 9", 1},
+        {"W 12", "W 12", 0},
+        {"W", "W 3", -1},
+        {"W 3", "W", 1},  // shorter than the number's place
+        {"BERN 1-4", "BERN 2-1", -1},
+        {"BERN 2-1", "BERN 2-3", -1},
+        {"CB 5", "CB 5", 0},
+        {"CB 12", "DC 1", -1},
+        {"CB", "CB 1", -1},
+        {"CB 9", "CB 10", -1},
+        {"", "", 0},
+        {"", "CB 1", -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CompareGlobuleNames(c.a, c.b), c.order) << c.a << " | " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(CompareGlobuleNames(c.a, c.b), c.order) << c.a << " | " << c.b;
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(CompareGlobuleNames("SA XI-1", "SA I-1"), -1);  // XI counts 0
@@ -346,9 +350,7 @@ TEST(GlobuleNames, Order) {
 // name without NUL.
 std::vector<GbcFixture> GbcRecords() {
     std::vector<GbcFixture> records;
-    auto add = [&](const std::string& name) {
-        records.push_back({name, static_cast<uint16_t>(500 + records.size())});
-    };
+    auto add = [&](const std::string& name) { records.push_back({name, static_cast<uint16_t>(500 + records.size())}); };
     for (int k = 1; k <= 119; ++k) add("CB " + std::to_string(k));
     for (int k = 1; k <= 40; ++k) add("W " + std::to_string(k));
     for (const char* numeral : {"I", "II", "III", "IV", "V"})
@@ -376,9 +378,9 @@ TEST_F(Nebulae, GlobuleNamesByBisection) {
         EXPECT_EQ(FindDarkNebulaByGlobuleName(typed.c_str()), r.nebula) << r.name;
         EXPECT_EQ(typed, before);  // the caller's text is not changed
     }
-    for (const char* absent : {"CB 120",     // between CB 119 and the next name
-                               "BERN 0-1",   // below the first
-                               "W 41",       // above the last
+    for (const char* absent : {"CB 120",    // between CB 119 and the next name
+                               "BERN 0-1",  // below the first
+                               "W 41",      // above the last
                                "SA II-6", "DC 1"})
         EXPECT_EQ(FindDarkNebulaByGlobuleName(absent), -1) << absent;
     EXPECT_EQ(FindDarkNebulaByGlobuleName(nullptr), -1);
@@ -395,8 +397,7 @@ TEST_F(Nebulae, GlobuleNamesByBisection) {
     std::size_t longAt = 0;
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].name == "LONGGLOBULE 12") longAt = i;
-    EXPECT_EQ(ReadGlobuleName(gbc.get(), static_cast<int32_t>(longAt), name),
-              records[longAt].nebula + 1);
+    EXPECT_EQ(ReadGlobuleName(gbc.get(), static_cast<int32_t>(longAt), name), records[longAt].nebula + 1);
     EXPECT_EQ(std::string(name), "LONGGLOBULE 12");
     EXPECT_EQ(name[kGlobuleNameSize], 'x');
     for (int32_t i : {193, -2}) EXPECT_EQ(ReadGlobuleName(gbc.get(), i, name), 0) << i;
@@ -438,8 +439,7 @@ protected:
 
 TEST_F(DarkClouds, LookupFindsEveryCloud) {
     for (const DcFixture& r : records_)
-        EXPECT_EQ(LookupDcDesignation(r.longitude / 10.0, r.latitude / 10.0, DcLetter(r.letter)),
-                  r.nebula)
+        EXPECT_EQ(LookupDcDesignation(r.longitude / 10.0, r.latitude / 10.0, DcLetter(r.letter)), r.nebula)
             << r.longitude << " " << r.latitude << " " << int(r.letter);
     // A blank letter finds the cloud stored with letter A.
     EXPECT_EQ(LookupDcDesignation(1.0, -5.0, ' '), 0);
@@ -448,18 +448,17 @@ TEST_F(DarkClouds, LookupFindsEveryCloud) {
         double longitude, latitude;
         char letter;
     } absent[] = {
-        {1.4, -5.0, ' '},     // between two stored longitudes
-        {1.0, 0.0, ' '},      // between two stored latitudes
-        {1.9, 2.0, 'D'},      // above the stored letters
-        {1.9, 2.0, ' '},      // no unlettered cloud at latitude 2.0
-        {0.5, -5.0, ' '},     // below the first
-        {340.0, 2.0, 'C'},    // above the last
-        {1.9, -5.0, 'a'},     // the letter is not upper-cased
+        {1.4, -5.0, ' '},   // between two stored longitudes
+        {1.0, 0.0, ' '},    // between two stored latitudes
+        {1.9, 2.0, 'D'},    // above the stored letters
+        {1.9, 2.0, ' '},    // no unlettered cloud at latitude 2.0
+        {0.5, -5.0, ' '},   // below the first
+        {340.0, 2.0, 'C'},  // above the last
+        {1.9, -5.0, 'a'},   // the letter is not upper-cased
         {1e300, 0.0, ' '},
     };
     for (const Absent& a : absent)
-        EXPECT_EQ(LookupDcDesignation(a.longitude, a.latitude, a.letter), -1)
-            << a.longitude << " " << a.latitude;
+        EXPECT_EQ(LookupDcDesignation(a.longitude, a.latitude, a.letter), -1) << a.longitude << " " << a.latitude;
     std::filesystem::remove("main/dc.bin");
     EXPECT_EQ(LookupDcDesignation(1.0, -5.0, ' '), -1);
 }

@@ -122,8 +122,7 @@ TEST_F(OrbitImport, ElementLinesGiveTheirSetsOrOneError) {
         uint32_t number;  // of the set stored; errors when name is null
         const char* name;
     } cases[] = {
-        {"a number in parentheses, the name two after it", MinorPlanetElementLine(MpObject("(1) Ceres")), 1,
-         "Ceres"},
+        {"a number in parentheses, the name two after it", MinorPlanetElementLine(MpObject("(1) Ceres")), 1, "Ceres"},
         {"no parenthesis: the name from column 3", MinorPlanetElementLine(MpObject("2004 MN4")), 0, "2004 MN4"},
         {"six digits are not cut", MinorPlanetElementLine(MpObject("(123456) Sixdigit")), 123456, "Sixdigit"},
         {"nine digits", MinorPlanetElementLine(MpObject("(123456789) Nine")), 123456789, "Nine"},
@@ -366,20 +365,22 @@ TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
         return BetweenRecordLines(before, after, now);
     };
     RunFaultTable({
-        {"minor planets", [&] {
+        {"minor planets",
+         [&] {
              fs::create_directory("user");
              WriteFileBytes(kText, minorPlanets);
              WriteFileBytes("user/mp.bin", std::string(8, '\0'));
          },
-         [&] { return runImport(Layout::kElementLines); },
-         [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); }, true, between},
-        {"comets", [&] {
+         [&] { return runImport(Layout::kElementLines); }, [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); },
+         true, between},
+        {"comets",
+         [&] {
              fs::create_directory("user");
              WriteFileBytes(kText, comets);
              WriteFileBytes("user/comet.bin", std::string(4, '\0'));
          },
-         [&] { return runImport(Layout::kCometLines); },
-         [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); }, true, between},
+         [&] { return runImport(Layout::kCometLines); }, [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); },
+         true, between},
     });
 }
 
@@ -429,8 +430,8 @@ TEST_F(OrbitImport, AnImportEndsWholeOrNotAtAllAfterACrash) {
                     return 0;
                 });
             },
-            [&] { return runImport(Layout::kElementLines); }, [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); },
-            between);
+            [&] { return runImport(Layout::kElementLines); },
+            [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); }, between);
     }
     {
         SCOPED_TRACE("comets");
@@ -440,8 +441,8 @@ TEST_F(OrbitImport, AnImportEndsWholeOrNotAtAllAfterACrash) {
                 WriteFileBytes(kText, comets);
                 WriteFileBytes("user/comet.bin", std::string(4, '\0'));
             },
-            [&] { return runImport(Layout::kCometLines); }, [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); },
-            between);
+            [&] { return runImport(Layout::kCometLines); },
+            [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); }, between);
     }
 }
 
@@ -501,8 +502,7 @@ TEST_F(OrbitImport, LongLayoutLinesAreRecordsWithWholeNumbers) {
         {"an inclination of 400", with([](auto& f) { f.inclination = "400"; }), 0, 0, nullptr},
         {"e of 2.5", with([](auto& f) { f.e = "2.5"; }), 0, 0, nullptr},
         {"an empty line", "", 0, 0, nullptr},
-        {"300 characters: one error, no record", LongLayoutOrbitLine({}) + std::string(125, ' ') + "1", 0, 0,
-         nullptr},
+        {"300 characters: one error, no record", LongLayoutOrbitLine({}) + std::string(125, ' ') + "1", 0, 0, nullptr},
         {"an over-long line of numbered-only", LongLayoutOrbitLine({}) + std::string(200, ' '), 1, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -626,8 +626,8 @@ TEST_F(OrbitImport, ACometLineBecomesTheRecordOfItsFields) {
 TEST_F(OrbitImport, OnlyCometLinesCountAndAStoredSetCountsNothing) {
     CometLineFields hale;
     hale.object = "C 1995 O1 Hale-Bopp";
-    const std::string text =
-        JoinTextLines({"# comets", CometElementLine({}), "", "other", CometElementLine(hale), "C  bad"});
+    const std::string text = JoinTextLines(
+        {"# comets", CometElementLine({}), "", "other", CometElementLine(hale), "C  bad"});
     const ImportRun run = Import(text, Layout::kCometLines, 0, 0);
     EXPECT_EQ(run.results, (std::vector<int>{1, 1, 1, 0}));
     EXPECT_EQ(run.added, 2u);

@@ -33,8 +33,7 @@ std::size_t OpenDescriptors() {
     return n;
 }
 
-PlaceRecord Place(int16_t longitude, int16_t latitude, int16_t offset, uint8_t code,
-                  const std::string& name) {
+PlaceRecord Place(int16_t longitude, int16_t latitude, int16_t offset, uint8_t code, const std::string& name) {
     PlaceRecord r;
     std::memset(&r, 0, sizeof r);
     r.longitude = longitude;
@@ -58,10 +57,8 @@ TEST(PlaceDecoding, NamesAndValues) {
         {"with region", "Town", "Ohio", 65, "Town Ohio"},
         {"null region", "Town", nullptr, 65, "Town "},
         {"% first", "%XY", "Ohio", 65, ""},
-        {"no NUL, long region", full, "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR", 40,
-         std::string(32, 'A') + " RRRRRR"},
-        {"no NUL, % past 32", std::string(32, 'B') + "%", "Ohio", 65,
-         std::string(32, 'B') + " Ohio"},
+        {"no NUL, long region", full, "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR", 40, std::string(32, 'A') + " RRRRRR"},
+        {"no NUL, % past 32", std::string(32, 'B') + "%", "Ohio", 65, std::string(32, 'B') + " Ohio"},
         {"tiny output", "Town", "Ohio", 3, "To"},
     };
     for (const Case& c : cases) {

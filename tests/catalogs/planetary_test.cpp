@@ -146,14 +146,13 @@ TEST_F(PlanetaryNebulae, NumberedCrossTables) {
     // that reads its neighbour's slot shows.
     std::map<std::size_t, uint16_t> values;
     for (std::size_t s = 0; s < 2000; ++s) values[s] = static_cast<uint16_t>(s + 10);
-    values[5] = 0;      // a stored 0: none for the tables that subtract one
+    values[5] = 0;  // a stored 0: none for the tables that subtract one
     values[6] = 65535;
     const std::string table = BuildU16SlotTable(2000, values);
     for (const char* name : {"abell_pn", "aro", "eso", "Minkowski", "haro", "kohoutek", "Henize"})
         Write(std::string("main/") + name + ".bin", table);
-    UniqueFile abell(OpenAbellPnTable()), aro(OpenAroTable()), eso(OpenEsoPnTable()),
-        minkowski(OpenMinkowskiTable()), haro(OpenHaroTable()), kohoutek(OpenKohoutekTable()),
-        henize(OpenHenizeTable());
+    UniqueFile abell(OpenAbellPnTable()), aro(OpenAroTable()), eso(OpenEsoPnTable()), minkowski(OpenMinkowskiTable()),
+        haro(OpenHaroTable()), kohoutek(OpenKohoutekTable()), henize(OpenHenizeTable());
     ASSERT_TRUE(abell && aro && eso && minkowski && haro && kohoutek && henize);
     // The value of slot s as the lookups that subtract one give it.
     auto less = [](int32_t s) { return s + 9; };
@@ -164,7 +163,7 @@ TEST_F(PlanetaryNebulae, NumberedCrossTables) {
         int32_t result;
     } cases[] = {
         {"Abell 1", [](FILE* f) { return LookupAbellPnNumber(f, 1); }, abell.get(), 10},
-        {"Abell 6", [](FILE* f) { return LookupAbellPnNumber(f, 6); }, abell.get(), 0},   // as stored
+        {"Abell 6", [](FILE* f) { return LookupAbellPnNumber(f, 6); }, abell.get(), 0},  // as stored
         {"Abell 7", [](FILE* f) { return LookupAbellPnNumber(f, 7); }, abell.get(), 65535},
         {"Abell 0", [](FILE* f) { return LookupAbellPnNumber(f, 0); }, abell.get(), -1},
         {"Abell 2001", [](FILE* f) { return LookupAbellPnNumber(f, 2001); }, abell.get(), -1},
@@ -231,19 +230,12 @@ TEST_F(PkTable, Lookups) {
         PkDesignation d;
         int32_t nebula;
     } cases[] = {
-        {{123, -741}, 5},   // position 0
-        {{123, -742}, -1},
-        {{123, -740}, -1},  // 65535
-        {{123, -739}, 7},
-        {{123, -737}, 9},   // position 4, the count stored
-        {{123, -736}, -1},  // above the count
-        {{0, -741}, 1},
-        {{359, -741}, 40},
-        {{359, 884}, 41},
-        {{360, -741}, -1},
-        {{-1, -741}, -1},
-        {{123, INT32_MAX}, -1},
-        {{123, INT32_MIN}, -1},
+        {{123, -741}, 5},                      // position 0
+        {{123, -742}, -1}, {{123, -740}, -1},  // 65535
+        {{123, -739}, 7},  {{123, -737}, 9},   // position 4, the count stored
+        {{123, -736}, -1},                     // above the count
+        {{0, -741}, 1},    {{359, -741}, 40},      {{359, 884}, 41},       {{360, -741}, -1},
+        {{-1, -741}, -1},  {{123, INT32_MAX}, -1}, {{123, INT32_MIN}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupPkNumber(pk.get(), c.d), c.nebula) << c.d.longitude << " " << c.d.latitude;
@@ -269,7 +261,7 @@ TEST_F(PkTable, ScanOfOneLongitude) {
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(NextPkScanEntry(scan, nullptr), 7);
     EndPkScan(scan);
-    scan = BeginPkScan({123, 500});   // past the list
+    scan = BeginPkScan({123, 500});  // past the list
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(NextPkScanEntry(scan, nullptr), -2);
     EndPkScan(scan);
@@ -304,12 +296,12 @@ class PnGTable : public PlanetaryNebulae {
 protected:
     void SetUp() override {
         PlanetaryNebulae::SetUp();
-        Write("main/PNG.bin",
-              BuildPnGTable({{0, {{0, 0, 200}}},
-                             {12, {{3, 25, 100}, {4, 25, 101}, {4, -15, 102}, {9, 0, 103},
-                                   {5, 23, 104}, {5, -23, 105}}},
-                             {100, {}},
-                             {359, {{9, -5, 300}}}}));
+        Write(
+            "main/PNG.bin",
+            BuildPnGTable({{0, {{0, 0, 200}}},
+                           {12, {{3, 25, 100}, {4, 25, 101}, {4, -15, 102}, {9, 0, 103}, {5, 23, 104}, {5, -23, 105}}},
+                           {100, {}},
+                           {359, {{9, -5, 300}}}}));
     }
 };
 
@@ -321,24 +313,13 @@ TEST_F(PnGTable, Lookups) {
         double longitude, latitude;
         int32_t nebula;
     } cases[] = {
-        {12.35, 2.5, 101},   // tenths 4, though 12.35 - 12 is 0.3499...
-        {12.3, 2.5, 100},
-        {12.34, 2.46, 100},
-        {12.4, -1.5, 102},
-        {12.5, 2.25, 104},   // latitudes round half away from zero
-        {12.5, -2.25, 105},
-        {12.9, 0.0, 103},
-        {12.96, 0.0, -1},    // tenths 10 in degree 12: none
-        {12.9, 0.1, -1},
-        {0.0, 0.0, 200},
-        {359.9, -0.5, 300},
-        {100.5, 0.0, -1},    // an empty degree
-        {13.0, 2.5, -1},     // a degree without a list
-        {360.0, 0.0, -1},
-        {-0.1, 0.0, -1},
-        {nan, 0.0, -1},
-        {12.3, nan, -1},
-        {12.3, 1e300, -1},
+        {12.35, 2.5, 101},  // tenths 4, though 12.35 - 12 is 0.3499...
+        {12.3, 2.5, 100},   {12.34, 2.46, 100}, {12.4, -1.5, 102},  {12.5, 2.25, 104},  // latitudes round half away
+                                                                                        // from zero
+        {12.5, -2.25, 105}, {12.9, 0.0, 103},   {12.96, 0.0, -1},                       // tenths 10 in degree 12: none
+        {12.9, 0.1, -1},    {0.0, 0.0, 200},    {359.9, -0.5, 300}, {100.5, 0.0, -1},   // an empty degree
+        {13.0, 2.5, -1},                                                                // a degree without a list
+        {360.0, 0.0, -1},   {-0.1, 0.0, -1},    {nan, 0.0, -1},     {12.3, nan, -1},   {12.3, 1e300, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupPnGDesignation(png.get(), c.longitude, c.latitude), c.nebula)
@@ -359,8 +340,8 @@ TEST_F(PnGTable, ScanInDegreeOrder) {
     };
     PnGScan* scan = BeginPnGScan(0.0, 0.0);
     ASSERT_NE(scan, nullptr);
-    const Point all[] = {{0.0, 0.0},   {12.3, 2.5},  {12.4, 2.5},   {12.4, -1.5},
-                         {12.9, 0.0},  {12.5, 2.3},  {12.5, -2.3},  {359.9, -0.5}};
+    const Point all[] = {{0.0, 0.0},  {12.3, 2.5}, {12.4, 2.5},  {12.4, -1.5},
+                         {12.9, 0.0}, {12.5, 2.3}, {12.5, -2.3}, {359.9, -0.5}};
     std::vector<Point> got = walk(scan);
     EndPnGScan(scan);
     ASSERT_EQ(got.size(), std::size(all));
@@ -406,8 +387,8 @@ class PnDesignations : public PlanetaryNebulae {
 protected:
     void SetUp() override {
         PlanetaryNebulae::SetUp();
-        records_ = {{"M 1-92", 300},  {"K 3-35", 301},  {"VY 2-2", 302},  {"HE 2-111", 303},
-                    {"CN 3-1", 304},  {"NGC 7027", 305}, {"LONGNAME ABCDEFGH", 306}};  // 17: no NUL
+        records_ = {{"M 1-92", 300}, {"K 3-35", 301},   {"VY 2-2", 302},           {"HE 2-111", 303},
+                    {"CN 3-1", 304}, {"NGC 7027", 305}, {"LONGNAME ABCDEFGH", 306}};  // 17: no NUL
         for (int n = 1; records_.size() < 715; ++n)
             records_.push_back({"PN " + std::to_string(1000 + n), static_cast<uint16_t>(1000 + n)});
         ASSERT_TRUE(BuildSortedTable(records_, [](const NamedIndexFixture& a, const NamedIndexFixture& b) {
@@ -455,9 +436,9 @@ TEST_F(PnDesignations, EveryNameFoundFromLowerCase) {
 }
 
 TEST_F(PlanetaryNebulae, MissingTables) {
-    for (FILE* f : {OpenPlanetaryNebulaTable(), OpenPkTable(), OpenAbellPnTable(), OpenAroTable(),
-                    OpenEsoPnTable(), OpenMinkowskiTable(), OpenHaroTable(), OpenKohoutekTable(),
-                    OpenHenizeTable(), OpenPnGTable(), OpenPnDesignationTable()})
+    for (FILE* f : {OpenPlanetaryNebulaTable(), OpenPkTable(), OpenAbellPnTable(), OpenAroTable(), OpenEsoPnTable(),
+                    OpenMinkowskiTable(), OpenHaroTable(), OpenKohoutekTable(), OpenHenizeTable(), OpenPnGTable(),
+                    OpenPnDesignationTable()})
         EXPECT_EQ(f, nullptr);
     EXPECT_EQ(FindPnByDesignation("M 1-92"), -1);
     EXPECT_EQ(BeginPkScan({0, 0}), nullptr);

@@ -38,7 +38,7 @@ TEST_F(Quasars, RecordFields) {
     full.redshift = 158;
     full.flags = 0x5 | 0xF0;
     std::vector<QsoFixture> records = {full};
-    QsoFixture r;  // every unknown value, both coordinate parts 0
+    QsoFixture r;    // every unknown value, both coordinate parts 0
     r.name = "AB ";  // two characters once the blank is gone: emptied
     records.push_back(r);
     r.hhmm = 12, r.declinationPart = -512, r.letter = '\0';
@@ -88,8 +88,7 @@ TEST_F(Quasars, RecordFields) {
     EXPECT_EQ(e.designation[0], 0x55);
     EXPECT_EQ(e.methods[0], 0x55);
 
-    for (int32_t i : {3, 4, -2, INT32_MAX})
-        EXPECT_EQ(ReadQuasarRecord(qso.get(), i, &e, kFieldAll), 0) << i;
+    for (int32_t i : {3, 4, -2, INT32_MAX}) EXPECT_EQ(ReadQuasarRecord(qso.get(), i, &e, kFieldAll), 0) << i;
     EXPECT_EQ(ReadQuasarRecord(nullptr, 0, &e, kFieldAll), 0);
     EXPECT_EQ(ReadQuasarRecord(qso.get(), 0, nullptr, kFieldAll), 0);
 }
@@ -120,12 +119,12 @@ TEST_F(QuasarNames, FindByCoordinateName) {
         int32_t quasar;
     } cases[] = {
         {"Q1234+1234A", 15},
-        {"Q1234+1234", 15},           // no letter: the entry stored with A
+        {"Q1234+1234", 15},  // no letter: the entry stored with A
         {"Q1234+1234B", 16},
-        {"q 1234 +1234 B", 16},       // blanks anywhere
+        {"q 1234 +1234 B", 16},  // blanks anywhere
         {"1234+1233", 14},
-        {"Q1234+1233A", -1},          // a lettered query finds no blank letter
-        {"Q1234+1234a", -1},          // letters are not upper-cased
+        {"Q1234+1233A", -1},  // a lettered query finds no blank letter
+        {"Q1234+1234a", -1},  // letters are not upper-cased
         {"Q1234+1234C", -1},
         {"Q0000+0005", 10},
         {"Q0000-0003B", 11},
@@ -133,14 +132,14 @@ TEST_F(QuasarNames, FindByCoordinateName) {
         {"Q0100-0001C", 13},
         {"Q2359-8999", 17},
         {"Q2359+8999", 18},
-        {"Q0001+0005", -1},           // an empty minute
-        {"Q0061+0005", -1},           // minutes 61
+        {"Q0001+0005", -1},  // an empty minute
+        {"Q0061+0005", -1},  // minutes 61
         {"Q0060+0005", -1},
         {"Q2400+0000", -1},
         {"Q-001+0005", -1},
-        {"Q1234", -1},                // four characters
+        {"Q1234", -1},  // four characters
         {"Q 12 3 4", -1},
-        {"Q12345", -1},               // no declination part
+        {"Q12345", -1},  // no declination part
         {"Q", -1},
         {"", -1},
         {"      ", -1},
@@ -182,8 +181,7 @@ TEST_F(QuasarNames, LookupInOpenIndex) {
         int32_t result;
     } cases[] = {
         {"Q 1234+1234B", 17}, {"1234 +1234 B", 16},  // the letter read is the blank after 1234
-        {"q0000-3B", 12},     {"Q0061+1", 0},
-        {"Q1234", 0},         {"", 0},
+        {"q0000-3B", 12},     {"Q0061+1", 0},       {"Q1234", 0}, {"", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(LookupQuasarCoordinateName(q.get(), c.text), c.result) << c.text;
     EXPECT_EQ(LookupQuasarCoordinateName(nullptr, "Q1234+1234"), 0);
@@ -198,8 +196,8 @@ TEST_F(QuasarNames, ScanInMinuteOrder) {
         char letter;
         const char* text;
     } want[] = {
-        {11, 0, 5, '\0', "Q0000+0005"},     {12, 0, -3, 'B', "Q0000-0003B"},
-        {13, 59, 77, '\0', "Q0059+0077"},   {14, 100, -1, 'C', "Q0100-0001C"},
+        {11, 0, 5, '\0', "Q0000+0005"},       {12, 0, -3, 'B', "Q0000-0003B"},
+        {13, 59, 77, '\0', "Q0059+0077"},     {14, 100, -1, 'C', "Q0100-0001C"},
         {15, 1234, 1233, '\0', "Q1234+1233"}, {16, 1234, 1234, 'A', "Q1234+1234A"},
         {17, 1234, 1234, 'B', "Q1234+1234B"}, {18, 2359, -8999, 'A', "Q2359-8999A"},
         {19, 2359, 8999, '\0', "Q2359+8999"},
@@ -224,12 +222,9 @@ TEST_F(QuasarNames, ScanInMinuteOrder) {
         char letter;
         int32_t first;
     } starts[] = {
-        {1234, 1234, 'B', 17},
-        {1234, 1234, ' ', 18},  // no such entry: after the minute's list
-        {59, 77, ' ', 13},
-        {1, kAnyDeclinationPart, ' ', 13},  // an empty minute moves on
-        {2359, 8999, ' ', 19},
-        {2359, 1, ' ', 0},
+        {1234, 1234, 'B', 17}, {1234, 1234, ' ', 18},              // no such entry: after the minute's list
+        {59, 77, ' ', 13},     {1, kAnyDeclinationPart, ' ', 13},  // an empty minute moves on
+        {2359, 8999, ' ', 19}, {2359, 1, ' ', 0},
     };
     for (const Start& s : starts) {
         scan = BeginQuasarNameScan(s.hhmm, s.declination, s.letter);
@@ -267,20 +262,20 @@ TEST(QuasarDesignationOrder, Pairs) {
         {"IRAS F12345+6789", "IRAS 12345+6789", 0},
         {"IRAS L12345+6789", "IRAS 12345+6789", 0},
         {"1WGA J1234.5+6789", "1WGA 1234.5+6789", 0},
-        {"MC 1 123", "MC1 100", 1},         // as MC1 123 (unwritten, "MC" would sort first)
+        {"MC 1 123", "MC1 100", 1},  // as MC1 123 (unwritten, "MC" would sort first)
         {"MC 5 45.6", "MC5 40", 1},
-        {"MC 1 123", "MC1 123", -1},        // equal tokens: strcmp of the texts as given
-        {"3C 9", "3C 48", -1},              // second tokens as numbers
+        {"MC 1 123", "MC1 123", -1},  // equal tokens: strcmp of the texts as given
+        {"3C 9", "3C 48", -1},        // second tokens as numbers
         {"3C 273", "3C 273", 0},
-        {"3C 273", "3C 273.0", -1},         // equal numbers: strcmp of the tokens
-        {"PKS 1234-05", "PKS 1234-5", 0},   // third tokens as numbers, no letters
+        {"3C 273", "3C 273.0", -1},        // equal numbers: strcmp of the tokens
+        {"PKS 1234-05", "PKS 1234-5", 0},  // third tokens as numbers, no letters
         {"PKS 0405-12", "PKS 0405-123", 1},
-        {"PKS 0405+12A", "PKS 0405+12", 1}, // a letter sorts above none
+        {"PKS 0405+12A", "PKS 0405+12", 1},  // a letter sorts above none
         {"PKS 0405+12A", "PKS 0405+12B", -1},
         {"Ton 202", "Ton 1", 1},
-        {"Ton S180", "Ton 256", 1},         // not a number: strcmp
+        {"Ton S180", "Ton 256", 1},  // not a number: strcmp
         {"A 1 x", "A 1 y", -1},
-        {"3C", "3C 48", -1},                // one second token: strcmp of the texts
+        {"3C", "3C 48", -1},  // one second token: strcmp of the texts
         {"", "X", -1},
         {"   ", "", 1},
         {"IRAS F", "IRAS", 1},
@@ -308,7 +303,7 @@ TEST(QuasarDesignationOrder, DashSeparatorsStayInTheBuffer) {
         const char* result;
     } cases[] = {
         {"PKS 1234-05", 32, "PKS 1234$-05"},
-        {"a-b-c", 6, "a-b-c"},   // full: nothing inserted
+        {"a-b-c", 6, "a-b-c"},  // full: nothing inserted
         {"a-b-c", 7, "a$-b-c"},
         {"a-b-c", 8, "a$-b$-c"},
         {"--", 10, "$-$-"},
@@ -333,9 +328,17 @@ TEST(QuasarDesignationOrder, FixedWidthNumbers) {
         int n;
         long value;
     } cases[] = {
-        {"12345", 3, 123}, {"12 45", 3, -1}, {"12 45", 2, 12},  {"-42xyz", 3, -42},
-        {"abc", 2, 0},     {"7", 5, 7},      {"", 1, 0},        {" 5", 2, 5},
-        {"5 ", 2, -1},     {"12", 0, 0},     {"99999999999999999999999", 23, LONG_MAX},
+        {"12345", 3, 123},
+        {"12 45", 3, -1},
+        {"12 45", 2, 12},
+        {"-42xyz", 3, -42},
+        {"abc", 2, 0},
+        {"7", 5, 7},
+        {"", 1, 0},
+        {" 5", 2, 5},
+        {"5 ", 2, -1},
+        {"12", 0, 0},
+        {"99999999999999999999999", 23, LONG_MAX},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseFixedWidthInt(c.text, c.n), c.value) << c.text << " " << c.n;
     EXPECT_EQ(ParseFixedWidthInt(nullptr, 3), 0);
@@ -347,11 +350,19 @@ protected:
     void SetUp() override {
         Quasars::SetUp();
         records_ = {
-            {"3C 9", 100},          {"3C 48", 101},           {"3C 273", 102},
-            {"3C 345", 103},        {"IRAS F09104+4109", 104}, {"IRAS 00275-2859", 105},
-            {"MC 2 0125+78", 106},  {"PKS 0405-12", 107},     {"PKS 0405-123", 108},
+            {"3C 9", 100},
+            {"3C 48", 101},
+            {"3C 273", 102},
+            {"3C 345", 103},
+            {"IRAS F09104+4109", 104},
+            {"IRAS 00275-2859", 105},
+            {"MC 2 0125+78", 106},
+            {"PKS 0405-12", 107},
+            {"PKS 0405-123", 108},
             {"PKS 2155-304 ABCDE", 109},  // 18 characters: no NUL
-            {"Ton 202", 110},       {"1WGA J1216.9+3743", 111}, {"B2 1420+32", 112},
+            {"Ton 202", 110},
+            {"1WGA J1216.9+3743", 111},
+            {"B2 1420+32", 112},
         };
         for (int n = 1; records_.size() < 4334; ++n)
             records_.push_back({"QF " + std::to_string(n), static_cast<uint16_t>(1000 + n)});
@@ -366,15 +377,14 @@ protected:
 };
 
 TEST_F(QuasarDesignations, EveryStoredDesignationIsFound) {
-    for (const NamedIndexFixture& r : records_)
-        EXPECT_EQ(FindQuasarByDesignation(r.name.c_str()), r.index) << r.name;
+    for (const NamedIndexFixture& r : records_) EXPECT_EQ(FindQuasarByDesignation(r.name.c_str()), r.index) << r.name;
     struct Case {
         const char* text;
         int32_t quasar;
     } cases[] = {
-        {"3C 273.0", 102},          // searched as 3C 273
+        {"3C 273.0", 102},  // searched as 3C 273
         {"3C 48.0", 101},
-        {"IRAS 09104+4109", 104},   // the stored F is not part of the order
+        {"IRAS 09104+4109", 104},  // the stored F is not part of the order
         {"IRAS F00275-2859", 105},
         {"MC2 0125+78", 106},
         {"1WGA 1216.9+3743", 111},

@@ -56,8 +56,8 @@ CometRecord CometOf(const CometFixture& f) { return CometRecordOf(f); }
 
 void FourComets() {
     fs::create_directory("user");
-    WriteCometStore(4, {Comet(2, "", 1, 0.2), Comet(2, "", 1, 0.1), Comet(9, "", 2, 0.1),
-                        Comet(0, "1995 O1", 3, 0.1), Comet(0, "2023 A3", 4, 0.1)});
+    WriteCometStore(4, {Comet(2, "", 1, 0.2), Comet(2, "", 1, 0.1), Comet(9, "", 2, 0.1), Comet(0, "1995 O1", 3, 0.1),
+                        Comet(0, "2023 A3", 4, 0.1)});
     ResetAttachmentDeletions();
 }
 
@@ -95,15 +95,16 @@ void FourCometsWithNotes() {
 
 std::vector<StoreOpCase> CometJournaledCases() {
     std::vector<StoreOpCase> cases = {
-        {"create", [] { fs::create_directory("user"); },
-         [] { return WithComets([](FILE*, uint32_t) { return 1; }); }, WorkFolderState},
+        {"create", [] { fs::create_directory("user"); }, [] { return WithComets([](FILE*, uint32_t) { return 1; }); },
+         WorkFolderState},
         {"remove one", FourCometsWithNotes,
          [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecord(s, 2); }); },
          WorkFolderState},
         {"remove a run", FourCometsWithNotes,
          [] { return WithComets([](FILE* s, uint32_t) { return RemoveSupplementalCometRecords(s, 1); }); },
          WorkFolderState},
-        {"compaction", FourCometsWithNotes, [] {
+        {"compaction", FourCometsWithNotes,
+         [] {
              const uint8_t flags[] = {0, 1, 1, 0, 1};
              return DeleteSupplementalComets(flags, 5);
          },
@@ -123,23 +124,26 @@ TEST_F(SmallBodyStoreFaults, CometOperationsFailCleanly) {
     RunFaultTable({
         {"add a new comet at the front", FourComets, [] { return AddComet(Comet(1, "", 0, 0.1), 1); }, CometState,
          false},
-        {"add a new comet at the end", FourComets, [] { return AddComet(Comet(0, "2024 B1", 0, 0.1), 1); },
-         CometState, false},
+        {"add a new comet at the end", FourComets, [] { return AddComet(Comet(0, "2024 B1", 0, 0.1), 1); }, CometState,
+         false},
         {"add a new set", FourComets, [] { return AddComet(Comet(2, "", 0, 0.15), 1); }, CometState, false},
-        {"update a set", FourComets, [] {
+        {"update a set", FourComets,
+         [] {
              CometFixture c = Comet(9, "", 0, 0.1);
              c.e = 0.7f;
              return AddComet(c, 2);
          },
          CometState, false},
-        {"write", FourComets, [] {
+        {"write", FourComets,
+         [] {
              return WithComets([](FILE* s, uint32_t) {
                  CometRecord r = CometOf(Comet(9, "", 2, 0.3));
                  return WriteSupplementalCometRecord(s, &r, 2);
              });
          },
          CometState, false},
-        {"insert", FourComets, [] {
+        {"insert", FourComets,
+         [] {
              return WithComets([](FILE* s, uint32_t count) {
                  CometRecord r = CometOf(Comet(5, "", 9, 0.3));
                  return InsertSupplementalCometRecord(s, &r, 2, count);
@@ -181,8 +185,8 @@ SupplementalMinorPlanetRecord SetOf(const V1MinorPlanetFixture& f) { return Mino
 
 void FourSets() {
     fs::create_directory("user");
-    WriteMinorPlanetStore(3, {Set(1, "Ceres", 1, 0.2), Set(1, "Ceres", 1, 0.1), Set(7, "Iris", 2, 0.1),
-                              Set(0, "Idaho", 3, 0.1)});
+    WriteMinorPlanetStore(
+        3, {Set(1, "Ceres", 1, 0.2), Set(1, "Ceres", 1, 0.1), Set(7, "Iris", 2, 0.1), Set(0, "Idaho", 3, 0.1)});
     ResetAttachmentDeletions();
 }
 
@@ -258,12 +262,14 @@ void FourSetsIndexedWithNote() {
 
 std::vector<StoreOpCase> MinorPlanetJournaledCases() {
     std::vector<StoreOpCase> cases = {
-        {"create", [] {
+        {"create",
+         [] {
              fs::create_directory("user");
              WriteFileBytes("user/mpid.bin", IdIndexBytes({1}, 1));
          },
          [] { return WithSets([](FILE*, uint32_t) { return 1; }); }, WorkFolderState},
-        {"append", FourSetsIndexed, [] {
+        {"append", FourSetsIndexed,
+         [] {
              return WithSets([](FILE* s, uint32_t count) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(0, "New", 0, 0.1));
                  return AppendSupplementalMinorPlanet(s, &r, &count);
@@ -273,7 +279,8 @@ std::vector<StoreOpCase> MinorPlanetJournaledCases() {
         {"add a new object", FourSetsIndexed, [] { return AddSet(Set(0, "New", 0, 0.1), 1); }, WorkFolderState},
         {"add another epoch", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.3), 1); }, WorkFolderState},
         {"update a set", FourSetsIndexed, [] { return AddSet(Set(7, "Iris", 0, 0.1, 0.4), 2); }, WorkFolderState},
-        {"write", FourSetsIndexed, [] {
+        {"write", FourSetsIndexed,
+         [] {
              return WithSets([](FILE* s, uint32_t) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(8, "Ida", 2, 0.1));
                  return WriteSupplementalMinorPlanetRecord(s, &r, 2);
@@ -286,7 +293,8 @@ std::vector<StoreOpCase> MinorPlanetJournaledCases() {
         {"remove a run", FourSetsIndexedWithNote,
          [] { return WithSets([](FILE* s, uint32_t) { return RemoveSupplementalMinorPlanetRecords(s, 1); }); },
          WorkFolderState},
-        {"sort", [] {
+        {"sort",
+         [] {
              FourSets();
              WithSets([](FILE* s, uint32_t count) {
                  SupplementalMinorPlanetRecord r = SetOf(Set(0, "Alpha", 0, 0.1));
@@ -301,7 +309,8 @@ std::vector<StoreOpCase> MinorPlanetJournaledCases() {
              });
          },
          WorkFolderState},
-        {"compaction", FourSetsIndexedWithNote, [] {
+        {"compaction", FourSetsIndexedWithNote,
+         [] {
              const uint8_t flags[] = {1, 1, 0, 0};
              return DeleteSupplementalMinorPlanets(flags, 4);
          },
@@ -323,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Each, MinorPlanetJournaledFaults,
 // Building one index writes that index only.
 TEST_F(SmallBodyStoreFaults, MinorPlanetIndexBuildsFailCleanly) {
     RunFaultTable({
-        {"number index build", FourSets, [] { return BuildIndex(0); },
-         [] { return WholeFileState("user/mpn.bin"); }, true},
-        {"name index build", FourSets, [] { return BuildIndex(1); },
-         [] { return WholeFileState("user/mp_alpha.bin"); }, true},
+        {"number index build", FourSets, [] { return BuildIndex(0); }, [] { return WholeFileState("user/mpn.bin"); },
+         true},
+        {"name index build", FourSets, [] { return BuildIndex(1); }, [] { return WholeFileState("user/mp_alpha.bin"); },
+         true},
         {"identifier index build", FourSets, [] { return BuildIndex(2); },
          [] { return WholeFileState("user/mpid.bin"); }, true},
     });

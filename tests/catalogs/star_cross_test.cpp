@@ -37,8 +37,7 @@ TEST_F(StarCross, OneStarTablesAndTheirRanges) {
     Write("main/gc.bin", BuildStarNumberTable({301, 0, 303}));
     // PPM: north 1..378910 at entries 0..378909, south from 700001 at 378910.
     WriteSparse("main/ppm.bin", 500000 * 3,
-                {StarAt(0, 41), StarAt(378909, 42), StarAt(378910, 43), StarAt(378911, 44),
-                 StarAt(499999, 45)});
+                {StarAt(0, 41), StarAt(378909, 42), StarAt(378910, 43), StarAt(378911, 44), StarAt(499999, 45)});
     FILE* hc = OpenHcTable();
     FILE* sao = OpenSaoTable();
     FILE* hr = OpenHrTable();
@@ -166,9 +165,9 @@ TEST_F(StarCross, TwoStarTables) {
 TEST_F(StarCross, BonnerDurchmusterung) {
     const int plus12 = 77;  // zone code of +12, about 6.4 MB into the table
     WriteSparse("main/bd.bin", BdSlotOffset(plus12 + 1, 2),
-                {{BdSlotOffset(plus12, 1), BdSlot({{1001, 0}})},                   // blank
-                 {BdSlotOffset(plus12, 2), BdSlot({{1002, 1}, {1003, 2}})},        // A, B
-                 {BdSlotOffset(plus12, 3), BdSlot({{1004, 2}})},                   // B alone
+                {{BdSlotOffset(plus12, 1), BdSlot({{1001, 0}})},             // blank
+                 {BdSlotOffset(plus12, 2), BdSlot({{1002, 1}, {1003, 2}})},  // A, B
+                 {BdSlotOffset(plus12, 3), BdSlot({{1004, 2}})},             // B alone
                  {BdSlotOffset(plus12, 4), BdSlot({{1005, 0}, {1006, 1}, {1007, 6}, {1008, 7}})},
                  {BdSlotOffset(plus12, 5), BdSlot({})},
                  {BdSlotOffset(plus12, 6877), BdSlot({{1009, 0}})},
@@ -182,22 +181,33 @@ TEST_F(StarCross, BonnerDurchmusterung) {
         int result;
         std::vector<uint32_t> stars;
     } cases[] = {
-        {1, 'A', 1, {1001}},  {1, 'a', 1, {1001}},  {1, ' ', 1, {1001}}, {1, 'B', -1, {}},
-        {2, 'A', 1, {1002}},  {2, 'b', 1, {1003}},  {2, 'C', 0, {}},     {2, ' ', 0, {}},
-        {3, 'C', -1, {}},     {3, 'B', 1, {1004}},
+        {1, 'A', 1, {1001}},
+        {1, 'a', 1, {1001}},
+        {1, ' ', 1, {1001}},
+        {1, 'B', -1, {}},
+        {2, 'A', 1, {1002}},
+        {2, 'b', 1, {1003}},
+        {2, 'C', 0, {}},
+        {2, ' ', 0, {}},
+        {3, 'C', -1, {}},
+        {3, 'B', 1, {1004}},
         // A blank and an 'A' both match a query 'A'; 'P' and 'S' are the last letters.
-        {4, 'A', 2, {1005, 1006}}, {4, 'p', 1, {1007}}, {4, 'S', 1, {1008}}, {4, ' ', 1, {1005}},
-        {6877, ' ', 1, {1009}},  {6878, ' ', 0, {}}, {0, ' ', 0, {}},
+        {4, 'A', 2, {1005, 1006}},
+        {4, 'p', 1, {1007}},
+        {4, 'S', 1, {1008}},
+        {4, ' ', 1, {1005}},
+        {6877, ' ', 1, {1009}},
+        {6878, ' ', 0, {}},
+        {0, ' ', 0, {}},
         {5, ' ', -1, {}},  // a slot of end marks only
     };
     for (const Case& c : cases) {
         uint32_t stars[4] = {0, 0, 0, 0};
-        EXPECT_EQ(LookupBdNumber(bd, 12, {'+', c.number, c.suffix}, stars), c.result)
-            << c.number << c.suffix;
+        EXPECT_EQ(LookupBdNumber(bd, 12, {'+', c.number, c.suffix}, stars), c.result) << c.number << c.suffix;
         for (std::size_t i = 0; i < c.stars.size(); ++i) EXPECT_EQ(stars[i], c.stars[i]) << c.number << c.suffix;
     }
     uint32_t stars[4];
-    EXPECT_EQ(LookupBdNumber(bd, 90, {'+', 1, ' '}, stars), 0);   // zone out of range
+    EXPECT_EQ(LookupBdNumber(bd, 90, {'+', 1, ' '}, stars), 0);  // zone out of range
     EXPECT_EQ(LookupBdNumber(bd, -1, {'-', 1, ' '}, stars), 0);
     EXPECT_EQ(LookupBdNumber(bd, 11, {'+', 6877, ' '}, stars), 0);  // past the end of the file
     EXPECT_EQ(LookupBdNumber(nullptr, 12, {'+', 1, ' '}, stars), 0);
@@ -227,21 +237,91 @@ TEST_F(StarCross, CordobaAndCapeDurchmusterung) {
         int result;
         std::vector<uint32_t> stars;
     } cases[] = {
-        {"CD -22 1", [&](uint32_t* s) { return LookupCdNumber(cd, 22, {'-', 1, ' '}, s); }, 1, {2001}},
-        {"CD -22 1, suffix ignored", [&](uint32_t* s) { return LookupCdNumber(cd, 22, {'-', 1, 'q'}, s); }, 1, {2001}},
-        {"CD -60 19834", [&](uint32_t* s) { return LookupCdNumber(cd, 60, {'-', 19834, ' '}, s); }, 3, {2002, 2003, 2004}},
-        {"CD -60 1", [&](uint32_t* s) { return LookupCdNumber(cd, 60, {'-', 1, ' '}, s); }, 2, {2006, 2007}},
-        {"CD -60 19835", [&](uint32_t* s) { return LookupCdNumber(cd, 60, {'-', 19835, ' '}, s); }, 0, {}},
-        {"CD -21 (code 111)", [&](uint32_t* s) { return LookupCdNumber(cd, 21, {'-', 1, ' '}, s); }, 0, {}},
-        {"CD +22", [&](uint32_t* s) { return LookupCdNumber(cd, 22, {'+', 1, ' '}, s); }, 0, {}},
-        {"CD -90", [&](uint32_t* s) { return LookupCdNumber(cd, 90, {'-', 1, ' '}, s); }, 0, {}},
-        {"CD -22 0", [&](uint32_t* s) { return LookupCdNumber(cd, 22, {'-', 0, ' '}, s); }, 0, {}},
-        {"CP -18 1", [&](uint32_t* s) { return LookupCpNumber(cp, 18, {'-', 1, ' '}, s); }, 1, {3001}},
-        {"CP code 180", [&](uint32_t* s) { return LookupCpNumber(cp, 0, {' ', 29075, ' '}, s); }, 4, {3002, 3003, 3004, 3005}},
-        {"CP -60 29075", [&](uint32_t* s) { return LookupCpNumber(cp, 60, {'-', 29075, ' '}, s); }, 1, {3006}},
+        {"CD -22 1",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 22, {'-', 1, ' '}, s);
+         },
+         1,
+         {2001}},
+        {"CD -22 1, suffix ignored",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 22, {'-', 1, 'q'}, s);
+         },
+         1,
+         {2001}},
+        {"CD -60 19834",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 60, {'-', 19834, ' '}, s);
+         },
+         3,
+         {2002, 2003, 2004}},
+        {"CD -60 1",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 60, {'-', 1, ' '}, s);
+         },
+         2,
+         {2006, 2007}},
+        {"CD -60 19835",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 60, {'-', 19835, ' '}, s);
+         },
+         0,
+         {}},
+        {"CD -21 (code 111)",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 21, {'-', 1, ' '}, s);
+         },
+         0,
+         {}},
+        {"CD +22",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 22, {'+', 1, ' '}, s);
+         },
+         0,
+         {}},
+        {"CD -90",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 90, {'-', 1, ' '}, s);
+         },
+         0,
+         {}},
+        {"CD -22 0",
+         [&](uint32_t* s) {
+             return LookupCdNumber(cd, 22, {'-', 0, ' '}, s);
+         },
+         0,
+         {}},
+        {"CP -18 1",
+         [&](uint32_t* s) {
+             return LookupCpNumber(cp, 18, {'-', 1, ' '}, s);
+         },
+         1,
+         {3001}},
+        {"CP code 180",
+         [&](uint32_t* s) {
+             return LookupCpNumber(cp, 0, {' ', 29075, ' '}, s);
+         },
+         4,
+         {3002, 3003, 3004, 3005}},
+        {"CP -60 29075",
+         [&](uint32_t* s) {
+             return LookupCpNumber(cp, 60, {'-', 29075, ' '}, s);
+         },
+         1,
+         {3006}},
         // Number 29076 would read the next zone code's number 1.
-        {"CP -60 29076", [&](uint32_t* s) { return LookupCpNumber(cp, 60, {'-', 29076, ' '}, s); }, 0, {}},
-        {"CP -17 (code 107)", [&](uint32_t* s) { return LookupCpNumber(cp, 17, {'-', 1, ' '}, s); }, 0, {}},
+        {"CP -60 29076",
+         [&](uint32_t* s) {
+             return LookupCpNumber(cp, 60, {'-', 29076, ' '}, s);
+         },
+         0,
+         {}},
+        {"CP -17 (code 107)",
+         [&](uint32_t* s) {
+             return LookupCpNumber(cp, 17, {'-', 1, ' '}, s);
+         },
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         uint32_t stars[4] = {0, 0, 0, 0};
@@ -281,8 +361,7 @@ std::vector<TychoRegion> TychoRegions() {
     std::vector<TychoRegion> regions;
     for (uint32_t r = 1; r <= 40; ++r) {
         TychoRegion region{r, {}};
-        for (uint32_t k = 0; k < r; ++k)
-            region.stars.push_back({r * 100 + k, 1 + (k / 3) * 7, 1 + k % 3});
+        for (uint32_t k = 0; k < r; ++k) region.stars.push_back({r * 100 + k, 1 + (k / 3) * 7, 1 + k % 3});
         regions.push_back(region);
     }
     regions.push_back({41, {{4101, 20, 1}}});
@@ -365,7 +444,7 @@ TEST_F(StarCross, StarNameRecords) {
     EXPECT_EQ(ReadStarNameRecord(csn, 2, record), 2);
     EXPECT_STREQ(record, "Canopus");
     EXPECT_EQ(ReadStarNameRecord(csn, -1, record), 3);
-    EXPECT_EQ(std::string(record), full);  // 453 bytes and the NUL
+    EXPECT_EQ(std::string(record), full);               // 453 bytes and the NUL
     EXPECT_EQ(ReadStarNameRecord(csn, -1, record), 0);  // end of the table
     EXPECT_EQ(ReadStarNameRecord(csn, 1, record), 1);
     EXPECT_STREQ(record, "Sirius");
@@ -401,8 +480,14 @@ TEST_F(StarCross, StarNameIndex) {
         int32_t index;
         uint32_t star;
     } cases[] = {
-        {"Achernar", 0, 11}, {"achERNAR", 0, 11}, {"Ac", 0, 11},   {"acr", 1, 12},
-        {"*", 0, 11},        {"Ald", 2, 13},      {"Altair", -1, 0}, {"Achernarr", -1, 0},
+        {"Achernar", 0, 11},
+        {"achERNAR", 0, 11},
+        {"Ac", 0, 11},
+        {"acr", 1, 12},
+        {"*", 0, 11},
+        {"Ald", 2, 13},
+        {"Altair", -1, 0},
+        {"Achernarr", -1, 0},
         {name32.c_str(), 3, 14},
         // The name field ends at 32 bytes: the star number after it is no part of the name.
         {name34.c_str(), -1, 0},
@@ -463,8 +548,8 @@ TEST_F(StarCross, OpenersNeedTheFolders) {
     EXPECT_EQ(FindStarByCommonName("Vega", &star), 0);
     ResetCatalogFolders();
     for (auto open : {OpenHcTable, OpenSaoTable, OpenHrTable, OpenGcTable, OpenPpmTable, OpenHdTable,
-                      OpenFlamsteedTable, OpenBayerTable, OpenBdTable, OpenCdTable, OpenCpTable,
-                      OpenTychoTable, OpenStarNameTable, OpenStarNameIndex, OpenHipTable})
+                      OpenFlamsteedTable, OpenBayerTable, OpenBdTable, OpenCdTable, OpenCpTable, OpenTychoTable,
+                      OpenStarNameTable, OpenStarNameIndex, OpenHipTable})
         EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(FindStarByCommonName("Vega", &star), -1);
 }

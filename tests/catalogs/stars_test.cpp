@@ -28,9 +28,7 @@ constexpr FieldMask kDesignation = kFieldIdentifiers | kFieldDisplayDesignation;
 
 class Stars : public CatalogFolderTest {
 protected:
-    static void WriteStars(const StarTableFixture& stars) {
-        ASSERT_TRUE(WriteStarTable("main/stars.bin", stars));
-    }
+    static void WriteStars(const StarTableFixture& stars) { ASSERT_TRUE(WriteStarTable("main/stars.bin", stars)); }
     // An entry whose every byte is 0x5A, to see which fields a read sets.
     static StarEntry Sentinel() {
         StarEntry e;
@@ -285,8 +283,8 @@ TEST_F(Stars, ShortRecordDecoding) {
     EXPECT_EQ(e.tyc1, 1234u);
     EXPECT_EQ(e.tyc2, 567u);
     EXPECT_EQ(e.tyc3, 2u);
-    for (uint32_t v : {e.hip, e.ppm, e.hd, e.sao, e.gc, e.variable, e.nsv, e.hr, e.bayerFlamsteed,
-                       e.k3, e.u1, e.u2, e.u3, e.ccdm, e.bdZone, e.bd.number, e.cdZone, e.cpZone})
+    for (uint32_t v : {e.hip, e.ppm, e.hd, e.sao, e.gc, e.variable, e.nsv, e.hr, e.bayerFlamsteed, e.k3, e.u1, e.u2,
+                       e.u3, e.ccdm, e.bdZone, e.bd.number, e.cdZone, e.cpZone})
         EXPECT_EQ(v, 0u);
     EXPECT_EQ(e.commonName, 0);
     EXPECT_EQ(e.k1, 0);
@@ -307,10 +305,9 @@ TEST(StarSpectra, TextOfTheSpectralCode) {
         int index, subclass, luminosity;
         const char* text;
     } cases[] = {
-        {5, 20, 5, "G1V"},  {5, 25, 5, "G1.5 V"}, {5, 30, 0, "G2"},      {5, 35, 3, "G2.5 III"},
-        {1, 0, 1, "OI"},    {3, 10, 6, "A0"},     {7, 5, 0, "M-0.5 "},   {13, 127, 4, "I11.7 IV"},
-        {14, 20, 2, "1II"}, {0, 20, 5, ""},       {15, 20, 5, ""},       {0, 0, 0, ""},
-        {12, 0, 31, "P"},
+        {5, 20, 5, "G1V"}, {5, 25, 5, "G1.5 V"}, {5, 30, 0, "G2"},         {5, 35, 3, "G2.5 III"}, {1, 0, 1, "OI"},
+        {3, 10, 6, "A0"},  {7, 5, 0, "M-0.5 "},  {13, 127, 4, "I11.7 IV"}, {14, 20, 2, "1II"},     {0, 20, 5, ""},
+        {15, 20, 5, ""},   {0, 0, 0, ""},        {12, 0, 31, "P"},
     };
     for (const Case& c : cases) {
         const uint16_t code = static_cast<uint16_t>(c.index | (c.subclass << 4) | (c.luminosity << 11));
@@ -345,10 +342,10 @@ void WriteChooserTables() {
     };
     CcdmTableBytes ccdm = BuildCcdmTables({
         system({{"STF1234", 99}, {"BU 1", 0}}),  // 1: Struve before ADS
-        system({{"BU 1", 456}}),                  // 2: ADS
-        system({}),                               // 3: no components
-        system({{"STFA", 7}}),                    // 4: "STF" without a number
-        system({{"A 12", 0}}),                    // 5: neither
+        system({{"BU 1", 456}}),                 // 2: ADS
+        system({}),                              // 3: no components
+        system({{"STFA", 7}}),                   // 4: "STF" without a number
+        system({{"A 12", 0}}),                   // 5: neither
     });
     ASSERT_TRUE(WriteFileBytes("main/ccdm_i.bin", ccdm.systems));
     ASSERT_TRUE(WriteFileBytes("main/ccdm.bin", ccdm.components));
@@ -369,51 +366,139 @@ TEST_F(Stars, DesignationChooserRules) {
     const BayerFixture alphaCyg{0, 30, 1, 0};
     const BayerFixture flamsteed61{61, 30, 0, 0};
     const std::vector<Case> cases = {
-        {"common name", with([&](FullStarFixture& s) { s.commonName = 1; s.bayer = alphaCyg; }), "Sirius"},
+        {"common name", with([&](FullStarFixture& s) {
+             s.commonName = 1;
+             s.bayer = alphaCyg;
+         }),
+         "Sirius"},
         {"long name cut", with([](FullStarFixture& s) { s.commonName = 2; }), std::string(33, 'N')},
-        {"name record missing", with([](FullStarFixture& s) { s.commonName = 3; s.hr = 5; }), ""},
-        {"name -1 is none", with([&](FullStarFixture& s) { s.commonName = -1; s.bayer = alphaCyg; }),
+        {"name record missing", with([](FullStarFixture& s) {
+             s.commonName = 3;
+             s.hr = 5;
+         }),
+         ""},
+        {"name -1 is none", with([&](FullStarFixture& s) {
+             s.commonName = -1;
+             s.bayer = alphaCyg;
+         }),
          "Alpha Cyg"},
-        {"Bayer beats Flamsteed", with([](FullStarFixture& s) { s.bayer = {61, 30, 1, 2}; }), "Alpha 2 Cyg"},
-        {"Flamsteed", with([&](FullStarFixture& s) { s.bayer = flamsteed61; s.variable = 10; }), "61 Cyg"},
-        {"Bayer letter out of range", with([](FullStarFixture& s) { s.bayer = {0, 30, 30, 0}; s.hr = 5; }),
+        {"Bayer beats Flamsteed", with([](FullStarFixture& s) {
+             s.bayer = {61, 30, 1, 2};
+         }),
+         "Alpha 2 Cyg"},
+        {"Flamsteed", with([&](FullStarFixture& s) {
+             s.bayer = flamsteed61;
+             s.variable = 10;
+         }),
+         "61 Cyg"},
+        {"Bayer letter out of range", with([](FullStarFixture& s) {
+             s.bayer = {0, 30, 30, 0};
+             s.hr = 5;
+         }),
          "HR 5"},
-        {"variable", with([](FullStarFixture& s) { s.variable = 10; s.hr = 5; }), "RR Lyr"},
-        {"variable record past vref", with([](FullStarFixture& s) { s.variable = 11; s.hr = 5; }), ""},
-        {"HR before HD", with([](FullStarFixture& s) { s.hr = 7001; s.hd = 12345; }), "HR 7001"},
-        {"HD", with([](FullStarFixture& s) { s.hd = 12345; s.sao = 1; }), "HD 12345"},
-        {"SAO", with([](FullStarFixture& s) { s.sao = 23456; s.ppm = 1; }), "SAO 23456"},
-        {"PPM", with([](FullStarFixture& s) { s.ppm = 34567; s.hip = 1; }), "PPM 34567"},
-        {"HIP", with([](FullStarFixture& s) { s.hip = 45678; s.bd = {'+', 1, 1, ' '}; }), "HIP 45678"},
-        {"BD", with([](FullStarFixture& s) { s.bd = {'+', 12, 345, 'b'}; s.cd = {'-', 1, 1, ' '}; }),
+        {"variable", with([](FullStarFixture& s) {
+             s.variable = 10;
+             s.hr = 5;
+         }),
+         "RR Lyr"},
+        {"variable record past vref", with([](FullStarFixture& s) {
+             s.variable = 11;
+             s.hr = 5;
+         }),
+         ""},
+        {"HR before HD", with([](FullStarFixture& s) {
+             s.hr = 7001;
+             s.hd = 12345;
+         }),
+         "HR 7001"},
+        {"HD", with([](FullStarFixture& s) {
+             s.hd = 12345;
+             s.sao = 1;
+         }),
+         "HD 12345"},
+        {"SAO", with([](FullStarFixture& s) {
+             s.sao = 23456;
+             s.ppm = 1;
+         }),
+         "SAO 23456"},
+        {"PPM", with([](FullStarFixture& s) {
+             s.ppm = 34567;
+             s.hip = 1;
+         }),
+         "PPM 34567"},
+        {"HIP", with([](FullStarFixture& s) {
+             s.hip = 45678;
+             s.bd = {'+', 1, 1, ' '};
+         }),
+         "HIP 45678"},
+        {"BD", with([](FullStarFixture& s) {
+             s.bd = {'+', 12, 345, 'b'};
+             s.cd = {'-', 1, 1, ' '};
+         }),
          "BD +12 00345b"},
-        {"BD zone 0 number 7", with([](FullStarFixture& s) { s.bd = {' ', 0, 7, ' '}; }), "BD  00 00007"},
-        {"CD", with([](FullStarFixture& s) { s.cd = {'-', 30, 1234, ' '}; s.gc = 1; }), "CD -30 01234"},
-        {"CP", with([](FullStarFixture& s) { s.cp = {'-', 60, 29000, 'a'}; }), "CP -60 29000a"},
-        {"GC", with([](FullStarFixture& s) { s.gc = 999; s.ccdm = 1; }), "GC 999"},
-        {"Struve", with([](FullStarFixture& s) { s.ccdm = 1; s.nsv = 1; }), "Struve 1234"},
+        {"BD zone 0 number 7", with([](FullStarFixture& s) {
+             s.bd = {' ', 0, 7, ' '};
+         }),
+         "BD  00 00007"},
+        {"CD", with([](FullStarFixture& s) {
+             s.cd = {'-', 30, 1234, ' '};
+             s.gc = 1;
+         }),
+         "CD -30 01234"},
+        {"CP", with([](FullStarFixture& s) {
+             s.cp = {'-', 60, 29000, 'a'};
+         }),
+         "CP -60 29000a"},
+        {"GC", with([](FullStarFixture& s) {
+             s.gc = 999;
+             s.ccdm = 1;
+         }),
+         "GC 999"},
+        {"Struve", with([](FullStarFixture& s) {
+             s.ccdm = 1;
+             s.nsv = 1;
+         }),
+         "Struve 1234"},
         {"ADS", with([](FullStarFixture& s) { s.ccdm = 2; }), "ADS 456"},
         {"CCDM without components", with([](FullStarFixture& s) { s.ccdm = 3; }), "CCDM 0022+2705"},
-        {"STF without a number", with([](FullStarFixture& s) { s.ccdm = 4; s.nsv = 1; }), ""},
+        {"STF without a number", with([](FullStarFixture& s) {
+             s.ccdm = 4;
+             s.nsv = 1;
+         }),
+         ""},
         {"CCDM designation", with([](FullStarFixture& s) { s.ccdm = 5; }), "CCDM 0022+2705"},
-        {"CCDM system missing", with([](FullStarFixture& s) { s.ccdm = 6; s.nsv = 1; }), ""},
-        {"NSV", with([](FullStarFixture& s) { s.nsv = 77; s.tyc3 = 1; }), "NSV 77"},
-        {"Tycho", with([](FullStarFixture& s) { s.tyc1 = 1234; s.tyc2 = 567; s.tyc3 = 1; }),
+        {"CCDM system missing", with([](FullStarFixture& s) {
+             s.ccdm = 6;
+             s.nsv = 1;
+         }),
+         ""},
+        {"NSV", with([](FullStarFixture& s) {
+             s.nsv = 77;
+             s.tyc3 = 1;
+         }),
+         "NSV 77"},
+        {"Tycho", with([](FullStarFixture& s) {
+             s.tyc1 = 1234;
+             s.tyc2 = 567;
+             s.tyc3 = 1;
+         }),
          "TYC 01234-0567 1"},
-        {"GSC", with([](FullStarFixture& s) { s.tyc1 = 1234; s.tyc2 = 567; }), "GSC 01234-0567"},
+        {"GSC", with([](FullStarFixture& s) {
+             s.tyc1 = 1234;
+             s.tyc2 = 567;
+         }),
+         "GSC 01234-0567"},
         {"GSC number only", with([](FullStarFixture& s) { s.tyc2 = 8; }), "GSC 00000-0008"},
         {"nothing", FullStarFixture{}, ""},
     };
     StarTableFixture table;
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        table.full.push_back({static_cast<int32_t>(i + 1), cases[i].star});
+    for (std::size_t i = 0; i < cases.size(); ++i) table.full.push_back({static_cast<int32_t>(i + 1), cases[i].star});
     WriteStars(table);
     UniqueFile stars(OpenStarTable());
     ASSERT_TRUE(stars);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         StarEntry e = Sentinel();
-        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(i + 1), &e, kDesignation), 1)
-            << cases[i].what;
+        ASSERT_EQ(ReadStarRecord(stars.get(), static_cast<int32_t>(i + 1), &e, kDesignation), 1) << cases[i].what;
         EXPECT_EQ(std::string(e.designation), cases[i].designation) << cases[i].what;
     }
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "tests/fixtures/prefs_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const char kSupp[] = "backups/noctivue backup 2024 Mar 01/supp";
 const char kDate[] = "2024 Mar 01";
-const char* const kIndexes[] = {"us_alpha.bin", "us_pid.bin", "uds_alpha.bin", "uds_pid.bin",
+const char* const kIndexes[] = {"us_alpha.bin", "us_pid.bin",   "uds_alpha.bin", "uds_pid.bin",
                                 "mpid.bin",     "mp_alpha.bin", "mpn.bin"};
 
 class SupplementalBackupTest : public UserStoreTest {};

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "platform/kernel/fileio.h"
 #include "finder/identity.h"
+#include "platform/kernel/fileio.h"
 #include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
@@ -166,35 +166,40 @@ std::vector<StoreOpCase> JournaledCases() {
     std::vector<StoreOpCase> cases = {
         {"create", StaleIndexesOnly<Kind>, [] { return WithStore<Kind>([](FILE*) { return 1; }); }, state},
         {"create over a store", ThreeIndexed<Kind>, [] { return Kind::Create(); }, state},
-        {"append", ThreeIndexed<Kind>, [] {
+        {"append", ThreeIndexed<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("New");
                  return Kind::Append(f, &r);
              });
          },
          state},
-        {"add", ThreeIndexed<Kind>, [] {
+        {"add", ThreeIndexed<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("New");
                  return Kind::AddOrReplace(f, &r) == 1 ? 1 : 0;
              });
          },
          state},
-        {"add building the identifier index", Three<Kind>, [] {
+        {"add building the identifier index", Three<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("New");
                  return Kind::AddOrReplace(f, &r) == 1 ? 1 : 0;
              });
          },
          state},
-        {"replace", ThreeIndexed<Kind>, [] {
+        {"replace", ThreeIndexed<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make(Kind::SecondName());
                  return Kind::AddOrReplace(f, &r) == 2 ? 1 : 0;
              });
          },
          state},
-        {"write", ThreeIndexed<Kind>, [] {
+        {"write", ThreeIndexed<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  auto r = Kind::Make("Renamed");
                  r.id = 3;
@@ -206,7 +211,8 @@ std::vector<StoreOpCase> JournaledCases() {
          state},
         {"delete by identifier", ThreeIndexed<Kind>,
          [] { return WithStore<Kind>([](FILE* f) { return Kind::DeleteById(f, 1); }); }, state},
-        {"compaction", ThreeIndexed<Kind>, [] {
+        {"compaction", ThreeIndexed<Kind>,
+         [] {
              const uint8_t flags[] = {1, 0, 1};
              return Kind::Compact(flags, 3);
          },
@@ -223,7 +229,8 @@ std::vector<StoreOpCase> IndexBuildCases() {
     const std::string nameIndex = Kind::Layout().nameIndexPath;
     const std::string idIndex = Kind::Layout().idIndexPath;
     return {
-        {"name index build", Three<Kind>, [] {
+        {"name index build", Three<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  uint32_t n = 0;
                  FILE* index = Kind::OpenNameIndex(f, &n);
@@ -232,7 +239,8 @@ std::vector<StoreOpCase> IndexBuildCases() {
              });
          },
          [nameIndex] { return WholeFileState(nameIndex); }, true},
-        {"identifier index build", Three<Kind>, [] {
+        {"identifier index build", Three<Kind>,
+         [] {
              return WithStore<Kind>([](FILE* f) {
                  uint32_t n = 0;
                  FILE* index = Kind::OpenIdIndex(f, &n);
@@ -297,9 +305,7 @@ TYPED_TEST(SupplementalFaults, AFailedIndexUpdateLeavesNoWrongSlot) {
         // The index knows the first two records only, as after an append.
         WriteFileBytes(layout.idIndexPath, IdIndexBytes({1, 2}, 2));
     };
-    auto update = [] {
-        return WithStore<Kind>([](FILE* f) { return Kind::UpdateIdIndex(f, 3, 2); });
-    };
+    auto update = [] { return WithStore<Kind>([](FILE* f) { return Kind::UpdateIdIndex(f, 3, 2); }); };
     setup();
     StoreFaultReset();
     ASSERT_EQ(update(), 1);

@@ -14,9 +14,9 @@
 #include "astro/precession.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/textlines.h"
-#include "tests/fixtures/text_lines.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
+#include "tests/fixtures/text_lines.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"
@@ -116,8 +116,8 @@ TEST(TextLines, WholeLinesWithBlanksPastTheirEnd) {
         std::size_t length;
         bool tooLong;
         std::string text;
-    } expected[] = {{3, false, "abc"}, {300, true, std::string(254, 'x')}, {5, false, "short"}, {0, false, ""},
-                    {4, false, "last"}};
+    } expected[] = {
+        {3, false, "abc"}, {300, true, std::string(254, 'x')}, {5, false, "short"}, {0, false, ""}, {4, false, "last"}};
     for (const Expect& e : expected) {
         ASSERT_EQ(ReadTextLine(file.get(), buffer, sizeof buffer, &info), 1);
         EXPECT_EQ(info.length, e.length);
@@ -178,8 +178,8 @@ TEST_F(SupplementalImportTest, EachBadStarLineIsOneError) {
 }
 
 TEST_F(SupplementalImportTest, ShortLineAfterALongerOneTakesNothingFromIt) {
-    const Counts counts = Import(JoinTextLines({StarLine("Vega", "18:36:56 +38:47:01 J2000 0.03"),
-                                                LineWithColumns({{0, "S"}, {2, "Short"}})}));
+    const Counts counts = Import(
+        JoinTextLines({StarLine("Vega", "18:36:56 +38:47:01 J2000 0.03"), LineWithColumns({{0, "S"}, {2, "Short"}})}));
     EXPECT_EQ(counts.added, 1u);
     EXPECT_EQ(counts.errors, 1u);
     ASSERT_EQ(StoredStars().size(), 1u);
@@ -191,8 +191,8 @@ TEST_F(SupplementalImportTest, EpochsArePrecessedWithTheirFrames) {
         double year;  // 0: not precessed
         int frame;
     } cases[] = {
-        {"J2000", 0.0, kFrameFk5},    {"j2000.0", 0.0, kFrameFk5}, {"2000", 0.0, kFrameFk5},
-        {"B1950", 1950.0, kFrameFk4}, {"b2000", 2000.0, kFrameFk4}, {"1950", 1950.0, kFrameFk5},
+        {"J2000", 0.0, kFrameFk5},      {"j2000.0", 0.0, kFrameFk5},  {"2000", 0.0, kFrameFk5},
+        {"B1950", 1950.0, kFrameFk4},   {"b2000", 2000.0, kFrameFk4}, {"1950", 1950.0, kFrameFk5},
         {"J1875.5", 1875.5, kFrameFk5},
     };
     for (const Case& c : cases) {
@@ -215,10 +215,9 @@ TEST_F(SupplementalImportTest, EpochsArePrecessedWithTheirFrames) {
 }
 
 TEST_F(SupplementalImportTest, CrlfAndLfFilesGiveTheSameStore) {
-    std::vector<std::string> lines = {"# my stars", StarLine("Vega", "18:36:56 +38:47:01 J2000 0.03"),
-                                      "s lower case is no star line",
-                                      StarLine("Deneb", "20:41:26 +45:16:49 B1950 1.25"),
-                                      StarLine("Vega", "18:36:56 +38:47:01 J2000 0.05")};
+    std::vector<std::string> lines = {
+        "# my stars", StarLine("Vega", "18:36:56 +38:47:01 J2000 0.03"), "s lower case is no star line",
+        StarLine("Deneb", "20:41:26 +45:16:49 B1950 1.25"), StarLine("Vega", "18:36:56 +38:47:01 J2000 0.05")};
     std::string stores[2];
     for (bool crlf : {false, true}) {
         fs::remove("user/stellar.bin");
@@ -253,8 +252,7 @@ TEST_F(SupplementalImportTest, OneCallHandlesLinesPerStepPlusOneStarLines) {
     EXPECT_EQ(state.linesPerStep, static_cast<int32_t>(text.size() / 12 / 4));
     EXPECT_EQ(state.countAtStart, 0u);
     uint32_t added = 0;
-    while (ImportSupplementalStarLines(&state, &added, nullptr, nullptr)) {
-    }
+    while (ImportSupplementalStarLines(&state, &added, nullptr, nullptr)) {}
     EXPECT_EQ(state.added, 7u);
     EXPECT_EQ(state.runningCount, 7u);
     EXPECT_EQ(state.linesRead, -14);
@@ -297,12 +295,12 @@ TEST_F(SupplementalImportTest, TheImportEndsWithoutIndexes) {
 TEST_F(SupplementalImportTest, AnImportEndsWholeOrNotAtAllAfterACrash) {
     auto runImport = [](bool deepSky) {
         SupplementalTextImport state;
-        if (!(deepSky ? BeginSupplementalDeepSkyImport(&state, kText, 0) : BeginSupplementalStarImport(&state, kText, 0)))
+        if (!(deepSky ? BeginSupplementalDeepSkyImport(&state, kText, 0)
+                      : BeginSupplementalStarImport(&state, kText, 0)))
             return 0;
         uint32_t added = 0, replaced = 0, errors = 0;
         while (deepSky ? ImportSupplementalDeepSkyLines(&state, &added, &replaced, &errors)
-                       : ImportSupplementalStarLines(&state, &added, &replaced, &errors)) {
-        }
+                       : ImportSupplementalStarLines(&state, &added, &replaced, &errors)) {}
         const int ended = deepSky ? EndSupplementalDeepSkyImport(&state) : EndSupplementalStarImport(&state);
         // A clean import ends without indexes; one whose deletion failed is
         // left current, but is not the clean outcome.
@@ -322,8 +320,10 @@ TEST_F(SupplementalImportTest, AnImportEndsWholeOrNotAtAllAfterACrash) {
                     m57.name = "M 57";
                     m57.type = 8;
                     WriteSupplementalDeepSkyStore(1, {m57});
-                    WriteFileBytes(kText, JoinTextLines({DeepSkyLine("PN", "NGC 6543", "17:58:33 +66:37:59 J2000 8.1 0.4"),
-                                                         DeepSkyLine("G", "NGC 891", "02:22:33 +42:20:57 J2000 9.9 13.5 2.5 22")}));
+                    WriteFileBytes(
+                        kText,
+                        JoinTextLines({DeepSkyLine("PN", "NGC 6543", "17:58:33 +66:37:59 J2000 8.1 0.4"),
+                                       DeepSkyLine("G", "NGC 891", "02:22:33 +42:20:57 J2000 9.9 13.5 2.5 22")}));
                 } else {
                     V1StarFixture vega;
                     vega.pid = 1;
@@ -339,8 +339,8 @@ TEST_F(SupplementalImportTest, AnImportEndsWholeOrNotAtAllAfterACrash) {
             [&] {
                 // A record after a failed one takes the identifier that one
                 // would have had.
-                return CountedRecordLines(layout.dataPath, static_cast<std::size_t>(layout.recordsBase), layout.countSize,
-                                          layout.recordSize, layout.idOffset, layout.idSize);
+                return CountedRecordLines(layout.dataPath, static_cast<std::size_t>(layout.recordsBase),
+                                          layout.countSize, layout.recordSize, layout.idOffset, layout.idSize);
             },
             BetweenRecordLines);
     }
@@ -352,7 +352,8 @@ TEST_F(SupplementalImportTest, AnImportSyncsOnlyAtItsEnd) {
         for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
         fs::create_directory("user");
         std::vector<std::string> lines;
-        for (int i = 0; i < stars; ++i) lines.push_back(StarLine("Star " + std::to_string(i), "10:00:00 +10:00:00 J2000 5.5"));
+        for (int i = 0; i < stars; ++i)
+            lines.push_back(StarLine("Star " + std::to_string(i), "10:00:00 +10:00:00 J2000 5.5"));
         StoreFaultReset();
         const Counts counts = Import(JoinTextLines(lines));
         EXPECT_EQ(counts.added, static_cast<uint32_t>(stars));
@@ -412,14 +413,14 @@ TEST_F(SupplementalImportTest, DeepSkyLinesTakeTheFirstMatchingPrefix) {
 TEST_F(SupplementalImportTest, EachBadDeepSkyLineIsOneError) {
     const std::string place = "0:42:44 +41:16:09 J2000 ";
     const std::string cases[] = {
-        DeepSkyLine("G", "M31", place),                 // no magnitude
-        DeepSkyLine("G", "M31", place + "nan"),         // "%lf" reads it; it is no value
+        DeepSkyLine("G", "M31", place),          // no magnitude
+        DeepSkyLine("G", "M31", place + "nan"),  // "%lf" reads it; it is no value
         DeepSkyLine("G", "M31", place + "3.4 inf"),
-        DeepSkyLine("G", "M31", place + "3.4 -1"),      // negative axis
-        DeepSkyLine("G", "M31", place + "3.4 1 1 4000"),// angle beyond its field
+        DeepSkyLine("G", "M31", place + "3.4 -1"),        // negative axis
+        DeepSkyLine("G", "M31", place + "3.4 1 1 4000"),  // angle beyond its field
         DeepSkyLine("G", "M31", place + "-400"),
         DeepSkyLine("G", "", place + "3.4"),
-        DeepSkyLine("G", "M31", "0:42:44 +41:16:09 " ),  // epoch missing
+        DeepSkyLine("G", "M31", "0:42:44 +41:16:09 "),  // epoch missing
         LineWithColumns({{0, "G"}, {2, "M31 at column 2"}}),
     };
     for (const std::string& line : cases) {
@@ -561,8 +562,8 @@ TEST_F(SupplementalImportTest, DeepSkyPassAppliesTheSizeLimits) {
         std::string out;
         uint32_t type = 0;
         double major = 0, angle = 0;
-        for (int64_t r; (r = NextSupplementalDeepSkyScanMatch(&scan, &type, nullptr, nullptr, nullptr, nullptr,
-                                                              &major, nullptr, &angle)) != 0;) {
+        for (int64_t r; (r = NextSupplementalDeepSkyScanMatch(&scan, &type, nullptr, nullptr, nullptr, nullptr, &major,
+                                                              nullptr, &angle)) != 0;) {
             if (r == kScanProgress) continue;
             out += " " + std::to_string(r);
             EXPECT_EQ(type, 9u);

@@ -62,8 +62,8 @@ SupplementalStarRecord StarRecord(const std::string& name, uint32_t id = 0, int3
 
 // The bytes a fixture writer lays out for a record.
 std::string Bytes(const SupplementalStarRecord& r) {
-    return V1StarRecordBytes(Star(r.id, std::string(r.name, strnlen(r.name, 33)), r.rightAscension,
-                                  r.declination, r.magnitude));
+    return V1StarRecordBytes(
+        Star(r.id, std::string(r.name, strnlen(r.name, 33)), r.rightAscension, r.declination, r.magnitude));
 }
 
 std::string RecordName(const SupplementalStarRecord& r) { return std::string(r.name, strnlen(r.name, 33)); }
@@ -139,9 +139,9 @@ TEST_F(SupplementalStoreTest, AddOrReplaceMatchesTheWholeNameWithCase) {
         uint32_t id;
         uint32_t count;
     } cases[] = {
-        {"Altair", 2, 2, 3},   // same name, same case: replaced, identifier kept
-        {"ALTAIR", 1, 4, 4},   // another case: a new star
-        {"Alta", 1, 4, 4},     // a prefix is another name
+        {"Altair", 2, 2, 3},  // same name, same case: replaced, identifier kept
+        {"ALTAIR", 1, 4, 4},  // another case: a new star
+        {"Alta", 1, 4, 4},    // a prefix is another name
         {"Altair B", 1, 4, 4},
     };
     for (const Case& c : cases) {
@@ -286,8 +286,8 @@ TEST_F(SupplementalStoreTest, CompactionRefusesAFlagArrayOfAnotherLength) {
 
 TEST_F(SupplementalStoreTest, NameLookupsMatchAPrefixIgnoringCase) {
     // Sorted entries: ALCOR, M13, M31, MIZAR, VEGA; the first probe is M31.
-    WriteSupplementalStarStore(6, {Star(1, "Vega"), Star(2, "M31"), Star(3, "Mizar"), Star(4, ""), Star(5, "M13"),
-                                   Star(6, "Alcor")});
+    WriteSupplementalStarStore(
+        6, {Star(1, "Vega"), Star(2, "M31"), Star(3, "Mizar"), Star(4, ""), Star(5, "M13"), Star(6, "Alcor")});
     WithStars([&](FILE* f, uint32_t) {
         EXPECT_EQ(FindName(f, "m3"), "2:M31");
         EXPECT_EQ(FindName(f, "vEGa"), "1:Vega");
@@ -364,12 +364,17 @@ TEST_F(SupplementalStoreTest, IdentifierIndexFollowsTheBuildRules) {
         std::vector<std::pair<uint32_t, std::string>> lookups;  // id -> "position:name" or "0"
         bool indexBuilt;
     } cases[] = {
-        {"repeated identifiers: the first record of the last run", 5, {3, 3, 5, 3, 3},
-         {{3, "4:S3"}, {5, "3:S2"}, {4, "0"}}, true},
-        {"identifiers above the last one are not entered", 3, {1, 9, 2},
-         {{1, "1:S0"}, {9, "0"}, {2, "3:S2"}}, true},
-        {"a corrupt identifier refuses the index", 0x7FFFFFFF, {1, 0x7FFFFFFF, 2},
-         {{1, "1:S0"}, {0x7FFFFFFF, "2:S1"}, {2, "3:S2"}, {3, "0"}}, false},
+        {"repeated identifiers: the first record of the last run",
+         5,
+         {3, 3, 5, 3, 3},
+         {{3, "4:S3"}, {5, "3:S2"}, {4, "0"}},
+         true},
+        {"identifiers above the last one are not entered", 3, {1, 9, 2}, {{1, "1:S0"}, {9, "0"}, {2, "3:S2"}}, true},
+        {"a corrupt identifier refuses the index",
+         0x7FFFFFFF,
+         {1, 0x7FFFFFFF, 2},
+         {{1, "1:S0"}, {0x7FFFFFFF, "2:S1"}, {2, "3:S2"}, {3, "0"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,11 +438,13 @@ TEST_F(SupplementalStoreTest, WritesAndAppendsOnTheirOwnDeleteBothIndexes) {
         const char* what;
         int (*op)(FILE*);
     } cases[] = {
-        {"write", [](FILE* f) {
+        {"write",
+         [](FILE* f) {
              SupplementalStarRecord r = StarRecord("Renamed", 9);
              return WriteSupplementalStarRecord(f, &r, 0);
          }},
-        {"append", [](FILE* f) {
+        {"append",
+         [](FILE* f) {
              SupplementalStarRecord r = StarRecord("Sadr");
              return AppendSupplementalStar(f, &r);
          }},
@@ -604,11 +611,11 @@ const std::vector<DeepSkyFixture> kThreeObjects = {Object(1, "Ring", 8), Object(
                                                    Object(3, "Pleiades", 10)};
 
 TEST_F(SupplementalStoreTest, DeepSkyTypesMapToTheirClassFlags) {
-    const std::pair<int, uint32_t> table[] = {{6, 256},    {7, 512},      {8, 1024},    {9, 2048},
-                                              {10, 4096},  {11, 8192},    {16, 0x10000}, {17, 0x20000},
-                                              {0, 0},      {5, 0},        {12, 0},      {18, 0},
-                                              {255, 0}};
-    for (const auto& [type, flag] : table) EXPECT_EQ(MapDeepSkyTypeToClassFlag(static_cast<uint8_t>(type)), flag) << type;
+    const std::pair<int, uint32_t> table[] = {{6, 256},   {7, 512},      {8, 1024},     {9, 2048}, {10, 4096},
+                                              {11, 8192}, {16, 0x10000}, {17, 0x20000}, {0, 0},    {5, 0},
+                                              {12, 0},    {18, 0},       {255, 0}};
+    for (const auto& [type, flag] : table)
+        EXPECT_EQ(MapDeepSkyTypeToClassFlag(static_cast<uint8_t>(type)), flag) << type;
 }
 
 TEST_F(SupplementalStoreTest, DeepSkyAddsRefuseTypesWithoutClassFlag) {

@@ -51,7 +51,7 @@ TEST(SupplementalStarPacking, Magnitudes) {
         double magnitude;
         int16_t packed;
     } cases[] = {
-        {5.555, 556}, {-0.005, -1}, {0.0, 0},      {-1.46, -146},  {327.67, 32767},
+        {5.555, 556},   {-0.005, -1},     {0.0, 0},      {-1.46, -146},   {327.67, 32767},
         {400.0, 32767}, {-400.0, -32768}, {kInf, 32767}, {-kInf, -32768}, {kNaN, 0},
     };
     for (const Case& c : cases) {

@@ -44,15 +44,15 @@ struct Direct {
 Direct DirectMinorPlanet(const TimeContext& context, const SupplementalMinorPlanetRecord& s) {
     OrbitRecord orbit{};
     auto deg = [](float radians) { return radians * 180.0 * 0.3183098861837907; };
-    EXPECT_EQ(InitOrbitRecord(&orbit, s.perihelionTime, 0.0, 0.0, s.semiMajorAxis, 0.0, s.eccentricity,
-                              deg(s.argPerihelion), deg(s.ascendingNode), deg(s.inclination), 0.0,
-                              s.absoluteMagnitude, s.slope, 2),
-              1);
+    EXPECT_EQ(
+        InitOrbitRecord(&orbit, s.perihelionTime, 0.0, 0.0, s.semiMajorAxis, 0.0, s.eccentricity, deg(s.argPerihelion),
+                        deg(s.ascendingNode), deg(s.inclination), 0.0, s.absoluteMagnitude, s.slope, 2),
+        1);
     PrepareOrbitVectors(&orbit);
     Direct d{};
-    EXPECT_EQ(ComputeMinorBodyPlace(&context, &orbit, &d.ra, &d.dec, &d.r, &d.delta, &d.phase, &d.elongation,
-                                    &d.magnitude),
-              1);
+    EXPECT_EQ(
+        ComputeMinorBodyPlace(&context, &orbit, &d.ra, &d.dec, &d.r, &d.delta, &d.phase, &d.elongation, &d.magnitude),
+        1);
     return d;
 }
 
@@ -65,9 +65,9 @@ Direct DirectComet(const TimeContext& context, const CometRecord& c) {
               1);
     PrepareOrbitVectors(&orbit);
     Direct d{};
-    EXPECT_EQ(ComputeMinorBodyPlace(&context, &orbit, &d.ra, &d.dec, &d.r, &d.delta, &d.phase, &d.elongation,
-                                    &d.magnitude),
-              1);
+    EXPECT_EQ(
+        ComputeMinorBodyPlace(&context, &orbit, &d.ra, &d.dec, &d.r, &d.delta, &d.phase, &d.elongation, &d.magnitude),
+        1);
     return d;
 }
 
@@ -94,9 +94,9 @@ Position CometAt(FILE* store, const TimeContext& context, uint16_t id, int32_t* 
     Position p;
     char text[kCometDesignationTextSize] = "unchanged";
     OrbitRecord work;
-    p.result = ComputeSupplementalCometPosition(store, &context, id, text, sizeof text, &p.ra, &p.dec, &p.r,
-                                                &p.delta, &p.elongation, &p.magnitude, &p.tailScale, &p.tailLength,
-                                                &p.tailAngle, &p.epoch, &work, hint);
+    p.result = ComputeSupplementalCometPosition(store, &context, id, text, sizeof text, &p.ra, &p.dec, &p.r, &p.delta,
+                                                &p.elongation, &p.magnitude, &p.tailScale, &p.tailLength, &p.tailAngle,
+                                                &p.epoch, &work, hint);
     p.text = text;
     return p;
 }
@@ -158,10 +158,8 @@ protected:
 // with its own perihelion time; objects 1 and 3 stand before and after it.
 std::vector<V1MinorPlanetFixture> BetaStore(double t) {
     std::vector<V1MinorPlanetFixture> sets = {
-        MinorPlanetSet(5, "Alpha", 1, t),
-        MinorPlanetSet(7, "Beta", 2, t + kStep),
-        MinorPlanetSet(7, "Beta", 2, t - kStep),
-        MinorPlanetSet(7, "Beta", 2, t - 100 * kStep),
+        MinorPlanetSet(5, "Alpha", 1, t),        MinorPlanetSet(7, "Beta", 2, t + kStep),
+        MinorPlanetSet(7, "Beta", 2, t - kStep), MinorPlanetSet(7, "Beta", 2, t - 100 * kStep),
         MinorPlanetSet(9, "Gamma", 3, t),
     };
     sets[2].perihelionTime -= 0.01;
@@ -251,21 +249,21 @@ TEST_F(UserPositions, PositionsFailWithTheOutputsUntouched) {
     EXPECT_EQ(ComputeSupplementalMinorPlanetPosition(minorPlanets.get(), nullptr, 2, nullptr, &ra, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr, nullptr, &work, nullptr),
               0);
-    EXPECT_EQ(ComputeSupplementalMinorPlanetPosition(minorPlanets.get(), &context_, 2, nullptr, &ra, nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(ComputeSupplementalMinorPlanetPosition(minorPlanets.get(), &context_, 2, nullptr, &ra, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(ComputeSupplementalCometPosition(nullptr, &context_, 2, nullptr, 0, &ra, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &work, nullptr),
               0);
-    EXPECT_EQ(ComputeSupplementalCometPosition(cometStore.get(), &context_, 2, nullptr, 0, &ra, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr),
-              0);
+    EXPECT_EQ(
+        ComputeSupplementalCometPosition(cometStore.get(), &context_, 2, nullptr, 0, &ra, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        0);
     // Every output may be left out.
-    EXPECT_EQ(ComputeSupplementalCometPosition(cometStore.get(), &context_, 2, nullptr, 0, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &work,
-                                               nullptr),
-              1);
+    EXPECT_EQ(
+        ComputeSupplementalCometPosition(cometStore.get(), &context_, 2, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &work, nullptr),
+        1);
 }
 
 TEST_F(UserPositions, CountsBeyondTheFileEndTheWalkAtTheLastRecord) {
@@ -379,14 +377,13 @@ TEST_F(UserPositions, ACachedCometPositionStillGivesItsOwnCometAfterRecordsMoved
 MinorPlanetScan* OpenUserMinorPlanetScan(const TimeContext& context, uint16_t flags = 0, double faint = 0,
                                          double bright = 0, double qMin = 0, double qMax = 0, double aMin = 0,
                                          double aMax = 0, const int* cancel = nullptr) {
-    return OpenMinorPlanetScan(nullptr, &context, "user/mp.bin", 0, 0, 0, bright, faint, 0, 0, qMin, qMax, aMin,
-                               aMax, 0, flags, cancel);
+    return OpenMinorPlanetScan(nullptr, &context, "user/mp.bin", 0, 0, 0, bright, faint, 0, 0, qMin, qMax, aMin, aMax,
+                               0, flags, cancel);
 }
 
 CometScan* OpenUserCometScan(const TimeContext& context, uint16_t flags = 0, double faint = 0, double bright = 0,
                              const int* cancel = nullptr) {
-    return OpenCometScan(nullptr, &context, "user/comet.bin", 0, 0, 0, 0, 0, 0, bright, faint, 0, 0, 0, flags,
-                         cancel);
+    return OpenCometScan(nullptr, &context, "user/comet.bin", 0, 0, 0, 0, 0, 0, bright, faint, 0, 0, 0, flags, cancel);
 }
 
 // The pass's results up to its end, -10 marks included; places of the
@@ -425,8 +422,7 @@ TEST_F(UserPositions, MinorPlanetPassWalksEveryObjectToTheLast) {
     const std::vector<int64_t> results = RunPass(
         [&](Direct* d) {
             OrbitRecord work;
-            return NextSupplementalMinorPlanetScanMatch(scan.get(), &d->ra, &d->dec, &d->delta, &d->magnitude,
-                                                        &work);
+            return NextSupplementalMinorPlanetScanMatch(scan.get(), &d->ra, &d->dec, &d->delta, &d->magnitude, &work);
         },
         &places);
     EXPECT_EQ(scan->progressStep, 2);
@@ -482,8 +478,8 @@ TEST_F(UserPositions, MinorPlanetPassFiltersEndsAndCancels) {
             OpenUserMinorPlanetScan(context_, c.flags, c.faint, c.bright, c.qMin, c.qMax, c.aMin, c.aMax));
         ASSERT_TRUE(scan);
         EXPECT_EQ(WithoutMarks(RunPass([&](Direct* d) {
-                      return NextSupplementalMinorPlanetScanMatch(scan.get(), &d->ra, &d->dec, &d->delta,
-                                                                  &d->magnitude, &work);
+                      return NextSupplementalMinorPlanetScanMatch(scan.get(), &d->ra, &d->dec, &d->delta, &d->magnitude,
+                                                                  &work);
                   })),
                   c.ids);
     }
@@ -509,7 +505,8 @@ TEST_F(UserPositions, MinorPlanetPassFiltersEndsAndCancels) {
 TEST_F(UserPositions, CometPassGivesComets99Point9WithoutMagnitudeParameters) {
     std::vector<CometFixture> comets = CometStore(t_);
     comets.push_back(CometSet(0, 'D', "Defunct", "2015 D1", 4, t_));
-    for (uint16_t id = 5; id <= 40; ++id) comets.push_back(CometSet(0, 'C', "Many", "2016 M" + std::to_string(id), id, t_));
+    for (uint16_t id = 5; id <= 40; ++id)
+        comets.push_back(CometSet(0, 'C', "Many", "2016 M" + std::to_string(id), id, t_));
     ASSERT_EQ(comets.size(), 41u);
     ASSERT_TRUE(WriteCometStore(40, comets));
     const Direct beta = DirectComet(context_, CometRecordOf(comets[1]));

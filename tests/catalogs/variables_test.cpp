@@ -39,9 +39,9 @@ TEST(GreekLetters, FirstMatchWithTheFirstCharacterWithoutCase) {
         const char* text;
         int index;
     } cases[] = {
-        {"Alpha", 0}, {"alpha", 0}, {"Al", 0},   {"delta", 3},  {"DELTA", -1}, {"Om", 14},
-        {"Omega", 23}, {"omicron", 14}, {"Pi", 15}, {"Ph", 20},  {"Alphax", -1}, {"A", -1},
-        {"", -1},     {"Xi", 13},   {"Mu", 11},  {"aLpha", -1},
+        {"Alpha", 0},  {"alpha", 0},    {"Al", 0},  {"delta", 3},  {"DELTA", -1},  {"Om", 14},
+        {"Omega", 23}, {"omicron", 14}, {"Pi", 15}, {"Ph", 20},    {"Alphax", -1}, {"A", -1},
+        {"", -1},      {"Xi", 13},      {"Mu", 11}, {"aLpha", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(FindGreekLetter(c.text), c.index) << c.text;
     EXPECT_EQ(FindGreekLetter(nullptr), -1);
@@ -81,7 +81,7 @@ TEST(VariableNames, ParseGivesConstellationAndCandidates) {
         {"J Cyg", 1, kCyg, {9210}},
         {"I Boo", 1, kBoo, {9109}},
         {"I Cyg", 1, kCyg, {9209}},
-        {"RR C", 1, 10, {10}},          // "C" is Cae, the first abbreviation it begins
+        {"RR C", 1, 10, {10}},  // "C" is Cae, the first abbreviation it begins
         {"RR Xyz", 1, 89, {10}},
         {"RR Cygnus", 1, 89, {10}},
         // Names outside the scheme.
@@ -133,18 +133,42 @@ TEST(VariableNames, FormatWritesEachRuleAndNothingOutsideThem) {
         int constellation, number, superscript;
         const char* text;
     } cases[] = {
-        {kCyg, 1, 0, "R  Cyg"},       {kCyg, 9, 0, "Z  Cyg"},        {kLyr, 10, 0, "RR Lyr"},
-        {kCyg, 54, 0, "ZZ Cyg"},      {kCyg, 55, 0, "AA Cyg"},       {kAql, 64, 0, "AK Aql"},
-        {kCyg, 334, 0, "QZ Cyg"},     {kCyg, 335, 0, "V335 Cyg"},    {kCyg, 8999, 0, "V8999 Cyg"},
-        {kCep, 9004, 2, "Delta2 Cep"}, {kCep, 9004, 0, "Delta Cep"},  {kCyg, 9001, 0, "Alpha Cyg"},
-        {kCyg, 9024, 0, "Omega Cyg"}, {kBoo, 9109, 0, "I  Boo"},     {62, 9160, 0, "EQ Peg"},
-        {18, 9106, 0, "CE Cas"},      {79, 9101, 0, "KU Tel"},       {kCar, 9112, 0, "ZZ Car"},
-        {kCyg, 9150, 0, "ZZ Cyg"},    {kCyg, 9201, 0, "A Cyg"},      {kCyg, 9210, 0, "J Cyg"},
-        {kCyg, 9217, 0, "Q Cyg"},     {88, 10, 0, "RR Vul"},
+        {kCyg, 1, 0, "R  Cyg"},
+        {kCyg, 9, 0, "Z  Cyg"},
+        {kLyr, 10, 0, "RR Lyr"},
+        {kCyg, 54, 0, "ZZ Cyg"},
+        {kCyg, 55, 0, "AA Cyg"},
+        {kAql, 64, 0, "AK Aql"},
+        {kCyg, 334, 0, "QZ Cyg"},
+        {kCyg, 335, 0, "V335 Cyg"},
+        {kCyg, 8999, 0, "V8999 Cyg"},
+        {kCep, 9004, 2, "Delta2 Cep"},
+        {kCep, 9004, 0, "Delta Cep"},
+        {kCyg, 9001, 0, "Alpha Cyg"},
+        {kCyg, 9024, 0, "Omega Cyg"},
+        {kBoo, 9109, 0, "I  Boo"},
+        {62, 9160, 0, "EQ Peg"},
+        {18, 9106, 0, "CE Cas"},
+        {79, 9101, 0, "KU Tel"},
+        {kCar, 9112, 0, "ZZ Car"},
+        {kCyg, 9150, 0, "ZZ Cyg"},
+        {kCyg, 9201, 0, "A Cyg"},
+        {kCyg, 9210, 0, "J Cyg"},
+        {kCyg, 9217, 0, "Q Cyg"},
+        {88, 10, 0, "RR Vul"},
         // Numbers and constellations no rule covers.
-        {kCyg, 0, 0, ""},    {kCyg, 9000, 0, ""}, {kCyg, 9025, 0, ""}, {kCyg, 9099, 0, ""},
-        {kCyg, 9200, 0, ""}, {kCyg, 9218, 0, ""}, {kCyg, 9299, 0, ""}, {kCyg, 9300, 0, ""},
-        {kCyg, -1, 0, ""},   {kCyg, 65535, 0, ""}, {0, 10, 0, ""},      {89, 10, 0, ""},
+        {kCyg, 0, 0, ""},
+        {kCyg, 9000, 0, ""},
+        {kCyg, 9025, 0, ""},
+        {kCyg, 9099, 0, ""},
+        {kCyg, 9200, 0, ""},
+        {kCyg, 9218, 0, ""},
+        {kCyg, 9299, 0, ""},
+        {kCyg, 9300, 0, ""},
+        {kCyg, -1, 0, ""},
+        {kCyg, 65535, 0, ""},
+        {0, 10, 0, ""},
+        {89, 10, 0, ""},
     };
     for (const Case& c : cases) {
         char out[kVariableNameSize];
@@ -361,7 +385,8 @@ TEST_F(VariableStars, FindByDesignation) {
 }
 
 TEST_F(VariableStars, FindSurvivesCorruptIndexEntries) {
-    VariableConstellationFixture cep{kCep, {}, {Variable(kCep, 9004, 1), Variable(kCep, 9005), Variable(kCep, 9004, 2)}};
+    VariableConstellationFixture cep{
+        kCep, {}, {Variable(kCep, 9004, 1), Variable(kCep, 9005), Variable(kCep, 9004, 2)}};
     cep.highCountOverride = 65535;  // three records present
     VariableConstellationFixture car{kCar, {Variable(kCar, 1)}, {}};
     car.offsetOverride = 0xFFFFFFC0;  // points far past vref
@@ -486,16 +511,15 @@ TEST_F(VariableExplanations, TextsByGroupTypeAndSubtype) {
     for (const Case& c : cases) {
         char heading[64] = "old";
         char explanation[64] = "old";
-        EXPECT_EQ(ExplainVariabilityType(c.item, heading, sizeof heading, explanation, sizeof explanation),
-                  c.result) << c.explanation;
+        EXPECT_EQ(ExplainVariabilityType(c.item, heading, sizeof heading, explanation, sizeof explanation), c.result)
+            << c.explanation;
         EXPECT_STREQ(heading, c.heading) << c.explanation;
         EXPECT_STREQ(explanation, c.explanation);
     }
     // A text that does not fit is cut and ends the joining.
     char heading[64];
     char explanation[6];
-    EXPECT_EQ(ExplainVariabilityType(Item(1, 4, {0, 1}), heading, sizeof heading, explanation,
-                                     sizeof explanation), 1);
+    EXPECT_EQ(ExplainVariabilityType(Item(1, 4, {0, 1}), heading, sizeof heading, explanation, sizeof explanation), 1);
     EXPECT_STREQ(explanation, "T17 T");
 }
 
@@ -554,9 +578,9 @@ TEST_F(NsvStars, RecordsByNumberInSequenceAndTheLast) {
     six.faintest = 1360;  // 12.0, kept
     NsvFixture last;
     last.star1 = 14812;
-    ASSERT_TRUE(WriteSparseFile("main/nsvref.bin", kNsvTableBytes,
-                                {{4 * 26, NsvRecordBytes(five)}, {5 * 26, NsvRecordBytes(six)},
-                                 {14811 * 26, NsvRecordBytes(last)}}));
+    ASSERT_TRUE(WriteSparseFile(
+        "main/nsvref.bin", kNsvTableBytes,
+        {{4 * 26, NsvRecordBytes(five)}, {5 * 26, NsvRecordBytes(six)}, {14811 * 26, NsvRecordBytes(last)}}));
     UniqueFile nsv(OpenNsvTable());
     ASSERT_TRUE(nsv);
 

@@ -31,8 +31,17 @@ const DialogItemTemplate kItems[] = {
     {"CalDate", kCal, "", WS_TABSTOP, 5, 5, 140, 100},
     {"Edit", kOther, "", WS_BORDER | WS_TABSTOP, 5, 110, 60, 12},
 };
-const DialogTemplate kDialog = {kName, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 150, 130, "CalDate Test",
-                                "MS Sans Serif", 8, kItems, std::size(kItems)};
+const DialogTemplate kDialog = {kName,
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                0,
+                                0,
+                                150,
+                                130,
+                                "CalDate Test",
+                                "MS Sans Serif",
+                                8,
+                                kItems,
+                                std::size(kItems)};
 
 std::vector<std::string> g_log;
 
@@ -45,7 +54,8 @@ INT_PTR CALLBACK TestProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && LOWORD(wParam) == kCal)
         g_log.push_back("date " + DateText(reinterpret_cast<const DateRecord*>(lParam)));
     if (message == kCalDateDoubleClick)
-        g_log.push_back("double " + std::to_string(wParam) + " " + DateText(reinterpret_cast<const DateRecord*>(lParam)));
+        g_log.push_back("double " + std::to_string(wParam) + " " +
+                        DateText(reinterpret_cast<const DateRecord*>(lParam)));
     return FALSE;
 }
 
@@ -183,13 +193,13 @@ TEST_F(CalDateTest, DayClicksSelectOnlyDaysOfTheMonth) {
         RECT rc;
         GetClientRect(cal, &rc);
         int h = rc.bottom / 8;
-        ScriptClickAt(kName, kCal, 2, h / 2);                     // the header, left of "<<"
-        ScriptClickAt(kName, kCal, rc.right / 2, h + h / 2);      // the weekday initials
-        POINT before = DayCell(cal, 0, 2);                        // before the 1st (a Saturday)
+        ScriptClickAt(kName, kCal, 2, h / 2);                 // the header, left of "<<"
+        ScriptClickAt(kName, kCal, rc.right / 2, h + h / 2);  // the weekday initials
+        POINT before = DayCell(cal, 0, 2);                    // before the 1st (a Saturday)
         ScriptClickAt(kName, kCal, before.x, before.y);
-        POINT after = DayCell(cal, 5, 3);                         // after the 31st
+        POINT after = DayCell(cal, 5, 3);  // after the 31st
         ScriptClickAt(kName, kCal, after.x, after.y);
-        POINT day = DayCell(cal, 2, 3);                           // the 12th
+        POINT day = DayCell(cal, 2, 3);  // the 12th
         ScriptClickAt(kName, kCal, day.x, day.y);
         ScriptCall([cal] {
             EXPECT_EQ(g_log, (std::vector<std::string>{"date 2000-1-12"}));

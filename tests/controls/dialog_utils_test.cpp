@@ -15,8 +15,8 @@ const DialogItemTemplate kItems[] = {
     {"Button", 1001, "OK", 0, 10, 10, 50, 14},
     {"Edit", 1002, "", WS_BORDER, 10, 40, 120, 12},
 };
-const DialogTemplate kDialog = {"UtilDlg", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, "Utilities",
-                                "MS Sans Serif", 8, kItems, 2};
+const DialogTemplate kDialog = {
+    "UtilDlg", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, "Utilities", "MS Sans Serif", 8, kItems, 2};
 
 // The control's rectangle in the dialog's client coordinates, as the window manager knows it.
 RECT ClientRectOf(HWND dialog, HWND control) {

@@ -14,7 +14,6 @@
 #include "platform/gdi/gdi_inspect.h"
 #include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/fault_table.h"
-#include "tools/writers/bmp_writer.h"
 #include "tests/fixtures/hsv_reference.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/bmp_writer.h"
@@ -57,7 +56,8 @@ protected:
 
 std::vector<uint32_t> Gradient(int n) {
     std::vector<uint32_t> colors;
-    for (int i = 0; i < n; ++i) colors.push_back(RGB(i * 255 / std::max(1, n - 1), 255 - i * 255 / std::max(1, n - 1), (i * 37) & 0xFF));
+    for (int i = 0; i < n; ++i)
+        colors.push_back(RGB(i * 255 / std::max(1, n - 1), 255 - i * 255 / std::max(1, n - 1), (i * 37) & 0xFF));
     return colors;
 }
 

@@ -66,11 +66,11 @@ TEST(Fonts, DescribeFontStyle) {
         const char* text;
     };
     const Case cases[] = {
-        {100, 0, "Thin"},      {200, 0, "Extralight"},   {300, 0, "Light"},     {400, 0, ""},
-        {500, 0, "Medium"},    {600, 0, "Semibold"},     {700, 0, "Bold"},      {800, 0, "Extrabold"},
-        {900, 0, "Black"},     {700, 1, "Bold Italic"},  {400, 1, " Italic"},   {0, 0, ""},
-        {0, 1, " Italic"},     {550, 0, "Medium"},       {551, 0, "Semibold"},  {450, 0, ""},
-        {350, 1, "Light Italic"}, {50, 0, "Thin"},       {-20, 0, "Thin"},      {1000, 1, "Black Italic"},
+        {100, 0, "Thin"},         {200, 0, "Extralight"},  {300, 0, "Light"},    {400, 0, ""},
+        {500, 0, "Medium"},       {600, 0, "Semibold"},    {700, 0, "Bold"},     {800, 0, "Extrabold"},
+        {900, 0, "Black"},        {700, 1, "Bold Italic"}, {400, 1, " Italic"},  {0, 0, ""},
+        {0, 1, " Italic"},        {550, 0, "Medium"},      {551, 0, "Semibold"}, {450, 0, ""},
+        {350, 1, "Light Italic"}, {50, 0, "Thin"},         {-20, 0, "Thin"},     {1000, 1, "Black Italic"},
     };
     for (const Case& c : cases) {
         LOGFONTA lf{};
@@ -93,8 +93,8 @@ TEST(Fonts, DescribeFontStyle) {
 TEST(Fonts, ConvertHeightToPoints) {
     ferrimo::test::ScriptedUi ui;
     // The screen has 96 pixels per inch.
-    const std::pair<int32_t, int32_t> cases[] = {{-16, 12}, {16, 12}, {0, 0}, {-17, 13}, {-15, 11}, {-14, 11},
-                                                 {-13, 10}, {INT32_MIN, 1610612736}};
+    const std::pair<int32_t, int32_t> cases[] = {{-16, 12}, {16, 12},  {0, 0},    {-17, 13},
+                                                 {-15, 11}, {-14, 11}, {-13, 10}, {INT32_MIN, 1610612736}};
     for (auto [height, points] : cases) EXPECT_EQ(ConvertHeightToPoints(nullptr, height), points) << height;
     EXPECT_EQ(GdiLiveObjects().dcs, 0);
 }
@@ -145,8 +145,8 @@ TEST(Fonts, LineHeightAndControlRectangle) {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "FontsTestWindow";
     ASSERT_NE(RegisterClassExA(&wc), 0);
-    HWND dialog = CreateWindowExA(0, "FontsTestWindow", "Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 40, 30, 300,
-                                  200, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "FontsTestWindow", "Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 40, 30, 300, 200,
+                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     HWND control = CreateWindowExA(0, "FontsTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 20, 50, 14, dialog,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(1001)), nullptr, nullptr);

@@ -38,12 +38,12 @@ HWND MakeParent(int width, int height) {
         RegisterClassExA(&wc);
     }
     Received().clear();
-    return CreateWindowExA(0, "CtlTestParent", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                           nullptr, ProgramInstance(), nullptr);
+    return CreateWindowExA(0, "CtlTestParent", "Controls", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                           ProgramInstance(), nullptr);
 }
 
-HWND MakeChild(const char* className, const char* text, DWORD style, int x, int y, int width, int height,
-               HWND parent, int id) {
+HWND MakeChild(const char* className, const char* text, DWORD style, int x, int y, int width, int height, HWND parent,
+               int id) {
     return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(), nullptr);
 }

@@ -24,8 +24,8 @@ std::vector<Sent> ReceivedOf(UINT message);
 // A visible top-level window of class "CtlTestParent" (registered on first
 // use after a reset) whose client area starts at its window origin.
 HWND MakeParent(int width = 400, int height = 300);
-HWND MakeChild(const char* className, const char* text, DWORD style, int x, int y, int width, int height,
-               HWND parent, int id);
+HWND MakeChild(const char* className, const char* text, DWORD style, int x, int y, int width, int height, HWND parent,
+               int id);
 // Invalidates the window and paints it now.
 void Repaint(HWND hwnd);
 

@@ -29,8 +29,9 @@ const DialogItemTemplate kItems[] = {
     {"HyperText", kHover, "Hover", kHyperTextHover | WS_TABSTOP, 60, 60, 40, 10},
     {"Edit", kOther, "", WS_BORDER | WS_TABSTOP, 10, 80, 60, 12},
 };
-const DialogTemplate kDialog = {"HYPERTEST", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 110, "HyperText Test",
-                                "MS Sans Serif", 8, kItems, std::size(kItems)};
+const DialogTemplate kDialog = {
+    "HYPERTEST",      WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 110, "HyperText Test", "MS Sans Serif", 8, kItems,
+    std::size(kItems)};
 
 std::vector<std::string> g_log;
 

@@ -83,7 +83,7 @@ TEST_F(ControlPictures, SetupPicturesShowThroughTheirKey) {
         InvalidateRect(dib, nullptr, TRUE);
         UpdateWindow(dib);
         EXPECT_EQ(WindowPixel(dib, 0, 0), GetSysColor(COLOR_WINDOW));  // the key
-        EXPECT_EQ(WindowPixel(dib, 4, 22), 0u);                          // the tube's end
+        EXPECT_EQ(WindowPixel(dib, 4, 22), 0u);                        // the tube's end
         DestroyWindow(dib);
     }
     SetPaletteDisplayForTest(false);

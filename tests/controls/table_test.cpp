@@ -33,7 +33,6 @@ INT_PTR CALLBACK ListDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
     return FALSE;
 }
 
-
 HWND ListOf(HWND table) { return GetDlgItem(table, kTableListId); }
 HWND HeaderOf(HWND table) { return GetDlgItem(table, kTableHeaderId); }
 int RowHeight(HWND table) { return static_cast<int>(SendMessageA(ListOf(table), LB_GETITEMHEIGHT, 0, 0)); }
@@ -65,11 +64,12 @@ protected:
     // A child dialog shaped like the importer's list dialog, filled as its
     // instrument filler does: rows "%s\tTelescope" with item data i, then 1541.
     HWND ListDialog(DWORD extraStyle, const std::vector<std::string>& names) {
-        items[0] = DialogItemTemplate{"Table", 1003, "", static_cast<DWORD>(WS_CHILD | WS_VISIBLE | kTableStyleSorted | extraStyle),
-                                      4, 3, 275, 126};
+        items[0] = DialogItemTemplate{
+            "Table", 1003, "",  static_cast<DWORD>(WS_CHILD | WS_VISIBLE | kTableStyleSorted | extraStyle),
+            4,       3,    275, 126};
         items[1] = DialogItemTemplate{"Button", 101, "Import Checked", BS_PUSHBUTTON, 205, 134, 73, 14};
-        tmpl = DialogTemplate{"TESTLISTDLG", WS_CHILD | WS_VISIBLE | DS_CONTROL, 8, 16, 283, 151, nullptr,
-                              "MS Sans Serif", 8, items, 2};
+        tmpl = DialogTemplate{
+            "TESTLISTDLG", WS_CHILD | WS_VISIBLE | DS_CONTROL, 8, 16, 283, 151, nullptr, "MS Sans Serif", 8, items, 2};
         HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &tmpl, parent, ListDialogProc, 0);
         if (!dialog) return nullptr;
         SetDlgItemTextA(dialog, 1003, "Instrument\tType");
@@ -392,7 +392,8 @@ TEST_F(TableTest, RowsDrawChecksCellsAndSelection) {
     }
     bool highlightFill = false;
     for (const DrawRecord& r : DrawLog())
-        if (r.kind == DrawKind::Fill && r.rect.top == h && r.color == GetSysColor(COLOR_HIGHLIGHT)) highlightFill = true;
+        if (r.kind == DrawKind::Fill && r.rect.top == h && r.color == GetSysColor(COLOR_HIGHLIGHT))
+            highlightFill = true;
     EXPECT_TRUE(highlightFill);
     const DrawRecord* selected = FindDrawnText("Row 1");
     ASSERT_TRUE(selected);

@@ -31,8 +31,17 @@ const DialogItemTemplate kItems[] = {
     {"Button", IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 60, 40, 14},
     {"Button", IDCANCEL, "Cancel", WS_TABSTOP, 100, 80, 40, 14},
 };
-const DialogTemplate kDialog = {kName, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 160, 100, "Chooser Test",
-                                "MS Sans Serif", 8, kItems, std::size(kItems)};
+const DialogTemplate kDialog = {kName,
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                0,
+                                0,
+                                160,
+                                100,
+                                "Chooser Test",
+                                "MS Sans Serif",
+                                8,
+                                kItems,
+                                std::size(kItems)};
 
 // What the field's click opens, set by each test.
 struct Chooser {
@@ -67,7 +76,8 @@ INT_PTR CALLBACK TestProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) 
             WORD id = LOWORD(wParam);
             if (id >= kValueChooserFirstPreset) {
                 int r = HandleValueChooserCommand(dlg, id, lParam, &field);
-                g_log.push_back("command " + std::to_string(id) + " -> " + std::to_string(r) + " " + std::to_string(field));
+                g_log.push_back("command " + std::to_string(id) + " -> " + std::to_string(r) + " " +
+                                std::to_string(field));
                 return TRUE;
             }
             if (id == kField && HIWORD(wParam) == 0) {
@@ -127,9 +137,9 @@ TEST_F(ValueChooserTest, PresetsFromTheMenu) {
         ScriptCall([&value] {
             EXPECT_EQ(value, 2147483647);
             const std::string menu = "menu 5000=5 5001=20 5002=many 5003=Enter Value";
-            EXPECT_EQ(g_log, (std::vector<std::string>{menu, "command 5000 -> 1 120", menu, "chosen 120",
-                                                       "command 5001 -> 0 120", menu, "chosen 120",
-                                                       "command 5002 -> 0 120"}));
+            EXPECT_EQ(g_log,
+                      (std::vector<std::string>{menu, "command 5000 -> 1 120", menu, "chosen 120",
+                                                "command 5001 -> 0 120", menu, "chosen 120", "command 5002 -> 0 120"}));
             // With the menu gone, its ids are not the chooser's any more.
             uint32_t field = 999;
             EXPECT_EQ(HandleValueChooserCommand(FindScriptDialog(kName), 5001, 0, &field), 0);
@@ -220,7 +230,7 @@ TEST_F(ValueChooserTest, AcceptedEntriesAreStoredShownAndAnnounced) {
         g_chooser.kind = c.kind;
         g_chooser.format = c.format;
         g_chooser.maximum = 24.0 * 60;
-        g_chooser.variable = c.kind == kValueInteger ? static_cast<void*>(&i)
+        g_chooser.variable = c.kind == kValueInteger      ? static_cast<void*>(&i)
                              : c.kind == kValueFloatClock ? static_cast<void*>(&f)
                                                           : static_cast<void*>(&d);
         RunTestDialog(kDialog, TestProc, [&c](HWND dlg) {

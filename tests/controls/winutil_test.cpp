@@ -74,7 +74,7 @@ TEST_F(WindowsTest, RecordAnchorMeasuresInClientCoordinates) {
 TEST_F(WindowsTest, ApplyAnchors) {
     struct Case {
         const char* name;
-        int x, y, w, h;                      // the control when recorded
+        int x, y, w, h;  // the control when recorded
         int32_t refW, refH, widthValue, heightFlag;
         uint8_t options;
         int32_t newW, newH;
@@ -82,7 +82,18 @@ TEST_F(WindowsTest, ApplyAnchors) {
     };
     const Case cases[] = {
         {"scaled x", 100, 30, 50, 20, 400, 0, 0, 0, 0, 600, 999, {150, 30, 200, 50}},
-        {"right gap kept, x stays", 20, 30, 370, 20, 400, 0, 0, 0, kAnchorKeepRightGap | kAnchorKeepX, 500, 300,
+        {"right gap kept, x stays",
+         20,
+         30,
+         370,
+         20,
+         400,
+         0,
+         0,
+         0,
+         kAnchorKeepRightGap | kAnchorKeepX,
+         500,
+         300,
          {20, 30, 490, 50}},
         {"x follows the growth", 100, 30, 50, 20, 400, 0, 40, 0, kAnchorFollowX, 600, 300, {120, 30, 170, 50}},
         {"width and height scale", 100, 30, 50, 20, 400, 300, 1, 1, 0, 600, 450, {150, 45, 225, 75}},

@@ -122,8 +122,7 @@ TEST_F(BinocsDialogs, TypedValuesRebuildTheOpticsAndResetTheOrientation) {
     // characters are taken.
     ScriptType(kDlg, kBinocsNameId, "Marine 10x42 with a very long name");
     ScriptCall([] {
-        EXPECT_EQ(ListRows(kDlg, kBinocsListControlId),
-                  std::vector<std::string>{"Marine 10x42 with a very long n"});
+        EXPECT_EQ(ListRows(kDlg, kBinocsListControlId), std::vector<std::string>{"Marine 10x42 with a very long n"});
         EXPECT_EQ(ListSelection(kDlg, kBinocsListControlId), 0);
     });
     ScriptClick(kDlg, IDOK);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/location.h"
 #include "dialogs/defaultrecords.h"
+#include "dialogs/location.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 

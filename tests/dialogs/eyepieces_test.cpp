@@ -78,8 +78,7 @@ TEST_F(EyepieceDialogs, ReorderingKeepsTheDefaultMarkOnItsEyepiece) {
     ScriptExpect(kDlg, kAssignedListId, "row", "Plossl 25mm", 0);
     ScriptUpDown(kDlg, kAssignedMoveId, +1);
     ScriptCall([] {
-        EXPECT_EQ(ListRows(kDlg, kAssignedListId),
-                  (std::vector<std::string>{"Wide 20mm", "Plossl 25mm", "Ortho 6mm"}));
+        EXPECT_EQ(ListRows(kDlg, kAssignedListId), (std::vector<std::string>{"Wide 20mm", "Plossl 25mm", "Ortho 6mm"}));
         EXPECT_EQ(ListSelection(kDlg, kAssignedListId), 1);
         EXPECT_EQ(GetEyepieceSelection()->defaultRow, 1);
     });
@@ -91,8 +90,7 @@ TEST_F(EyepieceDialogs, ReorderingKeepsTheDefaultMarkOnItsEyepiece) {
     ScriptExpect(kDlg, kAssignedListId, "selection", "", 2);
     ScriptUpDown(kDlg, kAssignedMoveId, -1);
     ScriptCall([] {
-        EXPECT_EQ(ListRows(kDlg, kAssignedListId),
-                  (std::vector<std::string>{"Wide 20mm", "Ortho 6mm", "Plossl 25mm"}));
+        EXPECT_EQ(ListRows(kDlg, kAssignedListId), (std::vector<std::string>{"Wide 20mm", "Ortho 6mm", "Plossl 25mm"}));
         EXPECT_EQ(GetEyepieceSelection()->defaultRow, 2);
     });
     ScriptSelectRow(kDlg, kAssignedListId, 2);
@@ -331,8 +329,7 @@ TEST_F(EyepieceDialogs, EditEyepDlgRefusesValuesOutsideTheirLimits) {
     });
     // Focal length, apparent field, name.
     const std::vector<std::tuple<std::string, std::string, std::string>> refused = {
-        {"0", "50", "W"}, {"101", "50", "W"}, {"20", "0", "W"}, {"20", "181", "W"}, {"20", "50", ""},
-        {"x", "50", "W"},
+        {"0", "50", "W"}, {"101", "50", "W"}, {"20", "0", "W"}, {"20", "181", "W"}, {"20", "50", ""}, {"x", "50", "W"},
     };
     for (const auto& [focal, field, name] : refused) {
         ScriptType(kEditDlg, kEyepieceFocalLengthId, focal);

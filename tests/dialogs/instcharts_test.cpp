@@ -107,7 +107,7 @@ std::string UserChart(const std::string& name, uint8_t id, uint8_t filler) {
 }
 
 const std::vector<EyepieceFixture> kThreeSlots = {Slot("Plossl 25", 25.0, 52.0, 3), Slot("Wide 20", 20.0, 68.0, 7),
-                                                   Slot("Ortho 6", 6.0, 45.0, 9)};
+                                                  Slot("Ortho 6", 6.0, 45.0, 9)};
 
 class InstrumentCharts : public SetupDialogTest {
 protected:
@@ -194,8 +194,8 @@ TEST_F(InstrumentCharts, NewChartsComeFromTheTemplatesWithViewsFromTheOptics) {
     const View pastEye = EyepieceView(pastEnd, 1);
     std::vector<std::string> expected = ShippedCharts();
     expected.push_back(FreshChart(scopeTemplate, "Plain Dob Telescope View", 1, 1, NakedEyeView(), &plainEye));
-    expected.push_back(FreshChart(BinocularChartTemplateBytes(), "Binos Binocular View", 2, 255,
-                                  BinocularView(binoculars)));
+    expected.push_back(
+        FreshChart(BinocularChartTemplateBytes(), "Binos Binocular View", 2, 255, BinocularView(binoculars)));
     expected.push_back(FreshChart(scopeTemplate, "Finder Scope Telescope View", 3, 2, FinderView(finder), &finderEye));
     expected.push_back(FreshChart(scopeTemplate, "Past End Telescope View", 4, 1, NakedEyeView(), &pastEye));
     const std::string file = ReadFileBytes("user/charts.bin");
@@ -218,7 +218,7 @@ TEST_F(InstrumentCharts, UpdatesKeepWhatTheUserSetAndOrphansGoAfterTheFirstThree
     // one after them (8) goes.
     const std::vector<std::string> stored = {UserChart("First", 0, 0x21), UserChart("Gone Early", 9, 0x22),
                                              UserChart("Third", 0, 0x23), UserChart("Dob Chart", 1, 0x24),
-                                             UserChart("Gone", 8, 0x25), UserChart("Binos Chart", 2, 0x26)};
+                                             UserChart("Gone", 8, 0x25),  UserChart("Binos Chart", 2, 0x26)};
     ASSERT_TRUE(WriteCharts(stored));
     Sync();
     const View eye = EyepieceView(scope, 1);
@@ -357,8 +357,8 @@ TEST_F(InstrumentCharts, BinocularsOkAsksForTheSourceOfNewChartsAndSyncs) {
     InstrumentFixture fixture = BinocularsFixture(1, "New Binocs", 7.0, 50.0, 0.0);
     fixture.mainOptics->trueField = binoculars.mainOptics.trueField;
     std::vector<std::string> expected = ShippedCharts();
-    expected.push_back(FreshChart(BinocularChartTemplateBytes(), "New Binocs Binocular View", 1, 255,
-                                  BinocularView(fixture)));
+    expected.push_back(
+        FreshChart(BinocularChartTemplateBytes(), "New Binocs Binocular View", 1, 255, BinocularView(fixture)));
     EXPECT_TRUE(SameBytes(ReadFileBytes("user/charts.bin"), ChartStoreBytes(expected)));
 }
 

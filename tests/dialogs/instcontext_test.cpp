@@ -48,8 +48,17 @@ const DialogItemTemplate kFieldItems[] = {
     {"ListBox", kBinocsListId, "", WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 70, 50, 60, 40},
     {"Static", kUnaddressed, "frame", 0, 140, 50, 40, 10},
 };
-const DialogTemplate kFieldDialog = {"InstFieldDlg", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 220, 100,
-                                     "Instrument Fields", "MS Sans Serif", 8, kFieldItems, std::size(kFieldItems)};
+const DialogTemplate kFieldDialog = {"InstFieldDlg",
+                                     WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                     0,
+                                     0,
+                                     220,
+                                     100,
+                                     "Instrument Fields",
+                                     "MS Sans Serif",
+                                     8,
+                                     kFieldItems,
+                                     std::size(kFieldItems)};
 
 class InstrumentFields : public ::testing::Test {
 protected:
@@ -98,8 +107,8 @@ TEST_F(InstrumentFields, LengthsShowInTheDisplayUnitAndConvertBack) {
         const char* shown;
         double typed;  // the value in that unit that is 254 mm
     };
-    const Case cases[] = {{0, "10.0", 10.0}, {1, "0.3", 0.254}, {2, "25.4", 25.4}, {3, "254.0", 254.0},
-                          {7, "254.0", 254.0}};
+    const Case cases[] = {
+        {0, "10.0", 10.0}, {1, "0.3", 0.254}, {2, "25.4", 25.4}, {3, "254.0", 254.0}, {7, "254.0", 254.0}};
     for (const Case& c : cases) {
         SetDlgItemLength(dialog_, kEdit, 254.0, c.unit);
         EXPECT_EQ(Text(kEdit), c.shown) << int(c.unit);
@@ -132,13 +141,11 @@ TEST_F(InstrumentFields, LabelsShowFlagsZeroAndOneAndLeaveOthersAlone) {
     const Case cases[] = {
         {ShowLengthUnitLabel, kUnitLabel, 0, "(inches)"}, {ShowLengthUnitLabel, kUnitLabel, 1, "(meters)"},
         {ShowLengthUnitLabel, kUnitLabel, 2, "(cm)"},     {ShowLengthUnitLabel, kUnitLabel, 3, "(mm)"},
-        {ShowLengthUnitLabel, kUnitLabel, 200, "(mm)"},
-        {ShowLeftRightLabel, kLeftRight, 0, "Mirrored"},  {ShowLeftRightLabel, kLeftRight, 1, "Normal"},
-        {ShowLeftRightLabel, kLeftRight, 2, "Normal"},
+        {ShowLengthUnitLabel, kUnitLabel, 200, "(mm)"},   {ShowLeftRightLabel, kLeftRight, 0, "Mirrored"},
+        {ShowLeftRightLabel, kLeftRight, 1, "Normal"},    {ShowLeftRightLabel, kLeftRight, 2, "Normal"},
         {ShowUpDownLabel, kUpDown, 0, "Flipped"},         {ShowUpDownLabel, kUpDown, 1, "Normal"},
-        {ShowUpDownLabel, kUpDown, 255, "Normal"},
-        {ShowMountLabel, kMount, 1, "Equatorial"},        {ShowMountLabel, kMount, 0, "Alt/Azimuth"},
-        {ShowMountLabel, kMount, 2, "Alt/Azimuth"},
+        {ShowUpDownLabel, kUpDown, 255, "Normal"},        {ShowMountLabel, kMount, 1, "Equatorial"},
+        {ShowMountLabel, kMount, 0, "Alt/Azimuth"},       {ShowMountLabel, kMount, 2, "Alt/Azimuth"},
     };
     for (const Case& c : cases) {
         c.show(dialog_, c.id, c.flag);
@@ -188,8 +195,8 @@ TEST(InstrumentContext, OneContextPerFamilyAndNoLeaks) {
 
 TEST(InstrumentContext, MainEyepieceCountStaysWithinTheSlots) {
     InstrumentRecord record{};
-    for (const auto& [stored, bounded] : std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {70, 70}, {71, 70},
-                                                                           {255, 70}}) {
+    for (const auto& [stored, bounded] :
+         std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {70, 70}, {71, 70}, {255, 70}}) {
         record.mainOptics.eyepieceCount = static_cast<uint8_t>(stored);
         EXPECT_EQ(MainEyepieceCount(&record), bounded) << stored;
     }

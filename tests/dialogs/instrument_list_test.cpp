@@ -21,7 +21,7 @@ const DialogItemTemplate kListItems[] = {
     {"ListBox", kList, "", WS_BORDER | LBS_NOTIFY, 5, 5, 100, 80},
     {"Button", IDCANCEL, "Cancel", BS_PUSHBUTTON, 110, 5, 40, 14},
 };
-const DialogTemplate kListDialog = {"ListTestDlg", WS_POPUP, 0, 0, 160, 100, "", "MS Sans Serif", 8, kListItems,
+const DialogTemplate kListDialog = {"ListTestDlg",        WS_POPUP, 0, 0, 160, 100, "", "MS Sans Serif", 8, kListItems,
                                     std::size(kListItems)};
 
 std::vector<int> g_commands;
@@ -81,9 +81,9 @@ protected:
 TEST_F(InstrumentList, RowsOfOneKindMapToTheirStoreIndexes) {
     // Five records counted, four in the file: the binoculars in between and
     // the missing last record give no telescope row.
-    std::string bytes = InstrumentStoreBytes(9, {TelescopeFixture(1, "Alpha"), BinocularsFixture(2, "Pocket", 8, 25, 6),
-                                                 TelescopeFixture(3, std::string(32, 'N')),
-                                                 TelescopeFixture(4, "Delta")});
+    std::string bytes = InstrumentStoreBytes(9,
+                                             {TelescopeFixture(1, "Alpha"), BinocularsFixture(2, "Pocket", 8, 25, 6),
+                                              TelescopeFixture(3, std::string(32, 'N')), TelescopeFixture(4, "Delta")});
     PutU16(bytes, 2, 5);
     ASSERT_TRUE(WriteFileBytes("user/instr.bin", bytes));
     InstrumentDialogContext* scopes = Open(kTelescopeFamily);

@@ -285,7 +285,7 @@ TEST_F(SiteDialogs, DaylightModesAndTheRuleDialog) {
         ScriptCheck("LocDlg", kLocDstRulesId);
         ScriptClick("DSDlg", IDCANCEL);
         ScriptCall([] {
-            EXPECT_EQ(+LocationContext->working.dst.mode, 0);  // Cancel keeps the mode ...
+            EXPECT_EQ(+LocationContext->working.dst.mode, 0);                      // Cancel keeps the mode ...
             EXPECT_EQ(ControlChecked("LocDlg", kLocStandardTimeId), BST_CHECKED);  // ... and shows it
             EXPECT_EQ(ControlChecked("LocDlg", kLocDstRulesId), BST_UNCHECKED);
         });
@@ -358,8 +358,15 @@ protected:
     void SetUp() override {
         SiteDialogs::SetUp();
         ferrimo::test::PlacesFixture f;
-        f.groups[0] = {{1, 0, 1, "North America"}, {3, 0, 0, "B"}, {3, 0, 0, "C"}, {3, 0, 0, "D"}, {3, 0, 0, "E"},
-                       {3, 0, 0, "F"},             {3, 0, 0, "G"}, {3, 0, 0, "H"}, {1, 0, 1, "I"}};
+        f.groups[0] = {{1, 0, 1, "North America"},
+                       {3, 0, 0, "B"},
+                       {3, 0, 0, "C"},
+                       {3, 0, 0, "D"},
+                       {3, 0, 0, "E"},
+                       {3, 0, 0, "F"},
+                       {3, 0, 0, "G"},
+                       {3, 0, 0, "H"},
+                       {1, 0, 1, "I"}};
         f.groups[1] = {{2, 0, 1, "United States"}};
         f.groups[2] = {{3, 0, 3, "Texas"}};
         f.places = {{10390, 3060, -50, 2, "Fort Davis, Jeff Davis Co"},
@@ -569,7 +576,7 @@ TEST_F(SiteDialogs, EditorOkNeedsANameAndPositionsThatParse) {
             EXPECT_EQ(DialogCaption("LocEditDlg"), "Edit Observing Site");
             EXPECT_EQ(ControlText("LocEditDlg", kLocEditNameId), "Camp");
             EXPECT_EQ(ControlText("LocEditDlg", kLocEditLongitudeId), DegMinSec(110.5));
-            EXPECT_EQ(ControlText("LocEditDlg", kLocEditElevationId), "33");  // 10 m in feet
+            EXPECT_EQ(ControlText("LocEditDlg", kLocEditElevationId), "33");   // 10 m in feet
             EXPECT_EQ(ControlText("LocEditDlg", kLocEditZoneOffsetId), "-8");  // PST
             EXPECT_FALSE(ControlEnabled("LocEditDlg", kLocEditZoneOffsetId));
         });
@@ -659,8 +666,7 @@ TEST_F(SiteDialogs, AddToFavoritesReturnsTwoAfterTheFavouritesDialog) {
             // The favourites dialog opens once the editor has closed.
             ScriptCall([] {
                 EXPECT_EQ(FindScriptDialog("LocEditDlg"), nullptr);
-                EXPECT_EQ(ListRows("LocDlg", kLocFavoritesId),
-                          (std::vector<std::string>{"Home", "Dark Site", "Camp"}));
+                EXPECT_EQ(ListRows("LocDlg", kLocFavoritesId), (std::vector<std::string>{"Home", "Dark Site", "Camp"}));
                 EXPECT_EQ(ListSelection("LocDlg", kLocFavoritesId), 2);
             });
             ScriptClick("LocDlg", answer);
@@ -738,14 +744,13 @@ TEST_F(SiteDialogs, HelpButtonsAndContextHelp) {
     const std::vector<HelpRecord>& calls = RecordedHelpCalls();
     struct Expected {
         UINT command;
-        DWORD context;     // HELP_CONTEXT: the topic
-        DWORD control;     // HELP_WM_HELP: the control whose context the table gives
+        DWORD context;  // HELP_CONTEXT: the topic
+        DWORD control;  // HELP_WM_HELP: the control whose context the table gives
     };
     const Expected expected[] = {
-        {HELP_CONTEXT, 16013, 0},  {HELP_WM_HELP, 10180, 2508}, {HELP_WM_HELP, 10130, 2511},
-        {HELP_CONTENTS, 0, 0},     {HELP_WM_HELP, 10270, 2531}, {HELP_WM_HELP, 10280, 2545},
-        {HELP_WM_HELP, 10290, 2537}, {HELP_CONTEXT, 16014, 0},  {HELP_CONTEXT, 16015, 0},
-        {HELP_CONTEXT, 16015, 0},  {HELP_CONTEXT, 16024, 0},    {HELP_CONTEXT, 18380, 0},
+        {HELP_CONTEXT, 16013, 0},    {HELP_WM_HELP, 10180, 2508}, {HELP_WM_HELP, 10130, 2511}, {HELP_CONTENTS, 0, 0},
+        {HELP_WM_HELP, 10270, 2531}, {HELP_WM_HELP, 10280, 2545}, {HELP_WM_HELP, 10290, 2537}, {HELP_CONTEXT, 16014, 0},
+        {HELP_CONTEXT, 16015, 0},    {HELP_CONTEXT, 16015, 0},    {HELP_CONTEXT, 16024, 0},    {HELP_CONTEXT, 18380, 0},
         {HELP_WM_HELP, 0, 0},  // the editor's controls are not in the table
     };
     ASSERT_EQ(calls.size(), std::size(expected));

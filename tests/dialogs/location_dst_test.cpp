@@ -32,12 +32,11 @@ TEST(SplitClockDigits, EveryDigitStartsInsideItsRange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {1.5, "01:30"},     {2.0, "02:00"},    {19.25, "19:15"},
-        {1.9999, "02:00"},  // 60 rounded minutes carry into the hour
-        {23.9999, "00:00"}, // ... and the hour is taken modulo 24
-        {-2.25, "02:15"},   // the absolute value
-        {37.5, "13:30"},    {1000000.5, "16:30"},
-        {nan, "00:00"},     {inf, "00:00"},    {-inf, "00:00"},
+        {1.5, "01:30"},     {2.0, "02:00"},       {19.25, "19:15"}, {1.9999, "02:00"},  // 60 rounded minutes carry into
+                                                                                        // the hour
+        {23.9999, "00:00"},  // ... and the hour is taken modulo 24
+        {-2.25, "02:15"},    // the absolute value
+        {37.5, "13:30"},    {1000000.5, "16:30"}, {nan, "00:00"},   {inf, "00:00"},    {-inf, "00:00"},
     };
     for (const Case& c : cases) {
         Digits x{{9, 9, 9, 9}};
@@ -64,8 +63,8 @@ TEST(StepClockDigit, DigitsWrapWithinTheirRanges) {
         const char* to;
     };
     const Case cases[] = {
-        {"01:30", kMinuteTens, +1, "01:40"}, {"01:50", kMinuteTens, +1, "01:00"},
-        {"01:00", kMinuteTens, -1, "01:50"}, {"01:09", kMinuteUnits, +1, "01:00"},
+        {"01:30", kMinuteTens, +1, "01:40"},  {"01:50", kMinuteTens, +1, "01:00"},
+        {"01:00", kMinuteTens, -1, "01:50"},  {"01:09", kMinuteUnits, +1, "01:00"},
         {"01:00", kMinuteUnits, -1, "01:09"}, {"19:15", kHourTens, +1, "20:15"},  // 9 units above 3 become 0
         {"13:15", kHourTens, +1, "23:15"},    {"23:15", kHourTens, +1, "03:15"},
         {"09:15", kHourTens, -1, "20:15"},    {"23:45", kHourUnits, +1, "20:45"},
@@ -219,8 +218,8 @@ TEST_F(DstDialog, OkTakesOnlyShiftsThatParseWithinTwoHours) {
     };
     // A shift outside 0 to 2 hours, like a text that does not parse, keeps
     // the shift the rule had.
-    const Case cases[] = {{"1.5", 1.5f}, {"0", 0.0f}, {"2", 2.0f}, {"-1", 0.75f}, {"abc", 0.75f}, {"3", 0.75f},
-                          {"", 0.0f}};
+    const Case cases[] = {{"1.5", 1.5f},  {"0", 0.0f},  {"2", 2.0f}, {"-1", 0.75f},
+                          {"abc", 0.75f}, {"3", 0.75f}, {"", 0.0f}};
     for (const Case& c : cases) {
         site_.dst.shift = 0.75f;
         Run([&c] {

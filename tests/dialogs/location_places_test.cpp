@@ -28,7 +28,7 @@ namespace {
 PlacesFixture Gazetteer() {
     PlacesFixture f;
     f.groups[0] = {
-        {1, 0, 2, "North America"}, {1, 2, 3, "Europe"}, {1, 4, 7, "Asia"},
+        {1, 0, 2, "North America"}, {1, 2, 3, "Europe"},        {1, 4, 7, "Asia"},
         {3, 0, 0, "Africa"},        {3, 0, 0, "South America"}, {3, 0, 0, "Antarctica"},
         {3, 0, 0, "Arctic"},        {3, 0, 0, "Atlantic"},      {1, 3, 4, "Oceania"},
     };
@@ -90,9 +90,9 @@ TEST_F(PlacesDialog, OpensOnTheTopGroupsWithArraysOfTheComputedSizes) {
         ScriptSnapshot("PlacesDlg", SnapshotPath("placesdlg-opening"));
         ScriptCall([this] {
             std::vector<TreeItemInfo> tree = InspectTree(Tree());
-            EXPECT_EQ(Texts(tree), (std::vector<std::string>{"North America", "Europe", "Asia", "Africa",
-                                                              "South America", "Antarctica", "Arctic", "Atlantic",
-                                                              "Oceania"}));
+            EXPECT_EQ(Texts(tree),
+                      (std::vector<std::string>{"North America", "Europe", "Asia", "Africa", "South America",
+                                                "Antarctica", "Arctic", "Atlantic", "Oceania"}));
             ASSERT_EQ(tree.size(), 9u);
             EXPECT_TRUE(tree[0].selected);  // the first item, its notice swallowed
             EXPECT_TRUE(tree[3].hasButton);
@@ -266,9 +266,8 @@ TEST_F(PlacesDialog, DamagedGroupFilesGiveRowsLeftOutNotACrash) {
     // with ranges before 0, empty or reversed, names without NUL.
     PlacesFixture f;
     f.groups[0] = {
-        {1, -3, 2, "Before"},        {1, 5, 2, "Reversed"},    {2, 0, 40, "Deep"},
-        {3, -2, 2, std::string(33, 'X')}, {0, 0, 9, "Loop"}, {3, 30000, 32767, "Far"},
-        {3, 0, 0, "Empty"},          {3, 0, 0, "Empty too"},
+        {1, -3, 2, "Before"}, {1, 5, 2, "Reversed"},    {2, 0, 40, "Deep"}, {3, -2, 2, std::string(33, 'X')},
+        {0, 0, 9, "Loop"},    {3, 30000, 32767, "Far"}, {3, 0, 0, "Empty"}, {3, 0, 0, "Empty too"},
     };
     f.groups[1] = {{3, 0, 1, "Unused"}};
     f.groups[2] = {{3, 0, 1, "Deep child"}};
@@ -307,17 +306,20 @@ TEST_F(PlacesDialog, DamagedGroupFilesGiveRowsLeftOutNotACrash) {
 
 TEST(AddPlaceListRow, ShowsTheNameUpToItsCommaOrPercent) {
     ferrimo::test::ScriptedUi ui;
-    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_LIST, 0, 0, 200, 100,
-                                CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
-                                                nullptr, nullptr),
-                                nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExA(
+        0, WC_LISTVIEWA, "", WS_CHILD | LVS_LIST, 0, 0, 200, 100,
+        CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr), nullptr,
+        nullptr, nullptr);
     ASSERT_NE(list, nullptr);
     struct Case {
         const char* name;
         const char* shown;
     };
-    const Case cases[] = {{"Fort Davis, Jeff Davis Co", "Fort Davis"}, {"Tucson%AZ", "Tucson"},
-                          {"A%B,C", "A%B"}, {"Plain", "Plain"}, {"", ""}};
+    const Case cases[] = {{"Fort Davis, Jeff Davis Co", "Fort Davis"},
+                          {"Tucson%AZ", "Tucson"},
+                          {"A%B,C", "A%B"},
+                          {"Plain", "Plain"},
+                          {"", ""}};
     int row = 0;
     for (const Case& c : cases) {
         std::string name = c.name;
@@ -421,7 +423,7 @@ TEST_F(ZoneName, NamesTheZoneOfTheStoredSiteAtTheDate) {
     moved.longitude += 0.01;  // the stored name elsewhere: its code is not taken
     LocationRecord unknown = MakeSite("Nowhere", 10.0, 10.0, 0.0, 6.5, 1.0);
     const Case cases[] = {
-        {cst, &summer, 1, "CDT"}, {cst, &winter, 1, "CST"},      {typed, &summer, 1, "GMT-3.5"},
+        {cst, &summer, 1, "CDT"},   {cst, &winter, 1, "CST"},     {typed, &summer, 1, "GMT-3.5"},
         {odd, &summer, 1, "GMT+2"}, {moved, &summer, 2, "GMT-5"}, {unknown, &summer, 0, "GMT+1"},
     };
     for (const Case& c : cases) {

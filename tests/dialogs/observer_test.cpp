@@ -108,9 +108,9 @@ TEST_F(ObserverDialogs, ComputeTakesThePupilFromTheTypedAge) {
     ScriptCall([] {
         EXPECT_EQ(DialogCaption(kDlg), "Observers");
         EXPECT_EQ(ListRows(kDlg, kObserverListId), std::vector<std::string>{"Alice"});
-        EXPECT_EQ(ListRows(kDlg, kObserverExperienceId),
-                  (std::vector<std::string>{"Novice", "Some experience", "Intermediate", "Very experienced",
-                                            "Expert"}));
+        EXPECT_EQ(
+            ListRows(kDlg, kObserverExperienceId),
+            (std::vector<std::string>{"Novice", "Some experience", "Intermediate", "Very experienced", "Expert"}));
         EXPECT_EQ(ControlText(kDlg, kObserverAgeId), "30");
         EXPECT_EQ(ControlText(kDlg, kObserverPupilId), "6.8");
         EXPECT_EQ(ListSelection(kDlg, kObserverExperienceId), 3);

@@ -25,8 +25,17 @@ inline const DialogItemTemplate kPrintItems[] = {
     {"Static", kPrintFontId, "", 0, 5, 45, 200, 10},
     {"Button", kPrintChangeFontId, "Change", BS_PUSHBUTTON | WS_TABSTOP, 210, 43, 40, 14},
 };
-inline const DialogTemplate kPrintDialog = {"PrintTestDlg", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 260, 70,
-                                            "Print Test", "MS Sans Serif", 8, kPrintItems, std::size(kPrintItems)};
+inline const DialogTemplate kPrintDialog = {"PrintTestDlg",
+                                            WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                            0,
+                                            0,
+                                            260,
+                                            70,
+                                            "Print Test",
+                                            "MS Sans Serif",
+                                            8,
+                                            kPrintItems,
+                                            std::size(kPrintItems)};
 
 // The bytes of a DEVNAMES block: the names in order after the head, the
 // device name's offset given (0: where it stands) so that it can point

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/comdlg/commdlg.h"
-#include "platform/script/commdlg_script.h"
-#include "platform/script/print_script.h"
+#include "platform/comdlg/spooler.h"
 #include "platform/gdi/drawlog.h"
 #include "platform/gdi/printdc.h"
-#include "platform/comdlg/spooler.h"
+#include "platform/script/commdlg_script.h"
+#include "platform/script/print_script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
 #include "tests/controls/testdialog.h"
@@ -62,8 +62,7 @@ LOGFONTA Arial(LONG height, LONG weight) {
 
 // A DEVNAMES block by hand: names at the given offsets (0 for an offset
 // beyond the block).
-HGLOBAL DevNames(const std::string& driver, const std::string& device, const std::string& port,
-                 WORD deviceOffset = 0) {
+HGLOBAL DevNames(const std::string& driver, const std::string& device, const std::string& port, WORD deviceOffset = 0) {
     return GlobalBlock(DevNamesBytes(driver, device, port, deviceOffset));
 }
 
@@ -406,7 +405,8 @@ TEST_F(PrintSupport, ChangeButtonsRunTheCommonDialogs) {
     EXPECT_STREQ(name, "Office Laser");
     const std::vector<CommonDialogRecord>& dialogs = RecordedCommonDialogs();
     ASSERT_GE(dialogs.size(), 3u);
-    EXPECT_EQ(dialogs[dialogs.size() - 2].flags, static_cast<DWORD>(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_TTONLY));
+    EXPECT_EQ(dialogs[dialogs.size() - 2].flags,
+              static_cast<DWORD>(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_TTONLY));
     // Every message gets 0, the handled ones too.
     EXPECT_EQ(HandlePrintSettingsCommand(nullptr, WM_PAINT, 0, 0, &settings_, &font), 0);
 }
@@ -524,8 +524,8 @@ TEST_F(PrintSupport, WrappedTextBreaksAtBlanksWithinTheArea) {
     std::vector<std::string> texts;
     for (const PrintedPage& page : PrintJobs().back().pages)
         for (const std::string& t : PageTexts(page)) texts.push_back(t);
-    const std::vector<std::string> expected = {"one two", "aaa bbb ",  "ccc ddd", "",   "Wideeeeeeeeeeeeeeeeeeeee next",
-                                               "",        longWord + " end", "ab", "cd"};
+    const std::vector<std::string> expected = {
+        "one two", "aaa bbb ", "ccc ddd", "", "Wideeeeeeeeeeeeeeeeeeeee next", "", longWord + " end", "ab", "cd"};
     EXPECT_EQ(texts, expected);
 }
 
@@ -615,8 +615,10 @@ TEST_F(PrintSupport, NoPrinterIsSaidAndTheNextJobCanStart) {
 }
 
 TEST_F(PrintSupport, PrintErrorsShowOnlyTheSpoolerCodes) {
-    const std::pair<int, const char*> shown[] = {{-1, "General Error"},     {-2, "Cancelled from program"},
-                                                 {-3, "Cancelled by user"}, {-4, "Out of disk space"},
+    const std::pair<int, const char*> shown[] = {{-1, "General Error"},
+                                                 {-2, "Cancelled from program"},
+                                                 {-3, "Cancelled by user"},
+                                                 {-4, "Out of disk space"},
                                                  {-5, "Out of memory"}};
     for (const auto& [code, text] : shown) {
         ScriptAnswerBox("Print Error", IDOK, text);

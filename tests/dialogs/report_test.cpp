@@ -93,7 +93,8 @@ std::vector<EyepieceFixture> ManyEyepieces(int n) {
     std::vector<EyepieceFixture> slots;
     for (int i = 0; i < n; ++i) {
         const std::string number = std::to_string(100 + i + 1).substr(1);
-        slots.push_back(Slot("Ultra Wide Field Eyepiece No " + number, 4.0 + i, 50.0, static_cast<uint16_t>(i + 1), 2.0));
+        slots.push_back(
+            Slot("Ultra Wide Field Eyepiece No " + number, 4.0 + i, 50.0, static_cast<uint16_t>(i + 1), 2.0));
     }
     return slots;
 }
@@ -244,22 +245,22 @@ TEST_F(ReportDialogs, CopyPutsTheWholeReportOnTheClipboard) {
     const InstrumentRecord record = context_->working;
     const ObserverRecord observer = *LoadDefaultObserver();
     const double nakedEye = LoadDefaultLocation()->limitingMagnitude;
-    const std::string expected =
-        "Test 200 Report\r\n" + std::string(kTest200Optics) + kTest200Limits + "Typical limiting magnitude: " +
-        Printf("%4.1lf", record.mainOptics.limitingMagnitude) +
-        "\r\n"
-        "\r\n"
-        "Eyepiece\tMagnification\tTrue Field of View\tLimiting Mag.\r\n"
-        "Plossl 25\t40\t75.0'\t" +
-        Printf("%4.1lf", RowLimit(record, 0, observer, nakedEye)) +
-        "\r\n"
-        "Ortho 10 2.0X\t200\t12.0'\t" +
-        Printf("%4.1lf", RowLimit(record, 1, observer, nakedEye)) +
-        "\r\n"
-        "\r\n"
-        "Limiting magnitudes computed for:\r\n"
-        "Texas Star Party (naked-eye mag limit 7.1)\r\n"
-        "Default Observer (Intermediate, 6.5mm pupils)\r\n";
+    const std::string expected = "Test 200 Report\r\n" + std::string(kTest200Optics) + kTest200Limits +
+                                 "Typical limiting magnitude: " +
+                                 Printf("%4.1lf", record.mainOptics.limitingMagnitude) +
+                                 "\r\n"
+                                 "\r\n"
+                                 "Eyepiece\tMagnification\tTrue Field of View\tLimiting Mag.\r\n"
+                                 "Plossl 25\t40\t75.0'\t" +
+                                 Printf("%4.1lf", RowLimit(record, 0, observer, nakedEye)) +
+                                 "\r\n"
+                                 "Ortho 10 2.0X\t200\t12.0'\t" +
+                                 Printf("%4.1lf", RowLimit(record, 1, observer, nakedEye)) +
+                                 "\r\n"
+                                 "\r\n"
+                                 "Limiting magnitudes computed for:\r\n"
+                                 "Texas Star Party (naked-eye mag limit 7.1)\r\n"
+                                 "Default Observer (Intermediate, 6.5mm pupils)\r\n";
     const std::string printSnapshot = SnapshotPath("print-inst-dlg.png");
     ScriptClick(kReport, kReportPrintCopyId);
     ScriptCall([] {
@@ -295,8 +296,8 @@ TEST_F(ReportDialogs, TheScreenShowsOpticsLimitsObserverAndSite) {
     ScriptCall([typical] {
         EXPECT_EQ(DialogCaption(kReport), "Test 200 Report");
         EXPECT_EQ(ControlText(kReport, kReportTextId), std::string(kTest200Optics) + "\r\n" + kTest200Limits +
-                                                           "Typical limiting magnitude: " +
-                      Printf("%4.1lf", typical) + "\r\n\r\n");
+                                                           "Typical limiting magnitude: " + Printf("%4.1lf", typical) +
+                                                           "\r\n\r\n");
         EXPECT_EQ(ControlText(kReport, kReportObserverLinkId), "Default Observer");
         EXPECT_EQ(ControlText(kReport, kReportObserverInfoId), "Intermediate, 6.5mm pupils");
         EXPECT_EQ(ControlText(kReport, kReportSiteLinkId), "Texas Star Party");
@@ -362,9 +363,9 @@ TEST_F(ReportDialogs, LengthAndAngleTexts) {
         uint8_t unit;
         const char* text;
     };
-    for (const LengthCase& c : {LengthCase{200.0, 0, "7.9 inches"}, LengthCase{1000.0, 1, "1.0 m"},
-                                LengthCase{200.0, 2, "20.0cm"}, LengthCase{200.0, 3, "200.0"},
-                                LengthCase{12.34, 200, "12.3"}})
+    for (const LengthCase& c :
+         {LengthCase{200.0, 0, "7.9 inches"}, LengthCase{1000.0, 1, "1.0 m"}, LengthCase{200.0, 2, "20.0cm"},
+          LengthCase{200.0, 3, "200.0"}, LengthCase{12.34, 200, "12.3"}})
         EXPECT_STREQ(FormatReportLength(c.millimetres, c.unit), c.text) << c.text;
     struct AngleCase {
         double value;
@@ -450,8 +451,8 @@ TEST_F(ReportDialogs, TheFinderOnScreenAndOnPaper) {
 }
 
 TEST_F(ReportDialogs, AnotherObserverChangesTheFinderAndTheRowsButNotTheTypicalLimit) {
-    ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 2,
-                                       {ObserverFixture{"Novice", 60, 5.0, 0.0}, ObserverFixture{"Expert", 30, 7.0, 1.0}}));
+    ASSERT_TRUE(WriteObserverStoreFile(
+        "user/observer.bin", 2, {ObserverFixture{"Novice", 60, 5.0, 0.0}, ObserverFixture{"Expert", 30, 7.0, 1.0}}));
     SetWorking(Test200Fixture(TestEyepieces(), SixByThirty()));
     const InstrumentRecord record = context_->working;
     ObserverRecord expert;
@@ -507,7 +508,8 @@ TEST_F(ReportDialogs, AnotherSiteChangesTheNakedEyeLimitOfTheRows) {
     SetWorking(Test200Fixture());
     const InstrumentRecord record = context_->working;
     const ObserverRecord observer = *LoadDefaultObserver();
-    ASSERT_NE(Printf("%4.1lf", RowLimit(record, 0, observer, 6.0)), Printf("%4.1lf", RowLimit(record, 0, observer, 7.1)));
+    ASSERT_NE(Printf("%4.1lf", RowLimit(record, 0, observer, 6.0)),
+              Printf("%4.1lf", RowLimit(record, 0, observer, 7.1)));
     // LocDlg opens on the report's site (the built-in one, which it adds to
     // the store); the stored "Dark Site" is chosen instead.
     ScriptClick(kReport, kReportSiteLinkId);
@@ -553,10 +555,16 @@ TEST_F(ReportDialogs, HeaderClicksSortAndEyepieceKeepsTheAssignmentOrder) {
     faintestFirst.assign(faintestLast.rbegin(), faintestLast.rend());
     ASSERT_NE(faintestLast, slotOrder);
     const std::vector<Step> steps = {
-        {1, ascending},    {1, descending},    {0, slotOrder}, {0, slotOrder},
+        {1, ascending},
+        {1, descending},
+        {0, slotOrder},
+        {0, slotOrder},
         // True field: the narrowest (highest power) first, then reversed.
-        {2, descending},   {2, ascending},
-        {3, faintestLast}, {3, faintestFirst}, {1, ascending},
+        {2, descending},
+        {2, ascending},
+        {3, faintestLast},
+        {3, faintestFirst},
+        {1, ascending},
     };
     ScriptExpect(kReport, kReportListId, "rows", "", 3);
     for (const Step& step : steps) {
@@ -647,7 +655,8 @@ TEST_F(ReportDialogs, ColumnWidthsAreReadIntoAtMostFourEntries) {
         int32_t widths[6] = {-1, -1, -1, -1, -7, -7};
         EXPECT_EQ(GetReportColumnWidths(dialog, widths), 5);
         const int cw = CharWidth();
-        EXPECT_EQ(std::vector<int32_t>(widths, widths + 6), (std::vector<int32_t>{24 * cw, 11 * cw, 12 * cw, 11 * cw, -7, -7}));
+        EXPECT_EQ(std::vector<int32_t>(widths, widths + 6),
+                  (std::vector<int32_t>{24 * cw, 11 * cw, 12 * cw, 11 * cw, -7, -7}));
     });
     ScriptClick(kReport, IDOK);
     RunReport();
@@ -803,7 +812,8 @@ TEST_F(ReportDialogs, PrintingOnTheDefaultPrinterKeepsThePrintSettings) {
     EXPECT_EQ(texts[13].rect.top, texts[12].rect.top + step);
     // The table heading two advances below, in bold, at the measured offsets.
     LONG w[4] = {};
-    const char* measures[4] = {"EyepieceXXXXXXXXXXXXXXXXXX", "MagnificationXXX", "True Field of ViewXXX", "Limiting Mag."};
+    const char* measures[4] = {"EyepieceXXXXXXXXXXXXXXXXXX", "MagnificationXXX", "True Field of ViewXXX",
+                               "Limiting Mag."};
     for (int c = 0; c < 4; ++c) metrics(13, 700, measures[c], &w[c]);
     LONG headingExtent[4] = {};
     const char* headings[4] = {"Eyepiece", "Magnification", "True Field of View", "Limiting Mag."};
@@ -933,8 +943,7 @@ TEST_F(ReportDialogs, SeventyEyepiecesPrintOnSeveralPagesCopyWholeAndAbortCleanl
         ASSERT_EQ(PrintJobs().size(), 1u);
         EXPECT_EQ(PrintJobs()[0].state, JobState::Completed);
         EXPECT_GT(PrintJobs()[0].pages.size(), 1u);
-        EXPECT_EQ(PageTexts(PrintJobs()[0].pages.back()).back().text,
-                  "Default Observer (Intermediate, 6.5mm pupils)");
+        EXPECT_EQ(PageTexts(PrintJobs()[0].pages.back()).back().text, "Default Observer (Intermediate, 6.5mm pupils)");
     });
     // Cancel in the abort box after the first page ends the job aborted.
     ScriptClick(kReport, kReportPrintCopyId);

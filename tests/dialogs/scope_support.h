@@ -115,9 +115,7 @@ protected:
         ASSERT_NE(context_->store, nullptr);
         context_->count = static_cast<int32_t>(count);
     }
-    INT_PTR Run(const char* name, DLGPROC proc) {
-        return DialogBoxParamA(ProgramInstance(), name, nullptr, proc, 0);
-    }
+    INT_PTR Run(const char* name, DLGPROC proc) { return DialogBoxParamA(ProgramInstance(), name, nullptr, proc, 0); }
     InstrumentDialogContext* context_ = nullptr;
 };
 

@@ -212,8 +212,8 @@ TEST_F(ScopeDialogs, ACatalogRowBuildsTheTelescopeAndOkWithoutARowCopiesTheSelec
 }
 
 TEST_F(ScopeDialogs, TheEditorShowsTheDisplayUnitAndKeepsRatioOrAperture) {
-    InstrumentFixture scope =
-        ScopeRecord(1, "Big Dob", ScopeOptics(254.0, 2540.0), FinderOptics(50.0, 200.0, 8.0, 0.1));
+    InstrumentFixture scope = ScopeRecord(1, "Big Dob", ScopeOptics(254.0, 2540.0),
+                                          FinderOptics(50.0, 200.0, 8.0, 0.1));
     scope.displayUnit = 0;
     scope.reflexSight = 1;
     scope.rings = std::vector<float>{static_cast<float>(0.5 * kDegToRad), 0.0f, static_cast<float>(4.0 * kDegToRad)};
@@ -534,7 +534,8 @@ TEST_F(ScopeDialogs, TheEyepieceAssignmentRebuildsTheTelescopesSlots) {
 }
 
 TEST_F(ScopeDialogs, TheEditorGivesTheRecordBackOnOkOnly) {
-    InstrumentFixture fixture = ScopeRecord(9, "Travel Scope", ScopeOptics(80.0, 400.0, {Slot("Kellner", 20.0, 45.0, 2)}));
+    InstrumentFixture fixture = ScopeRecord(9, "Travel Scope",
+                                            ScopeOptics(80.0, 400.0, {Slot("Kellner", 20.0, 45.0, 2)}));
     const InstrumentRecord original = RecordOf(fixture);
     InstrumentRecord record = original;
     const std::string snapshot = SnapshotPath("scope-edit-dlg.png");

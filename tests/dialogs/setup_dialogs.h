@@ -98,8 +98,8 @@ inline OpticsFixture BinocularOptics(double magnification, double aperture, doub
     return o;
 }
 
-inline InstrumentFixture BinocularsFixture(uint16_t id, const std::string& name, double magnification,
-                                           double aperture, double fieldDegrees) {
+inline InstrumentFixture BinocularsFixture(uint16_t id, const std::string& name, double magnification, double aperture,
+                                           double fieldDegrees) {
     InstrumentFixture f;
     f.id = id;
     f.kind = 1;

@@ -35,8 +35,8 @@ namespace site_test {
 using ferrimo::test::ScriptCall;
 
 // A site as the dialogs make one: degrees through the dialogs' conversion.
-inline LocationRecord MakeSite(const std::string& name, double westDegrees, double northDegrees,
-                               double elevation = 0.0, double limit = 6.5, double zone = 0.0) {
+inline LocationRecord MakeSite(const std::string& name, double westDegrees, double northDegrees, double elevation = 0.0,
+                               double limit = 6.5, double zone = 0.0) {
     LocationRecord site;
     std::memset(&site, 0, sizeof site);
     std::string own = name;

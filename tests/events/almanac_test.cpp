@@ -34,8 +34,8 @@ protected:
         EventFileHead head = AlmanacHead(site_, kEventOptionMoonPhases);
         TimeContext start{};
         SetTimeContextJulianDay(&head.site, &start, startUt);
-        const int32_t n =
-            RunOnEmptyEventFile(&head, [&](FILE* file) { return FindMoonPhases(&head, file, &start, span); });
+        const int32_t n = RunOnEmptyEventFile(&head,
+                                              [&](FILE* file) { return FindMoonPhases(&head, file, &start, span); });
         if (added) *added = n;
         return ReadEvents(head);
     }
@@ -88,7 +88,9 @@ TEST_F(AlmanacTest, PeriodsAndTheirPhases) {
         std::vector<int32_t> kinds;
     } cases[] = {
         // The new moon of January 6 lies in the first days of the period.
-        {"2000 January 1 over 40 days", jan1, 40.0,
+        {"2000 January 1 over 40 days",
+         jan1,
+         40.0,
          {kAlmanacNewMoon, kAlmanacFirstQuarter, kAlmanacFullMoon, kAlmanacLastQuarter, kAlmanacNewMoon}},
         {"a new moon on the period's second day", jan1 + 4.5, 3.0, {kAlmanacNewMoon}},
         {"between full moon and last quarter", jan1 + 21.0, 6.0, {}},

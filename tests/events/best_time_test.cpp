@@ -35,8 +35,7 @@ protected:
         EventsFolders::SetUp();
         site_ = MakeSite(0.0, 50.0);  // Greenwich meridian, zone 0, sea level
     }
-    int Open(EphemerisContext& context, double jd, uint32_t type, uint32_t id, double span,
-             double step = kHalfHour) {
+    int Open(EphemerisContext& context, double jd, uint32_t type, uint32_t id, double span, double step = kHalfHour) {
         TimeContext start{};
         SetTimeContextJulianDay(&site_, &start, jd);
         return OpenEphemerisContext(&site_, &context, &start, step, span, type, id, 0.0, 0.0, kEphemerisApparent, 1,
@@ -184,8 +183,8 @@ TEST_F(BestTimeTest, RefinementRestoresTheContext) {
     EXPECT_GT(jd, start);
     EXPECT_GT(best, ScoreAt(kObjectSolarSystem, kBodyJupiter, start));
     EXPECT_NEAR(best, ScoreAt(kObjectSolarSystem, kBodyJupiter, jd), 1e-12);
-    FindBestObservingTime(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                          nullptr, nullptr);
+    FindBestObservingTime(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                          nullptr);
 }
 
 }  // namespace

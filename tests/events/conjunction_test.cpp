@@ -432,8 +432,7 @@ TEST_F(ConjunctionTest, APlanetAndAStarThePlanetFirst) {
     ComputeEphemerisPosition(&context, nullptr, nullptr, &ra, &dec, nullptr, nullptr);
     const uint32_t star = AddUserStar("On the path", ra, dec, 5.0);
     ASSERT_NE(star, 0u);
-    const Outcome out =
-        Run(instant - 20.0, 40.0, {{kObjectUserStar, star}, kJupiter}, 0.5 * kDegToRad);
+    const Outcome out = Run(instant - 20.0, 40.0, {{kObjectUserStar, star}, kJupiter}, 0.5 * kDegToRad);
     ASSERT_EQ(out.approaches.size(), 1u);
     const Approach& a = out.approaches[0];
     EXPECT_EQ(a.first, 1);
@@ -480,8 +479,11 @@ TEST_F(ConjunctionTest, CometsAndMinorPlanetsMeetTheMoon) {
     EXPECT_EQ(AddConjunctionBody(&refused, kObjectUserMinorPlanet, 65536 + 5), 0);
     CloseConjunctionSearch(&refused);
     const Outcome out = Run(2450450.5, 28.0,
-                            {kMoon, {kObjectMinorPlanet, kFixtureCeres}, {kObjectComet, kFixtureHaleBopp},
-                             {kObjectUserMinorPlanet, kWide}, {kObjectUserComet, 2}});
+                            {kMoon,
+                             {kObjectMinorPlanet, kFixtureCeres},
+                             {kObjectComet, kFixtureHaleBopp},
+                             {kObjectUserMinorPlanet, kWide},
+                             {kObjectUserComet, 2}});
     int met[5] = {0, 0, 0, 0, 0};
     for (const Approach& a : out.approaches) {
         const auto pair = PairOf(a);

@@ -66,9 +66,9 @@ protected:
         EventsFolders::TearDown();
     }
     TimeContext At(double jd) const { return TimeAt(site_, jd); }
-    int Open(ContactSearch& search, double jd, double span, uint32_t type1, uint32_t id1, uint32_t type2,
-             uint32_t id2, uint32_t kind = kContactApparent, uint32_t mode = kContactCentres, double ra = 0.0,
-             double dec = 0.0, const int* cancel = nullptr) {
+    int Open(ContactSearch& search, double jd, double span, uint32_t type1, uint32_t id1, uint32_t type2, uint32_t id2,
+             uint32_t kind = kContactApparent, uint32_t mode = kContactCentres, double ra = 0.0, double dec = 0.0,
+             const int* cancel = nullptr) {
         const TimeContext start = At(jd);
         return OpenContactSearch(&search, &site_, &start, span, kContactTolerance, 0.0, type1, id1, type2, id2, kind,
                                  mode, ra, dec, cancel);
@@ -111,13 +111,19 @@ TEST_F(ContactTest, MinimaOfKnownFunctions) {
         {"minimum at the start: the first step never reports", 10.0, [=](double t) { return 1.0 + sq(t); }, {}},
         {"falling to the end", 10.0, [](double t) { return 10.0 - t; }, {}},
         {"a minimum, then falling to the end", 10.0, [](double t) { return std::cos(kPi * t / 4.0); }, {4.0}},
-        {"|sin|", 10.0, [](double t) { return std::fabs(std::sin(kPi * (t - 0.37) / 1.7)); },
+        {"|sin|",
+         10.0,
+         [](double t) { return std::fabs(std::sin(kPi * (t - 0.37) / 1.7)); },
          {0.37, 2.07, 3.77, 5.47, 7.17, 8.87}},
         // Two minima a step (0.2 day) apart: one report, at the deeper.
-        {"two minima, the first deeper", 10.0,
-         [=](double t) { return std::fmin(sq(t - 4.13), 1e-4 + sq(t - 4.33)); }, {4.13}},
-        {"two minima, the second deeper", 10.0,
-         [=](double t) { return std::fmin(1e-4 + sq(t - 4.13), sq(t - 4.33)); }, {4.33}},
+        {"two minima, the first deeper",
+         10.0,
+         [=](double t) { return std::fmin(sq(t - 4.13), 1e-4 + sq(t - 4.33)); },
+         {4.13}},
+        {"two minima, the second deeper",
+         10.0,
+         [=](double t) { return std::fmin(1e-4 + sq(t - 4.13), sq(t - 4.33)); },
+         {4.33}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,13 +140,12 @@ TEST_F(ContactTest, MinimaOfKnownFunctions) {
 }
 
 TEST_F(ContactTest, StepsOfShortAndLongSpans) {
-    const struct {
-        double span, step;
-    } cases[] = {{10.0, 0.2}, {11.0, 1.0}, {2.5, 0.05}};
+    const struct { double span, step; } cases[] = {{10.0, 0.2}, {11.0, 1.0}, {2.5, 0.05}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.span);
         std::vector<double> asked;
-        const Outcome out = RunFunction(c.span, [](double t) { return -t; }, &asked);
+        const Outcome out = RunFunction(
+            c.span, [](double t) { return -t; }, &asked);
         EXPECT_TRUE(out.reports.empty());
         ASSERT_GE(asked.size(), 2u);
         EXPECT_EQ(asked.front(), 0.0);
@@ -189,8 +194,8 @@ TEST_F(ContactTest, ResumesAfterEachReportAndStopsWhenCancelled) {
     SetContactValueHook([](double t) { return std::fabs(std::sin(kPi * (t - kStart - 0.37) / 1.7)); });
     int cancel = 0;
     ContactSearch search;
-    ASSERT_EQ(Open(search, kStart, 10.0, kObjectNone, 0, kObjectNone, 0, kContactApparent, kContactCentres, 0.0,
-                   0.0, &cancel),
+    ASSERT_EQ(Open(search, kStart, 10.0, kObjectNone, 0, kObjectNone, 0, kContactApparent, kContactCentres, 0.0, 0.0,
+                   &cancel),
               1);
     double jd = 0.0, value = 0.0;
     std::vector<double> found;
@@ -215,7 +220,8 @@ TEST_F(ContactTest, SpansThatCannotBeStepped) {
     for (const double span : {0.0, kNaN, kInf, -kInf, -3.0}) {
         SCOPED_TRACE(span);
         std::vector<double> asked;
-        const Outcome out = RunFunction(span, [](double t) { return t; }, &asked);
+        const Outcome out = RunFunction(
+            span, [](double t) { return t; }, &asked);
         EXPECT_TRUE(out.reports.empty());
         EXPECT_EQ(out.marks, 0);
         EXPECT_TRUE(asked.empty());
@@ -246,12 +252,10 @@ TEST_F(ContactTest, OpensThatFailReleaseTheirHandles) {
     }
     ContactSearch search;
     const TimeContext start = At(kStart);
-    EXPECT_EQ(OpenContactSearch(nullptr, &site_, &start, 30.0, kContactTolerance, 0.0, 2, 10, 2, 5, 2, 0, 0, 0,
-                                nullptr),
-              0);
-    EXPECT_EQ(OpenContactSearch(&search, &site_, nullptr, 30.0, kContactTolerance, 0.0, 2, 10, 2, 5, 2, 0, 0, 0,
-                                nullptr),
-              0);
+    EXPECT_EQ(
+        OpenContactSearch(nullptr, &site_, &start, 30.0, kContactTolerance, 0.0, 2, 10, 2, 5, 2, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(
+        OpenContactSearch(&search, &site_, nullptr, 30.0, kContactTolerance, 0.0, 2, 10, 2, 5, 2, 0, 0, 0, nullptr), 0);
     // Comets and minor planets open with their source.
     ASSERT_EQ(Open(search, kStart, 30.0, kObjectMinorPlanet, kFixtureCeres, kObjectComet, kFixtureHalley), 1);
     EXPECT_NE(search.minorPlanet[0], nullptr);
@@ -322,8 +326,7 @@ TEST_F(ContactTest, AFixedPointBehindTheMoon) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         ContactSearch search;
-        ASSERT_EQ(Open(search, instant - 5.0, 10.0, c.type1, c.id1, c.type2, c.id2, kContactApparent, c.mode, ra,
-                       dec),
+        ASSERT_EQ(Open(search, instant - 5.0, 10.0, c.type1, c.id1, c.type2, c.id2, kContactApparent, c.mode, ra, dec),
                   1);
         const Outcome out = RunToEnd(search, &site_);
         ASSERT_EQ(out.reports.size(), 1u);
@@ -369,9 +372,9 @@ TEST_F(ContactTest, OppositionOfMarsInLongitude) {
     // longitude of date, geocentric (no site).
     ContactSearch search;
     const TimeContext start = At(JulianDayFromDate(9, 1, 2020, 0.0));
-    ASSERT_EQ(OpenContactSearch(&search, nullptr, &start, 90.0, kContactTolerance, 0.0, kObjectSolarSystem,
-                                kBodyMars, kObjectSolarSystem, kBodyEarthShadow, kContactGeocentricJ2000,
-                                kContactLongitude, 0.0, 0.0, nullptr),
+    ASSERT_EQ(OpenContactSearch(&search, nullptr, &start, 90.0, kContactTolerance, 0.0, kObjectSolarSystem, kBodyMars,
+                                kObjectSolarSystem, kBodyEarthShadow, kContactGeocentricJ2000, kContactLongitude, 0.0,
+                                0.0, nullptr),
               1);
     const Outcome out = RunToEnd(search, nullptr);
     ASSERT_EQ(out.reports.size(), 1u);
@@ -452,7 +455,9 @@ TEST_F(ContactTest, CometsAndMinorPlanetsMeetTheMoon) {
     // that would address comet 2, do not open.
     const struct {
         uint32_t type, id;
-    } refused[] = {{kObjectUserMinorPlanet, 4}, {kObjectUserMinorPlanet, 65536 + 5}, {kObjectUserComet, 3},
+    } refused[] = {{kObjectUserMinorPlanet, 4},
+                   {kObjectUserMinorPlanet, 65536 + 5},
+                   {kObjectUserComet, 3},
                    {kObjectUserComet, 65536 + 2}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.id);

@@ -319,20 +319,14 @@ TEST_F(ExpiryTest, EachModeAtItsBoundary) {
         std::vector<std::vector<double>> times;
         std::vector<uint32_t> kept;  // body-2 identifiers
     } cases[] = {
-        {"0: at once",
-         0,
-         {{kNowDay - kMinuteDays}, {kNowDay}, {kNowDay + kMinuteDays}},
-         {1, 2}},
+        {"0: at once", 0, {{kNowDay - kMinuteDays}, {kNowDay}, {kNowDay + kMinuteDays}}, {1, 2}},
         {"1: from the start of the month",
          1,
          {{midnight - kMinuteDays}, {midnight}, {midnight + kMinuteDays}, {kNowDay + 1}},
          {1, 2, 3}},
         // The night of the 9th ends at noon of the 10th: local date of the
         // latest time less 12 h.
-        {"2: each night",
-         2,
-         {{kNowDay - kMinuteDays}, {kNowDay}, {kNowDay + 1}},
-         {1, 2}},
+        {"2: each night", 2, {{kNowDay - kMinuteDays}, {kNowDay}, {kNowDay + 1}}, {1, 2}},
         {"3: a week after, the last contact six and eight days ago",
          3,
          {{kNowDay - 8.0}, {kNowDay - 6.0}, {kNowDay - 7.0}, {kNowDay - 7.0 - kMinuteDays}},

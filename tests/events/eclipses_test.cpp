@@ -53,8 +53,7 @@ TEST_F(EclipsesTest, EclipsesAndTheirContacts) {
     } cases[] = {
         {"total lunar eclipse of 2000 January", kMunich, kPairLunarEclipses, 1, 10, 2000, umbra},
         {"total lunar eclipse of 2022 November", kMunich, kPairLunarEclipses, 11, 1, 2022, umbra},
-        {"partial lunar eclipse of 2019 July", kMunich, kPairLunarEclipses, 7, 1, 2019,
-         {1, 4, 7, 8, 9, 10, 11}},
+        {"partial lunar eclipse of 2019 July", kMunich, kPairLunarEclipses, 7, 1, 2019, {1, 4, 7, 8, 9, 10, 11}},
         // A head of another pair event is searched for lunar eclipses, and
         // its records are lunar eclipses.
         {"total lunar eclipse of 2000 January for a head of conjunctions", kMunich, kPairConjunctions, 1, 10, 2000,
@@ -69,8 +68,8 @@ TEST_F(EclipsesTest, EclipsesAndTheirContacts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int32_t added = -1;
-        const std::vector<EventRecord> records =
-            FindPairEvents(c.site, c.pairEvent, {}, JulianDayFromDate(c.month, c.day, c.year, 0.0), 20.0, &added);
+        const std::vector<EventRecord> records = FindPairEvents(
+            c.site, c.pairEvent, {}, JulianDayFromDate(c.month, c.day, c.year, 0.0), 20.0, &added);
         ASSERT_EQ(records.size(), c.kinds.empty() ? 0u : 1u);
         EXPECT_EQ(added, static_cast<int32_t>(records.size()));
         if (records.empty()) continue;
@@ -119,8 +118,8 @@ TEST_F(EclipsesTest, OccultationsAndTransitsOfAPair) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int32_t added = -1;
-        const std::vector<EventRecord> records =
-            FindPairEvents(kMunich, kPairOccultations, c.pair, JulianDayFromDate(c.month, c.day, c.year, 0.0), c.span, &added);
+        const std::vector<EventRecord> records = FindPairEvents(
+            kMunich, kPairOccultations, c.pair, JulianDayFromDate(c.month, c.day, c.year, 0.0), c.span, &added);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(added, 1);
         const EventRecord& r = records[0];
@@ -146,7 +145,8 @@ TEST_F(EclipsesTest, AMiddleThatFailsTheCriteriaGivesTheRecordALaterTime) {
     ASSERT_EQ(all.size(), 1u);
     ObservingCriteria aboveHorizon{};
     aboveHorizon.horizonMode = kHorizonAboveDip;
-    const std::vector<EventRecord> up = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon);
+    const std::vector<EventRecord> up = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr,
+                                                       aboveHorizon);
     ASSERT_EQ(up.size(), 1u);
     const EventRecord& r = up[0];
     ASSERT_GE(+r.subEventCount, 1);
@@ -157,11 +157,13 @@ TEST_F(EclipsesTest, AMiddleThatFailsTheCriteriaGivesTheRecordALaterTime) {
     for (int i = 0; i < r.subEventCount; ++i) EXPECT_GT(+r.subEvents[i].value3, site.horizonDip);
     // The criteria of another set (index 0, which tests nothing) keep
     // every contact; a site where the Moon stays down keeps none.
-    const std::vector<EventRecord> other = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr, aboveHorizon, 0);
+    const std::vector<EventRecord> other = FindPairEvents(site, kPairLunarEclipses, {}, start, 20.0, nullptr,
+                                                          aboveHorizon, 0);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(+other[0].subEventCount, +all[0].subEventCount);
     int32_t added = -1;
-    EXPECT_TRUE(FindPairEvents(MakeSite(-170.0, -80.0, 0.0), kPairLunarEclipses, {}, start, 20.0, &added, aboveHorizon).empty());
+    EXPECT_TRUE(FindPairEvents(MakeSite(-170.0, -80.0, 0.0), kPairLunarEclipses, {}, start, 20.0, &added, aboveHorizon)
+                    .empty());
     EXPECT_EQ(added, 0);
 }
 
@@ -174,22 +176,21 @@ TEST_F(EclipsesTest, RefusedArguments) {
     head.body2Id = kBodySaturn;
     const TimeContext start = TimeAt(kMunich, JulianDayFromDate(1, 10, 2000, 0.0));
     const int cancelled = 1;
-    EXPECT_EQ(RunOnEmptyEventFile(&head,
-                                  [&](FILE* file) {
-                                      int32_t n = 0;
-                                      for (int32_t index : {-1, 4, 1000}) {
-                                          n += FindEclipses(&head, file, 0, nullptr, &start, 20.0, index, nullptr);
-                                          n += FindOccultations(&head, file, 0, nullptr, &start, 400.0, index,
-                                                                nullptr, nullptr);
-                                      }
-                                      n += FindEclipses(nullptr, file, 0, nullptr, &start, 20.0, 1, nullptr);
-                                      n += FindEclipses(&head, nullptr, 0, nullptr, &start, 20.0, 1, nullptr);
-                                      n += FindEclipses(&head, file, 0, nullptr, nullptr, 20.0, 1, nullptr);
-                                      n += FindEclipses(&head, file, 0, nullptr, &start, 20.0, 1, &cancelled);
-                                      n += FindOccultations(&head, file, 0, nullptr, &start, 400.0, 1, &cancelled,
-                                                            nullptr);
-                                      return n;
-                                  }),
+    EXPECT_EQ(RunOnEmptyEventFile(
+                  &head,
+                  [&](FILE* file) {
+                      int32_t n = 0;
+                      for (int32_t index : {-1, 4, 1000}) {
+                          n += FindEclipses(&head, file, 0, nullptr, &start, 20.0, index, nullptr);
+                          n += FindOccultations(&head, file, 0, nullptr, &start, 400.0, index, nullptr, nullptr);
+                      }
+                      n += FindEclipses(nullptr, file, 0, nullptr, &start, 20.0, 1, nullptr);
+                      n += FindEclipses(&head, nullptr, 0, nullptr, &start, 20.0, 1, nullptr);
+                      n += FindEclipses(&head, file, 0, nullptr, nullptr, 20.0, 1, nullptr);
+                      n += FindEclipses(&head, file, 0, nullptr, &start, 20.0, 1, &cancelled);
+                      n += FindOccultations(&head, file, 0, nullptr, &start, 400.0, 1, &cancelled, nullptr);
+                      return n;
+                  }),
               0);
     EXPECT_EQ(+head.count, 0);
     // A search whose bodies cannot be opened, and an unknown kind.

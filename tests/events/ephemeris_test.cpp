@@ -88,10 +88,10 @@ protected:
 };
 
 // Julian days (UT) of the starts used below.
-constexpr double k2024March = 2460384.5;    // 2024 March 15, 0 h UT
-constexpr double k1997March = 2450530.25;   // Hale-Bopp near its best
-constexpr double k2080 = 2480700.5;         // delta T constant from 2076 on
-constexpr double k2030 = 2462502.5;         // delta T rising about 1.3 s a year
+constexpr double k2024March = 2460384.5;   // 2024 March 15, 0 h UT
+constexpr double k1997March = 2450530.25;  // Hale-Bopp near its best
+constexpr double k2080 = 2480700.5;        // delta T constant from 2076 on
+constexpr double k2030 = 2462502.5;        // delta T rising about 1.3 s a year
 
 TEST_F(EphemerisContextTest, SpanClosedAtBothEnds) {
     // With delta T constant the 49th step lies a hair before the end (48
@@ -116,15 +116,15 @@ TEST_F(EphemerisContextTest, SpanClosedAtBothEnds) {
 TEST_F(EphemerisContextTest, StepAndSpanThatCouldNotEnd) {
     const struct {
         double step, span;
-    } bad[] = {{0.0, 1.0}, {-0.02, 1.0}, {kNaN, 1.0}, {kInf, 1.0}, {kHalfHour, kNaN}, {kHalfHour, kInf},
-               {kHalfHour, -kInf}};
+    } bad[] = {{0.0, 1.0},        {-0.02, 1.0},      {kNaN, 1.0},       {kInf, 1.0},
+               {kHalfHour, kNaN}, {kHalfHour, kInf}, {kHalfHour, -kInf}};
     for (const auto& b : bad) {
         SCOPED_TRACE(testing::Message() << b.step << " " << b.span);
         EphemerisContext context;
         char name[kEphemerisNameSize] = "old";
-        EXPECT_EQ(Open(context, k2024March, kObjectMinorPlanet, kFixtureCeres, kEphemerisApparent, 1, name, b.step,
-                       b.span),
-                  0);
+        EXPECT_EQ(
+            Open(context, k2024March, kObjectMinorPlanet, kFixtureCeres, kEphemerisApparent, 1, name, b.step, b.span),
+            0);
         EXPECT_EQ(context.minorPlanet, nullptr);
         EXPECT_STREQ(name, "");
     }
@@ -198,9 +198,12 @@ TEST_F(EphemerisContextTest, ModeOneIgnoresTheOptionAndModeThreeForcesIt) {
         const char* what;
         uint32_t type, id;
     } objects[] = {
-        {"Sun", kObjectSolarSystem, kBodySun},        {"Moon", kObjectSolarSystem, kBodyMoon},
-        {"Venus", kObjectSolarSystem, kBodyVenus},    {"comet", kObjectComet, kFixtureHaleBopp},
-        {"minor planet", kObjectMinorPlanet, kFixtureCeres}, {"type 0", kObjectNone, 0},
+        {"Sun", kObjectSolarSystem, kBodySun},
+        {"Moon", kObjectSolarSystem, kBodyMoon},
+        {"Venus", kObjectSolarSystem, kBodyVenus},
+        {"comet", kObjectComet, kFixtureHaleBopp},
+        {"minor planet", kObjectMinorPlanet, kFixtureCeres},
+        {"type 0", kObjectNone, 0},
     };
     for (const auto& o : objects) {
         SCOPED_TRACE(o.what);
@@ -259,7 +262,7 @@ TEST_F(EphemerisContextTest, ValuesOfTheBodies) {
         uint32_t id;
         double distanceLow, distanceHigh, sunLow, sunHigh;
     } bodies[] = {
-        {kBodyMoon, 356000.0, 407000.0, 1.0, 1.0},   // km, and 1.0 from the Sun
+        {kBodyMoon, 356000.0, 407000.0, 1.0, 1.0},  // km, and 1.0 from the Sun
         {kBodySun, 0.983, 1.017, 0.0, 0.0},
         {kBodyVenus, 0.26, 1.74, 0.718, 0.729},
         {kBodyJupiter, 3.9, 6.5, 4.9, 5.5},
@@ -463,16 +466,15 @@ TEST_F(EphemerisContextTest, UserCometsAndMinorPlanetsFromTheirStores) {
         double ra = 0, dec = 0, r = 0, delta = 0, elongation = 0, magnitude = 0, epoch = 0;
         OrbitRecord orbit{};
         if (o.type == kObjectUserMinorPlanet) {
-            ASSERT_EQ(ComputeSupplementalMinorPlanetPosition(context.storeFile.get(), &context.time, o.id, nullptr,
-                                                             &ra, &dec, &r, &delta, &elongation, &magnitude, &epoch,
-                                                             &orbit, nullptr),
-                      1);
+            ASSERT_EQ(
+                ComputeSupplementalMinorPlanetPosition(context.storeFile.get(), &context.time, o.id, nullptr, &ra, &dec,
+                                                       &r, &delta, &elongation, &magnitude, &epoch, &orbit, nullptr),
+                1);
             EXPECT_EQ(p.values[kEphemerisPhaseOrEpoch], epoch);  // the epoch of the set used
         } else {
-            ASSERT_EQ(ComputeSupplementalCometPosition(context.storeFile.get(), &context.time,
-                                                       static_cast<uint16_t>(o.id), nullptr, 0, &ra, &dec, &r,
-                                                       &delta, &elongation, &magnitude, nullptr, nullptr, nullptr,
-                                                       nullptr, &orbit, nullptr),
+            ASSERT_EQ(ComputeSupplementalCometPosition(
+                          context.storeFile.get(), &context.time, static_cast<uint16_t>(o.id), nullptr, 0, &ra, &dec,
+                          &r, &delta, &elongation, &magnitude, nullptr, nullptr, nullptr, nullptr, &orbit, nullptr),
                       1);
             EXPECT_EQ(Position().values[kEphemerisPhaseOrEpoch], p.values[kEphemerisPhaseOrEpoch]);
         }

@@ -45,8 +45,7 @@ LocationFixture SiteFixture(const std::string& name = "Home") {
     return f;
 }
 
-EventHeadFixture HeadFixture(int32_t count = 0, uint8_t kind = kEventSetAlmanac,
-                             const std::string& name = "Home") {
+EventHeadFixture HeadFixture(int32_t count = 0, uint8_t kind = kEventSetAlmanac, const std::string& name = "Home") {
     EventHeadFixture h;
     h.count = count;
     h.kind = kind;
@@ -162,8 +161,13 @@ TEST(EventFileLayout, TheStructsReadEveryFieldAtItsOffset) {
     h.period = 3.5;
     h.periodUnit = 2;
     for (int k = 0; k < 4; ++k)
-        h.criteria[k] = {static_cast<uint8_t>(k + 1), static_cast<uint8_t>(k + 5), 18.5f + k, 5.25f + k,
-                         static_cast<uint8_t>(40 + k), 0x100u << k, static_cast<uint16_t>(2 + 4 * k)};
+        h.criteria[k] = {static_cast<uint8_t>(k + 1),
+                         static_cast<uint8_t>(k + 5),
+                         18.5f + k,
+                         5.25f + k,
+                         static_cast<uint8_t>(40 + k),
+                         0x100u << k,
+                         static_cast<uint16_t>(2 + 4 * k)};
     h.separationLimit = 1.75;
     h.separationUnit = 1;
     h.magnitudeLimit = 11.5;
@@ -316,12 +320,24 @@ TEST_F(EventFileTest, WorkedExamplesOfTheInsert) {
     const std::vector<Case> cases = {
         {"an empty file", {}, MoonPhase(kT0, 7), 0, 0, 1},
         {"a conjunction again, bodies swapped, 30 s later", three, Conjunction(kT0 + 30 * kSecond, 5, 4), 0, 1, 0},
-        {"transit ingress, then mid-transit of the same moon 20 s later", {Galilean(kT0, 1, 2)},
-         Galilean(kT0 + 20 * kSecond, 1, 1), 0, 0, 0},
-        {"a transit 20 s before a shadow transit of the same moon", {Galilean(kT0 + 20 * kSecond, 1, 4)},
-         Galilean(kT0, 1, 1), 1, 0, 1},
-        {"a shadow transit 20 s after a transit of the same moon", {Galilean(kT0, 1, 1)},
-         Galilean(kT0 + 20 * kSecond, 1, 4), 2, 1, 1},
+        {"transit ingress, then mid-transit of the same moon 20 s later",
+         {Galilean(kT0, 1, 2)},
+         Galilean(kT0 + 20 * kSecond, 1, 1),
+         0,
+         0,
+         0},
+        {"a transit 20 s before a shadow transit of the same moon",
+         {Galilean(kT0 + 20 * kSecond, 1, 4)},
+         Galilean(kT0, 1, 1),
+         1,
+         0,
+         1},
+        {"a shadow transit 20 s after a transit of the same moon",
+         {Galilean(kT0, 1, 1)},
+         Galilean(kT0 + 20 * kSecond, 1, 4),
+         2,
+         1,
+         1},
         {"later than all others", three, MoonPhase(kT0 + 2, 11), 2, 3, 1},
         {"earlier than all others", three, MoonPhase(kT0 - 2, 11), 1, 0, 1},
         {"between two", three, MoonPhase(kT0 + 0.5, 11), 1, 2, 1},
@@ -523,13 +539,14 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
     std::uniform_real_distribution<double> day(-12.0, 12.0);
     std::vector<EventRecordFixture> inserts;
     for (int i = 0; i < 120; ++i) inserts.push_back(MoonPhase(kT0 + day(random), 7 + i % 9));
-    for (int i = 0; i < 20; ++i) inserts.push_back(Galilean(kT0 + 0.25 * i + (i % 3) * 10 * kSecond, i % 4, 1 + i % 12));
+    for (int i = 0; i < 20; ++i)
+        inserts.push_back(Galilean(kT0 + 0.25 * i + (i % 3) * 10 * kSecond, i % 4, 1 + i % 12));
     for (int i = 0; i < 10; ++i) inserts.push_back(inserts[static_cast<std::size_t>(i) * 13]);  // computed again
     inserts.push_back(MoonPhase(kT0 + 40, 8));
     struct Case {
         const char* name;
         std::vector<EventRecordFixture> stored;
-        std::string beyond;  // bytes after the counted records
+        std::string beyond;   // bytes after the counted records
         std::size_t inserts;  // the first of the inserts
     };
     const std::vector<Case> cases = {
@@ -594,8 +611,9 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
 // ---- Failures ----
 
 TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
-    const std::vector<EventRecordFixture> mixed = {MoonPhase(kT0, 7), Conjunction(kT0 + 1, 2, 5), MoonPhase(kT0 + 2, 11),
-                                                   Conjunction(kT0 + 3, 4, 5), MoonPhase(kT0 + 4, 7)};
+    const std::vector<EventRecordFixture> mixed = {MoonPhase(kT0, 7), Conjunction(kT0 + 1, 2, 5),
+                                                   MoonPhase(kT0 + 2, 11), Conjunction(kT0 + 3, 4, 5),
+                                                   MoonPhase(kT0 + 4, 7)};
     auto fiveRecords = [&] { WriteEvents(mixed); };
     auto insert = [](EventRecordFixture f) {
         return [f] {
@@ -811,8 +829,8 @@ TEST_F(EventFileTest, OpenTakesTheStoredSiteOnlyWhenNameAndPlaceAgree) {
 TEST_F(EventFileTest, DamagedFilesAreReadWithinBounds) {
     struct Case {
         const char* name;
-        int32_t count;             // written count
-        int32_t bodyCount;         // written listed bodies
+        int32_t count;      // written count
+        int32_t bodyCount;  // written listed bodies
         std::string siteName;
         std::vector<int32_t> subCounts;  // one record per entry
         std::size_t cutAt;

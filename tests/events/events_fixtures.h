@@ -48,14 +48,14 @@ inline void WriteSmallBodyCatalogs() {
     ASSERT_TRUE(WriteFileBytes("mp/limits.bin", BuildMinorPlanetLimits(kFixtureElementEpoch, kFixtureElementEpoch)));
     ASSERT_TRUE(WriteFileBytes("el/elements/" + std::to_string(kFixtureElementEpoch) + ".bin",
                                BuildMinorPlanetElements(elements)));
-    const CometFixture halley =
-        MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 111.85, 58.14, 162.24, 5.5f, 8.0f);
+    const CometFixture halley = MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5871f, 0.9673f, 111.85,
+                                                 58.14, 162.24, 5.5f, 8.0f);
     // Hale-Bopp's elements of its 1997 apparition (J2000).
-    const CometFixture haleBopp = MakeCometFixture(0, 'C', "Hale-Bopp", "1995 O1", 2450539.6378, 0.914142f,
-                                                   0.995068f, 130.5887, 282.4707, 89.4296, -1.0f, 4.0f);
+    const CometFixture haleBopp = MakeCometFixture(0, 'C', "Hale-Bopp", "1995 O1", 2450539.6378, 0.914142f, 0.995068f,
+                                                   130.5887, 282.4707, 89.4296, -1.0f, 4.0f);
     ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({halley, haleBopp})));
-    ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0},
-                                                                 {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
+    ASSERT_TRUE(WriteFileBytes(
+        "mp/cnames.bin", BuildCometNames({{1, 'P', "Halley", "1982 U1", 0}, {0, 'C', "Hale-Bopp", "1995 O1", 1}})));
 }
 
 // A Vesta-like minor planet as the built-in catalog's only number (1, the

@@ -16,13 +16,13 @@
 
 #include "astro/calendar.h"
 #include "astro/constants.h"
+#include "events/showers.h"
+#include "events/userevents.h"
 #include "files/storefile.h"
 #include "finder/identity.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/events/driver_fixtures.h"
 #include "tests/fixtures/fault_table.h"
-#include "events/showers.h"
-#include "events/userevents.h"
 #include "tools/writers/event_files.h"
 
 namespace {
@@ -93,7 +93,8 @@ protected:
         EventsFolders::SetUp();
         if (HasFatalFailure()) return;
         std::filesystem::create_directories("user/events");
-        ASSERT_TRUE(WriteShowerFile(kShowerFilePath, {{"Quadrantids", 12, 28, 1, 12, 283.2 * kDegToRad, 4.03, 0.86, 110}}));
+        ASSERT_TRUE(
+            WriteShowerFile(kShowerFilePath, {{"Quadrantids", 12, 28, 1, 12, 283.2 * kDegToRad, 4.03, 0.86, 110}}));
         ASSERT_TRUE(WriteFileBytes(kUserEventDescriptionPath, "first light\nthe comet at dusk\nlast of the three\n"));
         head_.kind = kEventSetPair;
         head_.site = MakeSite(-8.0, 50.0);
@@ -101,8 +102,8 @@ protected:
     }
     // A record of one sub-event of the kind at the time, with values 2
     // degrees apart, 50% dark, the body 0.5 rad high and a rating.
-    static EventRecordFixture Event(uint8_t type, int32_t kind, uint32_t body1 = kBodyMoon, uint32_t body2 = kBodyJupiter,
-                                    double time = kNight + 13.0 * kHour) {
+    static EventRecordFixture Event(uint8_t type, int32_t kind, uint32_t body1 = kBodyMoon,
+                                    uint32_t body2 = kBodyJupiter, double time = kNight + 13.0 * kHour) {
         EventRecordFixture r;
         r.type = type;
         r.body1Type = kObjectSolarSystem;
@@ -190,9 +191,9 @@ TEST_F(EventTextTest, TheSeparationOfAConjunctionTitle) {
         double radians;
         const char* text;
     } cases[] = {
-        {2.0 * kDegToRad, "2.0\xB0"},    {0.5 * kDegToRad, "30'"},       {30.0 * kArcsecToRad, "30\""},
-        {10.0 * kDegToRad, "10.0\xB0"},  {15.0 * kDegToRad, "15\xB0"},   {5.0 * kArcminToRad, "5.0'"},
-        {5.0 * kArcsecToRad, "5.0\""},   {10.0 * kArcminToRad, "10.0'"}, {kArcminToRad, "60\""},
+        {2.0 * kDegToRad, "2.0\xB0"},   {0.5 * kDegToRad, "30'"},       {30.0 * kArcsecToRad, "30\""},
+        {10.0 * kDegToRad, "10.0\xB0"}, {15.0 * kDegToRad, "15\xB0"},   {5.0 * kArcminToRad, "5.0'"},
+        {5.0 * kArcsecToRad, "5.0\""},  {10.0 * kArcminToRad, "10.0'"}, {kArcminToRad, "60\""},
     };
     for (const auto& c : cases) {
         EventRecordFixture r = Event(kEventConjunction, 0);
@@ -223,8 +224,8 @@ TEST_F(EventTextTest, TheNightOfTheGivenDate) {
          2, "2000 Jan 21"},
         {"a conjunction that evening", Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight - 1.0 * kHour), 3,
          "2000 Jan 20"},
-        {"a conjunction at noon after the night", Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight + 0.5),
-         1, "2000 Jan 21"},
+        {"a conjunction at noon after the night", Event(kEventConjunction, 0, kBodyMoon, kBodyJupiter, kNight + 0.5), 1,
+         "2000 Jan 21"},
         {"a sub-event in the night before the record's time", earlyContact, 3, "2000 Jan 20"},
     };
     for (const Case& c : cases) {
@@ -265,7 +266,9 @@ TEST_F(EventTextTest, TheColumnsOfEachType) {
     EventRecordFixture elongation = Event(kEventMoonElongation, 1, kBodyMars, 1);
     elongation.subEvents.push_back(SubEventFixture{3, kNight + 14.0 * kHour, 2.0 * kDegToRad, 0.5, 0.5, 0x8040, 1});
     elongation.subEventCount = 2;
-    const std::string A = "  29\xB0", D = "   50", S = "+02\xB0" "00'00\"";
+    const std::string A = "  29\xB0", D = "   50",
+                      S = "+02\xB0"
+                          "00'00\"";
     struct Case {
         const char* name;
         EventRecordFixture record;
@@ -273,21 +276,40 @@ TEST_F(EventTextTest, TheColumnsOfEachType) {
         std::vector<std::string> columns;  // from column 2
         bool rated;
     } cases[] = {
-        {"a shower", shower, 0, {"Quadrantids peak", " 15h24m", "+49\xB0" "16'", " 110", A, D}, true},
-        {"a conjunction with the Sun", Event(kEventAlmanac, 2, kBodyJupiter), 0,
-         {"in Conjunction with the Sun", "Jupiter"}, false},
+        {"a shower",
+         shower,
+         0,
+         {"Quadrantids peak", " 15h24m",
+          "+49\xB0"
+          "16'",
+          " 110", A, D},
+         true},
+        {"a conjunction with the Sun",
+         Event(kEventAlmanac, 2, kBodyJupiter),
+         0,
+         {"in Conjunction with the Sun", "Jupiter"},
+         false},
         {"an opposition", planet, 0, {"Opposition", "Jupiter", "    40\"", " -2.5"}, false},
         {"a Moon phase", Event(kEventAlmanac, 9), 0, {"First Quarter Moon", A}, true},
         {"a lunar eclipse", Event(kEventLunarEclipse, 4), 0, {"First Contact", S, A, D}, true},
-        {"an occultation", Event(kEventOccultation, 12, kBodyMoon, kBodySaturn), 0,
-         {"Entry", "Moon", "Saturn", S, A, D}, true},
-        {"an occultation's kind is not masked", Event(kEventOccultation, 12 + 128, kBodyMoon, kBodySaturn), 0,
-         {"", "Moon", "Saturn", S, A, D}, true},
+        {"an occultation",
+         Event(kEventOccultation, 12, kBodyMoon, kBodySaturn),
+         0,
+         {"Entry", "Moon", "Saturn", S, A, D},
+         true},
+        {"an occultation's kind is not masked",
+         Event(kEventOccultation, 12 + 128, kBodyMoon, kBodySaturn),
+         0,
+         {"", "Moon", "Saturn", S, A, D},
+         true},
         {"a transit's kind is masked", transit, 0, {"Last Contact", "Mercury", "Sun", S, A, D}, true},
         {"a conjunction", Event(kEventConjunction, 128), 0, {"Closest Approach", "Moon", "Jupiter", S, A, D}, true},
         {"an elongation's second line", elongation, 1, {"Northern Elongation", "Deimos", "Mars", S, A, D}, true},
-        {"a Galilean phenomenon", Event(kEventGalilean, 8, kBodyJupiter, 1), 0,
-         {"Occultation ingress", "Europa", "Jupiter", A, D}, true},
+        {"a Galilean phenomenon",
+         Event(kEventGalilean, 8, kBodyJupiter, 1),
+         0,
+         {"Occultation ingress", "Europa", "Jupiter", A, D},
+         true},
         {"a user event without objects", alone, 0, {"last of the three"}, false},
         {"a user event with one object", one, 0, {"first light", "Jupiter"}, false},
         {"a user event with two", Event(kEventUser, 1), 0, {"the comet at dusk", "Moon", "Jupiter"}, false},
@@ -330,27 +352,35 @@ TEST_F(EventTextTest, TheDescriptionOfASubEvent) {
     tiny.subEvents[0].value1 = 0.4 * kArcsecToRad;
     EventRecordFixture shower = Event(kEventAlmanac, 100, 0, 0, JulianDayFromDate(1, 4, 2000, 12.0));
     shower.body1Type = kObjectFixedPosition;
-    const std::string S = "+02\xB0" "00'00\"";
+    const std::string S =
+        "+02\xB0"
+        "00'00\"";
     struct Case {
         const char* name;
         EventRecordFixture record;
         const char* tail;  // after "<date> <time>  <title>"; null: none
     } cases[] = {
-        {"a conjunction", Event(kEventConjunction, 0), ", Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+        {"a conjunction", Event(kEventConjunction, 0),
+         ", Sep=+02\xB0"
+         "00'00\", Alt=29\xB0, 50% Dark"},
         {"an occultation", Event(kEventOccultation, 4, kBodyMoon, kBodySaturn),
-         ", First Contact, Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+         ", First Contact, Sep=+02\xB0"
+         "00'00\", Alt=29\xB0, 50% Dark"},
         {"an elongation", Event(kEventMoonElongation, 2, kBodyJupiter, 0),
-         ", Sep=+02\xB0" "00'00\", Alt=29\xB0, 50% Dark"},
+         ", Sep=+02\xB0"
+         "00'00\", Alt=29\xB0, 50% Dark"},
         {"a solar eclipse", Event(kEventSolarEclipse, 1, kBodySun, kBodyMoon),
-         ", Mid-eclipse, Sep=+02\xB0" "00'00\", Alt=29\xB0"},
+         ", Mid-eclipse, Sep=+02\xB0"
+         "00'00\", Alt=29\xB0"},
         {"an opposition", planet, ", Diam=40\", Mag=-2.5"},
         {"an opposition without a diameter", tiny, ", Mag=-2.5"},
         {"a planetary conjunction", Event(kEventAlmanac, 1, kBodyVenus), ""},
         {"a Moon phase", Event(kEventAlmanac, 13), ""},
         {"an appulse", Event(kEventAlmanac, 6, kBodyJupiter), ""},
-        {"a shower", shower, ", Radiant: RA=15h24m Dec=+49\xB0" "16', ZHR=110, Alt=29\xB0, 50% Dark"},
-        {"a Galilean transit", Event(kEventGalilean, 2, kBodyJupiter, 2),
-         ", Transit ingress, Alt=29\xB0, 50% Dark"},
+        {"a shower", shower,
+         ", Radiant: RA=15h24m Dec=+49\xB0"
+         "16', ZHR=110, Alt=29\xB0, 50% Dark"},
+        {"a Galilean transit", Event(kEventGalilean, 2, kBodyJupiter, 2), ", Transit ingress, Alt=29\xB0, 50% Dark"},
         {"occulted by Jupiter", Event(kEventGalilean, 7, kBodyJupiter, 2), nullptr},
         {"a user event", Event(kEventUser, 0), nullptr},
         {"a negative almanac kind", Event(kEventAlmanac, -2, kBodyJupiter), nullptr},
@@ -370,8 +400,7 @@ TEST_F(EventTextTest, TheDescriptionOfASubEvent) {
         ASSERT_EQ(result, 1);
         EventColumns columns;
         FormatSubEventColumns(&head_, &record, 0, columns, nullptr, nullptr);
-        EXPECT_EQ(std::string(line),
-                  std::string(columns[0]) + " " + columns[1] + "  " + summary.title + c.tail);
+        EXPECT_EQ(std::string(line), std::string(columns[0]) + " " + columns[1] + "  " + summary.title + c.tail);
     }
     // Galilean occultations still have their columns.
     const EventRecord occulted = AsRecord(Event(kEventGalilean, 7, kBodyJupiter, 2));
@@ -533,12 +562,9 @@ TEST_F(SortTest, RecordsThatAreNotSortedLeaveTheFileAsItWas) {
         int32_t column;
         int32_t subEvents;
     } cases[] = {
-        {"a negative index", -1, 3, 4},
-        {"the index of the file's count", 3, 3, 4},
-        {"beyond the count", 40, 3, 4},
-        {"a negative column", 1, -1, 4},
-        {"no sub-events", 1, 3, 0},
-        {"a negative sub-event count", 1, 3, -5},
+        {"a negative index", -1, 3, 4}, {"the index of the file's count", 3, 3, 4},
+        {"beyond the count", 40, 3, 4}, {"a negative column", 1, -1, 4},
+        {"no sub-events", 1, 3, 0},     {"a negative sub-event count", 1, 3, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -584,8 +610,9 @@ TEST_F(SortTest, AFailedWriteLeavesTheRecordAsItWas) {
 
 class EventObjectsTest : public UserStoreTest {
 protected:
-    static void WriteSet(const std::string& site, uint8_t kind, const std::vector<std::pair<uint32_t, uint32_t>>& bodies,
-                         double start = 2451544.5, int32_t bodyCount = -1, std::size_t cutAt = std::string::npos) {
+    static void WriteSet(const std::string& site, uint8_t kind,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& bodies, double start = 2451544.5,
+                         int32_t bodyCount = -1, std::size_t cutAt = std::string::npos) {
         EventHeadFixture head;
         head.kind = kind;
         head.site.name = site;
@@ -599,8 +626,7 @@ protected:
             head.body2Type = bodies[1].first;
             head.body2Id = bodies[1].second;
         }
-        const std::string path =
-            std::string("user/events/") + site + (kind == kEventSetCustom ? "CE" : "") + ".bin";
+        const std::string path = std::string("user/events/") + site + (kind == kEventSetCustom ? "CE" : "") + ".bin";
         ASSERT_TRUE(WriteEventFile(path, head, {}, cutAt));
     }
 };
@@ -630,9 +656,8 @@ TEST_F(EventObjectsTest, TheUserObjectsOfEverySetSortedWithDuplicates) {
     std::vector<std::pair<uint32_t, uint32_t>> got;
     for (int32_t i = 0; i < count; ++i) got.emplace_back(pairs[i].objectType, pairs[i].objectId);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {kObjectUserStar, 0xFFFFFFFFu}, {kObjectUserStar, 9},     {kObjectUserStar, 9},
-        {kObjectUserComet, 1},          {kObjectUserComet, 2},    {kObjectUserMinorPlanet, 5},
-        {kObjectUserDeepSky, 1},        {kObjectUserDeepSky, 3},
+        {kObjectUserStar, 0xFFFFFFFFu}, {kObjectUserStar, 9},        {kObjectUserStar, 9},    {kObjectUserComet, 1},
+        {kObjectUserComet, 2},          {kObjectUserMinorPlanet, 5}, {kObjectUserDeepSky, 1}, {kObjectUserDeepSky, 3},
     };
     EXPECT_EQ(got, expected);
 
@@ -640,8 +665,9 @@ TEST_F(EventObjectsTest, TheUserObjectsOfEverySetSortedWithDuplicates) {
         uint8_t type;
         uint32_t id;
         int found;
-    } lookups[] = {{kObjectUserStar, 9, 1},     {kObjectUserStar, 0xFFFFFFFFu, 1}, {kObjectUserDeepSky, 3, 1},
-                   {kObjectUserStar, 70, 0},    {kObjectStar, 4, 0},               {kObjectUserComet, 3, 0},
+    } lookups[] = {{kObjectUserStar, 9, 1},    {kObjectUserStar, 0xFFFFFFFFu, 1},
+                   {kObjectUserDeepSky, 3, 1}, {kObjectUserStar, 70, 0},
+                   {kObjectStar, 4, 0},        {kObjectUserComet, 3, 0},
                    {kObjectUserDeepSky, 1, 1}};
     for (const auto& l : lookups) {
         ObjectRecord object;

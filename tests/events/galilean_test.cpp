@@ -44,8 +44,8 @@ protected:
     }
 
     // The search of one moon and family, opened without criteria limits.
-    void Open(MoonSearch* search, const LocationRecord& site, double start, double span, uint32_t moon,
-              uint32_t family, int* cancel = nullptr) {
+    void Open(MoonSearch* search, const LocationRecord& site, double start, double span, uint32_t moon, uint32_t family,
+              int* cancel = nullptr) {
         const TimeContext begin = StartAt(site, start);
         ASSERT_EQ(OpenGalileanSearch(search, &site, nullptr, &begin, span, kTolerance, &none_, kBodyJupiter, moon,
                                      family, cancel),
@@ -144,7 +144,8 @@ TEST_F(GalileanTest, OccultationsAndEclipsesKeepTheContactsOnTheShadowsFreeSide)
         {kAugust2025, kCallisto, kFamilyEclipse, {10, 11, 12}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.start) + " moon " + std::to_string(c.moon) + " family " + std::to_string(c.family));
+        SCOPED_TRACE(std::to_string(c.start) + " moon " + std::to_string(c.moon) + " family " +
+                     std::to_string(c.family));
         const std::vector<EventRecord> records = Phenomena(site_, c.start, 20.0, MoonBit(c.moon), 1u << c.family);
         ASSERT_FALSE(records.empty());
         for (const EventRecord& r : records) {
@@ -180,8 +181,8 @@ LocationRecord CulminatingSite(double julianDay, double altitude) {
 double JupiterAltitude(const LocationRecord& site, double julianDay) {
     const BodyPosition jupiter = PlanetWithSatellites(site, kBodyJupiter, julianDay);
     double altitude = 0.0;
-    RateSkyAtInstant(&site, julianDay, jupiter.apparentRightAscension, jupiter.apparentDeclination, nullptr,
-                     &altitude, nullptr, nullptr);
+    RateSkyAtInstant(&site, julianDay, jupiter.apparentRightAscension, jupiter.apparentDeclination, nullptr, &altitude,
+                     nullptr, nullptr);
     return altitude * kRadToDeg;
 }
 
@@ -205,7 +206,8 @@ TEST_F(GalileanTest, ContactsThatFailTheCriteria) {
         ASSERT_LT(JupiterAltitude(low, ingress), -0.3);
         ASSERT_LT(JupiterAltitude(low, egress), -0.3);
         int added = -1;
-        const std::vector<EventRecord> kept = Phenomena(low, start, span, moons, 1u << family, kHorizonAboveDip, &added);
+        const std::vector<EventRecord> kept = Phenomena(low, start, span, moons, 1u << family, kHorizonAboveDip,
+                                                        &added);
         if (family == kFamilyTransit) {
             // Kept with its middle alone, at the middle's time.
             ASSERT_EQ(kept.size(), 1u);
@@ -231,13 +233,14 @@ TEST_F(GalileanTest, ContactsThatFailTheCriteria) {
 TEST_F(GalileanTest, OnlyTheGalileanBitsAndTheFamilyBitsSelect) {
     int added = -1;
     // Bits 2 to 5 are the same moons for the elongations only.
-    EXPECT_TRUE(Phenomena(site_, kNovember2024, 5.0, 0xFu << kEventSatJupiterFirstBit, kAllFamilies, 0, &added).empty());
+    EXPECT_TRUE(
+        Phenomena(site_, kNovember2024, 5.0, 0xFu << kEventSatJupiterFirstBit, kAllFamilies, 0, &added).empty());
     EXPECT_EQ(added, 0);
     EXPECT_TRUE(Phenomena(site_, kNovember2024, 5.0, kAllGalileanBits, 0, 0, &added).empty());
     EXPECT_EQ(added, 0);
 
-    const std::vector<EventRecord> europa =
-        Phenomena(site_, kNovember2024, 10.0, MoonBit(kEuropa), 1u << kFamilyShadowTransit, 0, &added);
+    const std::vector<EventRecord> europa = Phenomena(site_, kNovember2024, 10.0, MoonBit(kEuropa),
+                                                      1u << kFamilyShadowTransit, 0, &added);
     ASSERT_GT(added, 1);
     for (const EventRecord& r : europa) {
         const uint32_t moon = r.body2Id, planet = r.body1Id, type1 = r.body1Type;

@@ -115,8 +115,7 @@ inline TimeContext StartAt(const LocationRecord& site, double julianDay) {
 
 // The planet's place and all its satellites at an instant, computed as the
 // searches compute them.
-inline BodyPosition PlanetWithSatellites(const LocationRecord& site, int planet, double julianDay,
-                                         int selector = 0) {
+inline BodyPosition PlanetWithSatellites(const LocationRecord& site, int planet, double julianDay, int selector = 0) {
     TimeContext time = StartAt(site, julianDay);
     BodyPosition body;
     std::memset(&body, 0, sizeof body);

@@ -57,7 +57,7 @@ TEST(MoonElongationKind, ByPositionAngle) {
         double degrees;
         int32_t kind;
     };
-    const Case cases[] = {{0, 1},   {45, 2},  {90, 2},    {135, 3},  {180, 3},  {270, 4},
+    const Case cases[] = {{0, 1},   {45, 2},    {90, 2},   {135, 3},   {180, 3}, {270, 4},
                           {315, 1}, {359.9, 1}, {44.9, 1}, {224.9, 3}, {-10, 1}, {370, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -153,9 +153,9 @@ TEST_F(MoonSearchTest, TheRefinementSearchesAStepEitherSideOfTheLargestSample) {
     MoonSearch search;
     ObservingCriteria none{};
     const TimeContext at = StartAt(site_, kStart);
-    ASSERT_EQ(OpenMoonElongationSearch(&search, &site_, nullptr, &at, 10.0, 0.0006944442, &none, kBodyJupiter, 0,
-                                       nullptr),
-              1);
+    ASSERT_EQ(
+        OpenMoonElongationSearch(&search, &site_, nullptr, &at, 10.0, 0.0006944442, &none, kBodyJupiter, 0, nullptr),
+        1);
     const double step = search.step;
     ASSERT_NEAR(step, 1.76914 / 12.0, 1e-12);
     // The fall is noticed at the step after the largest sample: the maximum
@@ -164,8 +164,8 @@ TEST_F(MoonSearchTest, TheRefinementSearchesAStepEitherSideOfTheLargestSample) {
         double noticedAfter;  // steps from the maximum to the step of the fall
         bool found;
     };
-    for (const Case& c : {Case{0.55, true}, Case{1.0, true}, Case{1.45, true}, Case{1.9, true}, Case{2.8, false},
-                          Case{-0.6, false}}) {
+    for (const Case& c :
+         {Case{0.55, true}, Case{1.0, true}, Case{1.45, true}, Case{1.9, true}, Case{2.8, false}, Case{-0.6, false}}) {
         SCOPED_TRACE(c.noticedAfter);
         SetTimeContextJulianDay(&site_, &search.current, elongation + c.noticedAfter * step);
         const TimeContext before = search.current;
@@ -255,7 +255,7 @@ TEST_F(MoonSearchTest, PeriodsThatCannotBeSteppedWithAreSkipped) {
     EventFileHead head = MakeMoonHead(site_, kEventSetGalilean, kAllGalileanBits, kAllFamilies);
     const TimeContext begin = StartAt(site_, 2460900.5);
     std::set<uint32_t> moons;
-    for (const EventRecord& r : RunEventFinder(&head, nullptr, [&](EventFileHead* h, FILE* file) {
+    for (const EventRecord& r : RunEventFinder(&head, nullptr, [&](EventFileHead*h, FILE*file) {
              return FindGalileanPhenomena(h, file, nullptr, &begin, 20.0, 3, nullptr, nullptr);
          })) {
         const uint32_t moon = r.body2Id;

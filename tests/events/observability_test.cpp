@@ -37,9 +37,9 @@ void ExpectRatings(const LocationRecord& site, const RatingCase* cases, std::siz
         const RatingCase& c = cases[i];
         SCOPED_TRACE(c.name);
         double darkness = -5.0, fraction = -5.0;
-        const SkyRating rating =
-            RateSkyConditions(&site, Deg(c.sunAltitude), Deg(c.sunSeparation), Deg(c.moonAltitude), c.moonFraction,
-                              Deg(c.moonSeparation), Deg(c.objectAltitude), &darkness, &fraction);
+        const SkyRating rating = RateSkyConditions(&site, Deg(c.sunAltitude), Deg(c.sunSeparation), Deg(c.moonAltitude),
+                                                   c.moonFraction, Deg(c.moonSeparation), Deg(c.objectAltitude),
+                                                   &darkness, &fraction);
         EXPECT_NEAR(darkness, c.darkness, 5e-8);
         EXPECT_NEAR(fraction, c.fraction, 5e-8);
         if (c.rating >= 0) {
@@ -130,17 +130,32 @@ TEST(VisibilityTest, ClassByTypeAndMagnitude) {
         VisibilityClass expected;
     } cases[] = {
         {kObjectConstellation, 99.9, 4},
-        {kObjectSolarSystem, -26.8, 8},     {kObjectSolarSystem, -6.0, 7},  {kObjectSolarSystem, -3.0, 6},
-        {kObjectMinorPlanet, 1.99, 6},      {kObjectStar, 2.0, 5},          {kObjectQuasar, 5.99, 5},
-        {kObjectUserStar, 6.0, 4},          {kObjectUserMinorPlanet, 9.99, 4}, {kObjectStar, 10.0, 3},
+        {kObjectSolarSystem, -26.8, 8},
+        {kObjectSolarSystem, -6.0, 7},
+        {kObjectSolarSystem, -3.0, 6},
+        {kObjectMinorPlanet, 1.99, 6},
+        {kObjectStar, 2.0, 5},
+        {kObjectQuasar, 5.99, 5},
+        {kObjectUserStar, 6.0, 4},
+        {kObjectUserMinorPlanet, 9.99, 4},
+        {kObjectStar, 10.0, 3},
         {kObjectStar, 99.9, 3},
-        {kObjectComet, 9.99, 3},            {kObjectGalaxy, 10.0, 2},       {kObjectPlanetaryNebula, 5.0, 3},
-        {kObjectDiffuseNebula, 12.0, 2},    {kObjectUserComet, 3.0, 3},     {kObjectGalaxyGroup, 14.0, 2},
-        {kObjectDarkNebula, 99.9, 2},       {kObjectUserDeepSky, 8.0, 3},
-        {kObjectOpenCluster, 9.99, 4},      {kObjectGlobularCluster, 10.0, 3}, {kObjectOpenCluster, 12.99, 3},
+        {kObjectComet, 9.99, 3},
+        {kObjectGalaxy, 10.0, 2},
+        {kObjectPlanetaryNebula, 5.0, 3},
+        {kObjectDiffuseNebula, 12.0, 2},
+        {kObjectUserComet, 3.0, 3},
+        {kObjectGalaxyGroup, 14.0, 2},
+        {kObjectDarkNebula, 99.9, 2},
+        {kObjectUserDeepSky, 8.0, 3},
+        {kObjectOpenCluster, 9.99, 4},
+        {kObjectGlobularCluster, 10.0, 3},
+        {kObjectOpenCluster, 12.99, 3},
         {kObjectGlobularCluster, 13.0, 2},
         {kObjectFixedPosition, 99.9, 8},
-        {kObjectNone, 5.0, -1},             {19, 5.0, -1},                  {kObjectPlottedImage, 5.0, -1},
+        {kObjectNone, 5.0, -1},
+        {19, 5.0, -1},
+        {kObjectPlottedImage, 5.0, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComputeVisibilityClass(c.type, c.magnitude), c.expected) << c.type << " at " << c.magnitude;
@@ -201,18 +216,18 @@ TEST(NightSlotsTest, IntervalsToSlots) {
         double start, end;
         int32_t first, last;
     } cases[] = {
-        {24, 0.0, 0.0, 0, 23},                 // both 0: the whole night
+        {24, 0.0, 0.0, 0, 23},  // both 0: the whole night
         {48, 0.0, 0.0, 0, 47},
-        {24, 18.0, 12.0 - minute, 6, 23},      // 11:59 is in the last slot
+        {24, 18.0, 12.0 - minute, 6, 23},  // 11:59 is in the last slot
         {48, 12.0, 12.0 - minute, 0, 47},
         {24, 13.5, 14.2, 1, 2},
-        {24, 0.0, 6.0, 12, 18},                // 0 h alone is midnight
+        {24, 0.0, 6.0, 12, 18},  // 0 h alone is midnight
         {24, 22.0, 2.0, 10, 14},
-        {12, 20.0, 4.0, 4, 8},                 // slots of two hours
+        {12, 20.0, 4.0, 4, 8},  // slots of two hours
         {24, 12.0, 12.0, 0, 0},
-        {24, -3.0, 40.0, 9, 23},               // out of range: raised and lowered
+        {24, -3.0, 40.0, 9, 23},  // out of range: raised and lowered
         {1, 20.0, 4.0, 0, 0},
-        {0, 20.0, 4.0, 0, -1},                 // no slots at all
+        {0, 20.0, 4.0, 0, -1},  // no slots at all
         {-5, 0.0, 0.0, 0, -1},
     };
     for (const auto& c : cases) {
@@ -232,10 +247,13 @@ TEST(NightSlotsTest, HoursToPoints) {
         double hour;
         int32_t n, point;
     } cases[] = {
-        {36.0, 25, 24}, {24.0, 25, 12}, {12.4, 25, 0},  {12.5, 25, 1},  // 0.5 rounds away from zero
-        {48.0, 25, 36},                                                   // not clamped
-        {18.0, 3, 1},   {6.0, 3, -1},   {36.0, 97, 96}, {30.0, 2, 1},
-        {36.0, 1, 0},   {36.0, 0, 0},   {36.0, -4, 0}, // fewer than two points: 0
+        {36.0, 25, 24}, {24.0, 25, 12},
+        {12.4, 25, 0},  {12.5, 25, 1},  // 0.5 rounds away from zero
+        {48.0, 25, 36},                 // not clamped
+        {18.0, 3, 1},   {6.0, 3, -1},
+        {36.0, 97, 96}, {30.0, 2, 1},
+        {36.0, 1, 0},   {36.0, 0, 0},
+        {36.0, -4, 0},  // fewer than two points: 0
         {kNaN, 25, 0},  {1e300, 25, 1000000000},
     };
     for (const auto& c : cases) EXPECT_EQ(HourToSlot(c.hour, c.n), c.point) << c.hour << " " << c.n;
@@ -312,8 +330,7 @@ TEST_F(SkyStateTest, ObjectAltitudeRefractedBelowTenDegrees) {
     } cases[] = {{Deg(-45.0), true}, {Deg(-35.0), true}, {Deg(-30.5), true}, {Deg(-29.5), false}, {Deg(10.0), false}};
     for (const auto& c : cases) {
         const double trueAltitude = ComputeAltitude(&site, ComputeHourAngle(&time, lst, kApparentPlace), c.declination);
-        const double expected =
-            trueAltitude + (c.refracted ? ComputeRefractionFromTrueAltitude(trueAltitude) : 0.0);
+        const double expected = trueAltitude + (c.refracted ? ComputeRefractionFromTrueAltitude(trueAltitude) : 0.0);
         EXPECT_EQ(ComputeObjectAltitude(&site, &time, lst, c.declination), expected) << c.declination;
     }
 }
@@ -333,8 +350,9 @@ protected:
         EXPECT_EQ(SetDateRecord(&noon, &site, date.month, date.day, date.year, -12.0, kTimeLocal), 1);
         std::vector<int> bytes;
         for (int32_t k = 0; k < n; ++k)
-            bytes.push_back(RateSkyAtInstant(&site, noon.julianDay + k / (n - 1.0), 0.0, kPi, nullptr, nullptr,
-                                             nullptr, nullptr) >> 8);
+            bytes.push_back(
+                RateSkyAtInstant(&site, noon.julianDay + k / (n - 1.0), 0.0, kPi, nullptr, nullptr, nullptr, nullptr) >>
+                8);
         return bytes;
     }
     static DateRecord Date(int month, int day, int year) {
@@ -352,8 +370,8 @@ TEST_F(NightProfileTest, SkippedRunsAgreeWithEveryPointComputed) {
         LocationRecord site;
         DateRecord date;
         int32_t n;
-        int dark;          // the bytes of the darkest point
-        int boundaries;    // at most this many points differ from the full computation
+        int dark;        // the bytes of the darkest point
+        int boundaries;  // at most this many points differ from the full computation
     } cases[] = {
         // New moon on 20 February: a dark night, both skips.
         {"moonless, 50 N", MakeSite(-10.0, 50.0, 200.0, 1.0), Date(2, 21, 2023), 97, 255, 4},

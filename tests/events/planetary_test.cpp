@@ -37,14 +37,12 @@ protected:
     // The records of FindPlanetaryEvents over [startUt, startUt + span] in a
     // new file, with the count it returned.
     std::vector<EventRecord> Events(uint32_t options, double startUt, double span, int32_t* added = nullptr,
-                                    double limit = 10.0, const int* cancel = nullptr,
-                                    void (*progress)(int) = nullptr) {
+                                    double limit = 10.0, const int* cancel = nullptr, void (*progress)(int) = nullptr) {
         EventFileHead head = AlmanacHead(site_, options);
         head.magnitudeLimit = limit;
         const TimeContext start = TimeAt(head.site, startUt);
-        const int32_t n = RunOnEmptyEventFile(&head, [&](FILE* file) {
-            return FindPlanetaryEvents(&head, file, &start, span, 0, cancel, progress);
-        });
+        const int32_t n = RunOnEmptyEventFile(
+            &head, [&](FILE* file) { return FindPlanetaryEvents(&head, file, &start, span, 0, cancel, progress); });
         if (added) *added = n;
         return ReadEvents(head);
     }
@@ -77,8 +75,8 @@ TEST_F(PlanetaryEventsTest, TheSearchesOfEachBodyOverAYear) {
     // and every kind a search can give is there.
     WriteVestaCatalog();
     int32_t added = 0;
-    const std::vector<EventRecord> records =
-        Events(kSearchBits | kPlanetBits | kEventOptionBrightMinorPlanets, k2002, 400.0, &added);
+    const std::vector<EventRecord> records = Events(kSearchBits | kPlanetBits | kEventOptionBrightMinorPlanets, k2002,
+                                                    400.0, &added);
     EXPECT_EQ(added, static_cast<int32_t>(records.size()));
     std::map<std::pair<uint32_t, uint32_t>, std::set<int32_t>> kinds;
     for (const EventRecord& r : records) {
@@ -111,8 +109,8 @@ TEST_F(PlanetaryEventsTest, TheValuesOfEachKindOfRecord) {
     // and elongations of a planet its apparent diameter and magnitude, those
     // of a minor planet its magnitude.
     WriteVestaCatalog();
-    const std::vector<EventRecord> records =
-        Events(kSearchBits | kPlanetBits | kEventOptionBrightMinorPlanets, k2002, 400.0);
+    const std::vector<EventRecord> records = Events(kSearchBits | kPlanetBits | kEventOptionBrightMinorPlanets, k2002,
+                                                    400.0);
     int conjunctions = 0, others = 0;
     for (const EventRecord& r : records) {
         const SubEvent sub = r.subEvents[0];
@@ -187,8 +185,8 @@ TEST_F(PlanetaryEventsTest, ABodyThatCannotBeSearchedIsPassedOver) {
 TEST_F(PlanetaryEventsTest, ProgressAndCancel) {
     // Eight planets: a progress call before every second body's searches.
     g_progressCalls = 0;
-    const std::vector<EventRecord> all =
-        Events(kEventOptionSunConjunctions | kPlanetBits, k2002, 60.0, nullptr, 10.0, nullptr, CountProgress);
+    const std::vector<EventRecord> all = Events(kEventOptionSunConjunctions | kPlanetBits, k2002, 60.0, nullptr, 10.0,
+                                                nullptr, CountProgress);
     EXPECT_EQ(g_progressCalls, 4);
     EXPECT_FALSE(all.empty());
     // Cancelled before the start: nothing; cancelled at the first progress
@@ -198,8 +196,8 @@ TEST_F(PlanetaryEventsTest, ProgressAndCancel) {
     EXPECT_TRUE(Events(kSearchBits | kPlanetBits, k2002, 400.0, &added, 10.0, &cancelled).empty());
     EXPECT_EQ(added, 0);
     g_cancel = 0;
-    const std::vector<EventRecord> first =
-        Events(kSearchBits | kPlanetBits, k2002, 400.0, &added, 10.0, &g_cancel, CancelAtProgress);
+    const std::vector<EventRecord> first = Events(kSearchBits | kPlanetBits, k2002, 400.0, &added, 10.0, &g_cancel,
+                                                  CancelAtProgress);
     EXPECT_EQ(added, static_cast<int32_t>(first.size()));
     ASSERT_FALSE(first.empty());
     for (const EventRecord& r : first) EXPECT_EQ(+r.body1Id, static_cast<uint32_t>(kBodyMercury));

@@ -67,8 +67,8 @@ TEST(SatelliteTables, JupitersFirstPeriodIsTheValueAtOffset832) {
     double at832;
     std::memcpy(&at832, bytes.data() + 832, 8);
     EXPECT_EQ(GetSatellitePeriod(1, 0), at832);
-    EXPECT_EQ(GetSatellitePeriod(1, 0), 1.76914);  // Io
-    EXPECT_EQ(GetSatellitePeriod(2, 7), 79.33018);  // Iapetus
+    EXPECT_EQ(GetSatellitePeriod(1, 0), 1.76914);            // Io
+    EXPECT_EQ(GetSatellitePeriod(2, 7), 79.33018);           // Iapetus
     EXPECT_EQ(GetSatellitePeriod(0, 2), kSatelliteNoValue);  // Mars has two
     EXPECT_EQ(GetSatelliteTable0(1, 0), kSatelliteNoValue);
 

@@ -168,8 +168,11 @@ TEST_F(ShowersTest, PeaksAtThePeriodsStartAndEnd) {
         size_t found;
     };
     const double second = 1.0 / 86400.0;
-    const Case cases[] = {{at, 10.0, 1},         {at - 10.0, 10.0, 1},          {at + second, 10.0, 0},
-                          {at - 10.0, 10.0 - second, 0}, {at - 200.0, 400.0, 1}};
+    const Case cases[] = {{at, 10.0, 1},
+                          {at - 10.0, 10.0, 1},
+                          {at + second, 10.0, 0},
+                          {at - 10.0, 10.0 - second, 0},
+                          {at - 200.0, 400.0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start - at);
         const std::vector<EventRecord> records = Peaks(c.start, c.span);
@@ -229,9 +232,8 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
     EXPECT_EQ(value1, 0.0);
     // The sky at the peak for the radiant as stored.
     double expectDarkness = -1.0, expectAltitude = -1.0;
-    const SkyRating expectRating =
-        RateSkyAtInstant(&site_, time, Perseids().rightAscension, Perseids().declination, &expectDarkness,
-                         &expectAltitude, nullptr, nullptr);
+    const SkyRating expectRating = RateSkyAtInstant(&site_, time, Perseids().rightAscension, Perseids().declination,
+                                                    &expectDarkness, &expectAltitude, nullptr, nullptr);
     EXPECT_EQ(darkness, expectDarkness);
     EXPECT_EQ(altitude, expectAltitude);
     EXPECT_EQ(rating, expectRating);

@@ -127,10 +127,10 @@ TEST_F(ContactReference, MoonAndAPointOfTheEcliptic) {
     const double start = node - 4.0, span = 30.0;
     ContactSearch search;
     const TimeContext startTime = At(start);
-    ASSERT_EQ(OpenContactSearch(&search, &site_, &startTime, span, kContactTolerance, 0.0, kObjectSolarSystem,
-                                kBodyMoon, kObjectNone, 0, kContactApparent, kContactCentres, point.ra, point.dec,
-                                nullptr),
-              1);
+    ASSERT_EQ(
+        OpenContactSearch(&search, &site_, &startTime, span, kContactTolerance, 0.0, kObjectSolarSystem, kBodyMoon,
+                          kObjectNone, 0, kContactApparent, kContactCentres, point.ra, point.dec, nullptr),
+        1);
     const std::vector<Found> found = RunContact(search, &site_);
     ExpectSameMinima(
         "moon_point", [&](double ut) { return ref::TopocentricSeparation(moon, point, site_, ut); }, start,
@@ -143,10 +143,10 @@ TEST_F(ContactReference, JupiterAndSaturnIn2020) {
     const double start = JulianDayFromDate(11, 21, 2020, 0.0), span = 60.0;
     ContactSearch search;
     const TimeContext startTime = At(start);
-    ASSERT_EQ(OpenContactSearch(&search, &site_, &startTime, span, kContactTolerance, 0.0, kObjectSolarSystem,
-                                kBodyJupiter, kObjectSolarSystem, kBodySaturn, kContactApparent, kContactCentres, 0.0,
-                                0.0, nullptr),
-              1);
+    ASSERT_EQ(
+        OpenContactSearch(&search, &site_, &startTime, span, kContactTolerance, 0.0, kObjectSolarSystem, kBodyJupiter,
+                          kObjectSolarSystem, kBodySaturn, kContactApparent, kContactCentres, 0.0, 0.0, nullptr),
+        1);
     const std::vector<Found> found = RunContact(search, &site_);
     ExpectSameMinima(
         "jupiter_saturn", [&](double ut) { return ref::TopocentricSeparation(jupiter, saturn, site_, ut); }, start,
@@ -160,8 +160,7 @@ TEST_F(ContactReference, ConjunctionsOfTheMoonJupiterAndSaturn) {
     // planets pass, is the fourth body.
     const double longitude = 298.0 * kDegToRad, obliquity = 23.4392911 * kDegToRad;
     const double ra = std::atan2(std::sin(longitude) * std::cos(obliquity), std::cos(longitude)) + kTwoPi;
-    const uint32_t star =
-        AddUserStar("Ecliptic star", ra, std::asin(std::sin(obliquity) * std::sin(longitude)), 6.0);
+    const uint32_t star = AddUserStar("Ecliptic star", ra, std::asin(std::sin(obliquity) * std::sin(longitude)), 6.0);
     ASSERT_NE(star, 0u);
     std::vector<std::pair<Body, ref::Body>> bodies = {
         {{kObjectSolarSystem, kBodyMoon}, ref::Body{ref::Kind::kMoon}},
@@ -205,8 +204,8 @@ TEST_F(ContactReference, ConjunctionsOfTheMoonJupiterAndSaturn) {
             const std::string what = "conjunction_" + std::to_string(i) + std::to_string(j);
             const std::vector<Found>& found = byPair[{i, j}];
             ExpectSameMinima(
-                what, [&](double ut) { return ref::Separation(placeOf(i, ut), placeOf(j, ut)); }, start,
-                start + span, found, (moon ? 1.0 : 10.0) * kMinute, (moon ? 15.0 : 2.0) * kArcsec);
+                what, [&](double ut) { return ref::Separation(placeOf(i, ut), placeOf(j, ut)); }, start, start + span,
+                found, (moon ? 1.0 : 10.0) * kMinute, (moon ? 15.0 : 2.0) * kArcsec);
             for (const Found& f : found) {
                 const ref::Place pa = ref::TopocentricApparent(a, site_, f.julianDay);
                 const ref::Place pb = ref::TopocentricApparent(b, site_, f.julianDay);
@@ -257,8 +256,7 @@ TEST_F(ContactReference, OppositionOfAMinorPlanetInLongitude) {
         auto beyondOpposition = [&](double ut) {
             return -std::remainder(ref::LongitudeFromSun(ceres, ut) - kPi, kTwoPi);
         };
-        const std::vector<double> oppositions =
-            ref::FindCrossings(beyondOpposition, 2459300.5, 2459550.5, 1.0, true);
+        const std::vector<double> oppositions = ref::FindCrossings(beyondOpposition, 2459300.5, 2459550.5, 1.0, true);
         ASSERT_EQ(oppositions.size(), 1u);
         const double opposition = oppositions[0];
 

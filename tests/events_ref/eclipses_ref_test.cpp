@@ -88,20 +88,23 @@ ReferenceEvent LunarEclipse(double near) {
     auto moonRadius = [&](double t) { return ref::DiscRadius(kMoon, moonAt(t).distance); };
     ReferenceEvent reference;
     reference.middle = ref::RefineMinimum(separation, near - 0.1, near + 0.1, ref::kTenthSecond);
-    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra - moonRadius(t); },
-                kContactFirst, kContactLast);
-    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra + moonRadius(t); },
-                kContactSecond, kContactThird);
-    AddContacts(&reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).penumbra - moonRadius(t); },
-                kContactEnterPenumbra, kContactExitPenumbra);
-    AddContacts(&reference,
-                [&](double t) { return separation(t) - 0.825 * (ref::EarthShadowAt(t).penumbra + moonRadius(t)); },
-                kContactPenumbraFirstVisible, kContactPenumbraLastVisible);
+    AddContacts(
+        &reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra - moonRadius(t); },
+        kContactFirst, kContactLast);
+    AddContacts(
+        &reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).umbra + moonRadius(t); },
+        kContactSecond, kContactThird);
+    AddContacts(
+        &reference, [&](double t) { return separation(t) - ref::EarthShadowAt(t).penumbra - moonRadius(t); },
+        kContactEnterPenumbra, kContactExitPenumbra);
+    AddContacts(
+        &reference, [&](double t) { return separation(t) - 0.825 * (ref::EarthShadowAt(t).penumbra + moonRadius(t)); },
+        kContactPenumbraFirstVisible, kContactPenumbraLastVisible);
     return reference;
 }
 
 // Half a minute for the middle and every contact.
-const std::map<int, double> kHalfMinute = {{1, 0.5}, {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.5},
+const std::map<int, double> kHalfMinute = {{1, 0.5}, {4, 0.5}, {5, 0.5},  {6, 0.5}, {7, 0.5},
                                            {8, 0.5}, {9, 0.5}, {10, 0.5}, {11, 0.5}};
 
 TEST_F(EclipsesReference, LunarEclipses) {
@@ -158,17 +161,19 @@ ReferenceEvent TopocentricEvent(const ref::Body& a, const ref::Body& b, const Lo
     auto radius = [&](const ref::Body& body, double t) { return ref::DiscRadius(body, placeOf(body, t).distance); };
     ReferenceEvent event;
     event.middle = ref::RefineMinimum(separation, near - 0.1, near + 0.1, ref::kTenthSecond);
-    AddContacts(&event, [&](double t) { return separation(t) - radius(a, t) - radius(b, t); },
-                point ? kContactEntry : kContactFirst, point ? kContactExit : kContactLast);
+    AddContacts(
+        &event, [&](double t) { return separation(t) - radius(a, t) - radius(b, t); },
+        point ? kContactEntry : kContactFirst, point ? kContactExit : kContactLast);
     if (!point) {
-        AddContacts(&event, [&](double t) { return separation(t) - std::fabs(radius(a, t) - radius(b, t)); },
-                    kContactSecond, kContactThird);
+        AddContacts(
+            &event, [&](double t) { return separation(t) - std::fabs(radius(a, t) - radius(b, t)); }, kContactSecond,
+            kContactThird);
     }
     return event;
 }
 
-const std::map<int, double> kOneMinute = {{1, 1.0}, {2, 1.0}, {3, 1.0},  {4, 1.0},
-                                          {5, 1.0}, {6, 1.0}, {7, 1.0}, {12, 1.0}, {13, 1.0}};
+const std::map<int, double> kOneMinute = {{1, 1.0}, {2, 1.0}, {3, 1.0},  {4, 1.0}, {5, 1.0},
+                                          {6, 1.0}, {7, 1.0}, {12, 1.0}, {13, 1.0}};
 
 TEST_F(EclipsesReference, SolarEclipseOf1999August) {
     const double start = JulianDayFromDate(8, 1, 1999, 0.0);
@@ -193,9 +198,9 @@ TEST_F(EclipsesReference, SaturnBehindTheMoonAndMercuryAcrossTheSun) {
     const LocationRecord munich = MakeSite(-11.58, 48.14, 520.0);
     const ref::Body saturn{ref::Kind::kPlanet, 6}, mercury{ref::Kind::kPlanet, 1};
     {
-        const std::vector<EventRecord> records =
-            FindPairEvents(munich, kPairOccultations, {kObjectSolarSystem, kBodyMoon, kObjectSolarSystem, kBodySaturn},
-                           JulianDayFromDate(10, 25, 2001, 0.0), 20.0);
+        const std::vector<EventRecord> records = FindPairEvents(
+            munich, kPairOccultations, {kObjectSolarSystem, kBodyMoon, kObjectSolarSystem, kBodySaturn},
+            JulianDayFromDate(10, 25, 2001, 0.0), 20.0);
         ASSERT_EQ(records.size(), 1u);
         const ReferenceEvent reference = TopocentricEvent(kMoon, saturn, munich, records[0].time, false);
         ASSERT_EQ(reference.contacts.size(), 4u);
@@ -224,8 +229,8 @@ TEST_F(EclipsesReference, AYearOfOccultationsOfAPointOfTheEcliptic) {
     const LocationRecord site = MakeSite(-10.0, 50.0, 100.0);
     const ref::Body point{ref::Kind::kFixed};
     const double t0 = JulianDayFromDate(8, 1, 2006, 0.0), t1 = t0 + 365.0;
-    const std::vector<EventRecord> records =
-        FindPairEvents(site, kPairOccultations, {kObjectSolarSystem, kBodyMoon, kObjectNone, 0}, t0, t1 - t0);
+    const std::vector<EventRecord> records = FindPairEvents(
+        site, kPairOccultations, {kObjectSolarSystem, kBodyMoon, kObjectNone, 0}, t0, t1 - t0);
     auto separation = [&](double t) { return ref::TopocentricSeparation(kMoon, point, site, t); };
     auto moonRadius = [&](double t) {
         return ref::DiscRadius(kMoon, ref::TopocentricApparent(kMoon, site, t).distance);

@@ -120,8 +120,7 @@ TEST_F(EventsReference, SkyStateAltitudesAndMoonPhase) {
         double sunAlt, sunSep, moonAlt, moonFrac, moonSep;
         ComputeSkyState(&site, ut, 0.0, kPi, &sunAlt, &sunSep, &moonAlt, &moonFrac, &moonSep, nullptr, nullptr);
         const double refSun = ref::Altitude(ref::TopocentricApparent(ref::Body{ref::Kind::kSun}, site, ut), site, ut);
-        const double refMoon =
-            ref::Altitude(ref::TopocentricApparent(ref::Body{ref::Kind::kMoon}, site, ut), site, ut);
+        const double refMoon = ref::Altitude(ref::TopocentricApparent(ref::Body{ref::Kind::kMoon}, site, ut), site, ut);
         if (refSun > kTenDegrees) {
             worstSun = std::max(worstSun, std::fabs(sunAlt - refSun));
             ++sunCount;
@@ -187,8 +186,8 @@ TEST_F(EventsReference, ContextPlaceOfAComet) {
         TimeContext start{};
         SetTimeContextJulianDay(&site, &start, ut);
         EphemerisContext context;
-        ASSERT_EQ(OpenEphemerisContext(&site, &context, &start, 0.020833333, 1.0, kObjectComet, kFixtureHaleBopp, 0,
-                                       0, kEphemerisApparent, 1, nullptr),
+        ASSERT_EQ(OpenEphemerisContext(&site, &context, &start, 0.020833333, 1.0, kObjectComet, kFixtureHaleBopp, 0, 0,
+                                       kEphemerisApparent, 1, nullptr),
                   1);
         double values[kEphemerisValueCount], skyRa, skyDec;
         ComputeEphemerisPosition(&context, nullptr, values, nullptr, nullptr, &skyRa, &skyDec);
@@ -224,8 +223,7 @@ ReferenceSky SkyAt(const LocationRecord& site, double ut) {
 
 // The refraction of the system's altitudes: added below 10 degrees.
 double Refracted(double trueAltitude) {
-    return trueAltitude < kTenDegrees ? trueAltitude + ComputeRefractionFromTrueAltitude(trueAltitude)
-                                      : trueAltitude;
+    return trueAltitude < kTenDegrees ? trueAltitude + ComputeRefractionFromTrueAltitude(trueAltitude) : trueAltitude;
 }
 
 // A night profile of 49 points, 30 minutes apart from the local noon of the
@@ -303,8 +301,7 @@ TEST_F(EventsReference, BestTimeAgainstTheBruteForceMaximum) {
         {"Jupiter, south, moonlit, profile", south, nov26 - 10.0 / 24.0, kObjectSolarSystem, kBodyJupiter, jupiter,
          true},
         {"Moon, north, full", north, nov26, kObjectSolarSystem, kBodyMoon, moon, false},
-        {"Moon, south, first quarter, profile", south, nov20 - 10.0 / 24.0, kObjectSolarSystem, kBodyMoon, moon,
-         true},
+        {"Moon, south, first quarter, profile", south, nov20 - 10.0 / 24.0, kObjectSolarSystem, kBodyMoon, moon, true},
         {"comet, north, moonless", north, mar9, kObjectComet, kFixtureHaleBopp, comet, false},
         {"comet, north, moonlit", north, mar22, kObjectComet, kFixtureHaleBopp, comet, false},
         {"comet, north, moonlit, profile", north, mar22, kObjectComet, kFixtureHaleBopp, comet, true},
@@ -320,10 +317,10 @@ TEST_F(EventsReference, BestTimeAgainstTheBruteForceMaximum) {
                   1);
         double values[kEphemerisValueCount], best = 0.0, ra, dec, darkness, fraction;
         SkyRating rating = 0;
-        ASSERT_EQ(FindBestObservingTime(&context, nullptr, values, &best, &ra, &dec,
-                                        c.profile ? profile.data() : nullptr, c.profile ? 49 : 0, &darkness,
-                                        &fraction, nullptr, &rating),
-                  1);
+        ASSERT_EQ(
+            FindBestObservingTime(&context, nullptr, values, &best, &ra, &dec, c.profile ? profile.data() : nullptr,
+                                  c.profile ? 49 : 0, &darkness, &fraction, nullptr, &rating),
+            1);
 
         // The brute-force maximum: ten-minute steps over the day, then
         // one-minute steps around the best of them.

@@ -49,11 +49,10 @@ protected:
         EventFileHead head = AlmanacHead(site_, options);
         head.magnitudeLimit = limit;
         const TimeContext start = TimeAt(head.site, startUt);
-        EXPECT_GE(RunOnEmptyEventFile(&head,
-                                      [&](FILE* file) {
-                                          return FindPlanetaryEvents(&head, file, &start, span, 0, nullptr, nullptr);
-                                      }),
-                  0);
+        EXPECT_GE(
+            RunOnEmptyEventFile(
+                &head, [&](FILE* file) { return FindPlanetaryEvents(&head, file, &start, span, 0, nullptr, nullptr); }),
+            0);
         return ReadEvents(head);
     }
 
@@ -101,9 +100,10 @@ TEST_F(PlanetaryReference, ConjunctionsAndOppositionsOfTheOuterPlanets) {
         ASSERT_EQ(events.size(), 2u);
         for (const PlanetEvent& e : events) {
             const bool conjunction = e.kind == kAlmanacSunConjunction;
-            const uint32_t options =
-                kPlanetBit[planet] | (conjunction ? kEventOptionSunConjunctions : kEventOptionOppositions);
-            const double found = FoundAround(kObjectSolarSystem, static_cast<uint32_t>(planet), options, e.kind, e.time);
+            const uint32_t options = kPlanetBit[planet] |
+                                     (conjunction ? kEventOptionSunConjunctions : kEventOptionOppositions);
+            const double found = FoundAround(kObjectSolarSystem, static_cast<uint32_t>(planet), options, e.kind,
+                                             e.time);
             const double minutes = (found - e.time) / kMinute;
             RecordProperty(std::string(conjunction ? "conjunction_" : "opposition_") + std::to_string(planet),
                            std::to_string(minutes) + " min");
@@ -128,13 +128,13 @@ TEST_F(PlanetaryReference, OppositionsOf2024And2025WithinHalfAMinute) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.planet);
         const double almanac = JulianDayFromDate(c.month, c.day, c.year, c.hours);
-        const std::vector<double> passages =
-            ref::FindLongitudePassages(ref::Body{ref::Kind::kPlanet, c.planet}, kPi, almanac - 2.0, almanac + 2.0, 1.0);
+        const std::vector<double> passages = ref::FindLongitudePassages(ref::Body{ref::Kind::kPlanet, c.planet}, kPi,
+                                                                        almanac - 2.0, almanac + 2.0, 1.0);
         ASSERT_EQ(passages.size(), 1u);
         EXPECT_NEAR(passages[0], almanac, 1.5 * kMinute);
         const uint32_t options = kPlanetBit[c.planet] | kEventOptionOppositions;
-        const double found =
-            FoundAround(kObjectSolarSystem, static_cast<uint32_t>(c.planet), options, kAlmanacOpposition, passages[0]);
+        const double found = FoundAround(kObjectSolarSystem, static_cast<uint32_t>(c.planet), options,
+                                         kAlmanacOpposition, passages[0]);
         RecordProperty("opposition_seconds_" + std::to_string(c.planet),
                        std::to_string((found - passages[0]) * 86400.0));
         EXPECT_NEAR(found, passages[0], 30.0 / 86400.0);
@@ -150,8 +150,7 @@ TEST_F(PlanetaryReference, ConjunctionsAndElongationsOfMercuryAndVenus) {
         // nearer body.
         double inferior = 0.0, superior = 0.0;
         for (double t : ref::FindLongitudePassages(body, 0.0, k2000, k2004, 1.0)) {
-            const bool nearer =
-                ref::GeocentricApparent(body, t).distance < ref::GeocentricApparent(sun, t).distance;
+            const bool nearer = ref::GeocentricApparent(body, t).distance < ref::GeocentricApparent(sun, t).distance;
             double& first = nearer ? inferior : superior;
             if (first == 0.0) first = t;
         }
@@ -181,8 +180,8 @@ TEST_F(PlanetaryReference, ConjunctionsAndElongationsOfMercuryAndVenus) {
         const uint32_t elongations = kPlanetBit[planet] | kEventOptionElongations;
         for (const PlanetEvent& e :
              {PlanetEvent{east, kAlmanacEasternElongation}, PlanetEvent{west, kAlmanacWesternElongation}}) {
-            const double found =
-                FoundAround(kObjectSolarSystem, static_cast<uint32_t>(planet), elongations, e.kind, e.time);
+            const double found = FoundAround(kObjectSolarSystem, static_cast<uint32_t>(planet), elongations, e.kind,
+                                             e.time);
             EXPECT_NEAR(found, e.time, 2.0 * 60.0 * kMinute);
             // The angle of the search the finder makes: 1 / its value.
             const TimeContext start = TimeAt(site_, e.time - 30.0);
@@ -219,7 +218,8 @@ TEST_F(PlanetaryReference, OppositionsOfAVestaLikeMinorPlanet) {
     // Each in a period of 60 days around it.
     for (int k = 0; k < 2; ++k) {
         const double found = FoundAround(kObjectMinorPlanet, 1, options, kAlmanacOpposition, oppositions[k]);
-        RecordProperty("minor_planet_opposition_" + std::to_string(k), std::to_string((found - oppositions[k]) / kMinute) + " min");
+        RecordProperty("minor_planet_opposition_" + std::to_string(k),
+                       std::to_string((found - oppositions[k]) / kMinute) + " min");
         EXPECT_NEAR(found, oppositions[k], 30.0 * kMinute);
     }
     // Both in one period. The minor planet's place is precessed to the
@@ -238,12 +238,12 @@ TEST_F(PlanetaryReference, OppositionsOfAVestaLikeMinorPlanet) {
     ASSERT_EQ(found.size(), 2u);
     for (int k = 0; k < 2; ++k) {
         const double t = oppositions[k];
-        const double rate =
-            std::fabs(eraAnpm(ref::LongitudeFromSun(vesta, t + 0.5) - ref::LongitudeFromSun(vesta, t - 0.5)));
+        const double rate = std::fabs(
+            eraAnpm(ref::LongitudeFromSun(vesta, t + 0.5) - ref::LongitudeFromSun(vesta, t - 0.5)));
         const double drift = 50.3 * kArcsec * (t - start) / 365.25 / rate;
-        RecordProperty("minor_planet_opposition_in_one_period_" + std::to_string(k),
-                       std::to_string((found[k] - t) / kMinute) + " min, drift " + std::to_string(drift / kMinute) +
-                           " min");
+        RecordProperty(
+            "minor_planet_opposition_in_one_period_" + std::to_string(k),
+            std::to_string((found[k] - t) / kMinute) + " min, drift " + std::to_string(drift / kMinute) + " min");
         EXPECT_NEAR(found[k], t, 30.0 * kMinute + drift);
     }
 }

@@ -79,7 +79,8 @@ Vec Heliocentric(const Body& body, double jdTt) {
     ln_helio_posn h{};
     planets[body.planet](jdTt, &h);
     const double l = h.L * kDegToRad, b = h.B * kDegToRad;
-    return EclipticJ2000ToEquator({h.R * std::cos(b) * std::cos(l), h.R * std::cos(b) * std::sin(l), h.R * std::sin(b)});
+    return EclipticJ2000ToEquator(
+        {h.R * std::cos(b) * std::cos(l), h.R * std::cos(b) * std::sin(l), h.R * std::sin(b)});
 }
 
 // The Moon from libnova's lunar theory: geocentric, the J2000 ecliptic, km.
@@ -110,32 +111,32 @@ double TtOfUt(double jdUt) { return jdUt + DeltaTDays(jdUt); }
 Vec Astrometric(const Body& body, double jdTt) {
     const EarthState earth = Earth(jdTt);
     switch (body.kind) {
-    case Kind::kSun: {
-        // The Sun at t - tau, barycentric, less the Earth at t.
-        const Vec sun = Sub(earth.bary, earth.helio);
-        const double tau = Norm(Sub(sun, earth.bary)) * kLightDay;
-        const EarthState then = Earth(jdTt - tau);
-        return Sub(Sub(then.bary, then.helio), earth.bary);
-    }
-    case Kind::kMoon:
-    case Kind::kMoonLibnova: {
-        auto geocentric = body.kind == Kind::kMoon ? MoonErfa : MoonLibnova;
-        const double tau = Norm(geocentric(jdTt)) * kLightDay;
-        // The Moon at t - tau, seen from where the Earth is at t.
-        return Sub(geocentric(jdTt - tau), Scale(earth.baryVelocity, tau));
-    }
-    case Kind::kFixed: {
-        // A direction at a distance where neither light time nor the site
-        // matters.
-        double p[3];
-        eraS2c(body.ra, body.dec, p);
-        return Scale(FromArray(p), kFixedDistance);
-    }
-    case Kind::kPlanet:
-    case Kind::kOrbit: {
-        const double tau = Norm(Sub(Heliocentric(body, jdTt), earth.helio)) * kLightDay;
-        return Sub(Heliocentric(body, jdTt - tau), earth.helio);
-    }
+        case Kind::kSun: {
+            // The Sun at t - tau, barycentric, less the Earth at t.
+            const Vec sun = Sub(earth.bary, earth.helio);
+            const double tau = Norm(Sub(sun, earth.bary)) * kLightDay;
+            const EarthState then = Earth(jdTt - tau);
+            return Sub(Sub(then.bary, then.helio), earth.bary);
+        }
+        case Kind::kMoon:
+        case Kind::kMoonLibnova: {
+            auto geocentric = body.kind == Kind::kMoon ? MoonErfa : MoonLibnova;
+            const double tau = Norm(geocentric(jdTt)) * kLightDay;
+            // The Moon at t - tau, seen from where the Earth is at t.
+            return Sub(geocentric(jdTt - tau), Scale(earth.baryVelocity, tau));
+        }
+        case Kind::kFixed: {
+            // A direction at a distance where neither light time nor the site
+            // matters.
+            double p[3];
+            eraS2c(body.ra, body.dec, p);
+            return Scale(FromArray(p), kFixedDistance);
+        }
+        case Kind::kPlanet:
+        case Kind::kOrbit: {
+            const double tau = Norm(Sub(Heliocentric(body, jdTt), earth.helio)) * kLightDay;
+            return Sub(Heliocentric(body, jdTt - tau), earth.helio);
+        }
     }
     return {};
 }
@@ -215,8 +216,8 @@ double MoonIlluminatedFraction(double jdUt) {
     const Vec sun = ApparentOfDate(Astrometric(Body{Kind::kSun}, tt), tt);
     const Vec moon = ApparentOfDate(Astrometric(Body{Kind::kMoon}, tt), tt);
     const Vec toSun = Sub(sun, moon), toEarth = Scale(moon, -1.0);
-    const double cosI =
-        (toSun.x * toEarth.x + toSun.y * toEarth.y + toSun.z * toEarth.z) / (Norm(toSun) * Norm(toEarth));
+    const double cosI = (toSun.x * toEarth.x + toSun.y * toEarth.y + toSun.z * toEarth.z) /
+                        (Norm(toSun) * Norm(toEarth));
     return (1.0 + cosI) / 2.0;
 }
 
@@ -388,18 +389,11 @@ double DiscRadius(const Body& body, double distanceAu) {
     static const double planets[9] = {0.0, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50};
     double arcsec = 0.0;
     switch (body.kind) {
-    case Kind::kSun:
-        arcsec = 959.63 / distanceAu;
-        break;
-    case Kind::kMoon:
-    case Kind::kMoonLibnova:
-        arcsec = 358473400.0 / (distanceAu * ERFA_DAU / 1000.0);
-        break;
-    case Kind::kPlanet:
-        arcsec = planets[body.planet] / distanceAu;
-        break;
-    default:
-        break;
+        case Kind::kSun: arcsec = 959.63 / distanceAu; break;
+        case Kind::kMoon:
+        case Kind::kMoonLibnova: arcsec = 358473400.0 / (distanceAu * ERFA_DAU / 1000.0); break;
+        case Kind::kPlanet: arcsec = planets[body.planet] / distanceAu; break;
+        default: break;
     }
     return arcsec * ERFA_DAS2R;
 }

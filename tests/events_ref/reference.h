@@ -34,9 +34,9 @@ struct Place {
 enum class Kind { kSun, kMoon, kMoonLibnova, kPlanet, kOrbit, kFixed };
 struct Body {
     Kind kind = Kind::kSun;
-    int planet = 0;         // kPlanet: 1 ... 8
-    ln_ell_orbit orbit{};   // kOrbit: J2000 elements, degrees, perihelion JD (TT)
-    double ra = 0.0;        // kFixed: J2000 right ascension and declination, radians
+    int planet = 0;        // kPlanet: 1 ... 8
+    ln_ell_orbit orbit{};  // kOrbit: J2000 elements, degrees, perihelion JD (TT)
+    double ra = 0.0;       // kFixed: J2000 right ascension and declination, radians
     double dec = 0.0;
 };
 

@@ -49,9 +49,8 @@ struct ReferenceNight {
 ReferenceNight FindReferenceNight(const ref::Body& body, const LocationRecord& site, double midnight, double step) {
     auto height = [&](double t) {
         const ref::Place p = ref::TopocentricApparent(body, site, t);
-        const double h0 = body.kind == ref::Kind::kSun
-                              ? kSunStandardAltitude
-                              : -(34.0 * kArcminToRad + ref::DiscRadius(kMoon, p.distance));
+        const double h0 = body.kind == ref::Kind::kSun ? kSunStandardAltitude
+                                                       : -(34.0 * kArcminToRad + ref::DiscRadius(kMoon, p.distance));
         return ref::Altitude(p, site, t) - h0;
     };
     auto hourAngle = [&](double t) {
@@ -192,8 +191,8 @@ double CompareMoonYear(const LocationRecord& site, double step, int* crossings) 
         InitTimeContextAtMidnight(&here, &evening.date, &midnight);
         const ReferenceNight ref = FindReferenceNight(kMoon, site, midnight.date.julianDay, step);
         *crossings += static_cast<int>(ref.rises.size() + ref.sets.size());
-        worst = std::max(worst, ExpectNight(ref, midnight.date.julianDay, moon.riseTime, moon.transitTime,
-                                            moon.setTime, 30.0 * kSecond));
+        worst = std::max(worst, ExpectNight(ref, midnight.date.julianDay, moon.riseTime, moon.transitTime, moon.setTime,
+                                            30.0 * kSecond));
     }
     return worst / kSecond;
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "astro/constants.h"
@@ -65,8 +65,10 @@ std::vector<std::vector<Maximum>> SeparationMaxima(const LocationRecord& site, i
             const double b = bodies[i].satellites[kSatEarthSeparation][k];
             const double c = bodies[i + 1].satellites[kSatEarthSeparation][k];
             if (!(b > a && b >= c)) continue;
-            const double t = ref::RefineMinimum(negativeSeparation, times[i - 1], times[i + 1], 10.0 * ref::kTenthSecond);
-            maxima[k].push_back({t, PlanetWithSatellites(site, planet, t, k + 1).satellites[kSatEarthPositionAngle][k]});
+            const double t = ref::RefineMinimum(negativeSeparation, times[i - 1], times[i + 1],
+                                                10.0 * ref::kTenthSecond);
+            maxima[k].push_back(
+                {t, PlanetWithSatellites(site, planet, t, k + 1).satellites[kSatEarthPositionAngle][k]});
         }
     }
     return maxima;
@@ -318,7 +320,8 @@ TEST_F(SatellitesReference, GalileanPhenomenaAreThoseOfTheBruteForceScan) {
         const double middle = r.subEvents[0].time;
         const uint32_t moon = r.body2Id;
         SCOPED_TRACE("moon " + std::to_string(moon) + " kind " + std::to_string(kind) + " " + Day(middle));
-        const auto match = std::find_if(reference.begin(), reference.end(), [&](const Phenomenon& p) { return same(p, r); });
+        const auto match = std::find_if(reference.begin(), reference.end(),
+                                        [&](const Phenomenon& p) { return same(p, r); });
         ASSERT_NE(match, reference.end());
         if (match->graze) continue;
         const int32_t count = r.subEventCount;

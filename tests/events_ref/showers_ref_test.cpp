@@ -59,8 +59,9 @@ TEST_F(ShowersReference, PeaksStandAtTheirSolarLongitude) {
     const TimeContext start = StartAt(site, JulianDayFromDate(1, 1, 2024, 7.0));
     const double first = start.date.julianDay;
     int added = -1;
-    const std::vector<EventRecord> records = RunEventFinder(
-        &head, &added, [&](EventFileHead* h, FILE* file) { return FindShowerPeaks(h, file, 0, nullptr, &start, 730.0, 0); });
+    const std::vector<EventRecord> records = RunEventFinder(&head, &added, [&](EventFileHead* h, FILE* file) {
+        return FindShowerPeaks(h, file, 0, nullptr, &start, 730.0, 0);
+    });
     EXPECT_EQ(added, 24);
 
     std::vector<int> perShower(rows.size(), 0);

@@ -34,11 +34,12 @@ TEST_F(BackupFolderTest, PartIsBuiltAsideAndRenamedWhenComplete) {
     // A leftover of an earlier failure is removed first.
     const std::string part = "backups/noctivue backup Spring/links";
     ASSERT_TRUE(WriteFileBytes(part + ".partial/stale.dat", "old"));
-    EXPECT_EQ(MakeBackupPart("backups", "Spring", "links", [&](const std::string& folder) {
-                  EXPECT_EQ(folder, part + ".partial");
-                  EXPECT_FALSE(fs::exists(folder + "/stale.dat"));
-                  return CopyOne(folder);
-              }),
+    EXPECT_EQ(MakeBackupPart("backups", "Spring", "links",
+                             [&](const std::string& folder) {
+                                 EXPECT_EQ(folder, part + ".partial");
+                                 EXPECT_FALSE(fs::exists(folder + "/stale.dat"));
+                                 return CopyOne(folder);
+                             }),
               1);
     EXPECT_EQ(ReadFileBytes(part + "/a.dat"), "a");
     EXPECT_FALSE(fs::exists(part + "/stale.dat"));
@@ -47,10 +48,11 @@ TEST_F(BackupFolderTest, PartIsBuiltAsideAndRenamedWhenComplete) {
     EXPECT_EQ(MakeBackupPart("backups", "Spring", "links", [](const std::string&) { return true; }), 2);
 
     // A fill that fails leaves nothing of the part.
-    EXPECT_EQ(MakeBackupPart("backups", "Autumn", "links", [](const std::string& folder) {
-                  CopyOne(folder);
-                  return false;
-              }),
+    EXPECT_EQ(MakeBackupPart("backups", "Autumn", "links",
+                             [](const std::string& folder) {
+                                 CopyOne(folder);
+                                 return false;
+                             }),
               0);
     EXPECT_FALSE(fs::exists("backups/noctivue backup Autumn/links"));
     EXPECT_FALSE(fs::exists("backups/noctivue backup Autumn/links.partial"));

@@ -55,7 +55,11 @@ TEST_F(FileUtil, FileSizeKeepsTheLow32Bits) {
     fs::create_directory("folder");
     EXPECT_EQ(GetFileSizeByName("folder"), 0u);
     // A sparse file just over 4 GiB reports only its low 32 bits.
-    { FILE* f = std::fopen("big.bin", "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        FILE* f = std::fopen("big.bin", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     fs::resize_file("big.bin", (uint64_t{1} << 32) + 3);
     EXPECT_EQ(GetFileSizeByName("big.bin"), 3u);
 }
@@ -114,7 +118,11 @@ TEST_F(FileUtil, FailedWriteLeavesNoPartialDestination) {
 // Writes and copies more than 4 GiB of disk; run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(FileUtil, DISABLED_CopiesAFileLargerThan4GiBWhole) {
-    { FILE* f = std::fopen("big.bin", "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        FILE* f = std::fopen("big.bin", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     const uint64_t size = (uint64_t{1} << 32) + 3;
     fs::resize_file("big.bin", size);
     EXPECT_EQ(CopyFileContents("big.bin", "copy.bin"), 1);

@@ -32,8 +32,8 @@ TEST(BuildModulePath, FolderOfTheProgramAndTheFileName) {
         // The layer reports the name with '\\' as the platform does.
         {"/opt/noctivue/ferrimo", "ferrimo.hlp", "\\opt\\noctivue\\ferrimo.hlp"},
         {"C:ferrimo.exe", "ferrimo.hlp", "C:ferrimo.hlp"},
-        {"ferrimo.exe", "ferrimo.hlp", "ferrimo.hlp"},     // no separator: the file name alone
-        {"\\ferrimo.exe", "ferrimo.hlp", "ferrimo.hlp"},   // a separator at the very start does not count
+        {"ferrimo.exe", "ferrimo.hlp", "ferrimo.hlp"},    // no separator: the file name alone
+        {"\\ferrimo.exe", "ferrimo.hlp", "ferrimo.hlp"},  // a separator at the very start does not count
         // 115 characters of folder leave room for 13 of file name: exactly 128.
         {at114, "noctivue2.hlp", at114.substr(0, 115) + "noctivue2.hlp"},
         {at115, "noctivue2.hlp", at115.substr(0, 116) + "?"},

@@ -126,7 +126,8 @@ std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     every.journaled = true;
     ferrimo::test::StoreOpCase aside{"a folder renamed aside and filled again", LiveLog, RestoreShape, Tree};
     aside.journaled = true;
-    ferrimo::test::StoreOpCase parts{"files changed where their kept parts lie and beyond", Store, ChangeKeptParts, Tree};
+    ferrimo::test::StoreOpCase parts{"files changed where their kept parts lie and beyond", Store, ChangeKeptParts,
+                                     Tree};
     parts.journaled = true;
     return {every, aside, parts};
 }
@@ -512,9 +513,9 @@ TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
     const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-outside");
     fs::create_directories(outside);
     ASSERT_TRUE(WriteFileBytes((outside / "x.tmp").string(), "kept"));
-    const std::vector<std::string> temporaries = {"user/lists.tmp", "user/charts.bin.tmp", "user/instr.bak.tmp",
-                                                  "user/log/stars/00000001.bin.tmp", "dds.tmp",
-                                                  "user/loc.bak~copy", "user/sky.bmp~save"};
+    const std::vector<std::string> temporaries = {
+        "user/lists.tmp", "user/charts.bin.tmp", "user/instr.bak.tmp", "user/log/stars/00000001.bin.tmp",
+        "dds.tmp",        "user/loc.bak~copy",   "user/sky.bmp~save"};
     for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
     ASSERT_TRUE(WriteFileBytes("backup/notes.partial/stars/1.txt", "part"));
     for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
@@ -535,10 +536,12 @@ TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
         EXPECT_EQ(ReadFileBytes(kept), "kept") << kept;
     EXPECT_EQ(ReadFileBytes((outside / "x.tmp").string()), "kept");
     fs::remove_all(outside);
-    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
+              "Recovery: 8 temporary files left by an interrupted write removed\n");
     // A start finds nothing more to do and says nothing.
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
-    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Recovery: 8 temporary files left by an interrupted write removed\n");
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
+              "Recovery: 8 temporary files left by an interrupted write removed\n");
 }
 
 namespace {

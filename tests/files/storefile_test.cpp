@@ -11,8 +11,8 @@
 #include <string>
 
 #include "files/storechange.h"
-#include "tools/writers/testdir.h"
 #include "tests/fixtures/fault_table.h"
+#include "tools/writers/testdir.h"
 
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::StoreTest;
@@ -374,18 +374,18 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
     auto run = [] {
         UniqueStoreFile synced(StoreOpen("synced.bin", "r+b"));
         StoreWriteAt(synced.get(), 0, "NEW", 3);
-        StoreSync(synced.get());                        // kept: "NEW synced"
+        StoreSync(synced.get());  // kept: "NEW synced"
         UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
-        StoreWriteAt(unsynced.get(), 0, "NEW", 3);      // lost
-        StoreRename("renamed.bin", "other.bin");         // its folder not synced: back
-        StoreReplaceWith("f/whole.bin", "whole", 5);     // synced with its folder: kept
+        StoreWriteAt(unsynced.get(), 0, "NEW", 3);    // lost
+        StoreRename("renamed.bin", "other.bin");      // its folder not synced: back
+        StoreReplaceWith("f/whole.bin", "whole", 5);  // synced with its folder: kept
         UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
         StoreWriteHere(made.get(), "made", 4);
-        StoreSync(made.get());                           // its bytes synced, its name not: lost
-        StoreRemove("removed.bin");                      // back
-        StoreMakeFolder("newfolder");                    // gone
-        StoreRename("f/moved.bin", "f/sub/moved.bin");   // made durable with f/sub's sync
-        StoreRemove("f/sub/away.bin");                   // and the removal with it
+        StoreSync(made.get());                          // its bytes synced, its name not: lost
+        StoreRemove("removed.bin");                     // back
+        StoreMakeFolder("newfolder");                   // gone
+        StoreRename("f/moved.bin", "f/sub/moved.bin");  // made durable with f/sub's sync
+        StoreRemove("f/sub/away.bin");                  // and the removal with it
         StoreSyncFolder("f/sub");
     };
     setup();
@@ -422,7 +422,7 @@ TEST_F(StoreFileTest, WhenWritesFailCutsRemovalsAndRenamesStillWork) {
     UniqueStoreFile f(StoreOpen("f.bin", "r+b"));
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultWritesFail, 2);
-    EXPECT_EQ(StoreTruncate(f.get(), 8), 1);        // the first call, yet no write
+    EXPECT_EQ(StoreTruncate(f.get(), 8), 1);  // the first call, yet no write
     EXPECT_EQ(StoreFaultFired(), 0);
     EXPECT_EQ(StoreWriteAt(f.get(), 0, "abcd", 4), 0);  // the first write: 2 bytes reach the file
     EXPECT_EQ(StoreFaultFired(), 1);
@@ -497,8 +497,10 @@ public:
         const std::optional<std::string> before = tmp ? std::optional<std::string>(tmp) : std::nullopt;
         setenv("TMPDIR", access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp", 1);
         dir_.emplace();
-        if (before) setenv("TMPDIR", before->c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (before)
+            setenv("TMPDIR", before->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
 
 private:

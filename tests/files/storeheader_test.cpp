@@ -68,7 +68,9 @@ TEST(VersionHeadTest, AcceptanceRule) {
     }
     VersionHead head{};
     SetVersionHead(&head);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&head), 5), std::string("\x03\xD9\x02\x00" "f", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&head), 5), std::string("\x03\xD9\x02\x00"
+                                                                                "f",
+                                                                                5));
     EXPECT_EQ(IsVersionHeadAccepted(nullptr), 0);
 }
 
@@ -125,7 +127,9 @@ TEST_F(StoreHeader, RoundTripsByteForByte) {
     std::string bytes = ReadFileBytes("links.pkg");
     const std::string description = "Links of the spring galaxies";
     ASSERT_EQ(bytes.size(), 103 + description.size() + 1 + 5);
-    EXPECT_EQ(bytes.substr(0, 6), std::string("\x03\xD9\x02\x00" "f\x03", 6));
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x03\xD9\x02\x00"
+                                              "f\x03",
+                                              6));
     EXPECT_EQ(bytes.substr(6, 9), std::string("My links\0", 9));
     EXPECT_EQ(bytes.substr(14, 57), std::string(57, '\0'));  // title padding and byte 70
     EXPECT_EQ(U32At(bytes, 71), 1u);
@@ -299,15 +303,14 @@ TEST_F(StoreHeaderFaults, HeaderWritesLeaveTheOldFileOnAnyFailure) {
     };
     auto state = [] { return WholeFileState("x.pkg"); };
     ferrimo::test::RunFaultTable({
-        {"exchange header", oldFile,
-         replaceWith([](FILE* f) {
+        {"exchange header", oldFile, replaceWith([](FILE* f) {
              StoreFileHeader header;
              FillStoreHeader(&header, kExchangeWebLinks, "Links", "of the spring galaxies");
              return WriteStoreHeader(f, &header, "of the spring galaxies");
          }),
          state, true},
-        {"version head lines", oldFile, replaceWith([](FILE* f) { return WriteVersionHeadLines(f, 42, 7, 1); }),
-         state, true},
+        {"version head lines", oldFile, replaceWith([](FILE* f) { return WriteVersionHeadLines(f, 42, 7, 1); }), state,
+         true},
         {"counter update", headerFile,
          [] {
              FILE* f = StoreOpen("x.pkg", "r+b");

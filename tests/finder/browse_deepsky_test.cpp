@@ -25,8 +25,7 @@ using namespace ferrimo::test;
 ListRun RunDeepSky(uint32_t type, uint32_t kind, const char* typed, std::optional<int32_t> page = 0,
                    int maxCalls = 30000) {
     return RunBrowse(
-        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id,
-            char* text) {
+        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id, char* text) {
             return NextDeepSkyBrowseEntry(context, type, kind, typed, pageOut, size, select, id, text);
         },
         page, maxCalls);
@@ -93,8 +92,7 @@ TEST_F(CrossBrowse, MessierNumbersOfOneTypeStartOverAtTheirEnd) {
     int32_t size = 0, select = 0;
     std::vector<int32_t> results;
     for (int i = 0; i < 5; ++i)
-        results.push_back(
-            NextDeepSkyBrowseEntry(&context, kObjectGalaxy, 2, "", nullptr, &size, &select, &id, text));
+        results.push_back(NextDeepSkyBrowseEntry(&context, kObjectGalaxy, 2, "", nullptr, &size, &select, &id, text));
     EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 0, 1, 1}));
     EXPECT_STREQ(text, "M 110");
 }
@@ -151,8 +149,8 @@ TEST_F(GeneratedBrowse, GalaxyGroupsAreNumberedWithoutTables) {
 }
 
 TEST_F(GeneratedBrowse, QuasarNamesByPrefix) {
-    ASSERT_TRUE(WriteFileBytes("main/qso_des.bin",
-                               BuildQsoDesTable({{"3C 273", 5}, {"3C 48", 7}, {"PKS 0405-123", 9}})));
+    ASSERT_TRUE(
+        WriteFileBytes("main/qso_des.bin", BuildQsoDesTable({{"3C 273", 5}, {"3C 48", 7}, {"PKS 0405-123", 9}})));
     ListRun run = RunDeepSky(kObjectQuasar, 2, "3c");
     EXPECT_EQ(run.entries, (std::vector<Entry>{{"3C 273", 6}, {"3C 48", 8}}));
     EXPECT_EQ(run.size, 3);
@@ -204,18 +202,18 @@ TEST_F(GeneratedBrowse, GalaxyCatalogs) {
     mkn[0] = 5;
     mkn[3] = 6;
     ASSERT_TRUE(WriteFileBytes("main/mkn.bin", Build24BitTable(mkn)));
-    ASSERT_TRUE(WriteFileBytes("main/ugc.bin", UgcNumberBytes({{7, 0}}) + UgcNumberBytes({}) +
-                                                   UgcNumberBytes({{8, 2}})));
+    ASSERT_TRUE(
+        WriteFileBytes("main/ugc.bin", UgcNumberBytes({{7, 0}}) + UgcNumberBytes({}) + UgcNumberBytes({{8, 2}})));
     constexpr uint32_t kNo = 0xFFFFFFu;
-    ASSERT_TRUE(WriteFileBytes("main/mcg.bin",
-                               BuildMcgTable({{-7, 1, {10, kNo, kNo, 11, 12, kNo}},
-                                              {-7, 2, {kNo, kNo, kNo, 13, kNo, kNo}},
-                                              {3, 5, {kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo,
-                                                      14, kNo, kNo}}})));
+    ASSERT_TRUE(WriteFileBytes(
+        "main/mcg.bin",
+        BuildMcgTable({{-7, 1, {10, kNo, kNo, 11, 12, kNo}},
+                       {-7, 2, {kNo, kNo, kNo, 13, kNo, kNo}},
+                       {3, 5, {kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, 14, kNo, kNo}}})));
     constexpr uint32_t kNo32 = 0xFFFFFFFFu;
-    ASSERT_TRUE(WriteFileBytes("main/esob.bin",
-                               BuildEsobTable(3, {{1, {100, kNo32, kNo32, kNo32, 101, kNo32}},
-                                                  {2, {kNo32, kNo32, kNo32, kNo32, kNo32, kNo32, 102, kNo32, kNo32}}})));
+    ASSERT_TRUE(WriteFileBytes(
+        "main/esob.bin", BuildEsobTable(3, {{1, {100, kNo32, kNo32, kNo32, 101, kNo32}},
+                                            {2, {kNo32, kNo32, kNo32, kNo32, kNo32, kNo32, 102, kNo32, kNo32}}})));
 
     struct Case {
         const char* name;
@@ -398,14 +396,13 @@ TEST_F(NebulaClusterBrowse, NameLists) {
 TEST_F(NebulaClusterBrowse, PositionLists) {
     Write("main/PNG.bin", BuildPnGTable({{1, {{2, 34, 1}}}, {12, {{3, -10, 2}, {3, 5, 3}}}}));
     ListRun run = RunDeepSky(kObjectPlanetaryNebula, 10, "PN G012.3+00.5");
-    EXPECT_EQ(run.entries,
-              (std::vector<Entry>{{"PN G001.2+3.4", 1}, {"PN G012.3-1.0", 2}, {"PN G012.3+0.5", 3}}));
+    EXPECT_EQ(run.entries, (std::vector<Entry>{{"PN G001.2+3.4", 1}, {"PN G012.3-1.0", 2}, {"PN G012.3+0.5", 3}}));
     EXPECT_EQ(run.select, 2);
     EXPECT_EQ(run.size, 3);
     EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 10, "G 12.3 +9").select, 1);
     // Longitude below 0.1, values that are not numbers, no 'G'.
-    for (const char* typed : {"PN G000.0+00.0", "G nan +1", "G 1e999 0", "PN x", "PN 12.3+0.5", "G 360.1 0",
-                              "G 12 -76.2"})
+    for (const char* typed :
+         {"PN G000.0+00.0", "G nan +1", "G 1e999 0", "PN x", "PN 12.3+0.5", "G 360.1 0", "G 12 -76.2"})
         EXPECT_EQ(RunDeepSky(kObjectPlanetaryNebula, 10, typed).end, -1) << typed;
 
     // PK: longitude 5 holds latitudes -0.3 and +0.2.
@@ -431,8 +428,8 @@ TEST_F(NebulaClusterBrowse, PositionLists) {
     EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "DC 291").select, 1);
     EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "DC 300").select, 2);
     EXPECT_EQ(RunDeepSky(kObjectDarkNebula, 4, "").select, -1);
-    for (const std::string& typed : {std::string("DC ") + std::string(400, '9'), std::string("DC x"),
-                                     std::string("DC nan")}) {
+    for (const std::string& typed :
+         {std::string("DC ") + std::string(400, '9'), std::string("DC x"), std::string("DC nan")}) {
         run = RunDeepSky(kObjectDarkNebula, 4, typed.c_str());
         EXPECT_EQ(run.end, 0) << typed.substr(0, 8);
         EXPECT_TRUE(run.entries.empty()) << typed.substr(0, 8);
@@ -450,9 +447,9 @@ TEST_F(NebulaClusterBrowse, OclNumbersByTenths) {
     slots.push_back({555, 2, 23});  // after the miss of 555.1
     Write("main/ocl.bin", BuildOclTable(560, slots));
     ListRun run = RunDeepSky(kObjectOpenCluster, 5, "552.3");
-    EXPECT_EQ(Texts(run), (std::vector<std::string>{"OCL 552", "OCL 552.1", "OCL 552.2", "OCL 552.3", "OCL 552.4",
-                                                    "OCL 552.5", "OCL 552.6", "OCL 552.7", "OCL 552.8", "OCL 553",
-                                                    "OCL 555"}));
+    EXPECT_EQ(Texts(run),
+              (std::vector<std::string>{"OCL 552", "OCL 552.1", "OCL 552.2", "OCL 552.3", "OCL 552.4", "OCL 552.5",
+                                        "OCL 552.6", "OCL 552.7", "OCL 552.8", "OCL 553", "OCL 555"}));
     EXPECT_EQ(run.select, 3);
     EXPECT_EQ(run.entries[4].id, 4u);
     EXPECT_EQ(run.size, 11);

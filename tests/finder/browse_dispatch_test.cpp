@@ -113,16 +113,14 @@ const std::vector<DispatchLine>& Lines() {
 
 constexpr uint32_t kConstellationNumber = 31;
 
-using CallFn = int32_t (*)(BrowseListContext*, uint32_t, uint32_t, const char*, int32_t*, int32_t*, int32_t*,
-                           uint32_t*, char*);
+using CallFn = int32_t (*)(BrowseListContext*, uint32_t, uint32_t, const char*, int32_t*, int32_t*, int32_t*, uint32_t*,
+                           char*);
 
 ListRun RunDispatch(uint32_t type, uint32_t kind, const char* typed, std::optional<int32_t> page = 0,
                     int maxCalls = 20000) {
     return RunBrowse(
-        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id,
-            char* text) {
-            return NextBrowseEntry(context, type, kind, kConstellationNumber, typed, pageOut, size, select, id,
-                                   text);
+        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id, char* text) {
+            return NextBrowseEntry(context, type, kind, kConstellationNumber, typed, pageOut, size, select, id, text);
         },
         page, maxCalls);
 }
@@ -208,8 +206,8 @@ protected:
         ASSERT_NE(AddUserDeepSky(kObjectGalaxy, "Blob", 1.0, 0.5, 12.0, 1.0, 1.0, 0.0), 0u);
         ASSERT_TRUE(WriteCometStore(2, {CometSet(0, 'C', "Alpha", "2001 A1", 1, 2451545.0),
                                         CometSet(7, 'P', "Beta", "1990 B2", 2, 2451545.0)}));
-        ASSERT_TRUE(WriteMinorPlanetStore(2, {MinorPlanetSet(1, "Ceres", 1, 2451545.0),
-                                              MinorPlanetSet(0, "Rock", 2, 2451545.0)}));
+        ASSERT_TRUE(WriteMinorPlanetStore(
+            2, {MinorPlanetSet(1, "Ceres", 1, 2451545.0), MinorPlanetSet(0, "Rock", 2, 2451545.0)}));
     }
 };
 
@@ -243,10 +241,21 @@ TEST_F(BrowseDispatch, ResultsOfTheKindsWithoutAList) {
         uint32_t type, kind;
         int32_t result;
     } cases[] = {
-        {kObjectFixedPosition, 1, 0}, {kObjectQuasar, 4, 0},     {kObjectStar, 0, 0},         {kObjectStar, 20, 0},
-        {kObjectUserMinorPlanet, 3, 0}, {kObjectDarkNebula, 6, 0}, {kObjectDarkNebula, 0, 0},  {kObjectGalaxyGroup, 4, 0},
-        {kObjectComet, 4, 0},         {kObjectMinorPlanet, 3, 0}, {kObjectGalaxy, 11, -1},    {kObjectOpenCluster, 54, -1},
-        {kObjectUserComet, 4, -1},    {0, 1, 0},                  {20, 1, 0},
+        {kObjectFixedPosition, 1, 0},
+        {kObjectQuasar, 4, 0},
+        {kObjectStar, 0, 0},
+        {kObjectStar, 20, 0},
+        {kObjectUserMinorPlanet, 3, 0},
+        {kObjectDarkNebula, 6, 0},
+        {kObjectDarkNebula, 0, 0},
+        {kObjectGalaxyGroup, 4, 0},
+        {kObjectComet, 4, 0},
+        {kObjectMinorPlanet, 3, 0},
+        {kObjectGalaxy, 11, -1},
+        {kObjectOpenCluster, 54, -1},
+        {kObjectUserComet, 4, -1},
+        {0, 1, 0},
+        {20, 1, 0},
     };
     for (const Case& c : cases) {
         BrowseListContext context;

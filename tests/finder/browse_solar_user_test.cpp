@@ -26,8 +26,7 @@ using namespace ferrimo::test;
 ListRun RunSolarUser(uint32_t type, uint32_t kind, const char* typed, std::optional<int32_t> page = 0,
                      int maxCalls = 30000) {
     return RunBrowse(
-        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id,
-            char* text) {
+        [&](BrowseListContext* context, int32_t* pageOut, int32_t* size, int32_t* select, uint32_t* id, char* text) {
             return NextSolarUserBrowseEntry(context, type, kind, typed, pageOut, size, select, id, text);
         },
         page, maxCalls);
@@ -61,11 +60,10 @@ TEST_F(SolarUserBrowse, BuiltInComets) {
     auto comet = [](uint16_t number, char type, const char* name, const char* designation) {
         return MakeCometFixture(number, type, name, designation, 2446470.5, 0.5f, 0.9f, 1, 2, 3, 5.5f, 8.0f);
     };
-    ASSERT_TRUE(WriteFileBytes("mp/comets.bin", BuildComets({comet(1, 'P', "Halley", "1982 U1"),
-                                                             comet(1, 'P', "Halley", "1986 III"),
-                                                             comet(2, 'P', "Encke", "1990 E1"),
-                                                             comet(0, 'C', "Hale-Bopp", "1995 O1"),
-                                                             comet(3, 'P', "After", "2000 A1")})));
+    ASSERT_TRUE(WriteFileBytes("mp/comets.bin",
+                               BuildComets({comet(1, 'P', "Halley", "1982 U1"), comet(1, 'P', "Halley", "1986 III"),
+                                            comet(2, 'P', "Encke", "1990 E1"), comet(0, 'C', "Hale-Bopp", "1995 O1"),
+                                            comet(3, 'P', "After", "2000 A1")})));
     ASSERT_TRUE(WriteFileBytes("mp/cnames.bin", BuildCometNames({{2, 'P', "Encke", "1990 E1", 2},
                                                                  {0, 'C', "Hale-Bopp", "1995 O1", 3},
                                                                  {1, 'P', "Halley", "1982 U1", 0},
@@ -86,8 +84,8 @@ TEST_F(SolarUserBrowse, BuiltInComets) {
     EXPECT_EQ(run.entries, (std::vector<Entry>{{"C/1995 O1 (Hale-Bopp)", 3}, {"1P/Halley", 0}}));
     EXPECT_EQ(run.size, 4);
     run = RunSolarUser(kObjectComet, 2, "19");
-    EXPECT_EQ(Texts(run), (std::vector<std::string>{"1P/1982 U1 (Halley)", "1P/1986 III (Halley)",
-                                                    "2P/1990 E1 (Encke)", "C/1995 O1 (Hale-Bopp)"}));
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{"1P/1982 U1 (Halley)", "1P/1986 III (Halley)", "2P/1990 E1 (Encke)",
+                                                    "C/1995 O1 (Hale-Bopp)"}));
     EXPECT_EQ(run.entries[3].id, 3u);
     EXPECT_EQ(run.size, 5);
     EXPECT_EQ(RunSolarUser(kObjectComet, 4, "").end, 0);
@@ -105,8 +103,7 @@ TEST_F(SolarUserBrowse, BuiltInMinorPlanets) {
     ListRun run = RunSolarUser(kObjectMinorPlanet, 1, typed.c_str());
     EXPECT_EQ(run.entries, (std::vector<Entry>{{"Eros (433)", 433}}));
     EXPECT_STREQ(typed.c_str(), "(433) Eros");
-    EXPECT_EQ(Texts(RunSolarUser(kObjectMinorPlanet, 1, "Er")),
-              (std::vector<std::string>{"Erna (406)", "Eros (433)"}));
+    EXPECT_EQ(Texts(RunSolarUser(kObjectMinorPlanet, 1, "Er")), (std::vector<std::string>{"Erna (406)", "Eros (433)"}));
     EXPECT_EQ(RunSolarUser(kObjectMinorPlanet, 1, "").entries.size(), 4u);
     EXPECT_EQ(RunSolarUser(kObjectMinorPlanet, 1, "5").end, -1);  // no head entry for '5'
 
@@ -149,10 +146,9 @@ TEST_F(SolarUserBrowse, SupplementalStoresPageByIdentifier) {
 }
 
 TEST_F(SolarUserBrowse, UserComets) {
-    ASSERT_TRUE(WriteCometStore(4, {CometSet(0, 'C', "Alpha", "2001 A1", 1, 2451545.0),
-                                    CometSet(0, 'C', "Alpha", "2001 A1", 1, 2451600.0),
-                                    CometSet(7, 'P', "Beta", "1990 B2", 2, 2451545.0),
-                                    CometSet(9, 'P', "Gamma", "", 4, 2451545.0)}));
+    ASSERT_TRUE(WriteCometStore(
+        4, {CometSet(0, 'C', "Alpha", "2001 A1", 1, 2451545.0), CometSet(0, 'C', "Alpha", "2001 A1", 1, 2451600.0),
+            CometSet(7, 'P', "Beta", "1990 B2", 2, 2451545.0), CometSet(9, 'P', "Gamma", "", 4, 2451545.0)}));
     ListRun run = RunSolarUser(kObjectUserComet, 1, "");
     EXPECT_EQ(run.entries, (std::vector<Entry>{{"C/2001 A1 (Alpha)", 1}, {"7P/Beta", 2}, {"9P/Gamma", 4}}));
     EXPECT_EQ(run.size, 3);

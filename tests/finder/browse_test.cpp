@@ -40,10 +40,9 @@ protected:
 };
 
 TEST_F(BrowseLabels, StarKindsFromCommonNameToGscThenOver) {
-    const std::vector<std::string> expected = {"Common Name", "Bayer", "Flamsteed", "Variable", "HR",
-                                               "HD",          "SAO",   "PPM",       "HIP",      "BD",
-                                               "CD",          "CP",    "GC",        "Struve",   "ADS",
-                                               "CCDM",        "NSV",   "Tycho-2",   "GSC"};
+    const std::vector<std::string> expected = {"Common Name", "Bayer", "Flamsteed", "Variable", "HR", "HD", "SAO",
+                                               "PPM",         "HIP",   "BD",        "CD",       "CP", "GC", "Struve",
+                                               "ADS",         "CCDM",  "NSV",       "Tycho-2",  "GSC"};
     char out[kBrowseTextSize];
     for (const std::string& label : expected) {
         ASSERT_EQ(NextStarKindLabel(out), 1);
@@ -111,9 +110,9 @@ protected:
 
 TEST_F(CatalogObjectCounts, FixedCountsOfTheCatalogTypes) {
     const std::vector<std::pair<uint32_t, int32_t>> counts = {
-        {0, 0},         {1, 89},    {2, 10},   {3, 1017}, {4, 10000}, {5, 2591873}, {6, 1049653},
-        {7, 12062},     {8, 1878},  {9, 418},  {10, 1149}, {11, 154},  {15, 0},      {16, 4086},
-        {17, 3081},     {19, 0},    {20, 0},   {255, 0},  {0xFFFFFFFFu, 0},
+        {0, 0},     {1, 89},   {2, 10},  {3, 1017},  {4, 10000},       {5, 2591873}, {6, 1049653},
+        {7, 12062}, {8, 1878}, {9, 418}, {10, 1149}, {11, 154},        {15, 0},      {16, 4086},
+        {17, 3081}, {19, 0},   {20, 0},  {255, 0},   {0xFFFFFFFFu, 0},
     };
     for (auto [type, count] : counts) EXPECT_EQ(CatalogObjectCount(type), count) << type;
     // None of them opened a user store.
@@ -123,8 +122,7 @@ TEST_F(CatalogObjectCounts, FixedCountsOfTheCatalogTypes) {
 TEST_F(CatalogObjectCounts, UserStoresAreCountedFromTheirHeads) {
     EXPECT_EQ(CatalogObjectCount(kObjectUserStar), 0);
     EXPECT_TRUE(std::filesystem::exists("user/stellar.bin"));  // opening creates the store
-    for (int i = 0; i < 25; ++i)
-        ASSERT_NE(AddUserStar(("Star " + std::to_string(i)).c_str(), 0.01 * i, 0.2, 5.0), 0u);
+    for (int i = 0; i < 25; ++i) ASSERT_NE(AddUserStar(("Star " + std::to_string(i)).c_str(), 0.01 * i, 0.2, 5.0), 0u);
     EXPECT_EQ(CatalogObjectCount(kObjectUserStar), 25);
     ASSERT_NE(AddUserDeepSky(kObjectGalaxy, "Blob", 1.0, 0.5, 11.0, 2.0, 1.0, 30.0), 0u);
     EXPECT_EQ(CatalogObjectCount(kObjectUserDeepSky), 1);

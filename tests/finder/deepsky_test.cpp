@@ -38,8 +38,16 @@ float Arcminutes(double value) { return static_cast<float>(value / 60.0 * kPi / 
 
 // The common names and what cn_cross says of them.
 enum CommonName {
-    kOrionNebula, kPleiades, kOmegaCentauri, kCoalsack, kWhirlpool, kHorsehead, kPerseusCluster, kTwinQuasar,
-    kRingNebula, kCommonNames
+    kOrionNebula,
+    kPleiades,
+    kOmegaCentauri,
+    kCoalsack,
+    kWhirlpool,
+    kHorsehead,
+    kPerseusCluster,
+    kTwinQuasar,
+    kRingNebula,
+    kCommonNames
 };
 
 // Blank-free, sorted filler names of a bisected name table, "Y000" upward.
@@ -270,8 +278,8 @@ protected:
         std::vector<UgcEntryFixture> ugc;
         for (uint32_t g = 20; g <= 26; ++g) ugc.push_back({g, 0});
         ugc.push_back({40, 1});
-        ASSERT_TRUE(WriteSparseFile("main/ugc.bin", UgcNumberOffset(10639),
-                                    {{UgcNumberOffset(10638), UgcNumberBytes(ugc)}}));
+        ASSERT_TRUE(
+            WriteSparseFile("main/ugc.bin", UgcNumberOffset(10639), {{UgcNumberOffset(10638), UgcNumberBytes(ugc)}}));
         EsoFieldFixture eso{123, std::vector<uint32_t>(45 * 3, 0xFFFFFFFFu)};
         eso.slots[44 * 3 + 2] = 30 | 1u << 20;  // number 45, letter B: 30 and 31
         Write("main/esob.bin", BuildEsobTable(123, {eso}));
@@ -388,9 +396,9 @@ struct FindRow {
 
 TEST_F(DeepSkyFinder, EachKindFindsItsObjects) {
     WriteCatalogs();
-    const uint8_t gal = kObjectGalaxy, qso = kObjectQuasar, pn = kObjectPlanetaryNebula,
-                  neb = kObjectDiffuseNebula, oc = kObjectOpenCluster, glob = kObjectGlobularCluster,
-                  gg = kObjectGalaxyGroup, dn = kObjectDarkNebula;
+    const uint8_t gal = kObjectGalaxy, qso = kObjectQuasar, pn = kObjectPlanetaryNebula, neb = kObjectDiffuseNebula,
+                  oc = kObjectOpenCluster, glob = kObjectGlobularCluster, gg = kObjectGalaxyGroup,
+                  dn = kObjectDarkNebula;
     ObjectFinder fGal = FindGalaxyObjects, fQso = FindQuasarObjects, fPn = FindPlanetaryNebulaObjects,
                  fNeb = FindDiffuseNebulaObjects, fOc = FindOpenClusterObjects, fGlob = FindGlobularObjects,
                  fGg = FindGalaxyGroupObjects, fDn = FindDarkNebulaObjects;
@@ -580,15 +588,15 @@ TEST_F(DeepSkyFinder, FillsCarryMagnitudesAndSizes) {
          whirlpoolMajor},
         {"galaxy without axes: 1 arc minute", FindGalaxyObjects, kObjectGalaxy, 10, 9.0f, 19.0f, 0, 0,
          0.00029088821611367166f},
-        {"galaxy group with a size", FindGalaxyGroupObjects, kObjectGalaxyGroup, 426, 12.5f, none, Arcminutes(180.5),
-         0, Arcminutes(180.5)},
-        {"galaxy group without a size: 1 degree", FindGalaxyGroupObjects, kObjectGalaxyGroup, 4168, 12.5f, none, 0,
-         0, 0.01745329238474369f},
+        {"galaxy group with a size", FindGalaxyGroupObjects, kObjectGalaxyGroup, 426, 12.5f, none, Arcminutes(180.5), 0,
+         Arcminutes(180.5)},
+        {"galaxy group without a size: 1 degree", FindGalaxyGroupObjects, kObjectGalaxyGroup, 4168, 12.5f, none, 0, 0,
+         0.01745329238474369f},
         {"quasar: no sizes", FindQuasarObjects, kObjectQuasar, 3, 12.2f, none, 0, 0, 0},
-        {"planetary nebula: surface brightness, arc seconds", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula,
-         10, 10.0f, static_cast<float>(ring.surfaceBrightness), ringSize, 0, ringSize},
-        {"planetary nebula of unknown size", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 3, 9.3f, none, 0,
-         0, 0},
+        {"planetary nebula: surface brightness, arc seconds", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 10,
+         10.0f, static_cast<float>(ring.surfaceBrightness), ringSize, 0, ringSize},
+        {"planetary nebula of unknown size", FindPlanetaryNebulaObjects, kObjectPlanetaryNebula, 3, 9.3f, none, 0, 0,
+         0},
         {"diffuse nebula", FindDiffuseNebulaObjects, kObjectDiffuseNebula, 5, 4.5f, none, Arcminutes(50.5), 0,
          Arcminutes(50.5)},
         {"open cluster", FindOpenClusterObjects, kObjectOpenCluster, 3, 1.9f, none, Arcminutes(110.3), 0,
@@ -597,8 +605,8 @@ TEST_F(DeepSkyFinder, FillsCarryMagnitudesAndSizes) {
          Arcminutes(30.2)},
         {"dark nebula: its kind as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 3, 5.0f, none,
          Arcminutes(0.67), 0, Arcminutes(0.67)},
-        {"globule: kind 10 as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 1, 10.0f, none, Arcminutes(3.0),
-         0, Arcminutes(3.0)},
+        {"globule: kind 10 as magnitude", FindDarkNebulaObjects, kObjectDarkNebula, 1, 10.0f, none, Arcminutes(3.0), 0,
+         Arcminutes(3.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -853,9 +861,8 @@ TEST(OpenClusterKinds, BothDirectionsOfTheMap) {
     // Kind -> catalog for kinds 1..53; every other value -1.
     const int catalogs[54] = {
         0,  // (kind 0)
-        -1, 54, 0,  1,  -1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-        15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 30, 31, 33, 34, 35,
-        36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48, 49, 50, 51, 52, 55,
+        -1, 54, 0,  1,  -1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+        24, 25, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48, 49, 50, 51, 52, 55,
     };
     for (int value = -1; value <= 56; ++value) {
         const int expected = value >= 1 && value <= 53 ? catalogs[value] : -1;
@@ -878,9 +885,8 @@ TEST(DeepSkyReaders, GroupAndPlanetaryNebulaNumbers) {
         int result;
         int32_t number;
     } cases[] = {
-        {"Abell 426", 1, 426}, {"426", 1, 426},    {"HCG  92", 1, 92},   {"A 12x", 1, 12},
-        {"Abell", 0, 0},       {"Abell x", 0, 0},  {"", 0, 0},           {nullptr, 0, 0},
-        {"A 99999999999", 0, 0}, {"A -5", 1, -5},
+        {"Abell 426", 1, 426}, {"426", 1, 426}, {"HCG  92", 1, 92}, {"A 12x", 1, 12},        {"Abell", 0, 0},
+        {"Abell x", 0, 0},     {"", 0, 0},      {nullptr, 0, 0},    {"A 99999999999", 0, 0}, {"A -5", 1, -5},
     };
     for (const Case& c : cases) {
         for (auto reader : {ParseGroupNumber, ParsePnNumber}) {
@@ -896,8 +902,8 @@ TEST(DeepSkyReaders, GroupAndPlanetaryNebulaNumbers) {
         int result;
         int32_t a, b;
     } pairs[] = {
-        {"1-2", 1, 1, 2},       {"Minkowski 1-2", 1, 1, 2}, {"He 2-5", 1, 2, 5}, {"2-", 0, 0, 0},
-        {"2", 0, 0, 0},         {"2 -5", 0, 0, 0},          {"He", 0, 0, 0},     {nullptr, 0, 0, 0},
+        {"1-2", 1, 1, 2}, {"Minkowski 1-2", 1, 1, 2}, {"He 2-5", 1, 2, 5}, {"2-", 0, 0, 0},
+        {"2", 0, 0, 0},   {"2 -5", 0, 0, 0},          {"He", 0, 0, 0},     {nullptr, 0, 0, 0},
     };
     for (const PairCase& c : pairs) {
         int32_t a = -9, b = -9;
@@ -915,9 +921,15 @@ TEST(DeepSkyReaders, GalacticPair) {
         int result;
         double longitude, latitude;
     } cases[] = {
-        {"001.2+03.4", 1, 1.2, 3.4},     {"PN G001.2+03.4", 1, 1.2, 3.4}, {"G 359.9-00.1", 1, 359.9, -0.1},
-        {"pn g001.2+03.4", 0, 0, 0},     {"PN 001.2+03.4", 0, 0, 0},      {"001.2", 0, 0, 0},
-        {"PN Ginf+1", 0, 0, 0},          {"", 0, 0, 0},                   {nullptr, 0, 0, 0},
+        {"001.2+03.4", 1, 1.2, 3.4},
+        {"PN G001.2+03.4", 1, 1.2, 3.4},
+        {"G 359.9-00.1", 1, 359.9, -0.1},
+        {"pn g001.2+03.4", 0, 0, 0},
+        {"PN 001.2+03.4", 0, 0, 0},
+        {"001.2", 0, 0, 0},
+        {"PN Ginf+1", 0, 0, 0},
+        {"", 0, 0, 0},
+        {nullptr, 0, 0, 0},
     };
     for (const Case& c : cases) {
         double l = -9, b = -9;
@@ -937,12 +949,12 @@ TEST(DeepSkyReaders, Mcg) {
     } cases[] = {
         {"MCG -3-12-5", 3, -3, 12, 5, 0},
         {"-3-12-5", 3, -3, 12, 5, 0},
-        {"-3 12 5", 3, -3, 12, 5, 0},           // the fallback format
-        {"+7-26-12", 3, 7, 26, 12, 0},          // a positive zone with its sign
+        {"-3 12 5", 3, -3, 12, 5, 0},   // the fallback format
+        {"+7-26-12", 3, 7, 26, 12, 0},  // a positive zone with its sign
         {"MCG +7-26-12", 3, 7, 26, 12, 0},
         {"7-26-12B", 4, 7, 26, 12, 2},
         {"7-26-12b", 4, 7, 26, 12, 2},
-        {"7-26-12 ", 3, 7, 26, 12, 0},          // a blank is no suffix
+        {"7-26-12 ", 3, 7, 26, 12, 0},  // a blank is no suffix
         {"-3-12", 0, 0, 0, 0, 0},
         {"-3-70000-5", 0, 0, 0, 0, 0},
         {"-3--12-5", 0, 0, 0, 0, 0},
@@ -968,8 +980,8 @@ TEST(DeepSkyReaders, EsoGalaxy) {
         int result;
         int field, number, letter;
     } cases[] = {
-        {"ESO 123 45B", 1, 123, 45, 2}, {"123 45", 1, 123, 45, 0}, {"ESO  123   45", 1, 123, 45, 0},
-        {"ESO 123", 0, 0, 0, 0},        {"ESO 123-45", 0, 0, 0, 0}, {"ESO x 45", 0, 0, 0, 0},
+        {"ESO 123 45B", 1, 123, 45, 2}, {"123 45", 1, 123, 45, 0},   {"ESO  123   45", 1, 123, 45, 0},
+        {"ESO 123", 0, 0, 0, 0},        {"ESO 123-45", 0, 0, 0, 0},  {"ESO x 45", 0, 0, 0, 0},
         {"ESO 123 x", 0, 0, 0, 0},      {"ESO 70000 1", 0, 0, 0, 0}, {nullptr, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -989,10 +1001,18 @@ TEST(DeepSkyReaders, Pk) {
         int result;
         int32_t longitude, latitude;
     } cases[] = {
-        {"PK 123+04.5", 1, 123, 45},  {"123+04.5", 1, 123, 45},   {"PK 123-04.5", 1, 123, -45},
-        {"PK 123 +04 .5", 1, 123, 45}, {"PK 10-0.05", 1, 10, -1},  {"PK 10+0.04", 1, 10, 0},
-        {"PK 123", 1, 123, -761},     {"PK 123+", 1, 123, -761},  {"PK 123+x", 1, 123, -761},
-        {"PK", 0, 0, -761},           {"P", 0, 0, -761},          {"PK x", 0, 0, -761},
+        {"PK 123+04.5", 1, 123, 45},
+        {"123+04.5", 1, 123, 45},
+        {"PK 123-04.5", 1, 123, -45},
+        {"PK 123 +04 .5", 1, 123, 45},
+        {"PK 10-0.05", 1, 10, -1},
+        {"PK 10+0.04", 1, 10, 0},
+        {"PK 123", 1, 123, -761},
+        {"PK 123+", 1, 123, -761},
+        {"PK 123+x", 1, 123, -761},
+        {"PK", 0, 0, -761},
+        {"P", 0, 0, -761},
+        {"PK x", 0, 0, -761},
         {nullptr, 0, 0, -761},
     };
     for (const Case& c : cases) {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "astro/constants.h"
 #include "catalogs/constellations.h"
 #include "finder/common.h"
-#include "finder/parse_designation.h"
 #include "finder/identity.h"
+#include "finder/parse_designation.h"
 #include "finder/stars.h"
-#include "astro/constants.h"
 #include "stores/objectrecord.h"
 #include "tests/fixtures/demo_catalogs.h"
 
@@ -28,8 +28,9 @@ TEST_F(DemoStarFinder, AlbireoByEveryDesignation) {
         uint32_t number;
     };
     const std::vector<Case> cases = {
-        {"Albireo", kStarCommonName, 0}, {"Beta 1 Cyg", kStarBayer, 0}, {"6 Cyg", kStarFlamsteed, 0},
-        {"", kStarHr, 7417},             {"", kStarSao, 87301},         {"", kStarHd, 183912},
+        {"Albireo", kStarCommonName, 0}, {"Beta 1 Cyg", kStarBayer, 0},
+        {"6 Cyg", kStarFlamsteed, 0},    {"", kStarHr, 7417},
+        {"", kStarSao, 87301},           {"", kStarHd, 183912},
     };
     uint32_t albireo = 0;
     for (const Case& c : cases) {
@@ -58,10 +59,8 @@ TEST_F(DemoStarFinder, TypedDesignationsThroughTheDispatch) {
         uint8_t type, kind;
         double ra, dec;  // J2000 hours and degrees
     } cases[] = {
-        {"M 31", kObjectGalaxy, 2, 0.7123, 41.2689},
-        {"NGC 7000", kObjectDiffuseNebula, 3, 20.9882, 44.5167},
-        {"Albireo", kObjectStar, 1, 19.5120, 27.9597},
-        {"HR 7417", kObjectStar, 5, 19.5120, 27.9597},
+        {"M 31", kObjectGalaxy, 2, 0.7123, 41.2689},     {"NGC 7000", kObjectDiffuseNebula, 3, 20.9882, 44.5167},
+        {"Albireo", kObjectStar, 1, 19.5120, 27.9597},   {"HR 7417", kObjectStar, 5, 19.5120, 27.9597},
         {"SAO 87301", kObjectStar, 7, 19.5120, 27.9597},
     };
     uint32_t albireo = 0;

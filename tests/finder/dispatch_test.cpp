@@ -147,10 +147,16 @@ TEST_F(Dispatch, CountsCutToTheThreeRecords) {
 
 TEST_F(Dispatch, SiteAndTimeFinishEveryRecordFound) {
     WriteStarFinderTables();
-    Write("small/conrect.bin", BuildConRect({{}, {}, {}, {}, {}, {}, {},
-                                             {{AngleToRaw(0.0), AngleToRaw(3.1), AngleToRaw(-1.5707), AngleToRaw(1.5707)},
-                                              {AngleToRaw(3.1), AngleToRaw(6.283), AngleToRaw(-1.5707),
-                                               AngleToRaw(1.5707)}}}));
+    Write("small/conrect.bin",
+          BuildConRect({{},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {{AngleToRaw(0.0), AngleToRaw(3.1), AngleToRaw(-1.5707), AngleToRaw(1.5707)},
+                         {AngleToRaw(3.1), AngleToRaw(6.283), AngleToRaw(-1.5707), AngleToRaw(1.5707)}}}));
     TimeContext time = Night();
     auto records = ResultBlock();
     ASSERT_EQ(FindObjectsByDesignation(5, kStarHd, 0, 5, nullptr, 0.0, &site_, &time, records.get()), 2);

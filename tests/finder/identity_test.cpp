@@ -36,11 +36,24 @@ TEST(ObjectIdentity, ClassIndexMaps) {
 }
 
 TEST(ObjectIdentity, ClassLabels) {
-    const char* labels[18] = {
-        "Constellations", "Sun, Moon & Planets", "Comets", "Minor Planets", "Stars", "Galaxies",
-        "Galaxy Groups", "Quasars", "Planetary Nebulae", "Diffuse Nebulae", "Dark Nebulae",
-        "Open Clusters", "Globular Clusters", "Supplemental Stellar", "Supplemental Comets",
-        "Supplemental Minor Planets", "Supplemental Deep Sky", "Enter J2000 Position"};
+    const char* labels[18] = {"Constellations",
+                              "Sun, Moon & Planets",
+                              "Comets",
+                              "Minor Planets",
+                              "Stars",
+                              "Galaxies",
+                              "Galaxy Groups",
+                              "Quasars",
+                              "Planetary Nebulae",
+                              "Diffuse Nebulae",
+                              "Dark Nebulae",
+                              "Open Clusters",
+                              "Globular Clusters",
+                              "Supplemental Stellar",
+                              "Supplemental Comets",
+                              "Supplemental Minor Planets",
+                              "Supplemental Deep Sky",
+                              "Enter J2000 Position"};
     for (uint32_t i = 0; i < 18; ++i) EXPECT_STREQ(ObjectClassLabel(i), labels[i]) << i;
     EXPECT_STREQ(ObjectClassLabel(18), "");
 }
@@ -53,36 +66,56 @@ TEST(ObjectIdentity, KindLabelsOfEveryType) {
         uint32_t type;
         Labels labels;
     } rows[] = {
-        {5, {"Common Name", "Bayer", "Flamsteed", "Variable", "HR", "HD", "SAO", "PPM", "HIP", "BD",
-             "CD", "CP", "GC", "Struve", "ADS", "CCDM", "NSV", "Tycho-2", "GSC"}},
+        {5,
+         {"Common Name", "Bayer", "Flamsteed", "Variable", "HR", "HD", "SAO", "PPM", "HIP", "BD", "CD", "CP", "GC",
+          "Struve", "ADS", "CCDM", "NSV", "Tycho-2", "GSC"}},
         {6, {"Common Name", "Messier", "NGC", "IC", "Arp", "Markarian", "PGC", "MCG", "UGC", "ESO"}},
         {16, {"Common Name", "Abell Galaxy Cluster (AGC)", "Hickson Compact Group (HCG)"}},
         {7, {"Common Name", "Discoverer Designation", "Hewitt-Burbidge QSO"}},
-        {8, {"Common Name", "Messier", "NGC", "IC", "Abell", "Minkowski", "Henize", "Haro",
-             "Kohoutek", "PN G", "PK", "ARO", "ESO", "Discovery Designation"}},
-        {9, {"Common Name", "Messier", "NGC", "IC", "Sharpless (Sh)", "van den Bergh (vdB)", "Gum",
-             "RCW", "Lynd's Bright Neb (LBN)", "Other Designation"}},
-        {10, {"Common Name", "Messier", "NGC", "IC", "OCL", "Berkeley", "Czernik", "Dolidze",
-              "Collinder", "Upgren", "Tombaugh", "Ruprecht", "King", "Stock", "Trumpler",
-              "Markarian", "Haffner", "Hogg", "Sher", "Feinstein", "Harvard", "Lynga",
-              "Westerlund", "Basel", "Blanco", "Barkhatova", "Biurakan", "Melotte", "Pismis",
-              "Graff", "Iskudarian", "Stephenson", "Roslund", "van den Bergh-Hagen", "Bochum",
-              "Dolidze-Dzimselejsvili", "Antalova", "Moffat", "Havlen-Moffat", "Frolov",
-              "van den Bergh", "Mayer", "Latysev", "Graham", "Aveni-Hunter", "Loden", "Grasdalen",
-              "Waterloo", "Auner", "Schuster", "Danks", "Muzzio", "Raab"}},
+        {8,
+         {"Common Name", "Messier", "NGC", "IC", "Abell", "Minkowski", "Henize", "Haro", "Kohoutek", "PN G", "PK",
+          "ARO", "ESO", "Discovery Designation"}},
+        {9,
+         {"Common Name", "Messier", "NGC", "IC", "Sharpless (Sh)", "van den Bergh (vdB)", "Gum", "RCW",
+          "Lynd's Bright Neb (LBN)", "Other Designation"}},
+        {10, {"Common Name",   "Messier",
+              "NGC",           "IC",
+              "OCL",           "Berkeley",
+              "Czernik",       "Dolidze",
+              "Collinder",     "Upgren",
+              "Tombaugh",      "Ruprecht",
+              "King",          "Stock",
+              "Trumpler",      "Markarian",
+              "Haffner",       "Hogg",
+              "Sher",          "Feinstein",
+              "Harvard",       "Lynga",
+              "Westerlund",    "Basel",
+              "Blanco",        "Barkhatova",
+              "Biurakan",      "Melotte",
+              "Pismis",        "Graff",
+              "Iskudarian",    "Stephenson",
+              "Roslund",       "van den Bergh-Hagen",
+              "Bochum",        "Dolidze-Dzimselejsvili",
+              "Antalova",      "Moffat",
+              "Havlen-Moffat", "Frolov",
+              "van den Bergh", "Mayer",
+              "Latysev",       "Graham",
+              "Aveni-Hunter",  "Loden",
+              "Grasdalen",     "Waterloo",
+              "Auner",         "Schuster",
+              "Danks",         "Muzzio",
+              "Raab"}},
         {11, {"Common Name", "Messier", "NGC", "IC", "Palomar", "Terzan", "Discovery Designation"}},
         {3, comet},
         {13, comet},
         {4, minor},
         {14, minor},
-        {17, {"Common Name", "Barnard (B)", "Lynd (LDN)", "Southern Dark Cloud (DC)",
-              "Globule Designation"}},
+        {17, {"Common Name", "Barnard (B)", "Lynd (LDN)", "Southern Dark Cloud (DC)", "Globule Designation"}},
     };
     for (const Row& row : rows) {
         ASSERT_EQ(DesignationKindCount(row.type), static_cast<int>(row.labels.size())) << row.type;
         for (size_t k = 0; k < row.labels.size(); ++k)
-            EXPECT_EQ(std::string(DesignationKindLabel(row.type, static_cast<uint32_t>(k + 1))),
-                      row.labels[k])
+            EXPECT_EQ(std::string(DesignationKindLabel(row.type, static_cast<uint32_t>(k + 1))), row.labels[k])
                 << row.type << " kind " << k + 1;
         EXPECT_STREQ(DesignationKindLabel(row.type, 0), "");
         EXPECT_STREQ(DesignationKindLabel(row.type, static_cast<uint32_t>(row.labels.size() + 1)), "");
@@ -102,8 +135,8 @@ TEST(ObjectIdentity, KindLabelsOfEveryType) {
 }
 
 // A finder of the shared contract, used through the function-pointer type.
-int32_t CountingFinder(uint32_t numberOrId, const char* text, LocationRecord*, TimeContext*,
-                       ObjectRecord* first, int32_t byId) {
+int32_t CountingFinder(uint32_t numberOrId, const char* text, LocationRecord*, TimeContext*, ObjectRecord* first,
+                       int32_t byId) {
     if (!first) return 0;
     if (byId) return numberOrId != 0 ? 1 : 0;
     return text && text[0] ? 1 : 0;

@@ -130,10 +130,10 @@ protected:
         Put(kTableVref, variables.vref);
         const CcdmTableBytes ccdm = BuildCcdmTables({
             System(12345, 1234, '+', {{"BU 1", 456}, {"STF1234", 0}, {"STF 99", 0}}),  // 1
-            System(22, 2705, '-', {{"STFA", 7}, {"STF 60", 0}}),                     // 2: STF without a number
-            System(22, 2705, '-'),                                                   // 3: no components
-            System(100, 500, '+', {{"STF1234", 0}}),                                 // 4: Struve first
-            System(12345, 1234, '+'),                                                // 5
+            System(22, 2705, '-', {{"STFA", 7}, {"STF 60", 0}}),                       // 2: STF without a number
+            System(22, 2705, '-'),                                                     // 3: no components
+            System(100, 500, '+', {{"STF1234", 0}}),                                   // 4: Struve first
+            System(12345, 1234, '+'),                                                  // 5
         });
         Put(kTableCcdmIndex, ccdm.systems);
         Put(kTableCcdm, ccdm.components);
@@ -145,11 +145,10 @@ protected:
         WriteNameTables();
         Put(kTableConNames, BuildConNames({{"Andromeda"}, {"Antlia"}, {"Apus"}}));
         ASSERT_TRUE(WriteFileBytes(
-            "mp/comets.bin",
-            BuildComets({MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.587f, 0.967f, 111.8, 58.1,
-                                          162.2, 5.5f, 4.0f),
-                         MakeCometFixture(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914f, 0.995f, 130.6,
-                                          282.5, 89.4, 5.5f, 4.0f)})));
+            "mp/comets.bin", BuildComets({MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.587f, 0.967f,
+                                                           111.8, 58.1, 162.2, 5.5f, 4.0f),
+                                          MakeCometFixture(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914f, 0.995f,
+                                                           130.6, 282.5, 89.4, 5.5f, 4.0f)})));
         ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres", "Pallas"})));
 
         StarTableFixture stars;
@@ -158,12 +157,21 @@ protected:
             set(s);
             stars.full.push_back({n, s});
         };
-        star(1, [](FullStarFixture& s) { s.hr = 7001; s.hd = 172167; });
-        star(2, [](FullStarFixture& s) { s.commonName = 1; s.hr = 7002; });
+        star(1, [](FullStarFixture& s) {
+            s.hr = 7001;
+            s.hd = 172167;
+        });
+        star(2, [](FullStarFixture& s) {
+            s.commonName = 1;
+            s.hr = 7002;
+        });
         star(3, [](FullStarFixture& s) { s.ccdm = 3; });
         star(4, [](FullStarFixture& s) { s.bd = {'-', 5, 123, ' '}; });
         star(5, [](FullStarFixture& s) { s.ccdm = 4; });
-        star(6, [](FullStarFixture& s) { s.hd = 12345; s.ppm = 34567; });
+        star(6, [](FullStarFixture& s) {
+            s.hd = 12345;
+            s.ppm = 34567;
+        });
         star(7, [](FullStarFixture& s) { s.ccdm = 1; });
         star(8, [](FullStarFixture& s) { s.ccdm = 5; });
         ASSERT_TRUE(WriteStarTable(TablePath(kTableStars), stars));
@@ -228,8 +236,8 @@ protected:
         ASSERT_EQ(AddUserStar("Nova Cyg 2024", 5.4, 0.8, 6.0), 1u);
         ASSERT_EQ(AddUserDeepSky(6, "My Galaxy", 1.0, 0.5, 12.0, 3.0, 2.0, 45.0), 1u);
         ASSERT_TRUE(WriteCometStore(1, {CometSet(153, 'P', "Ikeya-Zhang", "2002 C1", 1, 0.02)}));
-        ASSERT_TRUE(WriteMinorPlanetStore(2, {MinorPlanetSet(0, "2024 AB", 1, 0.02),
-                                              MinorPlanetSet(433, "Eros", 2, 0.02)}));
+        ASSERT_TRUE(
+            WriteMinorPlanetStore(2, {MinorPlanetSet(0, "2024 AB", 1, 0.02), MinorPlanetSet(433, "Eros", 2, 0.02)}));
         ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg"), SamplePlot("orion.jpg")}));
     }
 };
@@ -324,14 +332,22 @@ TEST_F(DisplayNames, MissingTableOrStoreGivesNoName) {
         bool created;  // the open makes the store again
     };
     const std::vector<Case> cases = {
-        {1, 2, TablePath(kTableConNames), false},  {3, 0, "mp/comets.bin", false},
-        {4, 1, "mp/mp_names.bin", false},          {5, 1, TablePath(kTableStars), false},
-        {6, 1, TablePath(kTableGal), false},       {7, 1, TablePath(kTableQso), false},
-        {8, 0, TablePath(kTablePln), false},       {9, 0, TablePath(kTableNeb), false},
-        {10, 0, TablePath(kTableOc), false},       {11, 1, TablePath(kTableGlob), false},
-        {16, 426, TablePath(kTableGg), false},     {17, 0, TablePath(kTableDn), false},
-        {12, 1, "user/stellar.bin", true},         {13, 1, "user/comet.bin", true},
-        {14, 2, "user/mp.bin", true},              {18, 1, "user/uds.bin", true},
+        {1, 2, TablePath(kTableConNames), false},
+        {3, 0, "mp/comets.bin", false},
+        {4, 1, "mp/mp_names.bin", false},
+        {5, 1, TablePath(kTableStars), false},
+        {6, 1, TablePath(kTableGal), false},
+        {7, 1, TablePath(kTableQso), false},
+        {8, 0, TablePath(kTablePln), false},
+        {9, 0, TablePath(kTableNeb), false},
+        {10, 0, TablePath(kTableOc), false},
+        {11, 1, TablePath(kTableGlob), false},
+        {16, 426, TablePath(kTableGg), false},
+        {17, 0, TablePath(kTableDn), false},
+        {12, 1, "user/stellar.bin", true},
+        {13, 1, "user/comet.bin", true},
+        {14, 2, "user/mp.bin", true},
+        {18, 1, "user/uds.bin", true},
         {20, 1, "user/images/implot.bin", true},
     };
     for (const Case& c : cases) {
@@ -392,10 +408,16 @@ TEST_F(DisplayNames, FixedPositionFromItsBinaryAngles) {
         int32_t ra, dec;
         const char* name;
     } cases[] = {
-        {0, 0, "00h00m00.0s +00\xB0" "00'00.0\""},
-        {1 << 30, -(1 << 28), "12h00m00.0s -45\xB0" "00'00.0\""},
+        {0, 0,
+         "00h00m00.0s +00\xB0"
+         "00'00.0\""},
+        {1 << 30, -(1 << 28),
+         "12h00m00.0s -45\xB0"
+         "00'00.0\""},
         // A negative binary right ascension is the same place a day on.
-        {-(1 << 29), 1 << 28, "18h00m00.0s +45\xB0" "00'00.0\""},
+        {-(1 << 29), 1 << 28,
+         "18h00m00.0s +45\xB0"
+         "00'00.0\""},
     };
     for (const Case& c : cases) {
         ObjectRecord object = Object(15, 0);
@@ -540,31 +562,32 @@ TEST_F(DisplayNames, StarFormatterKinds) {
     e.tyc1 = 3105;
     e.tyc2 = 2070;
     e.tyc3 = 1;
-    ExpectKinds("star", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatStarObjectName(&e, k, 99, text, parts);
-    }, {
-        {-1, "", -1, kNone},
-        {0, "Vega", 1, kNone},
-        {1, "Alpha Cyg", 1, kNone},
-        {2, "61 Cyg", 1, kNone},
-        {3, "RR Lyr", 1, kNone},
-        {4, "HR 7001", 1, P("HR", {7001})},
-        {5, "HD 172167", 1, P("HD", {172167})},
-        {6, "SAO 67174", 1, P("SAO", {67174})},
-        {7, "PPM 81558", 1, P("PPM", {81558})},
-        {8, "HIP 91262", 1, P("HIP", {91262})},
-        {9, "BD +38 03238", 1, P("BD", {38, 3238, ' '})},
-        {10, "CD -30 01234a", 1, P("CD", {-30, 1234, 'a'})},
-        {11, "", 0, kNone},
-        {12, "GC 25466", 1, P("GC", {25466})},
-        {13, "Struve 1234", 1, P("Struve", {1234})},
-        {14, "ADS 456", 1, P("ADS", {456})},
-        {15, "CCDM 12345+1234", 1, P("CCDM", {12345, 1234})},
-        {16, "NSV 77", 1, P("NSV", {77})},
-        {17, "TYC 03105-2070 1", 1, P("TYC", {3105, 2070, 1})},
-        {18, "GSC 03105-2070", 1, P("GSC", {3105, 2070})},
-        {19, "", -1, kNone},
-    });
+    ExpectKinds(
+        "star",
+        [&](int32_t k, char* text, DesignationParts* parts) { return FormatStarObjectName(&e, k, 99, text, parts); },
+        {
+            {-1, "", -1, kNone},
+            {0, "Vega", 1, kNone},
+            {1, "Alpha Cyg", 1, kNone},
+            {2, "61 Cyg", 1, kNone},
+            {3, "RR Lyr", 1, kNone},
+            {4, "HR 7001", 1, P("HR", {7001})},
+            {5, "HD 172167", 1, P("HD", {172167})},
+            {6, "SAO 67174", 1, P("SAO", {67174})},
+            {7, "PPM 81558", 1, P("PPM", {81558})},
+            {8, "HIP 91262", 1, P("HIP", {91262})},
+            {9, "BD +38 03238", 1, P("BD", {38, 3238, ' '})},
+            {10, "CD -30 01234a", 1, P("CD", {-30, 1234, 'a'})},
+            {11, "", 0, kNone},
+            {12, "GC 25466", 1, P("GC", {25466})},
+            {13, "Struve 1234", 1, P("Struve", {1234})},
+            {14, "ADS 456", 1, P("ADS", {456})},
+            {15, "CCDM 12345+1234", 1, P("CCDM", {12345, 1234})},
+            {16, "NSV 77", 1, P("NSV", {77})},
+            {17, "TYC 03105-2070 1", 1, P("TYC", {3105, 2070, 1})},
+            {18, "GSC 03105-2070", 1, P("GSC", {3105, 2070})},
+            {19, "", -1, kNone},
+        });
 
     // The conditions of the kinds, one entry each.
     struct Case {
@@ -585,9 +608,18 @@ TEST_F(DisplayNames, StarFormatterKinds) {
         {"no components: no ADS", [](StarEntry& s) { s.ccdm = 3; }, 14, "", kNone},
         {"no components: CCDM", [](StarEntry& s) { s.ccdm = 3; }, 15, "CCDM 0022-2705", P("CCDM", {22, -2705})},
         {"system missing", [](StarEntry& s) { s.ccdm = 9; }, 15, "", kNone},
-        {"BD zone 0 number 7", [](StarEntry& s) { s.bdZone = 0; s.bd = {' ', 7, ' '}; }, 9, "BD  00 00007",
-         P("BD", {0, 7, ' '})},
-        {"Tycho without its first field", [](StarEntry& s) { s.tyc1 = 0; s.tyc3 = 0; }, 17, "", kNone},
+        {"BD zone 0 number 7",
+         [](StarEntry& s) {
+             s.bdZone = 0;
+             s.bd = {' ', 7, ' '};
+         },
+         9, "BD  00 00007", P("BD", {0, 7, ' '})},
+        {"Tycho without its first field",
+         [](StarEntry& s) {
+             s.tyc1 = 0;
+             s.tyc3 = 0;
+         },
+         17, "", kNone},
         {"Tycho from the second and third", [](StarEntry& s) { s.tyc1 = 0; }, 17, "TYC 00000-2070 1",
          P("TYC", {0, 2070, 1})},
         {"GSC from the second alone", [](StarEntry& s) { s.tyc1 = 0; }, 18, "GSC 00000-2070", P("GSC", {0, 2070})},
@@ -625,28 +657,35 @@ TEST_F(DisplayNames, GalaxyFormatterKinds) {
     e.mcgField = 12;
     e.mcgNumber = 5;
     e.ugc = 8493;
-    ExpectKinds("galaxy", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGalaxyObjectName(&e, k, 12, text, parts);
-    }, {
-        {0, "Andromeda Galaxy", 1, kNone},
-        {1, "M 51", 1, P("M", {51})},
-        {2, "NGC 5194", 1, P("NGC", {5194, 0})},
-        {3, "IC 4263B", 1, P("IC", {4263, 2})},
-        {4, "Arp 85", 1, P("Arp", {85})},
-        {5, "Markarian 266A", 1, P("Markarian", {266, 1})},
-        {6, "PGC 47404", 1, P("PGC", {12})},
-        {7, "MCG -3-12-5", 1, P("MCG", {-3, 12})},
-        {8, "Uppsala 8493", 1, P("Uppsala", {8493, 0})},
-        {9, "", 0, kNone},
-        {10, "", -1, kNone},
-    });
+    ExpectKinds(
+        "galaxy",
+        [&](int32_t k, char* text, DesignationParts* parts) { return FormatGalaxyObjectName(&e, k, 12, text, parts); },
+        {
+            {0, "Andromeda Galaxy", 1, kNone},
+            {1, "M 51", 1, P("M", {51})},
+            {2, "NGC 5194", 1, P("NGC", {5194, 0})},
+            {3, "IC 4263B", 1, P("IC", {4263, 2})},
+            {4, "Arp 85", 1, P("Arp", {85})},
+            {5, "Markarian 266A", 1, P("Markarian", {266, 1})},
+            {6, "PGC 47404", 1, P("PGC", {12})},
+            {7, "MCG -3-12-5", 1, P("MCG", {-3, 12})},
+            {8, "Uppsala 8493", 1, P("Uppsala", {8493, 0})},
+            {9, "", 0, kNone},
+            {10, "", -1, kNone},
+        });
     GalaxyEntry none{};
     none.commonName = -1;
-    ExpectKinds("galaxy without designations", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGalaxyObjectName(&none, k, 12, text, parts);
-    }, {
-        {0, "", 0, kNone}, {1, "", 0, kNone}, {5, "", 0, kNone}, {6, "PGC 0", 1, P("PGC", {12})}, {7, "", 0, kNone},
-    });
+    ExpectKinds("galaxy without designations",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatGalaxyObjectName(&none, k, 12, text, parts);
+                },
+                {
+                    {0, "", 0, kNone},
+                    {1, "", 0, kNone},
+                    {5, "", 0, kNone},
+                    {6, "PGC 0", 1, P("PGC", {12})},
+                    {7, "", 0, kNone},
+                });
 }
 
 TEST_F(DisplayNames, GalaxyGroupAndQuasarFormatterKinds) {
@@ -659,8 +698,14 @@ TEST_F(DisplayNames, GalaxyGroupAndQuasarFormatterKinds) {
         const char* text;
         int result;
     } groups[] = {
-        {1656, 0, "Coma Cluster", 1}, {426, 1, "AGC 426", 1},  {4076, 1, "AGC 4076", 1}, {4080, 1, "", 0},
-        {0, 1, "", 0},                {426, 2, "", 0},         {4080, 2, "Hickson 4", 1}, {4080, 3, "", -1},
+        {1656, 0, "Coma Cluster", 1},
+        {426, 1, "AGC 426", 1},
+        {4076, 1, "AGC 4076", 1},
+        {4080, 1, "", 0},
+        {0, 1, "", 0},
+        {426, 2, "", 0},
+        {4080, 2, "Hickson 4", 1},
+        {4080, 3, "", -1},
     };
     for (const GroupCase& c : groups) {
         SCOPED_TRACE(std::to_string(c.id) + " kind " + std::to_string(c.k));
@@ -710,25 +755,27 @@ TEST_F(DisplayNames, PlanetaryNebulaFormatterKinds) {
     e.esoField = 123;
     e.esoNumber = 4;
     std::strcpy(e.discovery, "Vy 1-2");
-    ExpectKinds("planetary nebula", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatPlanetaryNebulaObjectName(&e, k, text, parts);
-    }, {
-        {0, "Ring Nebula", 1, kNone},
-        {1, "M 57", 1, P("M", {57})},
-        {2, "NGC 6720", 1, P("NGC", {6720})},
-        {3, "", 0, kNone},
-        {4, "Abell 39", 1, P("Abell", {39})},
-        {5, "M 1-92", 1, P("Mink", {1, 92})},
-        {6, "He 2-5", 1, P("He", {2, 5})},
-        {7, "", 0, kNone},
-        {8, "K 3-5", 1, P("K", {3, 5})},
-        {9, "PN G063.1+13.9", 1, P("PN G", {631, 139})},
-        {10, "PK 063-13.9", 1, P("PK", {63, -139})},
-        {11, "", 0, kNone},
-        {12, "ESO 123-4", 1, P("ESO", {123, 4})},
-        {13, "Vy 1-2", 1, kNone},
-        {14, "", -1, kNone},
-    });
+    ExpectKinds("planetary nebula",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatPlanetaryNebulaObjectName(&e, k, text, parts);
+                },
+                {
+                    {0, "Ring Nebula", 1, kNone},
+                    {1, "M 57", 1, P("M", {57})},
+                    {2, "NGC 6720", 1, P("NGC", {6720})},
+                    {3, "", 0, kNone},
+                    {4, "Abell 39", 1, P("Abell", {39})},
+                    {5, "M 1-92", 1, P("Mink", {1, 92})},
+                    {6, "He 2-5", 1, P("He", {2, 5})},
+                    {7, "", 0, kNone},
+                    {8, "K 3-5", 1, P("K", {3, 5})},
+                    {9, "PN G063.1+13.9", 1, P("PN G", {631, 139})},
+                    {10, "PK 063-13.9", 1, P("PK", {63, -139})},
+                    {11, "", 0, kNone},
+                    {12, "ESO 123-4", 1, P("ESO", {123, 4})},
+                    {13, "Vy 1-2", 1, kNone},
+                    {14, "", -1, kNone},
+                });
     e.discovery[0] = '\0';
     e.commonName = kNoPnCommonName;
     char text[kObjectNameSize];
@@ -749,14 +796,23 @@ TEST_F(DisplayNames, DiffuseAndDarkNebulaFormatterKinds) {
     neb.lbn = 974;
     std::strcpy(neb.name, "Ced 55");
     std::strcpy(neb.designation, "Orion Nebula");
-    ExpectKinds("diffuse nebula", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatDiffuseNebulaObjectName(&neb, k, text, parts);
-    }, {
-        {0, "Orion Nebula", 1, kNone}, {1, "M 42", 1, P("M", {42})},       {2, "NGC 1976", 1, P("NGC", {1976})},
-        {3, "", 0, kNone},             {4, "Sh 2-281", 1, P("Sh", {281})}, {5, "vdB 12", 1, P("vdB", {12})},
-        {6, "", 0, kNone},             {7, "", 0, kNone},                  {8, "LBN 974", 1, P("LBN", {974})},
-        {9, "Ced 55", 1, kNone},       {10, "", -1, kNone},
-    });
+    ExpectKinds("diffuse nebula",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatDiffuseNebulaObjectName(&neb, k, text, parts);
+                },
+                {
+                    {0, "Orion Nebula", 1, kNone},
+                    {1, "M 42", 1, P("M", {42})},
+                    {2, "NGC 1976", 1, P("NGC", {1976})},
+                    {3, "", 0, kNone},
+                    {4, "Sh 2-281", 1, P("Sh", {281})},
+                    {5, "vdB 12", 1, P("vdB", {12})},
+                    {6, "", 0, kNone},
+                    {7, "", 0, kNone},
+                    {8, "LBN 974", 1, P("LBN", {974})},
+                    {9, "Ced 55", 1, kNone},
+                    {10, "", -1, kNone},
+                });
     neb.designation[0] = '\0';
     char text[kObjectNameSize];
     EXPECT_EQ(FormatDiffuseNebulaObjectName(&neb, 9, text, nullptr), 0) << "no display designation";
@@ -769,26 +825,33 @@ TEST_F(DisplayNames, DiffuseAndDarkNebulaFormatterKinds) {
     dark.dcLatitude = -2.2999999;
     dark.dcLetter = 'A';
     dark.kind = 3;
-    ExpectKinds("dark nebula", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatDarkNebulaObjectName(&dark, k, text, parts);
-    }, {
-        {0, "Coalsack", 1, kNone},
-        {1, "Barnard 83A", 1, P("B", {0x8000 | 83})},
-        {2, "LDN 1234", 1, P("LDN", {1234})},
-        // Tenths rounded half away from zero, not truncated (124, -22).
-        {3, "DC 012.5-02.3A", 1, P("DC", {125, -23, 'A'})},
-        {4, "", 0, kNone},
-        {5, "", -1, kNone},
-    });
+    ExpectKinds("dark nebula",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatDarkNebulaObjectName(&dark, k, text, parts);
+                },
+                {
+                    {0, "Coalsack", 1, kNone},
+                    {1, "Barnard 83A", 1, P("B", {0x8000 | 83})},
+                    {2, "LDN 1234", 1, P("LDN", {1234})},
+                    // Tenths rounded half away from zero, not truncated (124, -22).
+                    {3, "DC 012.5-02.3A", 1, P("DC", {125, -23, 'A'})},
+                    {4, "", 0, kNone},
+                    {5, "", -1, kNone},
+                });
     DarkNebulaEntry globule{};
     globule.commonName = -1;
     globule.kind = kGlobuleKind;
     std::strcpy(globule.designation, "CB 4");
-    ExpectKinds("globule", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatDarkNebulaObjectName(&globule, k, text, parts);
-    }, {
-        {0, "", 0, kNone}, {1, "", 0, kNone}, {3, "", 0, kNone}, {4, "CB 4", 1, kNone},
-    });
+    ExpectKinds("globule",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatDarkNebulaObjectName(&globule, k, text, parts);
+                },
+                {
+                    {0, "", 0, kNone},
+                    {1, "", 0, kNone},
+                    {3, "", 0, kNone},
+                    {4, "CB 4", 1, kNone},
+                });
 }
 
 TEST_F(DisplayNames, ClusterFormatterKinds) {
@@ -804,23 +867,27 @@ TEST_F(DisplayNames, ClusterFormatterKinds) {
         oc.number[i] = numbers[i];
     }
     oc.oclNumber = 352.0;
-    ExpectKinds("open cluster", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatOpenClusterObjectName(&oc, k, text, parts);
-    }, {
-        {0, "Pleiades", 1, kNone},
-        {1, "M 45", 1, P("M", {45})},
-        {2, "", 0, kNone},
-        {4, "OCL  352", 1, P("OCL", {352})},
-        {8, "Collinder 42", 1, P("Collinder", {42})},
-        {14, "", 0, kNone},
-        {27, "Melotte 22", 1, P("Melotte", {22})},
-        {52, "", 0, kNone},
-    });
+    ExpectKinds("open cluster",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatOpenClusterObjectName(&oc, k, text, parts);
+                },
+                {
+                    {0, "Pleiades", 1, kNone},
+                    {1, "M 45", 1, P("M", {45})},
+                    {2, "", 0, kNone},
+                    {4, "OCL  352", 1, P("OCL", {352})},
+                    {8, "Collinder 42", 1, P("Collinder", {42})},
+                    {14, "", 0, kNone},
+                    {27, "Melotte 22", 1, P("Melotte", {22})},
+                    {52, "", 0, kNone},
+                });
     oc.oclNumber = 352.5;
     oc.commonName = kNoOpenClusterName;
-    ExpectKinds("open cluster, OCL with tenths", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatOpenClusterObjectName(&oc, k, text, parts);
-    }, {{0, "", 0, kNone}, {4, "OCL  352.5", 1, P("OCL", {352})}});
+    ExpectKinds("open cluster, OCL with tenths",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatOpenClusterObjectName(&oc, k, text, parts);
+                },
+                {{0, "", 0, kNone}, {4, "OCL  352.5", 1, P("OCL", {352})}});
     // Past the last kind: -1 before the parts are touched.
     for (int32_t k : {53, -1}) {
         char text[kObjectNameSize] = "stale";
@@ -837,18 +904,20 @@ TEST_F(DisplayNames, ClusterFormatterKinds) {
     glob.palomar = 5;
     glob.terzan = 0;
     std::strcpy(glob.discovery, "Pyxis");
-    ExpectKinds("globular", [&](int32_t k, char* text, DesignationParts* parts) {
-        return FormatGlobularObjectName(&glob, k, 1, text, parts);
-    }, {
-        {0, "Omega Centauri", 1, kNone},
-        {1, "", 0, kNone},
-        {2, "NGC 5139", 1, P("NGC", {5139})},
-        {3, "", 0, kNone},
-        {4, "Palomar 5", 1, P("Palomar", {5})},
-        {5, "", 0, kNone},
-        {6, "Pyxis", 1, Parts{1, "", 1, {}}},
-        {7, "", -1, kNone},
-    });
+    ExpectKinds("globular",
+                [&](int32_t k, char* text, DesignationParts* parts) {
+                    return FormatGlobularObjectName(&glob, k, 1, text, parts);
+                },
+                {
+                    {0, "Omega Centauri", 1, kNone},
+                    {1, "", 0, kNone},
+                    {2, "NGC 5139", 1, P("NGC", {5139})},
+                    {3, "", 0, kNone},
+                    {4, "Palomar 5", 1, P("Palomar", {5})},
+                    {5, "", 0, kNone},
+                    {6, "Pyxis", 1, Parts{1, "", 1, {}}},
+                    {7, "", -1, kNone},
+                });
     glob.discovery[0] = '\0';
     char text[kObjectNameSize];
     DesignationParts parts = Garbage();

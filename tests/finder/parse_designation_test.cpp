@@ -86,7 +86,8 @@ class GuardedText {
 public:
     explicit GuardedText(const std::string& text) {
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        base_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base_ = static_cast<char*>(
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         EXPECT_NE(base_, MAP_FAILED);
         EXPECT_LT(text.size(), page_);
         text_ = base_ + page_ - text.size() - 1;
@@ -260,26 +261,47 @@ std::vector<GrammarCase> GrammarCases() {
         {"Mars", {{2, 1, "Mars"}}, {1}, 1},
         {"Ori", {{2, 1, "Ori"}, {1, 1, "Ori"}}, {0, 1}, 1},
         {"Pleiades", {{2, 1, "Pleiades"}, {1, 1, "Pleiades"}, {10, 1, "Pleiades"}}, {}, 0, kCrossEntryNone, 1, 0},
-        {"Whirlpool", {{2, 1, "Whirlpool"}, {1, 1, "Whirlpool"}, {6, 1, "Whirlpool"}}, {0, 0, 1}, 1,
-         kCrossEntryNone, 1, 4},
+        {"Whirlpool",
+         {{2, 1, "Whirlpool"}, {1, 1, "Whirlpool"}, {6, 1, "Whirlpool"}},
+         {0, 0, 1},
+         1,
+         kCrossEntryNone,
+         1,
+         4},
         {"Nowhere", {{2, 1, "Nowhere"}, {1, 1, "Nowhere"}}, {}, 0, kCrossEntryNone, -1},
         {"Oddity", {{2, 1, "Oddity"}, {1, 1, "Oddity"}}, {}, 0, kCrossEntryNone, 1, 12},
         {"Sirius", {{2, 1, "Sirius"}, {1, 1, "Sirius"}, {5, 1, "Sirius"}}, {0, 0, 1}, 1},
-        {"Vy 1-1", {{2, 1, "Vy 1-1"}, {1, 1, "Vy 1-1"}, {5, 1, "Vy 1-1"}, {8, 14, "Vy 1-1"}}, {0, 0, 0, 2}, 2,
-         kCrossEntryNone, 0, 0, 7},
+        {"Vy 1-1",
+         {{2, 1, "Vy 1-1"}, {1, 1, "Vy 1-1"}, {5, 1, "Vy 1-1"}, {8, 14, "Vy 1-1"}},
+         {0, 0, 0, 2},
+         2,
+         kCrossEntryNone,
+         0,
+         0,
+         7},
         {"CB 34",
          {{2, 1, "CB 34"}, {1, 1, "CB 34"}, {5, 1, "CB 34"}, {17, 5, "CB 34"}, {17, 5, "CB 34"}},
          {0, 0, 0, 1, 1},
          1},
         {"433 Eros", Then(Names("433 Eros"), {{7, 2, "433 Eros"}}), {}, 0},
         {"Kemble", Then(Names("Kemble"), {{7, 2, "Kemble"}}), {}, 0},
-        {"Kemble", {{2, 1, "Kemble"}, {1, 1, "Kemble"}, {5, 1, "Kemble"}, {17, 5, "Kemble"}, {11, 7, "Kemble"},
-                    {9, 10, "Kemble"}, {13, 1, "Kemble"}, {12, 1, "Kemble"}},
-         Last(8, 1), 1},
+        {"Kemble",
+         {{2, 1, "Kemble"},
+          {1, 1, "Kemble"},
+          {5, 1, "Kemble"},
+          {17, 5, "Kemble"},
+          {11, 7, "Kemble"},
+          {9, 10, "Kemble"},
+          {13, 1, "Kemble"},
+          {12, 1, "Kemble"}},
+         Last(8, 1),
+         1},
         {"29P", Then(Names("29P"), {{13, 3, "29"}, {3, 3, "29"}}), {}, 0},
         {"29P", Then(Names("29P"), {{13, 3, "29"}, {3, 3, "29"}}), Last(16, 2), 2},
         {"29P", Then(Names("29P"), {{13, 3, "29"}}), Last(15, 1), 1},
-        {"Alpha Cen A", Then(Names("Alpha Cen A", 'A'), {{5, 2, "Alpha Cen A", 'A'}, {5, 4, "Alpha Cen A", 'A'}}), {},
+        {"Alpha Cen A",
+         Then(Names("Alpha Cen A", 'A'), {{5, 2, "Alpha Cen A", 'A'}, {5, 4, "Alpha Cen A", 'A'}}),
+         {},
          0},
         {"Alpha Cen A", Then(Names("Alpha Cen A", 'A'), {{5, 2, "Alpha Cen A", 'A'}, {5, 4, "Alpha Cen A", 'A'}}),
          Last(16, 1), 1},
@@ -340,8 +362,8 @@ TEST(DesignationGrammar, CrossEntriesAskedWithNumberAndLetter) {
         const char* text;
         std::tuple<int32_t, int32_t, uint32_t> query;
     } cases[] = {
-        {"NGC 224", {3, 224, 0}}, {"NGC 2024A", {3, 2024, 1}}, {"IC 434", {4, 434, 0}}, {"M 57", {2, 57, 0}},
-        {"Messier 31", {2, 31, 0}},
+        {"NGC 224", {3, 224, 0}}, {"NGC 2024A", {3, 2024, 1}}, {"IC 434", {4, 434, 0}},
+        {"M 57", {2, 57, 0}},     {"Messier 31", {2, 31, 0}},
     };
     for (const auto& c : cases) {
         GrammarCase answers{c.text, {}, {}, 0, 4};
@@ -441,9 +463,10 @@ TEST_F(DemoParser, DesignationsOfTheDemoDisc) {
 TEST_F(DemoParser, RandomTexts) {
     Night night;
     const std::vector<std::string> fragments = {
-        "HR ", "HD ", "NGC ", "N ", "IC ", "M ", "Messier ", "MPN ", "(", ")", "C/", "P/", "P", "ESO ", "SC",
-        "PN G", "Gum", "Sh 2-", "Q", "B ", "Alpha ", "Cen", "Cyg", "CMa", "Mar", "Col", "King ", "Sirius", "Alb",
-        "TYC ", "GSC ", "BD ", "CP ", "A ", "*", "Orion", "Eros", "Encke", "van den Bergh"};
+        "HR ", "HD ", "NGC ",  "N ",   "IC ",   "M ",           "Messier ", "MPN ", "(",    ")",      "C/",
+        "P/",  "P",   "ESO ",  "SC",   "PN G",  "Gum",          "Sh 2-",    "Q",    "B ",   "Alpha ", "Cen",
+        "Cyg", "CMa", "Mar",   "Col",  "King ", "Sirius",       "Alb",      "TYC ", "GSC ", "BD ",    "CP ",
+        "A ",  "*",   "Orion", "Eros", "Encke", "van den Bergh"};
     const std::string singles = "0123456789 -+()/*";
     std::mt19937 random(6107);
     std::uniform_int_distribution<int> length(0, 100), choice(0, 9), byte(0x80, 0xFF);

@@ -23,8 +23,7 @@ inline double Wrap(double a) { return std::remainder(a, kTwoPi); }
 // the hour angle from the context's local apparent sidereal time, ERFA's
 // horizontal place and Saemundsson's refraction; ERFA counts the azimuth
 // from the north, the record from the south.
-inline void ExpectHorizontalValues(const LocationRecord& site, const TimeContext& context,
-                                   const ObjectRecord& record) {
+inline void ExpectHorizontalValues(const LocationRecord& site, const TimeContext& context, const ObjectRecord& record) {
     const double ra = record.rightAscension, dec = record.declination;
     double azimuth, elevation;
     eraHd2ae(context.localApparentSiderealTime - ra, dec, site.latitude, &azimuth, &elevation);

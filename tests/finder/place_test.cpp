@@ -15,8 +15,8 @@
 #include "astro/atlas.h"
 #include "astro/coords.h"
 #include "astro/ephemdata.h"
-#include "astro/places.h"
 #include "astro/parallax.h"
+#include "astro/places.h"
 #include "astro/series.h"
 #include "catalogs/comet_builtin.h"
 #include "catalogs/comet_user.h"
@@ -34,8 +34,8 @@ namespace {
 
 using ferrimo::test::CommittedEphemeris;
 using ferrimo::test::ContextAtTT;
-using ferrimo::test::FinderFolders;
 using ferrimo::test::ExpectHorizontalValues;
+using ferrimo::test::FinderFolders;
 using ferrimo::test::GeocentricSite;
 using ferrimo::test::MakeSite;
 using ferrimo::test::Wrap;
@@ -126,8 +126,8 @@ struct Site {
     double westLongitudeDeg, latitudeDeg, elevation;
 };
 
-const Site kSites[] = {{0.0, 51.48, 46.0}, {-149.9, -33.9, 0.0}, {111.6, 35.2, 2200.0}, {-10.0, 78.2, 10.0},
-                       {70.7, -30.2, 2700.0}};
+const Site kSites[] = {
+    {0.0, 51.48, 46.0}, {-149.9, -33.9, 0.0}, {111.6, 35.2, 2200.0}, {-10.0, 78.2, 10.0}, {70.7, -30.2, 2700.0}};
 const double kJulianDays[] = {2415020.3, 2440123.77, 2451545.0, 2458849.61, 2469807.12, 2488069.9};
 
 std::vector<std::pair<double, double>> CatalogPlaces() {
@@ -156,9 +156,9 @@ void ExpectCatalogValues(const LocationRecord& site, const TimeContext& context,
     ln_equ_posn equatorial{ra * kRadToDeg, dec * kRadToDeg};
     ln_gal_posn galactic{};
     ln_get_gal_from_equ(&equatorial, &galactic);
-    EXPECT_LT(eraSeps(record.galacticLongitude, record.galacticLatitude, galactic.l * kDegToRad,
-                      galactic.b * kDegToRad),
-              5e-9);
+    EXPECT_LT(
+        eraSeps(record.galacticLongitude, record.galacticLatitude, galactic.l * kDegToRad, galactic.b * kDegToRad),
+        5e-9);
 }
 
 class ApparentPlace : public CommittedEphemeris {};
@@ -401,8 +401,7 @@ TEST_F(MovingObjectPlace, WhatIsNotPlaced) {
     };
     const Case cases[] = {
         {2, kBodyEarth},  // no geocentric place
-        {2, 12},          {2, 0xFFFFFFFFu}, {0, 1}, {1, 5}, {5, 1}, {6, 1}, {15, 0},
-        {19, 1},          {20, 0},          {21, 1}, {-1, 1},
+        {2, 12},         {2, 0xFFFFFFFFu}, {0, 1}, {1, 5}, {5, 1}, {6, 1}, {15, 0}, {19, 1}, {20, 0}, {21, 1}, {-1, 1},
     };
     for (const Case& c : cases) {
         double ra = 7.0, dec = 7.0;
@@ -513,11 +512,11 @@ TEST_F(MovingCatalogObject, WhatTheCatalogsCannotPlace) {
     EXPECT_EQ(placed(kObjectComet, 0x80000000u), 0);  // would be -1, the next record
     EXPECT_EQ(placed(kObjectMinorPlanet, 2), 0);      // no elements
     EXPECT_EQ(placed(kObjectMinorPlanet, 0), 0);
-    EXPECT_EQ(placed(kObjectMinorPlanet, 5000), 0);   // beyond the data
+    EXPECT_EQ(placed(kObjectMinorPlanet, 5000), 0);  // beyond the data
     ASSERT_EQ(kUserHaleBoppId, 1);
     EXPECT_EQ(placed(kObjectUserComet, 65537), 0);  // would be comet 1 in 16 bits
     EXPECT_EQ(placed(kObjectUserComet, 0), 0);
-    EXPECT_EQ(placed(kObjectUserComet, 2), 0);      // no comet bears it
+    EXPECT_EQ(placed(kObjectUserComet, 2), 0);  // no comet bears it
     EXPECT_EQ(placed(kObjectUserMinorPlanet, 0), 0);
     EXPECT_EQ(placed(kObjectUserMinorPlanet, 433), 0);  // a number, not an identifier
     EXPECT_EQ(placed(kObjectUserMinorPlanet, 0x80000000u + kUserErosId), 0);
@@ -553,7 +552,8 @@ TEST_F(MovingUserObject, StoredPlaceCarriedToTheDateWithoutParallax) {
         int32_t type;
         uint32_t id;
         double ra, dec;
-    } cases[] = {{kObjectUserStar, starId_, starRa_, starDec_}, {kObjectUserDeepSky, deepSkyId_, deepSkyRa_, deepSkyDec_}};
+    } cases[] = {{kObjectUserStar, starId_, starRa_, starDec_},
+                 {kObjectUserDeepSky, deepSkyId_, deepSkyRa_, deepSkyDec_}};
     ASSERT_EQ(starId_, 2u);
     ASSERT_EQ(deepSkyId_, 2u);
     for (const Case& c : cases) {
@@ -592,11 +592,9 @@ TEST_F(FinderFoldersPlain, MissingUserStoresAreCreatedEmptyAndPlaceNothing) {
         std::filesystem::create_directory(path);
     }
     EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserStar, 1, &ra, &dec), 0);
-    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserComet, ferrimo::test::kUserHaleBoppId, &ra,
-                                       &dec),
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserComet, ferrimo::test::kUserHaleBoppId, &ra, &dec),
               0);
-    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserMinorPlanet, ferrimo::test::kUserErosId, &ra,
-                                       &dec),
+    EXPECT_EQ(ComputeMovingObjectPlace(&site_, &context, kObjectUserMinorPlanet, ferrimo::test::kUserErosId, &ra, &dec),
               0);
     for (const char* path : {"user/stellar.bin", "user/comet.bin", "user/mp.bin"})
         EXPECT_TRUE(std::filesystem::is_directory(path)) << path;

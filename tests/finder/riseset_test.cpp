@@ -39,8 +39,8 @@ TEST(NightHours, MorningAndEveningWraps) {
     const struct {
         double hour, morning, evening;
     } cases[] = {
-        {3.5, 27.5, 3.5}, {21.0, 21.0, -3.0}, {0.0, 24.0, 0.0},       {11.999, 35.999, 11.999},
-        {12.0, 12.0, -12.0}, {24.0, 24.0, 0.0}, {-1.0, 23.0, -1.0},
+        {3.5, 27.5, 3.5},    {21.0, 21.0, -3.0}, {0.0, 24.0, 0.0},   {11.999, 35.999, 11.999},
+        {12.0, 12.0, -12.0}, {24.0, 24.0, 0.0},  {-1.0, 23.0, -1.0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(WrapMorningHour(c.hour), c.morning) << c.hour;
@@ -95,9 +95,7 @@ double NearestEvent(double jd, const RstFunction& daily, const RstFunction& next
     return best;
 }
 
-ln_lnlat_posn Observer(const LocationRecord& site) {
-    return {-site.longitude * kRadToDeg, site.latitude * kRadToDeg};
-}
+ln_lnlat_posn Observer(const LocationRecord& site) { return {-site.longitude * kRadToDeg, site.latitude * kRadToDeg}; }
 
 class NightTimes : public FinderFolders {
 protected:
@@ -151,9 +149,9 @@ TEST_F(NightTimes, FixedStarsAgainstLibnova) {
                 } else {
                     ASSERT_EQ(PatternOf(t), Pattern::kTimes);
                     const double midnight = MidnightJd(site, time);
-                    for (auto [ours, field] : {std::pair{t.rise, &ln_rst_time::rise},
-                                               std::pair{t.transit, &ln_rst_time::transit},
-                                               std::pair{t.set, &ln_rst_time::set}}) {
+                    for (auto [ours, field] :
+                         {std::pair{t.rise, &ln_rst_time::rise}, std::pair{t.transit, &ln_rst_time::transit},
+                          std::pair{t.set, &ln_rst_time::set}}) {
                         const double jd = EventJd(midnight, ours);
                         EXPECT_NEAR(jd, NearestEvent(jd, rst, next, field), kMinute);
                     }
@@ -181,8 +179,8 @@ TEST_F(NightTimes, EveningHoursBeforeMidnightMorningHoursAfter) {
         ASSERT_EQ(ComputeObjectRiseTransitSet(&site, &time, 0.0, r), 1);
     EXPECT_NEAR(+before.transitTime, 21.0, 0.02);
     EXPECT_NEAR(+after.transitTime, 3.0, 0.02);
-    EXPECT_GE(+before.riseTime, 12.0);   // rose in the afternoon
-    EXPECT_LT(+after.setTime, 12.0);     // sets in the morning
+    EXPECT_GE(+before.riseTime, 12.0);  // rose in the afternoon
+    EXPECT_LT(+after.setTime, 12.0);    // sets in the morning
     EXPECT_EQ(+circumpolar.riseTime, 0.0f);
     EXPECT_EQ(+circumpolar.setTime, 0.0f);
     EXPECT_GE(+circumpolar.transitTime, 0.0f);
@@ -267,17 +265,17 @@ TEST_F(NightTimes, SunAgainstLibnovaAndErfa) {
         const RstFunction next = [&](double jd, ln_rst_time* t) {
             return ln_get_body_next_rst_horizon(jd, &observer, ln_get_solar_equ_coords, -0.8333, t);
         };
-        for (auto [ours, field] : {std::pair{out[kSunrise], &ln_rst_time::rise},
-                                   std::pair{out[kSunTransit], &ln_rst_time::transit},
-                                   std::pair{out[kSunset], &ln_rst_time::set}}) {
+        for (auto [ours, field] :
+             {std::pair{out[kSunrise], &ln_rst_time::rise}, std::pair{out[kSunTransit], &ln_rst_time::transit},
+              std::pair{out[kSunset], &ln_rst_time::set}}) {
             ASSERT_TRUE(ours > 0.0 && ours <= 24.0) << ours;
             const double jd = EventJd(midnight, ours);
             EXPECT_NEAR(jd, NearestEvent(jd, sunrise, next, field), 2.0 * kMinute) << ours;
         }
-        for (auto [ours, altitude] : {std::pair{out[kSunrise], kSunStandardAltitude * kRadToDeg},
-                                      std::pair{out[kSunset], kSunStandardAltitude * kRadToDeg},
-                                      std::pair{out[kMorningTwilight], -18.0},
-                                      std::pair{out[kEveningTwilight], -18.0}}) {
+        for (auto [ours, altitude] :
+             {std::pair{out[kSunrise], kSunStandardAltitude * kRadToDeg},
+              std::pair{out[kSunset], kSunStandardAltitude * kRadToDeg}, std::pair{out[kMorningTwilight], -18.0},
+              std::pair{out[kEveningTwilight], -18.0}}) {
             if (altitude == -18.0 && out[kMorningTwilight] == 0.0) continue;
             EXPECT_NEAR(ErfaSunAltitude(site, EventJd(midnight, ours)), altitude, 0.01) << ours;
         }
@@ -379,8 +377,8 @@ double CompareMoonNight(const LocationRecord& site, const TimeContext& time, con
         EXPECT_EQ(pattern, Pattern::kTimes) << roots.rises.size() << roots.sets.size() << roots.transits.size();
     }
     double worst = 0.0;
-    for (auto [ours, list] : {std::pair{t.rise, &roots.rises}, std::pair{t.transit, &roots.transits},
-                              std::pair{t.set, &roots.sets}}) {
+    for (auto [ours, list] :
+         {std::pair{t.rise, &roots.rises}, std::pair{t.transit, &roots.transits}, std::pair{t.set, &roots.sets}}) {
         if (list->empty()) {
             if (list != &roots.transits && roots.alwaysAbove) continue;  // rise = set = 0
             EXPECT_EQ(ours, -1.0);
@@ -402,8 +400,8 @@ TEST_F(NightTimes, MoonAgainstRootFinder) {
         const double west = longitude(random);
         LocationRecord site = MakeSite(west, latitude(random), 0.0, std::round(-west / 15.0));
         TimeContext time = ContextAtJd(site, 2433282.5 + std::floor(day(random)) + hour(random) / 24.0);
-        SCOPED_TRACE(::testing::Message() << "night " << night << " lat " << site.latitude * kRadToDeg << " jd "
-                                          << +time.date.julianDay);
+        SCOPED_TRACE(::testing::Message()
+                     << "night " << night << " lat " << site.latitude * kRadToDeg << " jd " << +time.date.julianDay);
         ObjectRecord moon = Body(kBodyMoon);
         ASSERT_EQ(ReloadObject(&moon, 0.0, &site, &time), 1);
         worst = std::max(worst, CompareMoonNight(site, time, moon, 30.0 * kSecond));
@@ -446,9 +444,9 @@ TEST_F(NightTimes, MoonAgainstLibnovaAndTheSingleEstimate) {
         ComputeRiseTransitSet(&site, ComputeHourAngle(&midnight, ra, kApparentPlace), dec, 0.0, 0.0, kBodyMoon, &rise,
                               &transit, &set);
         const double midnightJd = midnight.date.julianDay;
-        for (auto [ours, single, field] : {std::tuple{t.rise, rise, &ln_rst_time::rise},
-                                           std::tuple{t.transit, transit, &ln_rst_time::transit},
-                                           std::tuple{t.set, set, &ln_rst_time::set}}) {
+        for (auto [ours, single, field] :
+             {std::tuple{t.rise, rise, &ln_rst_time::rise}, std::tuple{t.transit, transit, &ln_rst_time::transit},
+              std::tuple{t.set, set, &ln_rst_time::set}}) {
             const double jd = EventJd(midnightJd, ours);
             const double reference = NearestEvent(jd, daily, next, field);
             EXPECT_NEAR(jd, reference, 5.0 * kMinute) << ours;
@@ -494,7 +492,8 @@ TEST_F(NightTimes, HighLatitudeNightsKeepTheirCodes) {
                 << body << ": " << r.riseTime << " " << r.transitTime << " " << r.setTime;
             const double rise = r.horizonRise, set = r.horizonSet;
             const bool pair = (rise == 0.0 && set == 0.0) || (rise == -1.0 && set == -1.0) ||
-                              (rise == -2.0 && set == -2.0) || (rise >= 0.0 && rise <= 24.0 && set >= 0.0 && set <= 24.0);
+                              (rise == -2.0 && set == -2.0) ||
+                              (rise >= 0.0 && rise <= 24.0 && set >= 0.0 && set <= 24.0);
             EXPECT_TRUE(pair) << body << ": " << rise << " " << set;
         }
         // Count the nights on which the Moon's declination crosses +-20.
@@ -534,8 +533,8 @@ TEST_F(NightTimes, HorizonProfiles) {
 
     // A flat profile of 5 degrees: the star clears it after it rises and
     // sinks below it before it sets; one near the pole stays above it.
-    ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/test site.bin",
-                                        FlatProfilePoints(5.0 * kDegToRad, site.latitude, 0.0)));
+    ASSERT_TRUE(
+        WriteHorizonProfileFile("user/horizons/test site.bin", FlatProfilePoints(5.0 * kDegToRad, site.latitude, 0.0)));
     ASSERT_EQ(ComputeObjectRiseTransitSet(&site, &time, 0.0, &star), 1);
     ASSERT_EQ(ComputeObjectHorizonTimes(&site, &time, &star), 1);
     const double midnight = MidnightJd(site, time);

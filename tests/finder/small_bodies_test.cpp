@@ -172,25 +172,26 @@ protected:
 };
 
 TEST_F(BuiltinMinorPlanetFinder, NumberFromIdNumberNameOrText) {
-    ExpectFinderCases(FindMinorPlanetObjects, kObjectMinorPlanet, nullptr, &context_, {
-        {"by id", 433, nullptr, 1, 1, 1, 433},
-        {"by number", 1, "Eros", 1, 0, 1, 1},
-        {"name", 0, "Eros", 1, 0, 1, 433},
-        {"number and name", 0, "433 Eros", 1, 0, 1, 433},
-        {"number in parentheses first", 0, "(433) Eros", 1, 0, 1, 433},
-        {"number in parentheses after", 0, "Eros (433)", 1, 0, 1, 433},
-        {"no blank before '('", 0, "Eros(433)", 1, 0, 0, 0},
-        {"the name answers another number", 0, "1 Eros", 1, 0, 0, 0},
-        {"kind 2", 0, "433", 2, 0, 1, 433},
-        {"kind 2, number 0", 0, "0", 2, 0, 0, 0},
-        {"kind 2, negative", 0, "-4", 2, 0, 0, 0},
-        {"kind 2, no number", 0, "(433)", 2, 0, 0, 0},
-        {"unknown kind", 0, "Eros", 3, 0, 0, 0},
-        {"id 0", 0, nullptr, 1, 1, 0, 0},
-        {"id turned negative", 0x80000001u, nullptr, 1, 1, 0, 0},
-        {"no elements for the number", 2, nullptr, 1, 1, 0, 0},
-        {"beyond the data", 5000, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindMinorPlanetObjects, kObjectMinorPlanet, nullptr, &context_,
+                      {
+                          {"by id", 433, nullptr, 1, 1, 1, 433},
+                          {"by number", 1, "Eros", 1, 0, 1, 1},
+                          {"name", 0, "Eros", 1, 0, 1, 433},
+                          {"number and name", 0, "433 Eros", 1, 0, 1, 433},
+                          {"number in parentheses first", 0, "(433) Eros", 1, 0, 1, 433},
+                          {"number in parentheses after", 0, "Eros (433)", 1, 0, 1, 433},
+                          {"no blank before '('", 0, "Eros(433)", 1, 0, 0, 0},
+                          {"the name answers another number", 0, "1 Eros", 1, 0, 0, 0},
+                          {"kind 2", 0, "433", 2, 0, 1, 433},
+                          {"kind 2, number 0", 0, "0", 2, 0, 0, 0},
+                          {"kind 2, negative", 0, "-4", 2, 0, 0, 0},
+                          {"kind 2, no number", 0, "(433)", 2, 0, 0, 0},
+                          {"unknown kind", 0, "Eros", 3, 0, 0, 0},
+                          {"id 0", 0, nullptr, 1, 1, 0, 0},
+                          {"id turned negative", 0x80000001u, nullptr, 1, 1, 0, 0},
+                          {"no elements for the number", 2, nullptr, 1, 1, 0, 0},
+                          {"beyond the data", 5000, nullptr, 1, 1, 0, 0},
+                      });
 }
 
 TEST_F(BuiltinMinorPlanetFinder, PlaceOfTheCatalog) {
@@ -237,23 +238,24 @@ protected:
 };
 
 TEST_F(BuiltinCometFinder, IndexFromIdNumberOrText) {
-    ExpectFinderCases(FindCometObjects, kObjectComet, nullptr, &context_, {
-        {"by id", 1, nullptr, 1, 1, 1, 1},
-        {"id 0", 0, nullptr, 1, 1, 1, 0},
-        {"a number is the index", 1, "Halley", 3, 0, 1, 1},
-        {"name", 0, "hale", 1, 0, 1, 1},
-        {"name of a numbered comet", 0, "Halley", 1, 0, 1, 0},
-        {"designation", 0, "1995", 2, 0, 1, 1},
-        {"periodic number", 0, "1", 3, 0, 1, 0},
-        {"periodic number 0", 0, "0", 3, 0, 0, 0},
-        {"periodic number negative", 0, "-1", 3, 0, 0, 0},
-        {"periodic number not a number", 0, "P/Halley", 3, 0, 0, 0},
-        {"no such name", 0, "Encke", 1, 0, 0, 0},
-        {"unknown kind", 0, "Halley", 4, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"past the last record", 2, nullptr, 1, 1, 0, 0},
-        {"id turned negative", 0x80000000u, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindCometObjects, kObjectComet, nullptr, &context_,
+                      {
+                          {"by id", 1, nullptr, 1, 1, 1, 1},
+                          {"id 0", 0, nullptr, 1, 1, 1, 0},
+                          {"a number is the index", 1, "Halley", 3, 0, 1, 1},
+                          {"name", 0, "hale", 1, 0, 1, 1},
+                          {"name of a numbered comet", 0, "Halley", 1, 0, 1, 0},
+                          {"designation", 0, "1995", 2, 0, 1, 1},
+                          {"periodic number", 0, "1", 3, 0, 1, 0},
+                          {"periodic number 0", 0, "0", 3, 0, 0, 0},
+                          {"periodic number negative", 0, "-1", 3, 0, 0, 0},
+                          {"periodic number not a number", 0, "P/Halley", 3, 0, 0, 0},
+                          {"no such name", 0, "Encke", 1, 0, 0, 0},
+                          {"unknown kind", 0, "Halley", 4, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"past the last record", 2, nullptr, 1, 1, 0, 0},
+                          {"id turned negative", 0x80000000u, nullptr, 1, 1, 0, 0},
+                      });
     ObjectRecord record = Cleared(kObjectComet);
     EXPECT_EQ(FindCometObjects(1, nullptr, nullptr, nullptr, &record, 1), 0);
     fs::remove("mp/comets.bin");
@@ -311,21 +313,22 @@ TEST_F(UserSmallBodyFinder, MinorPlanetNameRulesAgainstTheStore) {
 }
 
 TEST_F(UserSmallBodyFinder, MinorPlanetIdentifierFromIdNumberOrText) {
-    ExpectFinderCases(FindUserMinorPlanetObjects, kObjectUserMinorPlanet, nullptr, &context_, {
-        {"by id", kUserErosId, nullptr, 1, 1, 1, kUserErosId},
-        {"a number is the identifier", kUserCeresId, "Eros", 1, 0, 1, kUserCeresId},
-        {"kind 2", 0, "433", 2, 0, 1, kUserErosId},
-        {"kind 2 in parentheses", 0, "(433)", 2, 0, 1, kUserErosId},
-        {"kind 2, number 0", 0, "0", 2, 0, 0, 0},
-        {"kind 2, negative in parentheses", 0, "(-4)", 2, 0, 0, 0},
-        {"kind 2, a number that no record bears", 0, "2", 2, 0, 0, 0},
-        {"kind 2, no number", 0, "Eros", 2, 0, 0, 0},
-        {"unknown kind", 0, "Eros", 3, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"id 0", 0, nullptr, 1, 1, 0, 0},
-        {"an identifier that no record bears", kUserHungariaId + 1, nullptr, 1, 1, 0, 0},
-        {"id turned negative", 0x80000000u + kUserErosId, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindUserMinorPlanetObjects, kObjectUserMinorPlanet, nullptr, &context_,
+                      {
+                          {"by id", kUserErosId, nullptr, 1, 1, 1, kUserErosId},
+                          {"a number is the identifier", kUserCeresId, "Eros", 1, 0, 1, kUserCeresId},
+                          {"kind 2", 0, "433", 2, 0, 1, kUserErosId},
+                          {"kind 2 in parentheses", 0, "(433)", 2, 0, 1, kUserErosId},
+                          {"kind 2, number 0", 0, "0", 2, 0, 0, 0},
+                          {"kind 2, negative in parentheses", 0, "(-4)", 2, 0, 0, 0},
+                          {"kind 2, a number that no record bears", 0, "2", 2, 0, 0, 0},
+                          {"kind 2, no number", 0, "Eros", 2, 0, 0, 0},
+                          {"unknown kind", 0, "Eros", 3, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"id 0", 0, nullptr, 1, 1, 0, 0},
+                          {"an identifier that no record bears", kUserHungariaId + 1, nullptr, 1, 1, 0, 0},
+                          {"id turned negative", 0x80000000u + kUserErosId, nullptr, 1, 1, 0, 0},
+                      });
 }
 
 TEST_F(UserSmallBodyFinder, MinorPlanetPlaceOfTheStore) {
@@ -339,28 +342,29 @@ TEST_F(UserSmallBodyFinder, MinorPlanetPlaceOfTheStore) {
 }
 
 TEST_F(UserSmallBodyFinder, CometIdentifierFromIdNumberOrText) {
-    ExpectFinderCases(FindUserCometObjects, kObjectUserComet, nullptr, &context_, {
-        {"by id", kUserEnckeId, nullptr, 1, 1, 1, kUserEnckeId},
-        {"a number is the identifier", kUserHaleBoppId, "Encke", 1, 0, 1, kUserHaleBoppId},
-        {"name", 0, "Encke", 1, 0, 1, kUserEnckeId},
-        {"name prefix, case ignored", 0, "hale", 1, 0, 1, kUserHaleBoppId},
-        {"designation", 0, "1995 O1", 2, 0, 1, kUserHaleBoppId},
-        {"designation prefix", 0, "1786", 2, 0, 1, kUserEnckeId},
-        {"a name is no designation", 0, "Encke", 2, 0, 0, 0},
-        {"periodic number", 0, "2", 3, 0, 1, kUserEnckeId},
-        {"periodic number 0, which unnumbered comets bear", 0, "0", 3, 0, 0, 0},
-        {"periodic number negative", 0, "-2", 3, 0, 0, 0},
-        {"periodic number not a number", 0, "P/Encke", 3, 0, 0, 0},
-        {"a periodic number that no comet bears", 0, "29", 3, 0, 0, 0},
-        {"no such name", 0, "Halley", 1, 0, 0, 0},
-        {"unknown kind", 0, "Encke", 4, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"id 0", 0, nullptr, 1, 1, 0, 0},
-        {"an identifier that no comet bears", 2, nullptr, 1, 1, 0, 0},
-        {"id 65,537 would name comet 1", 65537, nullptr, 1, 1, 0, 0},
-        {"number 65,537 as well", 65537, nullptr, 1, 0, 0, 0},
-        {"id turned negative", 0x80000000u + kUserHaleBoppId, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindUserCometObjects, kObjectUserComet, nullptr, &context_,
+                      {
+                          {"by id", kUserEnckeId, nullptr, 1, 1, 1, kUserEnckeId},
+                          {"a number is the identifier", kUserHaleBoppId, "Encke", 1, 0, 1, kUserHaleBoppId},
+                          {"name", 0, "Encke", 1, 0, 1, kUserEnckeId},
+                          {"name prefix, case ignored", 0, "hale", 1, 0, 1, kUserHaleBoppId},
+                          {"designation", 0, "1995 O1", 2, 0, 1, kUserHaleBoppId},
+                          {"designation prefix", 0, "1786", 2, 0, 1, kUserEnckeId},
+                          {"a name is no designation", 0, "Encke", 2, 0, 0, 0},
+                          {"periodic number", 0, "2", 3, 0, 1, kUserEnckeId},
+                          {"periodic number 0, which unnumbered comets bear", 0, "0", 3, 0, 0, 0},
+                          {"periodic number negative", 0, "-2", 3, 0, 0, 0},
+                          {"periodic number not a number", 0, "P/Encke", 3, 0, 0, 0},
+                          {"a periodic number that no comet bears", 0, "29", 3, 0, 0, 0},
+                          {"no such name", 0, "Halley", 1, 0, 0, 0},
+                          {"unknown kind", 0, "Encke", 4, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"id 0", 0, nullptr, 1, 1, 0, 0},
+                          {"an identifier that no comet bears", 2, nullptr, 1, 1, 0, 0},
+                          {"id 65,537 would name comet 1", 65537, nullptr, 1, 1, 0, 0},
+                          {"number 65,537 as well", 65537, nullptr, 1, 0, 0, 0},
+                          {"id turned negative", 0x80000000u + kUserHaleBoppId, nullptr, 1, 1, 0, 0},
+                      });
 }
 
 TEST_F(UserSmallBodyFinder, CometPlaceAndTailScale) {

@@ -71,27 +71,28 @@ protected:
 
 TEST_F(SolarSystemFinder, BodyFromIdNumberOrName) {
     TimeContext context = ContextAtTT(2451545.0, geocentre_);
-    ExpectFinderCases(FindSolarSystemObject, kObjectSolarSystem, nullptr, &context, {
-        {"M: the last of Mercury, Mars, Moon", 0, "M", 1, 0, 1, kBodyMoon},
-        {"Mar", 0, "Mar", 1, 0, 1, kBodyMars},
-        {"S: Saturn after the Sun", 0, "S", 1, 0, 1, kBodySaturn},
-        {"case ignored", 0, "vEn", 1, 0, 1, kBodyVenus},
-        {"Earth: the shadow", 0, "Earth", 1, 0, 1, kBodyEarthShadow},
-        {"empty text", 0, "", 1, 0, 1, kBodyEarthShadow},
-        {"star", 0, "*", 1, 0, 1, kBodyEarthShadow},
-        {"no body", 0, "Vulcan", 1, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"number 1", 1, nullptr, 1, 0, 1, kBodySun},
-        {"number 11", 11, nullptr, 1, 0, 1, kBodyMoon},
-        {"number 12", 12, nullptr, 1, 0, 1, kBodyEarthShadow},
-        {"number 4: the Earth", 4, nullptr, 1, 0, 0, 0},
-        {"number 13", 13, nullptr, 1, 0, 0, 0},
-        {"number wins over text", 10, "Moon", 1, 0, 1, kBodyPluto},
-        {"by id", 6, "Moon", 1, 1, 1, kBodySaturn},
-        {"id 0", 0, nullptr, 1, 1, 1, kBodySun},
-        {"id 3: the Earth", 3, nullptr, 1, 1, 0, 0},
-        {"id 12", 12, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindSolarSystemObject, kObjectSolarSystem, nullptr, &context,
+                      {
+                          {"M: the last of Mercury, Mars, Moon", 0, "M", 1, 0, 1, kBodyMoon},
+                          {"Mar", 0, "Mar", 1, 0, 1, kBodyMars},
+                          {"S: Saturn after the Sun", 0, "S", 1, 0, 1, kBodySaturn},
+                          {"case ignored", 0, "vEn", 1, 0, 1, kBodyVenus},
+                          {"Earth: the shadow", 0, "Earth", 1, 0, 1, kBodyEarthShadow},
+                          {"empty text", 0, "", 1, 0, 1, kBodyEarthShadow},
+                          {"star", 0, "*", 1, 0, 1, kBodyEarthShadow},
+                          {"no body", 0, "Vulcan", 1, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"number 1", 1, nullptr, 1, 0, 1, kBodySun},
+                          {"number 11", 11, nullptr, 1, 0, 1, kBodyMoon},
+                          {"number 12", 12, nullptr, 1, 0, 1, kBodyEarthShadow},
+                          {"number 4: the Earth", 4, nullptr, 1, 0, 0, 0},
+                          {"number 13", 13, nullptr, 1, 0, 0, 0},
+                          {"number wins over text", 10, "Moon", 1, 0, 1, kBodyPluto},
+                          {"by id", 6, "Moon", 1, 1, 1, kBodySaturn},
+                          {"id 0", 0, nullptr, 1, 1, 1, kBodySun},
+                          {"id 3: the Earth", 3, nullptr, 1, 1, 0, 0},
+                          {"id 12", 12, nullptr, 1, 1, 0, 0},
+                      });
 }
 
 TEST_F(SolarSystemFinder, RefusedBeforeAnythingIsComputed) {
@@ -218,8 +219,8 @@ TEST_F(SolarSystemFinder, MoonWithoutAUsableDistanceStaysGeocentric) {
     const LocationRecord site = MakeSite(0.0, 51.48, 46.0);
     const TimeContext context = ContextAtTT(2460000.5, site);
     for (int number : {kBodyMoon, kBodyEarthShadow}) {
-        for (double distance : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::infinity()}) {
+        for (double distance :
+             {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
             SCOPED_TRACE(distance);
             BodyPosition body = DirectBody(number, &site, context);
             body.geoDistance = distance;

@@ -33,9 +33,9 @@ class ConstellationFinder : public FinderFolders {
 protected:
     void SetUp() override {
         FinderFolders::SetUp();
-        ASSERT_TRUE(WriteFileBytes("small/conbound.bin",
-                                   BuildConBound({Bounds(0.0, kPi, 0.0, 1.5), Bounds(6.2, 0.2, -0.1, 0.3),
-                                                  Bounds(1.0, 1.2, 0.2, 0.6)})));
+        ASSERT_TRUE(WriteFileBytes(
+            "small/conbound.bin",
+            BuildConBound({Bounds(0.0, kPi, 0.0, 1.5), Bounds(6.2, 0.2, -0.1, 0.3), Bounds(1.0, 1.2, 0.2, 0.6)})));
         ASSERT_TRUE(WriteFileBytes("small/connames.bin", BuildConNames({{"Andromeda"}, {"Antlia"}, {"Apus"}})));
     }
     ObjectRecord record_ = Cleared(kObjectConstellation);
@@ -62,8 +62,8 @@ TEST_F(ConstellationFinder, FillsPlaceAndSizesFromTheBounds) {
         ObjectRecord record = record_;
         ASSERT_EQ(FindConstellationObject(c.part, nullptr, nullptr, nullptr, &record, 1), 1);
         const double a = Raw(c.a), b = Raw(c.b), lo = Raw(c.c), hi = Raw(c.d), mid = (lo + hi) / 2.0;
-        const double width =
-            std::max({AngularDistance(a, hi, b, hi), AngularDistance(a, mid, b, mid), AngularDistance(a, lo, b, lo)});
+        const double width = std::max(
+            {AngularDistance(a, hi, b, hi), AngularDistance(a, mid, b, mid), AngularDistance(a, lo, b, lo)});
         const double diagonal = AngularDistance(a, hi, b, lo);
         EXPECT_EQ(+record.objectId, c.part);
         EXPECT_NEAR(+record.catalogRa, c.ra, 1e-8);
@@ -88,19 +88,20 @@ TEST_F(ConstellationFinder, FillsPlaceAndSizesFromTheBounds) {
 }
 
 TEST_F(ConstellationFinder, IdentifierFromIdNumberOrName) {
-    ExpectFinderCases(FindConstellationObject, kObjectConstellation, nullptr, nullptr, {
-        {"by id", 2, nullptr, 1, 1, 1, 2},
-        {"by id, text ignored", 1, "Andromeda", 1, 1, 1, 1},
-        {"by number", 3, nullptr, 1, 0, 1, 2},
-        {"by name prefix", 0, "ant", 1, 0, 1, 1},
-        {"first that begins with A", 0, "A", 1, 0, 1, 0},
-        {"no such name", 0, "Cygnus", 1, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"id 89", 89, nullptr, 1, 1, 0, 0},
-        {"number 90", 90, nullptr, 1, 0, 0, 0},
-        {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 1, 0, 0},
-        {"part past the table", 40, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindConstellationObject, kObjectConstellation, nullptr, nullptr,
+                      {
+                          {"by id", 2, nullptr, 1, 1, 1, 2},
+                          {"by id, text ignored", 1, "Andromeda", 1, 1, 1, 1},
+                          {"by number", 3, nullptr, 1, 0, 1, 2},
+                          {"by name prefix", 0, "ant", 1, 0, 1, 1},
+                          {"first that begins with A", 0, "A", 1, 0, 1, 0},
+                          {"no such name", 0, "Cygnus", 1, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"id 89", 89, nullptr, 1, 1, 0, 0},
+                          {"number 90", 90, nullptr, 1, 0, 0, 0},
+                          {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 1, 0, 0},
+                          {"part past the table", 40, nullptr, 1, 1, 0, 0},
+                      });
     EXPECT_EQ(FindConstellationObject(1, nullptr, nullptr, nullptr, nullptr, 1), 0);
     fs::remove("small/conbound.bin");
     ObjectRecord record = record_;
@@ -113,8 +114,8 @@ TEST_F(ConstellationFinder, PlacesOfDateWithSiteAndTime) {
     ObjectRecord record = record_;
     ASSERT_EQ(FindConstellationObject(2, nullptr, &site, &context, &record, 1), 1);
     // 23 years of precession and the apparent place move it well under a degree.
-    const double moved =
-        AngularDistance(record.rightAscension, record.declination, record.catalogRa, record.catalogDec);
+    const double moved = AngularDistance(record.rightAscension, record.declination, record.catalogRa,
+                                         record.catalogDec);
     EXPECT_GT(moved, 0.001);
     EXPECT_LT(moved, 0.01);
     EXPECT_NEAR(+record.j2000Ra, +record.catalogRa, 1e-9);
@@ -175,8 +176,7 @@ TEST_F(FixedPosition, ProperMotionEntersThePlaceOfDate) {
     const double apart = AngularDistance(still.rightAscension, still.declination, moving.rightAscension,
                                          moving.declination);
     EXPECT_NEAR(apart, 50.0 * std::hypot(1e-5 * std::cos(0.4), 2e-5), 2e-5);
-    EXPECT_NEAR(AngularDistance(+moving.j2000Ra, +moving.j2000Dec, 1.2 + 50.0 * 1e-5, 0.4 - 50.0 * 2e-5), 0.0,
-                1e-6);
+    EXPECT_NEAR(AngularDistance(+moving.j2000Ra, +moving.j2000Dec, 1.2 + 50.0 * 1e-5, 0.4 - 50.0 * 2e-5), 0.0, 1e-6);
     // Without conrect no part holds it.
     EXPECT_EQ(+still.constellation, 255);
 }

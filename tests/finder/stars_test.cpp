@@ -122,8 +122,8 @@ TEST_F(StarFinder, EachKindFindsItsStars) {
         std::string before = c.text ? c.text : "";
         std::string text = before;
         Results r(c.kind);
-        const int32_t result = FindStarObjects(c.number, c.text ? text.c_str() : nullptr, nullptr, nullptr,
-                                               r.records, 0);
+        const int32_t result = FindStarObjects(c.number, c.text ? text.c_str() : nullptr, nullptr, nullptr, r.records,
+                                               0);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(text, before);  // the caller's text stays as it was
         for (std::size_t i = 0; i < c.ids.size(); ++i) {
@@ -145,8 +145,10 @@ TEST_F(StarFinder, EachKindFindsItsStars) {
         }
         // Records that are not filled keep what the dispatch left there.
         for (std::size_t i = c.ids.size(); i < kMaxFoundRecords; ++i) {
-            if (i == 0) EXPECT_EQ(+r.records[0].designationQualifier, 0u);
-            else EXPECT_EQ(+r.records[i].objectType, 0) << i;
+            if (i == 0)
+                EXPECT_EQ(+r.records[0].designationQualifier, 0u);
+            else
+                EXPECT_EQ(+r.records[i].objectType, 0) << i;
         }
     }
     // The moving star's motion is carried into the record.
@@ -319,8 +321,8 @@ TEST_F(StarFinder, MissingAndBrokenTablesFindNothing) {
         int kind;
         uint32_t number;
         const char* text;
-    } cases[] = {{4, 0, "RR Lyr"}, {17, 123, nullptr}, {1, 0, "Alpha"}, {5, 7001, nullptr},
-                 {19, 0, "1235-567"}, {16, 0, "00022+2705"}};
+    } cases[] = {{4, 0, "RR Lyr"},   {17, 123, nullptr},  {1, 0, "Alpha"},
+                 {5, 7001, nullptr}, {19, 0, "1235-567"}, {16, 0, "00022+2705"}};
     for (const Case& c : cases) {
         Results r(c.kind);
         EXPECT_EQ(FindStarObjects(c.number, c.text, nullptr, nullptr, r.records, 0), 0) << c.kind;
@@ -353,9 +355,10 @@ protected:
         Write("main/ccdm.bin", bytes.components);
     }
     void WriteChains() {
-        WriteSystem({CcdmItem('A', 'B', angleB_, 10000), CcdmItem('B', 'C', angleC_, 5000), CcdmItem('A', 'D', 65535, 20000),
-                     CcdmItem('F', 'E', StoredAngle(10.0), 3000), CcdmItem('E', 'F', StoredAngle(20.0), 4000),
-                     CcdmItem('Q', 'G', StoredAngle(40.0), 2000), CcdmItem('C', 'H', angleH_, 7000)});
+        WriteSystem({CcdmItem('A', 'B', angleB_, 10000), CcdmItem('B', 'C', angleC_, 5000),
+                     CcdmItem('A', 'D', 65535, 20000), CcdmItem('F', 'E', StoredAngle(10.0), 3000),
+                     CcdmItem('E', 'F', StoredAngle(20.0), 4000), CcdmItem('Q', 'G', StoredAngle(40.0), 2000),
+                     CcdmItem('C', 'H', angleH_, 7000)});
     }
     // Star 140 reloaded with component index c (-1 none).
     ObjectRecord Reload(int c, TimeContext* time = nullptr) {
@@ -460,8 +463,10 @@ TEST(ComponentOffsets, ChainsInMemory) {
         const char* what;
         int count;
         int index;
-    } misses[] = {{"a cycle through the item itself", 3, 2}, {"index at the count", 2, 2},
-                  {"negative index", 3, -1}, {"no items", 0, 0}};
+    } misses[] = {{"a cycle through the item itself", 3, 2},
+                  {"index at the count", 2, 2},
+                  {"negative index", 3, -1},
+                  {"no items", 0, 0}};
     for (const Case& c : misses) {
         ra = dec = -1;
         EXPECT_EQ(ComputeComponentOffset(items, c.count, c.index, nullptr, 2.0, 0.5, &ra, &dec), 0) << c.what;
@@ -525,16 +530,10 @@ TEST(StarReaders, Bayer) {
         const char* text;
         int result, letter, superscript, constellation;
     } cases[] = {
-        {"Alpha Cen", 1, 0, 0, cen},
-        {"Alpha 2 Lib", 1, 0, 2, lib},
-        {"Beta  Cen A", 1, 1, 0, cen},
+        {"Alpha Cen", 1, 0, 0, cen}, {"Alpha 2 Lib", 1, 0, 2, lib}, {"Beta  Cen A", 1, 1, 0, cen},
         {"Alpha C", 1, 0, 0, cae},  // the constellation by prefix
-        {"Alpha x Lib", 0, 0, 0, 0},
-        {"Alpha 2", 0, 0, 0, 0},
-        {"Alpha 2 Xyz", 0, 0, 0, 0},
-        {"Alpha", 0, 0, 0, 0},
-        {"Alfa Cen", 0, 0, 0, 0},
-        {"", 0, 0, 0, 0},
+        {"Alpha x Lib", 0, 0, 0, 0}, {"Alpha 2", 0, 0, 0, 0},       {"Alpha 2 Xyz", 0, 0, 0, 0},
+        {"Alpha", 0, 0, 0, 0},       {"Alfa Cen", 0, 0, 0, 0},      {"", 0, 0, 0, 0},
         {nullptr, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -555,7 +554,7 @@ TEST(StarReaders, Flamsteed) {
         const char* text;
         int result;
         int32_t number;
-    } cases[] = {{"61 Cyg", 1, 61}, {"61 Cyg b", 1, 61}, {"0 Cyg", 1, 0}, {"-1 Cyg", 0, 0},
+    } cases[] = {{"61 Cyg", 1, 61}, {"61 Cyg b", 1, 61}, {"0 Cyg", 1, 0},  {"-1 Cyg", 0, 0},
                  {"61", 0, 0},      {"x Cyg", 0, 0},     {"61 Xyz", 0, 0}, {nullptr, 0, 0}};
     for (const Case& c : cases) {
         int32_t number = -9;

@@ -33,19 +33,20 @@ protected:
 
 TEST_F(UserStarFinder, IdentifierFromIdNumberOrName) {
     const std::string longText = "Test star" + std::string(300, ' ');
-    ExpectFinderCases(FindUserStarObjects, kObjectUserStar, nullptr, nullptr, {
-        {"by id", 2, nullptr, 1, 1, 1, 2},
-        {"by number, the text ignored", 3, "Test", 1, 0, 1, 3},
-        {"name", 0, "Test star", 1, 0, 1, 2},
-        {"name prefix, case ignored", 0, "TEG", 1, 0, 1, 3},
-        {"no such name", 0, "Vega", 1, 0, 0, 0},
-        {"empty name", 0, "", 1, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"a long text is cut", 0, longText.c_str(), 1, 0, 0, 0},
-        {"id 0", 0, nullptr, 1, 1, 0, 0},
-        {"an identifier no record bears", 4, nullptr, 1, 1, 0, 0},
-        {"id turned negative", 0x80000002u, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindUserStarObjects, kObjectUserStar, nullptr, nullptr,
+                      {
+                          {"by id", 2, nullptr, 1, 1, 1, 2},
+                          {"by number, the text ignored", 3, "Test", 1, 0, 1, 3},
+                          {"name", 0, "Test star", 1, 0, 1, 2},
+                          {"name prefix, case ignored", 0, "TEG", 1, 0, 1, 3},
+                          {"no such name", 0, "Vega", 1, 0, 0, 0},
+                          {"empty name", 0, "", 1, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"a long text is cut", 0, longText.c_str(), 1, 0, 0, 0},
+                          {"id 0", 0, nullptr, 1, 1, 0, 0},
+                          {"an identifier no record bears", 4, nullptr, 1, 1, 0, 0},
+                          {"id turned negative", 0x80000002u, nullptr, 1, 1, 0, 0},
+                      });
     EXPECT_EQ(FindUserStarObjects(2, nullptr, nullptr, nullptr, nullptr, 1), 0);
 }
 
@@ -89,16 +90,17 @@ protected:
 };
 
 TEST_F(UserDeepSkyFinder, IdentifierFromIdNumberOrName) {
-    ExpectFinderCases(FindUserDeepSkyObjects, kObjectUserDeepSky, nullptr, nullptr, {
-        {"by id", 2, nullptr, 1, 1, 1, 2},
-        {"by number", 1, "Test", 1, 0, 1, 1},
-        {"name prefix, case ignored", 0, "test c", 1, 0, 1, 2},
-        {"no such name", 0, "Test star", 1, 0, 0, 0},
-        {"null text", 0, nullptr, 1, 0, 0, 0},
-        {"id 0", 0, nullptr, 1, 1, 0, 0},
-        {"an identifier no record bears", 3, nullptr, 1, 1, 0, 0},
-        {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 1, 0, 0},
-    });
+    ExpectFinderCases(FindUserDeepSkyObjects, kObjectUserDeepSky, nullptr, nullptr,
+                      {
+                          {"by id", 2, nullptr, 1, 1, 1, 2},
+                          {"by number", 1, "Test", 1, 0, 1, 1},
+                          {"name prefix, case ignored", 0, "test c", 1, 0, 1, 2},
+                          {"no such name", 0, "Test star", 1, 0, 0, 0},
+                          {"null text", 0, nullptr, 1, 0, 0, 0},
+                          {"id 0", 0, nullptr, 1, 1, 0, 0},
+                          {"an identifier no record bears", 3, nullptr, 1, 1, 0, 0},
+                          {"id turned negative", 0xFFFFFFFFu, nullptr, 1, 1, 0, 0},
+                      });
 }
 
 TEST_F(UserDeepSkyFinder, PlaceSizesAndClassOfTheStoredObject) {
@@ -129,7 +131,7 @@ TEST(FillUserDeepSkyObject, ClassFlagOfTheTypeCodeAndTheLargerAxis) {
         uint32_t type;
         uint32_t classFlags;
     } cases[] = {
-        {10, 4096}, {6, 256}, {11, 8192}, {16, 0x10000}, {17, 0x20000},
+        {10, 4096},    {6, 256},     {11, 8192},    {16, 0x10000},       {17, 0x20000},
         {12, 0x33f00}, {0, 0x33f00}, {18, 0x33f00}, {256 + 10, 0x33f00},  // no deep-sky type: the mask is kept
     };
     for (const Case& c : cases) {

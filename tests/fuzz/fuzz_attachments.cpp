@@ -11,8 +11,8 @@
 
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
-#include "stores/images.h"
 #include "stores/imageplot.h"
+#include "stores/images.h"
 #include "stores/links.h"
 #include "stores/registry.h"
 #include "tests/fixtures/class_index_writer.h"
@@ -28,16 +28,7 @@ using namespace ferrimo::fuzz;
 
 namespace {
 
-enum Kind : uint8_t {
-    kLinks,
-    kImages,
-    kPlots,
-    kLinkEntries,
-    kImageEntries,
-    kLinkPackage,
-    kImagePackage,
-    kKindCount
-};
+enum Kind : uint8_t { kLinks, kImages, kPlots, kLinkEntries, kImageEntries, kLinkPackage, kImagePackage, kKindCount };
 
 const std::vector<std::string>& Files(int kind) {
     static const std::vector<std::string> files[kKindCount] = {
@@ -57,8 +48,7 @@ const std::vector<std::string>& Files(int kind) {
 // Reads every line of an object, as a list of its links or images does.
 void ReadLines(FILE* file) {
     char first[kObjectLineSize], second[kObjectLineSize];
-    while (file && ReadObjectLine(file, first, second)) {
-    }
+    while (file && ReadObjectLine(file, first, second)) {}
 }
 
 void Attachments(const PerObjectStore& store) {
@@ -103,8 +93,7 @@ void Plots() {
     if (!file) return;
     PlotRecord record{};
     if (SeekFirstPlotRecord(file)) {
-        for (uint32_t i = 0; i < count && i < 1000 && ReadNextPlotRecord(file, &record); ++i) {
-        }
+        for (uint32_t i = 0; i < count && i < 1000 && ReadNextPlotRecord(file, &record); ++i) {}
     }
     FindPlotRecord(file, "m31.jpg", &record);
     PlotRecord added{};
@@ -132,8 +121,7 @@ void ImageEntries() {
     PutFile("target/.keep", "");
     UniqueFile package(std::fopen("entries.bin", "rb"));
     PackageImage image;
-    for (int i = 0; i < 10000 && ReadPackageImage(package.get(), "target", &image) == 1; ++i) {
-    }
+    for (int i = 0; i < 10000 && ReadPackageImage(package.get(), "target", &image) == 1; ++i) {}
 }
 
 int g_steps = 0;
@@ -234,13 +222,13 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         return PackageBytes(p);
     };
     add("link-package", kLinkPackage, [&] {
-        WriteFileBytes("in.nvx",
-                       package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("https://example.org/#one\n") +
-                                      LinkEntryBytes("ftp://example.org/f#two\n") + LinkEntriesEnd() +
-                                      ObjectHeadBytes(2, 0) + LinkEntryBytes("http://sun.example.org/#sun\n") +
-                                      LinkEntriesEnd() + userStar + LinkEntryBytes("http://user.example.org/#u\n") +
-                                      LinkEntriesEnd() + ObjectHeadBytes(18, 2) + UserDataBlock(18, 2, 0, 0) +
-                                      LinkEntriesEnd()));
+        WriteFileBytes(
+            "in.nvx",
+            package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("https://example.org/#one\n") +
+                           LinkEntryBytes("ftp://example.org/f#two\n") + LinkEntriesEnd() + ObjectHeadBytes(2, 0) +
+                           LinkEntryBytes("http://sun.example.org/#sun\n") + LinkEntriesEnd() + userStar +
+                           LinkEntryBytes("http://user.example.org/#u\n") + LinkEntriesEnd() + ObjectHeadBytes(18, 2) +
+                           UserDataBlock(18, 2, 0, 0) + LinkEntriesEnd()));
         WriteClassIndex("user/links", "stars", {{2071}});
     });
     add("image-package", kImagePackage, [&] {
@@ -249,8 +237,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
             package(4, ObjectHeadBytes(6, 31) +
                            ImageEntryBytes({2, PlotRecordBytes({0.1, 0.2, 0.01, 64, 48, 0.0, 0, 3, 1, "../x", "Up"}),
                                             "C:\\pics\\M31.JPG#Andromeda\n", "galaxy"}) +
-                           ImageEntryBytes({1, "", "mine.jpg#theirs\n", "theirs"}) + ImageEntriesEnd() +
-                           userStar + ImageEntryBytes({1, "", "a/star.png#sketch\n", "star"}) + ImageEntriesEnd()));
+                           ImageEntryBytes({1, "", "mine.jpg#theirs\n", "theirs"}) + ImageEntriesEnd() + userStar +
+                           ImageEntryBytes({1, "", "a/star.png#sketch\n", "star"}) + ImageEntriesEnd()));
         WriteFileBytes("target/mine.jpg", "the user's own");
     });
     return seeds;

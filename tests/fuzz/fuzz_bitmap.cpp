@@ -105,7 +105,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const uint16_t depths[] = {1, 4, 8, 16, 24, 32};
     for (uint16_t depth : depths) {
         std::vector<uint32_t> pixels;
-        for (int i = 0; i < 5 * 3; ++i) pixels.push_back(depth <= 8 ? static_cast<uint32_t>(i % (1 << std::min<int>(depth, 4))) : colors[i % 16]);
+        for (int i = 0; i < 5 * 3; ++i)
+            pixels.push_back(depth <= 8 ? static_cast<uint32_t>(i % (1 << std::min<int>(depth, 4))) : colors[i % 16]);
         std::vector<uint32_t> table(colors.begin(), colors.begin() + (depth == 1 ? 2 : depth <= 8 ? 16 : 0));
         BmpPicture bmp = MakeBmp(5, 3, depth, table, pixels);
         seeds.push_back({"depth" + std::to_string(depth), JoinParts({BmpBytes(bmp), palette})});

@@ -58,8 +58,8 @@ bool Prepare() {
     PutFile(Path(kTableBarnard), BuildDarkNebulaNumberTable({2, 0}));
     PutFile(Path(kTableConNames), BuildConNames(std::vector<NameFixture>(89, NameFixture{"Andromeda"})));
     PutFile("mp/mp_names.bin", BuildMinorPlanetNames({"Ceres", "Pallas", "Juno"}));
-    PutFile("mp/comets.bin", BuildComets({MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5f, 0.9f, 1,
-                                                           2, 3, 5.5f, 8.0f)}));
+    PutFile("mp/comets.bin",
+            BuildComets({MakeCometFixture(1, 'P', "Halley", "1982 U1", 2446470.5, 0.5f, 0.9f, 1, 2, 3, 5.5f, 8.0f)}));
     return true;
 }
 
@@ -69,12 +69,12 @@ struct Line {
     uint32_t firstKind, lastKind;
 };
 constexpr Line kLines[] = {
-    {kObjectConstellation, 1, 1},   {kObjectSolarSystem, 1, 1},      {kObjectComet, 0, 4},
-    {kObjectMinorPlanet, 0, 3},     {kObjectGalaxy, 0, 11},          {kObjectQuasar, 0, 4},
-    {kObjectPlanetaryNebula, 0, 15}, {kObjectDiffuseNebula, 0, 11},  {kObjectOpenCluster, 0, 54},
-    {kObjectGlobularCluster, 0, 8}, {kObjectUserStar, 1, 1},         {kObjectUserComet, 0, 4},
-    {kObjectUserMinorPlanet, 0, 3}, {kObjectFixedPosition, 1, 1},    {kObjectGalaxyGroup, 0, 4},
-    {kObjectDarkNebula, 0, 6},      {kObjectUserDeepSky, 1, 1},      {19, 1, 1},
+    {kObjectConstellation, 1, 1},    {kObjectSolarSystem, 1, 1},    {kObjectComet, 0, 4},
+    {kObjectMinorPlanet, 0, 3},      {kObjectGalaxy, 0, 11},        {kObjectQuasar, 0, 4},
+    {kObjectPlanetaryNebula, 0, 15}, {kObjectDiffuseNebula, 0, 11}, {kObjectOpenCluster, 0, 54},
+    {kObjectGlobularCluster, 0, 8},  {kObjectUserStar, 1, 1},       {kObjectUserComet, 0, 4},
+    {kObjectUserMinorPlanet, 0, 3},  {kObjectFixedPosition, 1, 1},  {kObjectGalaxyGroup, 0, 4},
+    {kObjectDarkNebula, 0, 6},       {kObjectUserDeepSky, 1, 1},    {19, 1, 1},
 };
 
 void RunList(uint32_t type, uint32_t kind, const char* typed, int32_t page) {
@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetCatalogFolders("small", "main", "gsc");
     SetMinorPlanetFolders("mp", "el");
     const std::vector<std::string_view> parts = SplitParts(data, size, 14);
-    const int tables[] = {kTableQ,      kTablePk,     kTablePng,   kTableDc,  kTableOcCross,
-                          kTableOcl,    kTableQsoDes, kTablePnDes, kTableGbc, kTableGDes};
+    const int tables[] = {kTableQ,   kTablePk,     kTablePng,   kTableDc,  kTableOcCross,
+                          kTableOcl, kTableQsoDes, kTablePnDes, kTableGbc, kTableGDes};
     for (std::size_t i = 0; i < std::size(tables); ++i) PutFile(Path(tables[i]), parts[2 + i]);
     PutFile("mp/mp_alpha.bin", parts[12]);
     PutFile("mp/cnames.bin", parts[13]);
@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t page = 0;
     if (!parts[1].empty()) std::memcpy(&page, parts[1].data(), std::min(parts[1].size(), sizeof page));
     for (const Line& line : kLines)
-        for (uint32_t kind = line.firstKind; kind <= line.lastKind; ++kind) RunList(line.type, kind, typed.c_str(), page);
+        for (uint32_t kind = line.firstKind; kind <= line.lastKind; ++kind)
+            RunList(line.type, kind, typed.c_str(), page);
     return 0;
 }
 
@@ -140,10 +141,29 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         all.insert(all.end(), tables.begin(), tables.end());
         return JoinParts(all);
     };
-    const char* texts[] = {"",        "*",        "1",          "Name 4",         "M 1-1",       "NGC 2A",
-                           "Q1234+1234", "Q0000",  "PN G001.2+03.4", "G nan +1",   "PK 003+00.2", "DC 291.0-00.9",
-                           "552.3",   "nan",      "(433) Eros",  "1000",          "-5",          "ESO 12-6",
-                           "MCG 3-5-4", "PGC 12345", "Collinder 3", "AGC 12",     "x"};
+    const char* texts[] = {"",
+                           "*",
+                           "1",
+                           "Name 4",
+                           "M 1-1",
+                           "NGC 2A",
+                           "Q1234+1234",
+                           "Q0000",
+                           "PN G001.2+03.4",
+                           "G nan +1",
+                           "PK 003+00.2",
+                           "DC 291.0-00.9",
+                           "552.3",
+                           "nan",
+                           "(433) Eros",
+                           "1000",
+                           "-5",
+                           "ESO 12-6",
+                           "MCG 3-5-4",
+                           "PGC 12345",
+                           "Collinder 3",
+                           "AGC 12",
+                           "x"};
     std::vector<FuzzSeed> seeds;
     int i = 0;
     for (const char* text : texts) seeds.push_back({"text" + std::to_string(i++), input(text, 0)});

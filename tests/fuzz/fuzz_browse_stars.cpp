@@ -72,8 +72,8 @@ void RunList(uint32_t kind, uint32_t number, const char* typed, int32_t page, bo
     uint32_t id = 0;
     char text[kBrowseTextSize];
     for (int i = 0; i < kMaxCalls; ++i) {
-        if (NextStarBrowseEntry(&context, kind, number, typed, withPage ? &page : nullptr, &size, &select, &id,
-                                text) != 1)
+        if (NextStarBrowseEntry(&context, kind, number, typed, withPage ? &page : nullptr, &size, &select, &id, text) !=
+            1)
             break;
     }
     NextStarBrowseEntry(&context, kind, number, typed, &page, &size, &select, &id, text);
@@ -130,10 +130,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         return JoinParts({typed, control, dmb, tycho, region, names, vnames});
     };
     const char* texts[] = {
-        "",          "*",          "A",          "al",        "1",          "HR 2",       "BD +89 2B",
-        "+89 1",     "BD-05 1234", "B",          "c",         "CD -22 1",   "CP -18 1a",  "TYC 1-2 2",
-        "TYC 1-9 1", "GSC 1-3",    "GSC 1-2",    "CCDM 00000+8900",          "x",          "NSV 1",
-        "-5",        "99999999999", "Alpha And",  "R  And",    "1 And",      "12 2X",      "+-5 1",
+        "",  "*",     "A",        "al",          "1",         "HR 2",      "BD +89 2B", "+89 1",   "BD-05 1234",
+        "B", "c",     "CD -22 1", "CP -18 1a",   "TYC 1-2 2", "TYC 1-9 1", "GSC 1-3",   "GSC 1-2", "CCDM 00000+8900",
+        "x", "NSV 1", "-5",       "99999999999", "Alpha And", "R  And",    "1 And",     "12 2X",   "+-5 1",
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;

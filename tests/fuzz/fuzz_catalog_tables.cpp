@@ -55,14 +55,12 @@ void Constellations() {
     if (FILE* names = OpenConstellationNameTable()) {
         char name[kConstellationNameSize];
         double ra = 0, dec = 0;
-        for (int i = 0; i < 100 && ReadConstellationName(names, kNextRecord, name, &ra, &dec); ++i) {
-        }
+        for (int i = 0; i < 100 && ReadConstellationName(names, kNextRecord, name, &ra, &dec); ++i) {}
         std::fclose(names);
     }
     if (FILE* bounds = OpenConstellationBoundsTable()) {
         double box[4];
-        for (int i = 0; i < 100 && ReadConstellationBounds(bounds, kNextRecord, box); ++i) {
-        }
+        for (int i = 0; i < 100 && ReadConstellationBounds(bounds, kNextRecord, box); ++i) {}
         ReadConstellationBounds(bounds, 88, box);
         std::fclose(bounds);
     }

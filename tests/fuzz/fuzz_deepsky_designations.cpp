@@ -29,7 +29,9 @@ using namespace ferrimo::test;
 
 namespace {
 
-void Put(int table, const std::string& bytes) { PutFile(BuildCatalogTablePath(table, CatalogTableFolder(table)), bytes); }
+void Put(int table, const std::string& bytes) {
+    PutFile(BuildCatalogTablePath(table, CatalogTableFolder(table)), bytes);
+}
 
 std::string Filler(int k) { return "Y" + std::to_string(1000 + k); }
 
@@ -127,7 +129,8 @@ bool WriteTables() {
     Put(kTableLdn, BuildDarkNebulaNumberTable({1, 2, 3, 0}));
     Put(kTableBarnard, BuildDarkNebulaNumberTable({1, 2, 3, 0}));
     std::vector<DcFixture> dc;
-    for (int k = 0; k < kDcRecords; ++k) dc.push_back({static_cast<uint16_t>(3 * k), static_cast<int16_t>(k % 7 - 3), 0, 2});
+    for (int k = 0; k < kDcRecords; ++k)
+        dc.push_back({static_cast<uint16_t>(3 * k), static_cast<int16_t>(k % 7 - 3), 0, 2});
     Put(kTableDc, BuildDcTable(dc));
     Put(kTableGbc, BuildGbcTable(FullTable(kGlobuleNameRecords, GbcFixture{"CB 4", 1},
                                            [](const GbcFixture& a, const GbcFixture& b) {
@@ -179,13 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const char* texts[] = {
-        "NGC 5194",     "2024A",       "M 57",          "IC 434",         "Arp 273",       "Markarian 988",
-        "PGC 12345",    "MCG -3-12-5", "-3 12 5",       "+7-26-12B",      "ESO 123 45B",   "UGC 10638A",
-        "Abell 426",    "HCG 92",      "3C 273.0",      "Q1234+1234",     "1-2",           "He 2-5",
-        "001.2+03.4",   "PN G001.2+03.4", "PK 123+04.5", "PK 123",        "vy 1-2",        "2-155",
-        "vdB 12",       "Ced 214",     "OCL 352.5",     "399",            "Pal 5",         "pyx",
-        "B 33A",        "33",          "LDN 1234",      "291.0-00.5",     "cb 4",          "Orion",
-        "*",            "",            "OC",            "A 99999999999",  "PK 10-0.05",    "1e308 1e308",
+        "NGC 5194",    "2024A",      "M 57",      "IC 434",      "Arp 273",       "Markarian 988",  "PGC 12345",
+        "MCG -3-12-5", "-3 12 5",    "+7-26-12B", "ESO 123 45B", "UGC 10638A",    "Abell 426",      "HCG 92",
+        "3C 273.0",    "Q1234+1234", "1-2",       "He 2-5",      "001.2+03.4",    "PN G001.2+03.4", "PK 123+04.5",
+        "PK 123",      "vy 1-2",     "2-155",     "vdB 12",      "Ced 214",       "OCL 352.5",      "399",
+        "Pal 5",       "pyx",        "B 33A",     "33",          "LDN 1234",      "291.0-00.5",     "cb 4",
+        "Orion",       "*",          "",          "OC",          "A 99999999999", "PK 10-0.05",     "1e308 1e308",
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;

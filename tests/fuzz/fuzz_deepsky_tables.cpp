@@ -56,8 +56,15 @@ int32_t Records(int table, std::size_t recordSize) { return EntriesToRead(TableP
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
 FileHandle Open(FILE* file) { return FileHandle(file, &std::fclose); }
 
-const FieldMask kMasks[] = {kFieldAll, 0, kFieldPosition, kFieldMagnitude, kFieldSize, kFieldIdentifiers,
-                            kFieldPhysical, kFieldIdentifiers | kFieldDisplayDesignation, 31};
+const FieldMask kMasks[] = {kFieldAll,
+                            0,
+                            kFieldPosition,
+                            kFieldMagnitude,
+                            kFieldSize,
+                            kFieldIdentifiers,
+                            kFieldPhysical,
+                            kFieldIdentifiers | kFieldDisplayDesignation,
+                            31};
 
 void Cross(const std::vector<std::string>& texts) {
     FileHandle ngc = Open(OpenNgcTable()), ic = Open(OpenIcTable()), m = Open(OpenMessierTable()),
@@ -92,8 +99,7 @@ void Cross(const std::vector<std::string>& texts) {
     }
     if (cnCross) {
         std::rewind(cnCross.get());
-        for (int k = 0; k < kMaxRun && ReadCommonNameCrossEntry(cnCross.get(), kNextEntry, nullptr, &number); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadCommonNameCrossEntry(cnCross.get(), kNextEntry, nullptr, &number); ++k) {}
     }
     LoadCommonName(3, name);
     for (const std::string& text : texts) FindObjectByCommonName(text.c_str(), &crossClass, &number);
@@ -156,7 +162,8 @@ void Clusters(const std::vector<std::string>& texts) {
     FileHandle ocl = Open(OpenOclTable()), ocCross = Open(OpenOpenClusterCrossTable()),
                palomar = Open(OpenPalomarTable()), terzan = Open(OpenTerzanTable()),
                gdes = Open(OpenGlobularDesignationTable());
-    for (double x : {-1.0, 0.0, 0.95, 1.0, 1.04, 1.05, 1.8, 1.85, 12.0, 12.8, 599.8, 1e9, -1e12, double{NAN}, double{INFINITY}})
+    for (double x :
+         {-1.0, 0.0, 0.95, 1.0, 1.04, 1.05, 1.8, 1.85, 12.0, 12.8, 599.8, 1e9, -1e12, double{NAN}, double{INFINITY}})
         LookupOclNumber(ocl.get(), x);
     for (int catalog : {-1, 0, 1, 2, 3, 30, 55, 56})
         for (int32_t number : {INT32_MIN, 0, 1, 2, 3, 100, 65535, INT32_MAX})
@@ -194,18 +201,16 @@ void Nebulae(const std::vector<std::string>& texts) {
     }
     if (neb) {
         std::rewind(neb.get());
-        for (int k = 0; k < kMaxRun && ReadDiffuseNebulaRecord(neb.get(), kNextEntry, &bright, kFieldAll); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadDiffuseNebulaRecord(neb.get(), kNextEntry, &bright, kFieldAll); ++k) {}
     }
     if (FileHandle positioned = Open(OpenDarkNebulaTable(1))) {
-        for (int k = 0; k < kMaxRun && ReadDarkNebulaRecord(positioned.get(), kNextEntry, &dark, kFieldAll); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadDarkNebulaRecord(positioned.get(), kNextEntry, &dark, kFieldAll); ++k) {}
     }
     FileHandle sh = Open(OpenSharplessTable()), gum = Open(OpenGumTable()), rcw = Open(OpenRcwTable()),
                lbn = Open(OpenLbnTable()), vdb = Open(OpenVdbTable()), ldn = Open(OpenLdnTable()),
                barnard = Open(OpenBarnardTable()), nebother = Open(OpenDiffuseNebulaDesignationTable());
-    for (int32_t n : {INT32_MIN, -1, 0, 1, 2, 3, 80, 81, 152, 153, 158, 159, 312, 313, 369, 370, 1627, 1628,
-                      1802, 1803, INT32_MAX}) {
+    for (int32_t n : {INT32_MIN, -1,  0,   1,   2,   3,    80,   81,   152,  153,      158,
+                      159,       312, 313, 369, 370, 1627, 1628, 1802, 1803, INT32_MAX}) {
         LookupSharplessNumber(sh.get(), n);
         LookupGumNumber(gum.get(), n);
         LookupRcwNumber(rcw.get(), n);
@@ -229,8 +234,7 @@ void DarkClouds(const std::vector<std::string>& texts, std::string_view control)
         if (ReadGlobuleName(gbc.get(), i, name)) CheckTerminated(name, sizeof name);
     if (gbc) {
         std::rewind(gbc.get());
-        for (int k = 0; k < kMaxRun && ReadGlobuleName(gbc.get(), kNextEntry, name); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadGlobuleName(gbc.get(), kNextEntry, name); ++k) {}
     }
     for (const std::string& a : texts) {
         // The finder upper-cases a copy: the caller's text stays.
@@ -244,9 +248,8 @@ void DarkClouds(const std::vector<std::string>& texts, std::string_view control)
     }
     FindDarkNebulaByGlobuleName(nullptr);
     // Dark clouds: positions from the control bytes, and at the edges.
-    std::vector<std::pair<double, double>> clouds = {{0.0, 0.0}, {1.0, -5.0}, {1.9, 2.0}, {359.9, 0.0},
-                                                     {360.0, 0.0}, {-0.1, 0.0}, {100.0, 95.0}, {NAN, 0.0},
-                                                     {1e300, 0.0}};
+    std::vector<std::pair<double, double>> clouds = {{0.0, 0.0},  {1.0, -5.0},   {1.9, 2.0}, {359.9, 0.0}, {360.0, 0.0},
+                                                     {-0.1, 0.0}, {100.0, 95.0}, {NAN, 0.0}, {1e300, 0.0}};
     // Each key: longitude and latitude in tenths (low and high i16).
     for (int32_t key : LittleEndianKeys(control, 11))
         clouds.push_back({static_cast<int16_t>(key & 0xFFFF) / 10.0, static_cast<int16_t>(key >> 16) / 10.0});
@@ -267,8 +270,7 @@ void DarkClouds(const std::vector<std::string>& texts, std::string_view control)
     // One scan through the whole table.
     if (DcScan* scan = BeginDcScan(0.0, 0.0, ' ')) {
         char text[kDesignationTextSize];
-        for (int k = 0; k < 2 * kDcRecords && NextDcScanEntry(scan, nullptr, nullptr, nullptr, text); ++k) {
-        }
+        for (int k = 0; k < 2 * kDcRecords && NextDcScanEntry(scan, nullptr, nullptr, nullptr, text); ++k) {}
         EndDcScan(scan);
     }
 }
@@ -299,8 +301,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     auto add = [&](const char* name, Group group, std::vector<std::string> parts) {
         seeds.push_back(GroupSeed(name, group, parts));
     };
-    const std::string names = BuildCommonNames({"Andromeda Galaxy", "Orion Nebula", std::string(32, 'L'), "Orion B",
-                                                "Beehive", "Omega Centauri"});
+    const std::string names = BuildCommonNames(
+        {"Andromeda Galaxy", "Orion Nebula", std::string(32, 'L'), "Orion B", "Beehive", "Omega Centauri"});
     NgcFixture lettered{3, {kCrossGalaxy, kCrossGalaxy, kCrossOpenCluster, kCrossDarkNebula}, {224, 10, 11, 12}};
     NgcFixture twin{0, {kCrossOpenCluster, kCrossGlobularCluster}, {5, 6}};
     NgcFixture empty;
@@ -345,7 +347,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     DnFixture globule{0, 0, 12, 10, 20, 0, 0, 0, 0, 0, "CB 17"};
     std::vector<NebOtherFixture> other;
     for (const char* prefix : {"Ced ", "DG ", "Hubble "})
-        for (int k = 1; k <= 5; ++k) other.push_back({prefix + std::to_string(k * 2), static_cast<uint16_t>(other.size())});
+        for (int k = 1; k <= 5; ++k)
+            other.push_back({prefix + std::to_string(k * 2), static_cast<uint16_t>(other.size())});
     BuildSortedTable(other, [](const NebOtherFixture& a, const NebOtherFixture& b) {
         return std::strcmp(a.name.c_str(), b.name.c_str());
     });

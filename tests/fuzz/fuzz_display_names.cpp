@@ -70,8 +70,15 @@ std::string TypeFile(uint8_t type) {
 }
 
 std::vector<std::string> PartNames(uint8_t type) {
-    return {"", TypeFile(type), TablePath(kTableCnames), TablePath(kTableCsn), TablePath(kTableCcdmIndex),
-            TablePath(kTableCcdm), TablePath(kTableVindex), TablePath(kTableVref), ""};
+    return {"",
+            TypeFile(type),
+            TablePath(kTableCnames),
+            TablePath(kTableCsn),
+            TablePath(kTableCcdmIndex),
+            TablePath(kTableCcdm),
+            TablePath(kTableVindex),
+            TablePath(kTableVref),
+            ""};
 }
 
 // An entry of the formatters made of the bytes (zero-padded).
@@ -101,15 +108,13 @@ void Formatters(std::string_view bytes, uint32_t id) {
     const GalaxyEntry galaxy = RawEntry<GalaxyEntry>(bytes);
     EveryKind(9, [&](int32_t k, char* t, DesignationParts* p) { return FormatGalaxyObjectName(&galaxy, k, id, t, p); });
     const GalaxyGroupEntry group = RawEntry<GalaxyGroupEntry>(bytes);
-    EveryKind(2, [&](int32_t k, char* t, DesignationParts* p) {
-        return FormatGalaxyGroupObjectName(&group, k, id, t, p);
-    });
+    EveryKind(
+        2, [&](int32_t k, char* t, DesignationParts* p) { return FormatGalaxyGroupObjectName(&group, k, id, t, p); });
     const QuasarEntry quasar = RawEntry<QuasarEntry>(bytes);
     EveryKind(2, [&](int32_t k, char* t, DesignationParts*) { return FormatQuasarObjectName(&quasar, k, t); });
     const PlanetaryNebulaEntry pn = RawEntry<PlanetaryNebulaEntry>(bytes);
-    EveryKind(13, [&](int32_t k, char* t, DesignationParts* p) {
-        return FormatPlanetaryNebulaObjectName(&pn, k, t, p);
-    });
+    EveryKind(13,
+              [&](int32_t k, char* t, DesignationParts* p) { return FormatPlanetaryNebulaObjectName(&pn, k, t, p); });
     const DiffuseNebulaEntry neb = RawEntry<DiffuseNebulaEntry>(bytes);
     EveryKind(9, [&](int32_t k, char* t, DesignationParts* p) { return FormatDiffuseNebulaObjectName(&neb, k, t, p); });
     const DarkNebulaEntry dark = RawEntry<DarkNebulaEntry>(bytes);
@@ -264,9 +269,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
             std::string control(reinterpret_cast<const char*>(&object), sizeof object);
             control.append(reinterpret_cast<const char*>(&first), sizeof first);
             control.push_back('\x01');
-            seeds.push_back({"type" + std::to_string(i++),
-                             JoinParts({control, t.file, cnames, csn, ccdm.systems, ccdm.components, variables.vindex,
-                                        variables.vref, entryBytes})});
+            seeds.push_back(
+                {"type" + std::to_string(i++), JoinParts({control, t.file, cnames, csn, ccdm.systems, ccdm.components,
+                                                          variables.vindex, variables.vref, entryBytes})});
         }
     }
     ResetCatalogFolders();

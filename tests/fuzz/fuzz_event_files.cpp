@@ -97,8 +97,7 @@ void Run(uint8_t kind) {
         FindEventSlot(file, &record, count, &slot);
     }
     std::fseek(file, kEventHeadSize, SEEK_SET);
-    for (int k = 0; k <= count && FindNextMarkedEvent(file, &head, &record); ++k) {
-    }
+    for (int k = 0; k <= count && FindNextMarkedEvent(file, &head, &record); ++k) {}
     std::fclose(file);
     if (FILE* records = OpenEventRecords(&head)) {
         const bool read = ReadEventRecord(records, 0, &record);
@@ -121,8 +120,7 @@ void Run(uint8_t kind) {
     WriteEventHead(&head);
     if (FILE* records = OpenEventRecords(&head)) {
         const int32_t kept = head.count;
-        for (int32_t i = 0; i < std::min(kept, kMaxRecords) && ReadEventRecord(records, i, &record); ++i) {
-        }
+        for (int32_t i = 0; i < std::min(kept, kMaxRecords) && ReadEventRecord(records, i, &record); ++i) {}
         std::fclose(records);
     }
     if (kind == kEventSetCustom) {

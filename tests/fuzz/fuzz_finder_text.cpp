@@ -73,13 +73,15 @@ void WriteCatalogs() {
     Write("small/csn_alp.bin", BuildStarNameIndex({{150, "Achernar"}, {101, "Alpha Centauri"}, {103, "Betelgeuse"}}));
     const int cen = FindConstellationByAbbrev("Cen"), lib = FindConstellationByAbbrev("Lib"),
               cyg = FindConstellationByAbbrev("Cyg");
-    WriteSparse("main/bayer.bin", BayerSlotOffset(88, 0, 0),
-                {{BayerSlotOffset(cen, 0, 1), TwoStarSlot({102, 0})}, {BayerSlotOffset(lib, 0, 2), TwoStarSlot({104, 0})}});
-    WriteSparse("main/flamstd.bin", FlamsteedSlotOffset(88, 1), {{FlamsteedSlotOffset(cyg, 61), TwoStarSlot({105, 0})}});
+    WriteSparse(
+        "main/bayer.bin", BayerSlotOffset(88, 0, 0),
+        {{BayerSlotOffset(cen, 0, 1), TwoStarSlot({102, 0})}, {BayerSlotOffset(lib, 0, 2), TwoStarSlot({104, 0})}});
+    WriteSparse("main/flamstd.bin", FlamsteedSlotOffset(88, 1),
+                {{FlamsteedSlotOffset(cyg, 61), TwoStarSlot({105, 0})}});
     std::vector<VrefFixture> lyr(10);
     lyr[9] = Variable(52, 10, 106);
-    VariableCatalogBytes variables =
-        BuildVariableCatalog({{20, {}, {Variable(20, 9004, 128, 129, 1), Variable(20, 9004, 130, 131, 2)}}, {52, lyr, {}}});
+    VariableCatalogBytes variables = BuildVariableCatalog(
+        {{20, {}, {Variable(20, 9004, 128, 129, 1), Variable(20, 9004, 130, 131, 2)}}, {52, lyr, {}}});
     Write("main/vindex.bin", variables.vindex);
     Write("main/vref.bin", variables.vref);
     WriteSparse("main/hrbs.bin", 9110 * 3, {starAt(7000, 107)});
@@ -89,8 +91,9 @@ void WriteCatalogs() {
     WriteSparse("main/hc.bin", 20 * 3, {starAt(12, 112)});
     WriteSparse("main/gc.bin", 20 * 3, {starAt(13, 113)});
     const int plus12 = DmZoneCode('+', 12), minus60 = DmZoneCode('-', 60);
-    WriteSparse("main/bd.bin", BdSlotOffset(plus12 + 1, 1),
-                {{BdSlotOffset(plus12, 1234), BdSlot({{120, 1}, {121, 2}})}, {BdSlotOffset(plus12, 1235), BdSlot({{122, 2}})}});
+    WriteSparse(
+        "main/bd.bin", BdSlotOffset(plus12 + 1, 1),
+        {{BdSlotOffset(plus12, 1234), BdSlot({{120, 1}, {121, 2}})}, {BdSlotOffset(plus12, 1235), BdSlot({{122, 2}})}});
     WriteSparse("main/cd.bin", CdSlotOffset(minus60 + 1, 1), {{CdSlotOffset(minus60, 100), DmSlot({123}, 3)}});
     WriteSparse("main/cp.bin", CpSlotOffset(minus60 + 1, 1), {{CpSlotOffset(minus60, 200), DmSlot({124, 125}, 4)}});
     CcdmSystemFixture system;
@@ -118,8 +121,9 @@ void WriteCatalogs() {
                                                {AngleToRaw(6.2), AngleToRaw(0.2), AngleToRaw(-0.1), AngleToRaw(0.3)}}));
 
     auto centuries = [](double jd) { return (jd - kJ2000) / 36525.0; };
-    std::vector<MinorPlanetElementFixture> elements = {{centuries(2452000.5), 2.7675, 0.0758, 10.593f, 73.597f, 80.305f},
-                                                       {centuries(2451800.5), 2.7724, 0.2299, 34.84f, 310.0f, 173.08f}};
+    std::vector<MinorPlanetElementFixture> elements = {
+        {centuries(2452000.5), 2.7675, 0.0758, 10.593f, 73.597f, 80.305f},
+        {centuries(2451800.5), 2.7724, 0.2299, 34.84f, 310.0f, 173.08f}};
     std::vector<MinorPlanetDataFixture> data;
     for (const MinorPlanetElementFixture& e : elements)
         data.push_back({6.6f, 3.34f, 0.12f, static_cast<float>(e.a * (1.0 - e.e)), static_cast<float>(e.a)});
@@ -210,8 +214,8 @@ void Finders(const ExactText& text, uint32_t number) {
     for (uint8_t kind = 1; kind <= kStarGsc; ++kind) {
         for (uint32_t n : {0u, number}) {
             for (ObjectRecord& r : records) r = ClearedRecord(kObjectStar, kind);
-            const int32_t found = FindStarObjects(n, text.c_str(), kind & 1 ? &site : nullptr, kind & 1 ? &time : nullptr,
-                                                  records, 0);
+            const int32_t found = FindStarObjects(n, text.c_str(), kind & 1 ? &site : nullptr,
+                                                  kind & 1 ? &time : nullptr, records, 0);
             if (found > kMaxFoundRecords) __builtin_trap();
         }
     }
@@ -282,12 +286,15 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     auto number = [](uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); };
-    const std::string plots = PlotFileBytes({{1.0, 0.5, 0.01, 640, 480, 0.2, 7, kPlotImageJpeg, kPlotShown, "m31.jpg", "M 31"},
-                                             {-1.0, 2.0, -0.5, 0, 0, NAN, 0, 9, 0, std::string(65, 'f'), ""}});
-    for (const char* text : {"Alpha Cen", "Alpha 2 Lib", "61 Cyg", "RR Lyr", "Delta Cep", "HR 7001", "HD 5", "SAO 11",
-                             "PPM 12", "HIP 13", "BD +12 1234A", "CD -60 100", "CPD -60 200", "GC 14", "Struve 3",
-                             "ADS 2", "00022+2705", "NSV 123", "TYC 1234-567 1", "GSC 1234-567", "NGC 224B",
-                             "433 Eros", "(433) Eros", "Eros (433)", "Halley", "1982 U1", "Mars", "Andromeda", "*"})
+    const std::string plots = PlotFileBytes(
+        {{1.0, 0.5, 0.01, 640, 480, 0.2, 7, kPlotImageJpeg, kPlotShown, "m31.jpg", "M 31"},
+         {-1.0, 2.0, -0.5, 0, 0, NAN, 0, 9, 0, std::string(65, 'f'), ""}});
+    for (const char* text :
+         {"Alpha Cen", "Alpha 2 Lib", "61 Cyg",     "RR Lyr",       "Delta Cep",      "HR 7001",      "HD 5",
+          "SAO 11",    "PPM 12",      "HIP 13",     "BD +12 1234A", "CD -60 100",     "CPD -60 200",  "GC 14",
+          "Struve 3",  "ADS 2",       "00022+2705", "NSV 123",      "TYC 1234-567 1", "GSC 1234-567", "NGC 224B",
+          "433 Eros",  "(433) Eros",  "Eros (433)", "Halley",       "1982 U1",        "Mars",         "Andromeda",
+          "*"})
         seeds.push_back({"text-" + std::to_string(seeds.size()), JoinParts({text, plots, number(1)})});
     seeds.push_back({"plots-past-count", JoinParts({"", PlotFileBytes({{}}, 5), number(5)})});
     return seeds;

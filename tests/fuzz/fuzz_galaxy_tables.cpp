@@ -40,18 +40,36 @@ struct Table {
 // The files of a group's tables, after its first part.
 std::vector<PartFile> TableFiles(const std::vector<Table>& tables) {
     std::vector<PartFile> files = {{""}};
-    for (const Table& t : tables) files.push_back({BuildCatalogTablePath(t.table, CatalogTableFolder(t.table)), t.sparse});
+    for (const Table& t : tables)
+        files.push_back({BuildCatalogTablePath(t.table, CatalogTableFolder(t.table)), t.sparse});
     return files;
 }
 
 const std::vector<Table>& Tables(Group group) {
     static const std::vector<Table> tables[kGroupCount] = {
         {{kTableCnames}},
-        {{kTableGal}, {kTableMcg}, {kTableEsob}, {kTableMkn}, {kTableArp}, {kTableUgc, true}, {kTablePgc},
-         {kTableGg, true}, {kTableCnames}},
+        {{kTableGal},
+         {kTableMcg},
+         {kTableEsob},
+         {kTableMkn},
+         {kTableArp},
+         {kTableUgc, true},
+         {kTablePgc},
+         {kTableGg, true},
+         {kTableCnames}},
         {{kTableQso}, {kTableQsoDes, true}, {kTableQ}, {kTableCnames}},
-        {{kTablePln}, {kTablePk}, {kTableAbellPn}, {kTableAro}, {kTableEso}, {kTableMinkowski}, {kTableHaro},
-         {kTableKohoutek}, {kTableHenize}, {kTablePng}, {kTablePnDes, true}, {kTableCnames}},
+        {{kTablePln},
+         {kTablePk},
+         {kTableAbellPn},
+         {kTableAro},
+         {kTableEso},
+         {kTableMinkowski},
+         {kTableHaro},
+         {kTableKohoutek},
+         {kTableHenize},
+         {kTablePng},
+         {kTablePnDes, true},
+         {kTableCnames}},
     };
     return tables[group];
 }
@@ -83,7 +101,8 @@ void Decoders(std::string_view bytes) {
     // The records: the input from byte 16 on, repeated to fill 70 bytes.
     unsigned char record[70] = {};
     const std::string_view body = bytes.size() > 16 ? bytes.substr(16) : bytes;
-    for (std::size_t i = 0; i < sizeof record && !body.empty(); ++i) record[i] = static_cast<unsigned char>(body[i % body.size()]);
+    for (std::size_t i = 0; i < sizeof record && !body.empty(); ++i)
+        record[i] = static_cast<unsigned char>(body[i % body.size()]);
     for (FieldMask mask : masks) {
         GalaxyEntry galaxy;
         GalaxyGroupEntry group;
@@ -114,20 +133,19 @@ void Galaxies(const std::vector<int32_t>& keys) {
         for (FieldMask mask : {kFieldAll, 8 | 128, 16})
             if (ReadGalaxyRecord(gal.get(), n, &galaxy, mask) && (mask & 8))
                 CheckTerminated(galaxy.designation, sizeof galaxy.designation);
-    std::vector<int32_t> groups = {-2, 0, 1, 2, kAbellClusterCount, kAbellClusterCount + 1, kGalaxyGroupRecords,
-                                   kGalaxyGroupRecords + 1, INT32_MAX};
+    std::vector<int32_t> groups = {
+        -2,       0, 1, 2, kAbellClusterCount, kAbellClusterCount + 1, kGalaxyGroupRecords, kGalaxyGroupRecords + 1,
+        INT32_MAX};
     for (int32_t key : keys) groups.push_back(key % (kGalaxyGroupRecords + 2));
     for (int32_t n : groups) {
         ReadGalaxyGroupRecord(gg.get(), n, &group, kFieldAll);
         GalaxyGroupFromAbell(n);
         GalaxyGroupFromHickson(n);
-        for (int k = 0; k < 3 && ReadGalaxyGroupRecord(gg.get(), kNextEntry, &group, kFieldAll); ++k) {
-        }
+        for (int k = 0; k < 3 && ReadGalaxyGroupRecord(gg.get(), kNextEntry, &group, kFieldAll); ++k) {}
     }
     if (gal) {
         std::rewind(gal.get());
-        for (int k = 0; k < kMaxRun && ReadGalaxyRecord(gal.get(), kNextEntry, &galaxy, kFieldAll); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadGalaxyRecord(gal.get(), kNextEntry, &galaxy, kFieldAll); ++k) {}
     }
     FileHandle mcg = Open(OpenMcgTable()), eso = Open(OpenEsoTable()), mkn = Open(OpenMarkarianTable()),
                arp = Open(OpenArpTable()), ugc = Open(OpenUgcTable()), pgc = Open(OpenPgcTable());
@@ -167,9 +185,9 @@ void Galaxies(const std::vector<int32_t>& keys) {
 }
 
 void Quasars(std::string_view text) {
-    const std::vector<std::string> texts =
-        Lines(text, {"", "Q1234+1234A", "q 0000+0005", " 2359 - 8999 A", "3C 273.0", "IRAS F09104+4109",
-                     "MC 1 0125+78", "PKS 0405-12", "1WGA J1216.9+3743"});
+    const std::vector<std::string> texts = Lines(
+        text, {"", "Q1234+1234A", "q 0000+0005", " 2359 - 8999 A", "3C 273.0", "IRAS F09104+4109", "MC 1 0125+78",
+               "PKS 0405-12", "1WGA J1216.9+3743"});
     FileHandle qso = Open(OpenQuasarTable()), qsoDes = Open(OpenQuasarDesignationTable()),
                q = Open(OpenQuasarNameIndexTable());
     QuasarEntry quasar;
@@ -182,8 +200,7 @@ void Quasars(std::string_view text) {
             }
     if (qso) {
         std::rewind(qso.get());
-        for (int k = 0; k < kMaxRun && ReadQuasarRecord(qso.get(), kNextEntry, &quasar, kFieldAll); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadQuasarRecord(qso.get(), kNextEntry, &quasar, kFieldAll); ++k) {}
     }
     char name[kQuasarDesignationNameSize];
     for (int32_t i : {-2, 0, 1, kQuasarDesignationRecords - 1, kQuasarDesignationRecords, INT32_MAX})
@@ -224,15 +241,13 @@ void Quasars(std::string_view text) {
         for (int32_t part : {kAnyDeclinationPart, 5}) {
             QuasarNameScan* scan = BeginQuasarNameScan(hhmm, part, ' ');
             char designation[kQuasarDesignationSize];
-            for (int k = 0; k < 40 && NextQuasarNameScanEntry(scan, nullptr, nullptr, nullptr, designation); ++k) {
-            }
+            for (int k = 0; k < 40 && NextQuasarNameScanEntry(scan, nullptr, nullptr, nullptr, designation); ++k) {}
             EndQuasarNameScan(scan);
         }
     }
     // One scan through every minute.
     QuasarNameScan* scan = BeginQuasarNameScan(0, kAnyDeclinationPart, ' ');
-    for (int k = 0; k < kMaxRun && NextQuasarNameScanEntry(scan, nullptr, nullptr, nullptr, nullptr); ++k) {
-    }
+    for (int k = 0; k < kMaxRun && NextQuasarNameScanEntry(scan, nullptr, nullptr, nullptr, nullptr); ++k) {}
     EndQuasarNameScan(scan);
 }
 
@@ -250,8 +265,8 @@ void Planetary(std::string_view text) {
                minkowski = Open(OpenMinkowskiTable()), haro = Open(OpenHaroTable()),
                kohoutek = Open(OpenKohoutekTable()), henize = Open(OpenHenizeTable()), pk = Open(OpenPkTable()),
                png = Open(OpenPnGTable()), pnDes = Open(OpenPnDesignationTable());
-    std::vector<int32_t> numbers = {INT32_MIN, -1, 0, 1, 2, 8, 9, 10, 11, 76, 77, 82, 83, 93, 94, 95, 96, 468,
-                                    469, 518, 519, INT32_MAX};
+    std::vector<int32_t> numbers = {INT32_MIN, -1, 0,  1,  2,  8,  9,   10,  11,  76,  77,
+                                    82,        83, 93, 94, 95, 96, 468, 469, 518, 519, INT32_MAX};
     numbers.insert(numbers.end(), keys.begin(), keys.end());
     for (int32_t a : numbers) {
         LookupAbellPnNumber(abell.get(), a);
@@ -272,8 +287,7 @@ void Planetary(std::string_view text) {
         LookupPkNumber(pk.get(), d);
         PkScan* scan = BeginPkScan(d);
         PkDesignation at;
-        for (int k = 0; k < kMaxRun && NextPkScanEntry(scan, &at) != -2; ++k) {
-        }
+        for (int k = 0; k < kMaxRun && NextPkScanEntry(scan, &at) != -2; ++k) {}
         EndPkScan(scan);
     }
     std::vector<std::pair<double, double>> places = {{0.0, 0.0},   {0.05, 0.05}, {359.95, -0.05}, {360.0, 0.0},
@@ -283,8 +297,7 @@ void Planetary(std::string_view text) {
         LookupPnGDesignation(png.get(), longitude, latitude);
         PnGScan* scan = BeginPnGScan(longitude, latitude);
         double l = 0, b = 0;
-        for (int k = 0; k < kMaxRun && NextPnGScanEntry(scan, &l, &b); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && NextPnGScanEntry(scan, &l, &b); ++k) {}
         EndPnGScan(scan);
     }
     char name[kPnDesignationNameSize];
@@ -398,27 +411,34 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     std::vector<SparseRun> ugc = {
         {UgcNumberOffset(1), UgcNumberBytes({{11, 0}, {12, 1}, {13, 0}, {0xFFFFE, 15}})},
         {UgcNumberOffset(10638), UgcNumberBytes({{59000, 0}, {59001, 1}})},
-        {UgcNumberOffset(12921), UgcNumberBytes({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})}};
+        {UgcNumberOffset(12921),
+         UgcNumberBytes({{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})}};
     add("galaxies", kGalaxies,
         {keyPart({(2 << 16) | 7, 16, (1 << 16) | 350, 2, 10638, 0}), BuildGalTable({m31, unknown, m31}),
          BuildMcgTable({{-7, 0, {0, 10, 0xFFFFFF, 20, 21, 22}}, {7, 2, {1, 2, 3, 4, 5, 6}, 200}}),
          BuildEsobTable(600, esoFields), Build24BitTable({5, 6, 0xFFFFFF, 7}),
          Build24BitTable({0, 5, 0xFFFFFF, 0xABCDEF}), SparsePart(UgcNumberOffset(12922), ugc),
-         Build24BitTable({77, 0, 1}), GroupRecords(BuildGgTable({{1, abell}, {4076, abell}, {4077, abell}}), {1, 2, 4076, 4077, 4176}),
-         names});
+         Build24BitTable({77, 0, 1}),
+         GroupRecords(BuildGgTable({{1, abell}, {4076, abell}, {4077, abell}}), {1, 2, 4076, 4077, 4176}), names});
 
-    std::vector<NamedIndexFixture> qsoNames = {
-        {"3C 9", 100},         {"3C 48", 101},     {"3C 273", 102},     {"IRAS F09104+4109", 104},
-        {"MC 2 0125+78", 106}, {"PKS 0405-12", 107}, {"PKS 2155-304 ABCDE", 109}, {"1WGA J1216.9+3743", 111}};
+    std::vector<NamedIndexFixture> qsoNames = {{"3C 9", 100},
+                                               {"3C 48", 101},
+                                               {"3C 273", 102},
+                                               {"IRAS F09104+4109", 104},
+                                               {"MC 2 0125+78", 106},
+                                               {"PKS 0405-12", 107},
+                                               {"PKS 2155-304 ABCDE", 109},
+                                               {"1WGA J1216.9+3743", 111}};
     for (int n = 1; qsoNames.size() < static_cast<std::size_t>(kQuasarDesignationRecords); ++n)
         qsoNames.push_back({"QF " + std::to_string(n), static_cast<uint16_t>(1000 + n)});
     BuildSortedTable(qsoNames, [](const NamedIndexFixture& a, const NamedIndexFixture& b) {
         return CompareQuasarDesignations(a.name.c_str(), b.name.c_str());
     });
     const std::string qsoDes = BuildQsoDesTable(qsoNames);
-    const std::map<int, std::vector<QNameFixture>> minutes = {
-        {0, {{5, ' ', 0}, {-3, 'B', 1}}}, {59, {{77, ' ', 2}}}, {12 * 60 + 26, {{223, ' ', 0}, {1234, 'A', 1}}},
-        {23 * 60 + 59, {{-8999, 'A', 2}, {8999, ' ', 0}}}};
+    const std::map<int, std::vector<QNameFixture>> minutes = {{0, {{5, ' ', 0}, {-3, 'B', 1}}},
+                                                              {59, {{77, ' ', 2}}},
+                                                              {12 * 60 + 26, {{223, ' ', 0}, {1234, 'A', 1}}},
+                                                              {23 * 60 + 59, {{-8999, 'A', 2}, {8999, ' ', 0}}}};
     add("quasars", kQuasars,
         {"Q1226+223\n3C 273\nPKS 0405-12\n0000 -3 B\nQF 17\n1WGA J1216.9+3743",
          BuildQsoTable({quasar, QsoFixture{}, quasar}),

@@ -100,7 +100,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     full.name = std::string(48, 'N');
     return {
         {"new-list", JoinParts({package, "", ""})},
-        {"over-existing", JoinParts({package, ListIndexBytes({{"Spring", 1, {7, 8}}}), ListFileBytes({ListObject(5)})})},
+        {"over-existing",
+         JoinParts({package, ListIndexBytes({{"Spring", 1, {7, 8}}}), ListFileBytes({ListObject(5)})})},
         {"user-block-cut", JoinParts({ListPackageBytes(cut), "", ""})},
         {"notes", JoinParts({ListPackageBytes(notes), "", ""})},
         {"log-entries", JoinParts({ListPackageBytes(logs), "", ""})},

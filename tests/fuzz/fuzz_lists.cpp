@@ -90,11 +90,12 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     ListSlotFixture spring{"Spring", 4, {7, 8}};
     ListSlotFixture full{std::string(48, 'N'), 0, {0, 0}};
     return {
-        {"three-slots", JoinParts({ListIndexBytes({spring, FreeSlot(), {"Autumn", 1, {1, 2}}}),
-                                   ListFileBytes(records), DescriptionBytes("Galaxies of spring")})},
-        {"stale-records", JoinParts({ListIndexBytes({{"Spring", 2, {0, 0}}}), ListFileBytes(records),
-                                     DescriptionBytes("")})},
-        {"name-without-nul", JoinParts({ListIndexBytes({full}), ListFileBytes({}), DescriptionBytes("x", 0xFFFFFFFFu)})},
+        {"three-slots", JoinParts({ListIndexBytes({spring, FreeSlot(), {"Autumn", 1, {1, 2}}}), ListFileBytes(records),
+                                   DescriptionBytes("Galaxies of spring")})},
+        {"stale-records",
+         JoinParts({ListIndexBytes({{"Spring", 2, {0, 0}}}), ListFileBytes(records), DescriptionBytes("")})},
+        {"name-without-nul",
+         JoinParts({ListIndexBytes({full}), ListFileBytes({}), DescriptionBytes("x", 0xFFFFFFFFu)})},
         {"count-beyond-slots", JoinParts({ListIndexBytes({spring}, 5), ListFileBytes(records).substr(0, 300),
                                           DescriptionBytes("long", 4000)})},
     };

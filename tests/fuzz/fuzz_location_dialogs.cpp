@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Places((data[0] & 0x80) != 0);
             break;
         case kFavourites:
-            if (size > 1) PutFile(kLocationStorePath, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+            if (size > 1)
+                PutFile(kLocationStorePath, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
             Favourites();
             break;
         default: DaylightSaving(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)); break;
@@ -165,28 +166,34 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     using namespace ferrimo::test;
     std::vector<FuzzSeed> seeds;
     PlacesFixture f;
-    f.groups[0] = {{1, 0, 2, "North America"}, {1, 2, 3, "Europe"}, {1, 4, 7, "Asia"}, {3, 0, 0, "Africa"},
-                   {3, 0, 0, "South America"}, {3, 0, 0, "Antarctica"}, {3, 0, 0, "Arctic"}, {3, 0, 0, "Atlantic"},
-                   {1, 3, 4, "Oceania"}};
+    f.groups[0] = {{1, 0, 2, "North America"}, {1, 2, 3, "Europe"},        {1, 4, 7, "Asia"},
+                   {3, 0, 0, "Africa"},        {3, 0, 0, "South America"}, {3, 0, 0, "Antarctica"},
+                   {3, 0, 0, "Arctic"},        {3, 0, 0, "Atlantic"},      {1, 3, 4, "Oceania"}};
     f.groups[1] = {{2, 0, 2, "United States"}, {3, 3, 4, "Canada"}, {3, 4, 5, "France"}, {3, 5, 6, "Australia"},
-                   {3, 6, 7, "Japan"}, {3, 7, 8, "Korea"}, {3, 7, 8, "China"}};
+                   {3, 6, 7, "Japan"},         {3, 7, 8, "Korea"},  {3, 7, 8, "China"}};
     f.groups[2] = {{3, 0, 2, "Texas"}, {3, 2, 3, std::string(33, 'A')}};
-    f.places = {{10390, 3060, -50, 2, "Fort Davis, Jeff Davis Co"}, {11097, 3222, -70, 3, "Tucson%AZ"},
-                {11165, 3520, -70, 3, "Flagstaff"}, {7938, 4365, -50, 1, "Toronto%ON"}, {-235, 4886, 10, 0, "Paris"},
-                {-15121, -3387, 100, 0, "Sydney"}, {-13969, 3569, 90, 0, "Tokyo"}, {-12698, 3757, 90, 0, "Seoul"}};
+    f.places = {{10390, 3060, -50, 2, "Fort Davis, Jeff Davis Co"},
+                {11097, 3222, -70, 3, "Tucson%AZ"},
+                {11165, 3520, -70, 3, "Flagstaff"},
+                {7938, 4365, -50, 1, "Toronto%ON"},
+                {-235, 4886, 10, 0, "Paris"},
+                {-15121, -3387, 100, 0, "Sydney"},
+                {-13969, 3569, 90, 0, "Tokyo"},
+                {-12698, 3757, 90, 0, "Seoul"}};
     const std::string places = JoinParts({BuildPlaceGroups(f.groups[0]), BuildPlaceGroups(f.groups[1]),
                                           BuildPlaceGroups(f.groups[2]), BuildPlaces(f.places)});
     seeds.push_back({"places-cancel", std::string(1, kPlaces) + places});
     seeds.push_back({"places-ok", std::string(1, static_cast<char>(kPlaces | 0x80)) + places});
     std::string store = CountHeader(3);
-    for (const LocationFixture& site : {SiteFixture("Home", 100.0, 40.0, 300.0, 6.0, -6.0),
-                                        SiteFixture("Dark Site", 105.0, 32.0, 1524.0, 7.0, -7.0),
-                                        SiteFixture(std::string(33, 'S'), 0.0, 0.0, 0.0, 5.0, 0.0)})
+    for (const LocationFixture& site :
+         {SiteFixture("Home", 100.0, 40.0, 300.0, 6.0, -6.0), SiteFixture("Dark Site", 105.0, 32.0, 1524.0, 7.0, -7.0),
+          SiteFixture(std::string(33, 'S'), 0.0, 0.0, 0.0, 5.0, 0.0)})
         store += LocationEntryBytes(site);
     seeds.push_back({"favourites", std::string(1, kFavourites) + store});
     LocationFixture rule = SiteFixture("Rule", 0.0, 0.0, 0.0, 5.0, 0.0);
     const std::string entry = LocationEntryBytes(rule);
-    seeds.push_back({"daylight-saving", std::string(1, kDaylightSaving) + entry.substr(offsetof(LocationRecord, dst), 19)});
+    seeds.push_back(
+        {"daylight-saving", std::string(1, kDaylightSaving) + entry.substr(offsetof(LocationRecord, dst), 19)});
     seeds.push_back({"daylight-saving-odd", std::string(1, kDaylightSaving) +
                                                 std::string("\x00\x00\xc0\x7f\xff\xff\xff\xff\x00\x00\x80\x41\x09\xf0"
                                                             "\x07\x02\x0d\x00\xff",

@@ -75,16 +75,16 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     };
     auto database = [] { WriteUserDatabase(SampleUserDatabase()); };
     seeds.push_back({"exchange-file", std::string(1, kExchangeFile) + PackWritten(kFiles, [&] {
-                                                    database();
-                                                    LogExchangeFixture file;
-                                                    file.header.counter2 = 3;
-                                                    file.entries = entries();
-                                                    WriteLogExchangeFile("in.nvx", file);
-                                                })});
+                                          database();
+                                          LogExchangeFixture file;
+                                          file.header.counter2 = 3;
+                                          file.entries = entries();
+                                          WriteLogExchangeFile("in.nvx", file);
+                                      })});
     seeds.push_back({"block", std::string(1, kBlock) + PackWritten(kFiles, [&] {
-                                            database();
-                                            WriteFileBytes("in.nvx", LogBlockBytes(entries()));
-                                        })});
+                                  database();
+                                  WriteFileBytes("in.nvx", LogBlockBytes(entries()));
+                              })});
     return seeds;
 }
 

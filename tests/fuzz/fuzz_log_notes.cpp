@@ -147,8 +147,11 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         WriteFacetNote("user/log/night/20261218.bin", "Calm.");
         FacetExchangeFixture file;
         file.header.counter2 = 4;
-        file.notes = {{2, "2026 12 18", "Wind later"}, {8, "Mt. Wilson", "Dark", {}, 0x5a},
-                      {8, "../../observer", "x"}, {32, "255", "Unknown"}, {1, "2", "Clusters"}};
+        file.notes = {{2, "2026 12 18", "Wind later"},
+                      {8, "Mt. Wilson", "Dark", {}, 0x5a},
+                      {8, "../../observer", "x"},
+                      {32, "255", "Unknown"},
+                      {1, "2", "Clusters"}};
         WriteFacetExchangeFile("in.nvx", file);
     });
     return seeds;

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (UniqueStoreFile index{OpenLogClassIndex(5, &count)}) {
         LogIndexEntry entry;
         FindLogIndexEntry(index.get(), 5, 224, &count);
-        for (int32_t i = 0; i < 64 && ReadLogIndexEntry(index.get(), i, &entry); ++i) {
-        }
+        for (int32_t i = 0; i < 64 && ReadLogIndexEntry(index.get(), i, &entry); ++i) {}
         ObjectRecord obj;
         ClearObjectRecord(&obj);
         obj.objectType = kObjectGalaxy;
@@ -76,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char text[64];
     int32_t value = 0;
     if (BeginLogClassEnum(&state))
-        for (int i = 0; i < 8 && NextLogClass(&state, &value, text) != 0; ++i) {
-        }
+        for (int i = 0; i < 8 && NextLogClass(&state, &value, text) != 0; ++i) {}
     if (BeginLogNightEnum(&state))
-        for (int i = 0; i < 8 && NextLogNightText(&state, text) != 0; ++i) {
-        }
+        for (int i = 0; i < 8 && NextLogNightText(&state, text) != 0; ++i) {}
 
     Add(Entry(2451984.75, "Faint"));
     Add(Entry(2451984.75, nullptr));

@@ -105,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const std::string record = ferrimo::test::LogRecordFileBytes(Entry(2451990.75, "Cy"));
     return {
-        {"two entries and a backup", PackWritten(kFiles, [&] {
-             PutFile("user/.keep", "");
-             Add(Entry(2451984.75, "Ann"));
-             Add(Entry(2451985.75, "Ann"));
-             ferrimo::test::WriteLogBackup("bk", "d",
-                                           {{"galaxies/00000000.bin", record},
-                                            {"misc/00000000.bin", ferrimo::test::MiscNoteBytes("Seeing", "Steady")}});
-         })},
+        {"two entries and a backup",
+         PackWritten(kFiles,
+                     [&] {
+                         PutFile("user/.keep", "");
+                         Add(Entry(2451984.75, "Ann"));
+                         Add(Entry(2451985.75, "Ann"));
+                         ferrimo::test::WriteLogBackup(
+                             "bk", "d",
+                             {{"galaxies/00000000.bin", record},
+                              {"misc/00000000.bin", ferrimo::test::MiscNoteBytes("Seeing", "Steady")}});
+                     })},
     };
 }

@@ -31,8 +31,13 @@ constexpr int kMaxRun = 300;
 
 const std::vector<PartFile>& Parts(Group group) {
     static const std::vector<PartFile> parts[kGroupCount] = {
-        {{""}, {"main/stars.bin", true}, {"main/csn.bin"}, {"main/vindex.bin"}, {"main/vref.bin"},
-         {"main/ccdm_i.bin", true}, {"main/ccdm.bin"}},
+        {{""},
+         {"main/stars.bin", true},
+         {"main/csn.bin"},
+         {"main/vindex.bin"},
+         {"main/vref.bin"},
+         {"main/ccdm_i.bin", true},
+         {"main/ccdm.bin"}},
         {{""}, {"main/vindex.bin"}, {"main/vref.bin"}},
         {{"main/vnames.bin"}},
         {{""}, {"main/varexpl.bin"}},
@@ -45,13 +50,25 @@ void Stars(std::string_view control) {
     std::unique_ptr<FILE, int (*)(FILE*)> stars(OpenStarTable(), &std::fclose);
     if (!stars) return;
     FILE* file = stars.get();
-    std::vector<int32_t> numbers = {INT32_MIN, -2, 0, 1, 2, 3, kFullStarCount - 1, kFullStarCount,
-                                    kFullStarCount + 1, kFullStarCount + 2, kStarCount, kStarCount + 1, INT32_MAX};
+    std::vector<int32_t> numbers = {INT32_MIN,
+                                    -2,
+                                    0,
+                                    1,
+                                    2,
+                                    3,
+                                    kFullStarCount - 1,
+                                    kFullStarCount,
+                                    kFullStarCount + 1,
+                                    kFullStarCount + 2,
+                                    kStarCount,
+                                    kStarCount + 1,
+                                    INT32_MAX};
     for (int32_t n : LittleEndianKeys(control, 16)) numbers.push_back(n);
     StarEntry entry;
     for (int32_t n : numbers) {
         SeekStar(file, n);
-        for (FieldMask mask : {kFieldAll, FieldMask{kFieldIdentifiers | kFieldDisplayDesignation}, FieldMask{kFieldPosition}, 0}) {
+        for (FieldMask mask :
+             {kFieldAll, FieldMask{kFieldIdentifiers | kFieldDisplayDesignation}, FieldMask{kFieldPosition}, 0}) {
             std::memset(&entry, 0, sizeof entry);
             if (ReadStarRecord(file, n, &entry, mask)) CheckTerminated(entry.designation, sizeof entry.designation);
         }
@@ -71,8 +88,7 @@ void VariableNames(std::string_view text) {
     std::vector<std::string> names = TextLines(text, 12, 80);
     for (const char* name : {"RR Lyr", "Delta Cep", "ZZ Car", "V1500 Cyg", "R Cyg", "Alpha Cep", ""})
         names.push_back(name);
-    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(),
-                                                                          &CloseVariableTables);
+    std::unique_ptr<VariableTables, decltype(&CloseVariableTables)> tables(OpenVariableTables(), &CloseVariableTables);
     static VariableStarEntry entries[8];
     for (const std::string& name : names) {
         // The parser must leave the caller's text as it was.
@@ -99,7 +115,8 @@ void VariableNames(std::string_view text) {
     if (tables) {
         VariableStarEntry entry;
         const int32_t count = EntriesToRead("main/vref.bin", kVrefRecordSize, kMaxRun);
-        for (int32_t n : {0, -2, kVrefRecords, kVrefRecords + 1}) ReadVariableStarRecord(tables.get(), n, &entry, kFieldAll);
+        for (int32_t n : {0, -2, kVrefRecords, kVrefRecords + 1})
+            ReadVariableStarRecord(tables.get(), n, &entry, kFieldAll);
         for (int32_t n = 1; n <= count; ++n) {
             if (!ReadVariableStarRecord(tables.get(), n, &entry, kFieldAll)) continue;
             if (entry.itemCount > kVariableTypeSlots) __builtin_trap();
@@ -107,8 +124,7 @@ void VariableNames(std::string_view text) {
             FormatVariabilityType(entry.items, entry.itemCount, type, sizeof type);
         }
         ReadVariableStarRecord(tables.get(), 1, &entry, kFieldAll);
-        for (int k = 0; k < kMaxRun && ReadVariableStarRecord(tables.get(), kNextEntry, &entry, 8); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadVariableStarRecord(tables.get(), kNextEntry, &entry, 8); ++k) {}
     }
 }
 
@@ -232,8 +248,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         stars.push_back({uint64_t(n++ - 1) * kStarRecordSize, FullStarBytes(s)});
     stars.push_back({uint64_t(kFullStarCount - 1) * kStarRecordSize, FullStarBytes(dm)});
     stars.push_back({kShortStarsOffset, ShortStarBytes(faint)});
-    stars.push_back({kShortStarsOffset + uint64_t(kStarCount - kFullStarCount - 1) * kShortStarRecordSize,
-                     ShortStarBytes(faint)});
+    stars.push_back(
+        {kShortStarsOffset + uint64_t(kStarCount - kFullStarCount - 1) * kShortStarRecordSize, ShortStarBytes(faint)});
     VariableCatalogBytes variables = BuildVariableCatalog({{kCyg, {Variable(kCyg, 1, 7), Variable(kCyg, 2)}, {}}});
     CcdmComponentFixture a{"STF3062", 61, 5, 1, 2, 65535, 'A', 'B', 1500, 650, 3, 1};
     CcdmSystemFixture system;
@@ -256,7 +272,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     VariableConstellationFixture corrupt{kAql, {Variable(kAql, 1)}, {}};
     corrupt.offsetOverride = 0xFFFFFFC0;
     variables = BuildVariableCatalog({{kCar, carSlots, {Variable(kCar, 9001, 3001), Variable(kCar, 9112, 2001)}},
-                                      cep, {kLyr, lyrSlots, {}}, {kCyg, {Variable(kCyg, 1, 7)}, {}}, corrupt});
+                                      cep,
+                                      {kLyr, lyrSlots, {}},
+                                      {kCyg, {Variable(kCyg, 1, 7)}, {}},
+                                      corrupt});
     add("variable-names", kVariableNames,
         {"ZZ Car\nDelta Cep\nRR Lyr\nV335 Cyg\nR Aql\nomicron Cet\nQ Xyz", variables.vindex, variables.vref});
 
@@ -277,7 +296,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     NsvFixture last;
     last.star1 = 14812;
     add("nsv", kNsv,
-        {SparsePart(kNsvTableBytes, {{4 * 26, NsvRecordBytes(five)}, {5 * 26, NsvRecordBytes(five)},
-                                     {14811 * 26, NsvRecordBytes(last)}})});
+        {SparsePart(
+            kNsvTableBytes,
+            {{4 * 26, NsvRecordBytes(five)}, {5 * 26, NsvRecordBytes(five)}, {14811 * 26, NsvRecordBytes(last)}})});
     return seeds;
 }

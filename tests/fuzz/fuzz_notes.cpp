@@ -94,7 +94,8 @@ void Exchange() {
         ClearObjectRecord(&rec);
         rec.classFlags = notes[i].classFlag;
         rec.objectId = notes[i].key & ~kNoteUserKeyBit;
-        rec.objectType = NoteTypeFromClass(ClassFromFlag(notes[i].classFlag), static_cast<int32_t>(notes[i].key & kNoteUserKeyBit));
+        rec.objectType = NoteTypeFromClass(ClassFromFlag(notes[i].classFlag),
+                                           static_cast<int32_t>(notes[i].key & kNoteUserKeyBit));
         if (WriteObjectNoteRecord(out, &rec) == 1) ++written;
     }
     FinishNotesExchangeFile(out, written);
@@ -142,8 +143,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     };
     const std::string starData = V1StarRecordBytes(SampleUserDatabase().stars[0]);
     add("store", kStore, [&] {
-        WriteNoteTree("user/notes", {{4, 0, 2071, note(5, 2071, kClassStar, "Double", "wide pair")},
-                                     {4, 1, 1 | kNoteUserKeyBit, note(12, 1, kClassStar, "Alpha", "bright", starData)}});
+        WriteNoteTree("user/notes",
+                      {{4, 0, 2071, note(5, 2071, kClassStar, "Double", "wide pair")},
+                       {4, 1, 1 | kNoteUserKeyBit, note(12, 1, kClassStar, "Alpha", "bright", starData)}});
         WriteRegistryFile("user/notes/registry.bin", {{"Spring notes", 1, 2}});
     });
     add("exchange", kExchange, [&] {
@@ -170,11 +172,12 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         WriteFileBytes("in.nts", NotesExchangeBytes(file));
     });
     add("backup", kBackup, [&] {
-        WriteNoteTree(kBackupNotes, {{4, 0, 2071, note(5, 2071, kClassStar, "Double", "wide pair")},
-                                     {4, 1, 1 | kNoteUserKeyBit, note(12, 1, kClassStar, "Alpha", "bright", starData)},
-                                     {2, 0, 7 | kNoteUserKeyBit, note(13, 7, kClassComet, "Comet", "coma",
-                                                                    UserDataBlock(13, 7, 1, 1))}},
-                      false);
+        WriteNoteTree(
+            kBackupNotes,
+            {{4, 0, 2071, note(5, 2071, kClassStar, "Double", "wide pair")},
+             {4, 1, 1 | kNoteUserKeyBit, note(12, 1, kClassStar, "Alpha", "bright", starData)},
+             {2, 0, 7 | kNoteUserKeyBit, note(13, 7, kClassComet, "Comet", "coma", UserDataBlock(13, 7, 1, 1))}},
+            false);
     });
     return seeds;
 }

@@ -60,11 +60,10 @@ void UseMinorPlanets() {
                                                &magnitude, &epoch, &work, &hint);
     }
     std::fclose(store);
-    if (MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &g_context, "user/mp.bin", 0, 0, 1, -99, 99, 0, 100,
-                                                    0, 100, 0, 100, 0, kScanMagnitude, nullptr)) {
+    if (MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &g_context, "user/mp.bin", 0, 0, 1, -99, 99, 0, 100, 0,
+                                                    100, 0, 100, 0, kScanMagnitude, nullptr)) {
         for (int i = 0; i < 400 && NextSupplementalMinorPlanetScanMatch(scan, &ra, &dec, &delta, &magnitude, &work);
-             ++i) {
-        }
+             ++i) {}
         CloseMinorPlanetScan(scan);
     }
 }
@@ -82,12 +81,11 @@ void UseComets() {
                                          &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
     }
     std::fclose(store);
-    if (CometScan* scan = OpenCometScan(nullptr, &g_context, "user/comet.bin", 0, 0, 1, 0, 100, 100, -99, 99, 0, 1,
-                                        0, kScanMagnitude, nullptr)) {
+    if (CometScan* scan = OpenCometScan(nullptr, &g_context, "user/comet.bin", 0, 0, 1, 0, 100, 100, -99, 99, 0, 1, 0,
+                                        kScanMagnitude, nullptr)) {
         for (int i = 0;
              i < 400 && NextSupplementalCometScanMatch(scan, text, sizeof text, &v[0], &v[1], &v[2], &v[3], &work);
-             ++i) {
-        }
+             ++i) {}
         CloseCometScan(scan);
     }
 }
@@ -160,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     std::vector<FuzzSeed> seeds;
     auto add = [&](const char* name, const std::string& selector, const std::string& text,
-                   const std::string& store = "") { seeds.push_back({name, selector + JoinParts({text, store})}); };
+                   const std::string& store = "") {
+        seeds.push_back({name, selector + JoinParts({text, store})});
+    };
 
     MinorPlanetLineFields unnumbered;
     unnumbered.object = "2004 MN4";
@@ -169,10 +169,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     wide.day = "15.5";
     MinorPlanetLineFields unnamed;
     unnamed.object = "(5)";
-    const std::string mpLines = JoinTextLines({MinorPlanetElementLine({}), "# comment", MinorPlanetElementLine(unnumbered),
-                                               MinorPlanetElementLine(wide), MinorPlanetElementLine(unnamed),
-                                               "MP (2) Pallas"},
-                                              true);
+    const std::string mpLines = JoinTextLines(
+        {MinorPlanetElementLine({}), "# comment", MinorPlanetElementLine(unnumbered), MinorPlanetElementLine(wide),
+         MinorPlanetElementLine(unnamed), "MP (2) Pallas"},
+        true);
     add("mp-lines", Selector(kElementLines, false, 1), mpLines);
     add("mp-numbered-only", Selector(kElementLines, true, 31), mpLines);
     add("mp-into-a-store", Selector(kElementLines, false, 0), mpLines,
@@ -185,7 +185,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     LongLayoutLineFields wideLong;
     wideLong.number = "123456";
     add("long-layout", Selector(kLongLayout, false, 2),
-        JoinTextLines({LongLayoutOrbitLine({}), LongLayoutOrbitLine(unnumberedLong), LongLayoutOrbitLine(wideLong), ""}));
+        JoinTextLines(
+            {LongLayoutOrbitLine({}), LongLayoutOrbitLine(unnumberedLong), LongLayoutOrbitLine(wideLong), ""}));
 
     CometLineFields hale;
     hale.object = "C 1995 O1 Hale-Bopp";
@@ -198,10 +199,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
 
     add("announcement", Selector(kAnnouncement, false, 0), JoinTextLines(HaleBoppAnnouncement()));
     add("announcement-mean-motion", Selector(kAnnouncement, false, 0),
-        JoinTextLines({"   2P/Encke", AnnouncementEpochLine("2003", "Dec.", "27.0"), LabelledElementLine("M", "358.2"),
-                       LabelledElementLine("n", "0.3", "Peri.", "186.5"),
-                       LabelledElementLine("a", "2.2", "Node", "334.6"),
-                       LabelledElementLine("e", "0.85", "Incl.", "11.8"), "Orbital elements from MPC 50000."},
-                      true));
+        JoinTextLines(
+            {"   2P/Encke", AnnouncementEpochLine("2003", "Dec.", "27.0"), LabelledElementLine("M", "358.2"),
+             LabelledElementLine("n", "0.3", "Peri.", "186.5"), LabelledElementLine("a", "2.2", "Node", "334.6"),
+             LabelledElementLine("e", "0.85", "Incl.", "11.8"), "Orbital elements from MPC 50000."},
+            true));
     return seeds;
 }

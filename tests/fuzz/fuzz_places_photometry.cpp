@@ -24,9 +24,17 @@ namespace {
 constexpr int32_t kMaxRecords = 400;
 
 const std::vector<std::string>& Files() {
-    static const std::vector<std::string> files = {
-        "", "gsc/places00.bin", "gsc/places01.bin", "gsc/places02.bin", "gsc/places03.bin",
-        "main/landolt.bin", "main/ddo.bin", "main/geneva.bin", "main/ubvri.bin", "main/uvby.bin", "single.bin"};
+    static const std::vector<std::string> files = {"",
+                                                   "gsc/places00.bin",
+                                                   "gsc/places01.bin",
+                                                   "gsc/places02.bin",
+                                                   "gsc/places03.bin",
+                                                   "main/landolt.bin",
+                                                   "main/ddo.bin",
+                                                   "main/geneva.bin",
+                                                   "main/ubvri.bin",
+                                                   "main/uvby.bin",
+                                                   "single.bin"};
     return files;
 }
 
@@ -51,7 +59,9 @@ void Places(std::string_view sizes, const std::string& region) {
     static const char* const groupFiles[] = {"gsc/places00.bin", "gsc/places01.bin", "gsc/places02.bin"};
     std::string lastGroup = region;
     for (int file = -1; file <= kPlaceGroupFiles; ++file) {
-        const int32_t count = file >= 0 && file < kPlaceGroupFiles ? EntriesToRead(groupFiles[file], sizeof(PlaceGroupRecord), kMaxRecords) : 2;
+        const int32_t count = file >= 0 && file < kPlaceGroupFiles
+                                  ? EntriesToRead(groupFiles[file], sizeof(PlaceGroupRecord), kMaxRecords)
+                                  : 2;
         for (int32_t i = -2; i <= count; ++i) {
             PlaceGroupRecord group;
             if (!ReadPlaceGroupRecord(handle, file, i, &group)) continue;
@@ -96,12 +106,10 @@ void Photometry() {
             if (entry.valueCount > kPhotometryMaxValues) __builtin_trap();
             CheckTerminated(entry.text, sizeof entry.text);
             // A short run on from there.
-            for (int k = 0; k < 2 && table.read(file, kNextEntry, &entry); ++k) {
-            }
+            for (int k = 0; k < 2 && table.read(file, kNextEntry, &entry); ++k) {}
         }
         table.read(file, 1, &entry);
-        for (int32_t k = 0; k <= count && table.read(file, kNextEntry, &entry); ++k) {
-        }
+        for (int32_t k = 0; k <= count && table.read(file, kNextEntry, &entry); ++k) {}
         std::fclose(file);
     }
 }
@@ -134,11 +142,19 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     places.groups[0] = {{1, 0, 2, "North America"}, {2, -3, -1, "Negative"}};
     places.groups[1] = {{3, 0, 2, std::string(33, 'C')}};
     places.groups[2] = {{3, 1, 2, "Ohio"}};
-    places.places = {{8450, 3975, -50, 1, "Columbus%OH"}, {-1000, -2000, 10, 0, "Dayton"},
-                     {0, 0, 0, 0, std::string(33, 'P')}};
+    places.places = {
+        {8450, 3975, -50, 1, "Columbus%OH"}, {-1000, -2000, 10, 0, "Dayton"}, {0, 0, 0, 0, std::string(33, 'P')}};
     std::vector<PhotometryFixture> stars = {
-        {AngleToRaw(1.0), AngleToRaw(0.3), {1200, -31000, 450, -30500, 10, 20, 30, 40, 50, 60, 70, 80, 90},
-         {10, 20, 30, 40, 50, 60}, 0x8123, 0xC5, 7, 9, "LANDOLT STAR", 42},
+        {AngleToRaw(1.0),
+         AngleToRaw(0.3),
+         {1200, -31000, 450, -30500, 10, 20, 30, 40, 50, 60, 70, 80, 90},
+         {10, 20, 30, 40, 50, 60},
+         0x8123,
+         0xC5,
+         7,
+         9,
+         "LANDOLT STAR",
+         42},
         {AngleToRaw(-2.0), AngleToRaw(-1.1), {-32768, 32767}, {}, 0xFFFF, 0x43, 1, 2, "short", 0xFFFFFFFF},
     };
     std::vector<FuzzSeed> seeds;

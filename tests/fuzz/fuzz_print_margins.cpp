@@ -73,7 +73,8 @@ void PrinterBlocks(std::string_view devNames, std::string_view devMode) {
 }
 
 void Margins(const std::vector<std::string>& texts, std::string_view devNames, std::string_view devMode) {
-    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &ferrimo::test::kPrintDialog, nullptr, PrintDialogProc, 0);
+    HWND dialog = CreateDialogIndirectParamA(ProgramInstance(), &ferrimo::test::kPrintDialog, nullptr, PrintDialogProc,
+                                             0);
     if (!dialog) return;
     static const int ids[] = {kPrintLeftMarginId, kPrintRightMarginId, kPrintTopMarginId, kPrintBottomMarginId};
     for (int i = 0; i < 4; ++i) SetDlgItemTextA(dialog, ids[i], texts[i].c_str());
@@ -153,7 +154,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                                             DevNamesBytes("winspool", "Fuzz Printer", "LPT1:", 0), modeBytes})});
     seeds.push_back({"below-minimum", JoinParts({"0.01\nx\n-3\n1e308", answers,
                                                  DevNamesBytes("winspool", "Fuzz Printer", "LPT1:", 0), ""})});
-    seeds.push_back({"no-room", JoinParts({"5\n5\n6\n6", std::string(1, '\x01') + answers,
-                                           DevNamesBytes("drv", "Elsewhere", "NUL:", 0x7FFF), modeBytes.substr(0, 20)})});
+    seeds.push_back(
+        {"no-room", JoinParts({"5\n5\n6\n6", std::string(1, '\x01') + answers,
+                               DevNamesBytes("drv", "Elsewhere", "NUL:", 0x7FFF), modeBytes.substr(0, 20)})});
     return seeds;
 }

@@ -91,7 +91,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         std::string block(236, '\0');
         for (std::size_t i = 0; i < 4; ++i) PutU32(block, 4 * i, widths[i]);
         block.replace(16, 84, ObserverRecordBytes({"Club Observer", 35, 7.0, 0.75}));
-        block.replace(100, 132, LocationEntryBytes(SiteFixture("Ranch", 105.5, 32.9, 2225.0, 7.0, -7.0)).substr(0, 132));
+        block.replace(100, 132,
+                      LocationEntryBytes(SiteFixture("Ranch", 105.5, 32.9, 2225.0, 7.0, -7.0)).substr(0, 132));
         PutU32(block, 232, sortKey);
         return block;
     };
@@ -99,8 +100,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     auto printSettings = [](double margin, const std::string& face) {
         std::string block(156, '\0');
         for (std::size_t side = 0; side < 4; ++side) PutF64(block, 24 * side, margin);
-        PutU32(block, 96, 16);    // height
-        PutU32(block, 112, 400);  // weight
+        PutU32(block, 96, 16);        // height
+        PutU32(block, 112, 400);      // weight
         PutU8(block, 96 + 27, 0x20);  // swiss
         PutText(block, 96 + 28, 32, face);
         return block;
@@ -153,8 +154,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     return {
         {"stored-settings", JoinParts({both, telescope(2, true)})},
         {"defaults-seventy", JoinParts({SettingsChainBytes({}), telescope(70, false)})},
-        {"print-only", JoinParts({SettingsChainBytes({{kReportPrintSettingsKey, printSettings(1.0, "Courier New"), -1}}),
-                                  telescope(3, true)})},
+        {"print-only",
+         JoinParts({SettingsChainBytes({{kReportPrintSettingsKey, printSettings(1.0, "Courier New"), -1}}),
+                    telescope(3, true)})},
         {"no-eyepieces", JoinParts({both, telescope(0, false)})},
     };
 }

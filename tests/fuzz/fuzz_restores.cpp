@@ -48,16 +48,24 @@ constexpr char kAgain[] = "Again";
 const std::vector<std::string>& Files(int kind) {
     static const std::vector<std::string> lists = {
         BACKUP "lists/obs.idx", BACKUP "lists/obs.000", BACKUP "lists/desc.000", BACKUP "lists/obs.001",
-        "user/lists/obs.idx",   "user/lists/obs.000",   "user/lists/obs.002",   "tmp/lists/obs.idx"};
-    static const std::vector<std::string> links = {
-        BACKUP "web links/stars/2071.dat", BACKUP "web links/stars/12s.dat", BACKUP "web links/galaxies/31.dat",
-        BACKUP "web links/registry.bin",   "user/links/stars/index.bin",    "user/links/stars/2071.dat",
-        "tmp/links/stars/5.dat"};
-    static const std::vector<std::string> images = {
-        BACKUP "images/stars/2071.dat",    BACKUP "images/stars/12s.dat", BACKUP "images/stars/m31.jpg",
-        BACKUP "images/galaxies/31.dat",   BACKUP "images/galaxies/m31.jpg", BACKUP "images/implot.bin",
-        BACKUP "images/registry.bin",      "user/images/stars/index.bin", "user/images/m31.jpg",
-        "pics/own.jpg"};
+        "user/lists/obs.idx",   "user/lists/obs.000",   "user/lists/obs.002",    "tmp/lists/obs.idx"};
+    static const std::vector<std::string> links = {BACKUP "web links/stars/2071.dat",
+                                                   BACKUP "web links/stars/12s.dat",
+                                                   BACKUP "web links/galaxies/31.dat",
+                                                   BACKUP "web links/registry.bin",
+                                                   "user/links/stars/index.bin",
+                                                   "user/links/stars/2071.dat",
+                                                   "tmp/links/stars/5.dat"};
+    static const std::vector<std::string> images = {BACKUP "images/stars/2071.dat",
+                                                    BACKUP "images/stars/12s.dat",
+                                                    BACKUP "images/stars/m31.jpg",
+                                                    BACKUP "images/galaxies/31.dat",
+                                                    BACKUP "images/galaxies/m31.jpg",
+                                                    BACKUP "images/implot.bin",
+                                                    BACKUP "images/registry.bin",
+                                                    "user/images/stars/index.bin",
+                                                    "user/images/m31.jpg",
+                                                    "pics/own.jpg"};
     static const std::vector<std::string> supplemental = {
         BACKUP "supp/stellar.bin", BACKUP "supp/mp.bin", BACKUP "supp/comet.bin", BACKUP "supp/uds.bin",
         "user/stellar.bin",        "user/mp.bin",        "user/us_pid.bin",       "tmp/supp/uds.bin"};
@@ -108,8 +116,7 @@ void ReadObjects(const PerObjectStore& store) {
         rec.classFlags = keys[i].classFlag;
         rec.objectType = NoteTypeFromClass(ClassFromFlag(keys[i].classFlag), IsUserKey(keys[i].key));
         UniqueStoreFile file(OpenObjectFile(store, &rec));
-        while (file && ReadObjectLine(file.get(), first, second)) {
-        }
+        while (file && ReadObjectLine(file.get(), first, second)) {}
     }
 }
 
@@ -133,7 +140,8 @@ bool NamesAbsolutePaths(const std::string& part) {
             if (!file || !ReadVersionHeadLines(file.get(), nullptr, nullptr, nullptr)) continue;
             for (const std::string& line : ReadObjectLines(file.get())) {
                 SplitImageLine(line.c_str(), path, description);
-                if (path[0] == '/' || path[0] == '\\' || (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'))
+                if (path[0] == '/' || path[0] == '\\' ||
+                    (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'))
                     return true;
             }
         }

@@ -30,11 +30,12 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
             if (entry.path().extension() == ".txt")
                 seeds.push_back({entry.path().filename().string(), ReadWholeFile(entry.path())});
     }
-    seeds.push_back({"steps", "option auto-ok on\n"
-                              "# a comment\n"
-                              "click \"PathDlg\" 1\n"
-                              "type \"PathDlg\" 1101 \"v1 folder\"\n"
-                              "key focus shift+tab\n"
-                              "answer \"Ferrimo Message\" ok\n"});
+    seeds.push_back({"steps",
+                     "option auto-ok on\n"
+                     "# a comment\n"
+                     "click \"PathDlg\" 1\n"
+                     "type \"PathDlg\" 1101 \"v1 folder\"\n"
+                     "key focus shift+tab\n"
+                     "answer \"Ferrimo Message\" ok\n"});
     return seeds;
 }

@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShowerScan scan;
     if (OpenShowerScan(&scan, &start, 400.0)) {
         uint32_t index = 0;
-        while (NextShowerInPeriod(&scan, &shower, &peak, &index) == 1) {
-        }
+        while (NextShowerInPeriod(&scan, &shower, &peak, &index) == 1) {}
     }
     return 0;
 }

@@ -32,14 +32,9 @@ constexpr double kJ2000 = 2451545.0;
 constexpr int kMaxRun = 300;
 
 const std::vector<std::string>& Files() {
-    static const std::vector<std::string> files = {"",
-                                                   "mp/mp_alpha.bin",
-                                                   "mp/mp_names.bin",
-                                                   "mp/limits.bin",
-                                                   "mp/mp_data.bin",
-                                                   "",
-                                                   "mp/comets.bin",
-                                                   "mp/cnames.bin"};
+    static const std::vector<std::string> files = {
+        "", "mp/mp_alpha.bin", "mp/mp_names.bin", "mp/limits.bin", "mp/mp_data.bin",
+        "", "mp/comets.bin",   "mp/cnames.bin"};
     return files;
 }
 
@@ -73,7 +68,8 @@ void MinorPlanetNames(const std::vector<std::string>& texts) {
         for (int32_t n : {0, -2, 1, 2, 10000, INT32_MAX})
             if (ReadMinorPlanetName(names.get(), n, name)) CheckTerminated(name, sizeof name);
         ReadMinorPlanetName(names.get(), 1, name);
-        for (int k = 0; k < kMaxRun && ReadMinorPlanetName(names.get(), -1, name); ++k) CheckTerminated(name, sizeof name);
+        for (int k = 0; k < kMaxRun && ReadMinorPlanetName(names.get(), -1, name); ++k)
+            CheckTerminated(name, sizeof name);
     }
 }
 
@@ -89,10 +85,9 @@ void MinorPlanetPositions(const LocationRecord& site) {
     }
     const TimeContext context = ferrimo::test::ContextAtTT(kTimes[0], site);
     for (const LocationRecord* location : {&site, static_cast<const LocationRecord*>(nullptr)}) {
-        MinorPlanetScan* scan =
-            OpenMinorPlanetScan(location, &context, nullptr, 1.0, 0.2, 3.0, kNoBrightLimit, 30.0, 0.0, 100.0, 0.0,
-                                100.0, 0.0, 100.0, 0, kScanMagnitude | kScanRadius | kScanPerihelion |
-                                kScanSemiMajorAxis | kScanDistance, nullptr);
+        MinorPlanetScan* scan = OpenMinorPlanetScan(
+            location, &context, nullptr, 1.0, 0.2, 3.0, kNoBrightLimit, 30.0, 0.0, 100.0, 0.0, 100.0, 0.0, 100.0, 0,
+            kScanMagnitude | kScanRadius | kScanPerihelion | kScanSemiMajorAxis | kScanDistance, nullptr);
         OrbitRecord work;
         for (int k = 0; k < kBuiltinMinorPlanetCount + 100; ++k) {
             double ra, dec, delta, magnitude;
@@ -111,8 +106,8 @@ void Comets(const std::vector<std::string>& texts, const LocationRecord& site) {
     FindCometByName(nullptr);
     if (std::unique_ptr<FILE, int (*)(FILE*)> comets(OpenCometFile(), &std::fclose); comets) {
         char shortText[kCometDesignationTextSize], fullText[kCometDesignationTextSize];
-        for (int k = 0; k < kMaxRun && ReadCometDesignations(comets.get(), -1, shortText, 12, fullText, sizeof fullText);
-             ++k) {
+        for (int k = 0;
+             k < kMaxRun && ReadCometDesignations(comets.get(), -1, shortText, 12, fullText, sizeof fullText); ++k) {
             CheckTerminated(shortText, 12);
             CheckTerminated(fullText, sizeof fullText);
         }
@@ -146,8 +141,8 @@ void Comets(const std::vector<std::string>& texts, const LocationRecord& site) {
     }
     const TimeContext context = ferrimo::test::ContextAtTT(kTimes[1], site);
     for (const LocationRecord* location : {&site, static_cast<const LocationRecord*>(nullptr)}) {
-        CometScan* scan = OpenCometScan(location, &context, nullptr, 1.0, 0.2, 3.0, 0.0, 100.0, 100.0, -90.0, 30.0,
-                                        0.0, 100.0, 0, kScanMagnitude | kScanRadius | kScanPerihelion | kScanDistance,
+        CometScan* scan = OpenCometScan(location, &context, nullptr, 1.0, 0.2, 3.0, 0.0, 100.0, 100.0, -90.0, 30.0, 0.0,
+                                        100.0, 0, kScanMagnitude | kScanRadius | kScanPerihelion | kScanDistance,
                                         nullptr);
         for (int k = 0; k < 4 * kMaxRun; ++k) {
             char designation[kCometDesignationTextSize];
@@ -223,19 +218,25 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         comet(0, 'C', "Hale-Bopp", "1995 O1", 2450539.5, 0.914, 0.995, -0.5f, 4.0f, 32767),
         comet(0, 'C', "Parabola", "2014 P1", 2457030.5, 1.2, 1.0, 9.0f, 4.0f, 1000),
         comet(0, 'C', std::string(29, 'N').c_str(), std::string(17, 'D').c_str(), 2457000.5, 1.2, 1.5, 9.0f, 4.0f, 0)};
-    const std::vector<CometNameFixture> names = {
-        {1, 'P', "Halley", "1982 U1", 0}, {2, 'P', "Encke", "", 2}, {0, 'C', "Hale-Bopp", "1995 O1", 3},
-        {0, 'C', "Gone", "", -1}, {0, 'C', std::string(29, 'N'), std::string(17, 'D'), 5}};
+    const std::vector<CometNameFixture> names = {{1, 'P', "Halley", "1982 U1", 0},
+                                                 {2, 'P', "Encke", "", 2},
+                                                 {0, 'C', "Hale-Bopp", "1995 O1", 3},
+                                                 {0, 'C', "Gone", "", -1},
+                                                 {0, 'C', std::string(29, 'N'), std::string(17, 'D'), 5}};
     std::vector<FuzzSeed> seeds;
     seeds.push_back(
         {"all", JoinParts({"Ceres\nvesta\nHale\nC/1995\n2P",
-                           BuildMinorPlanetAlpha({{"Ceres", 1}, {"Pallas", 2}, {"Juno", 3}, {"Chiron", 2060},
-                                                  {"ceres II", 4}, {std::string(17, 'Z'), 5}}),
+                           BuildMinorPlanetAlpha({{"Ceres", 1},
+                                                  {"Pallas", 2},
+                                                  {"Juno", 3},
+                                                  {"Chiron", 2060},
+                                                  {"ceres II", 4},
+                                                  {std::string(17, 'Z'), 5}}),
                            BuildMinorPlanetNames({"Ceres", "Pallas", "Juno", std::string(17, 'V')}),
                            BuildMinorPlanetLimits(kEpoch - 9, kEpoch + 11), BuildMinorPlanetData(values),
                            BuildMinorPlanetElements(elements), BuildComets(comets), BuildCometNames(names)})});
     // Limits that clamp every instant to one epoch.
-    seeds.push_back({"clamped", JoinParts({"", "", "", BuildMinorPlanetLimits(kEpoch, kEpoch), BuildMinorPlanetData(values),
-                                           BuildMinorPlanetElements(elements), "", ""})});
+    seeds.push_back({"clamped", JoinParts({"", "", "", BuildMinorPlanetLimits(kEpoch, kEpoch),
+                                           BuildMinorPlanetData(values), BuildMinorPlanetElements(elements), "", ""})});
     return seeds;
 }

@@ -75,10 +75,10 @@ void MinorPlanets() {
 
     // Entries in sequence and by identifier, the index readers, the cursor.
     if (FirstSupplementalMinorPlanet(store, &r)) {
-        for (int i = 0; i < kMaxWalk && ReadSupplementalMinorPlanetEntry(store, -1, name, &number, count, &id); ++i) {
-        }
+        for (int i = 0; i < kMaxWalk && ReadSupplementalMinorPlanetEntry(store, -1, name, &number, count, &id); ++i) {}
     }
-    for (int64_t i : {int64_t{1}, int64_t{2}, int64_t{0xFFFFFFFF}}) ReadSupplementalMinorPlanetEntry(store, i, name, &number, count, &id);
+    for (int64_t i : {int64_t{1}, int64_t{2}, int64_t{0xFFFFFFFF}})
+        ReadSupplementalMinorPlanetEntry(store, i, name, &number, count, &id);
     uint32_t distinct = 0, highest = 0;
     if (FILE* numbers = OpenSupplementalMinorPlanetNumberIndex(store, &distinct, &highest)) {
         for (int i = 0; i < kMaxWalk; ++i)
@@ -96,8 +96,7 @@ void MinorPlanets() {
     for (uint32_t which : {0u, 1u}) {
         int32_t index = 0;
         FirstSupplementalMinorPlanet(store, &r);
-        for (int i = 0; i < kMaxWalk && NextSupplementalMinorPlanet(store, &r, &index, which, count); ++i) {
-        }
+        for (int i = 0; i < kMaxWalk && NextSupplementalMinorPlanet(store, &r, &index, which, count); ++i) {}
     }
 
     // Positions, with a hint that is right, wrong or past the end.
@@ -122,8 +121,7 @@ void MinorPlanets() {
     if (MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &g_context, "user/mp.bin", 0, 0, 1, -99, 99, 0, 100, 0,
                                                     100, 0, 100, 0, kScanMagnitude | kScanPerihelion, nullptr)) {
         for (int i = 0; i < kMaxWalk && NextSupplementalMinorPlanetScanMatch(scan, &v[0], &v[1], &v[2], &v[3], &work);
-             ++i) {
-        }
+             ++i) {}
         CloseMinorPlanetScan(scan);
     }
 }
@@ -147,18 +145,16 @@ void Comets() {
     if (FirstSupplementalComet(store, &r)) {
         for (int i = 0; i < kMaxWalk && ReadSupplementalCometEntry(store, -1, &type, name, designation, &number, text,
                                                                    sizeof text, count, &position, &id);
-             ++i) {
-        }
+             ++i) {}
     }
     for (int32_t which : {1, 2, 65535})
-        ReadSupplementalCometEntry(store, which, &type, name, designation, &number, text, sizeof text, count,
-                                   &position, &id);
+        ReadSupplementalCometEntry(store, which, &type, name, designation, &number, text, sizeof text, count, &position,
+                                   &id);
     for (uint16_t which : {0, 1}) {
         uint16_t index = 0;
         FirstSupplementalComet(store, &r);
-        for (int i = 0;
-             i < kMaxWalk && NextSupplementalComet(store, &r, &index, which, static_cast<uint16_t>(count)); ++i) {
-        }
+        for (int i = 0; i < kMaxWalk && NextSupplementalComet(store, &r, &index, which, static_cast<uint16_t>(count));
+             ++i) {}
     }
 
     OrbitRecord work;
@@ -180,8 +176,7 @@ void Comets() {
                                         kScanMagnitude | kScanEpoch, nullptr)) {
         for (int i = 0;
              i < kMaxWalk && NextSupplementalCometScanMatch(scan, text, sizeof text, &v[0], &v[1], &v[2], &v[3], &work);
-             ++i) {
-        }
+             ++i) {}
         CloseCometScan(scan);
     }
 }
@@ -212,7 +207,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         seeds.push_back({name, std::string(1, static_cast<char>(store)) + PackWritten(Files(store), write)});
     };
     const std::vector<V1MinorPlanetFixture> sets = {
-        MinorPlanetSet(1, "Ceres", 1, 0.1),  MinorPlanetSet(1, "Ceres", 1, 0.05), MinorPlanetSet(7, "Iris", 2, 0.1),
+        MinorPlanetSet(1, "Ceres", 1, 0.1), MinorPlanetSet(1, "Ceres", 1, 0.05), MinorPlanetSet(7, "Iris", 2, 0.1),
         MinorPlanetSet(0, "Idaho", 3, 0.1), MinorPlanetSet(0, "IDA", 4, 0.1),
     };
     add("minor-planets", kMinorPlanets, [&] { WriteMinorPlanetStore(4, sets); });
@@ -229,8 +224,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         WriteFileBytes("user/mpid.bin", IdIndexBytes({4, 3}, 4));
     });
     add("comets", kComets, [] {
-        WriteCometStore(3, {CometSet(2, 'P', "Encke", "", 1, 0.03), CometSet(2, 'P', "Encke", "", 1, 0.01),
-                            CometSet(0, 'C', "Hale-Bopp", "1995 O1", 2, 0.02), CometSet(0, 'D', "Gone", "1990 D1", 3, 0.0)});
+        WriteCometStore(
+            3, {CometSet(2, 'P', "Encke", "", 1, 0.03), CometSet(2, 'P', "Encke", "", 1, 0.01),
+                CometSet(0, 'C', "Hale-Bopp", "1995 O1", 2, 0.02), CometSet(0, 'D', "Gone", "1990 D1", 3, 0.0)});
     });
     add("comets-cut", kComets, [] { WriteCometStore(2, {CometSet(1, 'P', "Halley", "", 1, 0.0)}, 40); });
     return seeds;

@@ -52,8 +52,19 @@ FileHandle Open(FILE* (*open)()) { return FileHandle(open(), &std::fclose); }
 void OneStarTables(const std::vector<int32_t>& keys) {
     FileHandle hc = Open(OpenHcTable), sao = Open(OpenSaoTable), hr = Open(OpenHrTable), gc = Open(OpenGcTable),
                ppm = Open(OpenPpmTable);
-    std::vector<int32_t> numbers = {INT32_MIN, -2, -1, 0, 1, 2, kSaoLimit - 1, kSaoLimit, kPpmNorthLast,
-                                    kPpmNorthLast + 1, kPpmSouthFirst - 1, kPpmSouthFirst, INT32_MAX};
+    std::vector<int32_t> numbers = {INT32_MIN,
+                                    -2,
+                                    -1,
+                                    0,
+                                    1,
+                                    2,
+                                    kSaoLimit - 1,
+                                    kSaoLimit,
+                                    kPpmNorthLast,
+                                    kPpmNorthLast + 1,
+                                    kPpmSouthFirst - 1,
+                                    kPpmSouthFirst,
+                                    INT32_MAX};
     numbers.insert(numbers.end(), keys.begin(), keys.end());
     for (int32_t n : numbers) {
         LookupHipNumber(hc.get(), n);
@@ -67,8 +78,7 @@ void OneStarTables(const std::vector<int32_t>& keys) {
         FILE* file = lookup == LookupHrNumber ? hr.get() : gc.get();
         if (!file) continue;
         lookup(file, 1);
-        for (int k = 0; k < kMaxRun && lookup(file, kNextEntry); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && lookup(file, kNextEntry); ++k) {}
     }
 }
 
@@ -80,8 +90,7 @@ void TwoStarTables(const std::vector<int32_t>& keys) {
     for (int32_t n : numbers) LookupHdNumber(hd.get(), n, stars);
     if (hd) {
         LookupHdNumber(hd.get(), 1, stars);
-        for (int k = 0; k < kMaxRun && LookupHdNumber(hd.get(), kNextEntry, stars); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && LookupHdNumber(hd.get(), kNextEntry, stars); ++k) {}
     }
     for (int constellation : {-1, 0, 1, 30, 87, 88})
         for (int32_t n : {0, 1, 61, kFlamsteedNumbers, kFlamsteedNumbers + 1})
@@ -96,8 +105,7 @@ void TwoStarTables(const std::vector<int32_t>& keys) {
     }
     if (bayer) {
         LookupBayerDesignation(bayer.get(), 0, 0, 0, stars);
-        for (int k = 0; k < kMaxRun && LookupBayerDesignation(bayer.get(), kNextEntry, 0, 0, stars); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && LookupBayerDesignation(bayer.get(), kNextEntry, 0, 0, stars); ++k) {}
     }
 }
 
@@ -110,8 +118,8 @@ void Durchmusterung(const std::vector<int32_t>& keys) {
     std::vector<int> zones = {-1, 0, 12, 22, 60, 89, 90};
     for (std::size_t i = 0; i + 1 < keys.size(); i += 2) {
         const char signs[] = {'+', '-', ' ', static_cast<char>(keys[i] >> 24)};
-        designations.push_back({signs[(keys[i] >> 8) & 3], static_cast<uint32_t>(keys[i + 1]),
-                                static_cast<char>(keys[i])});
+        designations.push_back(
+            {signs[(keys[i] >> 8) & 3], static_cast<uint32_t>(keys[i + 1]), static_cast<char>(keys[i])});
         zones.push_back((keys[i] >> 16) & 0x7F);
     }
     for (int zone : zones) {
@@ -137,7 +145,8 @@ void Tycho(const std::vector<int32_t>& keys) {
         for (uint32_t tyc2 : {0u, 1u, 8u, 16384u, 16385u})
             for (uint32_t tyc3 : {0u, 1u, 2u, 4u, 5u}) LookupTychoNumber(tycho.get(), region, tyc2, tyc3);
         for (int32_t key : keys)
-            LookupTychoNumber(tycho.get(), region, static_cast<uint32_t>(key) & 0x3FFF, static_cast<uint32_t>(key) >> 30);
+            LookupTychoNumber(tycho.get(), region, static_cast<uint32_t>(key) & 0x3FFF,
+                              static_cast<uint32_t>(key) >> 30);
         // Every entry of the region's list in its order, each looked up again.
         TychoRegionIterator* it = OpenTychoRegionIterator(region);
         uint32_t tyc2 = 0, tyc3 = 0;
@@ -156,8 +165,7 @@ void Names(std::string_view prefix) {
         for (int32_t n = 1; n <= count; ++n)
             if (ReadStarNameRecord(csn.get(), n, record) && record[kStarNameRecordSize] != '\0') __builtin_trap();
         ReadStarNameRecord(csn.get(), 1, record);
-        for (int k = 0; k < kMaxRun && ReadStarNameRecord(csn.get(), kNextEntry, record); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadStarNameRecord(csn.get(), kNextEntry, record); ++k) {}
     }
     uint32_t star = 0;
     if (FileHandle index = Open(OpenStarNameIndex)) {
@@ -167,8 +175,7 @@ void Names(std::string_view prefix) {
         for (int32_t i = 0; i <= count; ++i)
             if (ReadStarNameEntry(index.get(), i, name, &star)) CheckTerminated(name, sizeof name);
         ReadStarNameEntry(index.get(), 0, nullptr, nullptr);
-        for (int k = 0; k < kMaxRun && ReadStarNameEntry(index.get(), kNextEntry, name, nullptr); ++k) {
-        }
+        for (int k = 0; k < kMaxRun && ReadStarNameEntry(index.get(), kNextEntry, name, nullptr); ++k) {}
     }
     const std::string text(prefix.substr(0, 64));
     for (const char* query : {text.c_str(), "*", "", "a", "Sirius"}) FindStarByCommonName(query, &star);
@@ -185,8 +192,7 @@ void Hip() {
     for (int32_t n = 1; n <= count; ++n)
         if (ReadHipRecord(hip.get(), n, &entry) && entry.text[sizeof entry.text - 1] != '\0') __builtin_trap();
     ReadHipRecord(hip.get(), 1, &entry);
-    for (int k = 0; k < kMaxRun && ReadHipRecord(hip.get(), kNextEntry, &entry); ++k) {
-    }
+    for (int k = 0; k < kMaxRun && ReadHipRecord(hip.get(), kNextEntry, &entry); ++k) {}
     ReadHipRecord(hip.get(), 1, nullptr);
 }
 
@@ -210,8 +216,8 @@ void ReadSystem(CcdmTables* tables, int32_t n, std::vector<CcdmDesignation>& fou
                 found.push_back(designation);
         }
     }
-    ReadCcdmSystem(tables, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, 0, kFieldAll);
+    ReadCcdmSystem(tables, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   0, kFieldAll);
 }
 
 void Ccdm(const std::vector<int32_t>& keys) {
@@ -225,8 +231,8 @@ void Ccdm(const std::vector<int32_t>& keys) {
         CloseCcdmTables(tables);
     }
     for (std::size_t i = 0; i + 1 < keys.size(); i += 2)
-        found.push_back({static_cast<uint32_t>(keys[i]), static_cast<uint32_t>(keys[i + 1]) & 0x7FFF,
-                         keys[i + 1] < 0 ? '-' : '+'});
+        found.push_back(
+            {static_cast<uint32_t>(keys[i]), static_cast<uint32_t>(keys[i + 1]) & 0x7FFF, keys[i + 1] < 0 ? '-' : '+'});
     found.push_back({0, 0, '+'});
     found.push_back({0xFFFFFFFFu, 0x7FFF, '-'});
     CcdmComponent components[4];
@@ -242,7 +248,7 @@ void Ccdm(const std::vector<int32_t>& keys) {
                               &d2, nullptr, 0, kFieldAll);
     }
     FileHandle ads = Open(OpenAdsTable), struve = Open(OpenStruveTable);
-    std::vector<int32_t> numbers = {INT32_MIN, 0, 1, 2, kStruveNumbers, kStruveNumbers + 1, kAdsNumbers,
+    std::vector<int32_t> numbers = {INT32_MIN,      0, 1, 2, kStruveNumbers, kStruveNumbers + 1, kAdsNumbers,
                                     kAdsNumbers + 1};
     numbers.insert(numbers.end(), keys.begin(), keys.end());
     for (int32_t n : numbers) {
@@ -291,11 +297,13 @@ void Gsc(std::string_view control, const std::vector<std::string_view>& parts) {
     PutFile(folder + "/0000.bin", parts[2]);
     PutFile(folder + "/0001.bin", parts[3]);
     const uint32_t first = GscBandFirstRegion(band);
-    const int32_t stars = static_cast<int32_t>(std::min<std::size_t>(
-        std::max(parts[2].size(), parts[3].size()) / kGscStarEntrySize + 1, kMaxRun));
+    const int32_t stars = static_cast<int32_t>(
+        std::min<std::size_t>(std::max(parts[2].size(), parts[3].size()) / kGscStarEntrySize + 1, kMaxRun));
     if (GscAccess* access = OpenGscAccess()) {
-        for (uint32_t region : {first, first + 1, first + 2, first, 0u, kGscRegions + 1, GscBandFirstRegion(band ^ 1)}) {
-            for (int32_t n : {0, -1, INT32_MAX}) ReadGscStar(access, region, n, nullptr, nullptr, nullptr, nullptr, nullptr);
+        for (uint32_t region :
+             {first, first + 1, first + 2, first, 0u, kGscRegions + 1, GscBandFirstRegion(band ^ 1)}) {
+            for (int32_t n : {0, -1, INT32_MAX})
+                ReadGscStar(access, region, n, nullptr, nullptr, nullptr, nullptr, nullptr);
             for (int32_t n = 1; n <= stars; ++n) {
                 uint32_t star = 0;
                 double ra = 0, dec = 0, magnitude = 0;
@@ -309,9 +317,13 @@ void Gsc(std::string_view control, const std::vector<std::string_view>& parts) {
     // Positions within the band: from the control bytes, and at its edges.
     const double bandDec = (band < 12 ? band * 7.5 : -(band - 12) * 7.5) * kPi / 180.0;
     const double step = (band < 12 ? 7.5 : -7.5) * kPi / 180.0;
-    std::vector<std::pair<double, double>> positions = {
-        {0.0, bandDec}, {kTwoPi - 1e-9, bandDec + step * 0.999}, {3.0, bandDec + step * 0.5}, {0.0, kPi / 2},
-        {0.0, -kPi / 2}, {NAN, 0.0}, {7.0, bandDec}};
+    std::vector<std::pair<double, double>> positions = {{0.0, bandDec},
+                                                        {kTwoPi - 1e-9, bandDec + step * 0.999},
+                                                        {3.0, bandDec + step * 0.5},
+                                                        {0.0, kPi / 2},
+                                                        {0.0, -kPi / 2},
+                                                        {NAN, 0.0},
+                                                        {7.0, bandDec}};
     for (std::size_t i = 1; i + 1 < control.size() && positions.size() < 24; i += 2)
         positions.push_back({static_cast<unsigned char>(control[i]) / 256.0 * kTwoPi,
                              bandDec + step * static_cast<unsigned char>(control[i + 1]) / 256.0});
@@ -402,7 +414,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const int cyg = 30, cen = 18;
     add("two-stars", kTwoStars,
         {KeyPart({61, cyg, 0, 1, cen, 2}),
-         SparsePart(359021 * 6, {{0, TwoStarSlot({5, 0})}, {6, TwoStarSlot({6, 7})}, {18, TwoStarSlot({0, 8})},
+         SparsePart(359021 * 6, {{0, TwoStarSlot({5, 0})},
+                                 {6, TwoStarSlot({6, 7})},
+                                 {18, TwoStarSlot({0, 8})},
                                  {359020 * 6, TwoStarSlot({9, 10})}}),
          SparsePart(FlamsteedSlotOffset(88, 1), {{FlamsteedSlotOffset(cyg, 61), TwoStarSlot({61, 0})},
                                                  {FlamsteedSlotOffset(cyg, 139), TwoStarSlot({139, 140})},
@@ -488,7 +502,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         control += "\x10\x80\xf0\x20";
         add(("gsc-" + std::to_string(band)).c_str(), kGsc,
             {control, BuildGscBandTable(limits),
-             BuildGscRegionFile({GscStarEntry(1000, 2000, 3, 90), {0x80000000u | 77, 0}, {0, 0},
+             BuildGscRegionFile({GscStarEntry(1000, 2000, 3, 90),
+                                 {0x80000000u | 77, 0},
+                                 {0, 0},
                                  GscStarEntry(0xFFFFF, 0x1FFFF, 7, 255)}),
              BuildGscRegionFile({GscStarEntry(0, 0, 0, 0)})});
     }

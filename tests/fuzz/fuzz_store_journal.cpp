@@ -59,9 +59,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     seeds.push_back(journalOf("replace", [] { return StoreReplaceWith("user/a.bin", "a1", 2); }));
     seeds.push_back(journalOf("blocks", []() -> int {
         UniqueStoreFile b(StoreOpen("user/log/b.idx", "r+b"));
-        return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreTruncate(b.get(), 10) &&
-               StoreMakeFolder("user/new") && StoreReplaceWith("user/new/n.bin", "n", 1) &&
-               StoreRemove("user/log/c.idx");
+        return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreTruncate(b.get(), 10) && StoreMakeFolder("user/new") &&
+               StoreReplaceWith("user/new/n.bin", "n", 1) && StoreRemove("user/log/c.idx");
     }));
     seeds.push_back(journalOf("folders", []() -> int {
         return StoreMakeFolder("tmp") && StoreRename("user/log", "tmp/log") && StoreMakeFolder("user/log") &&

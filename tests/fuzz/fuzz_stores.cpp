@@ -26,8 +26,18 @@ using namespace ferrimo::fuzz;
 namespace {
 
 enum Store : uint8_t {
-    kStoreLocations, kStoreObservers, kStoreInstruments, kStoreCharts, kStoreSchemes, kStoreRegistry,
-    kStoreEyepiecePool, kStoreTelescopes, kStoreHorizons, kStoreSettings, kStorePreferences, kStoreCount
+    kStoreLocations,
+    kStoreObservers,
+    kStoreInstruments,
+    kStoreCharts,
+    kStoreSchemes,
+    kStoreRegistry,
+    kStoreEyepiecePool,
+    kStoreTelescopes,
+    kStoreHorizons,
+    kStoreSettings,
+    kStorePreferences,
+    kStoreCount
 };
 
 LocationRecord Site(const char* name) {
@@ -43,8 +53,7 @@ void Locations() {
     FILE* file = OpenLocationStore(&count);
     if (!file) return;
     char name[33];
-    for (int i = 0; i < count && ReadNextLocationName(file, name); ++i) {
-    }
+    for (int i = 0; i < count && ReadNextLocationName(file, name); ++i) {}
     LocationRecord record;
     LocationExtra extra;
     for (int i : {0, 1, count - 1}) ReadLocation(file, static_cast<int16_t>(i), &record, &extra);
@@ -64,8 +73,7 @@ void Observers() {
     FILE* file = OpenObserverStore(&count);
     if (!file) return;
     char name[64];
-    for (int i = 0; i < count && ReadNextObserverName(file, name); ++i) {
-    }
+    for (int i = 0; i < count && ReadNextObserverName(file, name); ++i) {}
     ObserverRecord record;
     for (int i : {0, count - 1})
         if (ReadObserver(file, static_cast<int16_t>(i), &record)) WriteObserver(file, static_cast<int16_t>(i), &record);
@@ -86,8 +94,7 @@ void Instruments() {
     FILE* file = OpenInstrumentStore(&count);
     if (!file) return;
     auto record = std::make_unique<InstrumentRecord>();
-    for (uint32_t i = 0; i < count && ReadInstrument(file, record.get(), i); ++i) {
-    }
+    for (uint32_t i = 0; i < count && ReadInstrument(file, record.get(), i); ++i) {}
     FindInstrumentById(file, record.get(), 2);
     uint32_t index = 0;
     if (ReadInstrument(file, record.get(), 0)) {
@@ -105,8 +112,7 @@ void Charts() {
     FILE* file = OpenChartStore(&count);
     if (!file) return;
     auto record = std::make_unique<ChartRecord>();
-    for (uint32_t i = 0; i < count && ReadChart(file, record.get(), i); ++i) {
-    }
+    for (uint32_t i = 0; i < count && ReadChart(file, record.get(), i); ++i) {}
     if (ReadChart(file, record.get(), 0)) {
         WriteChart(file, record.get(), 0);
         AppendChart(file, record.get());
@@ -139,8 +145,7 @@ void Registry() {
 void EyepiecePool() {
     char name[kEyepiecePoolNameSize];
     double focal = 0, field = 0;
-    for (int32_t i = 0; i < 70000 && ReadEyepieceByIndex(i, name, &focal, &field); ++i) {
-    }
+    for (int32_t i = 0; i < 70000 && ReadEyepieceByIndex(i, name, &focal, &field); ++i) {}
     FindEyepieceById(3, name, &focal, &field);
     WriteEyepieceByIndex(0, "Plossl 10", 10.0, 52.0);
     AppendEyepiece("Wide 20", 20.0, 82.0);
@@ -251,8 +256,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         seeds.push_back({name, std::string(1, static_cast<char>(store)) + PackWritten(Files(store), write)});
     };
     add("locations", kStoreLocations, [] {
-        WriteLocationStoreFile("user/loc.bin", 2, {SiteFixture("Backyard", 97.7, 30.3, 150.0, 5.0, -6.0),
-                                                   SiteFixture("Ranch", 105.5, 32.9, 2225.0, 7.0, -7.0)});
+        WriteLocationStoreFile("user/loc.bin", 2,
+                               {SiteFixture("Backyard", 97.7, 30.3, 150.0, 5.0, -6.0),
+                                SiteFixture("Ranch", 105.5, 32.9, 2225.0, 7.0, -7.0)});
     });
     add("observers", kStoreObservers, [] {
         WriteObserverStoreFile("user/observer.bin", 2, {{"Ann", 30, 7.0, 0.5}, {"*", 50, 5.5, 1.0}});
@@ -273,9 +279,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     add("telescopes", kStoreTelescopes, [] { WriteTelescopeCatalog("scopes.bin", DefaultTelescopeCatalog()); });
     add("horizons", kStoreHorizons, [] {
         WriteHorizonProfileFile("user/horizons/Home.bin",
-                                ProfilePoints({5, 10, 15, 20, 25, 30, 20, 10, 5, 0, 0, 0, 0, 0, 0, 5, 5, 5, 5, 5,
+                                ProfilePoints({5,  10, 15, 20, 25, 30, 20, 10, 5,  0,  0, 0, 0, 0, 0, 5, 5, 5, 5, 5,
                                                10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-                                               2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+                                               2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
                                               40.0, -0.01));
     });
     add("settings", kStoreSettings, [] {

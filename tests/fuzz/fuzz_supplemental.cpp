@@ -69,9 +69,8 @@ void Import(bool deepSky) {
         deepSky ? EndSupplementalDeepSkyImport(&state) : EndSupplementalStarImport(&state);
         // What was imported reads back.
         uint32_t count = 0;
-        std::unique_ptr<FILE, int (*)(FILE*)> store(deepSky ? OpenSupplementalDeepSkyStore(&count)
-                                                            : OpenSupplementalStarStore(&count),
-                                                    &std::fclose);
+        std::unique_ptr<FILE, int (*)(FILE*)> store(
+            deepSky ? OpenSupplementalDeepSkyStore(&count) : OpenSupplementalStarStore(&count), &std::fclose);
         if (!store || count != added) __builtin_trap();
     }
 }
@@ -91,7 +90,9 @@ struct StarStore {
     static FILE* NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarNameIndex(s, n); }
     static FILE* IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarIdIndex(s, n); }
     static int ReadById(FILE* s, uint32_t id, Record* r, uint32_t* p) { return ReadSupplementalStarById(s, id, r, p); }
-    static uint32_t GetById(FILE* s, uint32_t id, Record* r, uint32_t* p) { return GetSupplementalStarById(s, id, r, p); }
+    static uint32_t GetById(FILE* s, uint32_t id, Record* r, uint32_t* p) {
+        return GetSupplementalStarById(s, id, r, p);
+    }
     static int Entry(FILE* s, uint32_t count, int64_t id, char* name, uint32_t* out) {
         return ReadSupplementalStarEntry(s, count, id, name, out);
     }
@@ -112,8 +113,8 @@ struct StarStore {
             return;
         char name[kSupplementalStarNameSize];
         double ra, dec, magnitude;
-        for (int k = 0; k < 4 * kMaxRun && NextSupplementalStarScanMatch(scan.get(), name, &ra, &dec, &magnitude); ++k) {
-        }
+        for (int k = 0; k < 4 * kMaxRun && NextSupplementalStarScanMatch(scan.get(), name, &ra, &dec, &magnitude);
+             ++k) {}
         EndSupplementalStarScan(scan.get());
     }
 };
@@ -131,7 +132,9 @@ struct DeepSkyStore {
     static int Find(FILE* s, const char* name, Record* r) { return LookupSupplementalDeepSkyByName(s, name, r); }
     static FILE* NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyNameIndex(s, n); }
     static FILE* IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyIdIndex(s, n); }
-    static int ReadById(FILE* s, uint32_t id, Record* r, uint32_t* p) { return ReadSupplementalDeepSkyById(s, id, r, p); }
+    static int ReadById(FILE* s, uint32_t id, Record* r, uint32_t* p) {
+        return ReadSupplementalDeepSkyById(s, id, r, p);
+    }
     static uint32_t GetById(FILE* s, uint32_t id, Record* r, uint32_t* p) {
         return GetSupplementalDeepSkyById(s, id, r, p);
     }
@@ -157,11 +160,9 @@ struct DeepSkyStore {
         uint32_t type;
         char name[kSupplementalStarNameSize];
         double ra, dec, magnitude, major, minor, angle;
-        for (int k = 0; k < 4 * kMaxRun &&
-                        NextSupplementalDeepSkyScanMatch(scan.get(), &type, name, &ra, &dec, &magnitude, &major, &minor,
-                                                         &angle);
-             ++k) {
-        }
+        for (int k = 0; k < 4 * kMaxRun && NextSupplementalDeepSkyScanMatch(scan.get(), &type, name, &ra, &dec,
+                                                                            &magnitude, &major, &minor, &angle);
+             ++k) {}
         EndSupplementalDeepSkyScan(scan.get());
     }
 };
@@ -198,8 +199,7 @@ void StoreOperations(const std::vector<std::string>& names) {
     if (Store::Read(store, &record, 0)) {
         char name[kSupplementalStarNameSize];
         uint32_t found = 0;
-        for (uint32_t k = 0; k < records && Store::Entry(store, count, -1, name, &found); ++k) {
-        }
+        for (uint32_t k = 0; k < records && Store::Entry(store, count, -1, name, &found); ++k) {}
     }
     // An add, a replacement of the first record's name, a rewrite and a delete.
     Record added = Store::Sample("Fuzz Object");
@@ -268,7 +268,8 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                         star("Bad", "25:00:00 +95:00:00 J2000 x"), star(std::string(40, 'L'), "1:0:0 +1:0:0 J2000 1"),
                         std::string(300, 'x')})});
     add("star-import-crlf", kStarImport,
-        {JoinTextLines({star("Deneb", "20:41:26 +45:16:49 J2000 1.25"), star("", "1:0:0 +1:0:0 J2000 1")}, true, false)});
+        {JoinTextLines({star("Deneb", "20:41:26 +45:16:49 J2000 1.25"), star("", "1:0:0 +1:0:0 J2000 1")}, true,
+                       false)});
     add("deepsky-import", kDeepSkyImport,
         {JoinTextLines({deepSky("G", "Andromeda", place + "3.4 190 60 35"), deepSky("GG", "Stephan", place + "13"),
                         deepSky("gc", "Omega", place + "3.9 36.3"), deepSky("Q", "3C 273", place + "12.9"),

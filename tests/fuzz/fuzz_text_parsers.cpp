@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitLocation(&site, 1.2, 0.7, 300.0, 6.0, -5.0, name);
 
     ParseAngleText(line.c_str());
-    for (const LocationRecord* where : {static_cast<const LocationRecord*>(nullptr), static_cast<const LocationRecord*>(&site)}) {
+    for (const LocationRecord* where :
+         {static_cast<const LocationRecord*>(nullptr), static_cast<const LocationRecord*>(&site)}) {
         std::string time = line;
         ParseTimeText(time.data(), where);
         std::string date = line;
@@ -44,10 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const char* texts[] = {
-        "12 30 15",       "12:30:15",          "-05h30m15.5s",     ("12\xB0" "30'15\""),  "10:30p",
-        "1999 Dec 31 2359", "2024 mar 5 10:15 PM UT", "44 BC Jan 1 12", "1999.5", "JD 2451545.25",
-        "9:45 am",        "23 UT",             "2000 13 1",        "shift+tab",        "0x7fffffff",
-        "  +12.5e3  -7",  "-2147483649",
+        "12 30 15",
+        "12:30:15",
+        "-05h30m15.5s",
+        ("12\xB0"
+         "30'15\""),
+        "10:30p",
+        "1999 Dec 31 2359",
+        "2024 mar 5 10:15 PM UT",
+        "44 BC Jan 1 12",
+        "1999.5",
+        "JD 2451545.25",
+        "9:45 am",
+        "23 UT",
+        "2000 13 1",
+        "shift+tab",
+        "0x7fffffff",
+        "  +12.5e3  -7",
+        "-2147483649",
     };
     std::vector<FuzzSeed> seeds;
     int i = 0;

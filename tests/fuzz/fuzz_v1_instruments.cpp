@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t count = 0;
     if (FILE* file = OpenV1Instruments(&count)) {
         V1InstrumentRecord record;
-        for (uint32_t i = 0; i < count && ReadV1Instrument(file, &record, i); ++i) {
-        }
+        for (uint32_t i = 0; i < count && ReadV1Instrument(file, &record, i); ++i) {}
         std::fclose(file);
     }
 

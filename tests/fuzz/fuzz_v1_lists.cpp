@@ -20,7 +20,7 @@ using namespace ferrimo::fuzz;
 
 namespace {
 
-const std::vector<std::string> kParts = {"v1/obs.idx",     "v1/obs.000",  "v1/obs.001", "v1/obs.002",
+const std::vector<std::string> kParts = {"v1/obs.idx",     "v1/obs.000",   "v1/obs.001", "v1/obs.002",
                                          "v1/stellar.bin", "v1/comet.bin", "v1/mp.bin"};
 
 // The import of every position, twice: the second run meets the lists and
@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!list) continue;
         if (SkipV1ListHeader(list)) {
             V1ObjectEntry object;
-            for (int i = 0; i < objects && std::fread(&object, sizeof object, 1, list) == 1; ++i) {
-            }
+            for (int i = 0; i < objects && std::fread(&object, sizeof object, 1, list) == 1; ++i) {}
         }
         std::fclose(list);
     }
@@ -94,7 +93,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          // list cut short and a name without its NUL.
                          V1ListFixture users;
                          users.name = std::string(33, 'U');
-                         users.objects = {{0, 0, 1, 0, 2, 12}, {0, 0, 0, 0, 9, 12}, {0, 0, 0, 0, 3, 13},
+                         users.objects = {{0, 0, 1, 0, 2, 12},     {0, 0, 0, 0, 9, 12}, {0, 0, 0, 0, 3, 13},
                                           {0, 0, 0, 0, 70000, 13}, {0, 0, 0, 0, 4, 14}, {0, 0, 0, 0, 0, 14},
                                           {0, 0, 0, 0, 8, 15}};
                          WriteV1ObservingLists("v1", {users, users});

@@ -53,8 +53,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          V1FileOptions options;
                          options.poison = true;
                          options.count = 3;
-                         WriteV1Locations("v1", {SiteFixture(std::string(33, 'N'), 0.0, 89.9, 0.0, 7.0, 12.0),
-                                                 SiteFixture("", -179.9, -89.9, 9000.0, 0.0, -12.0)},
+                         WriteV1Locations("v1",
+                                          {SiteFixture(std::string(33, 'N'), 0.0, 89.9, 0.0, 7.0, 12.0),
+                                           SiteFixture("", -179.9, -89.9, 9000.0, 0.0, -12.0)},
                                           options);
                      })});
     return seeds;

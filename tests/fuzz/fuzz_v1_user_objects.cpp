@@ -29,8 +29,7 @@ void WalkComets() {
     for (int i = 0; i < found; ++i) {
         RewindV1Comets(file, &buffer);
         for (int step = 0; step < 70000 && FindV1Comet(file, &buffer, &index, ids[i], static_cast<uint16_t>(count));
-             ++step) {
-        }
+             ++step) {}
     }
     std::fclose(file);
 }
@@ -52,8 +51,7 @@ void WalkMinorPlanets() {
     for (int i = 0; i < found; ++i) {
         RewindV1MinorPlanets(file, &buffer);
         for (int step = 0;
-             step < 70000 && FindV1MinorPlanet(file, &buffer, &index, ids[i], static_cast<int32_t>(count)); ++step) {
-        }
+             step < 70000 && FindV1MinorPlanet(file, &buffer, &index, ids[i], static_cast<int32_t>(count)); ++step) {}
     }
     std::fclose(file);
 }
@@ -90,17 +88,17 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const std::vector<std::string> names = {"v1/comet.bin", "v1/mp.bin", "v1/stellar.bin", "v1/us_pid.bin"};
     std::vector<FuzzSeed> seeds;
     seeds.push_back({"demo", PackWritten(names, [] { WriteDemoV1Folder("v1"); })});
-    seeds.push_back({"runs-and-index", PackWritten(names, [] {
-                         V1CometFixture a, b, c;
-                         a.id = 1, b.id = 1, c.id = 2;
-                         a.name = "First", c.name = "Second";
-                         WriteV1Comets("v1", {a, b, c});
-                         V1MinorPlanetFixture p, q;
-                         p.id = 1, q.id = 3;
-                         WriteV1MinorPlanets("v1", {p, p, q});
-                         WriteV1Stars("v1", {{1, 100, 200, 350, "One"}, {1, 101, 201, 351, "One again"},
-                                             {3, 5, 6, 7, "Three"}});
-                         WriteV1StarPidIndex("v1", {3, 1, 0, 2});
-                     })});
+    seeds.push_back(
+        {"runs-and-index", PackWritten(names, [] {
+             V1CometFixture a, b, c;
+             a.id = 1, b.id = 1, c.id = 2;
+             a.name = "First", c.name = "Second";
+             WriteV1Comets("v1", {a, b, c});
+             V1MinorPlanetFixture p, q;
+             p.id = 1, q.id = 3;
+             WriteV1MinorPlanets("v1", {p, p, q});
+             WriteV1Stars("v1", {{1, 100, 200, 350, "One"}, {1, 101, 201, 351, "One again"}, {3, 5, 6, 7, "Three"}});
+             WriteV1StarPidIndex("v1", {3, 1, 0, 2});
+         })});
     return seeds;
 }

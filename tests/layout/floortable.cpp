@@ -83,9 +83,8 @@ bool InAny(const std::vector<std::string>& prefixes, const std::string& path) {
 }
 
 bool IsExcepted(const FloorTable& table, const std::string& from, const std::string& to) {
-    return std::any_of(table.allowed.begin(), table.allowed.end(), [&](const auto& row) {
-        return HasPrefix(from, row.first) && HasPrefix(to, row.second);
-    });
+    return std::any_of(table.allowed.begin(), table.allowed.end(),
+                       [&](const auto& row) { return HasPrefix(from, row.first) && HasPrefix(to, row.second); });
 }
 
 std::string Join(const std::vector<std::string>& lines) {

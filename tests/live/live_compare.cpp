@@ -65,8 +65,8 @@ Screenshot ReadXwd(const std::string& f) {
     uint32_t h[kFields];
     for (std::size_t i = 0; i < kFields; ++i) h[i] = Be32(f, i * 4);
     const uint32_t headerSize = h[0], version = h[1], format = h[2], width = h[4], height = h[5], byteOrder = h[7],
-                   bitsPerPixel = h[11], bytesPerLine = h[12], visualClass = h[13], redMask = h[14],
-                   greenMask = h[15], blueMask = h[16], colours = h[19];
+                   bitsPerPixel = h[11], bytesPerLine = h[12], visualClass = h[13], redMask = h[14], greenMask = h[15],
+                   blueMask = h[16], colours = h[19];
     constexpr uint32_t kZPixmap = 2, kTrueColor = 4, kDirectColor = 5;
     if (version != 7 || format != kZPixmap || (visualClass != kTrueColor && visualClass != kDirectColor)) {
         shot.error = "not a true-colour Z pixmap of XWD version 7";
@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
         return WritePngFile(argv[3], shot.width, shot.height, shot.pixels) ? 0 : 2;
     }
     if (argc != 5 && argc != 9) {
-        std::fprintf(stderr, "usage: live_compare <shot.xwd> <x> <y> <snapshot.png> [<left> <top> <width> <height>]\n"
-                             "       live_compare --png <shot.xwd> <out.png>\n");
+        std::fprintf(stderr,
+                     "usage: live_compare <shot.xwd> <x> <y> <snapshot.png> [<left> <top> <width> <height>]\n"
+                     "       live_compare --png <shot.xwd> <out.png>\n");
         return 2;
     }
     if (!ReadFile(argv[1], &bytes)) return std::fprintf(stderr, "cannot read %s\n", argv[1]), 2;

@@ -37,9 +37,11 @@ INT_PTR CALLBACK SampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDHELP) {
-                std::printf("top %ld\n", static_cast<long>(SendDlgItemMessageA(dialog, kSampleSorted, LB_GETTOPINDEX, 0, 0)));
+                std::printf("top %ld\n",
+                            static_cast<long>(SendDlgItemMessageA(dialog, kSampleSorted, LB_GETTOPINDEX, 0, 0)));
                 std::fflush(stdout);
-                if (LOWORD(wParam) == IDOK) EndDialog(dialog, 10 + SendDlgItemMessageA(dialog, kSampleCombo, CB_GETCURSEL, 0, 0));
+                if (LOWORD(wParam) == IDOK)
+                    EndDialog(dialog, 10 + SendDlgItemMessageA(dialog, kSampleCombo, CB_GETCURSEL, 0, 0));
             } else if (LOWORD(wParam) == IDCANCEL) {
                 EndDialog(dialog, 3);
             }

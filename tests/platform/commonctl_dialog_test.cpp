@@ -36,8 +36,17 @@ const DialogItemTemplate kItems[] = {
 };
 
 const DialogTemplate kDialog = {
-    "CCDEMO", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, 0, 240, 200,
-    "Common Controls", "MS Sans Serif", 8, kItems, std::size(kItems),
+    "CCDEMO",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER,
+    0,
+    0,
+    240,
+    200,
+    "Common Controls",
+    "MS Sans Serif",
+    8,
+    kItems,
+    std::size(kItems),
 };
 
 const DialogTemplate* const kTemplates[] = {&kDialog};
@@ -195,7 +204,8 @@ INT_PTR CALLBACK DemoProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) 
                 Log("tree select " + std::to_string(tv->itemNew.lParam));
                 if (tv->itemNew.lParam > 10) FillList(dlg, tv->itemNew.lParam);
             }
-            if (nm->idFrom == kList && nm->code == NM_CLICK) Log("list click " + std::to_string(RowUnderPointer(nm->hwndFrom)));
+            if (nm->idFrom == kList && nm->code == NM_CLICK)
+                Log("list click " + std::to_string(RowUnderPointer(nm->hwndFrom)));
             if (nm->idFrom == kList && nm->code == NM_DBLCLK) {
                 Log("list double " + std::to_string(RowUnderPointer(nm->hwndFrom)));
                 g_dump = DumpDialog(dlg);
@@ -220,8 +230,8 @@ TEST(CommonControlsDialogTest, DialogWithEveryCommonControlRunsFromAScriptFile) 
     EXPECT_EQ(DialogBoxParamA(DemoInstance(), "CCDEMO", nullptr, DemoProc, 0), IDOK);
     EXPECT_TRUE(ScriptFinish());
     const std::vector<std::string> expected = {
-        "header click 1", "header width 40", "tab refused", "tab changing", "tab 1", "arrow -1", "arrow 1",
-        "tree select 11", "list click 1", "list click -1", "list click 0", "list double 0",
+        "header click 1", "header width 40", "tab refused",  "tab changing",  "tab 1",        "arrow -1",
+        "arrow 1",        "tree select 11",  "list click 1", "list click -1", "list click 0", "list double 0",
     };
     EXPECT_EQ(g_log, expected);
     for (const char* part : {"header: 3 items [\"Eyepiece\" 40 centre]", "tabs: \"Locations\" \"Instruments\"*",

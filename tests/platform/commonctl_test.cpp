@@ -38,7 +38,6 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-
 std::vector<int> Only(std::initializer_list<int> wanted) {
     std::vector<int> out;
     for (int c : g_codes)
@@ -448,7 +447,7 @@ TEST_F(TreeTest, ProgrammaticExpandNotifiesOnlyTheFirstTime) {
         {TVE_EXPAND, &b, TRUE, {}, true},                       // expanded once already
         {TVE_EXPAND, &b, FALSE, {}, true},                      // no change
         {TVE_TOGGLE, &b, TRUE, {}, false},
-        {TVE_EXPAND, &a1, FALSE, {}, false},                    // no children and no cChildren
+        {TVE_EXPAND, &a1, FALSE, {}, false},  // no children and no cChildren
     };
     for (const Case& c : cases) {
         g_treeNotices.clear();
@@ -601,8 +600,9 @@ TEST_F(CommonControlsTest, ListViewHitTestsLabelsAndClicksOnEmptySpace) {
     std::vector<ListViewRowInfo> rows = InspectListView(l);
     for (int k = 0; k < 3; ++k) {
         LVHITTESTINFO hit{};
-        hit.pt = POINT{(rows[static_cast<std::size_t>(k)].label.left + rows[static_cast<std::size_t>(k)].label.right) / 2,
-                       rows[static_cast<std::size_t>(k)].label.top + 2};
+        hit.pt = POINT{
+            (rows[static_cast<std::size_t>(k)].label.left + rows[static_cast<std::size_t>(k)].label.right) / 2,
+            rows[static_cast<std::size_t>(k)].label.top + 2};
         EXPECT_EQ(SendMessageA(l, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), k);
         EXPECT_EQ(hit.flags, static_cast<UINT>(LVHT_ONITEMLABEL));
     }
@@ -709,9 +709,9 @@ TEST_F(CommonControlsTest, ImageListCutsTheBitmapAndDrawsWhiteAsTransparent) {
     FillRect(mem, &all, red);
     for (UINT style : {static_cast<UINT>(ILD_NORMAL), static_cast<UINT>(ILD_TRANSPARENT)}) {
         EXPECT_TRUE(ImageList_Draw(list, 0, mem, 1, 1, style));
-        EXPECT_EQ(GetPixel(mem, 1, 1), RGB(255, 0, 0)) << style;   // white: the red stays
-        EXPECT_EQ(GetPixel(mem, 4, 4), RGB(0, 0, 0)) << style;     // the square
-        EXPECT_EQ(GetPixel(mem, 19, 19), RGB(255, 0, 0)) << style; // outside the picture
+        EXPECT_EQ(GetPixel(mem, 1, 1), RGB(255, 0, 0)) << style;    // white: the red stays
+        EXPECT_EQ(GetPixel(mem, 4, 4), RGB(0, 0, 0)) << style;      // the square
+        EXPECT_EQ(GetPixel(mem, 19, 19), RGB(255, 0, 0)) << style;  // outside the picture
     }
     EXPECT_FALSE(ImageList_Draw(list, 3, mem, 0, 0, ILD_NORMAL));
     SelectObject(mem, old);
@@ -737,8 +737,8 @@ TEST_F(CommonControlsTest, ImageListCutsTheBitmapAndDrawsWhiteAsTransparent) {
 TEST_F(CommonControlsTest, TooltipRecordsToolsAndRefusesUnknownSizes) {
     HWND button = Make("CcParent", 0, 7, 10, 10, 50, 20);
     // Created as the window utilities do: the style bit alone, the dialog as owner.
-    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(GetWindow(tip, GW_OWNER), parent);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tip, GWL_STYLE)) & (WS_POPUP | WS_CAPTION),
@@ -912,13 +912,13 @@ TEST_F(CommonControlsTest, DoubleAndRightClicksAreAnnounced) {
     HWND h = Make(WC_HEADERA, 0, 101, 10, 10, 300, 23);
     InsertColumn(h, 0, "Eyepiece", 100);
     Make(WC_LISTVIEWA, LVS_LIST, 2552, 10, 60, 200, 100);
-    ScriptMouse(kParent, 60, 21, MouseAction::Double);  // the middle of header item 0
+    ScriptMouse(kParent, 60, 21, MouseAction::Double);   // the middle of header item 0
     ScriptMouse(kParent, 150, 140, MouseAction::Right);  // empty space of the list view
     RunScriptSteps();
-    EXPECT_EQ(Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
-                    static_cast<int>(NM_RCLICK)}),
-              (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
-                                static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(NM_RCLICK)}));
+    EXPECT_EQ(
+        Only({static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA), static_cast<int>(NM_RCLICK)}),
+        (std::vector<int>{static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(HDN_ITEMDBLCLICKA),
+                          static_cast<int>(HDN_ITEMCLICKA), static_cast<int>(NM_RCLICK)}));
 }
 
 }  // namespace

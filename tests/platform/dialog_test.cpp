@@ -73,7 +73,8 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
         case WM_INITDIALOG: {
             Log("init");
             for (const char* s : {"pear", "Apple", "banana", "apple"})
-                Log("add " + std::to_string(SendDlgItemMessageA(dlg, kSampleSorted, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))));
+                Log("add " + std::to_string(SendDlgItemMessageA(dlg, kSampleSorted, LB_ADDSTRING, 0,
+                                                                reinterpret_cast<LPARAM>(s))));
             for (const char* s : {"one", "two", "three"})
                 SendDlgItemMessageA(dlg, kSampleDrawn, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
             for (const char* s : {"Novice", "Some experience", "Intermediate", "Very experienced", "Expert"})
@@ -99,7 +100,8 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             } else if (di->itemID != static_cast<UINT>(-1)) {
                 char text[64] = "";
                 SendMessageA(di->hwndItem, LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
-                FillRect(di->hDC, &di->rcItem, GetSysColorBrush((di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+                FillRect(di->hDC, &di->rcItem,
+                         GetSysColorBrush((di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
                 SetBkMode(di->hDC, TRANSPARENT);
                 RECT r = di->rcItem;
                 r.left += 12;
@@ -135,16 +137,19 @@ INT_PTR CALLBACK SampleProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam
             } else if (code == EN_CHANGE) {
                 Log("change " + std::to_string(id));
             } else if ((id == kSampleSorted || id == kSampleDrawn) && code == LBN_SELCHANGE) {
-                Log("selchange " + std::to_string(id) + " " + std::to_string(SendDlgItemMessageA(dlg, id, LB_GETCURSEL, 0, 0)));
+                Log("selchange " + std::to_string(id) + " " +
+                    std::to_string(SendDlgItemMessageA(dlg, id, LB_GETCURSEL, 0, 0)));
             } else if (id == kSampleSorted && code == LBN_DBLCLK) {
                 Log("dblclk");
             } else if (id == kSampleCombo && code == CBN_SELCHANGE) {
                 Log("combo " + std::to_string(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)));
             } else if (code == BN_CLICKED) {
                 if (id >= kSampleSmall && id <= kSampleRemember) Log("clicked " + std::to_string(id));
-                if (id == kSampleMore) Log("child " + std::to_string(DialogBoxParamA(SampleInstance(), "SAMPLECHILD", dlg, ChildProc, 0)));
+                if (id == kSampleMore)
+                    Log("child " + std::to_string(DialogBoxParamA(SampleInstance(), "SAMPLECHILD", dlg, ChildProc, 0)));
                 if (id == IDOK || id == IDCANCEL) {
-                    Log(std::string(id == IDOK ? "ok" : "cancel") + (g_owner && !IsWindowEnabled(g_owner) ? " owner disabled" : ""));
+                    Log(std::string(id == IDOK ? "ok" : "cancel") +
+                        (g_owner && !IsWindowEnabled(g_owner) ? " owner disabled" : ""));
                     EndDialog(dlg, id);
                 }
                 if (id == IDHELP) Log("help button");
@@ -221,7 +226,8 @@ TEST_F(DialogTest, EnterEscapeAndCloseEndTheModalDialog) {
          "ok owner disabled"},
         {"enter on a push button presses that button", [] { ScriptPress("SAMPLEDLG", IDCANCEL, "return"); }, IDCANCEL,
          "cancel owner disabled"},
-        {"escape is cancel", [] { ScriptPress("SAMPLEDLG", kSampleSorted, "escape"); }, IDCANCEL, "cancel owner disabled"},
+        {"escape is cancel", [] { ScriptPress("SAMPLEDLG", kSampleSorted, "escape"); }, IDCANCEL,
+         "cancel owner disabled"},
         {"the close command is cancel", [] { ScriptClose("Sample Controls"); }, IDCANCEL, "cancel owner disabled"},
     };
     for (const Case& c : cases) {
@@ -361,12 +367,12 @@ TEST_F(DialogTest, ListAndComboMessages) {
         return SendMessageA(h, m, w, reinterpret_cast<LPARAM>(text));
     };
     EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), "APPLE"), 0);
-    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 0, "APPLE"), 1);   // searches after the start row
-    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 1, "APPLE"), 0);   // and wraps
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 0, "APPLE"), 1);  // searches after the start row
+    EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, 1, "APPLE"), 0);  // and wraps
     EXPECT_EQ(send(list, LB_FINDSTRING, static_cast<WPARAM>(-1), "ba"), 2);
     EXPECT_EQ(send(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), "kiwi"), LB_ERR);
     EXPECT_EQ(send(list, LB_INSERTSTRING, 0, "zebra"), 0);  // inserting does not sort
-    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);    // the selection moved with its row
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);   // the selection moved with its row
     EXPECT_EQ(SendMessageA(list, LB_DELETESTRING, 2, 0), 4);
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
     EXPECT_EQ(SendMessageA(list, LB_SETITEMDATA, 1, 99), 0);
@@ -433,7 +439,7 @@ TEST_F(DialogTest, RowsOutOfViewAreScrolledToBeforeTheClick) {
     ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "zz 27");  // the open list scrolls by its arrows
     ScriptExpect("SAMPLEDLG", kSampleCombo, "selected", "zz 27");
     ScriptSelectRowText("SAMPLEDLG", kSampleCombo, "Expert");  // and back up
-    ScriptSelectRowText("SAMPLEDLG", kSampleSorted, "zz 29");   // the list box scrolls first
+    ScriptSelectRowText("SAMPLEDLG", kSampleSorted, "zz 29");  // the list box scrolls first
     ScriptExpect("SAMPLEDLG", kSampleSorted, "selected", "zz 29");
     ScriptScroll("SAMPLEDLG", kSampleSorted, true, 2);
     ScriptClick("SAMPLEDLG", IDOK);
@@ -463,8 +469,8 @@ TEST_F(DialogTest, SpinnerHelpAndTabOrder) {
     ScriptScroll("SAMPLEDLG", kSampleSpinner, true, 3);
     ScriptScroll("SAMPLEDLG", kSampleSpinner, false);
     ScriptExpect("SAMPLEDLG", kSampleCounter, "text", "2");
-    ScriptHelp("SAMPLEDLG", kSampleRemember);   // takes the focus: F1
-    ScriptHelp("SAMPLEDLG", kSampleColoured);   // a static: context help
+    ScriptHelp("SAMPLEDLG", kSampleRemember);  // takes the focus: F1
+    ScriptHelp("SAMPLEDLG", kSampleColoured);  // a static: context help
     ScriptPress("SAMPLEDLG", kSampleName, "tab");
     ScriptExpect("SAMPLEDLG", kSampleNotes, "focus");
     ScriptPress("SAMPLEDLG", kSampleNotes, "tab");  // the read-only edit is no tab stop
@@ -489,7 +495,8 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         {"select SAMPLEDLG 141 text \"Guru\"", "has no row \"Guru\""},
         {"check SAMPLEDLG 112 off", "a click cannot clear it"},
         {"click SAMPLEDLG 161\nclick SAMPLECHILD 999", "has no control 999"},  // unwinds both dialogs
-        {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"", "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
+        {"type SAMPLEDLG 131 \"x\"\nexpect SAMPLEDLG 131 text \"y\"",
+         "expected control 131 of \"SAMPLEDLG\" to read \"y\""},
         // What was found, said as it is: the rows a list has, a control without rows.
         {"expect SAMPLEDLG 131 rows 9", "control 131 of \"SAMPLEDLG\" has 4 rows, not 9"},
         {"expect SAMPLEDLG 161 rows 1", "control 161 of \"SAMPLEDLG\" is a Button and holds no list of rows"},
@@ -500,14 +507,14 @@ TEST_F(DialogTest, BadStepsFailWithAClearMessageInsteadOfHanging) {
         ASSERT_TRUE(ScriptLoadText(c.line, "bad.txt")) << c.line;
         RunSample();
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }  // the quit message the failure left
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}  // the quit message the failure left
         ASSERT_FALSE(ScriptFailures().empty()) << c.line;
         EXPECT_NE(ScriptFailures()[0].find(c.expected), std::string::npos) << ScriptFailures()[0];
         EXPECT_EQ(FindScriptDialog("SAMPLEDLG"), nullptr);
         EXPECT_EQ(FindScriptDialog("SAMPLECHILD"), nullptr);
     }
-    const char* malformed[] = {"click SAMPLEDLG", "click SAMPLEDLG one", "select SAMPLEDLG 131 -2", "scroll SAMPLEDLG 151 sideways",
+    const char* malformed[] = {"click SAMPLEDLG",          "click SAMPLEDLG one",
+                               "select SAMPLEDLG 131 -2",  "scroll SAMPLEDLG 151 sideways",
                                "expect SAMPLEDLG 1 shiny", "press SAMPLEDLG 1 nokey"};
     for (const char* line : malformed) {
         ScriptClear();
@@ -529,8 +536,9 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
         UINT value;
     };
     const Case cases[] = {
-        {"42", FALSE, TRUE, 42},  {" -7 ", TRUE, TRUE, static_cast<UINT>(-7)}, {"-7", FALSE, FALSE, 0},
-        {"12a", TRUE, FALSE, 0},  {"", TRUE, FALSE, 0},  {"4294967295", FALSE, TRUE, 4294967295u},
+        {"42", FALSE, TRUE, 42},        {" -7 ", TRUE, TRUE, static_cast<UINT>(-7)},
+        {"-7", FALSE, FALSE, 0},        {"12a", TRUE, FALSE, 0},
+        {"", TRUE, FALSE, 0},           {"4294967295", FALSE, TRUE, 4294967295u},
         {"2147483648", TRUE, FALSE, 0},
     };
     for (const Case& c : cases) {
@@ -550,7 +558,9 @@ TEST_F(DialogTest, DialogItemNumbersAndButtons) {
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
     // The default look follows the focus among push buttons and comes back to OK.
-    auto type = [&](int id) { return static_cast<DWORD>(GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; };
+    auto type = [&](int id) {
+        return static_cast<DWORD>(GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK;
+    };
     SetFocus(GetDlgItem(dlg, IDCANCEL));
     EXPECT_EQ(type(IDCANCEL), static_cast<DWORD>(BS_DEFPUSHBUTTON));
     EXPECT_EQ(type(IDOK), static_cast<DWORD>(BS_PUSHBUTTON));
@@ -606,8 +616,18 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
         {"Button", IDOK, "Close", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 40, 14},
         {"Static", 5, "Note", SS_LEFT, 60, 10, 30, 8},
     };
-    static const DialogTemplate backed = {"BACKED", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 40, "Backed window",
-                                          "Tahoma", 9, items, std::size(items), "Backed"};
+    static const DialogTemplate backed = {"BACKED",
+                                          WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                          10,
+                                          10,
+                                          100,
+                                          40,
+                                          "Backed window",
+                                          "Tahoma",
+                                          9,
+                                          items,
+                                          std::size(items),
+                                          "Backed"};
     HWND h = CreateDialogIndirectParamA(nullptr, &backed, nullptr, nullptr, 0);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(IsWindowVisible(h));
@@ -627,8 +647,8 @@ TEST_F(DialogTest, ClassBackedTemplateAndDialogResults) {
     EXPECT_EQ(Count("backed command 1"), 1);  // the help click pressed nothing
     DestroyWindow(h);
 
-    static const DialogTemplate plain = {"PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 30, "Plain", "MS Sans Serif", 8, items,
-                                         std::size(items)};
+    static const DialogTemplate plain = {"PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 30, "Plain", "MS Sans Serif", 8,
+                                         items,   std::size(items)};
     HWND d = CreateDialogIndirectParamA(nullptr, &plain, nullptr, NotifyProc, 0);
     NMHDR nm{GetDlgItem(d, IDOK), IDOK, 77u};
     EXPECT_EQ(SendMessageA(d, WM_NOTIFY, IDOK, reinterpret_cast<LPARAM>(&nm)), 1234);

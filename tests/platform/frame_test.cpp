@@ -41,8 +41,8 @@ protected:
         RegisterClassExA(&wc);
     }
     static HWND Make(DWORD style, const char* caption = "Framed window") {
-        return CreateWindowExA(0, "Framed", caption, style | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+        return CreateWindowExA(0, "Framed", caption, style | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
     }
     // A point of the frame in window coordinates, as the client coordinates a script step takes.
     static POINT ClientPoint(HWND h, POINT inWindow) {
@@ -72,11 +72,18 @@ TEST_F(FrameTest, TheCaptionShowsTheBoxesItsStyleAsksForWhereTheHitTestFindsThem
     const Case cases[] = {
         // The boxes close up to the right: without a maximise box the minimise
         // box takes its place.
-        {"system menu and minimise box (the main window)", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-         {{kIcon, HTSYSMENU}, {kMinimize, HTCAPTION}, {kMaximize, HTMINBUTTON}, {kClose, HTCLOSE}, {kMiddle, HTCAPTION}}},
-        {"every box", WS_OVERLAPPEDWINDOW,
+        {"system menu and minimise box (the main window)",
+         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+         {{kIcon, HTSYSMENU},
+          {kMinimize, HTCAPTION},
+          {kMaximize, HTMINBUTTON},
+          {kClose, HTCLOSE},
+          {kMiddle, HTCAPTION}}},
+        {"every box",
+         WS_OVERLAPPEDWINDOW,
          {{kIcon, HTSYSMENU}, {kMinimize, HTMINBUTTON}, {kMaximize, HTMAXBUTTON}, {kClose, HTCLOSE}}},
-        {"a caption without system menu (the path dialog)", WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX,
+        {"a caption without system menu (the path dialog)",
+         WS_POPUP | WS_CAPTION | WS_MINIMIZEBOX,
          {{kIcon, HTCAPTION}, {kMaximize, HTCAPTION}, {kClose, HTCAPTION}, {kMiddle, HTCAPTION}}},
     };
     for (const Case& c : cases) {

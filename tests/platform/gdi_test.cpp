@@ -80,10 +80,12 @@ TEST_F(Gdi, EveryTernaryRopFollowsItsTruthTable) {
 }
 
 TEST_F(Gdi, NamedRopsHaveTheirTruthBytes) {
-    struct { DWORD rop; int byte; } cases[] = {
-        {SRCCOPY, 0xCC}, {SRCPAINT, 0xEE}, {SRCAND, 0x88}, {SRCINVERT, 0x66}, {SRCERASE, 0x44},
-        {NOTSRCCOPY, 0x33}, {NOTSRCERASE, 0x11}, {MERGECOPY, 0xC0}, {MERGEPAINT, 0xBB}, {PATCOPY, 0xF0},
-        {PATPAINT, 0xFB}, {PATINVERT, 0x5A}, {DSTINVERT, 0x55}, {BLACKNESS, 0x00}, {WHITENESS, 0xFF}};
+    struct {
+        DWORD rop;
+        int byte;
+    } cases[] = {{SRCCOPY, 0xCC},    {SRCPAINT, 0xEE},    {SRCAND, 0x88},    {SRCINVERT, 0x66},  {SRCERASE, 0x44},
+                 {NOTSRCCOPY, 0x33}, {NOTSRCERASE, 0x11}, {MERGECOPY, 0xC0}, {MERGEPAINT, 0xBB}, {PATCOPY, 0xF0},
+                 {PATPAINT, 0xFB},   {PATINVERT, 0x5A},   {DSTINVERT, 0x55}, {BLACKNESS, 0x00},  {WHITENESS, 0xFF}};
     for (auto& c : cases) EXPECT_EQ(static_cast<int>((c.rop >> 16) & 0xFF), c.byte);
 }
 
@@ -353,7 +355,7 @@ TEST_F(Gdi, EachFaceHasItsOwnMetricsBySize) {
     };
     // Close to the real faces at 96 dpi: the templates' own numbers fit with these.
     const Case cases[] = {
-        {"MS Sans Serif", 8, 6, 13}, {"Tahoma", 8, 6, 13}, {"Tahoma", 9, 7, 14},
+        {"MS Sans Serif", 8, 6, 13}, {"Tahoma", 8, 6, 13},      {"Tahoma", 9, 7, 14},
         {"Arial", 8, 6, 13},         {"Courier New", 9, 7, 14}, {"Times New Roman", 12, 8, 18},
     };
     HDC dc = CreateCompatibleDC(nullptr);
@@ -452,8 +454,10 @@ std::vector<std::vector<std::pair<int, int>>> InkRuns(HFONT font, char ch) {
         for (int x = 0; x < c.w; ++x) {
             if (c.at(x, y) == RGB(255, 255, 255)) continue;
             auto& runs = rows[static_cast<size_t>(y)];
-            if (!runs.empty() && runs.back().second == x) ++runs.back().second;
-            else runs.push_back({x, x + 1});
+            if (!runs.empty() && runs.back().second == x)
+                ++runs.back().second;
+            else
+                runs.push_back({x, x + 1});
         }
     return rows;
 }
@@ -484,8 +488,8 @@ TEST_F(Gdi, EveryLetterAndDigitHasStrokesOfTheFontsWidth) {
                                 return std::find(rows[r].begin(), rows[r].end(), run) != rows[r].end();
                             };
                             EXPECT_FALSE(same(y + 1) && same(y + 2))
-                                << "'" << ch << "' has a stroke " << run.second - run.first << " pixels wide at row " << y
-                                << ", the font's is " << stroke;
+                                << "'" << ch << "' has a stroke " << run.second - run.first << " pixels wide at row "
+                                << y << ", the font's is " << stroke;
                         }
                 }
                 DeleteObject(font);
@@ -532,7 +536,8 @@ TEST_F(Gdi, LiveObjectsAndLeaks) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
     HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
     HFONT font = CreateFontA(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ o1 = SelectObject(dc, bm), o2 = SelectObject(dc, pen), o3 = SelectObject(dc, brush), o4 = SelectObject(dc, font);
+    HGDIOBJ o1 = SelectObject(dc, bm), o2 = SelectObject(dc, pen), o3 = SelectObject(dc, brush),
+            o4 = SelectObject(dc, font);
     EXPECT_EQ(GdiLiveObjectCount(), 5);
     // A selected object cannot be deleted: it stays alive and shows as a leak.
     EXPECT_FALSE(DeleteObject(pen));
@@ -559,10 +564,15 @@ TEST_F(Gdi, LiveObjectsAndLeaks) {
 }
 
 TEST_F(Gdi, BitmapSizesAndColourTablesAreChecked) {
-    struct { LONG w, h; WORD bpp; DWORD clrUsed; bool ok; } cases[] = {
-        {10, 10, 24, 0, true},   {0, 10, 24, 0, false},    {-5, 10, 24, 0, false}, {10, 0, 24, 0, false},
-        {16385, 1, 8, 0, false}, {1, -16385, 8, 0, false}, {16384, 1, 1, 0, true}, {4, 4, 1, 3, false},
-        {4, 4, 4, 16, true},     {4, 4, 4, 17, false},     {4, 4, 2, 0, false},    {4, -4, 32, 0, true},
+    struct {
+        LONG w, h;
+        WORD bpp;
+        DWORD clrUsed;
+        bool ok;
+    } cases[] = {
+        {10, 10, 24, 0, true},        {0, 10, 24, 0, false},    {-5, 10, 24, 0, false}, {10, 0, 24, 0, false},
+        {16385, 1, 8, 0, false},      {1, -16385, 8, 0, false}, {16384, 1, 1, 0, true}, {4, 4, 1, 3, false},
+        {4, 4, 4, 16, true},          {4, 4, 4, 17, false},     {4, 4, 2, 0, false},    {4, -4, 32, 0, true},
         {16384, 16384, 32, 0, false},  // a gigabyte of pixels
     };
     for (auto& c : cases) {

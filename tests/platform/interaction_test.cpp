@@ -75,7 +75,7 @@ TEST_F(InteractionTest, MessageBoxesTakeTheAnswerWhenItIsOneOfTheirButtons) {
         int expected;
     } cases[] = {
         {MB_YESNO, true, IDYES, IDYES},
-        {MB_YESNO, true, IDOK, IDNO},      // not a button of the box: closed as cancel
+        {MB_YESNO, true, IDOK, IDNO},          // not a button of the box: closed as cancel
         {MB_OKCANCEL, false, IDOK, IDCANCEL},  // closed without a choice
         {MB_OK, true, IDOK, IDOK},
     };

@@ -152,7 +152,7 @@ TEST(LiveMessageBox, LongTextWrapsAndTheBoxHoldsItOnTheScreen) {
         EXPECT_LE(wr.right - wr.left, ScreenWidth());
         EXPECT_GE(wr.left, 0);
         EXPECT_NEAR((wr.left + wr.right) / 2, ScreenWidth() / 2, 1);  // centred
-        EXPECT_GT(label.bottom - label.top, 60);                     // several lines
+        EXPECT_GT(label.bottom - label.top, 60);                      // several lines
         POINT origin{0, 0};
         ClientToScreen(box, &origin);
         EXPECT_LE(label.right, origin.x + client.right);
@@ -402,9 +402,18 @@ TEST(LiveFolder, ParentAndJoinedPaths) {
         const char* path;
         const char* parent;  // "" for a root
     } cases[] = {
-        {"/tmp/demo/work", "/tmp/demo"}, {"/tmp/demo/work/", "/tmp/demo"}, {"/tmp", "/"}, {"/", ""},
-        {"E:\\Data\\v1", "E:\\Data"},    {"E:\\Data", "E:\\"},             {"E:\\", ""},  {"E:", ""},
-        {"v1", "."},                     {".", ".."},                      {"..", "../.."}, {"a/b", "a"},
+        {"/tmp/demo/work", "/tmp/demo"},
+        {"/tmp/demo/work/", "/tmp/demo"},
+        {"/tmp", "/"},
+        {"/", ""},
+        {"E:\\Data\\v1", "E:\\Data"},
+        {"E:\\Data", "E:\\"},
+        {"E:\\", ""},
+        {"E:", ""},
+        {"v1", "."},
+        {".", ".."},
+        {"..", "../.."},
+        {"a/b", "a"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParentFolderPath(c.path), c.parent) << c.path;
     EXPECT_EQ(JoinFolderPath("/tmp/demo", "v1"), "/tmp/demo/v1");
@@ -442,7 +451,8 @@ TEST(LivePrinting, TheEndedJobsPagesAreSavedOnce) {
     auto [open, openDc] = print(1, false);  // still printing
     EXPECT_EQ(SaveEndedPrintJobs("printed", &saved), 2);
     for (int page : {1, 2}) {
-        fs::path file = dir.path() / "printed" / ("job" + std::to_string(first) + "-page" + std::to_string(page) + ".png");
+        fs::path file = dir.path() / "printed" /
+                        ("job" + std::to_string(first) + "-page" + std::to_string(page) + ".png");
         ferrimo::test::DecodedPng png = ferrimo::test::ReadStoredPng(ferrimo::test::ReadFileBytes(file));
         EXPECT_TRUE(png.ok) << file << ": " << png.error;
         EXPECT_EQ(png.width, 850u);  // the page at the printer's resolution

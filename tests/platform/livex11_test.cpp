@@ -41,7 +41,7 @@ TEST(LiveKeys, KeysymsBecomeOurVirtualKeys) {
         // Characters beyond ASCII are typed as their UTF-8 bytes.
         {XK_adiaeresis, XK_adiaeresis, true, VK_PACKET, true, false, "\xC3\xA4"},
         {XK_udiaeresis, XK_Udiaeresis, true, VK_PACKET, true, false, "\xC3\x9C"},  // with Shift: the capital
-        {0x10020AC, 0x10020AC, true, VK_PACKET, true, false, "\xE2\x82\xAC"},  // the euro sign's Unicode keysym
+        {0x10020AC, 0x10020AC, true, VK_PACKET, true, false, "\xE2\x82\xAC"},      // the euro sign's Unicode keysym
         // Keys we have no character or virtual key for are ignored.
         {XK_dead_acute, XK_dead_acute, false, 0, false, false},
         {XK_F13, XK_F13, false, 0, false, false},
@@ -67,15 +67,13 @@ TEST(LiveClicks, ASecondPressNearAndSoonIsASecondClick) {
         bool second;
     };
     const Press presses[] = {
-        {1, 1000, 100, 100, false},
-        {1, 1500, 104, 96, true},   // 500 ms and 4 pixels: still a second click
-        {1, 1600, 104, 96, false},  // a third press starts again
-        {1, 2101, 104, 96, false},  // 501 ms after the last
-        {1, 2200, 109, 96, false},  // 5 pixels away
-        {3, 2300, 109, 96, false},  // another button
-        {1, 2400, 109, 96, false},
-        {1, 0xFFFFFF00ul, 109, 96, false},
-        {1, 0x40, 109, 96, true},   // the server's clock wrapped
+        {1, 1000, 100, 100, false}, {1, 1500, 104, 96, true},  // 500 ms and 4 pixels: still a second click
+        {1, 1600, 104, 96, false},                             // a third press starts again
+        {1, 2101, 104, 96, false},                             // 501 ms after the last
+        {1, 2200, 109, 96, false},                             // 5 pixels away
+        {3, 2300, 109, 96, false},                             // another button
+        {1, 2400, 109, 96, false},  {1, 0xFFFFFF00ul, 109, 96, false},
+        {1, 0x40, 109, 96, true},  // the server's clock wrapped
     };
     ClickCounter clicks;
     for (const Press& p : presses) EXPECT_EQ(clicks.Press(p.button, p.time, p.x, p.y), p.second) << p.time;

@@ -30,14 +30,24 @@ const DialogItemTemplate kItems[] = {
     {"Button", IDOK, "OK", BS_PUSHBUTTON | WS_TABSTOP, 100, 40, 40, 14},
     {"Button", IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 150, 40, 40, 14},
 };
-const DialogTemplate kDialog{"MARKSDLG", WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 20, 20, 200, 60,
-                             "Marks", "MS Sans Serif", 8, kItems, std::size(kItems)};
+const DialogTemplate kDialog{"MARKSDLG",
+                             WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT,
+                             20,
+                             20,
+                             200,
+                             60,
+                             "Marks",
+                             "MS Sans Serif",
+                             8,
+                             kItems,
+                             std::size(kItems)};
 
 std::vector<int> g_commands;
 
 // The buttons pressed (the edit's notices aside).
 INT_PTR CALLBACK MarksProc(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != kEditId) g_commands.push_back(LOWORD(wParam));
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != kEditId)
+        g_commands.push_back(LOWORD(wParam));
     return message == WM_INITDIALOG;
 }
 
@@ -180,7 +190,8 @@ TEST(Help, TheLiveBoxSaysSoOverTheWindowThatAsked) {
             RECT b{}, o{};
             GetWindowRect(box, &b);
             GetWindowRect(owner_, &o);
-            if (std::abs((b.left + b.right) - (o.left + o.right)) > 1 || std::abs((b.top + b.bottom) - (o.top + o.bottom)) > 1) {
+            if (std::abs((b.left + b.right) - (o.left + o.right)) > 1 ||
+                std::abs((b.top + b.bottom) - (o.top + o.bottom)) > 1) {
                 *error = "the box is not centred on its owner";
                 return false;
             }

@@ -22,10 +22,14 @@ LRESULT CALLBACK EventProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     std::string who = text;
     switch (m) {
         case WM_USER: g_events.push_back(who + " user " + std::to_string(w)); return 0;
-        case WM_PAINT: g_events.push_back(who + " paint"); ValidateRect(h, nullptr); return 0;
+        case WM_PAINT:
+            g_events.push_back(who + " paint");
+            ValidateRect(h, nullptr);
+            return 0;
         case WM_CHAR: g_events.push_back(who + " char " + std::string(1, static_cast<char>(w))); return 0;
         case WM_LBUTTONDOWN:
-            g_events.push_back(who + " down " + std::to_string(GET_X_LPARAM(l)) + "," + std::to_string(GET_Y_LPARAM(l)));
+            g_events.push_back(who + " down " + std::to_string(GET_X_LPARAM(l)) + "," +
+                               std::to_string(GET_Y_LPARAM(l)));
             return 0;
         case WM_LBUTTONUP: g_events.push_back(who + " up"); return 0;
         case WM_LBUTTONDBLCLK: g_events.push_back(who + " dblclk"); return 0;
@@ -125,7 +129,7 @@ TEST_F(MessageTest, MouseTargetsDisabledWindowsCaptureAndDoubleClicks) {
     HWND main = Main("EventsDbl");
     HWND child = CreateWindowExA(0, "Events", "child", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, main, nullptr, nullptr,
                                  nullptr);
-    ScriptMouse("main", 15, 12);                      // on the child: child coordinates
+    ScriptMouse("main", 15, 12);                       // on the child: child coordinates
     ScriptMouse("main", 80, 50, MouseAction::Double);  // the main class takes double clicks
     ScriptMouse("main", 12, 12, MouseAction::Double);  // the child's class does not
     MSG msg;

@@ -147,8 +147,8 @@ TEST(PrintJob, CancelledByAClickWhilePrinting) {
     wc.lpfnWndProc = AbortBoxProc;
     wc.lpszClassName = "TestAbortBox";
     ASSERT_TRUE(RegisterClassA(&wc));
-    g_abortBox = CreateWindowExA(0, "TestAbortBox", "Printing", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200,
-                                 100, nullptr, nullptr, nullptr, nullptr);
+    g_abortBox = CreateWindowExA(0, "TestAbortBox", "Printing", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(g_abortBox, nullptr);
 
     whilePrinting(1);
@@ -287,40 +287,40 @@ void PrintTwoPages(HWND owner) {
 LRESULT CALLBACK SessionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_KEYDOWN) {
         switch (w) {
-        case 'S':
-            g_pd.lStructSize = sizeof g_pd;
-            g_pd.hwndOwner = h;
-            g_pd.Flags = PD_PRINTSETUP;
-            PrintDlgA(&g_pd);
-            return 0;
-        case 'F': {
-            CHOOSEFONTA cf{};
-            cf.lStructSize = sizeof cf;
-            cf.hwndOwner = h;
-            cf.lpLogFont = &g_font;
-            cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_TTONLY;
-            ChooseFontA(&cf);
-            return 0;
-        }
-        case 'B': {
-            BROWSEINFOA bi{};
-            char display[MAX_PATH];
-            bi.hwndOwner = h;
-            bi.pszDisplayName = display;
-            bi.lpszTitle = "Select Noctivue 1.x Path";
-            if (PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&bi)) {
-                char path[MAX_PATH];
-                if (SHGetPathFromIDListA(list, path)) g_folder = path;
-                IMalloc* shell = nullptr;
-                if (SUCCEEDED(SHGetMalloc(&shell))) {
-                    shell->Free(list);
-                    shell->Release();
-                }
+            case 'S':
+                g_pd.lStructSize = sizeof g_pd;
+                g_pd.hwndOwner = h;
+                g_pd.Flags = PD_PRINTSETUP;
+                PrintDlgA(&g_pd);
+                return 0;
+            case 'F': {
+                CHOOSEFONTA cf{};
+                cf.lStructSize = sizeof cf;
+                cf.hwndOwner = h;
+                cf.lpLogFont = &g_font;
+                cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_TTONLY;
+                ChooseFontA(&cf);
+                return 0;
             }
-            return 0;
-        }
-        case 'P': PrintTwoPages(h); return 0;
-        case 'Q': DestroyWindow(h); return 0;
+            case 'B': {
+                BROWSEINFOA bi{};
+                char display[MAX_PATH];
+                bi.hwndOwner = h;
+                bi.pszDisplayName = display;
+                bi.lpszTitle = "Select Noctivue 1.x Path";
+                if (PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&bi)) {
+                    char path[MAX_PATH];
+                    if (SHGetPathFromIDListA(list, path)) g_folder = path;
+                    IMalloc* shell = nullptr;
+                    if (SUCCEEDED(SHGetMalloc(&shell))) {
+                        shell->Free(list);
+                        shell->Release();
+                    }
+                }
+                return 0;
+            }
+            case 'P': PrintTwoPages(h); return 0;
+            case 'Q': DestroyWindow(h); return 0;
         }
     }
     if (m == WM_DESTROY) PostQuitMessage(0);
@@ -349,8 +349,8 @@ TEST(PrintJob, ScriptFileDrivesAWholeSession) {
     box.lpfnWndProc = AbortBoxProc;
     box.lpszClassName = "TestAbortBox";
     ASSERT_TRUE(RegisterClassA(&box));
-    HWND main = CreateWindowExA(0, "PrintSession", "Printing Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
-                                200, nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExA(0, "PrintSession", "Printing Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(ScriptLoadFile((ferrimo::test::SourceDir() / "tests/platform/scripts/print_session.txt").string()));
 

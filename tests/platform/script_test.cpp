@@ -7,8 +7,8 @@
 
 #include "platform/script/entry.h"
 #include "platform/script/script.h"
-#include "platform/user/window_internal.h"
 #include "platform/user/stdctl_internal.h"
+#include "platform/user/window_internal.h"
 #include "platform/user/winuser_inspect.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -18,7 +18,6 @@ namespace {
 
 using ferrimo::test::RunMessageLoop;
 
-
 // --- A small program: a main window with one push button; pressing it asks
 // whether to go on and then says it is done; the main window then closes. ---
 
@@ -27,7 +26,10 @@ std::vector<std::string> g_trace;
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
-        case WM_LBUTTONDOWN: SetCapture(h); SetWindowLongPtrA(h, GWLP_USERDATA, 1); return 0;
+        case WM_LBUTTONDOWN:
+            SetCapture(h);
+            SetWindowLongPtrA(h, GWLP_USERDATA, 1);
+            return 0;
         case WM_LBUTTONUP: {
             bool pressed = GetWindowLongPtrA(h, GWLP_USERDATA) != 0;
             SetWindowLongPtrA(h, GWLP_USERDATA, 0);
@@ -96,8 +98,8 @@ protected:
         ASSERT_NE(RegisterClassExA(&wc), 0);
     }
     HWND Main() {
-        return CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 60, 300,
-                               200, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "SampleMain", "Sample window", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 60, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
     }
     ferrimo::test::ScriptedUi ui;
 };
@@ -144,7 +146,7 @@ TEST_F(ScriptTest, DisabledMenuItemAndUnexpectedBoxFailInsteadOfHanging) {
     ui.ExpectFailures();
     Main();
     ScriptMouse("Sample window", 150, 100, MouseAction::Right);
-    ScriptChooseMenu(902);  // grayed
+    ScriptChooseMenu(902);           // grayed
     EXPECT_EQ(RunMessageLoop(), 0);  // the failure aborts the script; the loop gets WM_QUIT
     ASSERT_EQ(ui.Failures().size(), 1u);
     EXPECT_NE(ui.Failures()[0].find("disabled"), std::string::npos);
@@ -192,8 +194,8 @@ TEST_F(ScriptTest, FailureInsideANestedLoopUnwindsEveryLoop) {
     wc.lpfnWndProc = ModalOwnerProc;
     wc.lpszClassName = "ModalOwner";
     ASSERT_NE(RegisterClassExA(&wc), 0);
-    HWND h = CreateWindowExA(0, "ModalOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND h = CreateWindowExA(0, "ModalOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                             nullptr);
     PostMessageA(h, WM_USER, 0, 0);
     PostMessageA(h, WM_USER + 1, 0, 0);  // taken by the inner loop
     ScriptAnswerBox("Other", IDOK);
@@ -389,8 +391,9 @@ int WINAPI SampleWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLi
 TEST(ProgramEntry, RunsWinMainUnderTheScriptFile) {
     ferrimo::test::ScriptedUi ui;
     ferrimo::test::TempWorkDir dir;
-    ASSERT_TRUE(ferrimo::test::WriteFileBytes("run.txt", "mouse \"Sample window\" 30 40\nbox \"Sample\" yes\n"
-                                                         "box \"Sample\" ok\n"));
+    ASSERT_TRUE(ferrimo::test::WriteFileBytes("run.txt",
+                                              "mouse \"Sample window\" 30 40\nbox \"Sample\" yes\n"
+                                              "box \"Sample\" ok\n"));
     char name[] = "ferrimo", script[] = "run.txt";
     char* argv[] = {name, script};
     EXPECT_EQ(RunProgram(2, argv, SampleWinMain, HandleFromId<HINSTANCE>(0x400000)), 5);

@@ -152,7 +152,7 @@ TEST_F(ScrollBarTest, AHeldArrowRepeatsAfterTheDelayThenAtTheRateWhileThePointer
     HWND list = List(40);
     const POINT down = Centre(Layout(list, SB_VERT).lineDown);
     Down(down);
-    EXPECT_EQ(Top(list), 1);  // at once
+    EXPECT_EQ(Top(list), 1);                                                                   // at once
     EXPECT_NE(ShownAt(list, POINT{down.x - 8, down.y - 8}), GetSysColor(COLOR_BTNHIGHLIGHT));  // pushed in
     Wait(kScrollRepeatDelayMs - 1);
     EXPECT_EQ(Top(list), 1);
@@ -303,7 +303,8 @@ TEST_F(ScrollBarTest, TheWheelScrollsTheWindowWithTheFocusThreeLinesANotch) {
         ins.hInsertAfter = TVI_LAST;
         ins.item.mask = TVIF_TEXT;
         ins.item.pszText = label.data();
-        items.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins))));
+        items.push_back(
+            reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins))));
     }
     SetFocus(tree);
     Wheel(anywhere, -WHEEL_DELTA);

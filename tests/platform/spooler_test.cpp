@@ -182,8 +182,8 @@ int SetPrinterDefaultOrientation(const char* printer, short orientation, DWORD a
         if (GetPrinterA(h, 2, buf.data(), needed, &needed)) {
             bool ok = true;
             if (!info->pDevMode) {
-                own.resize(static_cast<size_t>(DocumentPropertiesA(nullptr, h, const_cast<char*>(printer), nullptr,
-                                                                   nullptr, 0)));
+                own.resize(static_cast<size_t>(
+                    DocumentPropertiesA(nullptr, h, const_cast<char*>(printer), nullptr, nullptr, 0)));
                 info->pDevMode = reinterpret_cast<DEVMODEA*>(own.data());
                 ok = DocumentPropertiesA(nullptr, h, const_cast<char*>(printer), info->pDevMode, nullptr,
                                          DM_OUT_BUFFER) == IDOK;

@@ -55,7 +55,7 @@ TEST_F(Kernel, SystemTimeAndFileTimeConvert) {
         SYSTEMTIME in;
         int dayOfWeek;
     } cases[] = {
-        {Time(2000, 1, 1, 0, 0, 0), 6},        {Time(2000, 2, 29, 23, 59, 59, 999), 2},
+        {Time(2000, 1, 1, 0, 0, 0), 6},          {Time(2000, 2, 29, 23, 59, 59, 999), 2},
         {Time(2026, 12, 18, 10, 7, 45, 123), 5}, {Time(1601, 1, 1, 0, 0, 0), 1},
         {Time(2100, 3, 1, 12, 0, 0), 1},
     };
@@ -73,7 +73,7 @@ TEST_F(Kernel, SystemTimeAndFileTimeConvert) {
         EXPECT_EQ(back.wDayOfWeek, c.dayOfWeek) << c.in.wYear;
     }
 
-    SYSTEMTIME bad[] = {Time(2001, 2, 29, 0, 0, 0), Time(2000, 13, 1, 0, 0, 0), Time(2000, 1, 0, 0, 0, 0),
+    SYSTEMTIME bad[] = {Time(2001, 2, 29, 0, 0, 0), Time(2000, 13, 1, 0, 0, 0),  Time(2000, 1, 0, 0, 0, 0),
                         Time(2000, 1, 1, 24, 0, 0), Time(1600, 12, 31, 0, 0, 0), Time(2000, 1, 1, 0, 0, 0, 1000)};
     for (const SYSTEMTIME& b : bad) {
         SetLastError(0);
@@ -189,8 +189,7 @@ TEST_F(Kernel, FindFirstNextListsMatchingEntries) {
     fs::create_directory("d/Sub");
 
     std::vector<DWORD> attrs;
-    EXPECT_EQ(Find("d/*", &attrs),
-              (std::vector<std::string>{".", "..", ".hidden", "A.DAT", "b.dat", "c.txt", "Sub"}));
+    EXPECT_EQ(Find("d/*", &attrs), (std::vector<std::string>{".", "..", ".hidden", "A.DAT", "b.dat", "c.txt", "Sub"}));
     EXPECT_EQ(attrs[0], static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(attrs[2], static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(attrs[6], static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
@@ -306,7 +305,7 @@ TEST_F(Kernel, DriveTableAndModuleName) {
 }
 
 TEST(KernelMisc, MulDivRoundsHalfAwayFromZero) {
-    EXPECT_EQ(MulDiv(10, 3, 4), 8);    // 7.5
+    EXPECT_EQ(MulDiv(10, 3, 4), 8);  // 7.5
     EXPECT_EQ(MulDiv(-10, 3, 4), -8);
     EXPECT_EQ(MulDiv(10, 1, 3), 3);
     EXPECT_EQ(MulDiv(8, 96, 72), 11);  // 10.67

@@ -337,8 +337,8 @@ TEST(Screen, TheDesktopTakesTheSizeALiveDisplayGives) {
     EXPECT_EQ(desk.bottom, 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
-    static const DialogTemplate centred = {"CENTRED", WS_POPUP | WS_CAPTION | DS_CENTER | WS_VISIBLE, 0, 0, 100, 50,
-                                           "Centred", nullptr, 0, nullptr, 0};
+    static const DialogTemplate centred = {
+        "CENTRED", WS_POPUP | WS_CAPTION | DS_CENTER | WS_VISIBLE, 0, 0, 100, 50, "Centred", nullptr, 0, nullptr, 0};
     HWND dialog = CreateDialogIndirectParamA(nullptr, &centred, nullptr, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     RECT r;

@@ -27,7 +27,7 @@ TEST(WindowWords, TwoByteClassesHoldOneWord) {
     EXPECT_EQ(GetWindowWord(h, 0), 20);
     EXPECT_EQ(SetWindowWord(h, 2, 1), 0);  // past the two bytes
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
-    EXPECT_EQ(GetWindowLongA(h, 0), 0);    // no room for a long
+    EXPECT_EQ(GetWindowLongA(h, 0), 0);  // no room for a long
 }
 
 TEST(WindowWords, WordsAndLongsShareTheBytes) {

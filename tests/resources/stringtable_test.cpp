@@ -27,12 +27,25 @@ TEST(StringTable, SelectedEntries) {
         unsigned id;
         const char* text;
     } cases[] = {
-        {8063, "Minkowski"}, {8200, "*"}, {8215, "(YY)"}, {8318, "GSC"},
-        {8346, "Discovery Designation"}, {8399, "Raab"}, {8433, "Minor Planet Number"},
-        {8551, "Globule Designation"}, {8608, "%.1lf\xB0"}, {8609, "%.1lf\xB0x%5.1lf\xB0"},
-        {8612, "%.0lf\""}, {8613, "%.0lf\"x%3.0lf\""}, {8740, "Far away from lights"},
-        {8760, "PDT"}, {8860, "Other Designation"}, {8932, "Exit"}, {9304, "New"},
-        {9505, "Last"}, {9710, "Constellations"},
+        {8063, "Minkowski"},
+        {8200, "*"},
+        {8215, "(YY)"},
+        {8318, "GSC"},
+        {8346, "Discovery Designation"},
+        {8399, "Raab"},
+        {8433, "Minor Planet Number"},
+        {8551, "Globule Designation"},
+        {8608, "%.1lf\xB0"},
+        {8609, "%.1lf\xB0x%5.1lf\xB0"},
+        {8612, "%.0lf\""},
+        {8613, "%.0lf\"x%3.0lf\""},
+        {8740, "Far away from lights"},
+        {8760, "PDT"},
+        {8860, "Other Designation"},
+        {8932, "Exit"},
+        {9304, "New"},
+        {9505, "Last"},
+        {9710, "Constellations"},
     };
     for (const Case& c : cases) EXPECT_STREQ(FindStringResource(c.id), c.text) << c.id;
     EXPECT_EQ(FindStringResource(8085), nullptr);

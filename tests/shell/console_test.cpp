@@ -70,8 +70,10 @@ TEST(ProgramMain, TheLiveWindowWithoutADisplayOrWithAScript) {
             if (had) old = std::getenv(n);
         }
         ~Setting() {
-            if (had) setenv(name, old.c_str(), 1);
-            else unsetenv(name);
+            if (had)
+                setenv(name, old.c_str(), 1);
+            else
+                unsetenv(name);
         }
     } display("DISPLAY"), mode("FERRIMO_DISPLAY");
     unsetenv("DISPLAY");
@@ -98,7 +100,8 @@ TEST(ProgramMain, TheLiveWindowWithoutADisplayOrWithAScript) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
         int windows = 0;
-        EnumWindows([](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; }, reinterpret_cast<LPARAM>(&windows));
+        EnumWindows([](HWND, LPARAM n) { return ++*reinterpret_cast<int*>(n), TRUE; },
+                    reinterpret_cast<LPARAM>(&windows));
         EXPECT_EQ(windows, 0);
         SetMessageBoxObserver(nullptr);
         SetImportLogEcho(nullptr);
@@ -115,7 +118,8 @@ TEST(ProgramMain, EachBoxAndLogLineIsPrintedWithItsPrefixAsItComes) {
     WriteImportLog("Location: error adding new location\n");
     // A log line of several lines (an entry not imported) prints each with the prefix.
     WriteImportLog("\n**** Log Entry not imported:\nDate/time: 2000 10  4 02:12:00\n");
-    MessageBoxA(nullptr, "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 1, 0 skipped",
+    MessageBoxA(nullptr,
+                "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 1, 0 skipped",
                 "Ferrimo Message", MB_OK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[log] Location: error adding new location\n"

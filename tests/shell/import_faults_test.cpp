@@ -167,8 +167,7 @@ const std::vector<TabRow>& Rows() {
     static const std::vector<TabRow> rows = {
         {"locations", nullptr, 1, [] {}, RunLocations},
         {"instruments", nullptr, 1, [] {}, RunInstruments},
-        {"lists",
-         nullptr, 1, [] {}, RunLists},
+        {"lists", nullptr, 1, [] {}, RunLists},
         {"logs", nullptr, 6,
          [] {
              RunLocations();
@@ -199,7 +198,8 @@ std::map<std::string, std::string> UserFiles() {
 std::string SortedRecords(const std::string& bytes, std::size_t header, std::size_t record) {
     if (bytes.size() < header) return bytes;
     std::vector<std::string> records;
-    for (std::size_t at = header; at + record <= bytes.size(); at += record) records.push_back(bytes.substr(at, record));
+    for (std::size_t at = header; at + record <= bytes.size(); at += record)
+        records.push_back(bytes.substr(at, record));
     std::sort(records.begin(), records.end());
     std::string out = bytes.substr(0, header);
     for (const std::string& r : records) out += r;
@@ -322,7 +322,6 @@ void DropEmptyFolders(std::map<std::string, std::string>* files) {
     }
 }
 
-
 std::map<std::string, std::string> Compared() {
     std::map<std::string, std::string> files = UserFiles();
     DropEmptySupplementalStores(&files);
@@ -442,14 +441,17 @@ protected:
             row.before();
             for (const char* folder : {"user", "v1"})
                 for (const auto& entry : fs::recursive_directory_iterator(folder))
-                    start_[entry.path().generic_string()] =
-                        entry.is_directory() ? std::nullopt : std::optional(ReadFileBytes(entry.path()));
+                    start_[entry.path().generic_string()] = entry.is_directory()
+                                                                ? std::nullopt
+                                                                : std::optional(ReadFileBytes(entry.path()));
         } else {
             for (const char* name : {"user", "v1", kStoreJournalPath}) fs::remove_all(name);
             for (const char* folder : {"user", "v1"}) fs::create_directory(folder);
             for (const auto& [name, bytes] : start_) {
-                if (!bytes) fs::create_directories(name);
-                else ASSERT_TRUE(WriteFileBytes(name, *bytes));
+                if (!bytes)
+                    fs::create_directories(name);
+                else
+                    ASSERT_TRUE(WriteFileBytes(name, *bytes));
             }
         }
         RestartImportLog();

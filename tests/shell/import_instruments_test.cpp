@@ -152,8 +152,8 @@ V1InstrumentFixture Reflector() {
     r.main.leftRight = 0;
     r.main.upDown = 1;
     r.main.eyepieces = {Eyepiece("Plossl 25  ", 25.0, 40.0),  // by name: case and blanks differ
-                        Eyepiece("Zoom", 12.0, 40.0),          // nowhere in the pool
-                        Eyepiece("Generic", 20.0, 68.0)};      // by values
+                        Eyepiece("Zoom", 12.0, 40.0),         // nowhere in the pool
+                        Eyepiece("Generic", 20.0, 68.0)};     // by values
     r.main.currentEyepiece = 2;
     r.main.lastByte = 0x77;
     r.finder.name = "Finder 8x50";
@@ -187,9 +187,9 @@ TEST_F(InstrumentImport, AReflectorWithFinderIntoAnEmptyStore) {
         ExpectCounters(counters, 2, 2, 0);
         const std::string r0 = V1InstrumentRecordBytes(v1[0], poison);
         const std::string r1 = V1InstrumentRecordBytes(v1[1], poison);
-        const std::string expected =
-            StoreBytes(2, {ExpectedRecord(v1[0], r0, 1, {{{0, 11}, {2, 12}}, {}}, 0, {1, 0}, "Reflector 200"),
-                           ExpectedRecord(v1[1], r1, 2, {{}}, 0, {0}, "Binoculars 10x50")});
+        const std::string expected = StoreBytes(
+            2, {ExpectedRecord(v1[0], r0, 1, {{{0, 11}, {2, 12}}, {}}, 0, {1, 0}, "Reflector 200"),
+                ExpectedRecord(v1[1], r1, 2, {{}}, 0, {0}, "Binoculars 10x50")});
         EXPECT_EQ(Store(), expected) << "poison " << poison;
         EXPECT_EQ(Store().size(), 4u + 2 * kRecord);
         EXPECT_EQ(Log(), "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n");
@@ -204,9 +204,10 @@ TEST_F(InstrumentImport, AReflectorWithFinderIntoAnEmptyStore) {
     ExpectCounters(counters, 0, 2, 2);
     EXPECT_EQ(Store(), before);
     EXPECT_EQ(FormatImportResult(1, counters), "Imported 0 of 2, 2 skipped");
-    EXPECT_EQ(Log(), "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
-                     "Instrument: Warning Reflector 200 already exists (not added)\n"
-                     "Instrument: Warning Binoculars 10x50 already exists (not added)\n");
+    EXPECT_EQ(Log(),
+              "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
+              "Instrument: Warning Reflector 200 already exists (not added)\n"
+              "Instrument: Warning Binoculars 10x50 already exists (not added)\n");
 }
 
 TEST_F(InstrumentImport, ValueMatchesAreWithinATenth) {
@@ -220,8 +221,9 @@ TEST_F(InstrumentImport, ValueMatchesAreWithinATenth) {
     ASSERT_EQ(Run({1}, &counters), kImportCompleted);
     const std::string v1 = V1InstrumentRecordBytes(scope);
     EXPECT_EQ(Store(), StoreBytes(1, {ExpectedRecord(scope, v1, 1, {{{0, 5}, {3, 5}}}, 0, {0}, "Values")}));
-    EXPECT_EQ(Log(), "Instrument: Warning, b eyepiece not found in pool (skipped)\n"
-                     "Instrument: Warning, c eyepiece not found in pool (skipped)\n");
+    EXPECT_EQ(Log(),
+              "Instrument: Warning, b eyepiece not found in pool (skipped)\n"
+              "Instrument: Warning, c eyepiece not found in pool (skipped)\n");
 }
 
 TEST_F(InstrumentImport, TwelveEyepiecesOfWhichThreeMatch) {
@@ -231,11 +233,11 @@ TEST_F(InstrumentImport, TwelveEyepiecesOfWhichThreeMatch) {
     V1InstrumentFixture scope;
     for (int j = 0; j < 12; ++j) scope.main.eyepieces.push_back(Eyepiece("ep" + std::to_string(j), 30.0 + j, 60.0));
     scope.name = "Twelve";
-    scope.defaultEyepiece = 4;  // kept: slot 1
+    scope.defaultEyepiece = 4;       // kept: slot 1
     scope.main.currentEyepiece = 9;  // kept: slot 2
     V1InstrumentFixture dropped = scope;
     dropped.name = "Dropped";
-    dropped.defaultEyepiece = 3;  // not kept: 0
+    dropped.defaultEyepiece = 3;        // not kept: 0
     dropped.main.currentEyepiece = 12;  // past the rows: 0
     ASSERT_TRUE(WriteV1Instruments("v1", {scope, dropped}));
     ImportCounters counters;
@@ -268,8 +270,9 @@ TEST_F(InstrumentImport, CountsOutOfRangeAreClampedWithAWarning) {
     EXPECT_EQ(Store(), StoreBytes(1, {ExpectedRecord(scope, v1, 1, {all, {}}, 0, {11, 0}, "Odd")}));
     EXPECT_EQ(GetU16(Store(), 0), 1);
     EXPECT_EQ(Store()[4 + 2], 2);
-    EXPECT_EQ(Log(), "Instrument: Warning Odd has 3 optical systems, 2 imported\n"
-                     "Instrument: Warning Odd has 13 eyepieces, 12 imported\n");
+    EXPECT_EQ(Log(),
+              "Instrument: Warning Odd has 3 optical systems, 2 imported\n"
+              "Instrument: Warning Odd has 13 eyepieces, 12 imported\n");
 }
 
 TEST_F(InstrumentImport, NamesWithoutTheirNul) {
@@ -415,7 +418,9 @@ TEST(CopyUpperTrimmed, TrimsInPlaceAndUpperCasesAsciiOnly) {
 class DefaultInstruments : public ::testing::Test {
 protected:
     DefaultInstruments() { fs::create_directories("user"); }
-    static std::string Record(std::size_t index) { return ReadFileBytes("user/instr.bin").substr(4 + kRecord * index, kRecord); }
+    static std::string Record(std::size_t index) {
+        return ReadFileBytes("user/instr.bin").substr(4 + kRecord * index, kRecord);
+    }
     TempWorkDir dir_;
 };
 
@@ -521,13 +526,15 @@ TEST_F(InstrumentTab, ImportCheckedTwice) {
     ScriptClick("FERRIMO", IDOK);
     EXPECT_EQ(RunFerrimo(), 0);
 
-    EXPECT_EQ(Store(), StoreBytes(2, {ExpectedRecord(v1[0], V1InstrumentRecordBytes(v1[0]), 1,
-                                                     {{{0, 11}, {2, 12}}, {}}, 0, {1, 0}, "Reflector 200"),
-                                      ExpectedRecord(v1[2], V1InstrumentRecordBytes(v1[2]), 2, {{}}, 0, {0},
-                                                     "Binoculars 7x35")}));
-    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
-                                            "Instrument: Warning Reflector 200 already exists (not added)\n"
-                                            "Instrument: Warning Binoculars 7x35 already exists (not added)\n");
+    EXPECT_EQ(
+        Store(),
+        StoreBytes(2, {ExpectedRecord(v1[0], V1InstrumentRecordBytes(v1[0]), 1, {{{0, 11}, {2, 12}}, {}}, 0, {1, 0},
+                                      "Reflector 200"),
+                       ExpectedRecord(v1[2], V1InstrumentRecordBytes(v1[2]), 2, {{}}, 0, {0}, "Binoculars 7x35")}));
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
+              "Instrument: Warning Reflector 200 already exists (not added)\n"
+              "Instrument: Warning Binoculars 7x35 already exists (not added)\n");
     const auto& boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Imported 2 of 2, 0 skipped");
@@ -560,8 +567,9 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     const auto& boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes)
-        EXPECT_EQ(box.text, "An error occurred during import. See the ferrimo.log file for details.\r\n"
-                            "Imported 0 of 0, 0 skipped");
+        EXPECT_EQ(box.text,
+                  "An error occurred during import. See the ferrimo.log file for details.\r\n"
+                  "Imported 0 of 0, 0 skipped");
 }
 
 TEST_F(InstrumentTab, AnEmptyTelescopeListImportsNothingWithoutAnError) {
@@ -612,8 +620,9 @@ TEST(ListTables, OnlyRecordsThatReadAreListed) {
     // Count 5 of 3 sites: the three that read.
     V1FileOptions more;
     more.count = 5;
-    ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("X", 1, 1, 0, 6, 0), SiteFixture("Y", 1, 1, 0, 6, 0),
-                                        SiteFixture("Z", 1, 1, 0, 6, 0)}, more));
+    ASSERT_TRUE(WriteV1Locations(
+        "v1", {SiteFixture("X", 1, 1, 0, 6, 0), SiteFixture("Y", 1, 1, 0, 6, 0), SiteFixture("Z", 1, 1, 0, 6, 0)},
+        more));
     FillLocationTable(dialog);
     EXPECT_EQ(rows(), 3);
     const uint8_t* checks = reinterpret_cast<const uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));

@@ -30,9 +30,9 @@
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/shell_dialogs.h"
-#include "tests/fixtures/list_files.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/list_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -198,11 +198,11 @@ TEST_F(ListImport, CatalogObjectsKeepTheirTypeAndIdAndASecondRunAddsNothing) {
     // Types 0, 15 and above are gone without a trace; every other object is
     // there in its 1.x order.
     const std::string index = ListIndexBytes({Slot("Galaxies", 4), Slot(fullName, 3)});
-    const std::string first = ListFileBytes({Stored(224, 6, 256), Stored(45, 10, 4096, 1), Stored(7416, 5, 16, 3),
-                                             Stored(5, 2, 2, 0xA5)});
+    const std::string first = ListFileBytes(
+        {Stored(224, 6, 256), Stored(45, 10, 4096, 1), Stored(7416, 5, 16, 3), Stored(5, 2, 2, 0xA5)});
     // A catalog identifier is kept whatever its sign.
-    const std::string second =
-        ListFileBytes({Stored(104, 11, 8192), Stored(17, 1, 1, 0x80), Stored(0xFFFFFFF9u, 9, 2048)});
+    const std::string second = ListFileBytes(
+        {Stored(104, 11, 8192), Stored(17, 1, 1, 0x80), Stored(0xFFFFFFF9u, 9, 2048)});
     const std::string description = DescriptionBytes(kDescription);
     EXPECT_EQ(ReadFileBytes(kIndexFileName), index);
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), first);
@@ -219,9 +219,10 @@ TEST_F(ListImport, CatalogObjectsKeepTheirTypeAndIdAndASecondRunAddsNothing) {
 
     ASSERT_EQ(Run({1, 1}, &counters), kImportCompleted);
     ExpectListCounters(counters, 0, 2, 2, 0);
-    EXPECT_EQ(Log(), "Observing List: Warning: observing list already exists (not imported) -> Galaxies\n"
-                     "Observing List: Warning: observing list already exists (not imported) -> " +
-                         fullName + "\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Warning: observing list already exists (not imported) -> Galaxies\n"
+              "Observing List: Warning: observing list already exists (not imported) -> " +
+                  fullName + "\n");
     EXPECT_EQ(FormatListImportResult(1, counters), "Imported 0 of 2, 2 lists skipped, 0 objects skipped");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), index);
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), first);
@@ -265,9 +266,9 @@ TEST_F(ListImport, UserObjectsAreAddedToTheUserStoresWhoseIdentifiersNameThem) {
     ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Someone Else"), nova}));
     ASSERT_TRUE(WriteV1Comets("v1", {other, early, late}));
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {first, second, vesta}));
-    ASSERT_TRUE(WriteV1ObservingLists(
-        "v1", {List("Mine", {Object(12, 5, 1), Object(13, 3), Object(14, 2), Object(14, 7, 2)}),
-               List("Again", {Object(14, 7), Object(13, 3)})}));
+    ASSERT_TRUE(
+        WriteV1ObservingLists("v1", {List("Mine", {Object(12, 5, 1), Object(13, 3), Object(14, 2), Object(14, 7, 2)}),
+                                     List("Again", {Object(14, 7), Object(13, 3)})}));
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportCompleted);
     ExpectListCounters(counters, 2, 2, 0, 0);
@@ -286,8 +287,8 @@ TEST_F(ListImport, UserObjectsAreAddedToTheUserStoresWhoseIdentifiersNameThem) {
     EXPECT_EQ(ReadFileBytes("user/comet.bin"), comets);
     EXPECT_EQ(ReadFileBytes("user/mp.bin"), planets);
     const std::string index = ListIndexBytes({Slot("Mine", 4), Slot("Again", 2)});
-    const std::string mine =
-        ListFileBytes({Stored(1, 12, 16, 1), Stored(1, 13, 4), Stored(2, 14, 8), Stored(3, 14, 8, 2)});
+    const std::string mine = ListFileBytes(
+        {Stored(1, 12, 16, 1), Stored(1, 13, 4), Stored(2, 14, 8), Stored(3, 14, 8, 2)});
     const std::string again = ListFileBytes({Stored(3, 14, 8), Stored(1, 13, 4)});
     EXPECT_EQ(ReadFileBytes(kIndexFileName), index);
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), mine);
@@ -345,14 +346,25 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
     const std::vector<Case> cases = {
         // Id 0 would walk every comet of the file; 70,000 would be cut to 4,464.
         {"comet id 0", {Object(13, 0)}, -1, "Observing List: No object PID for L -> 0 of 1 (skipped)\n", 1, {}},
-        {"comet id 70000", {Object(13, 70000), Object(6, 1)}, -1,
-         "Observing List: No object PID for L -> 0 of 2 (skipped)\n", 1, {Stored(1, 6, 256)}},
-        {"star and minor planet below 1", {Object(12, 0), Object(14, -1)}, -1,
+        {"comet id 70000",
+         {Object(13, 70000), Object(6, 1)},
+         -1,
+         "Observing List: No object PID for L -> 0 of 2 (skipped)\n",
+         1,
+         {Stored(1, 6, 256)}},
+        {"star and minor planet below 1",
+         {Object(12, 0), Object(14, -1)},
+         -1,
          "Observing List: No object PID for L -> 0 of 2 (skipped)\n"
          "Observing List: No object PID for L -> 1 of 2 (skipped)\n",
-         2, {}},
+         2,
+         {}},
         // The objects read stay, counted by the list's slot.
-        {"cut after 2 of 5", {Object(6, 1), Object(10, 2)}, 5, "Observing List: Error reading L -> 2 of 5\n", 0,
+        {"cut after 2 of 5",
+         {Object(6, 1), Object(10, 2)},
+         5,
+         "Observing List: Error reading L -> 2 of 5\n",
+         0,
          {Stored(1, 6, 256), Stored(2, 10, 4096)}},
         // A count above 32,767 is negative as the i16 it is read as: no objects.
         {"count 40000", {Object(6, 1)}, 40000, "", 0, {}},
@@ -416,8 +428,9 @@ TEST_F(ListImport, AReadOnlyV1FolderImportsEveryList) {
     if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) GTEST_SKIP() << "cannot make the 1.x folder read-only";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The index that could not be made is reported, once.
-    EXPECT_EQ(Log(), "Observing List: Warning: cannot make v1/us_pid.bin (Permission denied); the user stars are "
-                     "read from stellar.bin instead\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Warning: cannot make v1/us_pid.bin (Permission denied); the user stars are "
+              "read from stellar.bin instead\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 2), Slot("B", 1)}));
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Stored(1, 6, 256), Stored(1, 12, 16)}));
     EXPECT_FALSE(fs::exists("v1/us_pid.bin"));
@@ -435,8 +448,9 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
 
     ASSERT_TRUE(WriteV1ObservingLists("v1", {List("A", {Object(6, 1)})}));
     EXPECT_EQ(ImportV1ObservingListsCore(nullptr, 0, &counters), kImportIncomplete);
-    EXPECT_EQ(Log(), "Observing List: Unable to open V1.x observing list index\n"
-                     "Observing List: Internal error\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Unable to open V1.x observing list index\n"
+              "Observing List: Internal error\n");
     EXPECT_FALSE(fs::exists(kIndexFileName));
 
     // An index that counts three entries but holds two and a half: the two
@@ -445,11 +459,13 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     V1FileOptions cut;
     cut.count = 3;
     cut.cutAt = 2 + 35 * 2 + 20;
-    ASSERT_TRUE(WriteV1ObservingLists("v1", {List("A", {Object(6, 1)}), List("B", {}), List("C", {Object(6, 3)})}, cut));
+    ASSERT_TRUE(
+        WriteV1ObservingLists("v1", {List("A", {Object(6, 1)}), List("B", {}), List("C", {Object(6, 3)})}, cut));
     ASSERT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
-                     "Observing List: error reading v1/obs.idx: it ends after 92 bytes\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
+              "Observing List: error reading v1/obs.idx: it ends after 92 bytes\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 1), Slot("B", 0)}));
 }
 
@@ -464,10 +480,11 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportCompleted);
     ExpectListCounters(counters, 1, 2, 0, 3);
-    EXPECT_EQ(Log(), "Observing List: Error opening V1.x stellar data for Users -> 0 of 4 (skipped)\n"
-                     "Observing List: Error opening V1.x comet data for Users -> 1 of 4 (skipped)\n"
-                     "Observing List: Error opening V1.x MP data for Users -> 2 of 4 (skipped)\n"
-                     "Observing List: Warning: unable to open V1.x observing list -> v1/obs.001 (1)\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error opening V1.x stellar data for Users -> 0 of 4 (skipped)\n"
+              "Observing List: Error opening V1.x comet data for Users -> 1 of 4 (skipped)\n"
+              "Observing List: Error opening V1.x MP data for Users -> 2 of 4 (skipped)\n"
+              "Observing List: Warning: unable to open V1.x observing list -> v1/obs.001 (1)\n");
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Stored(2, 6, 256)}));
 
     fs::remove_all("user");
@@ -482,8 +499,9 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     // object): the import stops, the line names the object, the store and why.
     ASSERT_EQ(Run({1, 0}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 0, 1, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error adding the user star \"Nova Test\" to user/stellar.bin for Users -> 0 "
-                     "of 4: opening user/stellar.bin: Is a directory\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error adding the user star \"Nova Test\" to user/stellar.bin for Users -> 0 "
+              "of 4: opening user/stellar.bin: Is a directory\n");
 
     fs::remove_all("user");
     fs::create_directories("user");
@@ -492,8 +510,9 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     ASSERT_TRUE(WriteV1MinorPlanets("v1", {Planet(1, "", 0.001)}));
     ASSERT_EQ(Run({1, 0}, &counters), kImportCompleted);
     ExpectListCounters(counters, 1, 1, 0, 2);
-    EXPECT_EQ(Log(), "Observing List: Error finding V1.x stellar database entry for Users -> 0 of 4 (skipped)\n"
-                     "Observing List: No object PID for Users -> 2 of 4 (skipped)\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error finding V1.x stellar database entry for Users -> 0 of 4 (skipped)\n"
+              "Observing List: No object PID for Users -> 2 of 4 (skipped)\n");
     EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({Stored(1, 13, 4), Stored(2, 6, 256)}));
 }
 
@@ -504,8 +523,9 @@ TEST_F(ListImport, AListThatCannotBeCreatedEndsTheImport) {
     ASSERT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     ExpectListCounters(counters, 0, 1, 0, 0);
     // The cause follows the Part's line.
-    EXPECT_EQ(Log(), "Observing List: Error creating new observing list\n"
-                     "Observing List: renaming user/lists.tmp: Not a directory\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error creating new observing list\n"
+              "Observing List: renaming user/lists.tmp: Not a directory\n");
     EXPECT_EQ(ReadFileBytes("user/lists"), "not a folder");
 }
 
@@ -537,9 +557,9 @@ protected:
         WriteV1Stars("v1", {Star(5, "Nova Test")});
         WriteV1Comets("v1", {Comet(3, "Demo Comet", "C/2000 D1", 0.0015), Comet(3, "Demo Comet", "C/2000 D1", 0.001)});
         WriteV1MinorPlanets("v1", {Planet(2, "Ceres Test", 0.001)});
-        WriteV1ObservingLists("v1", {List("New A", {Object(6, 1), Object(12, 5), Object(13, 3), Object(14, 2),
-                                                    Object(10, 2)}),
-                                     List("New B", {Object(6, 3)})});
+        WriteV1ObservingLists(
+            "v1", {List("New A", {Object(6, 1), Object(12, 5), Object(13, 3), Object(14, 2), Object(10, 2)}),
+                   List("New B", {Object(6, 3)})});
     }
     // What no import may change: the kept list, its slot and the earlier
     // record of each user store.
@@ -579,8 +599,9 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectListCounters(counters, 2, 2, 0, 0);
-    EXPECT_EQ(Log(), "Observing List: Error saving the imported lists\n"
-                     "Observing List: syncing the folder user/lists: Input/output error\n");
+    EXPECT_EQ(Log(),
+              "Observing List: Error saving the imported lists\n"
+              "Observing List: syncing the folder user/lists: Input/output error\n");
 }
 
 TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
@@ -694,10 +715,10 @@ TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject
     // PID 3's name fills its field (no NUL): it is looked up within it.
     const std::string unnamed(33, 'Q');
     // "Alb" finds Albireo by the beginning of its name, yet is the user's own.
-    ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test"), Star(2, "HR 7417"), Star(3, unnamed), Star(4, "albireo"),
-                                    Star(5, "Alb")}));
-    ASSERT_TRUE(WriteV1ObservingLists(
-        "v1", {List("Stars", {Object(12, 2, 1), Object(12, 1, 1), Object(12, 3), Object(12, 4, 3), Object(12, 5, 2)})}));
+    ASSERT_TRUE(WriteV1Stars(
+        "v1", {Star(1, "Nova Test"), Star(2, "HR 7417"), Star(3, unnamed), Star(4, "albireo"), Star(5, "Alb")}));
+    ASSERT_TRUE(WriteV1ObservingLists("v1", {List("Stars", {Object(12, 2, 1), Object(12, 1, 1), Object(12, 3),
+                                                            Object(12, 4, 3), Object(12, 5, 2)})}));
     ImportCounters counters;
     const std::vector<uint8_t> checks = {1};
     ASSERT_EQ(ImportV1ObservingListsCore(checks.data(), 1, &counters), kImportCompleted);
@@ -714,9 +735,9 @@ TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject
     const std::string prefixed = ParsedRecord("Alb");  // a catalog star whose common name begins so
     EXPECT_EQ(static_cast<uint8_t>(prefixed[145]), 5);
     EXPECT_EQ(static_cast<uint8_t>(prefixed[146]), 1);
-    EXPECT_EQ(ReadFileBytes(ListFileName(0)),
-              ListFileBytes({}) + hr + ObjectRecordBytes(Stored(1, 12, 16, 1)) +
-                  ObjectRecordBytes(Stored(2, 12, 16)) + named + ObjectRecordBytes(Stored(3, 12, 16, 2)));
+    EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes({}) + hr + ObjectRecordBytes(Stored(1, 12, 16, 1)) +
+                                                  ObjectRecordBytes(Stored(2, 12, 16)) + named +
+                                                  ObjectRecordBytes(Stored(3, 12, 16, 2)));
     V1StarFixture nova = Star(1, "Nova Test");
     V1StarFixture full = Star(2, std::string(32, 'Q'));
     V1StarFixture alb = Star(3, "Alb");
@@ -806,10 +827,10 @@ protected:
 // Five entries, 1 and 4 deleted: rows for 0, 2 and 3 in name order, a later
 // list sorting before an earlier one, and four check bytes.
 TEST_F(ListTab, RowsTraceLinesAndChecksOfFiveEntriesWithTwoDeleted) {
-    std::vector<V1ListFixture> lists = {
-        List("Zeta List", {Object(6, 1), Object(6, 2), Object(6, 3)}), List("Gone", {Object(6, 4)}),
-        List("Alpha List", {Object(10, 5)}), List("Mid List", {Object(11, 7), Object(11, 8)}),
-        List("Gone Too", {Object(6, 9)})};
+    std::vector<V1ListFixture> lists = {List("Zeta List", {Object(6, 1), Object(6, 2), Object(6, 3)}),
+                                        List("Gone", {Object(6, 4)}), List("Alpha List", {Object(10, 5)}),
+                                        List("Mid List", {Object(11, 7), Object(11, 8)}),
+                                        List("Gone Too", {Object(6, 9)})};
     for (int p : {1, 4}) {
         lists[p].deleted = true;
         lists[p].writeFile = true;
@@ -903,8 +924,7 @@ TEST_F(ListTab, EveryFileByteForByteAndASecondRunAddsNothing) {
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("Showpieces", 3), Slot("My Objects", 3)}));
     EXPECT_EQ(ReadFileBytes(ListFileName(0)),
               ListFileBytes({Stored(224, 6, 256, 1), Stored(45, 10, 4096), Stored(7416, 5, 16)}));
-    EXPECT_EQ(ReadFileBytes(ListFileName(1)),
-              ListFileBytes({Stored(1, 12, 16), Stored(1, 13, 4), Stored(1, 14, 8)}));
+    EXPECT_EQ(ReadFileBytes(ListFileName(1)), ListFileBytes({Stored(1, 12, 16), Stored(1, 13, 4), Stored(1, 14, 8)}));
     EXPECT_EQ(ReadFileBytes(DescriptionFileName(0)), DescriptionBytes(kDescription));
     EXPECT_EQ(ReadFileBytes(DescriptionFileName(1)), DescriptionBytes(kDescription));
     EXPECT_EQ(ReadFileBytes("ferrimo.log"),
@@ -951,9 +971,9 @@ TEST_F(ListTab, MissingFilesAndAMissingIndex) {
               "index=  1 ret=  2 n=  1 Vanishing\t   1\n"
               "Observing List: Warning: unable to open V1.x observing list -> v1/obs.002 (2)\n"
               "Observing List: Unable to open V1.x observing list index\n");
-    ExpectBoxes(mainWindow, {ImportedBox(1, 2, 0, 0),
-                             "An error occurred during import. See the ferrimo.log file for details.\r\n" +
-                                 ImportedBox(0, 0, 0, 0)});
+    ExpectBoxes(mainWindow,
+                {ImportedBox(1, 2, 0, 0), "An error occurred during import. See the ferrimo.log file for details.\r\n" +
+                                              ImportedBox(0, 0, 0, 0)});
 }
 
 }  // namespace

@@ -134,10 +134,12 @@ TEST_F(LocationImport, UnnamedSitesAndNamesWithoutTheirNul) {
     fullBytes[131] = '\0';
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), Store({V1LocationEntryBytes(sites[0], true), fullBytes}));
     const std::string name32(32, 'F');
-    EXPECT_EQ(Log(), "Location: Warning site 1 has no name (not added)\n"
-                     "Location: Warning Plain already exists (not added)\n"
-                     "Location: Warning site 1 has no name (not added)\n"
-                     "Location: Warning " + name32 + " already exists (not added)\n");
+    EXPECT_EQ(Log(),
+              "Location: Warning site 1 has no name (not added)\n"
+              "Location: Warning Plain already exists (not added)\n"
+              "Location: Warning site 1 has no name (not added)\n"
+              "Location: Warning " +
+                  name32 + " already exists (not added)\n");
 }
 
 TEST_F(LocationImport, FailuresAndTheirLines) {
@@ -218,8 +220,9 @@ TEST_F(LocationTab, ImportCheckedTwice) {
 
     EXPECT_EQ(ReadFileBytes("user/loc.bin"),
               Store({V1LocationEntryBytes(yard, true), V1LocationEntryBytes(club, true)}));
-    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Location: Warning Backyard already exists (not added)\n"
-                                            "Location: Warning Club already exists (not added)\n");
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Location: Warning Backyard already exists (not added)\n"
+              "Location: Warning Club already exists (not added)\n");
     ExpectBoxes(mainWindow, {"Imported 2 of 2, 0 skipped", "Imported 0 of 2, 2 skipped"});
 }
 

@@ -65,8 +65,8 @@ TEST(CometRecordFromV1, EveryFieldAtItsPlaceAndEverythingElseZero) {
     V1CometFixture v1;
     v1.periodicNumber = 0;
     v1.typeLetter = 'C';
-    v1.name = std::string(29, 'N');       // fills its field: no NUL
-    v1.designation = "C/2000 WM1";        // all ten bytes
+    v1.name = std::string(29, 'N');  // fills its field: no NUL
+    v1.designation = "C/2000 WM1";   // all ten bytes
     v1.id = 7;
     v1.perihelionTime = 0.0123;
     v1.epoch = 0.0125;

@@ -89,8 +89,9 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
     described.description = "Faint.";
     ASSERT_TRUE(WriteV1Logs({
         {3, {entry("JOHN\tX", "Dob", 224), described, entry("Ann", "Missing", 33)}},
-        {7, {entry("Nobody", "Dob", 34), entry("Ann", "Dob", 35, 18), entry("Ann", "Dob", 36, 0),
-             entry("Ann", "Dob", -1), entry("Ann", "", 37)}},
+        {7,
+         {entry("Nobody", "Dob", 34), entry("Ann", "Dob", 35, 18), entry("Ann", "Dob", 36, 0), entry("Ann", "Dob", -1),
+          entry("Ann", "", 37)}},
     }));
 
     ImportCounters counters;
@@ -105,8 +106,8 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
     std::string log;
     for (int c = 0; c < 12; ++c) {
         if (c == 3) {
-            log += "Logs: sc 3 num=1 count=3\nLog: instrument not found -> Missing (skipped)\n" + Dump("Ann", "Missing") +
-                   "Log: 3 for sc 3\n";
+            log += "Logs: sc 3 num=1 count=3\nLog: instrument not found -> Missing (skipped)\n" +
+                   Dump("Ann", "Missing") + "Log: 3 for sc 3\n";
         } else if (c == 7) {
             log += "Logs: sc 7 num=1 count=5\nLog: observer not found -> Nobody (skipped)\n" + Dump("Nobody", "Dob") +
                    "Log: Unknown supplemental class (skipped)\n" + Dump("Ann", "Dob") +
@@ -114,7 +115,8 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
                    Dump("Ann", "Dob") + "Log: instrument not found -> (blank) (skipped)\n" + Dump("Ann", "(blank)") +
                    "Log: 5 for sc 7\n";
         } else {
-            log += "Logs: Warning no logs for index " + std::to_string(c) + "\nLog: 0 for sc " + std::to_string(c) + "\n";
+            log += "Logs: Warning no logs for index " + std::to_string(c) + "\nLog: 0 for sc " + std::to_string(c) +
+                   "\n";
         }
     }
     EXPECT_EQ(Log(), log);
@@ -227,8 +229,8 @@ TEST_F(LogImport, AnEntryThatCannotBeReadIsAnError) {
                          "v1/log/cC/00000002.bin: Too many levels of symbolic links\n"),
               std::string::npos)
         << Log();
-    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters).rfind(
-                  "An error occurred during import. See the ferrimo.log file for details.\r\n1 log entries", 0),
+    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters)
+                  .rfind("An error occurred during import. See the ferrimo.log file for details.\r\n1 log entries", 0),
               0u);
     // The scan logs it too, and goes on.
     RestartLog();

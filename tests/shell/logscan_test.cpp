@@ -90,9 +90,10 @@ TEST_F(LogScan, AddsNamedSitesOnce) {
     ASSERT_TRUE(WriteObservers({"*"}));
     ASSERT_TRUE(WriteInstruments({}));
     const std::string fullName(33, 'F');  // no NUL in its field
-    ASSERT_TRUE(WriteV1Logs({{2, {V1Log("a", "Naked Eye", "Home"), V1Log("a", "Naked Eye", "Field"),
-                                  V1Log("a", "Naked Eye", ""), V1Log("a", "Naked Eye", "Field"),
-                                  V1Log("a", "Naked Eye", fullName)}}}));
+    ASSERT_TRUE(
+        WriteV1Logs({{2,
+                      {V1Log("a", "Naked Eye", "Home"), V1Log("a", "Naked Eye", "Field"), V1Log("a", "Naked Eye", ""),
+                       V1Log("a", "Naked Eye", "Field"), V1Log("a", "Naked Eye", fullName)}}}));
     ASSERT_EQ(Scan(), 1);
     EXPECT_EQ(StoredSiteNames(), (Names{"Home", "Field", std::string(32, 'F')}));
     const std::string store = ReadFileBytes("user/loc.bin");
@@ -189,7 +190,7 @@ TEST_F(LogScan, MappingTables) {
     EXPECT_STREQ(mapped->observer.name, "Ann");
     const uint32_t storeIndex = mapped->storeIndex;
     EXPECT_EQ(storeIndex, 3u);
-    EXPECT_FALSE(FindMappedObserver("John"));  // exact, with case
+    EXPECT_FALSE(FindMappedObserver("John"));                         // exact, with case
     EXPECT_TRUE(FindMappedInstrument(std::string(65, 'x').c_str()));  // the key keeps 65 characters
 
     FailLogNameMapsForTest(1);
@@ -209,8 +210,9 @@ TEST(LogDates, BadDateRule) {
     const struct {
         double in, out;
     } cases[] = {
-        {2455197.5, 2455197.5}, {2460000.5, 2460000.5}, {1.0, 1.0},          {0.5, 2451544.4},
-        {NAN, 2451544.4},       {INFINITY, 2451544.4},  {-INFINITY, 2451544.4}, {2500000.5, 2451544.4},
+        {2455197.5, 2455197.5}, {2460000.5, 2460000.5}, {1.0, 1.0},
+        {0.5, 2451544.4},       {NAN, 2451544.4},       {INFINITY, 2451544.4},
+        {-INFINITY, 2451544.4}, {2500000.5, 2451544.4},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckedLogJulianDay(c.in, now), c.out) << c.in;
     // Before 2010 the fixed bound holds.

@@ -131,112 +131,112 @@ protected:
 };
 
 TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
-  {
-    ScriptedUi ui;
-    static HWND mainWindow;
-    ScriptOpenLogsTab();
-    ScriptCall([] {
-        mainWindow = MainWindow;
+    {
+        ScriptedUi ui;
+        static HWND mainWindow;
+        ScriptOpenLogsTab();
+        ScriptCall([] {
+            mainWindow = MainWindow;
+            const auto& boxes = RecordedMessageBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].owner, TabChild);
+            EXPECT_EQ(boxes[0].title, kScanTitle);
+            EXPECT_EQ(boxes[0].text, kScanText);
+            EXPECT_EQ(ListRows(kLog, kLogObserverListId), (Names{"(blank)", "New Guy", "TabName"}));
+            EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), (Names{"Big Scope", "Old Refractor", "Pocket"}));
+            EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
+        });
+
+        // Create an observer: the observer dialog with the new observer, chosen.
+        ScriptSelectName(kLogObserverListId, "New Guy");
+        ScriptClick(kLog, kLogCreateId);
+        ScriptSelectRowText("ObserverDlg", kObserverListId, "New Guy");
+        ScriptClick("ObserverDlg", IDOK);
+        ScriptExpect(kLog, kLogObserverListId, "rows", "", 2);
+        // Nothing is remembered now: Create does nothing.
+        ScriptClick(kLog, kLogCreateId);
+
+        // Create binoculars; their aperture changed in the binoculars dialog.
+        ScriptSelectName(kLogInstrumentListId, "Pocket");
+        ScriptClick(kLog, kLogCreateId);
+        ScriptCall([] {
+            EXPECT_EQ(ControlText(kType, kInstTypeTextId),
+                      "Select the instrument type and click Ok. Find \"Pocket\" in the instrument list and select it. "
+                      "Default values have been created for the new instrument.  Customize them appropriately.");
+            EXPECT_EQ(ControlChecked(kType, kInstTypeTelescopeId), BST_CHECKED);
+            EXPECT_EQ(DialogCaption(kType), "Select Instrument Type");
+        });
+        ScriptClick(kType, IDHELP);  // does nothing
+        ScriptCheck(kType, kInstTypeBinocularsId);
+        ScriptClick(kType, IDOK);
+        ScriptSelectRowText("BinocsDlg", kBinocsListControlId, "Pocket");
+        ScriptClear("BinocsDlg", kBinocsApertureId);
+        ScriptType("BinocsDlg", kBinocsApertureId, "63");
+        ScriptClick("BinocsDlg", IDOK);
+        ScriptClick("InstDefaultDlg", IDOK);  // the new binoculars have no charts yet
+
+        // Create a telescope, then Cancel in the telescope dialog: it stays.
+        ScriptSelectName(kLogInstrumentListId, "Big Scope");
+        ScriptClick(kLog, kLogCreateId);
+        ScriptClick(kType, IDOK);
+        ScriptClick("ScopeDlg", IDCANCEL);
+
+        // Link an instrument to the stored telescope.
+        ScriptSelectName(kLogInstrumentListId, "Old Refractor");
+        ScriptClick(kLog, kLogLinkId);
+        ScriptCall([] {
+            EXPECT_EQ(ControlText(kType, kInstTypeTextId),
+                      "Select the instrument type and click Ok. Select an instrument from the list.");
+        });
+        ScriptClick(kType, IDOK);
+        ScriptSelectRowText("InstDlg", kInstrumentPickerListId, "Dob");
+        ScriptClick("InstDlg", IDOK);
+        ScriptCall([] {
+            EXPECT_TRUE(ListRows(kLog, kLogInstrumentListId).empty());
+            EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
+        });
+
+        // Link an observer to the stored one; create the last.
+        ScriptSelectName(kLogObserverListId, "(blank)");
+        ScriptClick(kLog, kLogLinkId);
+        ScriptSelectRowText("ObserverDlg", kObserverListId, "Ann");
+        ScriptClick("ObserverDlg", IDOK);
+        ScriptExpect(kLog, kLogImportId, "disabled");
+        ScriptSelectName(kLogObserverListId, "TabName");
+        ScriptClick(kLog, kLogCreateId);
+        ScriptClick("ObserverDlg", IDOK);
+        ScriptExpect(kLog, kLogImportId, "enabled");
+
+        static std::string afterFirst;
+        ScriptClick(kLog, kLogImportId);
+        ScriptAnswerBox("Ferrimo Message", IDOK);
+        ScriptCall([] { afterFirst = StoreState(); });
+        ScriptClick(kLog, kLogImportId);
+        ScriptAnswerBox("Ferrimo Message", IDOK);
+        ScriptCall([] {
+            EXPECT_TRUE(StoreState() == afterFirst);
+            EXPECT_EQ(MappedObserverCount(), 3u);
+            EXPECT_EQ(MappedInstrumentCount(), 3u);
+        });
+        ScriptClick("FERRIMO", IDOK);
+        ASSERT_EQ(RunFerrimo(), 0);
+        EXPECT_EQ(MappedObserverCount(), 0u);  // freed by the dialog and the main window
+
         const auto& boxes = RecordedMessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, TabChild);
-        EXPECT_EQ(boxes[0].title, kScanTitle);
-        EXPECT_EQ(boxes[0].text, kScanText);
-        EXPECT_EQ(ListRows(kLog, kLogObserverListId), (Names{"(blank)", "New Guy", "TabName"}));
-        EXPECT_EQ(ListRows(kLog, kLogInstrumentListId), (Names{"Big Scope", "Old Refractor", "Pocket"}));
-        EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
-    });
-
-    // Create an observer: the observer dialog with the new observer, chosen.
-    ScriptSelectName(kLogObserverListId, "New Guy");
-    ScriptClick(kLog, kLogCreateId);
-    ScriptSelectRowText("ObserverDlg", kObserverListId, "New Guy");
-    ScriptClick("ObserverDlg", IDOK);
-    ScriptExpect(kLog, kLogObserverListId, "rows", "", 2);
-    // Nothing is remembered now: Create does nothing.
-    ScriptClick(kLog, kLogCreateId);
-
-    // Create binoculars; their aperture changed in the binoculars dialog.
-    ScriptSelectName(kLogInstrumentListId, "Pocket");
-    ScriptClick(kLog, kLogCreateId);
-    ScriptCall([] {
-        EXPECT_EQ(ControlText(kType, kInstTypeTextId),
-                  "Select the instrument type and click Ok. Find \"Pocket\" in the instrument list and select it. "
-                  "Default values have been created for the new instrument.  Customize them appropriately.");
-        EXPECT_EQ(ControlChecked(kType, kInstTypeTelescopeId), BST_CHECKED);
-        EXPECT_EQ(DialogCaption(kType), "Select Instrument Type");
-    });
-    ScriptClick(kType, IDHELP);  // does nothing
-    ScriptCheck(kType, kInstTypeBinocularsId);
-    ScriptClick(kType, IDOK);
-    ScriptSelectRowText("BinocsDlg", kBinocsListControlId, "Pocket");
-    ScriptClear("BinocsDlg", kBinocsApertureId);
-    ScriptType("BinocsDlg", kBinocsApertureId, "63");
-    ScriptClick("BinocsDlg", IDOK);
-    ScriptClick("InstDefaultDlg", IDOK);  // the new binoculars have no charts yet
-
-    // Create a telescope, then Cancel in the telescope dialog: it stays.
-    ScriptSelectName(kLogInstrumentListId, "Big Scope");
-    ScriptClick(kLog, kLogCreateId);
-    ScriptClick(kType, IDOK);
-    ScriptClick("ScopeDlg", IDCANCEL);
-
-    // Link an instrument to the stored telescope.
-    ScriptSelectName(kLogInstrumentListId, "Old Refractor");
-    ScriptClick(kLog, kLogLinkId);
-    ScriptCall([] {
-        EXPECT_EQ(ControlText(kType, kInstTypeTextId),
-                  "Select the instrument type and click Ok. Select an instrument from the list.");
-    });
-    ScriptClick(kType, IDOK);
-    ScriptSelectRowText("InstDlg", kInstrumentPickerListId, "Dob");
-    ScriptClick("InstDlg", IDOK);
-    ScriptCall([] {
-        EXPECT_TRUE(ListRows(kLog, kLogInstrumentListId).empty());
-        EXPECT_FALSE(ControlEnabled(kLog, kLogImportId));
-    });
-
-    // Link an observer to the stored one; create the last.
-    ScriptSelectName(kLogObserverListId, "(blank)");
-    ScriptClick(kLog, kLogLinkId);
-    ScriptSelectRowText("ObserverDlg", kObserverListId, "Ann");
-    ScriptClick("ObserverDlg", IDOK);
-    ScriptExpect(kLog, kLogImportId, "disabled");
-    ScriptSelectName(kLogObserverListId, "TabName");
-    ScriptClick(kLog, kLogCreateId);
-    ScriptClick("ObserverDlg", IDOK);
-    ScriptExpect(kLog, kLogImportId, "enabled");
-
-    static std::string afterFirst;
-    ScriptClick(kLog, kLogImportId);
-    ScriptAnswerBox("Ferrimo Message", IDOK);
-    ScriptCall([] { afterFirst = StoreState(); });
-    ScriptClick(kLog, kLogImportId);
-    ScriptAnswerBox("Ferrimo Message", IDOK);
-    ScriptCall([] {
-        EXPECT_TRUE(StoreState() == afterFirst);
-        EXPECT_EQ(MappedObserverCount(), 3u);
-        EXPECT_EQ(MappedInstrumentCount(), 3u);
-    });
-    ScriptClick("FERRIMO", IDOK);
-    ASSERT_EQ(RunFerrimo(), 0);
-    EXPECT_EQ(MappedObserverCount(), 0u);  // freed by the dialog and the main window
-
-    const auto& boxes = RecordedMessageBoxes();
-    ASSERT_EQ(boxes.size(), 3u);
-    // Each import showed the wait cursor, then the arrow again.
-    const auto& cursors = RecordedCursors();
-    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
-    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-    EXPECT_EQ(std::count(cursors.begin(), cursors.end(), wait), 2);
-    const auto lastWait = std::find(cursors.rbegin(), cursors.rend(), wait);
-    EXPECT_NE(std::find(cursors.rbegin(), lastWait, arrow), lastWait);
-    for (int i = 1; i < 3; ++i) {
-        EXPECT_EQ(boxes[i].owner, mainWindow);
-        EXPECT_EQ(boxes[i].title, "Ferrimo Message");
-        EXPECT_EQ(boxes[i].text, ImportedBox(6, 7, 1));
+        ASSERT_EQ(boxes.size(), 3u);
+        // Each import showed the wait cursor, then the arrow again.
+        const auto& cursors = RecordedCursors();
+        const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+        const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+        EXPECT_EQ(std::count(cursors.begin(), cursors.end(), wait), 2);
+        const auto lastWait = std::find(cursors.rbegin(), cursors.rend(), wait);
+        EXPECT_NE(std::find(cursors.rbegin(), lastWait, arrow), lastWait);
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(boxes[i].owner, mainWindow);
+            EXPECT_EQ(boxes[i].title, "Ferrimo Message");
+            EXPECT_EQ(boxes[i].text, ImportedBox(6, 7, 1));
+        }
     }
-  }
 
     // The stores: the site the scan added, the observers created, the
     // binoculars as edited and the telescope that the Cancel kept.

@@ -31,12 +31,10 @@
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
-#include "files/storefile.h"
-#include "tests/fixtures/fault_table.h"
-#include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -68,8 +66,12 @@ void ScriptCall(std::function<void()> call) {
 
 int CountTopLevelWindows() {
     int count = 0;
-    EnumWindows([](HWND, LPARAM p) -> BOOL { ++*reinterpret_cast<int*>(p); return TRUE; },
-                reinterpret_cast<LPARAM>(&count));
+    EnumWindows(
+        [](HWND, LPARAM p) -> BOOL {
+            ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
@@ -147,13 +149,29 @@ TEST_F(Startup, FailuresEndTheProgramWithZero) {
              RegisterClassExA(&wc);
          },
          {{"Error", "RegisterClassEx Failed"}, {"Error", "RegisterClass Failed Too"}}},
-        {"noctivue.ini missing", [] { fs::remove("noctivue.ini"); }, {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
-        {"noctivue.ini short", ini("#:/nv2/cat0/\n#:/nv2/cat1/\n"), {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
-        {"an empty line", ini("#:/nv2/cat0/\n\n#:/nv2/cat2/\n#:/nv2/sec0/\n#:/nv2/sec1/\n#:/nv2/sec2/\n#:/nv2/mp/\n#:/nv2/mpel/\n"),
-         {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
-        {"'#' and no disc", [] { SetDriveFolder('E', nullptr); }, {{"Noctivue 2 Error", kNoDataText}}, MB_ICONSTOP, true},
+        {"noctivue.ini missing",
+         [] { fs::remove("noctivue.ini"); },
+         {{"Noctivue 2 Error", kNoDataText}},
+         MB_ICONSTOP,
+         true},
+        {"noctivue.ini short",
+         ini("#:/nv2/cat0/\n#:/nv2/cat1/\n"),
+         {{"Noctivue 2 Error", kNoDataText}},
+         MB_ICONSTOP,
+         true},
+        {"an empty line",
+         ini("#:/nv2/cat0/\n\n#:/nv2/cat2/\n#:/nv2/sec0/\n#:/nv2/sec1/\n#:/nv2/sec2/\n#:/nv2/mp/\n#:/nv2/mpel/\n"),
+         {{"Noctivue 2 Error", kNoDataText}},
+         MB_ICONSTOP,
+         true},
+        {"'#' and no disc",
+         [] { SetDriveFolder('E', nullptr); },
+         {{"Noctivue 2 Error", kNoDataText}},
+         MB_ICONSTOP,
+         true},
         {"main window not created", [] { FailWindowCreation("Ferrimo"); }, {{"Error", "CreateDlg failed"}}},
-        {"path dialog not created", [] { FailWindowCreation("Ferrimo (version 1.1)"); },
+        {"path dialog not created",
+         [] { FailWindowCreation("Ferrimo (version 1.1)"); },
          {{"Error", "CreateDlg failed"}}},
     };
     for (const Case& c : cases) {
@@ -304,8 +322,8 @@ TEST_F(Startup, ATrailingSeparatorIsAcceptedAndStoredAsTyped) {
 
 TEST_F(Startup, AFileOrALongTextIsNotA1xFolder) {
     WriteFileBytes("afile", "x");
-    for (const std::string& folder : {std::string("afile"), std::string("v1/charts.bin"), std::string(1023, 'v'),
-                                      std::string(1500, 'w')}) {
+    for (const std::string& folder :
+         {std::string("afile"), std::string("v1/charts.bin"), std::string(1023, 'v'), std::string(1500, 'w')}) {
         SCOPED_TRACE(folder.substr(0, 20));
         ScriptedUi ui;
         Prepare();
@@ -485,8 +503,8 @@ TEST_F(Startup, MainWindowTabsLogHelpAndClose) {
 
 // A module with the program's templates and strings and one child of a test.
 const DialogItemTemplate kChildItems[] = {{"Static", 5, "child", SS_LEFT, 4, 4, 40, 8}};
-const DialogTemplate kChildTemplate = {"TESTCHILD", WS_CHILD | WS_VISIBLE, 2, 14, 240, 130, "", nullptr, 0,
-                                       kChildItems, 1};
+const DialogTemplate kChildTemplate = {"TESTCHILD", WS_CHILD | WS_VISIBLE, 2, 14, 240, 130, "", nullptr,
+                                       0,           kChildItems,           1};
 const DialogTemplate* const kChildTemplates[] = {&kChildTemplate};
 const void* FindTestDialog(LPCSTR name) {
     const void* found = FindDialogTemplate(kChildTemplates, 1, name);
@@ -494,8 +512,8 @@ const void* FindTestDialog(LPCSTR name) {
 }
 const IconResource kTestIcons[] = {{1, nullptr, 32, 32}};
 HINSTANCE TestInstance() {
-    static const ModuleResources module = {"shelltest", FindStringResource, nullptr, 0, kTestIcons, 1, nullptr, 0,
-                                           nullptr, 0, FindTestDialog};
+    static const ModuleResources module = {
+        "shelltest", FindStringResource, nullptr, 0, kTestIcons, 1, nullptr, 0, nullptr, 0, FindTestDialog};
     return RegisterModuleResources(&module);
 }
 

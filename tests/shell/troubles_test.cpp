@@ -74,6 +74,7 @@ public:
         if (import) ScriptClick(tab == 3 ? "LogDlg" : "ListDlg", 101);
         ScriptClick("FERRIMO", IDOK);
     }
+
 protected:
     static void NoteBoxes(Shown* shown) {
         for (const MessageBoxRecord& box : RecordedMessageBoxes()) shown->push_back(box.title + ": " + box.text);
@@ -86,9 +87,9 @@ protected:
 // file. False (the test skipped) when the rights cannot be dropped.
 bool RunWithoutRights(int tab, bool import, const std::function<void()>& arrange, Shown* shown, int* result) {
     for (const auto& entry : fs::recursive_directory_iterator("."))
-        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms::all & ~fs::perms::owner_exec &
-                                                                                     ~fs::perms::group_exec &
-                                                                                     ~fs::perms::others_exec);
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all
+                                                           : fs::perms::all & ~fs::perms::owner_exec &
+                                                                 ~fs::perms::group_exec & ~fs::perms::others_exec);
     fs::permissions(".", fs::perms::all);
     arrange();
     std::fflush(nullptr);
@@ -133,24 +134,46 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
     };
     const std::string listBox = "Ferrimo Message: " + std::string(kError);
     const Case cases[] = {
-        {"loc.bin", "v1/loc.bin", 0, true, {listBox + "Imported 0 of 0, 0 skipped"},
+        {"loc.bin",
+         "v1/loc.bin",
+         0,
+         true,
+         {listBox + "Imported 0 of 0, 0 skipped"},
          {"Location: error reading v1/loc.bin: Permission denied\n",
           "Location: error reading v1/loc.bin: Permission denied\n"}},
-        {"instr.bin", "v1/instr.bin", 1, true, {listBox + "Imported 0 of 0, 0 skipped"},
+        {"instr.bin",
+         "v1/instr.bin",
+         1,
+         true,
+         {listBox + "Imported 0 of 0, 0 skipped"},
          {"Instrument: error reading v1/instr.bin: Permission denied\n",
           "Instrument: error reading v1/instr.bin: Permission denied\n"}},
-        {"obs.idx", "v1/obs.idx", 2, true, {listBox + "Imported 0 of 0, 0 lists skipped, 0 objects skipped"},
+        {"obs.idx",
+         "v1/obs.idx",
+         2,
+         true,
+         {listBox + "Imported 0 of 0, 0 lists skipped, 0 objects skipped"},
          {"Observing List: error reading v1/obs.idx: Permission denied\n",
           "Observing List: Unable to open V1.x observing list index\n",
           "Observing List: error reading v1/obs.idx: Permission denied\n"}},
-        {"a list file", "v1/obs.002", 2, true,
+        {"a list file",
+         "v1/obs.002",
+         2,
+         true,
          {"Autumn Showpieces\t   4", listBox + "Imported 1 of 1, 0 lists skipped, 0 objects skipped"},
          {"Observing List: error reading v1/obs.002: Permission denied\n"}},
-        {"the user comets", "v1/comet.bin", 2, true,
-         {"Autumn Showpieces\t   4", "My Objects\t   4", listBox + "Imported 2 of 2, 0 lists skipped, 1 objects skipped"},
+        {"the user comets",
+         "v1/comet.bin",
+         2,
+         true,
+         {"Autumn Showpieces\t   4", "My Objects\t   4",
+          listBox + "Imported 2 of 2, 0 lists skipped, 1 objects skipped"},
          {"Observing List: Error opening V1.x comet data for My Objects -> 1 of 4 (skipped)\n",
           "Observing List: error reading v1/comet.bin: Permission denied\n"}},
-        {"the log folder", "v1/log", 3, false,
+        {"the log folder",
+         "v1/log",
+         3,
+         false,
          {"Noctivue 2 Log Import: An error occurred during import. See the ferrimo.log file for details."},
          {"Logs: error opening index file -> 0\n", "Logs: error reading v1/log/class.0: Permission denied\n"}},
     };
@@ -158,7 +181,8 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
         SCOPED_TRACE(c.what);
         Shown shown;
         int result = -1;
-        if (!RunWithoutRights(c.tab, c.import, [&c, none] { fs::permissions(c.path, none); }, &shown, &result))
+        if (!RunWithoutRights(
+                c.tab, c.import, [&c, none] { fs::permissions(c.path, none); }, &shown, &result))
             GTEST_SKIP() << "cannot drop root's rights";
         fs::permissions(c.path, fs::perms::all);
         EXPECT_EQ(result, 0);
@@ -197,7 +221,7 @@ TEST_F(Troubles, InAReadOnlyWorkingFolderNoBoxPointsToTheLog) {
 // looked for and why, and no box sends the user to it.
 TEST_F(Troubles, ALogThatCannotBeWrittenIsToldOnceAndTheBoxesDoNotPointToIt) {
     fs::create_directory("ferrimo.log");  // no file can be opened under that name
-    fs::remove("v1/obs.idx");            // the lists' import ends with an error
+    fs::remove("v1/obs.idx");             // the lists' import ends with an error
     ScriptedUi ui;
     PrepareProgramRun();
     Shown shown;

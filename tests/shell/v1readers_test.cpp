@@ -324,8 +324,8 @@ Transcript ReadLogChain(int logClass, int32_t first) {
         CopyBounded(site, h.site.name, sizeof h.site.name);
         const double jd = h.julianDay;
         const int32_t objectId = h.object.objectId;
-        t.push_back(Str("entry ", id) + Str(" jd=", static_cast<long long>(jd)) + " site=" + site + " obs=" +
-                    observer + " inst=" + instrument + " cond=" + conditions + Str(" type=", h.object.objectType) +
+        t.push_back(Str("entry ", id) + Str(" jd=", static_cast<long long>(jd)) + " site=" + site + " obs=" + observer +
+                    " inst=" + instrument + " cond=" + conditions + Str(" type=", h.object.objectType) +
                     Str(" oid=", objectId) + " text=[" + text + "]");
         if (static_cast<int32_t>(next) < 0) {
             t.push_back("chain end");
@@ -397,16 +397,25 @@ V1LogEntryFixture LogEntry(uint32_t next, const std::string& description) {
 const std::vector<ReaderCase>& Cases() {
     static const std::vector<ReaderCase> cases = {
         {"SitesWithUnterminatedName",
-         [](const std::string& d, bool p) { WriteV1Locations(d, {Site("Alpha"), Site(k33)}, Opt(p)); },
-         ReadLocations, {"count=2", "Alpha", std::string(32, 'N'), "end"}},
+         [](const std::string& d, bool p) {
+             WriteV1Locations(d, {Site("Alpha"), Site(k33)}, Opt(p));
+         },
+         ReadLocations,
+         {"count=2", "Alpha", std::string(32, 'N'), "end"}},
         {"SitesNegativeCountIsZero",
          [](const std::string& d, bool p) { WriteV1Locations(d, {Site("Alpha")}, Opt(p, -1)); },
-         ReadLocations, {"count=0", "Alpha", "end"}},
+         ReadLocations,
+         {"count=0", "Alpha", "end"}},
         {"SitesCutInsideSecondEntry",
-         [](const std::string& d, bool p) { WriteV1Locations(d, {Site("A"), Site("B")}, Opt(p, {}, 2 + 135 + 134)); },
-         ReadLocations, {"count=2", "A", "end"}},
-        {"SitesCountUnreadable", [](const std::string& d, bool p) { WriteV1Locations(d, {}, Opt(p, {}, 1)); },
-         ReadLocations, {"none"}},
+         [](const std::string& d, bool p) {
+             WriteV1Locations(d, {Site("A"), Site("B")}, Opt(p, {}, 2 + 135 + 134));
+         },
+         ReadLocations,
+         {"count=2", "A", "end"}},
+        {"SitesCountUnreadable",
+         [](const std::string& d, bool p) { WriteV1Locations(d, {}, Opt(p, {}, 1)); },
+         ReadLocations,
+         {"none"}},
         {"SitesMissing", [](const std::string&, bool) {}, ReadLocations, {"none"}},
         {"SitesReadWhole",
          [](const std::string& d, bool p) {
@@ -416,35 +425,52 @@ const std::vector<ReaderCase>& Cases() {
              b.extra[2] = 9;
              WriteV1Locations(d, {Site("Alpha"), b, Site("Cut")}, Opt(p, {}, 2 + 135 * 2 + 134));
          },
-         ReadLocationEntries, {"count=3", "Alpha extra=0,0,0 lon100=150", k33 + " extra=3,1,9 lon100=150", "end"}},
+         ReadLocationEntries,
+         {"count=3", "Alpha extra=0,0,0 lon100=150", k33 + " extra=3,1,9 lon100=150", "end"}},
 
         {"InstrumentsByIndex",
-         [](const std::string& d, bool p) { WriteV1Instruments(d, {Scope("Dob", 0), Scope(k32, 1)}, Opt(p, 3)); },
+         [](const std::string& d, bool p) {
+             WriteV1Instruments(d, {Scope("Dob", 0), Scope(k32, 1)}, Opt(p, 3));
+         },
          ReadInstruments,
          {"count=3", "Dob telescope Main 1 Plossl 25 25.000000",
           std::string(31, 'I') + " binoculars Main 1 Plossl 25 25.000000", "read 0 at 2", "read 0 at 3"}},
-        {"InstrumentsHeaderShort", [](const std::string& d, bool p) { WriteV1Instruments(d, {}, Opt(p, {}, 3)); },
-         ReadInstruments, {"none"}},
+        {"InstrumentsHeaderShort",
+         [](const std::string& d, bool p) { WriteV1Instruments(d, {}, Opt(p, {}, 3)); },
+         ReadInstruments,
+         {"none"}},
 
         {"ListIndexSkipsDeleted",
-         [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); }, WalkListIndex,
+         [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); },
+         WalkListIndex,
          {"count=5", "1 Messier", "3 Doubles", "4 Comets", "0", "rewind=1", "1"}},
         {"ListIndexAllDeleted",
          [](const std::string& d, bool p) {
              WriteV1ListIndex(d, {{"a", 0, true}, {"b", 0, true}}, Opt(p));
          },
-         WalkListIndex, {"count=2", "0", "rewind=1", "0"}},
+         WalkListIndex,
+         {"count=2", "0", "rewind=1", "0"}},
         {"ListIndexNegativeCount",
-         [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}}, Opt(p, -3)); }, WalkListIndex,
+         [](const std::string& d, bool p) {
+             WriteV1ListIndex(d, {{"a", 1, false}}, Opt(p, -3));
+         },
+         WalkListIndex,
          {"count=0", "0", "rewind=1", "0"}},
         {"ListIndexCountBeyondEntries",
-         [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3)); },
-         WalkListIndex, {"count=3", "1 a", "2 " + k33, "-1", "rewind=1", "1"}},
+         [](const std::string& d, bool p) {
+             WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3));
+         },
+         WalkListIndex,
+         {"count=3", "1 a", "2 " + k33, "-1", "rewind=1", "1"}},
         {"ListEntriesReadWhole",
-         [](const std::string& d, bool p) { WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, true}}, Opt(p, 3)); },
-         ReadListEntries, {"count=3", "a n=1", k33 + " n=65535", "read 0 at 2"}},
+         [](const std::string& d, bool p) {
+             WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, true}}, Opt(p, 3));
+         },
+         ReadListEntries,
+         {"count=3", "a n=1", k33 + " n=65535", "read 0 at 2"}},
         {"ListFilesAndEntries",
-         [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); }, OpenLists,
+         [](const std::string& d, bool p) { WriteV1ObservingLists(d, FiveLists(), Opt(p)); },
+         OpenLists,
          {"list n=2", "skip=1", "type=2 id=31 flags=3 mag10=85", "type=13 id=7 flags=0 mag10=40", "list none 1",
           "list n=1", "skip=1", "type=12 id=3 flags=1 mag10=60", "list n=0", "skip=1", "list none -1",
           "entry=2 Messier", "entry=65535 Gone", "entry=-1 -"}},
@@ -453,7 +479,9 @@ const std::vector<ReaderCase>& Cases() {
          [](const std::string& d, bool p) {
              WriteV1Comets(d, {Comet(7, 1), Comet(7, 2), Comet(7, 3), Comet(9, 4, "C/1995 O1")}, Opt(p));
          },
-         [] { return WalkComets({7, 7, 7, 7}); },
+         [] {
+             return WalkComets({7, 7, 7, 7});
+         },
          {"count=4", "rewind=1", "find 7=1 index=0 id=7 epoch=1 C/2001 Q4 2001q4",
           "find 7=1 index=1 id=7 epoch=2 C/2001 Q4 2001q4", "find 7=1 index=2 id=7 epoch=3 C/2001 Q4 2001q4",
           "find 7=0 index=3 id=9 epoch=4 C/1995 O1 2001q4"}},
@@ -461,28 +489,43 @@ const std::vector<ReaderCase>& Cases() {
          [](const std::string& d, bool p) {
              WriteV1Comets(d, {Comet(7, 1), Comet(7, 2), Comet(9, 3), Comet(4, 5)}, Opt(p));
          },
-         [] { return WalkComets({0, 0, 0, 0}); },
+         [] {
+             return WalkComets({0, 0, 0, 0});
+         },
          {"count=4", "rewind=1", "find 0=1 index=0 id=7 epoch=1 C/2001 Q4 2001q4",
           "find 0=1 index=2 id=9 epoch=3 C/2001 Q4 2001q4", "find 0=1 index=3 id=4 epoch=5 C/2001 Q4 2001q4",
           "find 0=0 index=0 id=4 epoch=5 C/2001 Q4 2001q4"}},
         {"CometSearchLaterId",
-         [](const std::string& d, bool p) { WriteV1Comets(d, {Comet(7, 1), Comet(9, 2), Comet(9, 3)}, Opt(p)); },
-         [] { return WalkComets({9, 9, 9}); },
+         [](const std::string& d, bool p) {
+             WriteV1Comets(d, {Comet(7, 1), Comet(9, 2), Comet(9, 3)}, Opt(p));
+         },
+         [] {
+             return WalkComets({9, 9, 9});
+         },
          {"count=3", "rewind=1", "find 9=1 index=1 id=9 epoch=2 C/2001 Q4 2001q4",
           "find 9=1 index=2 id=9 epoch=3 C/2001 Q4 2001q4", "find 9=0 index=0 id=9 epoch=3 C/2001 Q4 2001q4"}},
         {"CometStaleRecordsNotRead",
          [](const std::string& d, bool p) {
              WriteV1Comets(d, {Comet(7, 1), Comet(7, 2), Comet(7, 3)}, Opt(p, 2));
          },
-         [] { return WalkComets({7, 7, 7}); },
+         [] {
+             return WalkComets({7, 7, 7});
+         },
          {"count=2", "rewind=1", "find 7=1 index=0 id=7 epoch=1 C/2001 Q4 2001q4",
           "find 7=1 index=1 id=7 epoch=2 C/2001 Q4 2001q4", "find 7=0 index=0 id=7 epoch=2 C/2001 Q4 2001q4"}},
         {"CometOnlyInStaleTail",
-         [](const std::string& d, bool p) { WriteV1Comets(d, {Comet(7, 1), Comet(8, 2)}, Opt(p, 1)); },
-         [] { return WalkComets({8}); }, {"count=1", "rewind=1", "find 8=0 index=0 id=7 epoch=1 C/2001 Q4 2001q4"}},
+         [](const std::string& d, bool p) {
+             WriteV1Comets(d, {Comet(7, 1), Comet(8, 2)}, Opt(p, 1));
+         },
+         [] { return WalkComets({8}); },
+         {"count=1", "rewind=1", "find 8=0 index=0 id=7 epoch=1 C/2001 Q4 2001q4"}},
         {"CometCountBeyondRecords",
-         [](const std::string& d, bool p) { WriteV1Comets(d, {Comet(7, 1), Comet(7, 2)}, Opt(p, 6)); },
-         [] { return WalkComets({7, 7, 7, 3}); },
+         [](const std::string& d, bool p) {
+             WriteV1Comets(d, {Comet(7, 1), Comet(7, 2)}, Opt(p, 6));
+         },
+         [] {
+             return WalkComets({7, 7, 7, 3});
+         },
          {"count=6", "rewind=1", "find 7=1 index=0 id=7 epoch=1 C/2001 Q4 2001q4",
           "find 7=1 index=1 id=7 epoch=2 C/2001 Q4 2001q4", "find 7=0 index=0 id=7 epoch=2 C/2001 Q4 2001q4",
           "find 3=0 index=0 id=7 epoch=2 C/2001 Q4 2001q4"}},
@@ -499,28 +542,45 @@ const std::vector<ReaderCase>& Cases() {
          [](const std::string& d, bool p) {
              WriteV1MinorPlanets(d, {MinorPlanet(4, 1), MinorPlanet(4, 2), MinorPlanet(8, 3)}, Opt(p));
          },
-         [] { return WalkMinorPlanets({99, 4, 4, 4, 99, 8, 8, 99, 0, 0, 0}); },
+         [] {
+             return WalkMinorPlanets({99, 4, 4, 4, 99, 8, 8, 99, 0, 0, 0});
+         },
          {"count=3", "rewind=1", "find 4=1 index=0 id=4 epoch=1", "find 4=1 index=1 id=4 epoch=2",
-          "find 4=0 index=2 id=8 epoch=3", "rewind=1", "find 8=1 index=2 id=8 epoch=3",
-          "find 8=0 index=0 id=8 epoch=3", "rewind=1", "find 0=1 index=0 id=4 epoch=1",
-          "find 0=1 index=2 id=8 epoch=3", "find 0=0 index=0 id=8 epoch=3"}},
+          "find 4=0 index=2 id=8 epoch=3", "rewind=1", "find 8=1 index=2 id=8 epoch=3", "find 8=0 index=0 id=8 epoch=3",
+          "rewind=1", "find 0=1 index=0 id=4 epoch=1", "find 0=1 index=2 id=8 epoch=3",
+          "find 0=0 index=0 id=8 epoch=3"}},
         {"MinorPlanetNegativeCount",
          [](const std::string& d, bool p) { WriteV1MinorPlanets(d, {MinorPlanet(4, 1)}, Opt(p, 0xFFFFFFFF)); },
-         [] { return WalkMinorPlanets({99, 4}); }, {"count=4294967295", "rewind=1", "find 4=0 index=0 id=0 epoch=0"}},
+         [] {
+             return WalkMinorPlanets({99, 4});
+         },
+         {"count=4294967295", "rewind=1", "find 4=0 index=0 id=0 epoch=0"}},
         {"MinorPlanetsMissing", [](const std::string&, bool) {}, [] { return WalkMinorPlanets({4}); }, {"none"}},
 
         {"StarsIndexBuilt",
-         [](const std::string& d, bool p) { WriteV1Stars(d, Stars({3, 3, 5}), Opt(p)); },
-         [] { return LookUpStars({3, 5, 4, 6, 0, -1}); },
+         [](const std::string& d, bool p) {
+             WriteV1Stars(d, Stars({3, 3, 5}), Opt(p));
+         },
+         [] {
+             return LookUpStars({3, 5, 4, 6, 0, -1});
+         },
          {"count=3", "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=3 Star 2", "pid 4 none", "pid 6 none",
           "pid 0 none", "pid -1 none", "index bytes=24"}},
         {"StarsRepeatedPidIndexedAtLaterRun",
-         [](const std::string& d, bool p) { WriteV1Stars(d, Stars({0, 3, 5, 3, 3}), Opt(p)); },
-         [] { return LookUpStars({3, 5}); },
+         [](const std::string& d, bool p) {
+             WriteV1Stars(d, Stars({0, 3, 5, 3, 3}), Opt(p));
+         },
+         [] {
+             return LookUpStars({3, 5});
+         },
          {"count=5", "pid 3 got=3 position=4 Star 3", "pid 5 got=5 position=3 Star 2", "index bytes=24"}},
         {"StarsHugePidRefusesIndex",
-         [](const std::string& d, bool p) { WriteV1Stars(d, Stars({3, 3, 0x7FFFFFFF, 5, 3}), Opt(p)); },
-         [] { return LookUpStars({3, 5, 0x7FFFFFFF, 4}); },
+         [](const std::string& d, bool p) {
+             WriteV1Stars(d, Stars({3, 3, 0x7FFFFFFF, 5, 3}), Opt(p));
+         },
+         [] {
+             return LookUpStars({3, 5, 0x7FFFFFFF, 4});
+         },
          {"count=5", "pid 3 got=3 position=5 Star 4", "pid 5 got=5 position=4 Star 3",
           "pid 2147483647 got=2147483647 position=3 Star 2", "pid 4 none", "no index"}},
         {"StarsStaleIndexOverruled",
@@ -528,16 +588,23 @@ const std::vector<ReaderCase>& Cases() {
              WriteV1Stars(d, Stars({3, 5, 9}), Opt(p));
              WriteV1StarPidIndex(d, {5, 0, 0, 1, 0, 0});  // stale: PID 3 points at record 1, no PID 9
          },
-         [] { return LookUpStars({3, 5, 9, 4}); },
-         {"count=3", "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=2 Star 1",
-          "pid 9 got=9 position=3 Star 2", "pid 4 none", "index bytes=24"}},
+         [] {
+             return LookUpStars({3, 5, 9, 4});
+         },
+         {"count=3", "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=2 Star 1", "pid 9 got=9 position=3 Star 2",
+          "pid 4 none", "index bytes=24"}},
         {"StarsCutFileNoIndex",
-         [](const std::string& d, bool p) { WriteV1Stars(d, Stars({3, 4}), Opt(p, 3)); },
-         [] { return LookUpStars({3, 4, 5}); },
+         [](const std::string& d, bool p) {
+             WriteV1Stars(d, Stars({3, 4}), Opt(p, 3));
+         },
+         [] {
+             return LookUpStars({3, 4, 5});
+         },
          {"count=3", "pid 3 got=3 position=1 Star 0", "pid 4 got=4 position=2 Star 1", "pid 5 none", "no index"}},
         {"StarsCountUnreadable",
          [](const std::string& d, bool p) { WriteV1Stars(d, Stars({3}), Opt(p, {}, 1)); },
-         [] { return LookUpStars({3}); }, {"none"}},
+         [] { return LookUpStars({3}); },
+         {"none"}},
 
         {"LogChainOfThree",
          [](const std::string& d, bool p) {
@@ -574,22 +641,37 @@ const std::vector<ReaderCase>& Cases() {
          {"entry 1 jd=2451545 site=Home obs=Ann inst=Dob cond=clear type=5 oid=224 text=[]", "entry 9 0"}},
         {"LogCutInsideHeader",
          [](const std::string& d, bool p) { WriteV1LogEntry(d, 2, 4, LogEntry(0xFFFFFFFF, "x"), Opt(p, {}, 439)); },
-         [] { return ReadLogChain(2, 4); }, {"entry 4 0"}},
+         [] { return ReadLogChain(2, 4); },
+         {"entry 4 0"}},
         {"LogMissing", [](const std::string&, bool) {}, [] { return ReadLogChain(3, 1); }, {"entry 1 0"}},
         {"LogClassIndexChains",
-         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p)); },
-         [] { return ReadLogClassIndex(4); }, {"counts=2 count=7 chains=2", "seek=1", "first=12", "first=30"}},
+         [](const std::string& d, bool p) {
+             WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p));
+         },
+         [] { return ReadLogClassIndex(4); },
+         {"counts=2 count=7 chains=2", "seek=1", "first=12", "first=30"}},
         {"LogClassIndexCutInsideAChain",
-         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p, {}, 8 + 8 + 7)); },
-         [] { return ReadLogClassIndex(4); }, {"counts=2 count=7 chains=2", "seek=1", "first=12", "read 0 at 1"}},
+         [](const std::string& d, bool p) {
+             WriteV1LogClassIndex(d, 4, {7, {{1, 12}, {2, 30}}}, Opt(p, {}, 8 + 8 + 7));
+         },
+         [] { return ReadLogClassIndex(4); },
+         {"counts=2 count=7 chains=2", "seek=1", "first=12", "read 0 at 1"}},
         {"LogClassIndexCutInsideTheChainNumber",
-         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 6)); },
-         [] { return ReadLogClassIndex(0); }, {"counts=1 count=7 chains=999"}},
+         [](const std::string& d, bool p) {
+             WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 6));
+         },
+         [] { return ReadLogClassIndex(0); },
+         {"counts=1 count=7 chains=999"}},
         {"LogClassIndexCutInsideTheCount",
-         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 3)); },
-         [] { return ReadLogClassIndex(0); }, {"counts=0 count=999 chains=999"}},
+         [](const std::string& d, bool p) {
+             WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p, {}, 3));
+         },
+         [] { return ReadLogClassIndex(0); },
+         {"counts=0 count=999 chains=999"}},
         {"LogClassIndexMissingOrOutOfRange",
-         [](const std::string& d, bool p) { WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p)); },
+         [](const std::string& d, bool p) {
+             WriteV1LogClassIndex(d, 0, {7, {}}, Opt(p));
+         },
          [] {
              Transcript t = ReadLogClassIndex(1);
              for (int c : {-1, 12}) t.push_back(Str("class ", c) + (OpenV1LogClassIndex(c) ? " open" : " none"));
@@ -678,7 +760,10 @@ TEST_F(V1Files, StarIndexBuiltWithItsBytes) {
 // index at all, never part of one.
 TEST_F(V1Files, AFailedIndexBuildLeavesNoIndex) {
     RunFaultTable({
-        {"build", [] { WriteV1Stars(kFolder, Stars({3, 3, 5, 9})); },
+        {"build",
+         [] {
+             WriteV1Stars(kFolder, Stars({3, 3, 5, 9}));
+         },
          [] {
              uint32_t count = 0, highest = 0;
              UniqueFile stars(OpenV1Stars(&count));
@@ -739,8 +824,9 @@ TEST_F(V1Files, ReadOnlyFolderFallsBackToScan) {
             std::fclose(probe);
             _exit(4);  // the folder is writable after all
         }
-        const Transcript expected = {"count=3",    "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=3 Star 2",
-                                     "pid 4 none", "pid 6 none",                    "no index"};
+        const Transcript expected = {
+            "count=3", "pid 3 got=3 position=1 Star 0", "pid 5 got=5 position=3 Star 2", "pid 4 none", "pid 6 none",
+            "no index"};
         const Transcript got = LookUpStars({3, 5, 4, 6});
         for (const auto& line : got) std::fprintf(stderr, "  %s\n", line.c_str());
         _exit(got == expected ? 0 : 1);
@@ -827,17 +913,16 @@ TEST(V1Writer, SiteBytesAtTheirOffsets) {
     s.name = "Home";
     s.extra[0] = 1;
     s.extra[1] = 1;
-    const std::string expected = FromListing(
-        135, {{0, "00 00 00 00 00 00 f0 3f"},
-              {8, "00 00 00 00 00 00 e0 3f"},
-              {16, "00 00 00 00 00 00 00 40"},
-              {48, "00 00 00 00 00 00 1a 40"},
-              {72, "00 00 00 00 00 00 20 c0"},
-              {80, "00 00 00 40"},
-              {88, "00 00 80 3f"},
-              {95, "03 04 0a 02"},
-              {99, "48 6f 6d 65"},
-              {132, "01 01"}});
+    const std::string expected = FromListing(135, {{0, "00 00 00 00 00 00 f0 3f"},
+                                                   {8, "00 00 00 00 00 00 e0 3f"},
+                                                   {16, "00 00 00 00 00 00 00 40"},
+                                                   {48, "00 00 00 00 00 00 1a 40"},
+                                                   {72, "00 00 00 00 00 00 20 c0"},
+                                                   {80, "00 00 00 40"},
+                                                   {88, "00 00 80 3f"},
+                                                   {95, "03 04 0a 02"},
+                                                   {99, "48 6f 6d 65"},
+                                                   {132, "01 01"}});
     EXPECT_EQ(V1LocationEntryBytes(s), expected);
     // With poison, only the name's tail after its NUL changes.
     std::string poisoned = expected;
@@ -876,25 +961,24 @@ TEST(V1Writer, InstrumentBytesAtTheirOffsets) {
     r.finder.name = "F";
     r.finder.lastByte = 9;
     r.name = "Dob";
-    const std::string expected = FromListing(
-        1705, {{2, "02 01 00 01"},
-               {6, "00 00 80 3f"},
-               {18, "11"},
-               {30, "ff"},
-               {31, "00 00 00 00 00 00 00 40"},  // main aperture
-               {55, "01"},                       // main left-right
-               {57, "4d"},                       // main name
-               {89, "01"},                       // main eyepiece count
-               {90, "00 00 00 00 00 00 f0 3f"},  // eyepiece 0 focal length
-               {106, "00 00 00 00 00 00 00 40"}, // eyepiece 0 Barlow
-               {116, "03 02"},                   // eyepiece 0 pool id
-               {118, "45"},                      // eyepiece 0 name
-               {810, "00 00 00 00 00 00 e0 3f"}, // main limiting magnitude
-               {851, "07"},                      // main last byte
-               {852, "00 00 00 00 00 00 e0 3f"}, // finder aperture
-               {878, "46"},                      // finder name
-               {1672, "09"},                     // finder last byte
-               {1673, "44 6f 62"}});             // instrument name
+    const std::string expected = FromListing(1705, {{2, "02 01 00 01"},
+                                                    {6, "00 00 80 3f"},
+                                                    {18, "11"},
+                                                    {30, "ff"},
+                                                    {31, "00 00 00 00 00 00 00 40"},   // main aperture
+                                                    {55, "01"},                        // main left-right
+                                                    {57, "4d"},                        // main name
+                                                    {89, "01"},                        // main eyepiece count
+                                                    {90, "00 00 00 00 00 00 f0 3f"},   // eyepiece 0 focal length
+                                                    {106, "00 00 00 00 00 00 00 40"},  // eyepiece 0 Barlow
+                                                    {116, "03 02"},                    // eyepiece 0 pool id
+                                                    {118, "45"},                       // eyepiece 0 name
+                                                    {810, "00 00 00 00 00 00 e0 3f"},  // main limiting magnitude
+                                                    {851, "07"},                       // main last byte
+                                                    {852, "00 00 00 00 00 00 e0 3f"},  // finder aperture
+                                                    {878, "46"},                       // finder name
+                                                    {1672, "09"},                      // finder last byte
+                                                    {1673, "44 6f 62"}});              // instrument name
     EXPECT_EQ(V1InstrumentRecordBytes(r), expected);
 }
 

@@ -187,9 +187,9 @@ TEST_F(AliasFound, FindsTheUserTwinAtTheCallersSiteAndTime) {
     names[2] = "Juno";
     names[432] = "Eros";
     ASSERT_TRUE(WriteFileBytes("mp/mp_names.bin", BuildMinorPlanetNames(names)));
-    ASSERT_TRUE(WriteFileBytes("mp/comets.bin",
-                               BuildComets({BuiltInComet(2, "Encke", "1786 B1"), BuiltInComet(0, "Hale-Bopp", "1995 O1"),
-                                            BuiltInComet(1, "Halley", "1982 U1"), BuiltInComet(0, "Encke", "")})));
+    ASSERT_TRUE(WriteFileBytes(
+        "mp/comets.bin", BuildComets({BuiltInComet(2, "Encke", "1786 B1"), BuiltInComet(0, "Hale-Bopp", "1995 O1"),
+                                      BuiltInComet(1, "Halley", "1982 U1"), BuiltInComet(0, "Encke", "")})));
     struct Case {
         const char* name;
         ObjectRecord object;

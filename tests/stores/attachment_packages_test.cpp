@@ -100,9 +100,7 @@ uint32_t StarIdByName(const char* name) {
 }
 
 // The stamp a package holds at 91.
-std::pair<uint32_t, uint32_t> StampOf(const std::string& package) {
-    return {GetU32(package, 91), GetU32(package, 95)};
-}
+std::pair<uint32_t, uint32_t> StampOf(const std::string& package) { return {GetU32(package, 91), GetU32(package, 95)}; }
 
 int g_progressCalls = 0;
 void CountProgress(int32_t step) {
@@ -167,7 +165,8 @@ TEST_F(PackagesTest, LinksTravelToAnotherDatabase) {
     ASSERT_EQ(linked.size(), 2u);
     EXPECT_EQ(linked[0].key, 2071u);
     EXPECT_EQ(linked[1].key, 0x50000000u | here);
-    EXPECT_EQ(ReadFileBytes("user/links/stars/2071.dat"), "55555\nVER 2.0f\n2071 5 16\nhttps://example.org/star#chart\n");
+    EXPECT_EQ(ReadFileBytes("user/links/stars/2071.dat"),
+              "55555\nVER 2.0f\n2071 5 16\nhttps://example.org/star#chart\n");
     EXPECT_EQ(ReadFileBytes("user/links/stars/" + std::to_string(here) + "s.dat"),
               "55555\nVER 2.0f\n" + std::to_string(here) + " 12 16\nftp://files.example.org/beta#data\n");
     const auto [low, high] = StampOf(package);
@@ -242,8 +241,8 @@ TEST_F(PackagesTest, ImagesTravelWithTheirFilesAndPlacement) {
 
 // A package of the kind holding the objects (and the end marker unless end
 // is false).
-std::string Package(uint8_t kind, const std::string& objects, const std::string& title = "Package",
-                    uint32_t stamp = 1, uint32_t objectCount = 1, bool end = true) {
+std::string Package(uint8_t kind, const std::string& objects, const std::string& title = "Package", uint32_t stamp = 1,
+                    uint32_t objectCount = 1, bool end = true) {
     PackageFixture p;
     p.kind = kind;
     p.title = title;
@@ -274,8 +273,8 @@ TEST_F(PackagesTest, DamagedLinkPackages) {
     WriteUserDatabase(SampleUserDatabase());
     const std::string deepSkyData = StoredDeepSky(1);
     ASSERT_EQ(deepSkyData.size(), 54u);
-    const std::string deepSky = ObjectHeadBytes(18, 1) + deepSkyData +
-                                LinkEntryBytes("http://ds.example.org/#d\n") + LinkEntriesEnd();
+    const std::string deepSky = ObjectHeadBytes(18, 1) + deepSkyData + LinkEntryBytes("http://ds.example.org/#d\n") +
+                                LinkEntriesEnd();
     auto patched = [](std::string bytes, std::size_t at, const std::string& with) {
         return bytes.replace(at, with.size(), with);
     };
@@ -290,8 +289,10 @@ TEST_F(PackagesTest, DamagedLinkPackages) {
         {"the Sun and an object after it", Package(3, sun + star), 2},
         // Its mask has no class folder.
         {"a user deep-sky object", Package(3, deepSky + star), 1},
-        {"a line with a LF inside", Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://a#b\nftp://x#y\n") + LinkEntriesEnd()), 0},
-        {"a link that is not portable", Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("mailto:a@b#c\n") + LinkEntriesEnd()), 0},
+        {"a line with a LF inside",
+         Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://a#b\nftp://x#y\n") + LinkEntriesEnd()), 0},
+        {"a link that is not portable",
+         Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("mailto:a@b#c\n") + LinkEntriesEnd()), 0},
         {"L = 0xFFFFFFFF", Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://a#b\n", 0xFFFFFFFFu)), -1},
         {"L = 1", Package(3, ObjectHeadBytes(5, 2071) + LinkEntryBytes("", 1) + LinkEntriesEnd()), -1},
         {"user minor-planet data counting more sets than follow",
@@ -363,10 +364,10 @@ TEST_F(PackagesTest, DamagedImagePackagesWriteOnlyIntoTheImageFolder) {
     ASSERT_TRUE(WriteFileBytes("user/images/mine.jpg", "MINE"));
     ASSERT_TRUE(WriteFileBytes("x", "outside"));
     const std::string galaxy = ObjectHeadBytes(6, 31);
-    const std::string images =
-        ImageEntryBytes({1, "", "pics/..#up\n", "UP"}) +
-        ImageEntryBytes({2, PlotRecordBytes(SamplePlot("../x", 0.3)), "elsewhere/new.jpg#placed\n", "NEW"}) +
-        ImageEntryBytes({1, "", "other/mine.jpg#theirs\n", "THEIRS"});
+    const std::string images = ImageEntryBytes({1, "", "pics/..#up\n", "UP"}) +
+                               ImageEntryBytes(
+                                   {2, PlotRecordBytes(SamplePlot("../x", 0.3)), "elsewhere/new.jpg#placed\n", "NEW"}) +
+                               ImageEntryBytes({1, "", "other/mine.jpg#theirs\n", "THEIRS"});
     ASSERT_TRUE(WriteFileBytes("in.nvx", Package(4, galaxy + images + ImageEntriesEnd())));
     const std::vector<std::string> outside = NamesOutside("user/images");
     EXPECT_EQ(ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr), 2);
@@ -398,8 +399,8 @@ TEST_F(PackagesTest, DamagedImagePackagesWriteOnlyIntoTheImageFolder) {
     }
 
     // A cut at any byte fails; no cut image stands under its name.
-    const std::string whole =
-        Package(4, galaxy + ImageEntryBytes({1, "", "a/cut.jpg#c\n", std::string(5000, 'c')}) + ImageEntriesEnd());
+    const std::string whole = Package(
+        4, galaxy + ImageEntryBytes({1, "", "a/cut.jpg#c\n", std::string(5000, 'c')}) + ImageEntriesEnd());
     for (std::size_t k = 0; k < whole.size(); k += 7) {
         ASSERT_TRUE(WriteFileBytes("cut.nvx", whole.substr(0, k)));
         EXPECT_EQ(ImportImagePackage(nullptr, "cut.nvx", nullptr, nullptr, nullptr), -1) << "cut at " << k;

@@ -50,7 +50,7 @@ TEST_F(ObjectAttachments, ADeletedUserObjectLeavesNoLinksOrImages) {
     EXPECT_FALSE(fs::exists("user/links/stars/7s.dat"));
     EXPECT_FALSE(fs::exists("user/images/stars/7s.dat"));
     EXPECT_EQ(ReadFileBytes("user/images/star7.jpg"), "JPEG");  // the image file itself stays
-    EXPECT_TRUE(fs::exists("user/links/stars/7.dat"));         // the catalog star's
+    EXPECT_TRUE(fs::exists("user/links/stars/7.dat"));          // the catalog star's
     LinkIndexSet links;
     ImageIndexSet images;
     ASSERT_EQ(LoadLinkIndexes(&links), 1);

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -20,8 +20,7 @@ namespace {
 class ChartStoreTest : public UserStoreTest {};
 
 ChartFixture Chart(int i) {
-    return ChartFixture{"Chart " + std::to_string(i), static_cast<uint8_t>(i), 255, 2,
-                        static_cast<uint8_t>(0x40 + i)};
+    return ChartFixture{"Chart " + std::to_string(i), static_cast<uint8_t>(i), 255, 2, static_cast<uint8_t>(0x40 + i)};
 }
 
 std::unique_ptr<ChartRecord> RecordOf(const ChartFixture& fixture) {
@@ -66,7 +65,10 @@ TEST_F(ChartStoreTest, SeedFailuresGiveNullAndNoStore) {
     const Case cases[] = {
         {"no shipped file", [] {}},
         {"empty shipped file", [] { WriteFileBytes("charts.bin", ""); }},
-        {"shipped file shorter than its count", [] { WriteChartStoreFile("charts.bin", 3, {Chart(0), Chart(1)}); }},
+        {"shipped file shorter than its count",
+         [] {
+             WriteChartStoreFile("charts.bin", 3, {Chart(0), Chart(1)});
+         }},
         {"shipped file shorter than its header", [] { WriteFileBytes("charts.bin", "\x01"); }},
     };
     for (const Case& c : cases) {
@@ -232,10 +234,9 @@ TEST_F(ChartStoreTest, BlockAndTrailerInitialisersPutEveryArgumentAtItsOffset) {
     EXPECT_EQ(GetF64(b, 30), 30.5);
     EXPECT_EQ(GetF64(b, 38), 38.5);
     EXPECT_EQ(b.substr(46, 8), std::string(8, '\xCD'));
-    const double angles[10] = {3.141592653589793,     1.5707963267948966,   1.0471975511965976,
-                               0.5235987755982988,    0.17453292519943295,  0.08726646259971647,
-                               0.017453292519943295,  0.0001454441043328608, 4.84813681109536e-05,
-                               4.84813681109536e-06};
+    const double angles[10] = {3.141592653589793,    1.5707963267948966,  1.0471975511965976,   0.5235987755982988,
+                               0.17453292519943295,  0.08726646259971647, 0.017453292519943295, 0.0001454441043328608,
+                               4.84813681109536e-05, 4.84813681109536e-06};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(GetF64(b, 54 + 8 * i), angles[i]) << i;
     EXPECT_EQ(GetF64(b, 134), 1.0);
     EXPECT_EQ(b.substr(142, 4), std::string(4, '\0'));
@@ -261,10 +262,10 @@ TEST_F(ChartStoreTest, FailuresLeaveTheStoreAsItWas) {
         };
     };
     RunFaultTable({
-        {"append", threeCharts, withStore([](FILE* f) { return AppendChart(f, RecordOf(Chart(9)).get()); }),
-         counted, true},
-        {"write", threeCharts, withStore([](FILE* f) { return WriteChart(f, RecordOf(Chart(9)).get(), 1); }),
-         counted, false},
+        {"append", threeCharts, withStore([](FILE* f) { return AppendChart(f, RecordOf(Chart(9)).get()); }), counted,
+         true},
+        {"write", threeCharts, withStore([](FILE* f) { return WriteChart(f, RecordOf(Chart(9)).get(), 1); }), counted,
+         false},
         {"delete first", threeCharts, withStore([](FILE* f) { return DeleteChart(f, 0); }), counted, false},
         {"create", threeCharts, [] { return CreateChartStore(); }, whole, true},
         {"seed",

@@ -79,7 +79,12 @@ std::vector<Fixture> Pick(const std::vector<Fixture>& all, const std::vector<int
 
 const std::vector<CountedRow>& Rows() {
     static const std::vector<CountedRow> rows = {
-        {"locations", &kLocationStore, OpenLocationStore, BackupLocationStore, RestoreLocationStore, DeleteLocation,
+        {"locations",
+         &kLocationStore,
+         OpenLocationStore,
+         BackupLocationStore,
+         RestoreLocationStore,
+         DeleteLocation,
          [](const std::string& path, int16_t count, const std::vector<int>& samples) {
              return WriteLocationStoreFile(path, count, Pick(Sites(), samples));
          },
@@ -94,7 +99,12 @@ const std::vector<CountedRow>& Rows() {
                return ReplaceLocation(f, 1, &e.record, &e.extra, &rule);
            },
            false}}},
-        {"observers", &kObserverStore, OpenObserverStore, BackupObserverStore, RestoreObserverStore, DeleteObserver,
+        {"observers",
+         &kObserverStore,
+         OpenObserverStore,
+         BackupObserverStore,
+         RestoreObserverStore,
+         DeleteObserver,
          [](const std::string& path, int16_t count, const std::vector<int>& samples) {
              return WriteObserverStoreFile(path, count, Pick(Observers(), samples));
          },
@@ -222,7 +232,8 @@ TEST_P(CountedStoreContract, FailuresLeaveTheStoreAsItWas) {
         {"backup", three, r->backup, [s] { return WholeFileState(s->backupPath); }, true},
         {"restore", three, r->restore, [s] { return WholeFileState(s->path); }, true},
     };
-    for (const ExtraOperation& extra : r->extra) cases.push_back({extra.name, three, op(extra.run), counted, extra.crashSafe});
+    for (const ExtraOperation& extra : r->extra)
+        cases.push_back({extra.name, three, op(extra.run), counted, extra.crashSafe});
     RunFaultTable(cases);
 }
 

@@ -81,9 +81,9 @@ TEST(ObservingCriteriaTest, HorizonAndDarknessModes) {
         criteria.horizonMode = c.horizon;
         criteria.darknessMode = c.darkness;
         const HorizonPoint* points = c.points ? c.points->data() : nullptr;
-        EXPECT_EQ(PassesObservingCriteria(&site, &criteria, points, c.declination, c.hourAngle, meridian, c.dark,
-                                          c.altitude),
-                  c.expected);
+        EXPECT_EQ(
+            PassesObservingCriteria(&site, &criteria, points, c.declination, c.hourAngle, meridian, c.dark, c.altitude),
+            c.expected);
     }
     ObservingCriteria criteria{};
     EXPECT_EQ(PassesObservingCriteria(nullptr, &criteria, none.data(), 0, 0, 0, 1, 1), 0);
@@ -102,14 +102,8 @@ TEST(ObservingCriteriaTest, TimeWindowAcrossMidnight) {
         int none, start, end, both;
     };
     const Case cases[] = {
-        {13.0, 1, 0, 1, 0},
-        {21.0 - minute, 1, 0, 1, 0},
-        {21.0 + minute, 1, 1, 1, 1},
-        {23.5, 1, 1, 1, 1},
-        {26.0, 1, 1, 1, 1},
-        {27.0 - minute, 1, 1, 1, 1},
-        {27.0 + minute, 1, 1, 0, 0},
-        {29.0, 1, 1, 0, 0},
+        {13.0, 1, 0, 1, 0}, {21.0 - minute, 1, 0, 1, 0}, {21.0 + minute, 1, 1, 1, 1}, {23.5, 1, 1, 1, 1},
+        {26.0, 1, 1, 1, 1}, {27.0 - minute, 1, 1, 1, 1}, {27.0 + minute, 1, 1, 0, 0}, {29.0, 1, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.localHour);
@@ -117,7 +111,9 @@ TEST(ObservingCriteriaTest, TimeWindowAcrossMidnight) {
         const struct {
             uint16_t flags;
             int expected;
-        } windows[] = {{0, c.none}, {kCriteriaWindowStart, c.start}, {kCriteriaWindowEnd, c.end},
+        } windows[] = {{0, c.none},
+                       {kCriteriaWindowStart, c.start},
+                       {kCriteriaWindowEnd, c.end},
                        {kCriteriaWindowStart | kCriteriaWindowEnd, c.both}};
         for (const auto& w : windows) {
             criteria.flags = w.flags;

@@ -90,8 +90,10 @@ StoreOpCase ImportCase(const std::string& name, std::function<void()> fixture, s
                 writeFile(n);
                 import();
                 std::map<std::string, std::string> files = LogFiles("user");
-                if (before == "<missing>") files.erase(registry);
-                else files[registry] = before;
+                if (before == "<missing>")
+                    files.erase(registry);
+                else
+                    files[registry] = before;
                 partial->push_back(StateOf(std::move(files)));
             }
             ClearHere();
@@ -172,9 +174,7 @@ int ImportFacets() {
     return ImportLogFacetNotesFile("in.nvx", &header, nullptr, nullptr) == 2 ? 1 : 0;
 }
 
-void MiscFixture() {
-    WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"}, {2, "seeing", "Steady after midnight"}});
-}
+void MiscFixture() { WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"}, {2, "seeing", "Steady after midnight"}}); }
 
 void MiscFile(int n) {
     MiscExchangeFixture file;
@@ -215,9 +215,9 @@ void NotesFile(int n) {
     NotesExchangeFixture file;
     file.kind = 2;
     file.title = "Spring notes";
-    const std::vector<NoteRecordFixture> records = {
-        NoteRecord(5, 2071, "Double", "closer now"), NoteRecord(6, 31, "Spiral", "faint arms"),
-        NoteRecord(12, 9, "Delta", "orange", StarData(9, "Delta"))};
+    const std::vector<NoteRecordFixture> records = {NoteRecord(5, 2071, "Double", "closer now"),
+                                                    NoteRecord(6, 31, "Spiral", "faint arms"),
+                                                    NoteRecord(12, 9, "Delta", "orange", StarData(9, "Delta"))};
     file.records.assign(records.begin(), records.begin() + n);
     file.end = true;
     WriteFileBytes("in.nts", NotesExchangeBytes(file));

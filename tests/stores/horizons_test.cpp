@@ -15,10 +15,10 @@
 #include "astro/coords.h"
 #include "astro/location.h"
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -81,8 +81,8 @@ TEST_F(HorizonTest, RiseAndSetAgainstTheDefaultProfile) {
     struct Case {
         double declinationDeg;
         int result;
-        double rise, set;      // FindHorizonRiseSet
-        double single;         // FindHorizonRise / FindHorizonSet when not crossing
+        double rise, set;  // FindHorizonRiseSet
+        double single;     // FindHorizonRise / FindHorizonSet when not crossing
     };
     const Case cases[] = {
         {60.0, 0, 0.0, 0.0, 0.0},
@@ -145,7 +145,8 @@ TEST_F(HorizonTest, CrossingsInTheLastSegmentAndOnFlatSegments) {
     ASSERT_EQ(FindHorizonRiseSet(&site, 0.0, Points(f).data(), 0.0, 0.0, &rise, &set), 1);
     const double expected = HorizonPointHourAngle(&site, (357.0 + 180.0 - 360.0) * kDegToRad, 5.0 * kDegToRad);
     EXPECT_NEAR(set, expected * kSidereal, 1e-12);
-    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, (351.0 + 180.0 - 360.0) * kDegToRad, 5.0 * kDegToRad) * kSidereal, 1e-12);
+    EXPECT_NEAR(rise, HorizonPointHourAngle(&site, (351.0 + 180.0 - 360.0) * kDegToRad, 5.0 * kDegToRad) * kSidereal,
+                1e-12);
 
     // Segments of one declination hold the crossing at their first point.
     for (auto& point : f) point.declination = 0.0;

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "astro/constants.h"
 #include "files/storefile.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/stores/log_state.h"
 #include "tests/fixtures/implot_writer.h"
+#include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -32,7 +32,11 @@ struct PlotFileCloser {
 };
 using PlotFile = std::unique_ptr<FILE, PlotFileCloser>;
 
-const std::string kEmptyRegistry = std::string("\x03\xd9\x02\x00" "f", 5) + std::string(4, '\0');
+const std::string kEmptyRegistry = std::string(
+                                       "\x03\xd9\x02\x00"
+                                       "f",
+                                       5) +
+                                   std::string(4, '\0');
 
 std::vector<PlotFixture> TwoPlots() {
     PlotFixture m31;
@@ -183,7 +187,6 @@ TEST_F(PlotRegistryTest, FailuresLeaveTheRegistryAsItWas) {
     }
     RunFaultTable(cases);
 }
-
 
 // ---- Writes, look-ups and the shown flags ----
 
@@ -398,8 +401,8 @@ TEST_F(PlotRegistryTest, ShownFlags) {
     EXPECT_EQ(SetAllPlotsShown(0), 1);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_EQ(IsPlotShownByName(name), 0) << name;
     // Only bit 0 changes.
-    EXPECT_EQ(ReadFileBytes(kPlotFilePath), PlotFileBytes({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 0),
-                                                           SamplePlot("c.jpg", 1.0, 0)}));
+    EXPECT_EQ(ReadFileBytes(kPlotFilePath),
+              PlotFileBytes({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 0), SamplePlot("c.jpg", 1.0, 0)}));
 }
 
 // The registry's counted records as names, when they are the old records with
@@ -419,9 +422,7 @@ bool HoldsEveryRecordOnce(const std::vector<std::string>& old, const std::string
 }
 
 TEST_F(PlotRegistryTest, WritesLeaveTheRegistryAsItWasOnFailure) {
-    auto state = [] {
-        return CountedState32(kPlotFilePath, 9, 5, 188) + "|" + WholeFileState("user/images/b.jpg");
-    };
+    auto state = [] { return CountedState32(kPlotFilePath, 9, 5, 188) + "|" + WholeFileState("user/images/b.jpg"); };
     auto three = [] {
         fs::create_directory("user");
         WritePlotFile({SamplePlot("a.jpg", 1.0, 0), SamplePlot("b.jpg", 1.0, 1), SamplePlot("d.jpg", 1.0, 0)});

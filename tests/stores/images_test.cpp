@@ -13,12 +13,12 @@
 #include "stores/imageplot.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/stores/log_state.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/stores/attachment_state.h"
+#include "tests/stores/log_state.h"
 #include "tools/writers/testdir.h"
 
 using namespace ferrimo::test;
@@ -105,7 +105,8 @@ TEST_F(ImagesTest, RemovingAKeyLowersTheCountAndKeepsTheFileLength) {
 
 TEST_F(ImagesTest, DeleteEverywhereRemovesThePathFromEveryObject) {
     const ObjectRecord comet = AttachmentObject(13, 4, kClassComet);
-    for (const ObjectRecord* rec : {&kGalaxy, &kUserStar, &kStar, &comet}) ASSERT_EQ(InsertObjectKey(kImageStore, rec), 1);
+    for (const ObjectRecord* rec : {&kGalaxy, &kUserStar, &kStar, &comet})
+        ASSERT_EQ(InsertObjectKey(kImageStore, rec), 1);
     ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/shared.jpg", "on the galaxy"), 1);
     ASSERT_EQ(AppendImageLine(&kGalaxy, "user/images/m31.jpg", "own"), 1);
     ASSERT_EQ(AppendImageLine(&kUserStar, "USER/IMAGES/SHARED.JPG", "on the user star"), 1);
@@ -115,7 +116,7 @@ TEST_F(ImagesTest, DeleteEverywhereRemovesThePathFromEveryObject) {
 
     EXPECT_EQ(DeleteImageEverywhere("user/images/shared.jpg"), 1);
     EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.jpg#own\n");
-    EXPECT_FALSE(fs::exists(kUserStarFile));  // found as a user star (type 12) under its key
+    EXPECT_FALSE(fs::exists(kUserStarFile));                // found as a user star (type 12) under its key
     EXPECT_FALSE(fs::exists("user/images/comets/4s.dat"));  // a user comet, type 13
     EXPECT_FALSE(HasImages(kUserStar));
     EXPECT_FALSE(HasImages(comet));
@@ -155,9 +156,9 @@ TEST_F(ImagesTest, PackageEntriesCarryTheImageFilesAndTheirPlacement) {
     ASSERT_TRUE(WriteFileBytes("pictures/M31.JPG", "galaxy bytes"));
     ASSERT_TRUE(WriteFileBytes("pictures/star.png", "star bytes"));
     ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}));
-    ASSERT_TRUE(WriteObjectFile(kGalaxyFile, {31, 6, kClassGalaxy,
-                                              {"pictures/M31.JPG#Andromeda", "missing.jpg#gone",
-                                               "pictures/star.png#Star"}}));
+    ASSERT_TRUE(WriteObjectFile(
+        kGalaxyFile,
+        {31, 6, kClassGalaxy, {"pictures/M31.JPG#Andromeda", "missing.jpg#gone", "pictures/star.png#Star"}}));
     UniqueStoreFile file(OpenImageFile(&kGalaxy));
     UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
     ASSERT_EQ(WritePackageImages(package.get(), file.get()), 2);
@@ -376,10 +377,12 @@ TEST_F(ImagesTest, ARestoreOfClimbingPathsStaysInsideTheWorkingFolder) {
     fs::create_directories("pics");
     const std::string backup = "backups/noctivue backup Far/images/galaxies";
     const std::string absolute = (top / "pictures/own.png").string();
-    ASSERT_TRUE(WriteObjectFile(backup + "/31.dat", {31, 6, kClassGalaxy,
-                                                     {"../../../m31.png#far", "..\\..\\..\\m33.png#windows",
-                                                      "pics/../../m51.png#inside out", absolute + "#mine",
-                                                      "pics/m81.png#near"}}));
+    ASSERT_TRUE(WriteObjectFile(
+        backup + "/31.dat", {31,
+                             6,
+                             kClassGalaxy,
+                             {"../../../m31.png#far", "..\\..\\..\\m33.png#windows", "pics/../../m51.png#inside out",
+                              absolute + "#mine", "pics/m81.png#near"}}));
     for (const char* name : {"m31.png", "m33.png", "m51.png", "own.png", "m81.png"})
         ASSERT_TRUE(WriteFileBytes(backup + "/" + name, name));
 
@@ -391,8 +394,9 @@ TEST_F(ImagesTest, ARestoreOfClimbingPathsStaysInsideTheWorkingFolder) {
     }
     EXPECT_EQ(ReadFileBytes(absolute), "own.png");
     EXPECT_EQ(ReadFileBytes("pics/m81.png"), "m81.png");
-    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead + "user/images/m31.png#far\nuser/images/m33.png#windows\n"
-                                                        "user/images/m51.png#inside out\n" +
+    EXPECT_EQ(ReadFileBytes(kGalaxyFile), kGalaxyHead +
+                                              "user/images/m31.png#far\nuser/images/m33.png#windows\n"
+                                              "user/images/m51.png#inside out\n" +
                                               absolute + "#mine\npics/m81.png#near\n");
     fs::current_path(top);
 }
@@ -431,12 +435,16 @@ std::vector<StoreOpCase> ImageFaultCases() {
     // A package of two catalog objects, one new image file each.
     auto withPackage = [store] {
         store();
-        WriteFileBytes("in.nvx", PackageBytes({4, "Autumn", "", {0, 0, 0, 0, 2}, 5, 6,
-                                               ObjectHeadBytes(6, 31) +
-                                                   ImageEntryBytes({1, "", "x/n.jpg#new\n", "NEW IMAGE"}) +
-                                                   ImageEntriesEnd() + ObjectHeadBytes(5, 500) +
-                                                   ImageEntryBytes({1, "", "x/m.jpg#more\n", "MORE"}) +
-                                                   ImageEntriesEnd()}));
+        WriteFileBytes("in.nvx",
+                       PackageBytes({4,
+                                     "Autumn",
+                                     "",
+                                     {0, 0, 0, 0, 2},
+                                     5,
+                                     6,
+                                     ObjectHeadBytes(6, 31) + ImageEntryBytes({1, "", "x/n.jpg#new\n", "NEW IMAGE"}) +
+                                         ImageEntriesEnd() + ObjectHeadBytes(5, 500) +
+                                         ImageEntryBytes({1, "", "x/m.jpg#more\n", "MORE"}) + ImageEntriesEnd()}));
     };
     // A backup with the image files; since then an image file was lost and
     // an object file changed.
@@ -462,14 +470,13 @@ std::vector<StoreOpCase> ImageFaultCases() {
     restore.journaled = true;
     // An import goes object by object; a new object's file may stand with its
     // head lines only.
-    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
-                                     const std::string& now) {
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after, const std::string& now) {
         return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
     };
     std::vector<StoreOpCase> cases = {
         {"add an image", store, [] { return AddImage(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
-        {"add an image to a new object", store, [newStar] { return AddImage(&newStar, "e.jpg", "five"); }, state,
-         true, EachFileOldOrNewOrHeadOnly},
+        {"add an image to a new object", store, [newStar] { return AddImage(&newStar, "e.jpg", "five"); }, state, true,
+         EachFileOldOrNewOrHeadOnly},
         {"delete an object's images", store, [] { return DeleteObjectImages(&kGalaxy, 1); }, state, true,
          EachFileOldOrNew},
         {"import", withPackage,
@@ -477,8 +484,7 @@ std::vector<StoreOpCase> ImageFaultCases() {
          objectByObjectHeadOnly},
         restore,
         {"append", store, [] { return AppendImageLine(&kGalaxy, "d.jpg", "four"); }, state, true, EachFileOldOrNew},
-        {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true,
-         EachFileOldOrNew},
+        {"re-describe", store, [] { return AppendImageLine(&kGalaxy, "a.jpg", "new"); }, state, true, EachFileOldOrNew},
         {"delete a line", store, [] { return DeleteImage(&kGalaxy, "b.jpg"); }, state, true, EachFileOldOrNew},
         {"delete the last image", store, [] { return DeleteImage(&kUserStar, "a.jpg"); }, state, true,
          EachFileOldOrNew},
@@ -505,9 +511,7 @@ std::vector<StoreOpCase> ImageFaultCases() {
 // write-side calls than the others).
 class ImagesFaultTable : public ImagesTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(ImagesFaultTable, FailuresLeaveTheStoreAsItWas) {
-    RunFaultTableRow(ImageFaultCases(), GetParam());
-}
+TEST_P(ImagesFaultTable, FailuresLeaveTheStoreAsItWas) { RunFaultTableRow(ImageFaultCases(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Each, ImagesFaultTable, ::testing::ValuesIn(FaultTableRows(ImageFaultCases())),
                          FaultTableRowName);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -29,8 +29,12 @@ uint8_t FillerOf(const std::string& name) {
     for (char c : name) sum = sum * 31 + static_cast<unsigned char>(c);
     return static_cast<uint8_t>(sum);
 }
-InstrumentFixture Scope(uint16_t id, const std::string& name) { return {id, kInstrumentTelescope, name, FillerOf(name)}; }
-InstrumentFixture Binoculars(uint16_t id, const std::string& name) { return {id, kInstrumentBinoculars, name, FillerOf(name)}; }
+InstrumentFixture Scope(uint16_t id, const std::string& name) {
+    return {id, kInstrumentTelescope, name, FillerOf(name)};
+}
+InstrumentFixture Binoculars(uint16_t id, const std::string& name) {
+    return {id, kInstrumentBinoculars, name, FillerOf(name)};
+}
 
 std::unique_ptr<InstrumentRecord> RecordOf(const InstrumentFixture& f) {
     auto r = std::make_unique<InstrumentRecord>();
@@ -127,8 +131,8 @@ TEST_F(InstrumentStoreTest, FailedAppendGivesTheCallerItsIdentifierBack) {
 
 TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
     InstrumentFixture unassigned = Scope(0, "Old Scope");
-    ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 9, 3,
-                                         {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), unassigned, Scope(8, "Stale")}));
+    ASSERT_TRUE(WriteInstrumentStoreFile(
+        "user/instr.bin", 9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), unassigned, Scope(8, "Stale")}));
     uint32_t count = 0;
     FILE* f = OpenInstrumentStore(&count);
     ASSERT_NE(f, nullptr);
@@ -163,8 +167,8 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
         {"big eyes", 3, 0, 0},
         {"Big Eyes ", 3, 0, 0},
         {"Stale", 3, 0, 0},
-        {"Stale", 4, 1, 3},            // the caller's count decides
-        {"Nothing", 2000000000, 0, 0}, // a count far beyond the file ends at its end
+        {"Stale", 4, 1, 3},             // the caller's count decides
+        {"Nothing", 2000000000, 0, 0},  // a count far beyond the file ends at its end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +189,8 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
     EXPECT_TRUE(Store() == before);
     EXPECT_EQ(WriteInstrument(f, replacement.get(), 2), 1);
     std::fclose(f);
-    EXPECT_TRUE(Store() == FixtureFile(9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), Scope(42, "New"), Scope(8, "Stale")}));
+    EXPECT_TRUE(Store() ==
+                FixtureFile(9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), Scope(42, "New"), Scope(8, "Stale")}));
 }
 
 TEST_F(InstrumentStoreTest, NamesAreComparedWithinTheirField) {
@@ -194,7 +199,10 @@ TEST_F(InstrumentStoreTest, NamesAreComparedWithinTheirField) {
     ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 1, 1, {Scope(1, std::string(32, 'q'))}));
     auto query = RecordOf(Scope(0, std::string(31, 'q') + "r"));
     uint32_t index = 9;
-    EXPECT_EQ(WithStore([&](FILE* f, uint32_t n) { return FindInstrumentByName(f, query.get(), static_cast<int32_t>(n), &index); }), 1);
+    EXPECT_EQ(WithStore([&](FILE* f, uint32_t n) {
+                  return FindInstrumentByName(f, query.get(), static_cast<int32_t>(n), &index);
+              }),
+              1);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(std::string(query->name, 32), std::string(32, 'q'));  // the stored bytes as they are
 }
@@ -220,7 +228,9 @@ TEST_F(InstrumentStoreTest, MoveExchangesNeighboursOfTheSameKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 3, 3, three));
-        EXPECT_EQ(WithStore([&](FILE* f, uint32_t n) { return MoveInstrument(f, c.index, static_cast<int32_t>(n), c.direction); }),
+        EXPECT_EQ(WithStore([&](FILE* f, uint32_t n) {
+                      return MoveInstrument(f, c.index, static_cast<int32_t>(n), c.direction);
+                  }),
                   c.result);
         EXPECT_TRUE(Store() == FixtureFile(3, 3, c.after));
     }
@@ -234,8 +244,8 @@ TEST_F(InstrumentStoreTest, NakedEyeKeepsTheBytesItDoesNotName) {
     InitNakedEyeInstrument(r.get());
     const std::string b(reinterpret_cast<const char*>(r.get()), kRecord);
 
-    EXPECT_EQ(b.substr(0, 2), before.substr(0, 2));            // identifier
-    EXPECT_TRUE(b.substr(4374, 4343) == before.substr(4374, 4343)); // finder optics
+    EXPECT_EQ(b.substr(0, 2), before.substr(0, 2));                  // identifier
+    EXPECT_TRUE(b.substr(4374, 4343) == before.substr(4374, 4343));  // finder optics
     EXPECT_EQ(b[2], 1);
     EXPECT_EQ(b[3], 0);
     EXPECT_EQ(b[4], kInstrumentNakedEye);

@@ -9,23 +9,23 @@
 #include <vector>
 
 #include "astro/ephemdata.h"
+#include "catalogs/smallbodies.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
-#include "catalogs/smallbodies.h"
-#include "stores/objectrecord.h"
 #include "stores/alias.h"
+#include "stores/objectrecord.h"
 #include "stores/registry.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/stores/log_state.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/package_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
+#include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -72,7 +72,8 @@ TEST_F(LinksTest, PathsAndTheHeadOfANewLinkFile) {
     EXPECT_EQ(LinkFilePath(5, kClassVariableStar | kClassMultipleStar, 7), "user/links/stars/7.dat");
     EXPECT_EQ(LinkIndexPath(kClassGalaxy), "user/links/galaxies/index.bin");
     // Masks without a folder.
-    for (uint32_t mask : std::vector<uint32_t>{kClassAllDeepSky, kClassFixedPositionRecord, kClassFixedPositionType, 0}) {
+    for (uint32_t mask :
+         std::vector<uint32_t>{kClassAllDeepSky, kClassFixedPositionRecord, kClassFixedPositionType, 0}) {
         EXPECT_EQ(LinkIndexPath(mask), "") << mask;
         EXPECT_EQ(LinkFilePath(18, mask, 1), "") << mask;
         const ObjectRecord rec = AttachmentObject(18, 1, mask);
@@ -208,8 +209,9 @@ TEST_F(LinksTest, LinesAreAppendedOnceAndReadBack) {
     EXPECT_EQ(AppendLinkLine(&kStar, "HTTPS://EXAMPLE.ORG/STAR", "again"), -1);
     EXPECT_EQ(ReadFileBytes(kStarFile),
               kStarHead + "https://example.org/star#Finder chart\nftp://files.example.org/a.txt#\n");
-    EXPECT_EQ(LinksOf(kStar), (std::vector<std::pair<std::string, std::string>>{
-                                  {"https://example.org/star", "Finder chart"}, {"ftp://files.example.org/a.txt", ""}}));
+    EXPECT_EQ(LinksOf(kStar),
+              (std::vector<std::pair<std::string, std::string>>{{"https://example.org/star", "Finder chart"},
+                                                                {"ftp://files.example.org/a.txt", ""}}));
 
     // Lines that would not read back as they were written are refused.
     const std::string before = ReadFileBytes(kStarFile);
@@ -225,9 +227,9 @@ TEST_F(LinksTest, LinesAreAppendedOnceAndReadBack) {
 TEST_F(LinksTest, ReadingLinkFiles) {
     // CRLF line ends, a line without '#', a 1,500-character line, '#' in an address.
     const std::string longLine = "http://x/" + std::string(1491, 'y');
-    ASSERT_TRUE(WriteObjectFile(kStarFile, {2071, 5, kClassStar,
-                                            {"http://a#first", "no mark", longLine, "http://b#c#d"}, "55555",
-                                            "VER 2.0f", "\r\n"}));
+    ASSERT_TRUE(WriteObjectFile(
+        kStarFile,
+        {2071, 5, kClassStar, {"http://a#first", "no mark", longLine, "http://b#c#d"}, "55555", "VER 2.0f", "\r\n"}));
     UniqueStoreFile file(OpenLinkFile(&kStar));
     ASSERT_TRUE(file);
     char address[kObjectLineSize], description[kObjectLineSize];
@@ -312,7 +314,8 @@ TEST_F(LinksTest, AddingLinksFilesTheKeyOnce) {
     EXPECT_EQ(AddLink(&catalog, "http://catalog", "c"), 1);
     EXPECT_EQ(AddLink(&catalog, "http://second", "two"), 1);  // the key is there already
     EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{100, 0x50000032u}}));
-    EXPECT_EQ(ReadFileBytes("user/links/stars/100.dat"), "55555\nVER 2.0f\n100 5 16\nhttp://catalog#c\nhttp://second#two\n");
+    EXPECT_EQ(ReadFileBytes("user/links/stars/100.dat"),
+              "55555\nVER 2.0f\n100 5 16\nhttp://catalog#c\nhttp://second#two\n");
     EXPECT_EQ(ReadFileBytes("user/links/stars/50s.dat"), "55555\nVER 2.0f\n50 12 16\nhttp://user#u\n");
     LinkIndexSet set;
     ASSERT_EQ(LoadLinkIndexes(&set), 1);
@@ -365,7 +368,7 @@ TEST_F(LinksTest, DeletingAnObjectsLinks) {
     EXPECT_EQ(DeleteObjectLinks(&kUserStar, 1), 1);
     EXPECT_FALSE(fs::exists("user/links/stars/12s.dat"));
     EXPECT_EQ(ReadFileBytes(kStarsIndex), ClassIndexBytes({{2071, 0x5000000Cu}, 1}));  // never shortened
-    EXPECT_EQ(DeleteObjectLinks(&kUserStar, 1), 0);                              // nothing left to delete
+    EXPECT_EQ(DeleteObjectLinks(&kUserStar, 1), 0);                                    // nothing left to delete
 
     // The only link deleted: the file is gone and the key stays, until the
     // object's links are deleted.
@@ -502,10 +505,14 @@ TEST_F(LinksTest, PackageHeaderEndAndRegistration) {
 }
 
 TEST_F(LinksTest, PackageEntriesCarryThePortableLinks) {
-    ASSERT_TRUE(WriteObjectFile(kStarFile, {2071, 5, kClassStar,
+    ASSERT_TRUE(WriteObjectFile(kStarFile, {2071,
+                                            5,
+                                            kClassStar,
                                             {"https://a.example.org/#one", "http://b.example.org/?q=1#query",
                                              "ftp://c.example.org/x#three", "no mark"},
-                                            "55555", "VER 2.0f", "\r\n"}));
+                                            "55555",
+                                            "VER 2.0f",
+                                            "\r\n"}));
     UniqueStoreFile file(OpenLinkFile(&kStar));
     UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
     ASSERT_EQ(WritePortableLinks(package.get(), file.get()), 2);
@@ -659,11 +666,15 @@ std::vector<StoreOpCase> LinkFaultCases() {
     // them leaves the first one's link added.
     auto withPackage = [store] {
         store();
-        WriteFileBytes("in.nvx",
-                       PackageBytes({3, "Autumn", "", {0, 0, 0, 2, 0}, 5, 6,
-                                     ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://e.example.org/#e\n") +
-                                         LinkEntriesEnd() + ObjectHeadBytes(6, 31) +
-                                         LinkEntryBytes("http://g.example.org/#g\n") + LinkEntriesEnd()}));
+        WriteFileBytes("in.nvx", PackageBytes({3,
+                                               "Autumn",
+                                               "",
+                                               {0, 0, 0, 2, 0},
+                                               5,
+                                               6,
+                                               ObjectHeadBytes(5, 2071) + LinkEntryBytes("http://e.example.org/#e\n") +
+                                                   LinkEntriesEnd() + ObjectHeadBytes(6, 31) +
+                                                   LinkEntryBytes("http://g.example.org/#g\n") + LinkEntriesEnd()}));
     };
     // A backup of the store, which has changed since.
     auto withBackup = [store] {
@@ -675,25 +686,30 @@ std::vector<StoreOpCase> LinkFaultCases() {
     // A restore is one change: after the next start the live store is the
     // old one or the backup's, whole, and the backup is never touched.
     StoreOpCase restore{"restore", withBackup, [] { return RestoreLinks("backups", "Spring") == 1 ? 1 : 0; },
-                        [] { return StateBelow({"user", "tmp", "backups"}); }, true};
+                        [] {
+                            return StateBelow({"user", "tmp", "backups"});
+                        },
+                        true};
     restore.journaled = true;
     const ObjectRecord star100 = AttachmentObject(5, 100, kClassStar);
     const ObjectRecord newStar = AttachmentObject(5, 500, kClassStar);
     const uint32_t stamp[2] = {5, 6};
     // An import goes object by object; a new object's file may stand with its
     // head lines only.
-    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after,
-                                     const std::string& now) {
+    auto objectByObjectHeadOnly = [](int, const std::string& before, const std::string& after, const std::string& now) {
         return EachFileOldOrNewOrHeadOnly(kStoreFaultCrash, before, after, now);
     };
     std::vector<StoreOpCase> cases = {
         {"append", store, [] { return AppendLinkLine(&kStar, "http://c", "three"); }, state, true, EachFileOldOrNew},
-        {"append to a new file", store, [newStar] { return AppendLinkLine(&newStar, "http://c", "d"); }, state,
-         true, headOnly},
+        {"append to a new file", store, [newStar] { return AppendLinkLine(&newStar, "http://c", "d"); }, state, true,
+         headOnly},
         {"delete a link", store, [] { return DeleteLink(&kStar, "http://a"); }, state, true, EachFileOldOrNew},
-        {"delete the only link", store, [star100] { return DeleteLink(&star100, "http://only"); }, state, true, EachFileOldOrNew},
-        {"insert a key", store, [newStar] { return InsertObjectKey(kLinkStore, &newStar); }, state, true, EachFileOldOrNew},
-        {"remove a key", store, [star100] { return RemoveObjectKey(kLinkStore, &star100); }, state, true, EachFileOldOrNew},
+        {"delete the only link", store, [star100] { return DeleteLink(&star100, "http://only"); }, state, true,
+         EachFileOldOrNew},
+        {"insert a key", store, [newStar] { return InsertObjectKey(kLinkStore, &newStar); }, state, true,
+         EachFileOldOrNew},
+        {"remove a key", store, [star100] { return RemoveObjectKey(kLinkStore, &star100); }, state, true,
+         EachFileOldOrNew},
         {"create an index", store, [] { return CreateLinkIndex(4) == 2 ? 1 : 0; }, state, true, EachFileOldOrNew},
         {"register", store, [stamp] { return RegisterLinkPackage("Autumn", stamp); }, state, true, EachFileOldOrNew},
         {"backup", store, [] { return BackupLinks("backups", "Spring"); }, backupState, true, EachFileOldOrNew},
@@ -734,9 +750,7 @@ std::vector<StoreOpCase> LinkFaultCases() {
 // write-side calls than the others).
 class LinksFaultTable : public LinksTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(LinksFaultTable, FailuresLeaveTheStoreAsItWas) {
-    RunFaultTableRow(LinkFaultCases(), GetParam());
-}
+TEST_P(LinksFaultTable, FailuresLeaveTheStoreAsItWas) { RunFaultTableRow(LinkFaultCases(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Each, LinksFaultTable, ::testing::ValuesIn(FaultTableRows(LinkFaultCases())),
                          FaultTableRowName);

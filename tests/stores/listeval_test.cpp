@@ -12,8 +12,8 @@
 
 #include "astro/constants.h"
 #include "events/observability.h"
-#include "finder/dispatch.h"
 #include "files/storefile.h"
+#include "finder/dispatch.h"
 #include "finder/sunmoon.h"
 #include "stores/lists.h"
 #include "tests/astro/context_fixtures.h"
@@ -59,11 +59,11 @@ TEST(NightProfiles, SlotsHoursAndValues) {
         int32_t n;
         double value;
     } cases[] = {
-        {12.0, 5, 0.0},        {14.99, 5, 0.0},   {15.0, 5, 0.2},  // halves away from zero
-        {3.0, 5, 0.8},                                              // a clock hour: 27
-        {40.0, 5, 1.0},        {-30.0, 5, 0.0},                     // clamped
-        {std::nan(""), 5, 0.0}, {INFINITY, 5, 0.0},                 // slot 0
-        {20.0, 1, 0.0},        {20.0, 0, 0.0},    {20.0, -3, 0.0},  // no profile
+        {12.0, 5, 0.0},         {14.99, 5, 0.0},    {15.0, 5, 0.2},   // halves away from zero
+        {3.0, 5, 0.8},                                                // a clock hour: 27
+        {40.0, 5, 1.0},         {-30.0, 5, 0.0},                      // clamped
+        {std::nan(""), 5, 0.0}, {INFINITY, 5, 0.0},                   // slot 0
+        {20.0, 1, 0.0},         {20.0, 0, 0.0},     {20.0, -3, 0.0},  // no profile
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NightProfileValueAt(c.hour, profile, c.n), c.value) << c.hour;
     EXPECT_DOUBLE_EQ(NightProfileValueAt(20.0, nullptr, 5), 0.0);
@@ -151,9 +151,13 @@ TEST_F(Evaluation, NeverRisesWithoutADate) {
         double latitude, declination;
         int visible;
     } cases[] = {
-        {40.0, -80.0, 0}, {40.0, -49.0, 1}, {40.0, 80.0, 1},
+        {40.0, -80.0, 0},
+        {40.0, -49.0, 1},
+        {40.0, 80.0, 1},
         // A southern site: the northern sky is the one that never rises.
-        {-40.0, 80.0, 0}, {-40.0, 49.0, 1}, {-40.0, -80.0, 1},
+        {-40.0, 80.0, 0},
+        {-40.0, 49.0, 1},
+        {-40.0, -80.0, 1},
     };
     for (const auto& c : cases) {
         LocationRecord site = MakeSite(0.0, c.latitude);
@@ -175,8 +179,8 @@ TEST_F(Evaluation, AltitudeModesAtTransitWithANightProfile) {
         double declination;
         int passes;
     } cases[] = {
-        {3, -20.0, 0}, {3, 0.0, 1},                                 // fractions 0.22 and 0.44
-        {4, -20.0, 1}, {4, 0.0, 1}, {4, 30.0, 1}, {4, 80.0, 1},     // both fractions equal at transit
+        {3, -20.0, 0}, {3, 0.0, 1},                                // fractions 0.22 and 0.44
+        {4, -20.0, 1}, {4, 0.0, 1},   {4, 30.0, 1}, {4, 80.0, 1},  // both fractions equal at transit
         {5, -20.0, 0}, {6, -20.0, 1},
     };
     for (const auto& c : cases) {
@@ -184,8 +188,7 @@ TEST_F(Evaluation, AltitudeModesAtTransitWithANightProfile) {
         ObservingCriteria crit = Criteria(c.mode, 2);
         r.visibility = 0;
         const double transit = r.transitTime;
-        EXPECT_EQ(TestObjectAt(&site, &date, &r, &crit, nullptr, WrapMorningHour(transit), dark.data(), 25),
-                  c.passes)
+        EXPECT_EQ(TestObjectAt(&site, &date, &r, &crit, nullptr, WrapMorningHour(transit), dark.data(), 25), c.passes)
             << int(c.mode) << " " << c.declination;
         EXPECT_EQ(r.visibility, c.passes);
     }

@@ -163,8 +163,8 @@ TEST_F(ListPackageTest, ExportCarriesEverythingButFixedPositions) {
         EXPECT_EQ(static_cast<uint8_t>(rec[145]), types[i]);
         EXPECT_EQ(GetU32(rec, 141), ids[i]);
         EXPECT_EQ(GetU32(rec, 201), ClassFlagsFromType(types[i], 0, 0, 0));
-        EXPECT_EQ(static_cast<uint8_t>(rec[120]), 2);              // asks for an evaluation
-        EXPECT_EQ(GetU32(rec, 129), 0u);            // no stray display size
+        EXPECT_EQ(static_cast<uint8_t>(rec[120]), 2);  // asks for an evaluation
+        EXPECT_EQ(GetU32(rec, 129), 0u);               // no stray display size
     }
     std::string description;
     ASSERT_EQ(ReadListDescription(0, &description), 1);
@@ -189,8 +189,8 @@ TEST_F(ListPackageTest, ImportOverAnExistingListAndItsDiscard) {
     // "Spring" here holds other objects and another description.
     ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Other", 1, {1, 1}}, ListSlotFixture{"Spring", 6, {7, 8}}}));
     ASSERT_TRUE(WriteListFile(0, {ListObject(1)}));
-    ASSERT_TRUE(WriteListFile(1, {ListObject(90), ListObject(91), ListObject(92), ListObject(93), ListObject(94),
-                                  ListObject(95)}));
+    ASSERT_TRUE(WriteListFile(
+        1, {ListObject(90), ListObject(91), ListObject(92), ListObject(93), ListObject(94), ListObject(95)}));
     ASSERT_TRUE(WriteDescription(1, "old words"));
     ListPackageFixture p = SpringPackage();
     p.stampLow = 1234;
@@ -530,8 +530,8 @@ TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
     ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Mine", 3, {0, 0}}}));
     ASSERT_TRUE(WriteListFile(0, {Typed(12, 2), Typed(6, 9), Typed(5, 40)}));
     ASSERT_GE(AddNote(6, 9, "Faint", "averted vision"), 0);
-    for (const auto& [type, id, day] : {std::tuple{uint8_t{12}, 2u, 0.0}, std::tuple{uint8_t{6}, 9u, 0.0},
-                                        std::tuple{uint8_t{6}, 9u, 3.0}}) {
+    for (const auto& [type, id, day] :
+         {std::tuple{uint8_t{12}, 2u, 0.0}, std::tuple{uint8_t{6}, 9u, 0.0}, std::tuple{uint8_t{6}, 9u, 3.0}}) {
         LogEntryFixture entry;
         entry.type = type;
         entry.id = id;
@@ -566,8 +566,8 @@ TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
 }
 
 // The object's links, or images, as "address#description" lines.
-std::vector<std::string> LinesOf(FILE* (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*),
-                                 uint8_t type, uint32_t id) {
+std::vector<std::string> LinesOf(FILE* (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*), uint8_t type,
+                                 uint32_t id) {
     std::vector<std::string> lines;
     const ObjectRecord rec = Object(type, id);
     UniqueStoreFile file(open(&rec));
@@ -769,7 +769,9 @@ std::vector<StoreOpCase> BackupCases() {
         return mode == kStoreFaultCrash && now == before + "partial";
     };
     StoreOpCase restore{"restore", backedUp, []() { return RestoreLists("backups", "one"); },
-                        []() { return StateBelow({"user", "tmp"}); }};
+                        []() {
+                            return StateBelow({"user", "tmp"});
+                        }};
     restore.journaled = true;
     return {
         {"backup", WriteLists, []() { return BackupLists("backups", "one"); }, backupState, true, partialAfterCrash},
@@ -779,7 +781,6 @@ std::vector<StoreOpCase> BackupCases() {
 
 class ListBackupFaults : public ListBackupTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(ListBackupFaults, OldOrNew) { RunFaultTableRow(BackupCases(), GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Each, ListBackupFaults, ::testing::ValuesIn(FaultTableRows(BackupCases())),
-                         FaultTableRowName);
+INSTANTIATE_TEST_SUITE_P(Each, ListBackupFaults, ::testing::ValuesIn(FaultTableRows(BackupCases())), FaultTableRowName);
 
 }  // namespace

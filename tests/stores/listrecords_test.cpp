@@ -96,9 +96,9 @@ TEST_F(ListRecordsTest, MarksOfOneRecord) {
     ASSERT_EQ(SetRecordSelected(list.file, 4, 1), 1);
     EXPECT_EQ(Records(0)[4 * 224 + 120], kSelected);
 
-    for (auto op : {+[](FILE* f) { return ToggleRecordSelected(f, -1); },
-                    +[](FILE* f) { return SetRecordSelected(f, -1, 1); },
-                    +[](FILE* f) { return SetRecordLoggedBit(f, 9, 1); }}) {  // past the file
+    for (auto op :
+         {+[](FILE* f) { return ToggleRecordSelected(f, -1); }, +[](FILE* f) { return SetRecordSelected(f, -1, 1); },
+          +[](FILE* f) { return SetRecordLoggedBit(f, 9, 1); }}) {  // past the file
         const std::string now = Records(0);
         EXPECT_EQ(op(list.file), 0);
         EXPECT_EQ(Records(0), now);
@@ -255,7 +255,8 @@ TEST_F(ListRecordsTest, NoCopyIntoTheSameList) {
     EXPECT_EQ(ReadFileBytes(kIndexFileName) + ReadFileBytes(ListFileName(0)), files);
 
     // Another slot naming the same file (through a link) is refused as well.
-    ASSERT_TRUE(WriteListIndex({{"Source", 4, {0, 0}}, {"Target", 1, {0, 0}}, {"Empty", 0, {0, 0}}, {"Alias", 4, {0, 0}}}));
+    ASSERT_TRUE(
+        WriteListIndex({{"Source", 4, {0, 0}}, {"Target", 1, {0, 0}}, {"Empty", 0, {0, 0}}, {"Alias", 4, {0, 0}}}));
     fs::create_hard_link(ListFileName(0), ListFileName(3));
     EXPECT_EQ(MoveSelectedToList(list.file, &list.count, 3), 0);
     EXPECT_EQ(list.count, 4);
@@ -337,7 +338,6 @@ std::vector<StoreOpCase> RecordCases() {
 
 class ListRecordFaults : public ListRecordsTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(ListRecordFaults, OldOrNew) { RunFaultTableRow(RecordCases(), GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Each, ListRecordFaults, ::testing::ValuesIn(FaultTableRows(RecordCases())),
-                         FaultTableRowName);
+INSTANTIATE_TEST_SUITE_P(Each, ListRecordFaults, ::testing::ValuesIn(FaultTableRows(RecordCases())), FaultTableRowName);
 
 }  // namespace

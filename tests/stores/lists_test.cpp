@@ -184,7 +184,8 @@ TEST_F(ListStoreTest, FindByExactName) {
     EXPECT_EQ(FindListByName("Old", stamp), 3);
     EXPECT_EQ(stamp[0], 5u);
     EXPECT_EQ(FindListByName(full.c_str(), nullptr), 2);
-    for (const char* miss : {"messier", "MESSIER", "Messie", "Messier ", ""}) EXPECT_EQ(FindListByName(miss, nullptr), -1) << miss;
+    for (const char* miss : {"messier", "MESSIER", "Messie", "Messier ", ""})
+        EXPECT_EQ(FindListByName(miss, nullptr), -1) << miss;
     EXPECT_EQ(FindListByName((full + "w").c_str(), nullptr), -1);
     EXPECT_EQ(FindListByName(nullptr, nullptr), -1);
 
@@ -483,7 +484,8 @@ std::vector<StoreOpCase> StoreCases() {
     };
     const uint32_t stamp[2] = {0xDEADBEEF, 0x12345678};
     std::vector<StoreOpCase> cases = {
-        {"first index", [] { fs::create_directory("user"); }, [] {
+        {"first index", [] { fs::create_directory("user"); },
+         [] {
              uint16_t slots = 0;
              FILE* index = OpenListIndex(&slots);
              if (index) std::fclose(index);
@@ -498,15 +500,20 @@ std::vector<StoreOpCase> StoreCases() {
         {"delete the last list", three, [] { return DeleteList(2); }, wholeState},
         {"stamp", three, [stamp] { return SetListStamp(2, stamp); }, state, true},
         {"rename", three, [] { return RenameList(0, "Renamed"); }, state, true},
-        {"close with a new count", three, withList(0, [](FILE*, uint16_t* count) {
-             *count = 1;
-             return 1;
-         }),
+        {"close with a new count", three,
+         withList(0,
+                  [](FILE*, uint16_t* count) {
+                      *count = 1;
+                      return 1;
+                  }),
          state, true},
-        {"append", three, withList(0, [](FILE* list, uint16_t* count) {
-             ObjectRecord record = AsRecord(Rec(40, 3));
-             return SeekListRecord(list, static_cast<int16_t>(*count)) && AppendListRecord(list, &record, count);
-         }),
+        {"append", three,
+         withList(0,
+                  [](FILE* list, uint16_t* count) {
+                      ObjectRecord record = AsRecord(Rec(40, 3));
+                      return SeekListRecord(list, static_cast<int16_t>(*count)) &&
+                             AppendListRecord(list, &record, count);
+                  }),
          state, true},
         {"write a description", three, [] { return WriteListDescription(2, "changed"); }, state, true},
         {"write a first description", full, [] { return WriteListDescription(1, "new"); }, state, true},
@@ -518,7 +525,6 @@ std::vector<StoreOpCase> StoreCases() {
 
 class ListStoreFaults : public ListStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(ListStoreFaults, OldOrNew) { RunFaultTableRow(StoreCases(), GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Each, ListStoreFaults, ::testing::ValuesIn(FaultTableRows(StoreCases())),
-                         FaultTableRowName);
+INSTANTIATE_TEST_SUITE_P(Each, ListStoreFaults, ::testing::ValuesIn(FaultTableRows(StoreCases())), FaultTableRowName);
 
 }  // namespace

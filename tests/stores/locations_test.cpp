@@ -9,10 +9,10 @@
 #include <string>
 
 #include "files/storefile.h"
-#include "tools/writers/store_writer.h"
-#include "tools/writers/testdir.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/store_samples.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/testdir.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -182,7 +182,8 @@ TEST_F(LocationStoreTest, ReplaceRecomputesTheRecordAndKeepsAValidRule) {
     LocationStoreEntry home = EntryOf(kHome);
     home.record.dst.mode = 2;
     home.record.dst.startMonth = 3;
-    ASSERT_EQ(WithStore([&](FILE* f) { return ReplaceLocation(f, 0, &home.record, &home.extra, &home.record.dst); }), 1);
+    ASSERT_EQ(WithStore([&](FILE* f) { return ReplaceLocation(f, 0, &home.record, &home.extra, &home.record.dst); }),
+              1);
     EXPECT_EQ(home.record.dst.mode, 2);
     EXPECT_EQ(home.record.dst.startMonth, 3);
     EXPECT_EQ(+home.record.sinLatitude, std::sin(0.7));

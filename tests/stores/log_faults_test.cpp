@@ -33,7 +33,8 @@ constexpr FILETIME kStamp{0x11111111u, 0x01d00000u};
 // The store before every run: three misc notes, a night note, two titles.
 void Store() {
     fs::create_directories("user/log/night");
-    WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"}, {2, "seeing", "Steady after midnight"},
+    WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"},
+                      {2, "seeing", "Steady after midnight"},
                       {7, "Weather", "Clouds at dawn"}});
     WriteFacetNote(kNight, "Calm.");
     WriteRegistryFile(kLogRegistryPath, {{"Spring log", 1, 2}, {"Autumn log", 3, 4}});

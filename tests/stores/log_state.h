@@ -75,7 +75,7 @@ inline std::string LogIndexProblem(const std::string& bytes, std::vector<std::ar
     for (uint64_t i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(4 + 12 * i);
         const std::array<int32_t, 2> entry{static_cast<int32_t>(GetU32(bytes, at + 4)),
-                                          static_cast<int32_t>(GetU32(bytes, at))};
+                                           static_cast<int32_t>(GetU32(bytes, at))};
         if (!read.empty() && entry < read.back()) return "entry " + std::to_string(i) + " out of order";
         if (!read.empty() && entry == read.back() && ++copies > 1) return "more than one entry twice";
         read.push_back(entry);

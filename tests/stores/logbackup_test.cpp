@@ -133,8 +133,9 @@ TEST_F(LogBackupTest, AMissingBackupChangesNothing) {
     const std::string before = LogTree();
     EXPECT_EQ(RestoreLogStore("bk", "none"), -100);
     EXPECT_EQ(RestoreLogStore("bk", "a/b"), -100);
-    EXPECT_EQ(ReadFileBytes("debug.txt"), "path=bk: dates=none: folder=bk/noctivue backup none/logs:\n"
-                                          "path=bk: dates=a/b: folder=bk/noctivue backup a/b/logs:\n");
+    EXPECT_EQ(ReadFileBytes("debug.txt"),
+              "path=bk: dates=none: folder=bk/noctivue backup none/logs:\n"
+              "path=bk: dates=a/b: folder=bk/noctivue backup a/b/logs:\n");
     EXPECT_EQ(LogTree(), before);
     EXPECT_FALSE(fs::exists("tmp"));
 }

@@ -196,8 +196,7 @@ TEST_F(LogEditTest, RefusedEditsChangeNothing) {
         {"another mask", kClassGalaxy, 0, otherMask, nullptr},
         {"a Julian day without a date", kClassGalaxy, 0, noDate, nullptr},
         {"a serial without a record", kClassGalaxy, 7, GalaxyEntry(224, kNight15, "Bob"), nullptr},
-        {"a user star no longer in its store", kClassStar, 0, star,
-         [] { WriteUserDatabase(UserDatabaseFixture{}); }},
+        {"a user star no longer in its store", kClassStar, 0, star, [] { WriteUserDatabase(UserDatabaseFixture{}); }},
     };
     for (const Case& c : cases) {
         if (c.before) c.before();
@@ -227,8 +226,8 @@ TEST_F(LogEditTest, DeletingTheOnlyEntry) {
     rec = LogRecordOf(GalaxyEntry(31, kNight15));
     EXPECT_EQ(DeleteLogEntry(&rec, 0), 1);
     EXPECT_EQ(GetU32(ReadFileBytes("user/log/galaxies/pid.bin"), 0), 2u);
-    for (const char* path : {"user/log/night/20010315.idx", "user/log/observer/Ann.idx",
-                             "user/log/instrument/Dob.idx", "user/log/loc/Home.idx"})
+    for (const char* path : {"user/log/night/20010315.idx", "user/log/observer/Ann.idx", "user/log/instrument/Dob.idx",
+                             "user/log/loc/Home.idx"})
         EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_EQ(GetU32(Index("user/log/class/05.idx"), 0), 0u);
     EXPECT_EQ(GetU32(Index("user/log/cons/255.idx"), 0), 0u);

@@ -36,7 +36,7 @@ constexpr FILETIME kAutumn{0x22222222u, 0x01d00001u};
 
 TEST_F(LogRegistryTest, TitlesAreMatchedIgnoringCase) {
     FILETIME time{};
-    EXPECT_EQ(FindLogRegistryEntry("Spring log", &time), -1);  // no registry yet
+    EXPECT_EQ(FindLogRegistryEntry("Spring log", &time), -1);   // no registry yet
     ASSERT_EQ(AddLogRegistryEntry("Spring log", &kSpring), 1);  // makes "user/log" and the registry
     ASSERT_EQ(AddLogRegistryEntry("Autumn log", &kSpring), 1);
 
@@ -189,8 +189,7 @@ TEST_F(LogExchangeTest, ObjectEntriesComeFromTheObjectsOwnFileAndTheUserStores) 
 
     // Later than a time only; one serial alone; an object without entries.
     const TimeContext after = TimeAt(2451986.0);
-    bytes = Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &userStar, -1, &after); },
-                    &result);
+    bytes = Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &userStar, -1, &after); }, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(bytes, LogBlockBytes({BlockEntry(userLater, edited)}, false));
     Written([&](FILE* out) { return WriteObjectLogEntries(out, &site, &now, &userStar, 1, &after); }, &result);
@@ -239,8 +238,8 @@ TEST_F(LogExchangeTest, FiltersChooseTheEntriesWritten) {
         int32_t result = 0;
         Written(
             [&](FILE* out) {
-                return WriteFilteredLogEntries(out, kClassGalaxy, 224, c.year, c.month, c.day, c.observer,
-                                               c.instrument, c.site, c.constellation);
+                return WriteFilteredLogEntries(out, kClassGalaxy, 224, c.year, c.month, c.day, c.observer, c.instrument,
+                                               c.site, c.constellation);
             },
             &result);
         EXPECT_EQ(result, c.written);
@@ -310,10 +309,12 @@ TEST_F(LogExchangeTest, ImportRefusesDamagedFilesAndFailsOnABadEntry) {
             {"major version 1", with([](LogExchangeFixture& f) { f.header.major = 1; })},
             {"huge L", with([](LogExchangeFixture& f) { f.entries[0].length = 0xFFFFFFF0u; })},
             {"L without a NUL at L - 1", with([](LogExchangeFixture& f) { f.entries[0].length = 3; })},
-            {"cut inside an entry", with([](LogExchangeFixture& f) { f.end = false; f.cutLast = 10; })},
+            {"cut inside an entry", with([](LogExchangeFixture& f) {
+                 f.end = false;
+                 f.cutLast = 10;
+             })},
             {"no end marker", with([](LogExchangeFixture& f) { f.end = false; })},
-            {"a user star cut short",
-             with([](LogExchangeFixture& f) {
+            {"a user star cut short", with([](LogExchangeFixture& f) {
                  f.entries.push_back(
                      BlockEntry(Star(kObjectUserStar, 9, 2451986.75), StarData(9, "Delta").substr(0, 20)));
                  f.end = false;

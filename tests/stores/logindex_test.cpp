@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,7 +70,8 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
         const ObjectRecord comet = Object(kObjectComet, 9, kClassComet);
         const ObjectRecord userStar = Object(kObjectUserStar, 3, kClassStar);
         const ObjectRecord catalogStar = Object(kObjectStar, 100, kClassStar);
-        for (const ObjectRecord* obj : {&userStar, &comet, &catalogStar}) ASSERT_EQ(AddLogIndexEntry(index.get(), obj, 2), 1);
+        for (const ObjectRecord* obj : {&userStar, &comet, &catalogStar})
+            ASSERT_EQ(AddLogIndexEntry(index.get(), obj, 2), 1);
         EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{9, 2, 2}, {5, 4, 7}, {100, 4, 2}, {0x40000003, 4, 2}}));
 
         EXPECT_EQ(FindLogIndexEntry(index.get(), 4, 100, &count), 2);
@@ -122,14 +123,14 @@ TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {
     EXPECT_FALSE(fs::exists("user/log/night/20010315.idx"));
     EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);  // missing: nothing
     for (auto [open, drop, file] : std::vector<std::tuple<std::function<FILE*()>, std::function<int()>, std::string>>{
-             {[&] { return OpenLogObserverIndex("J. Smith", &count); }, [] { return DropEmptyLogObserverIndex("J. Smith"); },
-              "user/log/observer/J. Smith.idx"},
+             {[&] { return OpenLogObserverIndex("J. Smith", &count); },
+              [] { return DropEmptyLogObserverIndex("J. Smith"); }, "user/log/observer/J. Smith.idx"},
              {[&] { return OpenLogInstrumentIndex("8\" f/6", &count); },
               [] { return DropEmptyLogInstrumentIndex("8\" f/6"); }, "user/log/instrument/8~ f&6.idx"},
              {[&] { return OpenLogLocationIndex("Home: north", &count); },
               [] { return DropEmptyLogLocationIndex("Home: north"); }, "user/log/loc/Home@ north.idx"},
-             {[&] { return OpenLogConstellationIndex(255, &count); }, [] { return DropEmptyLogConstellationIndex(255); },
-              "user/log/cons/255.idx"}}) {
+             {[&] { return OpenLogConstellationIndex(255, &count); },
+              [] { return DropEmptyLogConstellationIndex(255); }, "user/log/cons/255.idx"}}) {
         { UniqueStoreFile opened(open()); }
         ASSERT_TRUE(fs::exists(file)) << file;
         EXPECT_EQ(drop(), 1) << file;
@@ -307,11 +308,11 @@ int64_t AddEntry(const LogEntryFixture& e) {
 
 struct MoveCase {
     const char* name;
-    LogEntryFixture entry;                                     // as added
-    std::function<void(LogEntryFixture&)> edit;                // the new values
-    std::function<int(LogEntryRecord*)> move;                  // with the old value
-    std::string from, to;                                      // the index files
-    std::array<uint32_t, 3> filed;                             // key, class, serial
+    LogEntryFixture entry;                       // as added
+    std::function<void(LogEntryFixture&)> edit;  // the new values
+    std::function<int(LogEntryRecord*)> move;    // with the old value
+    std::string from, to;                        // the index files
+    std::array<uint32_t, 3> filed;               // key, class, serial
 };
 
 std::vector<MoveCase> MoveCases() {
@@ -335,9 +336,13 @@ std::vector<MoveCase> MoveCases() {
         {"site", old, [](LogEntryFixture& e) { e.site = "Field"; },
          [oldSite](LogEntryRecord* r) { return MoveLogLocationIndexEntry(r, 0, &oldSite); }, "user/log/loc/Home.idx",
          "user/log/loc/Field.idx", galaxy},
-        {"constellation", moon, [](LogEntryFixture& e) { e.julianDay += 14.0; },
+        {"constellation",
+         moon,
+         [](LogEntryFixture& e) { e.julianDay += 14.0; },
          [moon](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, moon.julianDay); },
-         "user/log/cons/20.idx", "user/log/cons/10.idx", {kBodyMoon, 1, 0}},
+         "user/log/cons/20.idx",
+         "user/log/cons/10.idx",
+         {kBodyMoon, 1, 0}},
         {"constellation unknown at both times", old, [](LogEntryFixture& e) { e.julianDay += 3.0; },
          [old](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, old.julianDay); },
          "user/log/cons/255.idx", "user/log/cons/255.idx", galaxy},

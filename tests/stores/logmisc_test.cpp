@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "stores/logexchange.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/stores/log_exchange_checks.h"
-#include "tests/stores/log_state.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/registry_writer.h"
-#include "platform/kernel/fileio.h"
+#include "tests/stores/log_exchange_checks.h"
+#include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -39,7 +39,8 @@ std::string MiscState() {
     LogMiscIndexEntry* entries = nullptr;
     uint32_t count = 0;
     if (LoadLogMiscIndex(&entries, &count)) {
-        for (uint32_t i = 0; i < count; ++i) state += "\n" + NoteFile(entries[i].number) + ":" + WholeFileState(NoteFile(entries[i].number));
+        for (uint32_t i = 0; i < count; ++i)
+            state += "\n" + NoteFile(entries[i].number) + ":" + WholeFileState(NoteFile(entries[i].number));
     }
     std::free(entries);
     return state;
@@ -47,7 +48,8 @@ std::string MiscState() {
 
 // Three notes: "Andromeda" 4, "seeing" 2, "Weather" 7; next number 9.
 void ThreeNotes() {
-    WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"}, {2, "seeing", "Steady after midnight"},
+    WriteMiscTree(9, {{4, "Andromeda", "Fine dust lanes"},
+                      {2, "seeing", "Steady after midnight"},
                       {7, "Weather", "Clouds at dawn"}});
 }
 
@@ -262,7 +264,10 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
             {"major version 1", with([](MiscExchangeFixture& f) { f.header.major = 1; })},
             {"magic", with([](MiscExchangeFixture& f) { f.header.magic = 55554; })},
             {"huge text length", with([](MiscExchangeFixture& f) { f.notes[0].textLength = 0xFFFFFFF0u; })},
-            {"cut inside a note", with([](MiscExchangeFixture& f) { f.end = false; f.cutLast = 3; })},
+            {"cut inside a note", with([](MiscExchangeFixture& f) {
+                 f.end = false;
+                 f.cutLast = 3;
+             })},
             {"no end head", with([](MiscExchangeFixture& f) { f.end = false; })},
             {"cut header", with([](MiscExchangeFixture&) {}).substr(0, 90)},
         },
@@ -271,9 +276,9 @@ TEST_F(LogMiscTest, ImportRefusesFilesThatAreNotWholeKindEightFiles) {
         });
     // Notes added before a failure stay; the file is not registered.
     ASSERT_TRUE(WriteFileBytes("in.nvx", with([](MiscExchangeFixture& f) {
-        f.notes.push_back({"Second", "abc", 500});
-        f.end = false;
-    })));
+                                   f.notes.push_back({"Second", "abc", 500});
+                                   f.end = false;
+                               })));
     StoreFileHeader header;
     EXPECT_EQ(ImportLogMiscExchangeFile("in.nvx", &header, nullptr, nullptr), -1);
     EXPECT_EQ(FindLogMiscNote("comets"), 0);
@@ -311,7 +316,6 @@ std::vector<StoreOpCase> MiscFaultCases() {
 
 class LogMiscFaults : public LogMiscTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(LogMiscFaults, EveryFileOldOrNew) { RunFaultTableRow(MiscFaultCases(), GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Each, LogMiscFaults, ::testing::ValuesIn(FaultTableRows(MiscFaultCases())),
-                         FaultTableRowName);
+INSTANTIATE_TEST_SUITE_P(Each, LogMiscFaults, ::testing::ValuesIn(FaultTableRows(MiscFaultCases())), FaultTableRowName);
 
 }  // namespace

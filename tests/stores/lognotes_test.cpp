@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "stores/logexchange.h"
 #include "stores/logindex.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/log_exchange_writer.h"
 #include "tests/stores/log_exchange_checks.h"
 #include "tests/stores/log_state.h"
-#include "tests/fixtures/log_exchange_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 
@@ -179,12 +179,8 @@ TEST_F(LogNotesTest, ExportWritesTheNonEmptyNotesOfTheChosenFacets) {
     FacetExchangeFixture expected;
     expected.header = {"Facet notes", "All of them", 7, 55555, 2, 8, {}};
     expected.notes = {
-        {1, "2", "Open clusters"},
-        {2, "2026 12 18", "Calm."},
-        {4, "Ann", "Keen eyes"},
-        {8, "Mt. Wilson", "Dark skies"},
-        {16, "C8 f/10", "Collimated"},
-        {32, "25", "Constellation 25"},
+        {1, "2", "Open clusters"},       {2, "2026 12 18", "Calm."},    {4, "Ann", "Keen eyes"},
+        {8, "Mt. Wilson", "Dark skies"}, {16, "C8 f/10", "Collimated"}, {32, "25", "Constellation 25"},
         {32, "26", "Constellation 26"},  // behind "255.idx", which is passed over
         {32, "88", "Constellation 88"},
     };
@@ -291,7 +287,10 @@ TEST_F(LogNotesTest, ImportRefusesFilesThatAreNotWholeKindSevenFiles) {
             {"kind 8", with([](FacetExchangeFixture& f) { f.header.kind = 8; })},
             {"major version 1", with([](FacetExchangeFixture& f) { f.header.major = 1; })},
             {"huge L", with([](FacetExchangeFixture& f) { f.notes[0].length = 0xFFFFFFFFu; })},
-            {"cut inside a note", with([](FacetExchangeFixture& f) { f.end = false; f.cutLast = 2; })},
+            {"cut inside a note", with([](FacetExchangeFixture& f) {
+                 f.end = false;
+                 f.cutLast = 2;
+             })},
             {"no end record", with([](FacetExchangeFixture& f) { f.end = false; })},
         },
         [](const char* path, StoreFileHeader* header, char** description) {
@@ -334,7 +333,6 @@ std::vector<StoreOpCase> NoteFaultCases() {
 
 class LogNoteFaults : public LogNotesTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(LogNoteFaults, EveryFileOldOrNew) { RunFaultTableRow(NoteFaultCases(), GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Each, LogNoteFaults, ::testing::ValuesIn(FaultTableRows(NoteFaultCases())),
-                         FaultTableRowName);
+INSTANTIATE_TEST_SUITE_P(Each, LogNoteFaults, ::testing::ValuesIn(FaultTableRows(NoteFaultCases())), FaultTableRowName);
 
 }  // namespace

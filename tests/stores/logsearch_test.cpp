@@ -111,8 +111,8 @@ TEST_F(LogSearchTest, ObjectsOnceClassByClassWithUserObjectsMarked) {
     ASSERT_EQ(AddLogFixture(GalaxyEntry(224, March(11, 6))), 0);  // the night of the 10th: outside
     ASSERT_EQ(AddLogFixture(GalaxyEntry(224, March(16, 6))), 1);  // the 15th: found through its second entry
     ASSERT_EQ(AddLogFixture(GalaxyEntry(31, March(16, 5))), 2);
-    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, March(16, 7))), 3);   // found once
-    ASSERT_EQ(AddLogFixture(GalaxyEntry(40, March(18, 6))), 4);   // outside
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(31, March(16, 7))), 3);  // found once
+    ASSERT_EQ(AddLogFixture(GalaxyEntry(40, March(18, 6))), 4);  // outside
     LogEntryFixture star = GalaxyEntry(2, March(16, 6));
     star.type = kObjectUserStar;
     star.mask = kClassStar;
@@ -150,8 +150,9 @@ TEST_F(LogSearchTest, NamesCompareIgnoringCaseAndInFileSafeForm) {
     }
     {
         // Chosen from the enumeration, whose names are decoded file names.
-        const Query q(14, 14, {5}, {255}, All, [](const std::string& n) { return n != "Home"; },
-                      [](const std::string& n) { return n != "Dob"; });
+        const Query q(
+            14, 14, {5}, {255}, All, [](const std::string& n) { return n != "Home"; },
+            [](const std::string& n) { return n != "Dob"; });
         ASSERT_EQ(q.made, 1);
         EXPECT_EQ(q.Run(), (Results{{6, 2, 256}}));
     }
@@ -165,12 +166,20 @@ TEST_F(LogSearchTest, EmptyChoicesGiveNothing) {
         std::function<std::unique_ptr<Query>()> make;
     };
     const std::vector<Case> cases = {
-        {"no observer", [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, none); }},
-        {"no site", [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, All, none); }},
+        {"no observer",
+         [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, none); }},
+        {"no site",
+         [&] {
+             return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, All, none);
+         }},
         {"no instrument",
-         [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, All, All, none); }},
-        {"no class", [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{}, std::vector<uint8_t>{255}); }},
-        {"no constellation", [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{}); }},
+         [&] {
+             return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{255}, All, All, none);
+         }},
+        {"no class",
+         [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{}, std::vector<uint8_t>{255}); }},
+        {"no constellation",
+         [&] { return std::make_unique<Query>(14, 14, std::vector<uint8_t>{5}, std::vector<uint8_t>{}); }},
     };
     for (const Case& c : cases) {
         const auto q = c.make();
@@ -191,7 +200,8 @@ TEST_F(LogSearchTest, ClassesWithoutAFolderAreNotSearched) {
 }
 
 TEST_F(LogSearchTest, InitLogQueryKeepsWithinItsArrays) {
-    for (const char* observer : {"Ann", "Bob", "Cy"}) ASSERT_GE(AddLogFixture(GalaxyEntry(1, March(15, 1), observer)), 0);
+    for (const char* observer : {"Ann", "Bob", "Cy"})
+        ASSERT_GE(AddLogFixture(GalaxyEntry(1, March(15, 1), observer)), 0);
     LogSelection classes = Bytes({5}), constellations = Bytes({255});
     LogSelection sites = Choose(BeginLogLocationEnum, NextLogLocation, All);
     LogSelection instruments = Choose(BeginLogInstrumentEnum, NextLogInstrument, All);
@@ -217,9 +227,9 @@ TEST_F(LogSearchTest, InitLogQueryKeepsWithinItsArrays) {
         std::memset(observers.flags, 0, c.count);
         uint8_t* flags = observers.flags;
         if (c.flagsMissing) observers.flags = nullptr;
-        EXPECT_EQ(InitLogQuery(&query, 2001, 3, 14, 2001, 3, 14, &classes, &observers, &sites, &instruments,
-                               &constellations),
-                  c.made)
+        EXPECT_EQ(
+            InitLogQuery(&query, 2001, 3, 14, 2001, 3, 14, &classes, &observers, &sites, &instruments, &constellations),
+            c.made)
             << c.name;
         EXPECT_EQ(query.observerCount, c.copied) << c.name;
         if (c.made) {
@@ -234,8 +244,7 @@ TEST_F(LogSearchTest, InitLogQueryKeepsWithinItsArrays) {
         FreeLogSelection(&observers);
         EXPECT_EQ(observers.flags, nullptr);
     }
-    EXPECT_EQ(InitLogQuery(nullptr, 2001, 3, 14, 2001, 3, 14, &classes, &sites, &sites, &instruments,
-                           &constellations),
+    EXPECT_EQ(InitLogQuery(nullptr, 2001, 3, 14, 2001, 3, 14, &classes, &sites, &sites, &instruments, &constellations),
               0);
     for (LogSelection* s : {&classes, &constellations, &sites, &instruments}) FreeLogSelection(s);
     FreeLogSelection(nullptr);

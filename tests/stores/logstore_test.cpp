@@ -23,8 +23,8 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
-#include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/object_data.h"
+#include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/log_state.h"
@@ -158,8 +158,8 @@ TEST_F(LogStoreTest, FilesMatchTheWritersForSeveralObjectsAndClasses) {
     s2.julianDay = 2451985.80;
     LogEntryFixture again = a;
     again.julianDay += 20.0 / 86400.0;
-    for (const auto& [entry, serial] : std::vector<std::pair<LogEntryFixture, int64_t>>{
-             {a, 0}, {b, 1}, {s, 0}, {c, 2}, {again, 0}, {s2, 1}})
+    for (const auto& [entry, serial] :
+         std::vector<std::pair<LogEntryFixture, int64_t>>{{a, 0}, {b, 1}, {s, 0}, {c, 2}, {again, 0}, {s2, 1}})
         ASSERT_EQ(Add(entry), serial);
 
     auto files = LogFiles();
@@ -224,9 +224,8 @@ TEST_F(LogStoreTest, DuplicateRule) {
         }
     }
     // Descriptions: one character against none differ; none against none is the same.
-    for (const auto& [firstText, secondText, duplicate] :
-         std::vector<std::tuple<const char*, const char*, bool>>{{"x", nullptr, false}, {nullptr, "x", false},
-                                                                 {nullptr, nullptr, true}}) {
+    for (const auto& [firstText, secondText, duplicate] : std::vector<std::tuple<const char*, const char*, bool>>{
+             {"x", nullptr, false}, {nullptr, "x", false}, {nullptr, nullptr, true}}) {
         fs::remove_all("user/log");
         LogEntryFixture a = Galaxy(224, 2451984.75), b = a;
         a.hasDescription = firstText != nullptr;
@@ -341,8 +340,8 @@ TEST_F(LogStoreTest, AnIdentifierWithBit31NamesItsFilesSigned) {
     EXPECT_EQ(GetObjectLogFilePath(kClassStar, 0x80000005u, 1), "user/log/stars/-2147483643s.pix");
     EXPECT_EQ(LinkFilePath(kObjectStar, kClassStar, kGscStar), "user/links/stars/-2146746245.dat");
     EXPECT_EQ(ImageFilePath(kObjectStar, kClassStar, kGscStar), "user/images/stars/-2146746245.dat");
-    for (const char* path : {"user/log/stars/-2146746245.pix", "user/links/stars/-2146746245.dat",
-                             "user/images/stars/-2146746245.dat"})
+    for (const char* path :
+         {"user/log/stars/-2146746245.pix", "user/links/stars/-2146746245.dat", "user/images/stars/-2146746245.dat"})
         EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_EQ(ReadFileBytes("user/links/stars/-2146746245.dat"),
               "55555\nVER 2.0f\n-2146746245 5 16\nhttp://example.org/gsc#chart\n");
@@ -485,7 +484,8 @@ TEST_F(LogStoreTest, DamagedFiles) {
         {"pid.bin counting more keys than it holds", pid, LogPidFileBytes(1, {224}).substr(0, 11)},
         {"pix counting more entries than it holds", "user/log/galaxies/000000224.pix",
          LogPixFileBytes({}).replace(0, 1, "\x02")},
-        {"index counting more entries than it holds", "user/log/class/05.idx", LogIndexFileBytes({{224, 5, 0}}, "").substr(0, 10)},
+        {"index counting more entries than it holds", "user/log/class/05.idx",
+         LogIndexFileBytes({{224, 5, 0}}, "").substr(0, 10)},
         {"index shorter than its count", "user/log/loc/Home.idx", "ab"},
     };
     for (const Case& c : cases) {
@@ -545,9 +545,12 @@ std::vector<StoreOpCase> AddCases() {
     described.hasDescription = true;
     described.description = "Edge-on";
     return {
-        addCase("first entry of a class", [] { EnsureLogClassFiles(); }, first),
-        addCase("new object", [first] { Add(first); }, described),
-        addCase("existing object", [first] { Add(first); }, Galaxy(224, 2451990.75)),
+        addCase(
+            "first entry of a class", [] { EnsureLogClassFiles(); }, first),
+        addCase(
+            "new object", [first] { Add(first); }, described),
+        addCase(
+            "existing object", [first] { Add(first); }, Galaxy(224, 2451990.75)),
     };
 }
 
@@ -579,8 +582,8 @@ TEST_F(LogStoreTest, AddAfterACrash) {
     const LogEntryFixture first = Galaxy(224, 2451984.75);
     const auto empty = StoreAfter([] { EnsureLogClassFiles(); });
     const auto stored = StoreAfter([first] { ASSERT_EQ(Add(first), 0); });
-    const std::vector<std::string> indexes = {"class/05.idx",   "night/20010315.idx", "observer/Ann.idx",
-                                              "instrument/Dob.idx", "loc/Home.idx",   "cons/255.idx"};
+    const std::vector<std::string> indexes = {"class/05.idx",       "night/20010315.idx", "observer/Ann.idx",
+                                              "instrument/Dob.idx", "loc/Home.idx",       "cons/255.idx"};
     struct Case {
         const char* name;
         const std::map<std::string, std::string>& before;
@@ -632,9 +635,9 @@ TEST_F(LogStoreTest, AddAfterACrash) {
                 ASSERT_GE(pix.size(), 4 + uint64_t{count} * sizeof(LogObjectEntry)) << k;
                 for (uint32_t j = 0; j < count; ++j) {
                     LogEntryRecord rec;
-                    EXPECT_EQ(ReadLogRecordBySerial(kClassGalaxy, GetU32(pix, 4 + j * sizeof(LogObjectEntry)), &rec,
-                                                    nullptr),
-                              1)
+                    EXPECT_EQ(
+                        ReadLogRecordBySerial(kClassGalaxy, GetU32(pix, 4 + j * sizeof(LogObjectEntry)), &rec, nullptr),
+                        1)
                         << k << " " << id;
                 }
             }

@@ -24,13 +24,13 @@
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/stores/log_state.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/smallbody_tables.h"
 #include "tests/stores/attachment_state.h"
+#include "tests/stores/log_state.h"
 #include "tests/stores/note_checks.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -98,8 +98,11 @@ TEST_F(NotesTest, TheFirstNoteOfAClassAndAppendingToIt) {
         ObjectRecord rec;
         const char* title;
         std::string text;
-    } nothing[] = {{kStar, "", "yellow"}, {kStar, "", "   "}, {kStar, "a title", ""},
-                   {kGalaxy, "", ""},     {kOtherStar, "", longText + "b and more"}};
+    } nothing[] = {{kStar, "", "yellow"},
+                   {kStar, "", "   "},
+                   {kStar, "a title", ""},
+                   {kGalaxy, "", ""},
+                   {kOtherStar, "", longText + "b and more"}};
     for (const auto& c : nothing) {
         const std::string before = ReadFileBytes("user/notes/stars/00000000.bin");
         EXPECT_EQ(Append(c.rec, c.title, c.text), -2) << c.text;

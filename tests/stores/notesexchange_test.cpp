@@ -140,9 +140,9 @@ TEST_F(NotesExchangeTest, ExportedNotesComeBackOnceAndRegisterTheTitleOnce) {
 
 TEST_F(NotesExchangeTest, RecordsOfAFileAreFiledInFileOrderWithTitlesCutTo60) {
     const std::string title(70, 'T');
-    const NotesExchangeFixture file =
-        Exchange(2, {Rec(5, 2071, title, "first"), Rec(6, 31, "Galaxy", "arms"), Rec(5, 9, std::string(60, 'N'), "second")},
-                 true, "Autumn");
+    const NotesExchangeFixture file = Exchange(
+        2, {Rec(5, 2071, title, "first"), Rec(6, 31, "Galaxy", "arms"), Rec(5, 9, std::string(60, 'N'), "second")},
+        true, "Autumn");
     ASSERT_TRUE(WriteFileBytes("in.nts", NotesExchangeBytes(file)));
     std::vector<int32_t> ticks;
     static std::vector<int32_t>* seen = nullptr;
@@ -218,8 +218,8 @@ TEST_F(NotesExchangeTest, DamagedFilesFailWithoutFilingTheBadRecord) {
     const NotesExchangeFixture noEnd = Exchange(2, {good}, false);
     // A user star whose record is cut short cannot be added.
     const NotesExchangeFixture badStar = Exchange(2, {good, Rec(12, 4, "t", "star", "short")}, false);
-    for (const Case& c : std::vector<Case>{{"huge", huge}, {"cut", cut}, {"kind", wrongKind},
-                                           {"no end", noEnd}, {"user star", badStar}}) {
+    for (const Case& c : std::vector<Case>{
+             {"huge", huge}, {"cut", cut}, {"kind", wrongKind}, {"no end", noEnd}, {"user star", badStar}}) {
         SwitchDatabase({});
         ASSERT_TRUE(WriteFileBytes("in.nts", NotesExchangeBytes(c.file)));
         EXPECT_EQ(Import("in.nts"), -1) << c.name;
@@ -304,9 +304,9 @@ TEST_F(NotesExchangeTest, BackupCopiesTheNoteFilesAndRefusesBadNames) {
 
 TEST_F(NotesExchangeTest, RestoreRenumbersFromZeroInKeyOrder) {
     // The backup: two stars' notes numbered 7 and 3 (folder order 3, 7).
-    ASSERT_TRUE(WriteNoteTree(kBackup, {{4, 7, 9, File(5, 9, kClassStar, "nine", "n")},
-                                        {4, 3, 2071, File(5, 2071, kClassStar, "big", "b")}},
-                              false));
+    ASSERT_TRUE(WriteNoteTree(
+        kBackup, {{4, 7, 9, File(5, 9, kClassStar, "nine", "n")}, {4, 3, 2071, File(5, 2071, kClassStar, "big", "b")}},
+        false));
     ASSERT_TRUE(WriteRegistryFile(kBackup + "/registry.bin", {{"Old", 1, 1}}));
     // The live store holds another note, which the restore replaces.
     ASSERT_EQ(Append(kGalaxy, "g", "y"), 0);
@@ -315,8 +315,7 @@ TEST_F(NotesExchangeTest, RestoreRenumbersFromZeroInKeyOrder) {
     EXPECT_EQ(NoteOf(kStar), "0:big|b");
     EXPECT_EQ(NoteOf(kOtherStar), "1:nine|n");
     EXPECT_EQ(NoteOf(kGalaxy), "<none>");
-    EXPECT_EQ(ReadFileBytes("user/notes/stars/index.bin").substr(0, 29),
-              NoteIndexBytes([] {
+    EXPECT_EQ(ReadFileBytes("user/notes/stars/index.bin").substr(0, 29), NoteIndexBytes([] {
                   NoteIndexFixture index;
                   index.next = 2;
                   index.entries = {{1, 9}, {0, 2071}};
@@ -330,9 +329,8 @@ TEST_F(NotesExchangeTest, RestoreRenumbersFromZeroInKeyOrder) {
 TEST_F(NotesExchangeTest, AFailedRestorePutsBackExactlyWhatWasThere) {
     NoteFileFixture damaged = File(5, 9, kClassStar, "bad", "x");
     damaged.magic = 1;
-    ASSERT_TRUE(WriteNoteTree(kBackup, {{4, 0, 2071, File(5, 2071, kClassStar, "big", "b")},
-                                        {4, 1, 9, damaged}},
-                              false));
+    ASSERT_TRUE(
+        WriteNoteTree(kBackup, {{4, 0, 2071, File(5, 2071, kClassStar, "big", "b")}, {4, 1, 9, damaged}}, false));
     ASSERT_EQ(Append(kGalaxy, "g", "y"), 0);
     ASSERT_EQ(Append(kOtherStar, "o", "z"), 0);
     const std::string before = LiveState();
@@ -386,7 +384,10 @@ std::vector<StoreOpCase> RegistryBackupRestoreCases() {
     // The restore is one change: after the next start the store is the old
     // one or the backup's, whole, and the backup is never touched.
     StoreOpCase restore{"restore", setup, [] { return RestoreNotesStore("bk", "2024-03-21") == 1 ? 1 : 0; },
-                        [] { return StateBelow({"user", "tmp", "bk"}); }, true};
+                        [] {
+                            return StateBelow({"user", "tmp", "bk"});
+                        },
+                        true};
     restore.journaled = true;
     return {
         {"registry", setup,

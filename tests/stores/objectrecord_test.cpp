@@ -84,11 +84,11 @@ TEST(ObjectRecord, FixedPositionBinaryAnglesOfAnyAngle) {
     const int32_t minusSeven = static_cast<int32_t>(std::lround((kTwoPi - 7.0) / kTwoPi * 2147483647.0));
     const Case cases[] = {
         {0.0, 0},
-        {kPi / 2.0, 536870912},        // 536870911.75
-        {kTwoPi + 0.1, tenth},         // a turn too many
-        {-7.0, minusSeven},            // -7 + 2pi
-        {5.0 * kTwoPi + 0.1, tenth},   // several turns
-        {kTwoPi, 2147483647},          // a full turn is kept
+        {kPi / 2.0, 536870912},       // 536870911.75
+        {kTwoPi + 0.1, tenth},        // a turn too many
+        {-7.0, minusSeven},           // -7 + 2pi
+        {5.0 * kTwoPi + 0.1, tenth},  // several turns
+        {kTwoPi, 2147483647},         // a full turn is kept
         {-kTwoPi, -2147483647},
         {nan, 0},
         {inf, 0},
@@ -127,13 +127,12 @@ TEST(ObjectRecord, ClassFlagsFromType) {
         uint32_t mask;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 1},         {2, 0, 0, 0, 2},        {3, 0, 0, 0, 4},       {13, 0, 0, 0, 4},
-        {4, 0, 0, 0, 8},         {14, 0, 0, 0, 8},       {5, 1, 1, 1, 192},     {5, 1, 0, 0, 32},
-        {5, 0, 0, 0, 16},        {5, 0, 0, 1, 128},      {5, 0, 1, 0, 64},      {5, 1, 0, 1, 160},
-        {6, 1, 1, 1, 256},       {7, 0, 0, 0, 512},      {8, 0, 0, 0, 1024},    {9, 0, 0, 0, 2048},
-        {10, 0, 0, 0, 4096},     {11, 0, 0, 0, 8192},    {12, 1, 1, 1, 16},     {15, 0, 0, 0, 32768},
-        {16, 0, 0, 0, 0x10000},  {17, 0, 0, 0, 0x20000}, {18, 0, 0, 0, 0x33f00}, {0, 0, 0, 0, 0},
-        {19, 0, 0, 0, 0},        {20, 0, 0, 0, 0},       {21, 0, 0, 0, 0},      {261, 0, 0, 0, 0},
+        {1, 0, 0, 0, 1},        {2, 0, 0, 0, 2},        {3, 0, 0, 0, 4},        {13, 0, 0, 0, 4},  {4, 0, 0, 0, 8},
+        {14, 0, 0, 0, 8},       {5, 1, 1, 1, 192},      {5, 1, 0, 0, 32},       {5, 0, 0, 0, 16},  {5, 0, 0, 1, 128},
+        {5, 0, 1, 0, 64},       {5, 1, 0, 1, 160},      {6, 1, 1, 1, 256},      {7, 0, 0, 0, 512}, {8, 0, 0, 0, 1024},
+        {9, 0, 0, 0, 2048},     {10, 0, 0, 0, 4096},    {11, 0, 0, 0, 8192},    {12, 1, 1, 1, 16}, {15, 0, 0, 0, 32768},
+        {16, 0, 0, 0, 0x10000}, {17, 0, 0, 0, 0x20000}, {18, 0, 0, 0, 0x33f00}, {0, 0, 0, 0, 0},   {19, 0, 0, 0, 0},
+        {20, 0, 0, 0, 0},       {21, 0, 0, 0, 0},       {261, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClassFlagsFromType(c.type, c.multiple, c.orbit, c.variable), c.mask)
@@ -173,10 +172,10 @@ TEST(ObjectRecord, ComponentIndexKeepsTheLoggedBit) {
 }
 
 TEST(ObjectRecord, ClassFolders) {
-    const char* names[] = {"constellations", "major solar system", "comets",         "minor planets",
-                           "stars",          "galaxies",           "galaxy groups",  "quasars",
-                           "planetary nebulae", "bright nebulae",  "dark nebulae",   "open clusters",
-                           "globular clusters"};
+    const char* names[] = {
+        "constellations", "major solar system", "comets",           "minor planets",     "stars",
+        "galaxies",       "galaxy groups",      "quasars",          "planetary nebulae", "bright nebulae",
+        "dark nebulae",   "open clusters",      "globular clusters"};
     ASSERT_EQ(sizeof kObjectClassFolders, 13u * 19u);
     for (int c = 0; c < 13; ++c) EXPECT_STREQ(kObjectClassFolders[c], names[c]) << c;
 }
@@ -195,11 +194,10 @@ TEST(ObjectRecord, ClassMappingOfEveryStore) {
         int32_t objectClass;
     };
     const Case cases[] = {
-        {1, 0},       {2, 1},       {4, 2},          {8, 3},          {16, 4},      {256, 5},
-        {0x10000, 6}, {512, 7},     {1024, 8},       {2048, 9},       {0x20000, 10}, {4096, 11},
-        {8192, 12},   {32768, 13},  {160, 4},        {32, 4},         {64, 4},      {128, 4},
-        {16 | 256, 4}, {16384, -1}, {0x33f00, -1},   {0, -1},         {4 | 8, -1},  {0x40000, -1},
-        {256 | 512, -1},
+        {1, 0},   {2, 1},      {4, 2},        {8, 3},          {16, 4},       {256, 5},    {0x10000, 6},
+        {512, 7}, {1024, 8},   {2048, 9},     {0x20000, 10},   {4096, 11},    {8192, 12},  {32768, 13},
+        {160, 4}, {32, 4},     {64, 4},       {128, 4},        {16 | 256, 4}, {16384, -1}, {0x33f00, -1},
+        {0, -1},  {4 | 8, -1}, {0x40000, -1}, {256 | 512, -1},
     };
     // FlagFromClass is the inverse over 0..13; other classes have no flag.
     const uint32_t flagOfClass[] = {1, 2, 4, 8, 16, 256, 0x10000, 512, 1024, 2048, 0x20000, 4096, 8192, 32768};
@@ -221,12 +219,31 @@ TEST(ObjectRecord, NoteTypeFromClass) {
     const Case cases[] = {
         // User keys: comets, minor planets and stars have their user types,
         // every other class the user deep-sky type.
-        {2, 7, 13}, {3, 7, 14}, {4, 7, 12}, {5, 7, 18}, {0, 1, 18}, {12, 1, 18},
+        {2, 7, 13},
+        {3, 7, 14},
+        {4, 7, 12},
+        {5, 7, 18},
+        {0, 1, 18},
+        {12, 1, 18},
         // Key 0: the catalog type of the class.
-        {0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 0, 4}, {4, 0, 5}, {5, 0, 6}, {6, 0, 16},
-        {7, 0, 7}, {8, 0, 8}, {9, 0, 9}, {10, 0, 17}, {11, 0, 10}, {12, 0, 11},
+        {0, 0, 1},
+        {1, 0, 2},
+        {2, 0, 3},
+        {3, 0, 4},
+        {4, 0, 5},
+        {5, 0, 6},
+        {6, 0, 16},
+        {7, 0, 7},
+        {8, 0, 8},
+        {9, 0, 9},
+        {10, 0, 17},
+        {11, 0, 10},
+        {12, 0, 11},
         // No folder, no type; a negative key gives none at all.
-        {13, 0, 0}, {-1, 0, 0}, {2, -1, 0}, {4, INT32_MIN, 0},
+        {13, 0, 0},
+        {-1, 0, 0},
+        {2, -1, 0},
+        {4, INT32_MIN, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NoteTypeFromClass(c.objectClass, c.key), c.type) << c.objectClass << " " << c.key;

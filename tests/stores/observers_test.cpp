@@ -8,9 +8,9 @@
 #include <string>
 
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -126,8 +126,8 @@ TEST_F(ObserverStoreTest, FindByName) {
         uint16_t index = 77;
         EXPECT_EQ(WithStore([&](FILE* f) { return FindObserverByName(f, &query, &index); }), c.result);
         EXPECT_EQ(index, c.index);
-        const std::string expected =
-            c.result == 1 ? ObserverRecordBytes(c.stored[c.index]) : ObserverRecordBytes(c.query);
+        const std::string expected = c.result == 1 ? ObserverRecordBytes(c.stored[c.index])
+                                                   : ObserverRecordBytes(c.query);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&query), sizeof query), expected);
     }
 }

@@ -119,9 +119,8 @@ TEST_F(RestoreFrameTest, NothingChangesWithoutABackupOrWhenTheRebuildFails) {
     EXPECT_EQ(LeftoversInWorkFolder(), "");
 
     // A step after the rebuild that fails undoes the rebuild as well.
-    EXPECT_EQ(RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines,
-                                 [](const std::string&) { return 0; }),
-              0);
+    EXPECT_EQ(
+        RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, [](const std::string&) { return 0; }), 0);
     EXPECT_EQ(LiveState(), before);
     EXPECT_EQ(LeftoversInWorkFolder(), "");
 }
@@ -135,9 +134,13 @@ std::vector<StoreOpCase> RestoreFrameCases() {
     // One change: after the next start the live store is the old one or
     // the backup's, whole (its registry too), and the backup is never
     // touched.
-    StoreOpCase restore{"restore", setup,
-                        [] { return RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, nullptr) == 1 ? 1 : 0; },
-                        [] { return StateBelow({"user", "tmp", "backups"}); }, true};
+    StoreOpCase restore{
+        "restore", setup,
+        [] { return RestoreObjectStore(kLinkStore, "backups", "Spring", FileBackupLines, nullptr) == 1 ? 1 : 0; },
+        [] {
+            return StateBelow({"user", "tmp", "backups"});
+        },
+        true};
     restore.journaled = true;
     return {restore};
 }
@@ -145,9 +148,7 @@ std::vector<StoreOpCase> RestoreFrameCases() {
 // One test per fault mode.
 class RestoreFrameFaultTable : public RestoreFrameTest, public ::testing::WithParamInterface<FaultTableRow> {};
 
-TEST_P(RestoreFrameFaultTable, OldOrNewAfterTheNextStart) {
-    RunFaultTableRow(RestoreFrameCases(), GetParam());
-}
+TEST_P(RestoreFrameFaultTable, OldOrNewAfterTheNextStart) { RunFaultTableRow(RestoreFrameCases(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Each, RestoreFrameFaultTable, ::testing::ValuesIn(FaultTableRows(RestoreFrameCases())),
                          FaultTableRowName);

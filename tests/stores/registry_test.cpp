@@ -32,8 +32,8 @@ TEST_F(RegistryTest, AddsFindsAndReplacesStamps) {
 
     // Another letter case is the same package: its stamp is replaced.
     ASSERT_EQ(AddRegistryRecord(kPath, "SPRING LINKS", kStampB, kRegistryIgnoreCase), 1);
-    EXPECT_EQ(ReadFileBytes(kPath), RegistryBytes({{"Spring links", kStampB[0], kStampB[1]},
-                                                   {"Autumn", kStampA[0], kStampA[1]}}));
+    EXPECT_EQ(ReadFileBytes(kPath),
+              RegistryBytes({{"Spring links", kStampB[0], kStampB[1]}, {"Autumn", kStampA[0], kStampA[1]}}));
     EXPECT_EQ(FindRegistryRecord(kPath, "spring LINKS", stamp, kRegistryIgnoreCase), 0);
     EXPECT_EQ(stamp[0], kStampB[0]);
     EXPECT_EQ(stamp[1], kStampB[1]);
@@ -95,12 +95,12 @@ TEST_F(RegistryTest, FailuresLeaveTheRegistryAsItWas) {
         WriteRegistryFile(kPath, {{"Spring", 1, 2}, {"Autumn", 3, 4}});
     };
     std::vector<StoreOpCase> cases = {
-        {"first record", none, [] { return AddRegistryRecord(kPath, "Spring", kStampA, kRegistryIgnoreCase); },
-         state, true},
-        {"new record", two, [] { return AddRegistryRecord(kPath, "Winter", kStampA, kRegistryIgnoreCase); },
-         state, true},
-        {"new stamp", two, [] { return AddRegistryRecord(kPath, "AUTUMN", kStampA, kRegistryIgnoreCase); },
-         state, true},
+        {"first record", none, [] { return AddRegistryRecord(kPath, "Spring", kStampA, kRegistryIgnoreCase); }, state,
+         true},
+        {"new record", two, [] { return AddRegistryRecord(kPath, "Winter", kStampA, kRegistryIgnoreCase); }, state,
+         true},
+        {"new stamp", two, [] { return AddRegistryRecord(kPath, "AUTUMN", kStampA, kRegistryIgnoreCase); }, state,
+         true},
     };
     RunFaultTable(cases);
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;
@@ -87,8 +87,8 @@ TEST_F(SchemeStoreTest, NamesAreCutToFortyFiveAndMatchedExactly) {
     EXPECT_EQ(PutScheme(file, s5.data(), "deep sky"), 1);  // case counts: appended
     EXPECT_EQ(GetSchemeCount(file), 4);
     std::fclose(file);
-    std::string expected = StoreFile(4, {{"Deep Sky", 5}, {kLong50.substr(0, 45), 3}, {kLong50.substr(0, 45), 4},
-                                         {"deep sky", 5}});
+    std::string expected = StoreFile(
+        4, {{"Deep Sky", 5}, {kLong50.substr(0, 45), 3}, {kLong50.substr(0, 45), 4}, {"deep sky", 5}});
     EXPECT_EQ(ReadFileBytes(kSchemeStorePath), expected);
 }
 
@@ -317,8 +317,8 @@ TEST_F(SchemeStoreTest, FailuresLeaveTheStoresAsTheyWere) {
         {"delete", setup, withStore([](FILE* f) { return DeleteScheme(f, 0); }), state, false},
         {"register found", setup, [] { return RegisterScheme("B", kStamp, 0); }, state, true},
         {"register new", setup, [] { return RegisterScheme("Q", kStamp, 0); }, state, true},
-        {"register creates", [] { fs::create_directory("user"); },
-         [] { return RegisterScheme("Q", kStamp, 0); }, state, true},
+        {"register creates", [] { fs::create_directory("user"); }, [] { return RegisterScheme("Q", kStamp, 0); }, state,
+         true},
         {"create store", [] { fs::create_directory("user"); },
          [] {
              FILE* f = OpenSchemeStore(0);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "files/storefile.h"
+#include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
-#include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "stores/charts.h"
 #include "stores/instruments.h"
 #include "stores/schemes.h"
-#include "tests/fixtures/prefs_writer.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -40,26 +40,35 @@ TEST_F(UserStoreTest, AppendToAStoreShorterThanItsCountIsRefused) {
     const uint32_t stamp[2] = {1, 2};
     const Case cases[] = {
         {"charts", "user/charts.bin",
-         [] { WriteChartStoreFile("user/charts.bin", 60000, {{"One", 0, 255, 0, 0x33}}); },
+         [] {
+             WriteChartStoreFile("user/charts.bin", 60000, {{"One", 0, 255, 0, 0x33}});
+         },
          [] {
              auto record = std::make_unique<ChartRecord>();
              std::memset(record.get(), 0, sizeof *record);
              return WithFile("user/charts.bin", [&](FILE* f) { return AppendChart(f, record.get()); });
          }},
         {"instruments", "user/instr.bin",
-         [] { WriteInstrumentStoreFile("user/instr.bin", 9, 50000, {{1, 0, "SCOPE", 0x5a}}); },
+         [] {
+             WriteInstrumentStoreFile("user/instr.bin", 9, 50000, {{1, 0, "SCOPE", 0x5a}});
+         },
          [] {
              auto record = std::make_unique<InstrumentRecord>();
              std::memset(record.get(), 0, sizeof *record);
              return WithFile("user/instr.bin", [&](FILE* f) { return AppendInstrument(f, record.get()); });
          }},
-        {"schemes", "user/ms.bin", [] { WriteSchemeStoreFile("user/ms.bin", 40000, {{"Evening", 1}}); },
+        {"schemes", "user/ms.bin",
+         [] {
+             WriteSchemeStoreFile("user/ms.bin", 40000, {{"Evening", 1}});
+         },
          [] {
              const std::string settings(1849, '\x07');
              return WithFile("user/ms.bin", [&](FILE* f) { return AppendScheme(f, settings.data(), "Deep"); });
          }},
         {"scheme registry", "user/schemeregistry.bin",
-         [] { WriteSchemeRegistryFile("user/schemeregistry.bin", 1000000000u, {{"Evening", 0, 1, 2}}); },
+         [] {
+             WriteSchemeRegistryFile("user/schemeregistry.bin", 1000000000u, {{"Evening", 0, 1, 2}});
+         },
          [&stamp] { return RegisterScheme("Morning", stamp, 0); }},
         {"eyepiece pool", "user/eyep.bin",
          [] { WriteEyepiecePool("user/eyep.bin", DefaultEyepiecePool(), std::nullopt, uint16_t{30000}); },

@@ -157,7 +157,10 @@ TEST_F(UserObjectData, AFailedWriteWritesNothing) {
         {"minor-planet store without its head", [] { WriteFileBytes("user/mp.bin", "\x01\x00"); }, 14, 1},
         // Four sets counted, two held: comet 1's second set cannot be read.
         {"comet store cut inside the sets",
-         [] { WriteFileBytes("user/comet.bin", CometStoreBytes(2, {kCometsA[0], kCometsA[1]}, 4)); }, 13, 1},
+         [] {
+             WriteFileBytes("user/comet.bin", CometStoreBytes(2, {kCometsA[0], kCometsA[1]}, 4));
+         },
+         13, 1},
         {"minor-planet store cut inside the sets",
          [] { WriteFileBytes("user/mp.bin", MinorPlanetStoreBytes(2, {kPlanetsA[0]}, 3)); }, 14, 1},
     };
@@ -301,8 +304,9 @@ TEST_F(UserObjectData, ReadFailuresAddNothing) {
         EXPECT_EQ(read.result, 1);
         EXPECT_EQ(read.id, 777u);
         EXPECT_EQ(read.position, IsUserObjectType(e.type) ? static_cast<long>(e.data.size()) : 0L);
-        EXPECT_EQ(AllStores(), "user/stellar.bin=<missing>|user/uds.bin=<missing>|user/comet.bin=<missing>|"
-                               "user/mp.bin=<missing>|");
+        EXPECT_EQ(AllStores(),
+                  "user/stellar.bin=<missing>|user/uds.bin=<missing>|user/comet.bin=<missing>|"
+                  "user/mp.bin=<missing>|");
     }
 
     ASSERT_TRUE(WriteFileBytes("data.bin", star));
@@ -335,9 +339,7 @@ TEST_F(UserObjectData, EveryWriteSideCallFailsCleanly) {
             WriteFileBytes("data.bin", data);
         };
     };
-    auto readFrom = [](uint32_t type) {
-        return [type] { return ReadFrom("data.bin", type, 0).result; };
-    };
+    auto readFrom = [](uint32_t type) { return [type] { return ReadFrom("data.bin", type, 0).result; }; };
     auto addedAndSorted = [](int, const std::string&, const std::string& after, const std::string& now) {
         return now == after;
     };

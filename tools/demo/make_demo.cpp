@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "stores/instruments.h"
 #include "tools/writers/nv2_seed.h"
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     }
     // The catalog tables: data/catalogs/<name> goes to the folder of its line.
     const fs::path catalogs = fs::path(FERRIMO_SOURCE_DIR) / "data" / "catalogs";
-    const std::pair<const char*, int> catalogFolders[] = {{"cat0", 0}, {"cat1", 1}, {"cat2", 2}, {"mp", 6}, {"mpel", 7}};
+    const std::pair<const char*, int> catalogFolders[] = {
+        {"cat0", 0}, {"cat1", 1}, {"cat2", 2}, {"mp", 6}, {"mpel", 7}};
     for (const auto& [name, line] : catalogFolders) {
         if (!ok || !fs::is_directory(catalogs / name, ec)) continue;
         fs::copy(catalogs / name, fs::path(disc) / DefaultDataFolders()[static_cast<std::size_t>(line)],

@@ -43,26 +43,26 @@ std::string PackDibBits(int32_t width, int32_t height, uint16_t bitCount, const 
             size_t i = static_cast<size_t>(y) * width + x;
             uint32_t v = i < pixels.size() ? pixels[i] : 0;
             switch (bitCount) {
-            case 1: row[x / 8] = static_cast<char>(row[x / 8] | ((v & 1) << (7 - x % 8))); break;
-            case 4: row[x / 2] = static_cast<char>(row[x / 2] | ((v & 0xF) << (x % 2 ? 0 : 4))); break;
-            case 8: row[x] = static_cast<char>(v); break;
-            case 16: {
-                uint32_t w = ((Red(v) >> 3) << 10) | ((Green(v) >> 3) << 5) | (Blue(v) >> 3);
-                row[2 * x] = static_cast<char>(w & 0xFF);
-                row[2 * x + 1] = static_cast<char>(w >> 8);
-                break;
-            }
-            case 24:
-                row[3 * x] = static_cast<char>(Blue(v));
-                row[3 * x + 1] = static_cast<char>(Green(v));
-                row[3 * x + 2] = static_cast<char>(Red(v));
-                break;
-            case 32:
-                row[4 * x] = static_cast<char>(Blue(v));
-                row[4 * x + 1] = static_cast<char>(Green(v));
-                row[4 * x + 2] = static_cast<char>(Red(v));
-                break;
-            default: break;
+                case 1: row[x / 8] = static_cast<char>(row[x / 8] | ((v & 1) << (7 - x % 8))); break;
+                case 4: row[x / 2] = static_cast<char>(row[x / 2] | ((v & 0xF) << (x % 2 ? 0 : 4))); break;
+                case 8: row[x] = static_cast<char>(v); break;
+                case 16: {
+                    uint32_t w = ((Red(v) >> 3) << 10) | ((Green(v) >> 3) << 5) | (Blue(v) >> 3);
+                    row[2 * x] = static_cast<char>(w & 0xFF);
+                    row[2 * x + 1] = static_cast<char>(w >> 8);
+                    break;
+                }
+                case 24:
+                    row[3 * x] = static_cast<char>(Blue(v));
+                    row[3 * x + 1] = static_cast<char>(Green(v));
+                    row[3 * x + 2] = static_cast<char>(Red(v));
+                    break;
+                case 32:
+                    row[4 * x] = static_cast<char>(Blue(v));
+                    row[4 * x + 1] = static_cast<char>(Green(v));
+                    row[4 * x + 2] = static_cast<char>(Red(v));
+                    break;
+                default: break;
             }
         }
     }
@@ -70,7 +70,7 @@ std::string PackDibBits(int32_t width, int32_t height, uint16_t bitCount, const 
 }
 
 BmpPicture MakeBmp(int32_t width, int32_t height, uint16_t bitCount, const std::vector<uint32_t>& colors,
-                const std::vector<uint32_t>& pixels) {
+                   const std::vector<uint32_t>& pixels) {
     BmpPicture bmp;
     bmp.width = width;
     bmp.height = height;

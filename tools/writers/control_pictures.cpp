@@ -35,8 +35,14 @@ struct Canvas {
             Put(x0, y0, c);
             if (x0 == x1 && y0 == y1) break;
             int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     void Box(int x0, int y0, int x1, int y1, uint32_t c) {
@@ -68,8 +74,8 @@ ControlPicture Binoculars(uint32_t key) {
 ControlPicture Eyepiece(uint32_t key, bool wide) {
     Canvas c(32, 32, key);
     int half = wide ? 11 : 7;
-    c.Box(16 - half, 4, 16 + half, 12, kBlack);    // the eye lens housing
-    c.Box(16 - 5, 12, 16 + 5, 28, kBlack);         // the barrel
+    c.Box(16 - half, 4, 16 + half, 12, kBlack);  // the eye lens housing
+    c.Box(16 - 5, 12, 16 + 5, 28, kBlack);       // the barrel
     c.Line(16 - 5, 20, 16 + 5, 20, kGrey);
     c.Line(16 - half + 2, 8, 16 + half - 2, 8, kGrey);
     return c.picture;
@@ -77,11 +83,11 @@ ControlPicture Eyepiece(uint32_t key, bool wide) {
 
 ControlPicture Scope(uint32_t key) {
     Canvas c(64, 32, key);
-    c.Line(4, 22, 52, 6, kBlack);    // the tube, drawn slanted
+    c.Line(4, 22, 52, 6, kBlack);  // the tube, drawn slanted
     c.Line(8, 30, 56, 14, kBlack);
     c.Line(4, 22, 8, 30, kBlack);
     c.Line(52, 6, 56, 14, kBlack);
-    c.Line(30, 22, 24, 31, kGrey);   // the mount's legs
+    c.Line(30, 22, 24, 31, kGrey);  // the mount's legs
     c.Line(30, 22, 38, 31, kGrey);
     return c.picture;
 }
@@ -145,7 +151,8 @@ bool WriteControlPictures(const std::string& folder) {
     }
     for (int i = 0; i < 4; ++i) {
         ControlPicture p = ClockFrame(i);
-        if (!WriteBmp(folder + "/bin/clock_" + std::to_string(i) + ".bmp", MakeBmp(p.width, p.height, 24, {}, p.pixels)))
+        if (!WriteBmp(folder + "/bin/clock_" + std::to_string(i) + ".bmp",
+                      MakeBmp(p.width, p.height, 24, {}, p.pixels)))
             return false;
     }
     return true;

@@ -33,12 +33,12 @@ struct EventHeadFixture {
     uint8_t reserved[2] = {0, 0};
     uint8_t major = 2, minor = 0;
     char revision = 'f';
-    int32_t count = 0;                 // written as given
+    int32_t count = 0;  // written as given
     uint8_t kind = 0, pairEvent = 0;
     uint32_t body1Id = 0, body2Id = 0, body1Type = 0, body2Type = 0;
     std::vector<std::pair<uint32_t, uint32_t>> bodies;  // {type, id}, at most 100 written
-    int32_t bodyCount = 0;             // written as given
-    LocationFixture site;              // its first 132 bytes
+    int32_t bodyCount = 0;                              // written as given
+    LocationFixture site;                               // its first 132 bytes
     double start = 0, period = 0;
     uint8_t periodUnit = 0;
     CriteriaFixture criteria[4];
@@ -64,7 +64,7 @@ struct EventRecordFixture {
     uint32_t body1Id = 0, body2Id = 0, body1Type = 0, body2Type = 0;
     uint32_t firstNamed = 0;
     double time = 0;
-    int32_t subEventCount = 1;         // written as given
+    int32_t subEventCount = 1;  // written as given
     int32_t sortColumn = 0;
     std::vector<SubEventFixture> subEvents;  // at most 9 written
 };
@@ -83,7 +83,7 @@ bool WriteEventFile(const std::string& path, const EventHeadFixture& head,
 struct ShowerFixture {
     std::string name;
     int32_t startMonth = 1, startDay = 1, endMonth = 1, endDay = 2;
-    double peakLongitude = 0;  // radians
+    double peakLongitude = 0;                    // radians
     double rightAscension = 0, declination = 0;  // radians, J2000
     int32_t rate = 0;
 };

@@ -45,9 +45,8 @@ bool WriteDataFolders(const std::string& work, const std::string& disc, const Da
 
 std::vector<EyepiecePoolFixture> DefaultEyepiecePool() {
     return {
-        {"Plossl 40mm", 40.0f, 43.0f, 1},   {"Plossl 32mm", 32.0f, 52.0f, 2},
-        {"Plossl 25mm", 25.0f, 52.0f, 3},   {"Plossl 17mm", 17.0f, 52.0f, 4},
-        {"Plossl 10mm", 10.0f, 52.0f, 5},   {"Wide Field 20mm", 20.0f, 68.0f, 6},
+        {"Plossl 40mm", 40.0f, 43.0f, 1},     {"Plossl 32mm", 32.0f, 52.0f, 2},    {"Plossl 25mm", 25.0f, 52.0f, 3},
+        {"Plossl 17mm", 17.0f, 52.0f, 4},     {"Plossl 10mm", 10.0f, 52.0f, 5},    {"Wide Field 20mm", 20.0f, 68.0f, 6},
         {"Ultra Wide 14mm", 14.0f, 82.0f, 7}, {"Orthoscopic 6mm", 6.0f, 45.0f, 8},
     };
 }

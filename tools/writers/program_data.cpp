@@ -15,10 +15,9 @@ uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 1
 
 std::vector<uint32_t> AppPaletteColors() {
     std::vector<uint32_t> colors = {
-        Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
-        Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(192, 192, 192),
-        Rgb(128, 128, 128), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
-        Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255),
+        Rgb(0, 0, 0),     Rgb(128, 0, 0),     Rgb(0, 128, 0),     Rgb(128, 128, 0),   Rgb(0, 0, 128), Rgb(128, 0, 128),
+        Rgb(0, 128, 128), Rgb(192, 192, 192), Rgb(128, 128, 128), Rgb(255, 0, 0),     Rgb(0, 255, 0), Rgb(255, 255, 0),
+        Rgb(0, 0, 255),   Rgb(255, 0, 255),   Rgb(0, 255, 255),   Rgb(255, 255, 255),
     };
     for (uint32_t r = 0; r < 6; ++r)
         for (uint32_t g = 0; g < 6; ++g)
@@ -36,12 +35,12 @@ std::vector<double> SatelliteTableValues() {
     std::vector<double> values(kSatelliteValues, kSatelliteNoValue);
     // Sidereal periods (days) by planet, satellites in the order of their names.
     const std::vector<std::vector<double>> periods = {
-        {0.31891, 1.26244},                                                          // Mars
-        {1.76914, 3.55118, 7.15455, 16.68902},                                       // Jupiter
-        {0.94242, 1.37022, 1.88780, 2.73692, 4.51750, 15.94542, 21.27661, 79.33018}, // Saturn
-        {2.52038, 4.14418, 8.70587, 13.46324},                                       // Uranus
-        {5.87685},                                                                   // Neptune
-        {6.38723},                                                                   // Pluto
+        {0.31891, 1.26244},                                                           // Mars
+        {1.76914, 3.55118, 7.15455, 16.68902},                                        // Jupiter
+        {0.94242, 1.37022, 1.88780, 2.73692, 4.51750, 15.94542, 21.27661, 79.33018},  // Saturn
+        {2.52038, 4.14418, 8.70587, 13.46324},                                        // Uranus
+        {5.87685},                                                                    // Neptune
+        {6.38723},                                                                    // Pluto
     };
     constexpr std::size_t kPeriodTable = 2;
     for (std::size_t row = 0; row < periods.size(); ++row)

@@ -74,9 +74,7 @@ uint32_t GetU32(const std::string& bytes, std::size_t offset) {
     return value;
 }
 
-int16_t GetI16(const std::string& bytes, std::size_t offset) {
-    return static_cast<int16_t>(GetU16(bytes, offset));
-}
+int16_t GetI16(const std::string& bytes, std::size_t offset) { return static_cast<int16_t>(GetU16(bytes, offset)); }
 
 double GetF64(const std::string& bytes, std::size_t offset) {
     uint64_t bits = 0;
@@ -129,8 +127,7 @@ std::string LocationEntryBytes(const LocationFixture& e) {
     return b;
 }
 
-bool WriteLocationStoreFile(const std::string& path, int16_t count,
-                            const std::vector<LocationFixture>& entries) {
+bool WriteLocationStoreFile(const std::string& path, int16_t count, const std::vector<LocationFixture>& entries) {
     return WriteRecordsFile(path, CountHeader(static_cast<uint16_t>(count)), entries, LocationEntryBytes);
 }
 
@@ -145,8 +142,7 @@ std::string ObserverRecordBytes(const ObserverFixture& r) {
     return b;
 }
 
-bool WriteObserverStoreFile(const std::string& path, int16_t count,
-                            const std::vector<ObserverFixture>& records) {
+bool WriteObserverStoreFile(const std::string& path, int16_t count, const std::vector<ObserverFixture>& records) {
     return WriteRecordsFile(path, CountHeader(static_cast<uint16_t>(count)), records, ObserverRecordBytes);
 }
 
@@ -221,8 +217,7 @@ std::string ChartRecordBytes(const ChartFixture& r) {
     return b;
 }
 
-bool WriteChartStoreFile(const std::string& path, uint16_t count,
-                         const std::vector<ChartFixture>& records) {
+bool WriteChartStoreFile(const std::string& path, uint16_t count, const std::vector<ChartFixture>& records) {
     return WriteRecordsFile(path, CountHeader(count), records, ChartRecordBytes);
 }
 
@@ -237,8 +232,8 @@ std::string DefaultChartBytes(const std::string& name, uint8_t blocks, double fi
     static const unsigned char piece1388[1388] = {};
     for (int k = 0; k < blocks && k < 3; ++k) {
         double field = fieldDegrees * kDegToRad / (k + 1);
-        InitChartKindBlock(&record->blocks[k], static_cast<uint8_t>(k), limitingMagnitude + k, field, field / 1.5, 0,
-                           0, 0, 1, 0, 0.0, 0.0, piece1388, &trailer);
+        InitChartKindBlock(&record->blocks[k], static_cast<uint8_t>(k), limitingMagnitude + k, field, field / 1.5, 0, 0,
+                           0, 1, 0, 0.0, 0.0, piece1388, &trailer);
     }
     record->eyepieceSlot = 255;
     return std::string(reinterpret_cast<const char*>(record.get()), sizeof(ChartRecord));
@@ -292,8 +287,7 @@ std::string DeepSkyRecordBytes(const DeepSkyFixture& o) {
     return b;
 }
 
-std::string SupplementalDeepSkyStoreBytes(uint32_t lastId, const std::vector<DeepSkyFixture>& objects,
-                                          int64_t count) {
+std::string SupplementalDeepSkyStoreBytes(uint32_t lastId, const std::vector<DeepSkyFixture>& objects, int64_t count) {
     std::string b;
     PutU32(b, 0, static_cast<uint32_t>(count < 0 ? objects.size() : static_cast<std::size_t>(count)));
     PutU32(b, 4, lastId);
@@ -315,8 +309,7 @@ std::string NameIndexBytes(const std::vector<std::string>& names) {
         for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
         entries.emplace_back(upper, static_cast<uint32_t>(i));
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string b;
     PutU32(b, 0, static_cast<uint32_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -1,10 +1,10 @@
 #include "tools/writers/testdir.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 
 namespace ferrimo::test {
 
@@ -22,7 +22,8 @@ TempWorkDir::~TempWorkDir() {
     std::error_code ec;
     fs::current_path(previous_, ec);
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }

@@ -9,7 +9,6 @@ namespace ferrimo::test {
 
 namespace {
 
-
 V1EyepieceFixture Eyepiece(const std::string& name, double focalLength, double fieldDegrees) {
     V1EyepieceFixture e;
     e.name = name;
@@ -38,9 +37,9 @@ std::vector<V1InstrumentFixture> DemoInstruments() {
     reflector.rings[2] = static_cast<float>(4.0 * kDegToRad);
     reflector.defaultEyepiece = 0;
     reflector.main = Optics("Newtonian", 200.0, 1200.0,
-                            {Eyepiece("PLOSSL 25MM   ", 25.0, 52.0),   // the pool's name, other case and blanks
-                             Eyepiece("Generic 20", 20.0, 68.0),       // the pool's values, another name
-                             Eyepiece("Zoom 8-24", 12.0, 40.0)});      // nothing like it in the pool
+                            {Eyepiece("PLOSSL 25MM   ", 25.0, 52.0),  // the pool's name, other case and blanks
+                             Eyepiece("Generic 20", 20.0, 68.0),      // the pool's values, another name
+                             Eyepiece("Zoom 8-24", 12.0, 40.0)});     // nothing like it in the pool
     reflector.finder = Optics("Finder 8x50", 50.0, 200.0, {});
     reflector.finder.magnification = 8.0;
 
@@ -83,9 +82,8 @@ std::vector<V1ListFixture> DemoLists() {
     return {showpieces, deleted, mine};
 }
 
-V1LogEntryFixture DemoLogEntry(const LocationFixture& site, uint32_t next, double julianDay,
-                               V1ObjectFixture object, const std::string& instrument,
-                               const std::string& description) {
+V1LogEntryFixture DemoLogEntry(const LocationFixture& site, uint32_t next, double julianDay, V1ObjectFixture object,
+                               const std::string& instrument, const std::string& description) {
     V1LogEntryFixture e;
     e.nextId = next;
     e.julianDay = julianDay;
@@ -159,10 +157,10 @@ bool WriteDemoV1Folder(const std::string& folder) {
     classes[5] = {1, {{0, 1}}};
     classes[6] = {3, {{0, 1}}};
 
-    return WriteV1Charts(folder) && WriteV1Locations(folder, sites) &&
-           WriteV1Instruments(folder, DemoInstruments()) && WriteV1ObservingLists(folder, DemoLists()) &&
-           WriteV1Stars(folder, {star, numbered}) && WriteV1Comets(folder, {early, late}) &&
-           WriteV1MinorPlanets(folder, {planet}) && WriteV1LogClassIndexes(folder, classes) &&
+    return WriteV1Charts(folder) && WriteV1Locations(folder, sites) && WriteV1Instruments(folder, DemoInstruments()) &&
+           WriteV1ObservingLists(folder, DemoLists()) && WriteV1Stars(folder, {star, numbered}) &&
+           WriteV1Comets(folder, {early, late}) && WriteV1MinorPlanets(folder, {planet}) &&
+           WriteV1LogClassIndexes(folder, classes) &&
            WriteV1LogEntry(folder, 4, 1,
                            DemoLogEntry(home, 2, 2451790.65, vega, "Reflector 200mm", "Bright and white.")) &&
            WriteV1LogEntry(folder, 4, 2,

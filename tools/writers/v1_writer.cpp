@@ -59,13 +59,14 @@ std::string V1LocationEntryBytes(const LocationFixture& site, bool poison) {
     return b;
 }
 
-LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees,
-                            double elevation, double limitingMagnitude, double zone) {
+LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees, double elevation,
+                            double limitingMagnitude, double zone) {
     LocationRecord r;
     std::memset(&r, 0, sizeof r);
     char text[33] = {};
     std::strncpy(text, name.c_str(), 32);
-    InitLocation(&r, longitudeDegrees * kDegToRad, latitudeDegrees * kDegToRad, elevation, limitingMagnitude, zone, text);
+    InitLocation(&r, longitudeDegrees * kDegToRad, latitudeDegrees * kDegToRad, elevation, limitingMagnitude, zone,
+                 text);
     return FixtureOfSite(r);
 }
 
@@ -208,8 +209,7 @@ bool WriteV1ListFile(const std::string& folder, int position, const std::vector<
 bool WriteV1ObservingLists(const std::string& folder, const std::vector<V1ListFixture>& lists,
                            const V1FileOptions& options) {
     std::vector<V1ListIndexFixture> entries;
-    for (const auto& l : lists)
-        entries.push_back({l.name, static_cast<uint16_t>(l.objects.size()), l.deleted});
+    for (const auto& l : lists) entries.push_back({l.name, static_cast<uint16_t>(l.objects.size()), l.deleted});
     if (!WriteV1ListIndex(folder, entries, options)) return false;
     V1FileOptions fileOptions;
     fileOptions.poison = options.poison;
@@ -238,8 +238,7 @@ std::string V1CometRecordBytes(const V1CometFixture& c, bool poison) {
     return b;
 }
 
-bool WriteV1Comets(const std::string& folder, const std::vector<V1CometFixture>& comets,
-                   const V1FileOptions& options) {
+bool WriteV1Comets(const std::string& folder, const std::vector<V1CometFixture>& comets, const V1FileOptions& options) {
     std::string b;
     PutU16(b, 0, static_cast<uint16_t>(CountOf(options, comets.size())));
     FillRange(b, 2, 2, Fill(options.poison));
@@ -290,8 +289,7 @@ std::string V1StarRecordBytes(const V1StarFixture& s) {
     return b;
 }
 
-bool WriteV1Stars(const std::string& folder, const std::vector<V1StarFixture>& stars,
-                  const V1FileOptions& options) {
+bool WriteV1Stars(const std::string& folder, const std::vector<V1StarFixture>& stars, const V1FileOptions& options) {
     std::string b;
     PutU16(b, 0, static_cast<uint16_t>(CountOf(options, stars.size())));
     FillRange(b, 2, 4, Fill(options.poison));

@@ -38,8 +38,8 @@ std::string V1LocationEntryBytes(const LocationFixture& site, bool poison = fals
 // A site with the values the site initialiser derives from its coordinates
 // (degrees, longitude west positive), elevation (m), limiting magnitude and
 // zone (hours); the daylight-saving rule is the initialiser's default.
-LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees,
-                            double elevation, double limitingMagnitude, double zone);
+LocationFixture SiteFixture(const std::string& name, double longitudeDegrees, double latitudeDegrees, double elevation,
+                            double limitingMagnitude, double zone);
 // The fixture of a site record as it stands, field by field (name within its
 // field), with the given extra bytes.
 LocationFixture FixtureOfSite(const LocationRecord& site, const uint8_t extra[3] = nullptr);
@@ -58,7 +58,7 @@ struct V1EyepieceFixture {
 struct V1OpticsFixture {
     double aperture = 200.0, focalLength = 1200.0, focalRatio = 6.0;
     uint8_t leftRight = 1, upDown = 1;
-    std::string name;  // up to 32 bytes
+    std::string name;                          // up to 32 bytes
     std::vector<V1EyepieceFixture> eyepieces;  // up to 12
     std::optional<uint8_t> eyepieceCount;      // written in place of the number given
     double limitingMagnitude = 14.0, maxMagnification = 400.0, dawesLimit = 0.58;
@@ -118,7 +118,7 @@ struct V1CometFixture {
     std::string name;         // up to 29 bytes
     std::string designation;  // up to 10 bytes
     uint16_t id = 0;
-    double perihelionTime = 0, epoch = 0;  // Julian centuries
+    double perihelionTime = 0, epoch = 0;                            // Julian centuries
     float elements[7] = {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 5.0f, 4.0f};  // q, e, w, node, i, g, k
     int16_t scaledParameter = 0;
     std::string reference;  // up to 11 bytes

@@ -35,16 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 // From the sanitizers' runtime, when the build has one.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*))
-    __attribute__((weak));
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::size_t g_mallocLimit = 0;   // bytes, 0 = none
-char g_current[4096] = "";       // the input being run, for the messages
+std::size_t g_mallocLimit = 0;  // bytes, 0 = none
+char g_current[4096] = "";      // the input being run, for the messages
 
 // Writes the pieces to stderr without allocating (also from a signal
 // handler or the allocator's hook).

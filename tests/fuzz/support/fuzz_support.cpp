@@ -1,11 +1,11 @@
 #include "tests/fuzz/support/fuzz_support.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <unistd.h>
 
 #include "catalogs/access.h"
 #include "platform/gdi/drawlog.h"

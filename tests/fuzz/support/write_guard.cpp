@@ -30,7 +30,7 @@ namespace ferrimo::fuzz {
 
 namespace {
 
-fs::path g_allowed;     // canonical; empty: nothing is allowed while armed
+fs::path g_allowed;  // canonical; empty: nothing is allowed while armed
 bool g_armed = false;
 bool g_linksMade = false;     // a symbolic link was made: paths are resolved on disk
 thread_local int g_busy = 0;  // inside a check: the checker's own calls pass
@@ -158,39 +158,39 @@ int __interceptor_symlinkat(const char*, int, const char*) __attribute__((weak))
 
 // The calls of one shape each: the check of the path (or paths) that the
 // call writes, then the call itself.
-#define FERRIMO_GUARD_FOPEN(name)                                 \
-    FILE* name(const char* path, const char* mode) {             \
-        FERRIMO_NEXT(name);                                       \
-        if (ModeWrites(mode)) Check(#name, AT_FDCWD, path);       \
-        return real(path, mode);                                  \
+#define FERRIMO_GUARD_FOPEN(name)                           \
+    FILE* name(const char* path, const char* mode) {        \
+        FERRIMO_NEXT(name);                                 \
+        if (ModeWrites(mode)) Check(#name, AT_FDCWD, path); \
+        return real(path, mode);                            \
     }
-#define FERRIMO_GUARD_FREOPEN(name)                                   \
-    FILE* name(const char* path, const char* mode, FILE* stream) {   \
-        FERRIMO_NEXT(name);                                           \
-        if (ModeWrites(mode)) Check(#name, AT_FDCWD, path);           \
-        return real(path, mode, stream);                              \
+#define FERRIMO_GUARD_FREOPEN(name)                                \
+    FILE* name(const char* path, const char* mode, FILE* stream) { \
+        FERRIMO_NEXT(name);                                        \
+        if (ModeWrites(mode)) Check(#name, AT_FDCWD, path);        \
+        return real(path, mode, stream);                           \
     }
-#define FERRIMO_GUARD_OPEN(name, dirParameter, dirArgument, dirfd)        \
-    int name(dirParameter const char* path, int flags, ...) {             \
-        FERRIMO_NEXT(name);                                               \
-        va_list args;                                                     \
-        va_start(args, flags);                                            \
-        const mode_t mode = CreateMode(flags, args);                      \
-        va_end(args);                                                     \
-        if (OpensForWriting(flags)) Check(#name, dirfd, path);            \
-        return real(dirArgument path, flags, mode);                       \
+#define FERRIMO_GUARD_OPEN(name, dirParameter, dirArgument, dirfd) \
+    int name(dirParameter const char* path, int flags, ...) {      \
+        FERRIMO_NEXT(name);                                        \
+        va_list args;                                              \
+        va_start(args, flags);                                     \
+        const mode_t mode = CreateMode(flags, args);               \
+        va_end(args);                                              \
+        if (OpensForWriting(flags)) Check(#name, dirfd, path);     \
+        return real(dirArgument path, flags, mode);                \
     }
-#define FERRIMO_GUARD_PATH(name, Rest, rest)             \
-    int name(const char* path Rest) {                    \
-        FERRIMO_NEXT(name);                              \
-        Check(#name, AT_FDCWD, path);                    \
-        return real(path rest);                          \
+#define FERRIMO_GUARD_PATH(name, Rest, rest) \
+    int name(const char* path Rest) {        \
+        FERRIMO_NEXT(name);                  \
+        Check(#name, AT_FDCWD, path);        \
+        return real(path rest);              \
     }
-#define FERRIMO_GUARD_AT(name, Rest, rest)                   \
-    int name(int dirfd, const char* path Rest) {             \
-        FERRIMO_NEXT(name);                                  \
-        Check(#name, dirfd, path);                           \
-        return real(dirfd, path rest);                       \
+#define FERRIMO_GUARD_AT(name, Rest, rest)       \
+    int name(int dirfd, const char* path Rest) { \
+        FERRIMO_NEXT(name);                      \
+        Check(#name, dirfd, path);               \
+        return real(dirfd, path rest);           \
     }
 #define FERRIMO_COMMA ,
 
