@@ -25,7 +25,7 @@ double SafeAcos(double x);
 // (the period included) is returned unchanged.
 // Given: x; period, in the unit of x (2pi, 24, 360 ...).
 // Returned: above the period, period x frac(x / period); below 0,
-// period - the reduction of |x|; so -period gives period, not 0.
+// period - the reduction of |x|; so 2 period and -period both give 0.
 double NormalizeAngle(double x, double period);
 
 // x reduced to (-pi, pi].
@@ -33,7 +33,8 @@ double NormalizeAngle(double x, double period);
 double WrapAngleSigned(double x);
 
 // Signed difference b - a, folded into (-pi, pi], of two angles in [0, 2pi).
-// Given: a, b, radians. Returned: radians, positive when b lies east of a.
+// Given: a, b, radians. Returned: radians, positive when b lies ahead of a
+// (the increasing sense) by at most half a turn.
 double AngleDifference(double a, double b);
 
 // The integer and fractional parts of x, both with the sign of x.
@@ -58,7 +59,7 @@ void ComputeSinCosMultiples(double x, int n, double* sines, double* cosines);
 // (Meeus, Astronomical Algorithms, ch. 3).
 // Given: y1, y2, y3, tabular values at equal steps; n, the factor in steps
 // from y2 (negative towards y1). Returned: y2 + n/2 (a + b + n c), a = y2 - y1,
-// b = y3 - y2, c = b - a (Meeus 3.3).
+// b = y3 - y2, c = b - a.
 double Interpolate3(double y1, double y2, double y3, double n);
 
 // The interpolating factor at which Interpolate3(y1, y2, y3, n) reaches the
@@ -88,8 +89,8 @@ void AddVectorsToSpherical(const double a[3], const double b[3], double spherica
 // The spherical place of a as seen from b (both spherical); angle 1 in
 // [0, 2pi); (0, 0, 0) when the two coincide.
 // Given: a, b, spherical triples (radians, radius) in one frame and unit.
-// Returned: spherical triple of a - b in rectangular form. Nothing for a null
-// pointer.
+// Returned: the spherical triple of a - b (subtracted as rectangular triples),
+// radians and that unit. Nothing for a null pointer.
 void RelativePosition(const double a[3], const double b[3], double spherical[3]);
 
 // Rotation of a rectangular triple about the x or z axis by the angle whose

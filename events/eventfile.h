@@ -289,7 +289,7 @@ int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t*
 // event. 1 added (the head's count and the count in the file rise by one);
 // 0 replaced, or failed with the file as it was. A record whose time or the
 // time of one of its counted sub-events is not finite is refused (0).
-// Given: file, the stream of RewriteEventHead (or in a run of inserts);
+// Given: file, an event file open for update (or the stream of a run);
 // head, count; record, time and sub-event times Julian days (UT).
 // Returned: the file and head->count updated; the code below.
 int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record);
