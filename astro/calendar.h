@@ -65,8 +65,9 @@ int SetDateRecord(DateRecord* record, const LocationRecord* site, int month, int
 // universal time.
 // Returned: month, day, year and localHours of the local civil date;
 // universalHours = localHours - (zone + shift), so it may fall outside
-// [0, 24); decimalYear. Dates are nudged by 0.001 s so that an instant a
-// rounding error before midnight falls on the new day.
+// [0, 24); decimalYear. The Julian day is nudged forward by 1/3600000 day
+// before the date is taken, so that an instant a rounding error before
+// midnight falls on the new day.
 void DateRecordFromJulianDay(const LocationRecord* site, DateRecord* record);
 
 // Daylight-saving shift (hours) at the record's instant, read as local
@@ -102,6 +103,7 @@ double GetDaysInYear(int year);
 
 // Days of the record's month in the record's year; 0 for a null record or a
 // month outside 1 ... 12.
+// Given: record, month and year. Returned: 28 ... 31.
 int GetDaysInMonth(const DateRecord* record);
 
 // Weekday 0 (Sunday) ... 6 (Saturday) of the day whose 0 h has this Julian
