@@ -32,13 +32,8 @@ constexpr int kMaxSteps = 40000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string_view> parts = SplitParts(data, size, kFiles.size());
-    FreshWorkFolder();
+    PutPresentParts(kFiles, data, size, {"user/lists/.keep", "images/.keep"});
     StoreFaultReset();
-    PutFile("user/lists/.keep", "");
-    PutFile("images/.keep", "");
-    for (size_t i = 0; i < kFiles.size(); ++i)
-        if (!parts[i].empty()) PutFile(kFiles[i], parts[i]);
 
     ListPackageImport state;
     StoreFileHeader header;

@@ -67,12 +67,8 @@ void UseList(int16_t slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string_view> parts = SplitParts(data, size, kFiles.size());
-    FreshWorkFolder();
+    PutPresentParts(kFiles, data, size, {"user/lists/.keep"});
     StoreFaultReset();
-    PutFile("user/lists/.keep", "");
-    for (size_t i = 0; i < kFiles.size(); ++i)
-        if (!parts[i].empty()) PutFile(kFiles[i], parts[i]);
 
     const std::vector<std::string> names = WalkIndex();
     uint32_t stamp[2] = {0, 0};

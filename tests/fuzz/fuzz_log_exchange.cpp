@@ -91,11 +91,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Kind kind = static_cast<Kind>(data[0] % kKindCount);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, kFiles.size());
-    FreshWorkFolder();
-    PutFile("user/.keep", "");
-    for (size_t i = 0; i < kFiles.size(); ++i)
-        if (!parts[i].empty()) PutFile(kFiles[i], parts[i]);
+    PutPresentParts(kFiles, data + 1, size - 1, {"user/.keep"});
     StoreFaultReset();
     if (kind == kExchangeFile) {
         StoreFileHeader header;

@@ -227,12 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Store store = static_cast<Store>(data[0] % kStoreCount);
     const std::vector<std::string>& files = Files(store);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("user/.keep", "");
-    // An empty part means no file, as a store that does not exist yet.
-    for (size_t i = 0; i < files.size(); ++i)
-        if (!files[i].empty() && !parts[i].empty()) PutFile(files[i], parts[i]);
+    const std::vector<std::string_view> parts = PutPresentParts(files, data + 1, size - 1, {"user/.keep"});
     switch (store) {
         case kStoreLocations: Locations(); break;
         case kStoreObservers: Observers(); break;

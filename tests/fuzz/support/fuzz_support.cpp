@@ -136,6 +136,16 @@ void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::s
         if (!names[i].empty()) PutFile(names[i], parts[i]);
 }
 
+std::vector<std::string_view> PutPresentParts(const std::vector<std::string>& names, const uint8_t* data,
+                                              std::size_t size, const std::vector<std::string>& markers) {
+    std::vector<std::string_view> parts = SplitParts(data, size, names.size());
+    FreshWorkFolder();
+    for (const std::string& marker : markers) PutFile(marker, "");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && !parts[i].empty()) PutFile(names[i], parts[i]);
+    return parts;
+}
+
 void PutSparseFile(const std::string& path, std::string_view part) {
     std::vector<ferrimo::test::SparseChunk> chunks;
     uint64_t size = 0;

@@ -51,6 +51,12 @@ void PutFile(const std::string& path, std::string_view bytes);
 // name skips its part; an empty part still makes its file).
 void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size);
 
+// A fresh working folder with an empty file at each marker (so that its
+// folder exists) and each part of the input at its name; an empty part, or an
+// empty name, is no file (a store that does not exist yet). The parts.
+std::vector<std::string_view> PutPresentParts(const std::vector<std::string>& names, const uint8_t* data,
+                                              std::size_t size, const std::vector<std::string>& markers);
+
 // A part that stands for a large file with a few runs of bytes deep inside
 // it (the slots of the cross tables lie megabytes in): chunks of {u32 offset,
 // u16 length, the bytes}, little-endian; the file is zero elsewhere and ends
