@@ -95,14 +95,27 @@ static_assert(offsetof(BodyPosition, satellites) == 216);
 
 // The 13-byte zero-padded name of a body ("Sun" ... "Earth Shadow"); null
 // outside 0 ... 11.
+// Given: body, SolarSystemBody 0 ... 11.
+// Returned: the name in the constant name block, NUL-terminated; null
+// outside the range.
 const char* GetBodyName(int body);
 
 // Name reference of a body (for BodyPosition::name); 0 outside 0 ... 11.
+// Given: body, SolarSystemBody 0 ... 11.
+// Returned: 1 + 13 x body (the name's byte offset in the block, plus 1); 0
+// outside the range.
 uint32_t BodyNameRef(int body);
 
 // Name reference of satellite k (from 0) of a planet: Mars 0..1, Jupiter 0..3,
 // Saturn 0..7, Uranus 0..3, Neptune 0, Pluto 0; 0 for any other pair.
+// Given: planet, SolarSystemBody; k, satellite index from 0.
+// Returned: 1 + the byte offset of the satellite's zero-padded name in the
+// block; 0 for a planet without satellites or k out of range.
 uint32_t SatelliteNameRef(int planet, int k);
 
 // The name a reference stands for; null for 0 or a reference outside the block.
+// Given: ref, a name reference (0 none, else 1 + byte offset).
+// Returned: pointer into the constant block at offset ref - 1, a
+// NUL-terminated text; null for 0 or a reference past the block's last
+// character.
 const char* ResolveNameRef(uint32_t ref);

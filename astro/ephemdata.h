@@ -104,32 +104,43 @@ constexpr int kPlutoMaxJ = 3, kPlutoMaxS = 2, kPlutoMaxP = 6;
 // call SetEphemerisFolder, are tried at every call until they are in); a
 // call with everything in memory or given up opens no file. Returns 1 when
 // all five are loaded, else 0.
+// Given: folder, a path prefix ending in a separator, or null.
+// Returned: the tables in memory; 1 or 0.
 int LoadEphemerisData(const char* folder);
 
 // Releases the nine term blocks, keeps a private copy of the folder (an
 // empty one for null) for LoadPlanetSeries, and lets LoadEphemerisData try
 // every table that failed again.
+// Given: folder, or null. Returned: nothing; the folder is copied.
 void SetEphemerisFolder(const char* folder);
 
 // Reads "PLANETS.NDX" and "PLANETS.BIN" from the kept folder into nine term
 // blocks. Every read is checked; a record with a negative first index or
 // count, terms beyond the end of "PLANETS.BIN" or a non-finite term makes
 // the load fail. Returns 1 and sets the loaded flag, or 0 with nothing held.
+// Given: the folder kept by SetEphemerisFolder.
+// Returned: the term blocks (SeriesTerm: A radians or AU, B radians, C radians
+// per Julian millennium) and their columns; 1 or 0.
 int LoadPlanetSeries();
 
 // Reads folder + "moontab.bin" (360 then 300 i32). Returns 1 when all 660
 // values were read and every multiplier lies within the prepared multiples
 // (|D| <= 4, |M| <= 2, |M'| <= 4, |F| <= 3); else 0 and the table is absent.
+// Given: folder, or null (empty). Returned: the longitude-and-distance and
+// latitude tables, as stored (0.000001 degree, 0.001 km); 1 or 0.
 int LoadMoonTable(const char* folder);
 
 // Reads folder + "plutotab.bin" (129 i16 then 258 f64). Returns 1 when all
 // 387 values were read, every multiplier lies within the prepared multiples
 // (|J| <= 3, |S| <= 2, |P| <= 6) and every coefficient is finite; else 0 and
 // the table is absent.
+// Given: folder, or null (empty). Returned: multipliers and coefficients, as
+// stored (0.000001 degree, 0.0000001 AU); 1 or 0.
 int LoadPlutoTable(const char* folder);
 
 // Releases the term block of record 0 ... 8 (the planet series then count as
 // not loaded); other numbers do nothing.
+// Given: record, 0 Earth, 1 ... 8 Mercury ... Neptune.
 void FreePlanetSeries(int record);
 
 // Releases every ephemeris table (nutation and Uranian satellites included);
@@ -137,6 +148,7 @@ void FreePlanetSeries(int record);
 void FreeEphemerisData();
 
 // 1 while all nine term blocks are loaded.
+// Returned: 1 or 0; for the Moon and Pluto, 1 while their table is loaded.
 int IsPlanetSeriesLoaded();
 int IsMoonTableLoaded();
 int IsPlutoTableLoaded();
@@ -145,6 +157,9 @@ int IsPlutoTableLoaded();
 // written) while the block is absent or the record is outside 0 ... 8. The
 // block holds the record's terms L0 ... L5, B0 ... B5, R0 ... R5 with the
 // counts of the index record; count receives their number.
+// Given: record, 0 ... 8; index and count, outputs, each may be null.
+// Returned: the terms (a record without terms still gives a non-null
+// pointer, count 0); index, the record's pairs; count, the number of terms.
 const SeriesTerm* GetPlanetSeries(int record, SeriesIndexRecord* index, std::size_t* count);
 
 // A series record's terms as three columns (A, B, C) for the summing loop:
@@ -160,6 +175,7 @@ struct SeriesColumns {
 
 // The whole term block of a series record as columns; null while the block
 // is absent or the record is outside 0 ... 8.
+// Given: record, 0 ... 8. Returned: the columns, owned by the tables.
 const SeriesColumns* GetPlanetSeriesColumns(int record);
 
 // The leading terms of a series record, for a first estimate of a planet's
@@ -169,10 +185,12 @@ const SeriesColumns* GetPlanetSeriesColumns(int record);
 // distance). A few hundred terms, good to a few 1e-5 (rad, or of R). Null
 // while the block is absent.
 constexpr double kLeadingTermAmplitude = 1e-6;
+// Given: record, 0 ... 8. Returned: the leading columns, or null.
 const SeriesColumns* GetPlanetLeadingColumns(int record);
 
 // The Moon's two tables (60 rows each) and Pluto's (43 rows each); null
 // while absent.
+// Returned: pointers owned by the tables, valid until they are released.
 const MoonLongitudeTerm* GetMoonLongitudeTable();
 const MoonLatitudeTerm* GetMoonLatitudeTable();
 const PlutoTermMultipliers* GetPlutoMultipliers();

@@ -78,6 +78,14 @@ static_assert(offsetof(LocationRecord, name) == 99);
 // Geocentric terms follow the reference ellipsoid of radius 6378.14 km and
 // flattening 1/298.257 (Meeus, Astronomical Algorithms, ch. 11).
 // Returns 1, or 0 for a null record (nothing written).
+// Given: longitude, radians, west positive; latitude, geodetic, radians,
+// north positive; elevation, metres above sea level; limitingMagnitude,
+// naked-eye limit; zone, hours (local standard time = UT + zone); name, or
+// null.
+// Returned: the record: sine and cosine of the latitude; rhoSinPhi and
+// rhoCosPhi, Earth radii (equatorial, 6378140 m), from the reduced latitude
+// u = atan((1 - f) tan latitude), 0 at an exact pole; horizonDip, radians,
+// -0.00061668 sqrt(elevation) above sea level, else 0.
 int InitLocation(LocationRecord* location, double longitude, double latitude, double elevation,
                  double limitingMagnitude, double zone, char* name);
 
@@ -85,5 +93,10 @@ int InitLocation(LocationRecord* location, double longitude, double latitude, do
 // fields are checked (start week 0..1, end week 0..3, weekdays 0..6, months
 // 1..12); in modes 0 and 1 they are stored as given. Hours and the shift are
 // stored as f32. Returns 1, or 0 when refused (nothing written).
+// Given: startWeek, endWeek (0 first, other last); startWeekday,
+// endWeekday, 0 Sunday ... 6 Saturday; startMonth, endMonth, 1 ... 12;
+// startHour, endHour, local standard hours; shiftHours, hours; mode, 0 no
+// saving, 1 all year, 2 by the rule.
+// Returned: location->dst, each integer field stored as one byte.
 int SetDstRule(LocationRecord* location, int startWeek, int startWeekday, int startMonth, double startHour, int endWeek,
                int endWeekday, int endMonth, double endHour, double shiftHours, int mode);

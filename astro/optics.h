@@ -103,6 +103,13 @@ constexpr int kExperienceLevels = 5;
 // completes focal length and ratio from whichever is given (inches; both 0
 // leaves them as they were); copies the name (at most 64 characters) when
 // given. 1, or 0 for a null block.
+// Given: name (null keeps it); opticsType (OpticsType); apertureInches,
+// inches; focalLengthInches, inches (0 = not given); focalRatio (0 = not
+// given; used only without a focal length); leftRight, upDown, orientation
+// flags; condition, 0 ... 1.
+// Returned: block with aperture and focal length in mm; a focal ratio from a
+// given focal length is focal length / aperture in inches. Returns 1, or 0
+// for a null block.
 int InitTelescopeOptics(OpticsBlock* block, const char* name, uint8_t opticsType, double apertureInches,
                         double focalLengthInches, double focalRatio, uint8_t leftRight, uint8_t upDown,
                         double condition);
@@ -111,6 +118,11 @@ int InitTelescopeOptics(OpticsBlock* block, const char* name, uint8_t opticsType
 // 0 = 40), Barlow factor (0 = 1.0), name (at most 31 characters, when given),
 // mirror-diagonal flag and pool identifier. The slot count is not changed.
 // 1, or 0 for a null block or a bad slot.
+// Given: poolId, eyepiece-pool identifier; slot, 0 ... 69; name (null keeps
+// it); focalLength, mm; apparentFieldDegrees, degrees (0 = 40); barlow,
+// factor (0 = 1.0); mirrorDiagonal, flag.
+// Returned: the slot filled, apparent field stored in radians. Returns 1, or
+// 0 for a null block or a bad slot.
 int SetEyepiece(OpticsBlock* block, uint16_t poolId, int slot, const char* name, double focalLength,
                 double apparentFieldDegrees, double barlow, uint8_t mirrorDiagonal);
 
@@ -119,38 +131,79 @@ int SetEyepiece(OpticsBlock* block, uint16_t poolId, int slot, const char* name,
 // eyepieces, both orientation flags 1; the name (at most 64 characters) when
 // given. 1, or 0 (nothing changed) for a null block or a zero magnification
 // or aperture.
+// Given: name (null keeps it); magnification, power; aperture, mm;
+// trueFieldDegrees, degrees (0 = SetDefaultBinocularField).
+// Returned: block set up as binoculars, true field in radians. Returns 1, or
+// 0 with the block unchanged.
 int InitBinocularOptics(OpticsBlock* block, const char* name, double magnification, double aperture,
                         double trueFieldDegrees);
 
 // Completes focal length or ratio and derives the practical maximum
 // magnification, the Dawes limit and the limiting magnitude at 25x per inch.
 // 1, or 0 for a null block, a zero aperture, or zero focal length and ratio.
+// Given: block, aperture (mm) and focal length (mm) or focal ratio.
+// Returned: the missing focal length or ratio; with A = aperture x 0.03937
+// (inches): maxMagnification = 55 A, dawesLimit = 4.56 / A arc-seconds,
+// limitingMagnitude by ComputeLimitingMagnitude at 25 A (no observer, m0 7.0,
+// B-V 0, zenith, seeing 1"); the current magnification is left as it was.
+// Returns 1 or 0.
 int ComputeOpticsLimits(OpticsBlock* block);
 
 // Magnification and true field with the eyepiece of slot; makes it current.
 // 0 (nothing written) for a null block, a bad or empty slot, a focal length
 // that cannot be made, or a magnification that would not be positive and finite.
+// Given: block, focal length (mm; 0 = aperture x focal ratio); slot, 0 ... 69,
+// its focal length (mm), Barlow factor and apparent field (radians).
+// Returned: magnification = focal length / eyepiece focal length x Barlow;
+// trueField = apparent field / magnification, radians (a zero apparent field
+// becomes 40 degrees in the slot); the focal length made; currentEyepiece =
+// slot. Returns 1, or 0 with nothing written.
 int ComputeEyepieceView(OpticsBlock* block, int slot);
 
 // The apparent field of slot from the true field and magnification. 1 or 0.
+// Given: block, trueField (radians; 0 runs ComputeOpticsLimits first) and
+// magnification (0 runs ComputeEyepieceView on slot first); slot, 0 ... 69.
+// Returned: the slot's apparentField = true field x magnification, radians.
+// Returns 1, or 0 for a null block, a bad slot, or when either stays 0.
 int DeriveEyepieceApparentField(OpticsBlock* block, int slot);
 
 // The default true field of binoculars from their magnification. 1, or 0 for
 // a null block or a zero magnification.
+// Given: block, magnification M.
+// Returned: trueField = apparent field / M, radians, the apparent field by M:
+// below 7.6: 50 degrees, below 9: 56, below 11: 59, below 20: 51, else 68.
+// Returns 1 or 0.
 int SetDefaultBinocularField(OpticsBlock* block);
 
 // Faintest star visible through the block at its current magnification for
 // the observer (null: pupil 6 mm, experience 0.85), the naked-eye limit m0,
 // the star's B-V, the zenith angle (radians) and the seeing (arc-seconds).
+// Given: block, aperture (mm), OpticsType, condition, current magnification;
+// observer, pupil (mm; 0: from the age) and experience, or null; m0,
+// naked-eye limiting magnitude of the sky; colorIndex, B-V, magnitudes;
+// zenithAngle, radians (negative or from 89 deg 59' 30" on counts as 0);
+// seeing, arc-seconds.
+// Returned: stellar magnitude; m0 for a null block, the naked eye or another
+// type without a model, a zero aperture or magnification, or no light left
+// after transmission and condition.
+// Reference: Schaefer, "Telescopic limiting magnitudes", PASP 102 (1990),
+// with this system's transmission, obstruction and condition factors.
 double ComputeLimitingMagnitude(const OpticsBlock* block, const ObserverRecord* observer, double m0, double colorIndex,
                                 double zenithAngle, double seeing);
 
 // Dark-adapted pupil diameter (mm) at the given age (years).
+// Given: age, years.
+// Returned: mm, 7.0 exp(-0.5 (0.01 age)^2).
 double ComputePupilFromAge(int32_t age);
 
 // Fills the observer record; a pupil of 0 is derived from the age. The name
 // is cut to 63 characters. 1, or 0 for a null record.
+// Given: name (null: empty); age, years; pupil, mm (0: ComputePupilFromAge);
+// experience, 0 ... 1.
+// Returned: the record filled, the name zero-padded. Returns 1 or 0.
 int InitObserver(ObserverRecord* observer, const char* name, int32_t age, double pupil, double experience);
 
 // Name of experience level 0 ... 4; "" outside that range.
+// Given: level, 0 ... 4 (round(4 x experience)).
+// Returned: a static string, "Novice" ... "Expert"; "" outside the range.
 const char* GetExperienceName(int level);

@@ -221,16 +221,22 @@ inline constexpr uint32_t kGalileanFamilyEclipses = 1u << 3;        // kinds 10-
 
 // The criteria entry (0..3) of an event set of the given kind: 0 almanac and
 // custom sets, 1 a pair of bodies, 2 elongations, 3 Galilean phenomena.
+// Given: kind, EventSetKind. Returned: 0 ... 3.
 int EventCriteriaIndex(int kind);
 // The family (0..3) of a Galilean-phenomenon sub-event kind: 1-3 0, 4-6 1,
 // 7-9 2, 10-12 3, anything else 0.
+// Given: kind, SubEvent::kind of a Galilean event. Returned: (kind - 1) / 3.
 int GalileanPhenomenonFamily(int32_t kind);
 
 // "user/events/" + the site's name made file-safe, + "CE" for a custom set,
 // + ".bin". Empty for a site without a name.
+// Given: site, its name (read within its field; null site: empty); kind,
+// EventSetKind (only kEventSetCustom adds "CE").
+// Returned: the relative path, the name encoded by EncodeFileName.
 std::string EventFilePath(const LocationRecord* site, int kind);
 
 // Nonzero when the site's event file or its "CE" file exists.
+// Given: site, by name. Returned: 1 or 0 (0 also for a site without a name).
 int LocationHasEvents(const LocationRecord* site);
 // Deletes both event files of the site: 1, or 0 when a file that exists could
 // not be removed (a missing file is no error) or the site has no name.
@@ -248,6 +254,9 @@ int AttachEventLocation(EventFileHead* head, const LocationRecord* site);
 // replaces the head's copy. The stream is left after the head; the caller
 // closes it. Null on failure (an existing file that does not open is never
 // recreated).
+// Given: head, kind and site (name and place), the head for a new file.
+// Returned: *head as stored (count bounded, Julian days in universal time);
+// the stream, "r+b", or null.
 FILE* OpenEventFile(EventFileHead* head);
 // Opens the file through OpenEventFile on a copy and writes the caller's head
 // with the count the file holds, which also becomes the caller's count. The
@@ -260,16 +269,29 @@ int WriteEventHead(EventFileHead* head);
 FILE* OpenEventRecords(const EventFileHead* head);
 // Reads record index; the sub-event count is handed out bounded to 0..9.
 // 1 or 0.
+// Given: file, an event file; index, 0-based record number (negative
+// fails).
+// Returned: *record, times Julian days (UT), written only when read whole.
 int ReadEventRecord(FILE* file, int32_t index, EventRecord* record);
 
 // Finds where the record goes among the first count records of the file:
 // 0 the same event is stored at *slot (an empty file gives slot 0 and 0 too),
 // 1 insert at *slot, 2 append (*slot = count), -1 when a record cannot be read.
+// Given: file; record, its type, bodies, first sub-event kind and time,
+// Julian day (UT); count, records to search; slot, output (null: -1).
+// The same event: same type and bodies (either order for a pair; for
+// almanac events the first body only; Moon elongations and Galilean events
+// the first body and the second body's number) and the same first sub-event kind
+// (Galilean events the same family; eclipses, occultations and transits any).
+// Returned: the code below and *slot, a 0-based record number.
 int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t* slot);
 // Adds the record in time order, or replaces the stored copy of the same
 // event. 1 added (the head's count and the count in the file rise by one);
 // 0 replaced, or failed with the file as it was. A record whose time or the
 // time of one of its counted sub-events is not finite is refused (0).
+// Given: file, an event file open for update (or the stream of a run);
+// head, count; record, time and sub-event times Julian days (UT).
+// Returned: the file and head->count updated; the code below.
 int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record);
 // A run of inserts in memory, for a driver that adds many events to one file:
 // BeginEventInserts on the stream that RewriteEventHead opened reads the file
@@ -294,8 +316,12 @@ int EndEventInserts(FILE* file, EventFileHead* head);
 // Removes record index (0 <= index < the head's count), moving the later ones
 // down, and writes the head with the count lowered by one. 1, or 0 with the
 // file as it was.
+// Given: file; head, count; index, 0-based. Returned: file and head->count.
 int DeleteEventRecord(FILE* file, EventFileHead* head, int32_t index);
 // The EventCategory of a record, kCategoryNone for a type without one.
+// Given: record, type and, for almanac events, sub-event 0's kind (below 6
+// planetary events, below 100 Moon phases, else meteor showers).
+// Returned: EventCategory; kCategoryNone for null.
 int GetEventCategory(const EventRecord* record);
 // Removes every record of the sample's category from the head's file by
 // replacing the file: the stored head with the new count, then the kept
@@ -316,6 +342,9 @@ int DeleteEventFile(EventFileHead* head);
 // Reads on from the file's current position, record by record below the
 // head's count, into *buffer: the index + 1 of the first record with a marked
 // sub-event, 0 at the end or on a read failure.
+// Given: file, read from the first whole record at or after its position;
+// head, count; buffer, output.
+// Returned: *buffer, the record found (sub-event count bounded to 0 ... 9).
 int FindNextMarkedEvent(FILE* file, const EventFileHead* head, EventRecord* buffer);
 // Appends value to the heap array *array of *count elements (a new array when
 // *count is 0), growing it by one element; free it with std::free. On an
