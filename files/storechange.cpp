@@ -1334,16 +1334,8 @@ void StoreChangeBeforeDurable() {
     g_removalPending = false;
     Own own;
     // A journal begun since the removal is named in the same folder: the
-    // folder's sync would make that name durable too, so its bytes go to
-    // the disk first (a name over bytes not yet there is a journal that
-    // recovery must refuse). When they cannot, the folder waits.
-    if (g_journal.stream && !g_journal.synced) {
-        if (!StoreSync(g_journal.stream) && !StoreSync(g_journal.stream)) {
-            g_removalPending = true;
-            return;
-        }
-        g_journal.synced = true;
-    }
+    // folder's sync makes that name durable too (its first block is synced
+    // before it is named, so the name never stands over missing bytes).
     if (SyncWorkingFolder() && g_journal.stream) g_journal.named = true;
 }
 

@@ -530,15 +530,6 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // Everything is checked and made before the first write.
     LogAddPlan plan;
     if (!PlanLogAdd(rec, &site, julianDay, &pids, &plan)) return -1;
-    const uint32_t mask = plan.mask;
-    const int32_t objectClass = plan.objectClass;
-    const uint32_t type = plan.type;
-    const uint32_t id = plan.id;
-    const int32_t isUser = plan.isUser;
-    const std::string& pidPath = plan.pidPath;
-    const std::vector<uint8_t>& pidBefore = plan.pidBefore;
-    const LogPidHead head = plan.head;
-    std::vector<uint32_t>& keys = plan.keys;
 
     // 7: an equal entry already stored is the result.
     if (hasLogs == 1) {
@@ -556,11 +547,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
 
     // The object's ".pix" and the six indexes, in the order they are filed,
     // and the record and pid files.
-    const std::string pixPath = GetObjectLogFilePath(mask, id, isUser);
-    const std::string recordPath = RecordPathOf(mask, head.nextSerial);
+    const std::string pixPath = GetObjectLogFilePath(plan.mask, plan.id, plan.isUser);
+    const std::string recordPath = RecordPathOf(plan.mask, plan.head.nextSerial);
     uint32_t indexCount = 0;
     const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
-        {LogClassIndexPath(objectClass), [&] { return OpenLogClassIndex(objectClass, &indexCount); }},
+        {LogClassIndexPath(plan.objectClass), [&] { return OpenLogClassIndex(plan.objectClass, &indexCount); }},
         {LogNightIndexPath(plan.year, plan.month, plan.day),
          [&] { return OpenLogNightIndex(plan.year, plan.month, plan.day, &indexCount); }},
         {LogObserverIndexPath(plan.observer.c_str()),
@@ -572,7 +563,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         {LogConstellationIndexPath(obj.constellation),
          [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
     }};
-    const uint32_t serial = head.nextSerial;
+    const uint32_t serial = plan.head.nextSerial;
     if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty() || pixPath.empty()) return -1;
     // Named to the change first, so that the journal's first write holds
     // them all, each with only what the add changes in it: the record is
@@ -582,20 +573,21 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     const bool newKey = hasLogs == 0;
     // A new key goes in at its place among the keys: the keys after it move
     // up one place.
-    const uint32_t key = LogObjectKey(type, id);
+    const uint32_t key = LogObjectKey(plan.type, plan.id);
     std::size_t keyAt = 0;
-    while (keyAt < keys.size() && static_cast<int32_t>(keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
+    while (keyAt < plan.keys.size() && static_cast<int32_t>(plan.keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
     const int64_t movedFrom = static_cast<int64_t>(sizeof(LogPidHead) + 4 * keyAt);
     StoreChangeKeepPart(recordPath.c_str(), 0, 0);
-    if (!StoreChangeKeepPart(pidPath.c_str(), 0, sizeof(LogPidHead)) ||
-        (newKey && !StoreChangeKeepPart(pidPath.c_str(), movedFrom,
-                                        std::max<int64_t>(0, static_cast<int64_t>(pidBefore.size()) - movedFrom))) ||
+    if (!StoreChangeKeepPart(plan.pidPath.c_str(), 0, sizeof(LogPidHead)) ||
+        (newKey &&
+         !StoreChangeKeepPart(plan.pidPath.c_str(), movedFrom,
+                              std::max<int64_t>(0, static_cast<int64_t>(plan.pidBefore.size()) - movedFrom))) ||
         !StoreChangeKeepPart(pixPath.c_str(), 0, sizeof(uint32_t)))
         return -1;
     for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
 
     uint32_t entries = 0;
-    UniqueStoreFile pix(OpenObjectLogFileHere(mask, id, isUser, &entries));
+    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
     if (!pix) return -1;
     std::array<UniqueStoreFile, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
@@ -609,25 +601,26 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     }
 
     // The serial consumed and, for a new object, its key in order.
-    std::vector<uint8_t> pidAfter = pidBefore;
-    LogPidHead newHead{serial + 1, head.count};
+    std::vector<uint8_t> pidAfter = plan.pidBefore;
+    LogPidHead newHead{serial + 1, plan.head.count};
     if (newKey) {
-        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(keyAt), key);
-        newHead.count = head.count + 1;
-        const std::size_t needed = sizeof newHead + 4 * keys.size();
+        plan.keys.insert(plan.keys.begin() + static_cast<std::ptrdiff_t>(keyAt), key);
+        newHead.count = plan.head.count + 1;
+        const std::size_t needed = sizeof newHead + 4 * plan.keys.size();
         if (pidAfter.size() < needed) pidAfter.resize(needed, 0);
-        std::memcpy(pidAfter.data() + sizeof newHead, keys.data(), 4 * keys.size());
+        std::memcpy(pidAfter.data() + sizeof newHead, plan.keys.data(), 4 * plan.keys.size());
     }
     std::memcpy(pidAfter.data(), &newHead, sizeof newHead);
 
-    if (!WriteLogRecordAndPid(recordPath, rec, description, pidPath, pidAfter, newHead, newKey, movedFrom)) return -1;
+    if (!WriteLogRecordAndPid(recordPath, rec, description, plan.pidPath, pidAfter, newHead, newKey, movedFrom))
+        return -1;
 
     // The object's summary and its six index entries.
     if (!FileLogSummary(std::move(pix), entries, MakeLogSummary(serial, *rec, time, obj.constellation),
                         std::move(indexes), &obj, serial))
         return -1;
     if (!change.Commit()) return -1;
-    KeptPidsWritten(objectClass, std::move(pidAfter), std::move(keys));
+    KeptPidsWritten(plan.objectClass, std::move(pidAfter), std::move(plan.keys));
     return static_cast<int64_t>(serial);
 }
 
