@@ -70,7 +70,7 @@ double ComputeCrossingAltitude(const LocationRecord* site, double h0, int body) 
 // The textbook rule for the Moon: its upper limb on the refracted horizon.
 // Given: site; the Moon's topocentric distance, km. Returned: radians.
 double ComputeMoonStandardAltitude(const LocationRecord* site, double topocentricDistanceKm) {
-    double standard = -(kHorizonRefraction + kMoonSemidiameterKm * kArcsecToRad / topocentricDistanceKm);
+    double standard = -(kHorizonRefraction + kMoonSemidiameterArcsecKm * kArcsecToRad / topocentricDistanceKm);
     if (site && site->elevation > 0.0) standard += site->horizonDip;
     return standard;
 }
