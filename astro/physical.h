@@ -21,10 +21,11 @@
 // Given: context (Julian day, delta T, T(TT), mean obliquity, nutation); body,
 // the record after both place routines; earth, the Earth's heliocentric L, B
 // (rad) and R (AU) from ComputeEarthPosition.
-// Returned: the fields the body's routine writes (angles radians), then the
-// magnitude, fraction, phase angle and diameters of ComputeBodyMagnitude and
-// ComputeApparentDiameters; Uranus and Neptune get their bright limb as the
-// Sun's position angle plus pi (not reduced).
+// Returned: the fields the body's routine writes (angles radians); for the
+// Sun, the planets and Pluto then the magnitude, fraction and phase angle of
+// ComputeBodyMagnitude and the diameters of ComputeApparentDiameters; Uranus
+// and Neptune get their bright limb as the Sun's position angle plus pi (not
+// reduced).
 void ComputePhysicalEphemeris(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
 
 // Magnitude into field 94 (Sun -26.8, Earth 0.0, Moon -12.74, Earth shadow
@@ -33,7 +34,7 @@ void ComputePhysicalEphemeris(const TimeContext* context, BodyPosition* body, Ec
 // Nothing for a null pointer or a body outside 0 ... 11.
 // Given: context; body, after both place routines (heliocentric R and
 // geocentric distance, AU); earth (its R, AU, for the fraction).
-// Returned: for the planets and Pluto illuminatedFraction k =
+// Returned: for Mercury ... Pluto but the Earth illuminatedFraction k =
 // ComputeIlluminatedFraction(r, R, delta), phaseAngle acos(2k - 1), radians,
 // and the magnitude of ComputePlanetMagnitude; the fixed magnitudes above for
 // the other bodies.

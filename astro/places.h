@@ -40,9 +40,9 @@ EclipticPosition ComputeEarthPosition(const TimeContext* context);
 // The Sun (the heliocentric origin) seen from a point: its longitude, latitude
 // (rad) and distance (AU); zeros for a null point.
 // Given: point, heliocentric L, B (rad), R (AU), as ComputeEarthPosition.
-// Returned: the Sun's longitude in [0, 2pi) and latitude (the point's turned
-// by pi and negated), radians, and its distance R, AU (RelativePosition);
-// zeros also for a point at the origin.
+// Returned: the Sun's longitude in [0, 2pi) and latitude (the point's
+// longitude + pi and its latitude negated), radians, and its distance R, AU
+// (RelativePosition); zeros also for a point at the origin.
 EclipticPosition ComputeSunSeenFrom(const EclipticPosition* point);
 
 // Geocentric place of the record's body: heliocentric fields, geocentric

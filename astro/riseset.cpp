@@ -14,7 +14,7 @@ namespace {
 constexpr double kHorizonRefraction = 34.0 * kArcminToRad;
 
 // Magnitudes of 90 and more mean "no magnitude".
-constexpr double kNoMagnitude = 90.0;
+constexpr double kNoMagnitudeFrom = 90.0;
 
 enum class Crossing { kRisesAndSets, kAlwaysAbove, kNeverReaches };
 
@@ -161,14 +161,14 @@ int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* contex
     if (altitude > kHalfPi) altitude = kHalfPi;
     *raAzimuth = azimuth;
     *decAltitude = altitude;
-    if (magnitude && *magnitude < kNoMagnitude) *magnitude += ComputeExtinction(altitude);
+    if (magnitude && *magnitude < kNoMagnitudeFrom) *magnitude += ComputeExtinction(altitude);
     return (acceptBelow != 0 || altitude >= site->horizonDip) ? 1 : 0;
 }
 
 int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* azimuthRa,
                                          double* altitudeDec, double* magnitude) {
     if (!site || !context || !azimuthRa || !altitudeDec) return 0;
-    if (magnitude && *magnitude < kNoMagnitude) *magnitude -= ComputeExtinction(*altitudeDec);
+    if (magnitude && *magnitude < kNoMagnitudeFrom) *magnitude -= ComputeExtinction(*altitudeDec);
     const double azimuth = kTwoPi - *azimuthRa;
     double altitude = *altitudeDec - ComputeRefractionFromApparentAltitude(*altitudeDec);
     if (altitude > kHalfPi) altitude = kHalfPi;
