@@ -277,7 +277,8 @@ int WriteEventHead(EventFileHead* head);
 // Opens the file through OpenEventFile on a copy, positioned at the first
 // record. The stream or null.
 // Given: head, kind and site (the caller's head is not changed).
-// Returned: the stream, "r+b", at the first record; null for a null head.
+// Returned: the stream, "r+b", at the first record, or null (also for a
+// null head).
 FILE* OpenEventRecords(const EventFileHead* head);
 // Reads record index; the sub-event count is handed out bounded to 0..9.
 // 1 or 0.
@@ -330,7 +331,8 @@ int BeginEventInserts(FILE* file, const EventFileHead* head);
 // back to the file's, or when no run is open on the stream.
 // Given: file, the stream of the run; head, whose count is restored on a
 // failure (may be null).
-// Returned: 1 or 0; the run is closed either way.
+// Returned: 1 or 0; the stream's run is closed either way (a run open on
+// another stream stays open).
 int EndEventInserts(FILE* file, EventFileHead* head);
 // Removes record index (0 <= index < the head's count), moving the later ones
 // down, and writes the head with the count lowered by one. 1, or 0 with the
