@@ -86,11 +86,17 @@ int NextConjunction(ConjunctionSearch* search, double* julianDay, double* separa
 
 // Closes the minor-planet handles and frees the bodies and the histories.
 // Null allowed; closing twice is harmless.
+// Given: search (null: nothing). Returned: no bodies left (their handles
+// released); the rest of the search as it was.
 void CloseConjunctionSearch(ConjunctionSearch* search);
 
 // Test seam: gives body `index` a place at an instant in place of its own
 // (then its size and distance stay as they were); a hook that returns false
 // leaves the body to its own place. Only tests set it.
+// Given: hook, called with the body's index, the Julian day (UT) and the
+// body's place to fill (apparent topocentric, radians); empty: none.
+// Returned: nothing.
 void SetConjunctionPlaceHook(std::function<bool(int32_t index, double julianDay, double* ra, double* dec)> hook);
 // Clears the hook.
+// Given: nothing. Returned: nothing; every body takes its own place again.
 void ResetConjunctionFinder();

@@ -111,6 +111,8 @@ int NextContactEvent(ContactSearch* search, const LocationRecord* site, double* 
                      double* magnitudes);
 
 // Closes the minor-planet handles. Null allowed; closing twice is harmless.
+// Given: search (null: nothing). Returned: both handles released; the rest
+// of the search as it was.
 void CloseContactSearch(ContactSearch* search);
 
 // The refinement of a minimum that both searches use: passes of 60 points a
@@ -162,11 +164,19 @@ int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t i
 // precessed by the record with the proper motions (radians per year) added
 // over its interval, nutation and annual aberration (with the eccentricity
 // terms), then for a distance above 0 (AU) the parallax of the site.
+// Given: toDate, the precession from J2000 to the date (its interval for the
+// motions); site (null: no parallax); time (nutation, aberration, local
+// apparent sidereal time); proper motions, radians per year; distanceAu
+// (0, or not finite: no parallax); ra and dec, mean J2000, radians.
+// Returned: ra and dec in place, apparent (topocentric with a parallax) of
+// date, radians.
 void ApparentPlaceOfJ2000(const PrecessionRecord* toDate, const LocationRecord* site, const TimeContext* time,
                           double properMotionRa, double properMotionDec, double distanceAu, double* ra, double* dec);
 
 // Test seam: replaces the function's value at an instant (the places are
 // then not computed). Only tests set it.
+// Given: hook, the value at a Julian day (UT); empty: none. Returned: nothing.
 void SetContactValueHook(std::function<double(double julianDay)> hook);
 // Clears the hook.
+// Given: nothing. Returned: nothing; the searches compute their places again.
 void ResetContactFinder();

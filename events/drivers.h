@@ -35,6 +35,8 @@ int ComputeCustomSpan(const EventFileHead* head, TimeContext* start, double* spa
 
 // The separation limit of the head in radians (its unit 0 degrees, 1
 // arc-minutes, 2 arc-seconds; another unit as degrees).
+// Given: head, separationLimit and separationUnit (null: 0).
+// Returned: radians, as stored converted (not bounded or checked).
 double EventSeparationLimit(const EventFileHead* head);
 
 // Fills the head's event file for a standing set (kind 0, 1, 6 or 7) over

@@ -107,6 +107,11 @@ int32_t FindEclipses(EventFileHead* head, FILE* file, int32_t horizonFlag, const
 // The same for the occultations and transits of the head's pair of bodies:
 // an occultation (EventType 4) when the nearer body has the larger disc,
 // else a transit (8); the nearer body named first and rated.
+// Given: as FindEclipses, with the head's pair of bodies (types and
+// identifiers) in place of its pair event; progress, called with 0 at each
+// progress mark of the search, or null.
+// Returned: as FindEclipses; each record's firstNamed 1 when body 2 is the
+// nearer, else 0.
 int32_t FindOccultations(EventFileHead* head, FILE* file, int32_t horizonFlag, const HorizonPoint* profile,
                          const TimeContext* start, double spanDays, int32_t criteriaIndex, const int* cancel,
                          void (*progress)(int));

@@ -71,6 +71,11 @@ struct EphemerisContext {
 // Moves a time context to a Julian day (UT): the date fields for the site,
 // T(UT), delta T by the built-in rules, T(TT), obliquity and nutation, and
 // the sidereal times. Nothing for a null context.
+// Given: site (zone and daylight saving for the date; west longitude for the
+// sidereal times) or null (the date then in universal time, the sidereal
+// times left as they were); julianDay, UT.
+// Returned: *time: the date fields, T(UT), delta T, T(TT), obliquity,
+// nutation and (with a site) the sidereal times.
 void SetTimeContextJulianDay(const LocationRecord* site, TimeContext* time, double julianDay);
 
 // The J2000 place of a catalog object or fixed position as the object
@@ -134,6 +139,8 @@ int StepEphemerisContext(EphemerisContext* context, BodyPosition* body, double* 
 
 // Closes what the open opened (the minor-planet handle, a user store). Null
 // allowed; closing twice is harmless.
+// Given: context (null: nothing). Returned: its handle and store file
+// released; the rest of the context as it was.
 void CloseEphemerisContext(EphemerisContext* context);
 
 // Opens the position-angle series of binary pair `pair` of the orbit tables.

@@ -240,10 +240,16 @@ std::string EventFilePath(const LocationRecord* site, int kind);
 int LocationHasEvents(const LocationRecord* site);
 // Deletes both event files of the site: 1, or 0 when a file that exists could
 // not be removed (a missing file is no error) or the site has no name.
+// Given: site, by name (null: 0).
+// Returned: 1 when neither file is left, else 0.
 int DeleteLocationEvents(const LocationRecord* site);
 // Copies the site into the head and creates "user/events" when missing; the
 // head's count becomes the count of its event file when that opens for
 // update, else 0. 1, or 0 for a site without a name.
+// Given: head, its kind (which file); site, copied whole (null head or site:
+// 0, nothing done).
+// Returned: head->site, and head->count bounded by the whole records in the
+// file; 1 also when the folder or the file could not be made or opened.
 int AttachEventLocation(EventFileHead* head, const LocationRecord* site);
 
 // Opens the head's event file (by kind and site name) for update, creating it
@@ -261,11 +267,18 @@ FILE* OpenEventFile(EventFileHead* head);
 // Opens the file through OpenEventFile on a copy and writes the caller's head
 // with the count the file holds, which also becomes the caller's count. The
 // open stream, or null.
+// Given: head, the whole head to store (kind and site pick the file).
+// Returned: the stream, "r+b", left after the head; head->count the file's
+// (bounded by its whole records); null with the head untouched.
 FILE* RewriteEventHead(EventFileHead* head);
 // RewriteEventHead, then closes the file. 1 or 0.
+// Given: head, as RewriteEventHead. Returned: head->count the file's; 1 or 0.
 int WriteEventHead(EventFileHead* head);
 // Opens the file through OpenEventFile on a copy, positioned at the first
 // record. The stream or null.
+// Given: head, kind and site (the caller's head is not changed).
+// Returned: the stream, "r+b", at the first record, or null (also for a
+// null head).
 FILE* OpenEventRecords(const EventFileHead* head);
 // Reads record index; the sub-event count is handed out bounded to 0..9.
 // 1 or 0.
@@ -308,10 +321,18 @@ int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record
 // Begin: 1, or 0 (no run: the inserts go to the file) when a run is open
 // already, the stream is not on the head's file, or the file is shorter than
 // the head's count.
+// Given: file, the open stream; head, kind, site and count (the records the
+// run holds).
+// Returned: 1 with the run open on the stream, or 0 (also for a null
+// argument, a negative count or a site without a name).
 int BeginEventInserts(FILE* file, const EventFileHead* head);
 // End: 1 when the file holds the run's records (or nothing changed); 0 when
 // it could not be replaced, with the file as it was and the head's count
 // back to the file's, or when no run is open on the stream.
+// Given: file, the stream of the run; head, whose count is restored on a
+// failure (may be null).
+// Returned: 1 or 0; the stream's run is closed either way (a run open on
+// another stream stays open).
 int EndEventInserts(FILE* file, EventFileHead* head);
 // Removes record index (0 <= index < the head's count), moving the later ones
 // down, and writes the head with the count lowered by one. 1, or 0 with the
@@ -327,17 +348,32 @@ int GetEventCategory(const EventRecord* record);
 // replacing the file: the stored head with the new count, then the kept
 // records. The caller's count becomes the number kept. 1, or 0 with the file
 // as it was.
+// Given: head, kind and site (a missing file is created empty); sample, a
+// record of the category (type, and sub-event 0's kind for almanac events).
+// Returned: head->count; 1, or 0 also for a null argument or a sample of no
+// category (kCategoryNone).
 int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample);
 // Reads the head's file whole: its stored head (as the bytes stand, count
 // included) and its counted records (bounded by the whole records the file
 // holds). 1, or 0 when the file cannot be opened or read.
+// Given: head, kind and site (opened through OpenEventFile on a copy, so a
+// missing file is created empty: 1 with no records).
+// Returned: *stored and *records (times Julian days, UT) only on success; 0
+// for a null argument.
 int ReadWholeEventFile(const EventFileHead* head, EventFileHead* stored, std::vector<EventRecord>* records);
 // Replaces the head's file (by kind and site name) by one holding the given
 // head and records, through a temporary file and a rename. 1, or 0 with the
 // file as it was.
+// Given: head, kind and site (the path); stored, the head written, its count
+// as it stands; records, written in their order.
+// Returned: 1 or 0 (also for a null head or stored head, or a site without a
+// name).
 int ReplaceEventFile(const EventFileHead* head, const EventFileHead* stored, const std::vector<EventRecord>& records);
 // Deletes the head's file and sets the head's count to 0: 1, or 0 when the
 // file is still there.
+// Given: head, kind and site (a missing file counts as deleted).
+// Returned: head->count 0 on success; 0 also for a null head or a site
+// without a name.
 int DeleteEventFile(EventFileHead* head);
 // Reads on from the file's current position, record by record below the
 // head's count, into *buffer: the index + 1 of the first record with a marked
@@ -349,4 +385,6 @@ int FindNextMarkedEvent(FILE* file, const EventFileHead* head, EventRecord* buff
 // Appends value to the heap array *array of *count elements (a new array when
 // *count is 0), growing it by one element; free it with std::free. On an
 // allocation failure the array and the count stay as they were.
+// Given: array and count, in and out (null: nothing done); value.
+// Returned: *array, *count + 1; nothing when *count is already UINT32_MAX.
 void AppendListValue(uint32_t** array, uint32_t value, uint32_t* count);

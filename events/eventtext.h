@@ -35,7 +35,6 @@ struct ObjectPair {
     uint32_t objectId;    // ObjectId
 };
 
-// The local date and clock time of an instant at the site.
 // The date and title of record index of the head's event file.
 // Given: head (kind and site); date, a local date (year, month, day) whose
 // night is asked about; index; summary out.
@@ -65,6 +64,7 @@ int FormatSubEventColumns(const EventFileHead* head, const EventRecord* record, 
 int FormatSubEventDescription(const EventFileHead* head, const EventRecord* record, int32_t k,
                               const EventSummary* summary, char* line);
 
+// The local date and clock time of an instant at the site.
 // Given: date and time, buffers of at least 32 bytes; site; Julian day (UT);
 // night flag (nonzero: a local time before 12 h takes the date of the
 // evening before).
@@ -75,12 +75,16 @@ void FormatEventDateTime(char* date, char* time, const LocationRecord* site, dou
 // 0 equal, 1 the first greater, -1 the first smaller. A value that is not a
 // number sorts after every number and equals another one, so that any sort
 // over these comparisons sees one order.
+// Given: a and b, in any one unit. Returned: 1, 0 or -1.
 int CompareDoubles(double a, double b);
+// Given/returned: as CompareDoubles, for integers.
 int CompareInts(int32_t a, int32_t b);
 
 // The order of two sky ratings for an object of the ObjectType and
 // magnitude, best first: each scored by its class's blend of the darkness
 // and altitude bytes (ScoreSkyRating). -1 a scores higher, 0 equal, 1 b.
+// Given: a and b, SkyRatings; type, ObjectType; magnitude.
+// Returned: -1, 0 or 1.
 int CompareSubEventScores(SkyRating a, SkyRating b, uint32_t type, double magnitude);
 
 // The order of two sub-events of the record SortSubEvents is sorting, by
@@ -101,15 +105,23 @@ int SortSubEvents(const EventFileHead* head, EventRecord* record, int32_t index)
 // Appends the pair to the heap array *pairs of *count pairs (a new array when
 // *count is 0); free it with std::free. On an allocation failure the array
 // and the count stay as they were.
+// Given: pairs and count, in and out (null: nothing done); type, ObjectType;
+// id, ObjectId.
+// Returned: *pairs, *count + 1; nothing for a negative count or one at
+// INT32_MAX.
 void AppendObjectPair(ObjectPair** pairs, uint32_t type, uint32_t id, int32_t* count);
 
 // Pairs ordered by type, then identifier, both compared as signed values:
 // 0 equal, 1 the first greater, -1 the first smaller.
+// Given: a and b, not null. Returned: 1, 0 or -1.
 int CompareObjectPairs(const ObjectPair* a, const ObjectPair* b);
 
 // The binary-search form of CompareObjectPairs over the array source
 // (ObjectPair): 0 when the element at the index equals the key (its address
 // into *element), 1 when it is smaller than the key, -1 when larger.
+// Given: key, an ObjectPair; source, the array; index, within it (not
+// checked); element, output (may be null).
+// Returned: 1, 0 or -1, as CompareObjectPairs(key, element).
 int CompareObjectPairAt(const void* key, const void* source, int32_t index, const void** element);
 
 // The user-database objects (types 12, 13, 14, 18) of every event file
@@ -123,4 +135,7 @@ int32_t CollectEventUserObjects(ObjectPair** pairs);
 
 // Nonzero when the object's (type, identifier) is among the first count
 // pairs of the sorted array.
+// Given: pairs, sorted by CompareObjectPairs (CollectEventUserObjects);
+// object, its objectType and objectId; count.
+// Returned: 1 or 0 (0 also for a null argument or a count below 1).
 int IsObjectInEventObjects(const ObjectPair* pairs, const ObjectRecord* object, int32_t count);

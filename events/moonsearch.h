@@ -81,6 +81,9 @@ int ComputeMoonGeometry(MoonSearch* search);
 
 // Moves the current time by `days`: Julian day, date for the site, time
 // context (delta T by the built-in rules), sidereal times.
+// Given: search (its site and current time; null: nothing); days, added to
+// the current Julian day (UT).
+// Returned: search->current, through SetTimeContextJulianDay.
 void AdvanceMoonSearch(MoonSearch* search, double days);
 
 // Half the time (days) that the Galilean satellite, or its shadow, takes to
@@ -89,22 +92,35 @@ void AdvanceMoonSearch(MoonSearch* search, double days);
 // chord (0 when y lies off the disc), r the equatorial radius, Delta the
 // geocentric distance, a the orbit radius and P the period. 0 for a
 // satellite number above 3 or a period that cannot be used.
+// Given: search (planet, satellite 0 ... 3, and from the last geometry the
+// equatorial diameter, radians, and the geocentric distance, AU); y, the
+// offset from the disc's centre, radians.
+// Returned: days; 0 also for a null search.
 double DiscCrossingHalfTime(const MoonSearch* search, double y);
 
 // The illuminated fraction from the three sides of the Sun-planet-Earth
 // triangle: ((c^2 + a^2 - b^2) / (2 a c) + 1) / 2, a the planet's distance
 // from the Sun, b the Earth's, c the planet's from the Earth.
+// Given: a, b, c, distances in one unit (AU).
+// Returned: the fraction, 0 ... 1 for a true triangle (not clamped; not
+// finite when a or c is 0).
 double PhaseFractionFromSides(double a, double b, double c);
 
 // Whether the Galilean satellite's shadow lies clear of the disc when the
 // satellite passes behind it at offset y: 2 s < sqrt(q^2 - s^2) sin i, with
 // s the half chord as above, q the orbit radius over the geocentric distance
 // and i the phase angle.
+// Given: search (satellite 0 ... 3, and from the last geometry the planet's
+// equatorial diameter, radians, its heliocentric and geocentric distances
+// and the Earth's distance from the Sun, AU); y, radians.
+// Returned: the test; false for a null search or a satellite above 3.
 bool ShadowClearOfDisc(const MoonSearch* search, double y);
 
 // The kind of an elongation from the satellite's position angle (radians):
 // trunc(2 PA / pi + 0.5) + 1 of the angle reduced to [0, 2pi], a kind above 4
 // being 1 (northern within 45 degrees of north, 45 degrees itself eastern).
+// Given: positionAngle, radians from north through east, any turn.
+// Returned: MoonElongationKind 1 ... 4; 1 for an angle that is not finite.
 int32_t MoonElongationKindOf(double positionAngle);
 
 // Opens the elongation search of one satellite.
@@ -154,12 +170,20 @@ int FindPlanetaryMoonElongations(EventFileHead* head, FILE* file, const HorizonP
 // 0), tolerance, criteria, the planet as the body, the profile (first value
 // -1.0 without one) and the cancel flag. 1, or 0 for a null search, site or
 // start.
+// Given: site, criteria and cancel, kept as pointers (not copied); profile,
+// kHorizonPointCount points copied (null: none); start, copied; span and
+// tolerance, days; planet, SolarSystemBody; satellite, from 0.
+// Returned: *search; the step, the previous separation and the elongation
+// flags are left 0 for the open to set.
 int InitMoonSearch(MoonSearch* search, const LocationRecord* site, const HorizonPoint* profile,
                    const TimeContext* start, double spanDays, double toleranceDays, const ObservingCriteria* criteria,
                    uint32_t planet, uint32_t satellite, int* cancel);
 
 // Value `array` (SatelliteArray) of the search's satellite in the planet's
 // satellite block, as the last ComputeMoonGeometry that returned 1 left it.
+// Given: search, not null; array, 0 ... kSatelliteArrays - 1.
+// Returned: the value in that array's unit (separations and position angles
+// radians); 0.0 for an array outside the block or a satellite above 7.
 double MoonSatelliteValue(const MoonSearch* search, int array);
 
 // The sky at an instant for the planet's apparent place: darkness, altitude
@@ -171,19 +195,32 @@ struct MoonSky {
     double meridianFraction = 0.0;
     uint16_t rating = 0;
 };
+// Given: search, not null (its site, and the planet's apparent topocentric
+// place of date, radians, from the last geometry); julianDay, UT.
+// Returned: the sky as RateSkyAtInstant gives it (all 0 for a null site).
 MoonSky RateMoonSky(const MoonSearch* search, double julianDay);
 
 // Whether the sky passes the search's criteria, the hour angle being that
 // of the planet's apparent place at the current time when the criteria's
 // horizon mode is 2 (0 otherwise).
+// Given: search, not null (site, criteria, profile, the planet's apparent
+// place at the current time); sky, from RateMoonSky.
+// Returned: PassesObservingCriteria == 1 (a null criteria block passes
+// nothing).
 bool MoonSkyPassesCriteria(const MoonSearch* search, const MoonSky& sky);
 
 // Whether an object of the magnitude counts as worth observing under the
 // sky's rating, for the record's body-1 type (the planet, ObjectType 2).
+// Given: sky, its rating (darkness and altitude bytes / 255); magnitude.
+// Returned: 1 when BlendVisibilityScore with the magnitude's least values
+// (ComputeVisibilityLimits) scores above 0, else 0.
 uint8_t MoonSkyVerdict(const MoonSky& sky, double magnitude);
 
 // A record cleared for the finders: every sub-event slot unused (kind -1,
-// zeros), type, body-1 type and id as given, everything else 0.
+// zeros), the type as given, body 1 the planet (kObjectSolarSystem, id
+// planet), everything else 0.
+// Given: record, not null; type, EventType; planet, SolarSystemBody.
+// Returned: *record.
 void ClearMoonRecord(EventRecord* record, uint8_t type, uint32_t planet);
 
 // The progress of a finder over n selected satellites: one call with 0 each

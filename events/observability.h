@@ -60,11 +60,17 @@ SkyRating RateSkyAtInstant(const LocationRecord* site, double julianDay, double 
 // Apparent altitude (radians) of an apparent place of date at the context's
 // time: the hour angle from the local apparent sidereal time, the altitude,
 // and below 10 degrees the refraction added.
+// Given: site (latitude); time, not null (local apparent sidereal time);
+// rightAscension and declination, apparent place of date, radians.
+// Returned: radians, refracted (ComputeRefractionFromTrueAltitude, 0 below
+// -5 degrees); -99999999.0 for a null site.
 double ComputeObjectAltitude(const LocationRecord* site, const TimeContext* time, double rightAscension,
                              double declination);
 
 // A clock hour around midnight (-12 ... 12): the same rule as
 // WrapEveningHour.
+// Given: hour, local clock hours (0 ... 24).
+// Returned: hour - 24 from 12 on, else the hour unchanged.
 double WrapNightHour(double hour);
 
 // The dark part of a night from its eight Sun and Moon times (SunMoonTimes):
@@ -78,11 +84,16 @@ int ComputeDarkWindow(const double* sunMoonTimes, double* start, double* end);
 // covers: (WrapMorningHour(hour) - 12) / (24/n), truncated; first raised to
 // 0, last lowered to n - 1; start and end both exactly 0 cover all slots.
 // With n below 1 there is no slot: first 0, last -1.
+// Given: n, slots of the night; startHour and endHour, local clock hours.
+// Returned: first and last, 0-based slots (null outputs skipped; an hour
+// that is not finite gives slot 0).
 void MapIntervalToSlots(int32_t n, double startHour, double endHour, int32_t* first, int32_t* last);
 
 // The point of n, 24/(n - 1) hours apart from noon, nearest to an hour of
 // the form 12 ... 36: (hour - 12) / (24/(n - 1)) rounded half away from
 // zero, not clamped. 0 for n below 2 and for an hour that is not finite.
+// Given: hour, clock hours counted from noon (WrapMorningHour); n, points.
+// Returned: the 0-based point, kept within +-1e9.
 int32_t HourToSlot(double hour, int32_t n);
 
 // The darkness byte of the SkyRating (255 a dark sky, 0 daylight) at each of
@@ -100,22 +111,37 @@ int32_t HourToSlot(double hour, int32_t n);
 int ComputeNightDarknessProfile(const LocationRecord* site, const DateRecord* date, uint8_t* profile, int32_t n);
 
 // The class of an object by its ObjectType and magnitude.
+// Given: type, ObjectType; magnitude (the Sun, Moon and planets, minor
+// planets, stars and quasars: 8, 7, 6, 5, 4 below -6, -3, 2, 6, 10, else 3;
+// comets, galaxies and nebulae: 3 below 10, else 2; clusters: 4, 3 below
+// 10, 13, else 2; a constellation 4, a fixed position 8, either magnitude).
+// Returned: 0 ... 8, or kNoVisibilityClass for another type.
 VisibilityClass ComputeVisibilityClass(uint32_t type, double magnitude);
 
 // The least altitude fraction, clamp(0.875 (m + 4), 0, 10) / 90, and the
 // least darkness, 0 below magnitude -10, 0.6 above 8, else
 // (m + 10)^2.5 x 0.000436, that an object of magnitude m needs.
+// Given: magnitude m.
+// Returned: the least altitude fraction (0 ... 1/9) and darkness (0 ... 0.6);
+// null outputs skipped.
 void ComputeVisibilityLimits(double magnitude, double* minAltitudeFraction, double* minDarkness);
 
 // The score of an instant: 0 when the altitude fraction is not above its
 // least value or the darkness below its least value, else the class's blend
 // of darkness d and altitude fraction a (class 0: d; 4: (d + a) / 2; 8: a).
+// Given: darkness 0 ... 1; altitudeFraction; their least values
+// (ComputeVisibilityLimits); visibilityClass.
+// Returned: the score, 0 ... 1 for values in range; 0 for a class outside
+// 0 ... 8 (kNoVisibilityClass).
 double BlendVisibilityScore(double darkness, double altitudeFraction, double minAltitudeFraction, double minDarkness,
                             VisibilityClass visibilityClass);
 
 // The score of a SkyRating for an object of the ObjectType and magnitude:
 // the class's blend of the darkness byte / 255 and the altitude byte / 255,
 // with both least values 0 (an event is worth observing when it is above 0).
+// Given: rating, SkyRating; type, ObjectType; magnitude.
+// Returned: the score, 0 ... 1; 0 for an altitude byte of 0 or a type
+// without a class.
 double ScoreSkyRating(SkyRating rating, uint32_t type, double magnitude);
 
 // How FindBestObservingTime scores a step; RefineBestObservingTime uses the

@@ -68,6 +68,9 @@ FILE* OpenShowerFile(uint32_t* count);
 
 // 1 when a record can be searched: months 1 ... 12, days 1 ... 31, and a
 // finite peak longitude, right ascension and declination.
+// Given: shower, its start and end month and day, peak solar longitude and
+// radiant (radians); null: 0.
+// Returned: 1 or 0 (ranges of the angles not checked).
 int IsUsableShowerRecord(const ShowerRecord* shower);
 
 // The peak of the shower in a year: from 0 h UT of the activity start, the

@@ -29,18 +29,27 @@ int AddUserEvent(EventFileHead* head, double julianDay, const ObjectRecord* obje
 // the text stays one line, and a file whose last line has no line end gets
 // one first. The caller's text is not changed. 1 written, 0 not (the file as
 // it was).
+// Given: text, NUL-terminated, any length (null: 0).
+// Returned: 1 or 0; the new line's number is the count of lines before it.
 int AppendUserEventDescription(const char* text);
 
 // Opens the description file for reading in text mode (CRLF reads as LF).
 // The stream (the caller closes it with fclose), or null.
+// Given: kUserEventDescriptionPath, relative to the working folder.
+// Returned: the stream at the first line, or null (a missing file too).
 FILE* OpenUserEventDescriptions();
 
 // Reads the next whole line of the stream, whatever its length, into line
 // (kUserEventDescriptionSize bytes): at most 254 of its characters, without
 // the line end. 1 read, 0 at the end of the file.
+// Given: file, a stream from OpenUserEventDescriptions; line, the buffer.
+// Returned: line, cleared and NUL-terminated; 1, or 0 (also for a null
+// argument).
 int ReadUserEventDescription(FILE* file, char* line);
 
 // Description line `index` (from 0) of the description file into line
 // (kUserEventDescriptionSize bytes): the file's last line when it holds
 // fewer, empty for a negative index or a missing or empty file.
+// Given: index, 0-based line number; line, the buffer (null: nothing).
+// Returned: line, NUL-terminated, at most 254 characters.
 void LoadUserEventDescription(int32_t index, char* line);

@@ -10,6 +10,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/memory_inspect.h"
 #include "tests/dialogs/setup_dialogs.h"
+#include "tests/fixtures/scripted.h"
 
 using namespace ferrimo::test;
 
@@ -133,8 +134,7 @@ TEST_F(InstrumentList, NoRowsSelectNothingAndNoRowMapClosesTheDialog) {
     EXPECT_EQ(scopes->rowMap, nullptr);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(InstrumentRowIndex(scopes, 0, 1), -1);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    DispatchQueued();
     EXPECT_EQ(g_commands, std::vector<int>{IDCANCEL});
     StoreClose(scopes->store);
     scopes->store = nullptr;

@@ -85,9 +85,9 @@ void DibHelpers(std::string_view file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts({"in.bmp", "bin/nv.pal"}, data, size);
+    const std::vector<std::string_view> parts = PutInputParts({"in.bmp", "bin/nv.pal"}, data, size, {}, kEveryPart);
     LoadDrawSave("in.bmp", 1);
-    DibHelpers(SplitParts(data, size, 2)[0]);
+    DibHelpers(parts[0]);
     if (CreateAppPalette()) {
         Canvas canvas;
         SelectPalette(canvas.dc, RealizeAppPalette(canvas.dc), FALSE);

@@ -76,7 +76,7 @@ void Constellations() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<std::string> paths = TablePaths();
-    PutParts(paths, data, size);
+    PutInputParts(paths, data, size, {}, kEveryPart);
     SetCatalogFolders("c0", "c1", "c2");
     Notes();
     Records();

@@ -281,9 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<int>& tables = Tables(group);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, tables.size() + 1);
-    FreshCatalogFolder();
-    for (std::size_t i = 0; i < tables.size(); ++i) PutFile(TablePath(tables[i]), parts[i + 1]);
+    // Part 0 is the text the finders take, the rest the group's tables.
+    std::vector<PartFile> files = {{""}};
+    for (int table : tables) files.push_back({TablePath(table)});
+    const std::vector<std::string_view> parts = PutCatalogParts(files, data + 1, size - 1);
     const std::vector<std::string> texts = Lines(parts[0]);
     switch (group) {
         case kCross: Cross(texts); break;

@@ -146,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetCatalogFolders();
     ResetMinorPlanetFolders();
     SetFolders();
-    PutParts(PartNames(object.objectType), data, size);
-    std::filesystem::create_directories("user");
+    PutInputParts(PartNames(object.objectType), data, size, {"user/"}, kEveryPart);
 
     std::unique_ptr<char[]> name(new char[kObjectNameSize]);
     std::unique_ptr<char[]> secondary(new char[kObjectNameSize]);

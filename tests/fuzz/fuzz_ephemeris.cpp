@@ -49,7 +49,7 @@ void ComputePlaces(double julianDay) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts(kFiles, data, size);
+    PutInputParts(kFiles, data, size, {}, kEveryPart);
     FreeEphemerisData();
     FreeSatelliteTables();
     LoadEphemerisData("eph/");

@@ -268,9 +268,7 @@ void Plots(uint32_t number) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     if (!ready) std::abort();
-    const std::vector<std::string_view> parts = SplitParts(data, size, 3);
-    FreshWorkFolder();
-    if (!parts[1].empty()) PutFile(kPlotFilePath, parts[1]);
+    const std::vector<std::string_view> parts = PutInputParts({"", kPlotFilePath, ""}, data, size);
     uint32_t number = 0;
     if (!parts[2].empty()) std::memcpy(&number, parts[2].data(), std::min<std::size_t>(parts[2].size(), 4));
     SetFolders();

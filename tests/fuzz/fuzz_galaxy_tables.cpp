@@ -317,9 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<Table>& tables = Tables(group);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, tables.size() + 1);
-    FreshCatalogFolder();
-    PutPartFiles(TableFiles(tables), parts);
+    const std::vector<std::string_view> parts = PutCatalogParts(TableFiles(tables), data + 1, size - 1);
     switch (group) {
         case kDecoders: Decoders(parts[0]); break;
         case kGalaxies: Galaxies(Keys(parts[0])); break;

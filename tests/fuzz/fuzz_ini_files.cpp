@@ -40,7 +40,7 @@ void CheckRememberedFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts({"noctivue.ini", "ferrimo.ini"}, data, size);
+    PutInputParts({"noctivue.ini", "ferrimo.ini"}, data, size, {}, kEveryPart);
     LayOutFolders();
     LoadDataFolders("noctivue");
     FreeEphemerisData();

@@ -32,7 +32,7 @@ constexpr int kMaxSteps = 40000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutPresentParts(kFiles, data, size, {"user/lists/.keep", "images/.keep"});
+    PutInputParts(kFiles, data, size, {"user/lists/.keep", "images/.keep"});
     StoreFaultReset();
 
     ListPackageImport state;

@@ -67,7 +67,7 @@ void UseList(int16_t slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutPresentParts(kFiles, data, size, {"user/lists/.keep"});
+    PutInputParts(kFiles, data, size, {"user/lists/.keep"});
     StoreFaultReset();
 
     const std::vector<std::string> names = WalkIndex();

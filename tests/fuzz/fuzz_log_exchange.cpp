@@ -91,7 +91,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Kind kind = static_cast<Kind>(data[0] % kKindCount);
-    PutPresentParts(kFiles, data + 1, size - 1, {"user/.keep"});
+    PutInputParts(kFiles, data + 1, size - 1, {"user/.keep"});
     StoreFaultReset();
     if (kind == kExchangeFile) {
         StoreFileHeader header;

@@ -40,7 +40,7 @@ int64_t Add(const ferrimo::test::LogEntryFixture& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreFaultReset();
     ResetLogClassNameCursor();
-    PutParts({"user/.keep", kFiles[0], kFiles[1], kFiles[2], kFiles[3], kFiles[4]}, data, size);
+    PutInputParts({"user/.keep", kFiles[0], kFiles[1], kFiles[2], kFiles[3], kFiles[4]}, data, size, {}, kEveryPart);
     EnsureLogClassFiles();
 
     LogPidLists lists;

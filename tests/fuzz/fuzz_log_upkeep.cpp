@@ -82,7 +82,7 @@ void Search() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreFaultReset();
     ResetLogClassNameCursor();
-    PutParts(kFiles, data, size);
+    PutInputParts(kFiles, data, size, {}, kEveryPart);
     EnsureLogClassFiles();
 
     Search();

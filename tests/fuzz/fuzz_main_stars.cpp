@@ -201,9 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<PartFile>& files = Parts(group);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshCatalogFolder();
-    PutPartFiles(files, parts);
+    const std::vector<std::string_view> parts = PutCatalogParts(files, data + 1, size - 1);
     switch (group) {
         case kStars: Stars(parts[0]); break;
         case kVariableNames: VariableNames(parts[0]); break;

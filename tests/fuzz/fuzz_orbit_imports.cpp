@@ -138,11 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 0 ... 30 lines per step, 31: as the open estimates.
     const int32_t linesPerStep = (data[0] >> 3) == 31 ? -1 : data[0] >> 3;
     const bool comets = reader == kCometLines || reader == kAnnouncement;
-    PutParts({kText, comets ? "user/comet.bin" : "user/mp.bin"}, data + 1, size - 1);
-    // An empty store part: no store yet.
-    std::filesystem::create_directory("user");
-    const char* store = comets ? "user/comet.bin" : "user/mp.bin";
-    if (std::filesystem::exists(store) && std::filesystem::file_size(store) == 0) std::filesystem::remove(store);
+    // An empty text part is an empty file; an empty store part, no store yet.
+    PutInputParts({kText, comets ? "user/comet.bin" : "user/mp.bin"}, data + 1, size - 1, {"user/"}, 1);
 
     if (reader == kAnnouncement)
         RunAnnouncement();

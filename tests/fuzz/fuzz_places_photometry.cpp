@@ -124,8 +124,7 @@ void SingleStar() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts(Files(), data, size);
-    const std::string_view control = SplitParts(data, size, Files().size())[0];
+    const std::string_view control = PutInputParts(Files(), data, size, {}, kEveryPart)[0];
     const std::string_view sizes = control.substr(0, std::min<std::size_t>(4, control.size()));
     const std::string region(control.substr(sizes.size()));
     SetCatalogFolders("small", "main", "gsc");

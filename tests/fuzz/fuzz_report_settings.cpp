@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetForTest();
     ScriptClear();
     ScriptSetAutoOk(true);
-    PutParts({"user/dds.bin", ""}, data, size);
-    const std::vector<std::string_view> parts = SplitParts(data, size, 2);
+    const std::vector<std::string_view> parts = PutInputParts({"user/dds.bin", ""}, data, size, {}, kEveryPart);
     ResetReportState();
 
     HINSTANCE instance = ProgramInstance();

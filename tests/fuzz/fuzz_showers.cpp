@@ -32,7 +32,7 @@ void LoadEphemerisOnce() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadEphemerisOnce();
-    PutParts(kFiles, data, size);
+    PutInputParts(kFiles, data, size, {}, kEveryPart);
     uint32_t count = 0;
     UniqueFile file(OpenShowerFile(&count));
     file.reset();

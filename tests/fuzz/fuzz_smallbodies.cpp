@@ -163,9 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return IsPlanetSeriesLoaded() != 0;
     }();
     if (!loaded) std::abort();
-    PutParts(Files(), data, size);
-    const std::vector<std::string_view> parts = SplitParts(data, size, Files().size());
-    PutFile("el/.keep", "");
+    const std::vector<std::string_view> parts = PutInputParts(Files(), data, size, {"el/.keep"}, kEveryPart);
     SetMinorPlanetFolders("mp", "el");
     ClearElementEpochLimits();
     // The element file goes where the limits send each instant.

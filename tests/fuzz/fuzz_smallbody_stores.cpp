@@ -189,11 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Store store = static_cast<Store>(data[0] % kStoreCount);
     const std::vector<std::string>& files = Files(store);
-    const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    std::filesystem::create_directory("user");
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!parts[i].empty()) PutFile(files[i], parts[i]);
+    PutInputParts(files, data + 1, size - 1, {"user/"});
     if (store == kMinorPlanets)
         MinorPlanets();
     else

@@ -346,9 +346,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<PartFile>& files = Parts(group);
-    std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshCatalogFolder();
-    if (group != kGsc) PutPartFiles(files, parts);
+    // The GSC group's parts go where Gsc puts them, under the band that its
+    // control part picks; its row only names them.
+    const std::vector<std::string_view> parts = PutCatalogParts(
+        group == kGsc ? std::vector<PartFile>(files.size()) : files, data + 1, size - 1);
     const std::vector<int32_t> keys = LittleEndianKeys(parts[0], 16);
     switch (group) {
         case kOneStar: OneStarTables(keys); break;

@@ -13,9 +13,7 @@
 using namespace ferrimo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FreshWorkFolder();
-    PutFile("user/.keep", "");
-    PutFile("in.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    PutInputParts({"in.bin"}, data, size, {"user/.keep"}, kEveryPart);
     StoreFileHeader header;
     if (FILE* file = std::fopen("in.bin", "rb")) {
         ReadStoreHeader(file, &header, nullptr);

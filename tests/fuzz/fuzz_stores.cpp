@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Store store = static_cast<Store>(data[0] % kStoreCount);
     const std::vector<std::string>& files = Files(store);
-    const std::vector<std::string_view> parts = PutPresentParts(files, data + 1, size - 1, {"user/.keep"});
+    const std::vector<std::string_view> parts = PutInputParts(files, data + 1, size - 1, {"user/.keep"});
     switch (store) {
         case kStoreLocations: Locations(); break;
         case kStoreObservers: Observers(); break;

@@ -234,12 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Group group = static_cast<Group>(data[0] % kGroupCount);
     const std::vector<std::string>& files = Files(group);
-    const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, files.size());
-    FreshWorkFolder();
-    PutFile("user/.keep", "");
     // An empty store or index part is a file that does not exist yet.
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!files[i].empty() && (group < kStarStore || !parts[i].empty())) PutFile(files[i], parts[i]);
+    const std::vector<std::string_view> parts = PutInputParts(files, data + 1, size - 1, {"user/.keep"},
+                                                              group < kStarStore ? kEveryPart : 0);
     switch (group) {
         case kStarImport: Import(false); break;
         case kDeepSkyImport: Import(true); break;

@@ -34,8 +34,7 @@ int CountLines() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FreshWorkFolder();
-    PutFile(kUserEventDescriptionPath, std::string_view(reinterpret_cast<const char*>(data), size));
+    PutInputParts({kUserEventDescriptionPath}, data, size, {}, kEveryPart);
     const int before = CountLines();
     char line[kUserEventDescriptionSize];
     for (int32_t index : {-1, 0, 1, before - 1, before, 1000000}) {

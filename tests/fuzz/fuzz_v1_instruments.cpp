@@ -16,11 +16,9 @@
 using namespace ferrimo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string_view> parts = SplitParts(data, size, 3);
-    PutParts({"v1/instr.bin", "", ""}, data, size);
-    PutFile("user/.keep", "");
-    if (!parts[1].empty()) PutFile("user/instr.bin", parts[1]);
-    if (!parts[2].empty()) PutFile("eyep.bin", parts[2]);
+    // The 1.x file even when empty (an empty file is an error of the import, a
+    // missing one is not); the stores only when there.
+    PutInputParts({"v1/instr.bin", "user/instr.bin", "eyep.bin"}, data, size, {"user/.keep"}, 1);
     SetV1Folder("v1");
 
     uint32_t count = 0;

@@ -37,7 +37,7 @@ void ImportAll(uint16_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts(kParts, data, size);
+    PutInputParts(kParts, data, size, {}, kEveryPart);
     SetV1Folder("v1");
     uint16_t count = 0;
     FILE* index = OpenV1ListIndex(&count);

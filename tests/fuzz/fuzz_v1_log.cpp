@@ -17,7 +17,7 @@ const std::vector<std::string> kEntryFiles = {"v1/log/cA/00000001.bin", "v1/log/
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts(kEntryFiles, data, size);
+    PutInputParts(kEntryFiles, data, size, {}, kEveryPart);
     SetV1Folder("v1");
     int32_t id = 1;
     for (int step = 0; step < 8 && id >= 1 && id <= 3; ++step) {

@@ -22,7 +22,7 @@ const std::vector<std::string> kFiles = {"v1/log/class.0",    "v1/log/cA/0000000
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts(kFiles, data, size);
+    PutInputParts(kFiles, data, size, {}, kEveryPart);
     SetV1Folder("v1");
     FreeLogNameMaps();
     V1LogScanNames names;

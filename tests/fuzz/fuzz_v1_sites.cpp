@@ -16,10 +16,9 @@
 using namespace ferrimo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PutParts({"v1/loc.bin", ""}, data, size);
-    std::string_view store = SplitParts(data, size, 2)[1];
-    PutFile("user/.keep", "");
-    if (!store.empty()) PutFile("user/loc.bin", store);
+    // The 1.x file even when empty (an empty file is an error of the import, a
+    // missing one is not); the store only when there.
+    PutInputParts({"v1/loc.bin", "user/loc.bin"}, data, size, {"user/.keep"}, 1);
     SetV1Folder("v1");
 
     uint16_t count = 0;

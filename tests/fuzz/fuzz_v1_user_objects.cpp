@@ -72,9 +72,8 @@ void LookUpStars() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string_view> parts = SplitParts(data, size, 4);
-    PutParts({"v1/comet.bin", "v1/mp.bin", "v1/stellar.bin", ""}, data, size);
-    if (!parts[3].empty()) PutFile("v1/us_pid.bin", parts[3]);
+    // The three object files even when empty, the index only when there.
+    PutInputParts({"v1/comet.bin", "v1/mp.bin", "v1/stellar.bin", "v1/us_pid.bin"}, data, size, {}, 3);
     SetV1Folder("v1");
     WalkComets();
     WalkMinorPlanets();

@@ -55,15 +55,6 @@ bool ShowsDefault(HWND button) {
     return (static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
-void PumpDialog(HWND dialog) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-        if (!IsDialogMessageA(dialog, &m)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-}
-
 TEST(DefaultFrame, MarksTheButtonReturnPresses) {
     ferrimo::test::ScriptedUi ui;
     g_commands.clear();
@@ -83,7 +74,7 @@ TEST(DefaultFrame, MarksTheButtonReturnPresses) {
     EXPECT_FALSE(ShowsDefault(ok));
     ScriptPostKey(VK_RETURN, true);
     ScriptPostKey(VK_RETURN, false);
-    PumpDialog(dialog);
+    ferrimo::test::DispatchQueued(dialog);
     EXPECT_EQ(g_commands, std::vector<int>{kBrowseId});
     // Back in the edit, OK shows it again and Return presses it.
     SetFocus(edit);
@@ -91,7 +82,7 @@ TEST(DefaultFrame, MarksTheButtonReturnPresses) {
     EXPECT_FALSE(ShowsDefault(browse) || ShowsDefault(cancel));
     ScriptPostKey(VK_RETURN, true);
     ScriptPostKey(VK_RETURN, false);
-    PumpDialog(dialog);
+    ferrimo::test::DispatchQueued(dialog);
     EXPECT_EQ(g_commands, (std::vector<int>{kBrowseId, IDOK}));
     // A default the dialog names goes with the frame.
     SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);

@@ -99,11 +99,11 @@ TEST_F(MessageTest, ShowingAWindowPaintsItsChildrenWhateverItsClipping) {
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // hidden: nothing to paint
     ShowWindow(dlg, SW_SHOW);
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ferrimo::test::DispatchQueued();
     EXPECT_EQ(g_events, (std::vector<std::string>{"dlg paint", "ctl paint"}));  // parent first
     g_events.clear();
     InvalidateRect(dlg, nullptr, TRUE);  // clips its children: they keep their pixels
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ferrimo::test::DispatchQueued();
     EXPECT_EQ(g_events, (std::vector<std::string>{"dlg paint"}));
 }
 

@@ -93,13 +93,7 @@ protected:
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
     // Input as the hardware queues it, taken as the loop takes it.
-    static void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    static void Pump() { ferrimo::test::DispatchQueued(); }
     static void Down(POINT p, bool second = false) {
         ScriptPostMouse(WM_MOUSEMOVE, p);
         if (second) winstate::MarkNextDownAsSecondClick();

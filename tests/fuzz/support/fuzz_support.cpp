@@ -129,21 +129,56 @@ void PutFile(const std::string& path, std::string_view bytes) {
     std::fclose(out);
 }
 
-void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size) {
+namespace {
+
+// The prologue of PutInputParts for files that may be sparse, with prepare
+// (when given) run after the markers, before the parts are written.
+std::vector<std::string_view> PutLaidOut(const std::vector<PartFile>& files, const uint8_t* data, std::size_t size,
+                                         const std::vector<std::string>& markers, std::size_t emptyFiles,
+                                         const std::function<void()>& prepare) {
+    std::vector<std::string_view> parts = SplitParts(data, size, files.size());
     FreshWorkFolder();
-    std::vector<std::string_view> parts = SplitParts(data, size, names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) PutFile(names[i], parts[i]);
+    for (const std::string& marker : markers) {
+        if (!marker.empty() && marker.back() == '/') {
+            std::error_code ec;
+            fs::create_directories(marker, ec);
+            if (ec) std::abort();  // the fuzzer's own folder must take its folders
+        } else {
+            PutFile(marker, "");
+        }
+    }
+    if (prepare) prepare();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PartFile& file = files[i];
+        if (file.path.empty() || (i >= emptyFiles && parts[i].empty())) continue;
+        if (file.sparse)
+            PutSparseFile(file.path, parts[i]);
+        else
+            PutFile(file.path, parts[i]);
+    }
+    return parts;
 }
 
-std::vector<std::string_view> PutPresentParts(const std::vector<std::string>& names, const uint8_t* data,
-                                              std::size_t size, const std::vector<std::string>& markers) {
-    std::vector<std::string_view> parts = SplitParts(data, size, names.size());
-    FreshWorkFolder();
-    for (const std::string& marker : markers) PutFile(marker, "");
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty() && !parts[i].empty()) PutFile(names[i], parts[i]);
-    return parts;
+std::vector<PartFile> PlainFiles(const std::vector<std::string>& names) {
+    std::vector<PartFile> files;
+    files.reserve(names.size());
+    for (const std::string& name : names) files.push_back({name});
+    return files;
+}
+
+}  // namespace
+
+std::vector<std::string_view> PutInputParts(const std::vector<std::string>& names, const uint8_t* data,
+                                            std::size_t size, const std::vector<std::string>& markers,
+                                            std::size_t emptyFiles) {
+    return PutLaidOut(PlainFiles(names), data, size, markers, emptyFiles, nullptr);
+}
+
+std::vector<std::string_view> PutCatalogParts(const std::vector<PartFile>& files, const uint8_t* data,
+                                              std::size_t size) {
+    return PutLaidOut(files, data, size, {"small/", "main/", "gsc/"}, kEveryPart, [] {
+        if (!SetCatalogFolders("small", "main", "gsc")) std::abort();
+    });
 }
 
 void PutSparseFile(const std::string& path, std::string_view part) {
@@ -207,12 +242,7 @@ std::string SparsePartOf(std::string_view bytes) {
     return SparsePart(bytes.size(), runs);
 }
 
-void FreshCatalogFolder() {
-    FreshWorkFolder();
-    std::error_code ec;
-    for (const char* folder : {"small", "main", "gsc"}) fs::create_directory(folder, ec);
-    if (!SetCatalogFolders("small", "main", "gsc")) std::abort();
-}
+void FreshCatalogFolder() { PutCatalogParts({}, nullptr, 0); }
 
 FuzzSeed GroupSeed(const std::string& name, int group, const std::vector<std::string>& parts) {
     return {name, std::string(1, static_cast<char>(group)) + JoinParts(parts)};
@@ -223,28 +253,15 @@ int PutGroupFiles(const uint8_t* data, std::size_t size, int groups,
                   const std::function<void(int group)>& prepare) {
     if (size == 0 || groups <= 0) return -1;
     const int group = data[0] % groups;
-    const std::vector<std::string>& names = files(group);
-    const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, names.size());
-    FreshWorkFolder();
-    if (prepare) prepare(group);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!parts[i].empty()) PutFile(names[i], parts[i]);
+    std::function<void()> prepareGroup;
+    if (prepare) prepareGroup = [&] { prepare(group); };
+    PutLaidOut(PlainFiles(files(group)), data + 1, size - 1, {}, 0, prepareGroup);
     return group;
 }
 
 FuzzSeed GroupSeedWritten(const std::string& name, int group, const std::vector<std::string>& files,
                           const std::function<void()>& write) {
     return {name, std::string(1, static_cast<char>(group)) + PackWritten(files, write)};
-}
-
-void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts) {
-    for (std::size_t i = 0; i < files.size() && i < parts.size(); ++i) {
-        if (files[i].path.empty()) continue;
-        if (files[i].sparse)
-            PutSparseFile(files[i].path, parts[i]);
-        else
-            PutFile(files[i].path, parts[i]);
-    }
 }
 
 std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength) {

@@ -47,15 +47,29 @@ void FreshWorkFolder();
 std::filesystem::path KeptFolder(const std::string& name);
 // Writes bytes to a file relative to the working folder, making its folders.
 void PutFile(const std::string& path, std::string_view bytes);
-// A fresh working folder holding part i of the input as names[i] (an empty
-// name skips its part; an empty part still makes its file).
-void PutParts(const std::vector<std::string>& names, const uint8_t* data, std::size_t size);
+// A file that one part of an input stands for: written as the part stands,
+// or as a sparse part (PutSparseFile). An empty path takes no file.
+struct PartFile {
+    std::string path;
+    bool sparse = false;
+};
 
-// A fresh working folder with an empty file at each marker (so that its
-// folder exists) and each part of the input at its name; an empty part, or an
-// empty name, is no file (a store that does not exist yet). The parts.
-std::vector<std::string_view> PutPresentParts(const std::vector<std::string>& names, const uint8_t* data,
-                                              std::size_t size, const std::vector<std::string>& markers);
+// The prologue of every target that reads files: a fresh working folder,
+// its markers (a path that ends in '/' a folder, any other an empty file so
+// that its folder exists), then part i of the input (cut into names.size()
+// parts) as names[i]; an empty name skips its part. Parts 0 ... emptyFiles
+// - 1 make their file even when empty (to a reader an empty file is not a
+// missing one); the later parts only when not empty (a store that does not
+// exist yet). The parts.
+inline constexpr std::size_t kEveryPart = SIZE_MAX;
+std::vector<std::string_view> PutInputParts(const std::vector<std::string>& names, const uint8_t* data,
+                                            std::size_t size, const std::vector<std::string>& markers = {},
+                                            std::size_t emptyFiles = 0);
+// The same for the catalog targets, whose files may be sparse parts: the
+// catalog folders "small", "main" and "gsc" made and set (ResetCatalogFolders
+// undoes the setting), and every part a file, empty or not.
+std::vector<std::string_view> PutCatalogParts(const std::vector<PartFile>& files, const uint8_t* data,
+                                              std::size_t size);
 
 // A part that stands for a large file with a few runs of bytes deep inside
 // it (the slots of the cross tables lie megabytes in): chunks of {u32 offset,
@@ -75,16 +89,6 @@ std::string SparsePart(uint64_t size, const std::vector<SparseRun>& runs);
 // zeros inside them kept).
 std::string SparsePartOf(std::string_view bytes);
 
-// A file that one part of an input stands for: written as the part stands,
-// or as a sparse part (PutSparseFile). An empty path takes no file.
-struct PartFile {
-    std::string path;
-    bool sparse = false;
-};
-// Writes parts[i] as files[i] for every file with a path (the working folder
-// is not emptied here).
-void PutPartFiles(const std::vector<PartFile>& files, const std::vector<std::string_view>& parts);
-
 // The lines of a text part, at most maxLines of them, each cut to maxLength
 // characters.
 std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines, std::size_t maxLength);
@@ -98,8 +102,7 @@ int32_t EntriesToRead(const std::filesystem::path& path, std::size_t entrySize, 
 // filled holds no NUL.
 void CheckTerminated(const char* text, std::size_t size);
 
-// A fresh working folder with the catalog folders "small", "main" and "gsc"
-// made and set (ResetCatalogFolders undoes the setting).
+// A fresh working folder with the catalog folders of PutCatalogParts.
 void FreshCatalogFolder();
 
 // The seed of a target whose first input byte picks a group of files: that
