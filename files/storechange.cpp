@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -162,6 +163,12 @@ struct PathState {
 struct CallMemo {
     std::map<std::pair<std::string, bool>, PathState> states;
     std::map<std::string, UniqueFile> files;
+    // The caller's own stream on a file the hook was called for, open for
+    // update: what is kept of the file is read from it when it is the file
+    // the path names (lent is set by the hook; borrowed once that is known).
+    std::string lentPath;
+    FILE* lent = nullptr;
+    std::map<std::string, FILE*> borrowed;
 };
 CallMemo g_memoStore;
 CallMemo* g_memo = nullptr;  // &g_memoStore while a hook runs
@@ -178,11 +185,102 @@ struct MemoScope {
             g_memo = nullptr;
             g_memoStore.states.clear();
             g_memoStore.files.clear();
+            g_memoStore.lentPath.clear();
+            g_memoStore.lent = nullptr;
+            g_memoStore.borrowed.clear();
         }
     }
     MemoScope(const MemoScope&) = delete;
     MemoScope& operator=(const MemoScope&) = delete;
 };
+
+// The stream the write layer is about to write through, lent to the hook
+// that runs for it.
+void Lend(const std::string& relative, FILE* file) {
+    if (!g_memo || !file) return;
+    g_memo->lentPath = relative;
+    g_memo->lent = file;
+}
+
+// ---- Host names within a batch ----
+// A program path becomes the host's by looking at each of its parts on the
+// disk (a part missing as spelled is looked for under other letter cases).
+// Within one batch epoch (StoreChangeBatchEpoch) nothing but the layer's own
+// calls changes the names of the working folder, and for each of those calls
+// the memo forgets, before it runs (its hook) and after it (as the write
+// layer says, StoreChangeAfterNameChange), what was found for the names it
+// changes and for every name below them, compared without letter case
+// (what a hook looks at in between is forgotten again). So within an
+// epoch a path is translated once, and what is known of it (not there, a
+// folder, a file) is kept until one of its names changes; a file's length is
+// always read from the disk.
+
+enum class Kind : unsigned char { kUnknown, kAbsent, kFolder, kFile };
+struct HostName {
+    std::string host;
+    bool found = false;  // the translation succeeded
+    Kind kind = Kind::kUnknown;
+    int named = -1;  // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
+};
+struct HostNames {
+    uint64_t epoch = 0;
+    // By key (the relative path without letter case), then by the path as
+    // spelled and whether its last part is taken as spelled.
+    std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
+};
+HostNames g_hostNames;
+
+// The entry of a path for this epoch, or null outside a batch.
+HostName* HostNameOf(const std::string& relative, bool asSpelled) {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (epoch == 0) return nullptr;
+    if (g_hostNames.epoch != epoch) {
+        g_hostNames.byKey.clear();
+        g_hostNames.epoch = epoch;
+    }
+    auto& spellings = g_hostNames.byKey[KeyOf(relative)];
+    const auto at = std::make_pair(relative, asSpelled);
+    auto it = spellings.find(at);
+    if (it == spellings.end()) {
+        HostName name;
+        name.found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &name.host)
+                               : TranslatePlatformPath(relative.c_str(), &name.host);
+        it = spellings.emplace(at, std::move(name)).first;
+    }
+    return &it->second;
+}
+
+// Forgets what is known of the names of key and below it (around a call
+// that creates, removes or renames it).
+void ForgetHostNames(const std::string& key) {
+    if (g_hostNames.byKey.empty()) return;
+    g_hostNames.byKey.erase(key);
+    // The names below key: from key + "/" up to key + "0" ('/' + 1).
+    const auto from = g_hostNames.byKey.lower_bound(key + "/");
+    const auto to = g_hostNames.byKey.lower_bound(key + "0");
+    g_hostNames.byKey.erase(from, to);
+}
+
+// The host path of a path (its last part found under any letter case).
+bool HostPath(const std::string& relative, std::string* host) {
+    if (const HostName* name = HostNameOf(relative, false)) {
+        *host = name->host;
+        return name->found;
+    }
+    return TranslatePlatformPath(relative.c_str(), host);
+}
+
+// Whether a file, folder or link of that name is there (StoreFileExists, or
+// StoreOwnFileExists asSpelled).
+bool NameExists(const std::string& relative, bool asSpelled) {
+    HostName* name = HostNameOf(relative, asSpelled);
+    if (!name) return (asSpelled ? StoreOwnFileExists(relative.c_str()) : StoreFileExists(relative.c_str())) != 0;
+    if (name->named < 0) {
+        struct stat st;
+        name->named = name->found && lstat(name->host.c_str(), &st) == 0 ? 1 : 0;
+    }
+    return name->named == 1;
+}
 
 PathState LookAt(const std::string& relative, bool asSpelled);
 
@@ -198,14 +296,34 @@ PathState StateOf(const std::string& relative, bool asSpelled = false) {
 
 PathState LookAt(const std::string& relative, bool asSpelled) {
     PathState state;
-    std::string host;
+    HostName* name = HostNameOf(relative, asSpelled);
+    if (name && !name->found) return state;
+    if (name && name->kind == Kind::kAbsent) return state;
+    if (name && name->kind == Kind::kFolder) {
+        state.exists = state.folder = true;
+        return state;
+    }
+    std::string translated;
+    if (!name && !(asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &translated)
+                             : TranslatePlatformPath(relative.c_str(), &translated)))
+        return state;
+    const std::string& host = name ? name->host : translated;
     struct stat st;
-    const bool found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &host)
-                                 : TranslatePlatformPath(relative.c_str(), &host);
-    if (!found || stat(host.c_str(), &st) != 0) return state;
+    if (stat(host.c_str(), &st) != 0) {
+        if (name && errno == ENOENT) name->kind = Kind::kAbsent;
+        return state;
+    }
     state.exists = true;
     state.folder = S_ISDIR(st.st_mode);
     state.length = static_cast<int64_t>(st.st_size);
+    if (name) name->kind = state.folder ? Kind::kFolder : Kind::kFile;
+    // The caller's stream, when it is open on this very file, gives the
+    // bytes to keep without a further open of it.
+    if (g_memo && g_memo->lent && g_memo->lentPath == relative && !state.folder) {
+        struct stat own;
+        if (fstat(fileno(g_memo->lent), &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
+            g_memo->borrowed[relative] = g_memo->lent;
+    }
     return state;
 }
 
@@ -230,6 +348,20 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
     if (g_memo) {
+        // From the caller's stream where it is open for reading too, once
+        // it is known to be open on the file the path names.
+        if (g_memo->lent && g_memo->lentPath == relative && !g_memo->borrowed.count(relative)) {
+            std::string host;
+            struct stat named, own;
+            if (HostPath(relative, &host) && stat(host.c_str(), &named) == 0 &&
+                fstat(fileno(g_memo->lent), &own) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+                g_memo->borrowed[relative] = g_memo->lent;
+            g_memo->lent = nullptr;  // looked at once
+        }
+        if (auto lent = g_memo->borrowed.find(relative); lent != g_memo->borrowed.end()) {
+            if (StoreReadPositioned(lent->second, offset, out->data(), out->size()) == out->size()) return true;
+            g_memo->borrowed.erase(lent);
+        }
         auto it = g_memo->files.find(relative);
         if (it == g_memo->files.end())
             it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
@@ -331,6 +463,10 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
     if (it != level.files.end()) return it->second;
     Tracked t;
     t.path = path;
+    // A level inside another keeps its steps in memory only, for its own
+    // rollback: what its writes reach is kept as they come, so nothing is
+    // read ahead of them.
+    if (!g_levels.empty() && &level != &g_levels.front()) lean = true;
     const PathState state = StateOf(path, asSpelled);
     if (!state.exists || state.folder) {
         t.complete = true;
@@ -1132,8 +1268,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') &&
-                         !(own ? StoreOwnFileExists(path) : StoreFileExists(path));
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, own);
+    if (creates) ForgetHostNames(key);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (empties && !KeepWhole(level, t)) return false;
@@ -1146,10 +1282,11 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     return Protect(!own) ? 1 : 0;
 }
 
-int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    Lend(relative, file);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (!KeepRange(level, t, offset, offset + static_cast<int64_t>(size))) return false;
@@ -1160,10 +1297,11 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size) {
     return Protect(!IsTemporary(key)) ? 1 : 0;
 }
 
-int StoreChangeBeforeTruncate(const char* path, int64_t length) {
+int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    Lend(relative, file);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (!KeepRange(level, t, length, t.length)) return false;
@@ -1178,6 +1316,7 @@ int StoreChangeBeforeRemove(const char* path) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    ForgetHostNames(key);
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
@@ -1197,6 +1336,8 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     const bool fromTracked = Tracks(from, &fromPath, &fromKey);
     const bool toTracked = Tracks(to, &toPath, &toKey);
     if (!fromTracked && !toTracked) return 1;
+    if (fromTracked) ForgetHostNames(fromKey);
+    if (toTracked) ForgetHostNames(toKey);
     if (!fromTracked || !toTracked) {
         // Into or out of the working folder: kept as a removal or a creation.
         if (fromTracked) return StoreChangeBeforeRemove(from);
@@ -1242,6 +1383,8 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
 
 int StoreChangeAfterRename(const char* from, const char* to) {
     std::string fromPath, fromKey, toPath, toKey;
+    StoreChangeAfterNameChange(from);
+    StoreChangeAfterNameChange(to);
     if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey) || !StateOf(toPath).folder) return 1;
     ForEachLevel([&](Level& level) {
         ForgetBelow(level, toKey);
@@ -1261,7 +1404,8 @@ int StoreChangeAfterRename(const char* from, const char* to) {
 
 int StoreChangeBeforeMakeFolder(const char* path) {
     std::string relative, key;
-    if (!Tracks(path, &relative, &key) || StoreFileExists(path)) return 1;
+    if (!Tracks(path, &relative, &key) || NameExists(relative, false)) return 1;
+    ForgetHostNames(key);
     ForEachLevel([&](Level& level) {
         Keep(level, {kJournalFolderAbsent, relative, {}, 0, {}});
         MarkNamed(level, key, relative);
@@ -1273,7 +1417,9 @@ int StoreChangeBeforeMakeFolder(const char* path) {
 
 int StoreChangeBeforeRemoveFolder(const char* path) {
     std::string relative, key;
-    if (!Tracks(path, &relative, &key) || !StateOf(relative).folder) return 1;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForgetHostNames(key);
+    if (!StateOf(relative).folder) return 1;
     ForEachLevel([&](Level& level) {
         Keep(level, {kJournalFolderPresent, relative, {}, 0, {}});
         MarkNamed(level, key, relative);
@@ -1346,6 +1492,17 @@ void StoreChangeBeforeDurable() {
 
 bool StoreChangeDefersSyncs() { return Active(); }
 
+void StoreChangeAfterNameChange(const char* path) {
+    std::string relative;
+    if (!g_hostNames.byKey.empty() && RelativePath(path, &relative)) ForgetHostNames(KeyOf(relative));
+}
+
+int StoreChangeNameKnown(const char* path) {
+    std::string relative, key;
+    if (StoreChangeBatchEpoch() == 0 || !Tracks(path, &relative, &key)) return -1;
+    return NameExists(relative, false) ? 1 : 0;
+}
+
 bool StoreChangeOpen() { return !g_levels.empty(); }
 
 // ---- Registration with the write layer ----
@@ -1363,9 +1520,11 @@ const StoreChangeHooks kHooks = {
     .beforeRemoveFolder = StoreChangeBeforeRemoveFolder,
     .beforeReplace = StoreChangeBeforeReplace,
     .afterRename = StoreChangeAfterRename,
+    .afterNameChange = StoreChangeAfterNameChange,
     .beforeSync = StoreChangeBeforeSync,
     .beforeDurable = StoreChangeBeforeDurable,
     .defersSyncs = StoreChangeDefersSyncs,
+    .nameKnown = StoreChangeNameKnown,
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
 };

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,8 +167,11 @@ int IsJournalPath(std::string_view path);
 // first. 0 when that fails: the call must fail without changing anything.
 
 int StoreChangeBeforeOpen(const char* path, const char* mode);
-int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size);
-int StoreChangeBeforeTruncate(const char* path, int64_t length);
+// A write or a cut through a stream of the layer: file is that stream (or
+// null), from which what is kept of the file is read when it is open for
+// reading too and is the file the path names.
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file = nullptr);
+int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file = nullptr);
 int StoreChangeBeforeRemove(const char* path);
 int StoreChangeBeforeRename(const char* from, const char* to);
 int StoreChangeBeforeMakeFolder(const char* path);
@@ -177,6 +181,9 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary);
 // After a rename: the names below a renamed folder move with it, and the
 // rename of a folder is made durable: 1, or 0 when that failed.
 int StoreChangeAfterRename(const char* from, const char* to);
+// After a call of the layer that may have made or removed path: a batch's
+// memo of the names forgets what it knew of it and below it.
+void StoreChangeAfterNameChange(const char* path);
 // Before the layer syncs a file of the working folder: the journal first.
 int StoreChangeBeforeSync();
 // Before the layer syncs anything: a journal removed since is made durable
@@ -187,6 +194,10 @@ void StoreChangeBeforeDurable();
 // journal itself is written or a level rolls back): replacements then leave
 // the sync of their temporary file to the commit.
 bool StoreChangeDefersSyncs();
+// Inside a batch, whether a name of the working folder is there (1 or 0) as
+// the batch's memo of its names knows it; -1 outside a batch or for a path
+// the batch does not keep.
+int StoreChangeNameKnown(const char* path);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).

@@ -39,17 +39,19 @@ int ProceedPaths(const char*, const char*) { return 1; }
 const StoreChangeHooks kNoChangeLayer = {
     .checkFolder = [] {},
     .beforeOpen = ProceedPaths,
-    .beforeWrite = [](const char*, int64_t, std::size_t) { return 1; },
-    .beforeTruncate = [](const char*, int64_t) { return 1; },
+    .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
+    .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
     .beforeRemove = ProceedPath,
     .beforeRename = ProceedPaths,
     .beforeMakeFolder = ProceedPath,
     .beforeRemoveFolder = ProceedPath,
     .beforeReplace = ProceedPaths,
     .afterRename = ProceedPaths,
+    .afterNameChange = [](const char*) {},
     .beforeSync = Proceed,
     .beforeDurable = [] {},
     .defersSyncs = [] { return false; },
+    .nameKnown = [](const char*) { return -1; },
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
 };
@@ -241,6 +243,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     }
     errno = 0;
     FILE* file = open(path, mode);
+    if (created) Change().afterNameChange(path);
     if (!file) {
         // A file that is not there is no failure of the disk: the caller
         // creates it, or asked whether it is there.
@@ -259,7 +262,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
 
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
-        if (!Change().beforeTruncate(stream->path.c_str(), length)) return 0;
+        if (!Change().beforeTruncate(stream->path.c_str(), length, file)) return 0;
     if (!CallMayProceed("cutting", PathOf(file))) return 0;
     if (std::fflush(file) != 0) return Failed("cutting", PathOf(file), errno);
     if (PowerLossActive()) PowerLossBeforeData(fileno(file));
@@ -338,8 +341,11 @@ int StoreRemove(const char* path) {
     if (!Change().beforeRemove(path)) return 0;
     if (!CallMayProceed("removing", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    const int removed = PlatformRemove(path);
+    const int error = errno;
+    Change().afterNameChange(path);
     // A file that is not there is no failure of the disk (the caller's 0 says it).
-    if (PlatformRemove(path) != 0) return errno == ENOENT ? 0 : Failed("removing", path, errno);
+    if (removed != 0) return error == ENOENT ? 0 : Failed("removing", path, error);
     return 1;
 }
 
@@ -355,7 +361,10 @@ int StoreMakeFolder(const char* path) {
     if (StoreFileExists(path)) return 1;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     errno = 0;
-    if (!CreateDirectoryA(path, nullptr)) return Failed("making the folder", path, errno);
+    const BOOL made = CreateDirectoryA(path, nullptr);
+    const int error = errno;
+    Change().afterNameChange(path);
+    if (!made) return Failed("making the folder", path, error);
     if (PowerLossActive()) PowerLossCreated(HostOf(path));
     return 1;
 }
@@ -366,7 +375,10 @@ int StoreRemoveFolder(const char* path) {
     if (!CallMayProceed("removing the folder", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     errno = 0;
-    if (!RemoveDirectoryA(path)) return errno == ENOENT ? 0 : Failed("removing the folder", path, errno);
+    const BOOL removed = RemoveDirectoryA(path);
+    const int error = errno;
+    Change().afterNameChange(path);
+    if (!removed) return error == ENOENT ? 0 : Failed("removing the folder", path, error);
     return 1;
 }
 
@@ -459,7 +471,9 @@ int StoreSyncFolder(const char* path) {
 }
 
 int StoreFileExists(const char* path) {
-    return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+    if (!path) return 0;
+    if (const int known = Change().nameKnown(path); known >= 0) return known;
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
 }
 
 int StoreOwnFileExists(const char* path) {
@@ -504,7 +518,7 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     if (const Stream* stream = TrackedStream(file)) {
         const off_t here = stream->append ? -1 : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
-        if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size)) return 0;
+        if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size, file)) return 0;
         if (here >= 0 && !SeekTo(file, here)) return 0;
     }
     const CallOutcome outcome = NextWriteCall(CallKind::kWrite);

@@ -60,8 +60,9 @@ struct StoreChangeHooks {
     // Before a write-side call on a path: 0 when what the call may change
     // cannot be kept, and the call must then fail without changing anything.
     int (*beforeOpen)(const char* path, const char* mode);
-    int (*beforeWrite)(const char* path, int64_t offset, std::size_t size);
-    int (*beforeTruncate)(const char* path, int64_t length);
+    // A write or a cut through the layer's stream file (on path).
+    int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
+    int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
     int (*beforeRemove)(const char* path);
     int (*beforeRename)(const char* from, const char* to);
     int (*beforeMakeFolder)(const char* path);
@@ -69,11 +70,17 @@ struct StoreChangeHooks {
     int (*beforeReplace)(const char* destination, const char* temporary);
     // After a rename (1, or 0 when the rename could not be made durable).
     int (*afterRename)(const char* from, const char* to);
+    // After a call that may have made or removed the file or folder path.
+    void (*afterNameChange)(const char* path);
     // Before a sync of a file of the working folder, and before any sync.
     int (*beforeSync)();
     void (*beforeDurable)();
     // Whether a change keeps what the layer changes now.
     bool (*defersSyncs)();
+    // Whether a name is there as the change layer knows it (1 or 0; -1:
+    // ask the disk). Inside a batch only the layer changes the names of the
+    // working folder, and it answers from what it has looked at since.
+    int (*nameKnown)(const char* path);
     // StoreBeginBatch / StoreEndBatch.
     int (*beginBatch)();
     int (*endBatch)();

@@ -283,6 +283,80 @@ TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
     EXPECT_EQ(StoreChangeDepth(), 0);
 }
 
+TEST_F(StoreChangeTest, ABatchKnowsTheNamesItsOwnCallsChange) {
+    // Inside a batch the names of the working folder are looked at once;
+    // every create, rename and removal of the layer, and every rollback,
+    // makes the next look-up see the disk again (also under another letter
+    // case and below a renamed or removed folder).
+    fs::create_directories("user/f");
+    WriteFileBytes("user/f/x.bin", "x");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreFileExists("user/a.bin"), 0);
+    ASSERT_EQ(StoreReplaceWith("user/a.bin", "a", 1), 1);
+    EXPECT_EQ(StoreFileExists("user/a.bin"), 1);
+    EXPECT_EQ(StoreFileExists("USER/A.BIN"), 1);
+    ASSERT_EQ(StoreRename("user/a.bin", "user/b.bin"), 1);
+    EXPECT_EQ(StoreFileExists("user/a.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/b.bin"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/x.bin"), 1);
+    ASSERT_EQ(StoreRename("user/f", "user/g"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/x.bin"), 0);
+    EXPECT_EQ(StoreFileExists("User/G/X.bin"), 1);
+    {
+        // Rolled back: the removed file is there again.
+        StoreChange undone;
+        ASSERT_EQ(StoreRemove("user/b.bin"), 1);
+        EXPECT_EQ(StoreFileExists("user/b.bin"), 0);
+    }
+    EXPECT_EQ(StoreFileExists("user/b.bin"), 1);
+    ASSERT_EQ(DeleteDirectoryTree("user/g"), 1);
+    EXPECT_EQ(StoreFileExists("user/g/x.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/g"), 0);
+    ASSERT_EQ(StoreMakeFolder("user/G"), 1);
+    EXPECT_EQ(StoreFileExists("user/g"), 1);
+    // A name looked at before the call that makes or removes it.
+    EXPECT_EQ(StoreFileExists("user/c.bin"), 0);
+    UniqueStoreFile made(StoreOpen("user/c.bin", "w+b"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(StoreFileExists("user/c.bin"), 1);
+    made.reset();
+    ASSERT_EQ(StoreRemove("user/c.bin"), 1);
+    EXPECT_EQ(StoreFileExists("user/c.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/h"), 0);
+    ASSERT_EQ(StoreMakeFolder("user/h"), 1);
+    EXPECT_EQ(StoreFileExists("user/h"), 1);
+    ASSERT_EQ(StoreRemoveFolder("user/h"), 1);
+    EXPECT_EQ(StoreFileExists("user/h"), 0);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_TRUE(fs::exists("user/b.bin"));
+    EXPECT_TRUE(fs::is_directory("user/G"));
+    EXPECT_FALSE(fs::exists("user/g"));
+}
+
+TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
+    // A level inside a batch keeps only the ranges its writes reach (read
+    // from the writer's own stream): its rollback gives back the file as it
+    // was when the level began, after the batch had changed it already.
+    fs::create_directories("user");
+    WriteFileBytes("user/store.bin", Pattern(50000, 's'));
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    UniqueStoreFile store(StoreOpen("user/store.bin", "r+b"));
+    ASSERT_EQ(StoreWriteAt(store.get(), 100, "batch", 5), 1);
+    std::string before = Pattern(50000, 's');
+    before.replace(100, 5, "batch");
+    {
+        StoreChange inner;
+        ASSERT_EQ(StoreWriteAt(store.get(), 98, "inner write", 11), 1);
+        ASSERT_EQ(StoreAppendWithUndo(store.get(), "tail", 4), 1);
+        ASSERT_EQ(StoreWriteAt(store.get(), 40000, "far", 3), 1);
+        ASSERT_EQ(inner.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/store.bin"), before);
+    store.reset();
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/store.bin"), before);
+}
+
 TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     WriteFileBytes("old.bin", "old");
     ASSERT_EQ(StoreBeginBatch(), 1);
