@@ -69,19 +69,6 @@ int WriteEmptyIndex(FILE** opened) {
     return *opened ? 1 : 0;
 }
 
-// Writes a list's own file (its records' header or its description) to hold
-// exactly the given bytes. Inside a change a file that is not there yet is
-// written in its place, since the change's journal removes it again after a
-// failure or a crash: no temporary and no rename for each new list of an
-// import. An existing file, or any file outside a change, is replaced. 1 or 0.
-int WriteListFile(const std::string& path, const void* bytes, std::size_t size) {
-    if (StoreChangeDefersSyncs()) {
-        const int created = StoreCreateIfMissing(path.c_str(), bytes, size);
-        if (created >= 0) return created;
-    }
-    return StoreReplaceWith(path.c_str(), bytes, size, kListTempPath);
-}
-
 }  // namespace
 
 std::string ListFilePath(int16_t slot) { return SlotPath("%s/obs.%03d", slot); }
@@ -212,7 +199,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     std::memset(&header, 0, sizeof header);
     header.cacheInvalid = 1;
     const std::string listPath = ListFilePath(static_cast<int16_t>(slot));
-    if (!WriteListFile(listPath, &header, sizeof header)) return -1;
+    if (!StoreReplaceWith(listPath.c_str(), &header, sizeof header, kListTempPath)) return -1;
     // A description left by a former list of this slot number is not the new
     // list's.
     const std::string descriptionPath = ListDescriptionPath(static_cast<int16_t>(slot));
@@ -343,7 +330,7 @@ int WriteListDescription(int16_t slot, const char* text) {
     const uint32_t stored = static_cast<uint32_t>(length);
     std::memcpy(bytes.data(), &stored, sizeof stored);
     std::memcpy(bytes.data() + sizeof stored, text, length);
-    return WriteListFile(ListDescriptionPath(slot), bytes.data(), bytes.size());
+    return StoreReplaceWith(ListDescriptionPath(slot).c_str(), bytes.data(), bytes.size(), kListTempPath);
 }
 
 int ReadListDescription(int16_t slot, std::string* text) {
