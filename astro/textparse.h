@@ -38,9 +38,9 @@ double ParseTimeText(char* text, const LocationRecord* site);
 // The text is split in place (blanks become NULs).
 // Given: text, writable; site (zone, daylight-saving rule) or null; record.
 // Returned: record, every field: by SetDateRecord from the date and time
-// (local time unless "UT"; a day with a fraction and no time gives that
-// fraction as the time), or by DateRecordFromJulianDay for a decimal year or
-// a Julian day. Untouched unless 1 is returned.
+// (local time unless "UT"; with no time, or a time of 0, the fraction of the
+// day is the time), or by DateRecordFromJulianDay for a decimal year or a
+// Julian day. Untouched unless 1 is returned.
 int ParseDateText(char* text, const LocationRecord* site, DateRecord* record);
 
 // The local clock as "yyyy Mon dd hhmm" ("%04d %3s %02d %02d%02d") in a

@@ -43,6 +43,6 @@ const double* GetUranianSatelliteTable();
 // Nothing is written (the count stays as it was) while the table is absent,
 // for a null pointer, a record without a computed place, a selector outside
 // 0 ... 4, or when a requested satellite's table values give a mean motion
-// that is not above 0, a semi-major axis that is not finite or an
-// eccentricity of 1 or more.
+// that is not above 0, an eccentricity of 1 or more, or a semi-major axis,
+// mean longitude, pericentre, inclination or node that is not finite.
 void ComputeUranusSatellites(const TimeContext* context, BodyPosition* uranus, int selector);

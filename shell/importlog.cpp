@@ -9,9 +9,9 @@
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
+#include "shell/appstate.h"
 #include "shell/importresult.h"
 #include "shell/v1readers.h"
-#include "shell/winmain.h"
 
 FILE* ImportLog = nullptr;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/win.h"
+#include "shell/appstate.h"
 #include "shell/importlog.h"
-#include "shell/winmain.h"
 
 namespace {
 

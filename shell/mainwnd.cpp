@@ -1,15 +1,17 @@
 #include "shell/mainwnd.h"
 
+#include "files/modulepath.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
+#include "shell/appstate.h"
 #include "shell/import_instruments.h"
 #include "shell/import_lists.h"
 #include "shell/import_locations.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/logdlg.h"
-#include "shell/winmain.h"
+#include "shell/lognamemaps.h"
 
 namespace {
 

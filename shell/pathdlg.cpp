@@ -6,12 +6,13 @@
 
 #include "controls/winutil.h"
 #include "files/fileutil.h"
+#include "files/modulepath.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
+#include "shell/appstate.h"
 #include "shell/mainwnd.h"
-#include "shell/winmain.h"
 
 namespace {
 

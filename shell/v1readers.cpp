@@ -16,7 +16,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
-#include "shell/winmain.h"
+#include "shell/appstate.h"
 #include "stores/locations.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// The program's start-up, loop and end, and the process-wide values of the
-// shell (see winmain.h).
+// The program's start-up, loop and end (see winmain.h).
 #include "shell/winmain.h"
 
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
-#include "files/fields.h"
 #include "files/modulepath.h"
 #include "files/storechange.h"
 #include "platform/kernel/interaction.h"
@@ -24,15 +22,6 @@
 #include "shell/importlog.h"
 #include "shell/mainwnd.h"
 #include "shell/pathdlg.h"
-
-HINSTANCE AppInstance = nullptr;
-HWND MainWindow = nullptr;
-HWND PathDialog = nullptr;
-char V1Folder[kV1FolderSize] = "";
-int CurrentTab = 0;
-HWND TabChild = nullptr;
-
-void SetV1Folder(const char* folder) { ferrimo::CopyToField(V1Folder, folder ? folder : ""); }
 
 void ResetShellState() {
     AppInstance = nullptr;
