@@ -213,9 +213,12 @@ std::vector<HGDIOBJ> AllHandles();
 HDC NewDc(DcKind kind);
 void ReleaseSelections(Dc& dc);
 
-// The device caps of the screen, and whether it is a palette display.
+// The device caps of the screen, and whether it is a palette display
+// (platform/gdi/screen.cpp, with the screen's size and the system colours).
 DeviceCaps ScreenCaps();
 bool PaletteDisplay();
+// The system colours back to their defaults (ResetGdiForTest).
+void RestoreDefaultSysColors();
 
 // Resolves a colour given to a DC (palette indexes, PALETTERGB).
 COLORREF ResolveColor(const Dc& dc, COLORREF c);

@@ -38,6 +38,9 @@
 
 constexpr int kNoControl = INT_MIN;  // "the dialog itself" for ScriptExpect and ScriptHelp
 
+// Registers the plain-text steps above with the scripted user.
+void RegisterDialogScriptSteps();
+
 // --- Steps from C++ (the same steps as the plain-text form) ---------------
 void ScriptClick(const std::string& dialog, int id);
 void ScriptClickAt(const std::string& dialog, int id, int x, int y);

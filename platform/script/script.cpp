@@ -2,7 +2,9 @@
 // interaction seam (the idle message loop, the answers to modal requests,
 // faults), failures with the dump of the open windows, the plain-text form
 // and its parsers, and the steps of this part (boxes, menus, mouse, keys,
-// text, snapshots). It registers its hooks when the program starts.
+// text, snapshots). It registers its hooks when the program starts. The
+// other parts' steps and answers come from the parts list above it
+// (platform/script/parts.cpp, SetScriptParts).
 #include <strings.h>
 #include <cctype>
 #include <cstdio>
@@ -17,13 +19,8 @@
 
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/layerinit.h"
-#include "platform/script/commdlg_script.h"
-#include "platform/script/commonctl_script.h"
-#include "platform/script/print_script.h"
 #include "platform/script/script_internal.h"
 #include "platform/user/winstate_internal.h"
-
-void RegisterDialogScriptSteps();  // platform/script/dlgscript.cpp
 
 namespace {
 
@@ -35,6 +32,8 @@ std::string g_programEnd;  // why the program ended before its windows, if it sa
 void (*g_handler)(const std::string&) = nullptr;
 std::map<std::string, ScriptStepParser> g_parsers;
 bool g_builtInsRegistered = false;
+// Set by the parts list's start, before any other start runs a step.
+constinit ScriptParts g_parts{};
 bool g_autoOk = false;
 
 void Report(const std::string& message) {
@@ -189,10 +188,7 @@ void EnsureBuiltIns() {
     g_parsers["snapshot"] = ParseSnapshot;
     // The steps of the other parts: dialogs and their controls, the common
     // controls, the common dialogs and the folder browser, printing.
-    RegisterDialogScriptSteps();
-    RegisterCommonControlSteps();
-    RegisterCommonDialogSteps();
-    RegisterPrintingSteps();
+    if (g_parts.registerSteps) g_parts.registerSteps();
 }
 
 template <class Step>
@@ -360,8 +356,17 @@ bool AnswerModal(const ModalRequest& request, ModalAnswer* answer) {
             answer->menuId = choice->id;
             return true;
         }
-        default: return AnswerCommonDialog(request, answer);
+        default: return g_parts.answerModal && g_parts.answerModal(request, answer);
     }
+}
+
+// The message loop found nothing to do: the parts' steps that are due now
+// (a step marked to run while a job prints).
+bool PollParts() { return g_parts.pollInput && g_parts.pollInput(); }
+
+// A print job ended: the parts check the steps that waited for it.
+void PrintJobEnded() {
+    if (g_parts.printJobEnded) g_parts.printJobEnded();
 }
 
 // The layer could not apply the answer of the step just taken.
@@ -396,8 +401,8 @@ void InstallScriptedUser() {
     hooks.answerModal = AnswerModal;
     hooks.answerRefused = AnswerRefused;
     hooks.waitForInput = ScriptIdle;
-    hooks.pollInput = PrintingIdleStep;
-    hooks.printJobEnded = CheckWhilePrintingLeft;
+    hooks.pollInput = PollParts;
+    hooks.printJobEnded = PrintJobEnded;
     hooks.reportFault = ReportFault;
     hooks.helpUnavailable = HelpUnavailable;
     hooks.tellUser = TellUserLine;
@@ -410,6 +415,8 @@ namespace {
 // The scripted user plays the layer's user from the start of the program.
 [[maybe_unused]] const bool g_installed = (InstallScriptedUser(), true);
 }  // namespace
+
+void SetScriptParts(const ScriptParts& parts) { g_parts = parts; }
 
 void RegisterScriptStep(const char* keyword, ScriptStepParser parser) {
     EnsureBuiltIns();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/kernel/interaction.h"
 #include "platform/script/script.h"
 
 class BoxStep : public ScriptStep {
@@ -65,3 +66,19 @@ bool ScriptParseInt(const std::string& word, int* out);
 // modifiers down, the key down and up, the modifiers up. False (and *error)
 // for a name that is not a key.
 bool ScriptPostKeyChord(const std::string& key, std::string* error);
+
+// The scripted user's other parts (dialogs and their controls, the common
+// controls, the common dialogs and the folder browser, printing) stand above
+// this core and use it; their list (platform/script/parts.cpp) hands them to
+// it when the program starts. The core registers their steps with its own
+// before a step is read, asks them for the modal requests other than message
+// boxes and popup menus, and passes the idle message loop and the end of a
+// print job on to them. A member left null: no such steps, no answer
+// (cancel), nothing queued, nothing to check.
+struct ScriptParts {
+    void (*registerSteps)() = nullptr;
+    bool (*answerModal)(const ModalRequest& request, ModalAnswer* answer) = nullptr;
+    bool (*pollInput)() = nullptr;
+    void (*printJobEnded)() = nullptr;
+};
+void SetScriptParts(const ScriptParts& parts);

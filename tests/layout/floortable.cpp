@@ -48,6 +48,13 @@ FloorTable ReadFloorTable(const std::filesystem::path& file) {
             } else {
                 table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad allow row");
             }
+        } else if (line.rfind("circle ", 0) == 0 && colon != std::string::npos) {
+            AllowedCircle circle{Words(line.substr(7, colon - 7)), Trim(line.substr(colon + 1))};
+            if (circle.files.size() >= 2 && !circle.reason.empty()) {
+                table.circles.push_back(std::move(circle));
+            } else {
+                table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad circle row");
+            }
         } else if (line.rfind("tools:", 0) == 0) {
             table.tools = Words(line.substr(6));
         } else if (line.rfind("tests:", 0) == 0) {

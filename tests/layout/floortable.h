@@ -1,6 +1,7 @@
 // The floor table of "floors.txt", read for the layout tests: the floor of
 // every program folder (by its longest path prefix), the exception rows, and
-// the folders outside the program (tools, tests).
+// the folders outside the program (tools, tests), and the circles of files
+// allowed to stand.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +12,17 @@
 
 namespace ferrimo::test {
 
+// A circle of files the link check lets stand: every file of a circle found
+// must match one of its prefixes; the reason says why it stands.
+struct AllowedCircle {
+    std::vector<std::string> files;
+    std::string reason;
+};
+
 struct FloorTable {
     std::map<std::string, int> floorOf;                        // folder prefix -> floor index
     std::vector<std::pair<std::string, std::string>> allowed;  // from prefix -> to prefix
+    std::vector<AllowedCircle> circles;
     std::vector<std::string> tools;
     std::vector<std::string> tests;
     std::vector<std::string> errors;  // lines that did not parse

@@ -8,6 +8,9 @@
 // higher floor defines fails unless an exception row allows it. Symbols that
 // many objects may define (inline functions and templates from headers, weak
 // symbols) belong to no object: the include check covers their headers.
+// The same reading finds the circles of files: files that call one another
+// round, on one floor or not, which only the rows "circle" of the table let
+// stand.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -106,6 +109,113 @@ std::vector<std::string> CheckLinks(const FloorTable& table, const std::map<std:
     return out;
 }
 
+// The files each file calls into (a use of a symbol another file defines),
+// with the symbols, for the circle check.
+using CallGraph = std::map<std::string, std::map<std::string, std::set<std::string>>>;
+
+CallGraph CallsBetweenFiles(const std::map<std::string, ObjectSymbols>& objects) {
+    std::map<std::string, std::vector<std::string>> definers;
+    for (const auto& [source, symbols] : objects)
+        for (const auto& name : symbols.defined) definers[name].push_back(source);
+    CallGraph calls;
+    for (const auto& [source, symbols] : objects) {
+        calls[source];
+        for (const auto& name : symbols.used) {
+            auto found = definers.find(name);
+            if (found == definers.end()) continue;
+            for (const auto& definer : found->second)
+                if (definer != source) calls[source][definer].insert(name);
+        }
+    }
+    return calls;
+}
+
+// The strongly connected components of two or more files (Tarjan's
+// algorithm), each sorted, in the order of their first file.
+std::vector<std::vector<std::string>> Circles(const CallGraph& calls) {
+    struct Mark {
+        int index = -1, low = 0;
+        bool onStack = false;
+    };
+    std::map<std::string, Mark> marks;
+    std::vector<std::string> stack;
+    std::vector<std::vector<std::string>> out;
+    int next = 0;
+    // Recursion over the calls: the depth is at most the number of files.
+    auto visit = [&](auto&& self, const std::string& file) -> void {
+        Mark& mark = marks[file];
+        mark.index = mark.low = next++;
+        mark.onStack = true;
+        stack.push_back(file);
+        auto edges = calls.find(file);
+        if (edges != calls.end()) {
+            for (const auto& [callee, symbols] : edges->second) {
+                if (marks[callee].index < 0) {
+                    self(self, callee);
+                    marks[file].low = std::min(marks[file].low, marks[callee].low);
+                } else if (marks[callee].onStack) {
+                    marks[file].low = std::min(marks[file].low, marks[callee].index);
+                }
+            }
+        }
+        if (marks[file].low != marks[file].index) return;
+        std::vector<std::string> component;
+        for (std::string top;;) {
+            top = stack.back();
+            stack.pop_back();
+            marks[top].onStack = false;
+            component.push_back(top);
+            if (top == file) break;
+        }
+        if (component.size() < 2) return;
+        std::sort(component.begin(), component.end());
+        out.push_back(component);
+    };
+    for (const auto& [file, edges] : calls)
+        if (marks[file].index < 0) visit(visit, file);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Whether a circle found lies within an allowed one: every file of it matches
+// a prefix of that row (a circle that has shrunk still passes; one that a file
+// has joined does not).
+bool IsAllowedCircle(const FloorTable& table, const std::vector<std::string>& circle) {
+    return std::any_of(table.circles.begin(), table.circles.end(), [&](const ferrimo::test::AllowedCircle& row) {
+        return std::all_of(circle.begin(), circle.end(),
+                           [&](const std::string& file) { return ferrimo::test::InAny(row.files, file); });
+    });
+}
+
+// Every circle of files that no "circle" row allows: one message each, naming
+// its files and the calls that close it (a few symbols per pair of files).
+std::vector<std::string> CheckCircles(const FloorTable& table, const std::map<std::string, ObjectSymbols>& objects) {
+    const CallGraph calls = CallsBetweenFiles(objects);
+    std::vector<std::string> out;
+    for (const auto& circle : Circles(calls)) {
+        if (IsAllowedCircle(table, circle)) continue;
+        std::string message = "circle of files:";
+        for (const auto& file : circle) message += " " + file;
+        const std::set<std::string> members(circle.begin(), circle.end());
+        for (const auto& file : circle) {
+            for (const auto& [callee, symbols] : calls.at(file)) {
+                if (!members.count(callee)) continue;
+                message += "\n    " + file + " -> " + callee + ":";
+                int shown = 0;
+                for (const auto& name : symbols) {
+                    if (shown == 3) {
+                        message += "; ...";
+                        break;
+                    }
+                    message += (shown++ ? "; " : " ") + Demangled(name);
+                }
+            }
+        }
+        out.push_back(message);
+    }
+    return out;
+}
+
 std::string Quoted(const std::string& path) {
     std::string out = "'";
     for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -133,22 +243,56 @@ bool RunNm(const std::vector<std::string>& objects, std::string* output, std::st
     return true;
 }
 
+// The symbols of the product's objects, read once for the checks below;
+// empty with *error when they cannot be read.
+const std::map<std::string, ObjectSymbols>& ProductSymbols(std::string* error) {
+    static std::string readError;
+    static const std::map<std::string, ObjectSymbols> symbols = [] {
+        std::ifstream list(FERRIMO_LAYOUT_OBJECTS);
+        if (!list) {
+            readError = std::string("cannot read the build's object list ") + FERRIMO_LAYOUT_OBJECTS;
+            return std::map<std::string, ObjectSymbols>{};
+        }
+        std::vector<std::string> objects;
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty()) objects.push_back(line);
+        std::string output;
+        if (objects.size() <= 100u) {
+            readError = "the build's object list names " + std::to_string(objects.size()) + " objects";
+            return std::map<std::string, ObjectSymbols>{};
+        }
+        if (!RunNm(objects, &output, &readError)) return std::map<std::string, ObjectSymbols>{};
+        std::istringstream in(output);
+        auto read = ReadNmOutput(in);
+        // Every object was read, so the checks cannot pass on an empty reading.
+        if (read.size() != objects.size()) {
+            readError = "nm gave the symbols of " + std::to_string(read.size()) + " of " +
+                        std::to_string(objects.size()) + " objects";
+            return std::map<std::string, ObjectSymbols>{};
+        }
+        return read;
+    }();
+    *error = readError;
+    return symbols;
+}
+
 TEST(Links, EveryCallOfTheProgramRespectsTheFloorTable) {
     FloorTable table = ReadFloorTable(ferrimo::test::SourceDir() / "floors.txt");
     ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
-    std::ifstream list(FERRIMO_LAYOUT_OBJECTS);
-    ASSERT_TRUE(list) << "cannot read the build's object list " << FERRIMO_LAYOUT_OBJECTS;
-    std::vector<std::string> objects;
-    for (std::string line; std::getline(list, line);)
-        if (!line.empty()) objects.push_back(line);
-    ASSERT_GT(objects.size(), 100u);
-    std::string output, error;
-    ASSERT_TRUE(RunNm(objects, &output, &error)) << error;
-    std::istringstream in(output);
-    const auto symbols = ReadNmOutput(in);
-    // Every object was read, so the check cannot pass on an empty reading.
-    ASSERT_EQ(symbols.size(), objects.size());
+    std::string error;
+    const auto& symbols = ProductSymbols(&error);
+    ASSERT_TRUE(error.empty()) << error;
     auto found = CheckLinks(table, symbols);
+    EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+TEST(Links, NoCircleOfFilesStandsButTheAllowedOnes) {
+    FloorTable table = ReadFloorTable(ferrimo::test::SourceDir() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    std::string error;
+    const auto& symbols = ProductSymbols(&error);
+    ASSERT_TRUE(error.empty()) << error;
+    auto found = CheckCircles(table, symbols);
     EXPECT_TRUE(found.empty()) << Join(found);
 }
 
@@ -189,6 +333,65 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
         "low/ok.cpp: uses High(), defined in high/b.cpp (goes up a floor)",
     };
     EXPECT_EQ(CheckLinks(table, objects), expected);
+}
+
+TEST(Links, ACircleOfFilesIsFoundUnlessARowAllowsAllOfIt) {
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
+                                                "circle high/p high/q high/r high/w : procedures that call one another\n"
+                                                "tools: tools\ntests: tests\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    std::map<std::string, ObjectSymbols> objects;
+    // low/a <-> low/b, and low/c -> low/d -> low/e -> low/c: two circles;
+    // low/f uses itself and low/a without a way back.
+    objects["low/a.cpp"] = {{"_Z1av"}, {"_Z1bv"}};
+    objects["low/b.cpp"] = {{"_Z1bv", "gB"}, {"_Z1av"}};
+    objects["low/c.cpp"] = {{"_Z1cv"}, {"_Z1dv"}};
+    objects["low/d.cpp"] = {{"_Z1dv"}, {"_Z1ev"}};
+    objects["low/e.cpp"] = {{"_Z1ev"}, {"_Z1cv", "_Z1fv"}};
+    objects["low/f.cpp"] = {{"_Z1fv"}, {"_Z1fv", "_Z1av", "gB"}};
+    // A circle within the files of the allowed row (the row's high/w has left
+    // it): it stands.
+    objects["high/p.cpp"] = {{"_Z1pv"}, {"_Z1qv"}};
+    objects["high/q.cpp"] = {{"_Z1qv"}, {"_Z1pv", "_Z1rv"}};
+    objects["high/r.cpp"] = {{"_Z1rv"}, {"_Z1qv"}};
+    // A circle of the high floor that no row names; high/u only uses itself.
+    objects["high/s.cpp"] = {{"_Z1sv"}, {"_Z1tv"}};
+    objects["high/t.cpp"] = {{"_Z1tv"}, {"_Z1sv"}};
+    objects["high/u.cpp"] = {{"_Z1uv"}, {"_Z1uv"}};
+    const std::vector<std::string> expected = {
+        "circle of files: low/a.cpp low/b.cpp\n    low/a.cpp -> low/b.cpp: b()\n    low/b.cpp -> low/a.cpp: a()",
+        "circle of files: low/c.cpp low/d.cpp low/e.cpp\n    low/c.cpp -> low/d.cpp: d()\n"
+        "    low/d.cpp -> low/e.cpp: e()\n    low/e.cpp -> low/c.cpp: c()",
+        "circle of files: high/s.cpp high/t.cpp\n    high/s.cpp -> high/t.cpp: t()\n    high/t.cpp -> high/s.cpp: s()",
+    };
+    auto found = CheckCircles(table, objects);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(found, sorted);
+
+    // Files that join the allowed circle make the whole circle fail.
+    objects["high/r.cpp"] = {{"_Z1rv"}, {"_Z1qv", "_Z1sv"}};
+    objects["high/s.cpp"] = {{"_Z1sv"}, {"_Z1tv", "_Z1rv"}};
+    found = CheckCircles(table, objects);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_NE(found[0].find("circle of files: high/p.cpp high/q.cpp high/r.cpp high/s.cpp high/t.cpp\n"),
+              std::string::npos)
+        << found[0];
+}
+
+TEST(Links, ACircleRowNamesTwoFilesOrMoreAndItsReason) {
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\ncircle low/a low/b : a reason\n"
+                                                "circle low/a : one file\ncircle low/a low/b :\n"
+                                                "tools: tools\ntests: tests\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    EXPECT_EQ(table.errors, (std::vector<std::string>{"floors.txt:3: bad circle row", "floors.txt:4: bad circle row"}));
+    ASSERT_EQ(table.circles.size(), 1u);
+    EXPECT_EQ(table.circles[0].files, (std::vector<std::string>{"low/a", "low/b"}));
+    EXPECT_EQ(table.circles[0].reason, "a reason");
 }
 
 }  // namespace

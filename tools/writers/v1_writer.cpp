@@ -279,16 +279,6 @@ bool WriteV1MinorPlanets(const std::string& folder, const std::vector<V1MinorPla
 
 // ---- Stars ----
 
-std::string V1StarRecordBytes(const V1StarFixture& s) {
-    std::string b(47, '\0');
-    PutU32(b, 0, s.pid);
-    PutU32(b, 4, static_cast<uint32_t>(s.rightAscension));
-    PutU32(b, 8, static_cast<uint32_t>(s.declination));
-    PutU16(b, 12, static_cast<uint16_t>(s.magnitude));
-    PutText(b, 14, 33, s.name);
-    return b;
-}
-
 bool WriteV1Stars(const std::string& folder, const std::vector<V1StarFixture>& stars, const V1FileOptions& options) {
     std::string b;
     PutU16(b, 0, static_cast<uint16_t>(CountOf(options, stars.size())));

@@ -142,13 +142,7 @@ bool WriteV1MinorPlanets(const std::string& folder, const std::vector<V1MinorPla
                          const V1FileOptions& options = {});
 
 // ---- "stellar.bin": u16 count, 4 bytes not read, 47-byte records ----
-struct V1StarFixture {
-    uint32_t pid = 0;
-    int32_t rightAscension = 0, declination = 0;  // packed fractions of a circle
-    int16_t magnitude = 0;                        // x 100
-    std::string name;                             // up to 33 bytes
-};
-std::string V1StarRecordBytes(const V1StarFixture& star);
+// (V1StarFixture and V1StarRecordBytes: tools/writers/record_bytes.h)
 bool WriteV1Stars(const std::string& folder, const std::vector<V1StarFixture>& stars,
                   const V1FileOptions& options = {});
 // "us_pid.bin" as given, word by word (word 0 the highest PID, word p the
