@@ -586,9 +586,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         return -1;
     for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
 
-    uint32_t entries = 0;
-    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
-    if (!pix) return -1;
+    // The indexes first: their ranges are kept before the ".pix" of a new
+    // object is made, so that the journal's first write holds them too.
     std::array<UniqueStoreFile, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         indexes[i].reset(openers[i].second());
@@ -599,6 +598,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
             !StoreChangeKeepPart(openers[i].first.c_str(), offset, size))
             return -1;
     }
+    uint32_t entries = 0;
+    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
+    if (!pix) return -1;
 
     // The serial consumed and, for a new object, its key in order.
     std::vector<uint8_t> pidAfter = plan.pidBefore;
