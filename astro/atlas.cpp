@@ -111,7 +111,7 @@ int FindAtlasPageA(double ra, double dec, int32_t* volume, int32_t* page) {
  * FindAtlasPageB
  * Given:  ra, dec  J2000 place, radians
  * Returned: chart 1 ... 26; 1, or 0 for a null output.
- * Layout: caps beyond 52 deg (charts 1-3 north, 24-26 south, 8 h each),
+ * Layout: caps from 52 deg on (charts 1-3 north, 24-26 south, 8 h each),
  * middle zones from 18.5 deg (4-9 north, 18-23 south, 4 h each) and eight
  * equatorial charts 10-17 of 3 h centred on 2 h, 5 h, ... 23 h.
  */
@@ -178,8 +178,8 @@ int FindAtlasPageC(double ra, double dec, int32_t* volume, int32_t* page) {
 /*
  * FindAtlasPageD
  * Given:  ra, dec  J2000 place, radians
- * Returned: chart 1 ... 15: caps beyond +58 deg (1 for RA below 12 h, else 2)
- *           and beyond -58 deg (15); between them six charts of 4 h per band,
+ * Returned: chart 1 ... 15: caps from +58 deg on (1 for RA below 12 h, else
+ *           2) and beyond -58 deg (15); between them six charts of 4 h per band,
  *           3 to 13 odd north of the equator and 4 to 14 even south of it,
  *           counted from 24 h (0 h) with decreasing right ascension.
  */

@@ -18,8 +18,8 @@ const char kMonthAbbreviations[13][4] = {"",    "Jan", "Feb", "Mar", "Apr", "May
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const int32_t kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// 0.001 s of a day in days (1/3600000 of an hour): an instant that lies a
-// hair before midnight by rounding is dated on the new day.
+// 1/3600000 day (0.024 s), in days: an instant that lies a hair before
+// midnight by rounding is dated on the new day.
 constexpr double kDateNudge = 2.7777777777777776e-07;
 
 // Years that a date record can hold.

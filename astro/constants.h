@@ -37,7 +37,7 @@ constexpr double kObliquityJ2000Pluto = 0.40909280420293637;
 constexpr double kEarthRadiusKm = 6378.14;
 
 // The Moon's semidiameter (arc-seconds) times its distance (km).
-constexpr double kMoonSemidiameterKm = 358473400.0;
+constexpr double kMoonSemidiameterArcsecKm = 358473400.0;
 
 // Light time for one astronomical unit, days.
 constexpr double kLightTimePerAu = 0.0057755183;

@@ -19,8 +19,10 @@ constexpr double kGalacticLongitudeOrigin = 5.288347634;  // 303 deg
 constexpr double kGalacticNodeLongitude = 2.14675498;     // 123 deg
 constexpr double kGalacticRaOffset = 0.213802833;         // 12.25 deg
 
-// Bennett's refraction below this altitude (degrees) is the 34' constant.
-constexpr double kApparentRefractionLimit = 0.009890199094634533;
+// The refraction at the horizon, 34', in radians. Bennett's formula gives way
+// to it at apparent altitudes at or below minus this same number read in
+// degrees (about -0.0099 degrees).
+constexpr double kHorizonRefractionRad = 0.009890199094634533;
 
 // Angle into [0, 2pi) after an arctangent in (-pi, pi] or 3pi/2.
 double PositiveAngle(double a) { return a < 0.0 ? a + kTwoPi : a; }
@@ -90,7 +92,7 @@ double ComputeRefractionFromTrueAltitude(double trueAltitude) {
 // Bennett's refraction (Meeus 16.3), arc-minutes, from the apparent altitude.
 double ComputeRefractionFromApparentAltitude(double apparentAltitude) {
     const double h0 = apparentAltitude * kRadToDeg;
-    if (h0 <= -kApparentRefractionLimit) return kApparentRefractionLimit;
+    if (h0 <= -kHorizonRefractionRad) return kHorizonRefractionRad;
     const double r = 1.0 / std::tan((h0 + 7.31 / (h0 + 4.4)) * kDegToRad) + 0.0013515;
     return r / 60.0 * kDegToRad;
 }

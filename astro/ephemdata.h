@@ -145,6 +145,8 @@ void FreePlanetSeries(int record);
 
 // Releases every ephemeris table (nutation and Uranian satellites included);
 // afterwards every table counts as not loaded.
+// Given: nothing. Returned: nothing; the record of failed loads is cleared
+// too, so the next LoadEphemerisData tries every table again.
 void FreeEphemerisData();
 
 // 1 while all nine term blocks are loaded.

@@ -39,12 +39,22 @@ extern const double kGalileanSemiMajorAxes[4];
 // time): mean longitudes reduced, perijoves and nodes not reduced, the
 // perturbations set to 0, and the rotation angles I, phi, J and Omega from
 // Jupiter's equator to the ecliptic of date. Returns 1, or 0 for a null record.
+// Given: T, Julian centuries from J2000 (TT less the light time from Jupiter);
+// the series run in days from JDE 2443000.5.
+// Returned: the whole record (earlier contents cleared): mean longitudes in
+// [0, 2pi), perijoves, nodes, phiLambda, psi, G, G', Pi, radians; sigma1 ...
+// sigma4 = 0; cosines and sines of I, phi, J and Omega. Returns 1 or 0.
 int ComputeJovianArguments(JovianArguments* arguments, double T);
 
 // Jovicentric longitude L, latitude B (rad) and radius R (Jupiter radii) of one
 // satellite. The longitude perturbation is kept in the record for the
 // latitude series; the record's mean longitude is restored on return.
 // Nothing for a null pointer.
+// Given: arguments, from ComputeJovianArguments.
+// Returned: out[0], L = l + Sigma, radians (not reduced); out[1], B =
+// atan(latitude series), radians, on Jupiter's equator; out[2], R = a (1 +
+// radius series), Jupiter radii (a from kGalileanSemiMajorAxes); the record's
+// sigma of this satellite set to Sigma, radians.
 void ComputeIoPosition(JovianArguments* arguments, double out[3]);
 void ComputeEuropaPosition(JovianArguments* arguments, double out[3]);
 void ComputeGanymedePosition(JovianArguments* arguments, double out[3]);
@@ -55,6 +65,8 @@ using GalileanPositionRoutine = void (*)(JovianArguments*, double*);
 extern const GalileanPositionRoutine kGalileanPositionRoutines[4];
 
 // Longitude perturbation Sigma (rad) with the leading terms of the theory.
+// Given: arguments (mean longitudes, perijoves, phiLambda, psi, G, Pi).
+// Returned: Sigma, radians (the series sums degrees); 0.0 for a null record.
 double IoLongitudeSeries(const JovianArguments* arguments);
 double EuropaLongitudeSeries(const JovianArguments* arguments);
 double GanymedeLongitudeSeries(const JovianArguments* arguments);
@@ -62,6 +74,9 @@ double CallistoLongitudeSeries(const JovianArguments* arguments);
 
 // Tangent of the latitude B; the record holds the satellite's true longitude
 // in place of its mean longitude while these run.
+// Given: arguments (that true longitude, the other mean longitudes, the
+// nodes, the satellite's own sigma, psi, G, Pi).
+// Returned: tan B, B the latitude on Jupiter's equator; 0.0 for a null record.
 double IoLatitudeSeries(const JovianArguments* arguments);
 double EuropaLatitudeSeries(const JovianArguments* arguments);
 double GanymedeLatitudeSeries(const JovianArguments* arguments);
@@ -69,6 +84,8 @@ double CallistoLatitudeSeries(const JovianArguments* arguments);
 
 // Relative perturbation of the radius vector, R = a (1 + series), with the
 // mean longitudes.
+// Given: arguments (mean longitudes, perijoves, nodes, psi, G, Pi).
+// Returned: the series, a fraction of a; 0.0 for a null record.
 double IoRadiusSeries(const JovianArguments* arguments);
 double EuropaRadiusSeries(const JovianArguments* arguments);
 double GanymedeRadiusSeries(const JovianArguments* arguments);
@@ -77,6 +94,10 @@ double CallistoRadiusSeries(const JovianArguments* arguments);
 // Rectangular jovicentric coordinates (Jupiter radii, ecliptic of date) of
 // satellite 0 ... 3, or of the pole point (5): (0, 0, 1) rotated. Any other
 // number gives (0, 0, 0). Nothing for a null pointer.
+// Given: satellite, 0 Io ... 3 Callisto or kJupiterPolePoint; arguments, from
+// ComputeJovianArguments (a satellite's sigma is written there on the way).
+// Returned: out, x, y, z in Jupiter radii: the satellite's (R, L - psi, B)
+// made rectangular, then turned by I, phi, J and Omega.
 void ComputeSatelliteJovicentric(int satellite, JovianArguments* arguments, double out[3]);
 
 // Projection onto the sky of an observer who sees Jupiter at (longitude,
@@ -87,6 +108,14 @@ void ComputeSatelliteJovicentric(int satellite, JovianArguments* arguments, doub
 // time and scaled by perspective. flattening non-zero stretches Y by 1.071374.
 // in and out may be the same array. Nothing for a null in, observer or out, or
 // a null pole for a satellite.
+// Given: satellite, 0 ... 3 or kJupiterPolePoint (other numbers get the pole
+// turn and the perspective but no light-time term); in, from
+// ComputeSatelliteJovicentric, Jupiter radii, ecliptic of date; observer,
+// Jupiter's longitude and latitude (radians) and distance (AU) seen by the
+// observer (geocentric or heliocentric); pole, this routine's result for the
+// pole point and the same observer (only its X and Y are read); flattening.
+// Returned: out, X, Y, Z in Jupiter radii (Meeus's perspective factor
+// delta / (delta + Z / 2095) on X and Y).
 void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosition* observer, const double pole[3],
                            int flattening, double out[3]);
 

@@ -28,6 +28,12 @@ void ApplyParallaxApprox(const LocationRecord* site, const TimeContext* context,
 // Chooses the rigorous formula up to 0.05 AU (included) and the first-order
 // formula beyond. Nothing for a null pointer, or a distance that is not finite
 // and above 0.
+// Given: site (rho sin phi', rho cos phi'); context (local apparent sidereal
+// time); distanceAu, the geocentric distance; rightAscension, declination,
+// geocentric, radians.
+// Returned: rightAscension (not reduced) and declination, topocentric,
+// radians: ApplyParallaxRigorous with sin(8.794" / distance), or
+// ApplyParallaxApprox.
 void ApplyParallax(const LocationRecord* site, const TimeContext* context, double distanceAu, double* rightAscension,
                    double* declination);
 

@@ -19,7 +19,7 @@ constexpr double kAbsoluteMagnitude[10] = {-26.8, -0.42, -4.40, 0.0, -1.52, -9.4
 // Equatorial semidiameter at 1 AU, arc-seconds, indexed by body 0 ... 10;
 // for the Moon (10) the product of semidiameter (") and distance (km).
 constexpr double kSemidiameter[11] = {
-    959.63, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50, 2.07, kMoonSemidiameterKm};
+    959.63, 3.36, 8.41, 0.0, 4.68, 98.44, 82.73, 35.02, 33.50, 2.07, kMoonSemidiameterArcsecKm};
 
 // Jupiter's polar diameter at 1 AU, arc-seconds (twice 92.06").
 constexpr double kJupiterPolarDiameter = 184.12;

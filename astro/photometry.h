@@ -49,6 +49,11 @@ double ComputeSunPositionAngle(const TimeContext* context, double ra, double dec
 // in field 94 on entry, rad) and the ring tilt B (134).
 // Nothing for a null record or a body outside 0 ... 9; 99.9 when r delta is
 // not positive.
+// Given: body (body number; helioRadius r and geoDistance delta, AU;
+// phaseAngle i, radians; Saturn: delta U in magnitude, radians, and B in
+// earthLatitude).
+// Returned: magnitude, V(1,0) + 5 log10(r delta) + the body's phase terms in
+// i (degrees), Saturn + 0.044 dU (degrees) - 2.60 |sin B| + 1.25 sin^2 B.
 void ComputePlanetMagnitude(BodyPosition* body);
 
 // Comet magnitude g + 5 log10 delta + 2.5 k log10 r.
@@ -59,6 +64,10 @@ double ComputeCometMagnitude(double r, double delta, double h, double n);
 // The comet magnitude parameters that give m1 at (r1, delta1) and m2 at
 // (r2, delta2): n first, then h from the stored n.
 // Nothing when a pointer is null, a distance is not positive or r1 == r2.
+// Given: m1, m2, magnitudes; r1, r2, distances from the Sun, AU; delta1,
+// delta2, distances from the Earth, AU.
+// Returned: n (k), from the two equations of ComputeCometMagnitude; h (g),
+// from the first observation and that n.
 void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, double delta1, double delta2, double* h,
                                  double* n);
 
@@ -69,10 +78,14 @@ void FitCometMagnitudeParameters(double m1, double m2, double r1, double r2, dou
 double ComputeAsteroidMagnitude(double r, double delta, double phaseAngle, double h, double g);
 
 // b / a.
+// Given: a, b. Returned: b / a, unchecked (a = 0 gives an infinity or not a
+// number).
 double ComputeRatio(double a, double b);
 
 // Value scaled by a factor of the Sun distance r (AU): (0.9 + 0.058 r) below
 // 1.75, falling linearly from 1 to 0 between 1.75 and 3.0, 0 beyond.
+// Given: r, AU; value, any unit.
+// Returned: the value times (0.9 + 0.058 r), (1 - 0.8 (r - 1.75)) or 0.
 double TaperByDistance(double r, double value);
 
 // Direction and apparent length of a comet's tail: no tail (both 0) beyond
@@ -87,9 +100,14 @@ void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double
 // Equatorial (102) and polar (110) apparent diameters, rad, from the
 // semidiameters at 1 AU (Moon: semidiameter x km) and the geocentric distance
 // (46; the Moon the topocentric distance in km, 54). Jupiter's polar diameter
-// is 184.12"/delta; Saturn's follows from the ring tilt B, which is stored in
-// field 134. Nothing for the Earth, the Earth shadow, a body outside 0 ... 11
-// or a null pointer.
+// is 184.12"/delta; Saturn's follows from the ring tilt B, which is computed
+// here and stored in field 134. Nothing for the Earth, the Earth shadow, a
+// body outside 0 ... 11 or a null pointer.
+// Given: context (T(TT), for Saturn's ring tilt); body (body number;
+// geoDistance, AU; the Moon topoDistance, km; Saturn its geocentric ecliptic
+// longitude and latitude).
+// Returned: equatorialDiameter, polarDiameter, radians (2 s / distance);
+// Saturn also earthLatitude, B, radians.
 void ComputeApparentDiameters(const TimeContext* context, BodyPosition* body);
 
 // Instant of a phase of the Moon (Meeus ch. 47): the lunation k after

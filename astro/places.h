@@ -39,6 +39,10 @@ EclipticPosition ComputeEarthPosition(const TimeContext* context);
 
 // The Sun (the heliocentric origin) seen from a point: its longitude, latitude
 // (rad) and distance (AU); zeros for a null point.
+// Given: point, heliocentric L, B (rad), R (AU), as ComputeEarthPosition.
+// Returned: the Sun's longitude in [0, 2pi) and latitude (the point's
+// longitude + pi and its latitude negated), radians, and its distance R, AU
+// (RelativePosition); zeros also for a point at the origin.
 EclipticPosition ComputeSunSeenFrom(const EclipticPosition* point);
 
 // Geocentric place of the record's body: heliocentric fields, geocentric
@@ -61,4 +65,13 @@ int ComputeGeocentricPlace(const TimeContext* context, EclipticPosition earth, B
 // the topocentric place and distance (field 54); the shadow first takes the
 // Sun's aberration, so that it lies opposite the Sun's apparent place.
 // Nothing when a pointer is null or the body is outside 0 ... 11.
+// Given: site (rho sin phi', rho cos phi'); context (nutation, mean and true
+// obliquity, local apparent sidereal time); body, after
+// ComputeGeocentricPlace (geocentric ecliptic place, radians; geoDistance, AU,
+// km for the Moon and the shadow; Pluto's right ascension and declination of
+// date, taken back to the ecliptic of date first).
+// Returned: apparentRightAscension in [0, 2pi) and apparentDeclination,
+// radians (bodies 0 ... 9 through ApplyParallax with their distance in AU;
+// the Moon and the shadow through ComputeTopocentricPlace with sin(pi) =
+// 6378.14 km / distance); for these two the topocentric distance, km.
 void ComputeApparentPlace(const LocationRecord* site, const TimeContext* context, BodyPosition* body);

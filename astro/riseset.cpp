@@ -14,7 +14,7 @@ namespace {
 constexpr double kHorizonRefraction = 34.0 * kArcminToRad;
 
 // Magnitudes of 90 and more mean "no magnitude".
-constexpr double kNoMagnitude = 90.0;
+constexpr double kNoMagnitudeFrom = 90.0;
 
 enum class Crossing { kRisesAndSets, kAlwaysAbove, kNeverReaches };
 
@@ -70,7 +70,7 @@ double ComputeCrossingAltitude(const LocationRecord* site, double h0, int body) 
 // The textbook rule for the Moon: its upper limb on the refracted horizon.
 // Given: site; the Moon's topocentric distance, km. Returned: radians.
 double ComputeMoonStandardAltitude(const LocationRecord* site, double topocentricDistanceKm) {
-    double standard = -(kHorizonRefraction + kMoonSemidiameterKm * kArcsecToRad / topocentricDistanceKm);
+    double standard = -(kHorizonRefraction + kMoonSemidiameterArcsecKm * kArcsecToRad / topocentricDistanceKm);
     if (site && site->elevation > 0.0) standard += site->horizonDip;
     return standard;
 }
@@ -161,14 +161,14 @@ int ComputeHorizontalPlace(const LocationRecord* site, const TimeContext* contex
     if (altitude > kHalfPi) altitude = kHalfPi;
     *raAzimuth = azimuth;
     *decAltitude = altitude;
-    if (magnitude && *magnitude < kNoMagnitude) *magnitude += ComputeExtinction(altitude);
+    if (magnitude && *magnitude < kNoMagnitudeFrom) *magnitude += ComputeExtinction(altitude);
     return (acceptBelow != 0 || altitude >= site->horizonDip) ? 1 : 0;
 }
 
 int ComputeEquatorialFromHorizontalPlace(const LocationRecord* site, const TimeContext* context, double* azimuthRa,
                                          double* altitudeDec, double* magnitude) {
     if (!site || !context || !azimuthRa || !altitudeDec) return 0;
-    if (magnitude && *magnitude < kNoMagnitude) *magnitude -= ComputeExtinction(*altitudeDec);
+    if (magnitude && *magnitude < kNoMagnitudeFrom) *magnitude -= ComputeExtinction(*altitudeDec);
     const double azimuth = kTwoPi - *azimuthRa;
     double altitude = *altitudeDec - ComputeRefractionFromApparentAltitude(*altitudeDec);
     if (altitude > kHalfPi) altitude = kHalfPi;

@@ -75,6 +75,8 @@ void ComputeOrbitFrameAngles(double rightAscension, double declination, double i
 // Equation of the centre to the third power of e, e ((2 - e^2/4) sin M +
 // e sin 2M + e^2 sin 3M), in radians, from the mean anomaly M (rad) and the
 // eccentricity e.
+// Given: meanAnomaly M, radians; eccentricity e.
+// Returned: true less mean anomaly, radians (not reduced).
 double EquationOfCentre(double meanAnomaly, double eccentricity);
 
 // Fills element k (0 ... 7) of satellite arrays 0 to 9 of the planet's record.
@@ -94,25 +96,41 @@ void ComputeSatelliteGeometry(const TimeContext* context, BodyPosition* record, 
 
 // 1 when the record holds a computed place: heliocentric and geocentric
 // distances finite and above 0.
+// Given: record (helioRadius, geoDistance, AU) or null.
+// Returned: 1 or 0 (0 for a null record).
 int HasPlanetPlace(const BodyPosition* record);
 
 // Time of the satellite theories, days: Julian day (UT) + delta T - light
 // time of the planet's geocentric distance.
+// Given: context (Julian day, UT; delta T, days); record (geoDistance, AU).
+// Neither may be null.
+// Returned: Julian day in TT less the light time (0.0057755 day per AU).
 double SatelliteTheoryDay(const TimeContext* context, const BodyPosition* record);
 
 // Magnitude V(1,0) + 5 log10(R Delta) with the record's distances.
+// Given: absoluteMagnitude, V(1,0); record (helioRadius R, geoDistance Delta,
+// AU), not null.
+// Returned: magnitude (no phase term).
 double SatelliteMagnitude(double absoluteMagnitude, const BodyPosition* record);
 
 // Eccentricity and longitude of the pericentre from the eccentricity vector
 // (k, h) = e (cos peri, sin peri): e = sqrt(k^2 + h^2), peri = SafeAtan2(h, k).
 // Nothing for a null output.
+// Given: k, h, the components of the vector.
+// Returned: eccentricity; pericentre, radians in SafeAtan2's range (not
+// reduced to [0, 2pi)).
 void EccentricityFromVector(double k, double h, double* eccentricity, double* pericentre);
 
 // Angle reduced to [0, 2pi) (2pi itself gives 0).
+// Given: angle, radians. Returned: radians, NormalizeAngle(angle, 2pi) with
+// 2pi as 0.
 double ReduceToCircle(double angle);
 
 // The range of satellites a selector asks for: selector 0 gives 0 ... count - 1,
 // s in 1 ... count gives s - 1 alone. Returns 0 for any other selector.
+// Given: selector; count, the planet's satellites.
+// Returned: first, last, satellite indexes (untouched when 0 is returned;
+// neither may be null). Returns 1 or 0.
 int SelectSatellites(int selector, int count, int* first, int* last);
 
 // One term of a periodic series: amplitude times the sine or cosine of
@@ -127,5 +145,8 @@ struct SatelliteTerm {
 };
 
 // Sum of amplitude x sin (or cos) of each term's argument combination.
+// Given: terms; arguments, the caller's array (radians) that the factors
+// index, not null.
+// Returned: the sum, in the unit of the amplitudes; 0.0 for no terms.
 double EvaluateSineSeries(std::span<const SatelliteTerm> terms, const double* arguments);
 double EvaluateCosineSeries(std::span<const SatelliteTerm> terms, const double* arguments);

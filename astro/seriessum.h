@@ -19,6 +19,9 @@ enum class SeriesKernel {
 // Sum of a[k] cos(b[k] + c[k] tau) over k = 0 ... n - 1 (the terms in
 // radians or AU, B in radians, C in radians per unit of tau), by the scalar
 // loop whatever the kernel in use: the sum the vector loops are held to.
+// Given: a, b, c, the three columns, n terms each; tau (Julian millennia from
+// J2000 for the planet series).
+// Returned: the sum, in the unit of A; 0.0 for a null column or n = 0.
 double SumCosineTermsScalar(const double* a, const double* b, const double* c, std::size_t n, double tau);
 
 // The terms of a series are summed four at a time: a series whose segments
@@ -56,16 +59,24 @@ using SeriesColumn = std::vector<double, SeriesColumnAllocator<double>>;
 // weighted; the partial sums of the vector loops are added in a fixed order,
 // so a sum depends only on the terms, tau and the kernel in use. 0 for a null
 // pointer or no powers.
+// Given: a, b, c, the columns; begin[p], count[p] for p = 0 ... powers - 1;
+// powers; tau.
+// Returned: the sum, in the unit of A (radians or AU for a VSOP87 variable).
 double SumCosineSeries(const double* a, const double* b, const double* c, const std::size_t* begin,
                        const std::size_t* count, int powers, double tau);
 
 // The kernel in use: the fastest that the processor runs, unless a test chose
 // another.
+// Given: nothing. Returned: Avx2, Sse2 or Scalar (the first choice made at the
+// first use, from the processor and whether the build has the vector cosines).
 SeriesKernel ActiveSeriesKernel();
 
-// Makes SumCosineTerms use the given kernel; false (nothing changed) when the
-// processor or the build lacks it.
+// Makes SumCosineSeries use the given kernel (SumCosineTermsScalar stays
+// scalar); false (nothing changed) when the processor or the build lacks it.
+// Given: kernel. Returned: true when it is now the kernel in use, else false.
 bool SelectSeriesKernel(SeriesKernel kernel);
 
 // Returns to the fastest kernel the processor runs.
+// Given: nothing. Returned: nothing; ActiveSeriesKernel() is the fastest
+// kernel again.
 void ResetSeriesKernel();

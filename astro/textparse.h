@@ -11,6 +11,9 @@
 // (taken off again when the sum exceeds 24). An empty text gives 0.0; a field
 // that does not read, a lone sign, more than three fields or a text longer
 // than 79 characters gives 2147483647.0.
+// Given: text, NUL-terminated, or null (0.0); fields separated by blanks,
+// ':' or the marks h, m, s, degree sign, ' and ".
+// Returned: degrees or hours (the unit of the first field), or the sentinel.
 double ParseAngleText(const char* text);
 
 // A clock time of up to three blank-separated tokens: the time (read by
@@ -20,6 +23,9 @@ double ParseAngleText(const char* text);
 // 0.0 for a null text; 2147483647.0 when the time does not read, a second
 // time follows a nonzero first one, or there are more than three tokens.
 // The text is split in place (blanks become NULs).
+// Given: text, writable, or null; site (zone, hours) or null.
+// Returned: hours of local time; a "UT" time at a site plus its zone (no
+// daylight saving); without a site as read. Or the sentinel.
 double ParseTimeText(char* text, const LocationRecord* site);
 
 // A date "year month day time" as FormatDate and FormatDateTime write it
@@ -30,8 +36,16 @@ double ParseTimeText(char* text, const LocationRecord* site);
 // values, a month outside 1 ... 12, a year outside -32768 ... 32767, no
 // token, a null text or record); -1 for "JD" with nothing after it.
 // The text is split in place (blanks become NULs).
+// Given: text, writable; site (zone, daylight-saving rule) or null; record.
+// Returned: record, every field: by SetDateRecord from the date and time
+// (local time unless "UT"; a day with a fraction and no time gives that
+// fraction as the time), or by DateRecordFromJulianDay for a decimal year or
+// a Julian day. Untouched unless 1 is returned.
 int ParseDateText(char* text, const LocationRecord* site, DateRecord* record);
 
 // The local clock as "yyyy Mon dd hhmm" ("%04d %3s %02d %02d%02d") in a
 // static buffer that the next call overwrites.
+// Given: nothing (the local clock of ReadLocalClock).
+// Returned: the static text; three blanks stand for the month name of a
+// month outside 1 ... 12.
 const char* FormatTimeStamp();

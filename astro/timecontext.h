@@ -119,10 +119,17 @@ double ComputeModernDeltaT(double decimalYear);
 // path separator). Returns 1 when all 558 values were read and every
 // multiplier lies in its range (M' -3..3, M -2..2, F -4..4, D -4..4,
 // Omega -2..2); else 0, and the table counts as not loaded.
+// Given: folder, a path ending in a separator; null gives 0.
+// Returned: the process-wide table of 62 rows of 9 little-endian i16 (no
+// header); a table loaded before is released first, also when this load
+// fails. Returns 1 or 0.
 int LoadNutationTable(const char* folder);
 
 // Releases the nutation table; afterwards it counts as not loaded.
+// Given: nothing. Returned: nothing; ComputeNutation then leaves the
+// context's nutation as it is.
 void FreeNutationTable();
 
 // 1 while a nutation table is loaded, else 0.
+// Given: nothing. Returned: 1 or 0.
 int IsNutationTableLoaded();

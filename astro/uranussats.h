@@ -12,15 +12,24 @@ constexpr int kUranianTableBytes = kUranianTableValues * 8;  // 2,024
 // Reads folder + "usats.bin" (the folder ends in a path separator) in one
 // read of 2,024 bytes. Returns 1 when read whole with every value finite;
 // else 0 and the table is absent.
+// Given: folder, a path ending in a separator (null reads "usats.bin" from
+// the working folder).
+// Returned: the process-wide table of 253 f64 values; any
+// table loaded before is released first, also when this load fails.
+// Returns 1 or 0.
 int LoadUranianSatelliteTable(const char* folder);
 
 // Releases the table; it is absent afterwards.
+// Given: nothing. Returned: nothing; calling it while absent does nothing.
 void FreeUranianSatelliteTable();
 
 // 1 while the table is loaded.
+// Given: nothing. Returned: 1 or 0.
 int IsUranianSatelliteTableLoaded();
 
 // The 253 values, or null while the table is absent.
+// Given: nothing. Returned: a pointer owned by the table, valid until the
+// next load or release.
 const double* GetUranianSatelliteTable();
 
 // Uranus' satellites from the loaded table: per satellite the mean motion,

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,19 +33,9 @@ std::string Join(const char* folder, const char* name) {
     return path;
 }
 
-bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
-
-// A removal of a folder tree tries each step a second time when it fails (a
-// passing failure should not leave half a tree behind).
-bool RemoveOnce(const char* path) { return StoreRemove(path) || StoreRemove(path); }
-int RemoveFolderOnce(const char* path) { return StoreRemoveFolder(path) || StoreRemoveFolder(path) ? 1 : 0; }
-
 }  // namespace
 
-int FileExists(const char* path) {
-    if (!path) return 0;
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
-}
+int FileExists(const char* path) { return StoreFileExists(path); }
 
 int EnsureDirectory(const char* path) {
     if (!path) return 0;
@@ -99,35 +88,6 @@ int CopyDirectoryFiles(const char* source, const char* destination) {
         if (CopyFileContents(from.c_str(), to.c_str()) == 0) return 0;
     }
     return 1;
-}
-
-int DeleteDirectoryTree(const char* folder) {
-    if (!folder) return 0;
-    std::string pattern = Join(folder, "*");
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (IsDotEntry(data.cFileName)) continue;
-            std::string path = Join(folder, data.cFileName);
-            bool deleted;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                // A link (to a file or a folder) goes as a link, never followed.
-                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveFolderOnce(path.c_str())
-                                                                             : RemoveOnce(path.c_str());
-            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                deleted = DeleteDirectoryTree(path.c_str()) != 0;
-            } else {
-                deleted = RemoveOnce(path.c_str());
-            }
-            if (!deleted) {
-                FindClose(find);
-                return 0;
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    return RemoveFolderOnce(folder);
 }
 
 std::string SignedFileNumber(uint32_t number, int minDigits) {

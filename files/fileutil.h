@@ -1,14 +1,13 @@
 // Small file and folder utilities used by every store, the importer and the
 // setup dialogs: existence test, making a folder, a file's size, copying a
-// file or the plain files of a folder, and deleting a folder tree. Paths are
-// the program's own ('/' or '\', drive letters), relative to the working folder.
+// file or the plain files of a folder. Paths are the program's own ('/' or '\', drive letters), relative to the working folder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// 1 when a file or folder of that name exists, else 0.
+// 1 when a file or folder of that name exists, else 0 (StoreFileExists).
 int FileExists(const char* path);
 
 // 1 when the path exists already or the folder was created now (through the
@@ -37,11 +36,8 @@ std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern)
 // 1 when all were copied, 0 at the first failure.
 int CopyDirectoryFiles(const char* source, const char* destination);
 
-// Deletes everything below folder and then folder itself, each through the
-// write layer (StoreRemove, StoreRemoveFolder; a step that fails is tried once
-// more): 1, or 0 at the first file or sub-folder that cannot be deleted. A symbolic link inside is removed as a
-// link; what it points to is never entered.
-int DeleteDirectoryTree(const char* folder);
+// Deleting a folder tree, DeleteDirectoryTree, is the write layer's own
+// (files/storefile.h): recovery uses it too.
 
 // A number as the stores print it into a file name ("%0.9ld", "%0.8ld",
 // "%0ld" of a 32-bit long): the u32 taken as a signed 32-bit number, with at

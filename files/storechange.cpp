@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "astro/stringutil.h"
-#include "files/fileutil.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
+
+// Puts this layer's hooks in place in the write layer (end of this file).
+void RegisterHooks();
 
 // ---- Journal format ----
 // Head (16 bytes): "FERRIMOJ", version 1, 0. Then blocks, each written by
@@ -840,6 +842,7 @@ bool ReadyForOutermost() {
 }  // namespace
 
 int StoreChangeBegin() {
+    RegisterHooks();
     if (g_own) return 0;
     if (g_levels.empty() && !ReadyForOutermost()) return 0;
     g_levels.push_back(Level{});
@@ -892,6 +895,7 @@ int StoreChange::Rollback() {
 }
 
 int StoreChangeBeginBatch() {
+    RegisterHooks();
     if (!g_levels.empty() || g_own || !ReadyForOutermost()) return 0;
     Level batch;
     batch.batch = true;
@@ -1101,6 +1105,7 @@ int IsStoreTemporaryName(const char* name) {
 }
 
 int StoreRecover() {
+    RegisterHooks();
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
     const int result = RollBackLeftJournal();
     if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
@@ -1342,3 +1347,35 @@ void StoreChangeBeforeDurable() {
 bool StoreChangeDefersSyncs() { return Active(); }
 
 bool StoreChangeOpen() { return !g_levels.empty(); }
+
+// ---- Registration with the write layer ----
+
+namespace {
+
+const StoreChangeHooks kHooks = {
+    .checkFolder = StoreChangeCheckFolder,
+    .beforeOpen = StoreChangeBeforeOpen,
+    .beforeWrite = StoreChangeBeforeWrite,
+    .beforeTruncate = StoreChangeBeforeTruncate,
+    .beforeRemove = StoreChangeBeforeRemove,
+    .beforeRename = StoreChangeBeforeRename,
+    .beforeMakeFolder = StoreChangeBeforeMakeFolder,
+    .beforeRemoveFolder = StoreChangeBeforeRemoveFolder,
+    .beforeReplace = StoreChangeBeforeReplace,
+    .afterRename = StoreChangeAfterRename,
+    .beforeSync = StoreChangeBeforeSync,
+    .beforeDurable = StoreChangeBeforeDurable,
+    .defersSyncs = StoreChangeDefersSyncs,
+    .beginBatch = StoreChangeBeginBatch,
+    .endBatch = StoreChangeEndBatch,
+};
+
+void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }
+
+}  // namespace
+
+// The hooks are in place before main runs; every program that links the
+// system is made to link this (see CMakeLists.txt), so no program writes
+// its stores without them. The entries that open a change or run recovery
+// register them again (a static initialiser of another part may come first).
+extern "C" const bool ferrimo_store_change_hooks = (RegisterHooks(), true);

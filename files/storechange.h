@@ -159,8 +159,9 @@ int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* ste
 int IsJournalPath(std::string_view path);
 
 // ---- The write layer's side ---------------------------------------------------
-// Called by storefile before each write-side call on a path of the working
-// folder (after nothing else): each keeps what the call may change for every
+// The hooks this layer registers with storefile (StoreChangeHooks), which
+// runs them before each write-side call on a path of the working folder
+// (after nothing else): each keeps what the call may change for every
 // open level and, where the call needs it, writes (and syncs) the journal
 // first. 0 when that fails: the call must fail without changing anything.
 

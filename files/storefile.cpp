@@ -12,9 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "files/fileutil.h"
 #include "files/powerloss.h"
-#include "files/storechange.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 
@@ -31,6 +29,33 @@ int g_mode = 0;             // a StoreFaultMode
 std::size_t g_partial = 0;  // bytes that the failing write still puts into the file
 bool g_fired = false;
 bool g_diskSyncs = true;  // StoreSetDiskSyncs: whether a sync waits for the disk
+
+// ---- The change layer's hooks ----
+// Without a registered change layer nothing is kept and no batch begins.
+
+int Proceed() { return 1; }
+int ProceedPath(const char*) { return 1; }
+int ProceedPaths(const char*, const char*) { return 1; }
+const StoreChangeHooks kNoChangeLayer = {
+    .checkFolder = [] {},
+    .beforeOpen = ProceedPaths,
+    .beforeWrite = [](const char*, int64_t, std::size_t) { return 1; },
+    .beforeTruncate = [](const char*, int64_t) { return 1; },
+    .beforeRemove = ProceedPath,
+    .beforeRename = ProceedPaths,
+    .beforeMakeFolder = ProceedPath,
+    .beforeRemoveFolder = ProceedPath,
+    .beforeReplace = ProceedPaths,
+    .afterRename = ProceedPaths,
+    .beforeSync = Proceed,
+    .beforeDurable = [] {},
+    .defersSyncs = [] { return false; },
+    .beginBatch = [] { return 0; },
+    .endBatch = [] { return 0; },
+};
+const StoreChangeHooks* g_change = &kNoChangeLayer;
+
+const StoreChangeHooks& Change() { return *g_change; }
 
 // ---- What failed ----
 
@@ -128,7 +153,7 @@ void Register(FILE* file, const char* path, const char* mode, bool tracked) {
 
 // The path of a tracked stream while a change keeps what is written, else null.
 const Stream* TrackedStream(FILE* file) {
-    if (!StoreChangeDefersSyncs()) return nullptr;
+    if (!Change().defersSyncs()) return nullptr;
     auto it = g_streams.find(file);
     if (it == g_streams.end() || !it->second.tracked) return nullptr;
     struct stat st;
@@ -156,8 +181,8 @@ std::string HostOf(const char* path) {
 // open change reaches the disk before any file it protects does, and a
 // journal removed since the last change before anything else.
 int SyncFile(FILE* file, const std::string& path) {
-    StoreChangeBeforeDurable();
-    if (!StoreChangeBeforeSync()) return 0;
+    Change().beforeDurable();
+    if (!Change().beforeSync()) return 0;
     ++g_syncs;
     if (!CallMayProceed("syncing", path)) return 0;
     if (!file || fflush(file) != 0) return Failed("syncing", path, errno);
@@ -185,11 +210,11 @@ int RenameNow(const char* from, const char* to) {
     for (auto& [file, stream] : g_streams)
         if (stream.path.compare(0, fromPrefix.size(), fromPrefix) == 0)
             stream.path = std::string(to) + stream.path.substr(std::strlen(from));
-    return StoreChangeAfterRename(from, to);
+    return Change().afterRename(from, to);
 }
 
 int RenameFile(const char* from, const char* to) {
-    if (!StoreChangeBeforeRename(from, to)) return 0;
+    if (!Change().beforeRename(from, to)) return 0;
     return RenameNow(from, to);
 }
 
@@ -198,12 +223,12 @@ int RenameFile(const char* from, const char* to) {
 // change.
 FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*)) {
     if (!path || !mode) return nullptr;
-    StoreChangeCheckFolder();
+    Change().checkFolder();
     const bool writes = IsWriteMode(mode);
     bool created = false;
     if (writes) {
-        if (tracked && !StoreChangeBeforeOpen(path, mode)) return nullptr;
-        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : FileExists(path)) != 0;
+        if (tracked && !Change().beforeOpen(path, mode)) return nullptr;
+        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) != 0;
         created = !exists && (mode[0] == 'w' || mode[0] == 'a');
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
@@ -234,7 +259,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
 
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
-        if (!StoreChangeBeforeTruncate(stream->path.c_str(), length)) return 0;
+        if (!Change().beforeTruncate(stream->path.c_str(), length)) return 0;
     if (!CallMayProceed("cutting", PathOf(file))) return 0;
     if (std::fflush(file) != 0) return Failed("cutting", PathOf(file), errno);
     if (PowerLossActive()) PowerLossBeforeData(fileno(file));
@@ -243,6 +268,10 @@ int TruncateFile(FILE* file, int64_t length) {
 }
 
 }  // namespace
+
+// ---- The change layer's hooks ----
+
+void StoreRegisterChangeHooks(const StoreChangeHooks* hooks) { g_change = hooks ? hooks : &kNoChangeLayer; }
 
 // ---- Fault hook ----
 
@@ -306,7 +335,7 @@ int StoreClose(FILE* file) {
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
-    if (!StoreChangeBeforeRemove(path)) return 0;
+    if (!Change().beforeRemove(path)) return 0;
     if (!CallMayProceed("removing", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     // A file that is not there is no failure of the disk (the caller's 0 says it).
@@ -321,9 +350,9 @@ int StoreRename(const char* from, const char* to) {
 
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
-    if (!StoreChangeBeforeMakeFolder(path)) return 0;
+    if (!Change().beforeMakeFolder(path)) return 0;
     if (!CallMayProceed("making the folder", path, CallKind::kCreate)) return 0;
-    if (FileExists(path)) return 1;
+    if (StoreFileExists(path)) return 1;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     errno = 0;
     if (!CreateDirectoryA(path, nullptr)) return Failed("making the folder", path, errno);
@@ -333,12 +362,50 @@ int StoreMakeFolder(const char* path) {
 
 int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
-    if (!StoreChangeBeforeRemoveFolder(path)) return 0;
+    if (!Change().beforeRemoveFolder(path)) return 0;
     if (!CallMayProceed("removing the folder", path)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
     errno = 0;
     if (!RemoveDirectoryA(path)) return errno == ENOENT ? 0 : Failed("removing the folder", path, errno);
     return 1;
+}
+
+namespace {
+
+// A removal of a folder tree tries each step a second time when it fails (a
+// passing failure should not leave half a tree behind).
+bool RemoveOnce(const char* path) { return StoreRemove(path) || StoreRemove(path); }
+int RemoveFolderOnce(const char* path) { return StoreRemoveFolder(path) || StoreRemoveFolder(path) ? 1 : 0; }
+
+}  // namespace
+
+int DeleteDirectoryTree(const char* folder) {
+    if (!folder) return 0;
+    const std::string pattern = std::string(folder) + "/*";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+            const std::string path = std::string(folder) + "/" + data.cFileName;
+            bool deleted;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link (to a file or a folder) goes as a link, never followed.
+                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveFolderOnce(path.c_str())
+                                                                             : RemoveOnce(path.c_str());
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                deleted = DeleteDirectoryTree(path.c_str()) != 0;
+            } else {
+                deleted = RemoveOnce(path.c_str());
+            }
+            if (!deleted) {
+                FindClose(find);
+                return 0;
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return RemoveFolderOnce(folder);
 }
 
 int StoreSync(FILE* file) { return SyncFile(file, PathOf(file)); }
@@ -352,8 +419,8 @@ int StoreSyncPath(const char* path) {
 int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
     // The journal (and a removal of one) first, as before every sync: no
     // write-back of a file it protects starts before it is on the disk.
-    StoreChangeBeforeDurable();
-    if (!StoreChangeBeforeSync()) return 0;
+    Change().beforeDurable();
+    if (!Change().beforeSync()) return 0;
     // A group of files at a time, so that a batch of thousands does not hold
     // more files open than the process may.
     constexpr std::size_t kGroup = 128;
@@ -377,8 +444,8 @@ int StoreSyncFolder(const char* path) {
     // The journal first, as before a file's sync: a folder's sync makes the
     // names in it durable, the journal's own among them, which must never
     // stand over bytes that are not on the disk yet.
-    StoreChangeBeforeDurable();
-    if (!StoreChangeBeforeSync()) return 0;
+    Change().beforeDurable();
+    if (!Change().beforeSync()) return 0;
     ++g_syncs;
     if (!CallMayProceed("syncing the folder", path)) return 0;
     const std::string host = HostOf(path);
@@ -391,7 +458,9 @@ int StoreSyncFolder(const char* path) {
     return synced ? 1 : 0;
 }
 
-int StoreFileExists(const char* path) { return path ? FileExists(path) : 0; }
+int StoreFileExists(const char* path) {
+    return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
 
 int StoreOwnFileExists(const char* path) {
     std::string host;
@@ -435,7 +504,7 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     if (const Stream* stream = TrackedStream(file)) {
         const off_t here = stream->append ? -1 : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
-        if (at < 0 || !StoreChangeBeforeWrite(stream->path.c_str(), at, size)) return 0;
+        if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size)) return 0;
         if (here >= 0 && !SeekTo(file, here)) return 0;
     }
     const CallOutcome outcome = NextWriteCall(CallKind::kWrite);
@@ -736,7 +805,7 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, 
     if (!replacement || !destination || replacement->file) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
-    if (!StoreChangeBeforeReplace(destination, replacement->temporary.c_str())) return nullptr;
+    if (!Change().beforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
     replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled);
@@ -750,7 +819,7 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    const bool deferred = StoreChangeDefersSyncs();
+    const bool deferred = Change().defersSyncs();
     bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
@@ -802,12 +871,12 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 // ---- Batches ----
 
 int StoreBeginBatch() {
-    if (!StoreChangeBeginBatch()) return 0;
+    if (!Change().beginBatch()) return 0;
     return 1;
 }
 
 int StoreEndBatch() {
-    const int ok = StoreChangeEndBatch();
+    const int ok = Change().endBatch();
     return ok;
 }
 
@@ -838,8 +907,8 @@ int StoreReplaceKeepingTail(const char* destination, std::string content, const 
 int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;
-    if (FileExists(path)) return -1;
-    if (StoreChangeDefersSyncs()) {
+    if (StoreFileExists(path)) return -1;
+    if (Change().defersSyncs()) {
         // Inside a change the journal knows the file was not there: a crash
         // or a rollback removes it, so it is written in its place at once.
         FILE* file = StoreOpen(path, "w+b");

@@ -47,6 +47,40 @@ long StoreFaultSyncs();
 // 1 when the armed fault has fired.
 int StoreFaultFired();
 
+// ---- The change layer's hooks ---------------------------------------------------
+// The change layer (storechange) stands above this layer and keeps what the
+// write-side calls change while a change or a batch is open. It registers
+// these hooks here when the program starts (and again whenever a change
+// begins or recovery runs), so this layer never calls up to it; every call
+// on a path runs its hook first. Without a registered table nothing is kept,
+// no change can be open, and a batch cannot begin.
+struct StoreChangeHooks {
+    // Before the first open of a store file in a working folder.
+    void (*checkFolder)();
+    // Before a write-side call on a path: 0 when what the call may change
+    // cannot be kept, and the call must then fail without changing anything.
+    int (*beforeOpen)(const char* path, const char* mode);
+    int (*beforeWrite)(const char* path, int64_t offset, std::size_t size);
+    int (*beforeTruncate)(const char* path, int64_t length);
+    int (*beforeRemove)(const char* path);
+    int (*beforeRename)(const char* from, const char* to);
+    int (*beforeMakeFolder)(const char* path);
+    int (*beforeRemoveFolder)(const char* path);
+    int (*beforeReplace)(const char* destination, const char* temporary);
+    // After a rename (1, or 0 when the rename could not be made durable).
+    int (*afterRename)(const char* from, const char* to);
+    // Before a sync of a file of the working folder, and before any sync.
+    int (*beforeSync)();
+    void (*beforeDurable)();
+    // Whether a change keeps what the layer changes now.
+    bool (*defersSyncs)();
+    // StoreBeginBatch / StoreEndBatch.
+    int (*beginBatch)();
+    int (*endBatch)();
+};
+// Puts the change layer's table in place (null: none).
+void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
+
 // ---- What failed ----------------------------------------------------------------
 // Every write-side call that fails is noted with its file and the system's
 // reason (a failure made by the fault hook reads as an I/O error, and in the
@@ -104,6 +138,12 @@ int StoreRename(const char* from, const char* to);
 int StoreMakeFolder(const char* path);
 // Removes an empty folder (or a link to one): 1 or 0. A write-side call.
 int StoreRemoveFolder(const char* path);
+// Deletes everything below folder and then folder itself, each through the
+// write layer (StoreRemove, StoreRemoveFolder; a step that fails is tried once
+// more): 1, or 0 at the first file or sub-folder that cannot be deleted. A
+// symbolic link inside is removed as a link; what it points to is never
+// entered.
+int DeleteDirectoryTree(const char* folder);
 // Flushes an open file and waits until it is on the disk: 1 or 0. A sync.
 int StoreSync(FILE* file);
 // The same for the file at path (opened for reading to be synced).

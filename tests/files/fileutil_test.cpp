@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 
