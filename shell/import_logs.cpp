@@ -15,6 +15,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/fields.h"
+#include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/names.h"
@@ -145,19 +146,13 @@ struct LogImportRun {
         std::string host;
         return TranslatePlatformPath(kLocationStorePath, &host) && stat(host.c_str(), stamp) == 0;
     }
-    static bool SameStamp(const struct stat& a, const struct stat& b) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    }
-
     // FindStoredLocation of the site, from this run's look-ups where they
     // still hold. False when the store does not open.
     bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
         const uint64_t epoch = StoreChangeBatchEpoch();
         struct stat now {};
         const bool stamped = epoch != 0 && StoreStamp(&now);
-        if (!stamped || epoch != sitesEpoch || !SameStamp(now, sitesStamp)) {
+        if (!stamped || epoch != sitesEpoch || !SameFileStamp(now, sitesStamp)) {
             sites.clear();
             sitesEpoch = 0;
         }
@@ -179,7 +174,7 @@ struct LogImportRun {
                 sitesEpoch = epoch;
                 sitesStamp = now;
             }
-            if (SameStamp(now, sitesStamp)) sites.emplace(std::move(key), SiteFound{*site, *extra});
+            if (SameFileStamp(now, sitesStamp)) sites.emplace(std::move(key), SiteFound{*site, *extra});
         }
         return true;
     }

@@ -340,12 +340,6 @@ struct KeptIndexes {
 
 KeptIndexes g_kept;
 
-bool SameIndexStamp(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The kept entries of the open index while they hold (its stamp in *stamp
 // either way), else null; nothing is kept outside a batch.
 KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp) {
@@ -357,7 +351,7 @@ KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp) {
     if (epoch == 0 || fstat(fileno(index), stamp) != 0) return nullptr;
     const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
     if (found == g_kept.files.end()) return nullptr;
-    if (!SameIndexStamp(found->second.stamp, *stamp)) {
+    if (!SameFileStamp(found->second.stamp, *stamp)) {
         g_kept.files.erase(found);
         return nullptr;
     }
@@ -382,7 +376,7 @@ bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
 void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<unsigned char> entries) {
     if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return;
     struct stat now;
-    if (fstat(fileno(index), &now) != 0 || !SameIndexStamp(now, stamp)) return;
+    if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return;
     KeptIndex& kept = g_kept.files[{stamp.st_dev, stamp.st_ino}];
     kept.stamp = stamp;
     kept.count = n;
@@ -569,7 +563,6 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     KeptEntryWritten(index, written != 0, slot, present, entry);
     return written;
 }
-
 
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     LogIndexKey key;

@@ -97,12 +97,6 @@ struct PidCache {
 
 PidCache g_pids;
 
-bool SameStamp(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // Reads the pid file of class c into file and its keys; false when it cannot
 // be read or counts more keys than it holds.
 bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
@@ -113,7 +107,7 @@ bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
         return false;
     // A file changed between the stamp and the read is read again next time.
     struct stat now;
-    if (stat(file->host.c_str(), &now) != 0 || !SameStamp(now, file->stamp)) file->stamp = {};
+    if (stat(file->host.c_str(), &now) != 0 || !SameFileStamp(now, file->stamp)) file->stamp = {};
     return true;
 }
 
@@ -140,7 +134,7 @@ bool FreshPidClass(PidCache** pids, int32_t c) {
     if (c < 0 || c >= kObjectClassFolderCount) return true;
     PidFile& file = (*pids)->files[c];
     struct stat now;
-    if (stat(file.host.c_str(), &now) == 0 && SameStamp(now, file.stamp)) return true;
+    if (stat(file.host.c_str(), &now) == 0 && SameFileStamp(now, file.stamp)) return true;
     if (stat(file.host.c_str(), &now) != 0) {
         g_pids.epoch = 0;
         *pids = CurrentPids();
@@ -403,7 +397,8 @@ int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, cons
         OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
     std::vector<uint8_t> entries(static_cast<std::size_t>(count) * sizeof(LogObjectEntry));
-    if (!entries.empty() && StoreReadPositioned(pix.get(), kLogPixBase, entries.data(), entries.size()) != entries.size())
+    if (!entries.empty() &&
+        StoreReadPositioned(pix.get(), kLogPixBase, entries.data(), entries.size()) != entries.size())
         return -1;
     return FindDuplicateIn(entries.data(), count, rec, obj, description);
 }
