@@ -1,11 +1,13 @@
 // Support of the import benchmarks: each run on a fresh folder made and
 // removed outside the timed part; their baseline, a plain copy of files
 // followed by one sync of each copy, the copies' write-back started together
-// as a batch's end does; and the figures of one run with their ratios.
+// as a batch's end does; and the figures of one run with their ratios, in
+// time and in processor time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,22 +20,36 @@
 
 namespace ferrimo::bench {
 
-// Each iteration: make() gives a fresh folder (a unique_ptr, null or not ok
-// on failure), timed(folder) runs timed and gives false on failure, then the
-// folder goes. Only timed is measured.
 // The mean seconds of each timed part of this run that was given a name.
 inline std::map<std::string, double>& Figures() {
     static std::map<std::string, double> figures;
     return figures;
 }
+// The same parts' mean processor seconds (of the whole process: user and
+// system), which a machine busy with other work leaves nearly as they are.
+inline std::map<std::string, double>& ProcessorFigures() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+inline double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Prints "<what>: <ratio>x (target <target>x, within|BEYOND)" for the figures
-// named; false (nothing printed) when one of them was not measured.
+// named, followed by the ratio of their processor times; false (nothing
+// printed) when one of them was not measured.
 inline bool PrintRatio(const char* what, const std::string& over, const std::string& under, double target) {
     const auto a = Figures().find(over), b = Figures().find(under);
     if (a == Figures().end() || b == Figures().end() || b->second <= 0) return false;
     const double ratio = a->second / b->second;
-    std::printf("%s: %.2fx (target %.1fx, %s)\n", what, ratio, target, ratio <= target ? "within" : "BEYOND");
+    std::printf("%s: %.2fx (target %.1fx, %s)", what, ratio, target, ratio <= target ? "within" : "BEYOND");
+    const auto pa = ProcessorFigures().find(over), pb = ProcessorFigures().find(under);
+    if (pa != ProcessorFigures().end() && pb != ProcessorFigures().end() && pb->second > 0)
+        std::printf("; processor time %.2fx", pa->second / pb->second);
+    std::printf("\n");
     return true;
 }
 
@@ -43,7 +59,7 @@ inline bool PrintRatio(const char* what, const std::string& over, const std::str
 // are kept in Figures().
 template <typename Make, typename Timed>
 void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const std::string& figure = "") {
-    double seconds = 0;
+    double seconds = 0, processor = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -54,7 +70,9 @@ void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const s
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = ProcessorSeconds();
         const bool done = timed(*folder);
+        processor += ProcessorSeconds() - processorStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
         state.PauseTiming();
@@ -62,7 +80,10 @@ void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const s
         folder.reset();
         state.ResumeTiming();
     }
-    if (!figure.empty() && runs > 0) Figures()[figure] = seconds / runs;
+    if (!figure.empty() && runs > 0) {
+        Figures()[figure] = seconds / runs;
+        ProcessorFigures()[figure] = processor / runs;
+    }
 }
 
 // Copies a file with plain reads and writes.

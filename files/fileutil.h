@@ -1,7 +1,10 @@
 // Small file and folder utilities used by every store, the importer and the
 // setup dialogs: existence test, making a folder, a file's size, copying a
-// file or the plain files of a folder. Paths are the program's own ('/' or '\', drive letters), relative to the working folder.
+// file or the plain files of a folder. Paths are the program's own ('/' or '\', drive letters), relative to the working
+// folder.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -45,3 +48,13 @@ int CopyDirectoryFiles(const char* source, const char* destination);
 // Catalog star, whose identifier 0x800b407b has bit 31 set, is
 // "-2146746245.dat", and galaxy 224 in nine digits is "000000224".
 std::string SignedFileNumber(uint32_t number, int minDigits);
+
+// Whether two stat results describe the same file, unchanged: device, inode,
+// size and the change and modification times. The stores that keep what they
+// read of a file for the length of a batch look at its stamp so, to notice a
+// change they did not make.
+inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}

@@ -3,14 +3,19 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 #include "astro/anglefmt.h"
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/fields.h"
+#include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/names.h"
@@ -20,6 +25,7 @@
 #include "shell/lognamemaps.h"
 #include "shell/v1readers.h"
 #include "stores/instruments.h"
+#include "stores/locations.h"
 #include "stores/logstore.h"
 #include "stores/objectrecord.h"
 #include "stores/observers.h"
@@ -117,9 +123,61 @@ bool IsResolvedUserType(uint8_t type) {
 
 // The state of one import run.
 struct LogImportRun {
+    LogImportRun(ImportCounters& counters, double present) : count(counters), now(present) {}
     ImportCounters& count;
     double now;
     int perClass = 0;
+
+    // The site look-ups of this run, by the bytes of the 1.x site: what
+    // FindStoredLocation gave for them. Kept only inside the import's batch
+    // and for one epoch of it (StoreChangeBatchEpoch), and only while the
+    // location store keeps the stamp (device, inode, size, change and
+    // modification times) it had when they were made: any write to it
+    // starts them afresh.
+    struct SiteFound {
+        LocationRecord site;
+        LocationExtra extra;
+    };
+    std::map<std::string, SiteFound> sites;
+    uint64_t sitesEpoch = 0;
+    struct stat sitesStamp {};
+
+    static bool StoreStamp(struct stat* stamp) {
+        std::string host;
+        return TranslatePlatformPath(kLocationStorePath, &host) && stat(host.c_str(), stamp) == 0;
+    }
+    // FindStoredLocation of the site, from this run's look-ups where they
+    // still hold. False when the store does not open.
+    bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
+        const uint64_t epoch = StoreChangeBatchEpoch();
+        struct stat now {};
+        const bool stamped = epoch != 0 && StoreStamp(&now);
+        if (!stamped || epoch != sitesEpoch || !SameFileStamp(now, sitesStamp)) {
+            sites.clear();
+            sitesEpoch = 0;
+        }
+        std::string key(reinterpret_cast<const char*>(site), sizeof *site);
+        if (sitesEpoch != 0) {
+            const auto found = sites.find(key);
+            if (found != sites.end()) {
+                *site = found->second.site;
+                *extra = found->second.extra;
+                return true;
+            }
+        }
+        bool opened = false;
+        FindStoredLocation(site, extra, &opened);
+        if (!opened) return false;
+        // The look-up may have made the store: its stamp after it counts.
+        if (stamped && StoreStamp(&now)) {
+            if (sitesEpoch == 0) {
+                sitesEpoch = epoch;
+                sitesStamp = now;
+            }
+            if (SameFileStamp(now, sitesStamp)) sites.emplace(std::move(key), SiteFound{*site, *extra});
+        }
+        return true;
+    }
 
     // One entry left out: its line, its dump, counted skipped.
     void Skip(const V1LogEntryFields& header, const TimeContext& time, const std::string& text) {
@@ -137,9 +195,7 @@ struct LogImportRun {
         // The stored site of that name, when there is one. A store that does
         // not open cannot tell: the entry would be filed with another extra
         // than its site's, so the import stops as for the observers.
-        bool opened = false;
-        FindStoredLocation(&site, &extra, &opened);
-        if (!opened) {
+        if (!LookUpSite(&site, &extra)) {
             WriteImportLog("Log: unable to open location database\n");
             LogStoreFailure("Log");
             return 0;

@@ -1,5 +1,6 @@
 #include "stores/links.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -175,9 +176,22 @@ int ImportLinkPackageBody(FILE* package, int32_t objects, void (*progress)(int32
 }
 
 int ImportLinkPackage(const char* path, StoreFileHeader* header, char** description, void (*progress)(int32_t)) {
-    return ImportObjectPackage(kLinkStore, path, header, description, [progress](FILE* package, int32_t objects) {
+    // One batch: the files the import writes (each new object's key in its
+    // class index, its link file) are synced once, at its end, rather than
+    // object by object; a crash anywhere in it leaves the links as before.
+    const bool batched = StoreBeginBatch() == 1;
+    int added = ImportObjectPackage(kLinkStore, path, header, description, [progress](FILE* package, int32_t objects) {
         return ImportLinkPackageBody(package, objects, progress);
     });
+    if (batched && !StoreEndBatch() && added >= 0) {
+        // The links could not be saved: the import is reported as failed.
+        if (description) {
+            std::free(*description);
+            *description = nullptr;
+        }
+        added = -1;
+    }
+    return added;
 }
 
 int RestoreLinks(const char* root, const char* name) {

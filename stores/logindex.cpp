@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
@@ -12,6 +16,7 @@
 #include "files/binsearch.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/dispatch.h"
 #include "platform/kernel/fileio.h"
@@ -26,6 +31,8 @@ constexpr const char* kInstrumentFolder = "user/log/instrument";
 constexpr const char* kLocationFolder = "user/log/loc";
 constexpr const char* kConstellationFolder = "user/log/cons";
 constexpr uint32_t kZeroCount = 0;
+
+void ForgetKeptIndexes();
 
 int64_t EntryOffset(int64_t i) { return kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * i; }
 
@@ -63,6 +70,8 @@ int DropIfEmpty(const std::string& path) {
         if (!file || !StoreReadAt(file.get(), 0, &count, sizeof count)) return 0;
     }
     if (count >= 1) return 0;
+    // A file made later may get the inode back: nothing kept outlives this.
+    ForgetKeptIndexes();
     return StoreRemove(path.c_str()) ? 1 : -1;
 }
 
@@ -306,33 +315,182 @@ bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
            (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key));
 }
 
+// ---- The indexes as the adds see them ----
+// Inside a batch (an import), the entries of each index an add reads are
+// kept for the batch's epoch (StoreChangeBatchEpoch), by the file's device
+// and inode, with its stamp (size, change and modification times): the adds
+// keep them up to date with what they write, a rollback ends the epoch, and
+// the stamp of the open file is looked at every time, so that an index
+// written by anything else is read again. An add then neither reads the
+// index nor walks it: the slot of a new key is found by bisection when the
+// kept entries are in order (as the adds keep them), which gives the slot the
+// walk gives. Outside a batch every add reads the index afresh.
+
+struct KeptIndex {
+    struct stat stamp {};
+    uint32_t count = 0;
+    std::vector<unsigned char> entries;  // count entries, as the file holds them from offset 4
+    bool ordered = false;                // every entry sorts after the one before it
+};
+
+struct KeptIndexes {
+    uint64_t epoch = 0;
+    std::map<std::pair<dev_t, ino_t>, KeptIndex> files;
+};
+
+KeptIndexes g_kept;
+
+// The kept entries of the open index while they hold (its stamp in *stamp
+// either way), else null; nothing is kept outside a batch.
+KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp) {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (epoch == 0 || g_kept.epoch != epoch) {
+        g_kept.files.clear();
+        g_kept.epoch = epoch;
+    }
+    if (epoch == 0 || fstat(fileno(index), stamp) != 0) return nullptr;
+    const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
+    if (found == g_kept.files.end()) return nullptr;
+    if (!SameFileStamp(found->second.stamp, *stamp)) {
+        g_kept.files.erase(found);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
+    for (uint32_t i = 1; i < n; ++i) {
+        LogIndexEntry before;
+        std::memcpy(&before, entries + sizeof before * (i - 1), sizeof before);
+        const LogIndexKey key{static_cast<int32_t>(before.objectClass), before.key};
+        // The entry at i must sort after the one before it.
+        LogIndexEntry at;
+        std::memcpy(&at, entries + sizeof at * i, sizeof at);
+        if (EntryOrderTo(at, key) != -1) return false;
+    }
+    return true;
+}
+
+// Keeps the entries just read of the open index with the stamp it had
+// before the read (the layer's writes are flushed, so it is the file's).
+void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<unsigned char> entries) {
+    if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return;
+    struct stat now;
+    if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return;
+    KeptIndex& kept = g_kept.files[{stamp.st_dev, stamp.st_ino}];
+    kept.stamp = stamp;
+    kept.count = n;
+    kept.ordered = EntriesInOrder(entries.data(), n);
+    kept.entries = std::move(entries);
+}
+
+// After an add wrote entry at slot (in place when present, else inserted):
+// the kept entries follow, with the file's new stamp; forgotten when the
+// add failed or nothing was kept.
+void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, const LogIndexEntry& entry) {
+    struct stat stamp;
+    if (fstat(fileno(index), &stamp) != 0) {
+        g_kept.files.clear();
+        return;
+    }
+    const auto found = g_kept.files.find({stamp.st_dev, stamp.st_ino});
+    if (found == g_kept.files.end()) return;
+    KeptIndex& kept = found->second;
+    if (!written || StoreChangeBatchEpoch() != g_kept.epoch || slot > kept.count) {
+        g_kept.files.erase(found);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
+    const std::size_t at = sizeof entry * slot;
+    if (present) {
+        std::memcpy(kept.entries.data() + at, bytes, sizeof entry);
+    } else {
+        kept.entries.insert(kept.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
+        ++kept.count;
+    }
+    // An entry put where the order puts it keeps the order.
+    kept.stamp = stamp;
+}
+
+// Forgets every index kept.
+void ForgetKeptIndexes() { g_kept.files.clear(); }
+
+// Forgets what is kept of the open index (before a write other than an
+// add's).
+void ForgetKeptIndex(FILE* index) {
+    struct stat stamp;
+    if (fstat(fileno(index), &stamp) != 0)
+        g_kept.files.clear();
+    else
+        g_kept.files.erase({stamp.st_dev, stamp.st_ino});
+}
+
+// The slot of a key not in ordered entries: the first entry that sorts after
+// it (as the walk over them finds it).
+uint32_t FirstAfter(const unsigned char* entries, uint32_t n, const LogIndexKey& key) {
+    uint32_t low = 0, high = n;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (SortsAfterOrAt(entries + sizeof(LogIndexEntry) * middle, key))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// Where AddLogIndexEntry files the object in n entries held in memory: the
+// entry that holds its key, as FindLogIndexEntry bisects for it, else the
+// first entry that sorts after it, or n.
+void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const LogIndexKey& key, uint32_t* at,
+                bool* present) {
+    const int32_t found = n < 1 ? -1
+                                : BinarySearchArrayIndex(entries, 0, static_cast<int32_t>(n) - 1, &key,
+                                                         CompareLogIndexEntryInMemory);
+    *present = found >= 0;
+    if (*present) {
+        *at = static_cast<uint32_t>(found);
+        return;
+    }
+    if (ordered) {
+        *at = FirstAfter(entries, n, key);
+        return;
+    }
+    uint32_t slot = 0;
+    while (slot < n && !SortsAfterOrAt(entries + sizeof(LogIndexEntry) * slot, key)) ++slot;
+    *at = slot;
+}
+
 // Where AddLogIndexEntry files the object: the entry that holds its key, as
 // FindLogIndexEntry bisects for it (*at, *present), else the first entry that
-// sorts after it, or count. A small index is read once and searched in
-// memory (the same bisection over the same bytes). False when the index
-// cannot be read or the object has no class.
-bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present) {
+// sorts after it, or count. A small index (and inside a batch any index) is
+// read once and searched in memory (the same bisection over the same bytes).
+// *length is the file's length. False when the index cannot be read or the
+// object has no class.
+bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
+                 int64_t* length) {
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
+    struct stat stamp {};
+    if (const KeptIndex* kept = KeptEntriesOf(index, &stamp)) {
+        *count = kept->count;
+        *length = static_cast<int64_t>(kept->stamp.st_size);
+        FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
+        return true;
+    }
+    const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0;
     uint32_t n = 0;
     if (!StoreReadAt(index, 0, &n, sizeof n)) return false;
     *count = n;
     if (n > static_cast<uint32_t>(INT32_MAX) || !StoreHoldsSlots(index, kIndexBase, sizeof(LogIndexEntry), n))
         return false;
+    *length = StoreFileLength(index);
+    if (*length < 0) return false;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
-    if (bytes <= kIndexInMemory) {
+    if (bytes <= kIndexInMemory || keep) {
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
-        const int32_t found = n < 1 ? -1
-                                    : BinarySearchArrayIndex(entries.data(), 0, static_cast<int32_t>(n) - 1, key,
-                                                             CompareLogIndexEntryInMemory);
-        *present = found >= 0;
-        if (*present) {
-            *at = static_cast<uint32_t>(found);
-            return true;
-        }
-        uint32_t slot = 0;
-        while (slot < n && !SortsAfterOrAt(entries.data() + sizeof(LogIndexEntry) * slot, *key)) ++slot;
-        *at = slot;
+        FindSlotIn(entries.data(), n, false, *key, at, present);
+        if (keep) KeepEntries(index, stamp, n, std::move(entries));
         return true;
     }
     const int32_t found = FindLogIndexEntry(index, key->objectClass, key->key, count);
@@ -357,33 +515,28 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
     LogIndexKey key;
     uint32_t count = 0, at = 0;
     bool present = false;
-    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present)) return 0;
+    int64_t length = 0;
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length)) return 0;
     *offset = EntryOffset(at);
     if (present) {
         *size = sizeof(LogIndexEntry);
         return 1;
     }
-    const int64_t length = StoreFileLength(index);
-    if (length < 0) return 0;
     *size = std::max<int64_t>(0, length - *offset);
     return 1;
 }
 
-int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
-    LogIndexKey key;
-    uint32_t count = 0, slot = 0;
-    bool present = false;
-    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
-        !FindAddSlot(index, obj, &key, &count, &slot, &present))
-        return 0;
-    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
+namespace {
+
+// Writes the entry at slot of an index of count entries and length bytes:
+// in place when present, else inserted. 1 or 0.
+int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uint32_t slot, bool present,
+                    int64_t length) {
     if (present) return StoreOverwrite(index, EntryOffset(slot), &entry, sizeof entry);
 
     // The insert puts back the slots it moves and the count itself; what it
     // leaves changed after a failure is only the slot past the last entry:
     // its old bytes (a file may hold slots past its count) and the length.
-    const int64_t length = StoreFileLength(index);
-    if (length < 0) return 0;
     const int64_t past = EntryOffset(count);
     std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
     if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
@@ -395,12 +548,29 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     return 0;
 }
 
+}  // namespace
+
+int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
+    LogIndexKey key;
+    uint32_t count = 0, slot = 0;
+    bool present = false;
+    int64_t length = 0;
+    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
+        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length))
+        return 0;
+    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
+    const int written = WriteIndexEntry(index, entry, count, slot, present, length);
+    KeptEntryWritten(index, written != 0, slot, present, entry);
+    return written;
+}
+
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     LogIndexKey key;
     if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
     uint32_t count = 0;
     const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
     if (at < 0) return 0;
+    ForgetKeptIndex(index);
     const uint32_t newCount = count - 1;
     return StoreDeleteRecord(index, kIndexBase, sizeof(LogIndexEntry), static_cast<uint32_t>(at), count, 0, &newCount,
                              sizeof newCount);

@@ -97,12 +97,6 @@ struct PidCache {
 
 PidCache g_pids;
 
-bool SameStamp(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // Reads the pid file of class c into file and its keys; false when it cannot
 // be read or counts more keys than it holds.
 bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
@@ -113,7 +107,7 @@ bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
         return false;
     // A file changed between the stamp and the read is read again next time.
     struct stat now;
-    if (stat(file->host.c_str(), &now) != 0 || !SameStamp(now, file->stamp)) file->stamp = {};
+    if (stat(file->host.c_str(), &now) != 0 || !SameFileStamp(now, file->stamp)) file->stamp = {};
     return true;
 }
 
@@ -140,7 +134,7 @@ bool FreshPidClass(PidCache** pids, int32_t c) {
     if (c < 0 || c >= kObjectClassFolderCount) return true;
     PidFile& file = (*pids)->files[c];
     struct stat now;
-    if (stat(file.host.c_str(), &now) == 0 && SameStamp(now, file.stamp)) return true;
+    if (stat(file.host.c_str(), &now) == 0 && SameFileStamp(now, file.stamp)) return true;
     if (stat(file.host.c_str(), &now) != 0) {
         g_pids.epoch = 0;
         *pids = CurrentPids();
@@ -162,27 +156,50 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     if (stat(file.host.c_str(), &file.stamp) != 0) g_pids.epoch = 0;
 }
 
-// Opens an object's ".pix" for reading when it exists; *count 0 and null
-// when it does not, *failed when it exists but cannot be read.
-FILE* OpenObjectLogForReading(const ObjectRecord* obj, uint32_t* count, bool* failed) {
+// Reads an object's ".pix" whole, in one read, when it exists (*present):
+// its count in *count and its summaries in *entries; *present false and
+// *count 0 when there is none. False when it exists but cannot be read or
+// holds fewer summaries than it counts.
+bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* entries) {
+    *present = false;
     *count = 0;
+    entries->clear();
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
-    if (path.empty() || !FileExists(path.c_str())) return nullptr;
+    if (path.empty()) return true;
     UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    // Only a file that is not there has no summaries.
+    if (!file) return !FileExists(path.c_str());
+    struct stat st;
+    if (fstat(fileno(file.get()), &st) != 0 || st.st_size < kLogPixBase) return false;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    if (StoreReadPositioned(file.get(), 0, bytes.data(), bytes.size()) != bytes.size()) return false;
     uint32_t n = 0;
-    if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
-        !StoreHoldsSlots(file.get(), kLogPixBase, sizeof(LogObjectEntry), n)) {
-        *failed = true;
-        return nullptr;
-    }
-    std::fseek(file.get(), kLogPixBase, SEEK_SET);
+    std::memcpy(&n, bytes.data(), sizeof n);
+    if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes.size() - kLogPixBase) return false;
+    bytes.erase(bytes.begin(), bytes.begin() + kLogPixBase);
+    bytes.resize(static_cast<std::size_t>(n) * sizeof(LogObjectEntry));
+    *present = true;
     *count = n;
-    return file.release();
+    *entries = std::move(bytes);
+    return true;
 }
 
-// The duplicate rule over the entries of an open ".pix" stream at offset 4.
-int64_t FindDuplicateIn(FILE* pix, uint32_t count, LogEntryRecord* rec, const ObjectRecord* obj,
+// Reads the stored record of a serial with its description, the whole file
+// in one buffer; false when it cannot be read.
+bool ReadStoredRecord(uint32_t mask, uint32_t serial, LogEntryRecord* stored, std::string* description) {
+    const std::string path = RecordPathOf(mask, serial);
+    // A record, its user object and its description are read in one call:
+    // the stream's buffer (which outlives it) holds a whole record file.
+    std::vector<char> buffer(1u << 15);
+    UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
+    if (!file || std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size()) != 0) return false;
+    return ReadLogRecord(file.get(), stored, description) != 0;
+}
+
+// The duplicate rule over count summaries (as a ".pix" holds them from
+// offset 4).
+int64_t FindDuplicateIn(const uint8_t* entries, uint32_t count, LogEntryRecord* rec, const ObjectRecord* obj,
                         const char* description) {
     const std::string observer = ferrimo::FieldText(rec->observer.name);
     const std::string site = ferrimo::FieldText(rec->site.name);
@@ -191,27 +208,17 @@ int64_t FindDuplicateIn(FILE* pix, uint32_t count, LogEntryRecord* rec, const Ob
     const std::size_t length = description ? std::strlen(description) : 0;
     for (uint32_t j = 0; j < count; ++j) {
         LogObjectEntry entry;
-        const int64_t serial = ReadLogObjectEntry(pix, &entry);
-        if (serial < 0) break;
+        std::memcpy(&entry, entries + sizeof entry * j, sizeof entry);
+        const int64_t serial = entry.serial;
         if (CompareNoCase(ferrimo::FieldText(entry.observer.name).c_str(), observer.c_str()) != 0 ||
             CompareNoCase(ferrimo::FieldText(entry.site.name).c_str(), site.c_str()) != 0 ||
             CompareNoCase(ferrimo::FieldText(entry.instrument.name).c_str(), instrument.c_str()) != 0)
             continue;
         const double entryDay = entry.time.date.julianDay;
         if (!(std::fabs(entryDay - julianDay) < kSameInstantDays)) continue;
-        // Reading the stored entry also leaves the stream where the next
-        // summary begins.
-        const long here = std::ftell(pix);
         LogEntryRecord stored;
         std::string storedDescription;
-        bool read = false;
-        {
-            const std::string path = RecordPathOf(obj->classFlags, entry.serial);
-            UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
-            read = file && ReadLogRecord(file.get(), &stored, &storedDescription);
-        }
-        if (!read) storedDescription.clear();
-        if (here >= 0) std::fseek(pix, here, SEEK_SET);
+        if (!ReadStoredRecord(obj->classFlags, entry.serial, &stored, &storedDescription)) storedDescription.clear();
         rec->descriptionLength = static_cast<uint32_t>(length);
         const std::size_t storedLength = std::strlen(storedDescription.c_str());
         if (length == storedLength && (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
@@ -389,7 +396,11 @@ int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, cons
     UniqueStoreFile pix(
         OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
-    return FindDuplicateIn(pix.get(), count, rec, obj, description);
+    std::vector<uint8_t> entries(static_cast<std::size_t>(count) * sizeof(LogObjectEntry));
+    if (!entries.empty() &&
+        StoreReadPositioned(pix.get(), kLogPixBase, entries.data(), entries.size()) != entries.size())
+        return -1;
+    return FindDuplicateIn(entries.data(), count, rec, obj, description);
 }
 
 namespace {
@@ -534,11 +545,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // 7: an equal entry already stored is the result.
     if (hasLogs == 1) {
         uint32_t count = 0;
-        bool failed = false;
-        UniqueFile pix(OpenObjectLogForReading(&obj, &count, &failed));
-        if (failed) return -1;
-        if (pix) {
-            const int64_t serial = FindDuplicateIn(pix.get(), count, rec, &obj, description);
+        bool present = false;
+        std::vector<uint8_t> entries;
+        if (!ReadObjectLogSummaries(&obj, &present, &count, &entries)) return -1;
+        if (present) {
+            const int64_t serial = FindDuplicateIn(entries.data(), count, rec, &obj, description);
             if (serial >= 0) return serial;
         } else {
             rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description)) : 0;
@@ -586,9 +597,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         return -1;
     for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
 
-    uint32_t entries = 0;
-    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
-    if (!pix) return -1;
+    // The indexes first: their ranges are kept before the ".pix" of a new
+    // object is made, so that the journal's first write holds them too.
     std::array<UniqueStoreFile, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         indexes[i].reset(openers[i].second());
@@ -599,6 +609,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
             !StoreChangeKeepPart(openers[i].first.c_str(), offset, size))
             return -1;
     }
+    uint32_t entries = 0;
+    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
+    if (!pix) return -1;
 
     // The serial consumed and, for a new object, its key in order.
     std::vector<uint8_t> pidAfter = plan.pidBefore;

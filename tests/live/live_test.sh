@@ -136,6 +136,9 @@ choose_v1_folder() {
   double_click "$browser" 21 115       # row 0: ".."
   click "$browser" 21 141              # row 2: "v1" (after "..", "disc")
   click "$browser" 217 278             # OK
+  # The path dialog's OK lies under the browser until the program has closed
+  # it: a click sent sooner goes to the browser (or nowhere) on a busy machine.
+  until_true no_window 'Browse for Folder' || fail "the folder browser did not close"
   click "$path" 346 163                # OK of the path dialog
 }
 

@@ -19,6 +19,7 @@
 #include "astro/ephemdata.h"
 #include "catalogs/access.h"
 #include "files/fileutil.h"
+#include "files/storechange.h"
 #include "files/storefile.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"
@@ -109,6 +110,52 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
     EXPECT_FALSE(UniqueStoreFile(OpenLogConstellationIndex(-1, &count)));
     EXPECT_FALSE(UniqueStoreFile(OpenLogObserverIndex("", &count)));
     EXPECT_FALSE(UniqueStoreFile(OpenLogInstrumentIndex(nullptr, &count)));
+}
+
+// Inside a batch the adds keep the index's entries: the same bytes after
+// every add as without a batch, an index written behind the program's back
+// read again, and a damaged order filed by the walk as before.
+TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
+    std::vector<ObjectRecord> objects;
+    std::mt19937 random(7);
+    for (uint32_t i = 0; i < 60; ++i)
+        objects.push_back(Object(i % 3 ? kObjectGalaxy : kObjectStar, random() % 40, i % 3 ? kClassGalaxy : kClassStar));
+    const std::string plain = "user/log/night/20010101.idx", batched = "user/log/night/20010102.idx";
+    std::vector<std::string> after;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        ASSERT_EQ(AddTo(plain, objects[i], static_cast<uint32_t>(i)), 1);
+        after.push_back(ReadFileBytes(plain));
+    }
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i)), 1);
+        ASSERT_EQ(ReadFileBytes(batched), after[i]) << i;
+    }
+    // Another program adds an entry at the front: the next add sees it.
+    const std::string before = ReadFileBytes(batched);
+    uint32_t count = 0;
+    std::memcpy(&count, before.data(), 4);
+    std::string changed = LogIndexFileBytes({{1, 0, 99}});
+    ++count;
+    std::memcpy(changed.data(), &count, 4);
+    changed += before.substr(4);
+    ASSERT_TRUE(WriteFileBytes(batched, changed));
+    ASSERT_TRUE(WriteFileBytes(plain, changed));
+    const ObjectRecord late = Object(kObjectGalaxy, 1000, kClassGalaxy);
+    ASSERT_EQ(AddTo(batched, late, 500), 1);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    ASSERT_EQ(AddTo(plain, late, 500), 1);
+    EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
+
+    // Out of order (as a damaged file may be): the same slots as the walk.
+    const std::string disordered = LogIndexFileBytes({{30, 4, 1}, {10, 4, 2}, {50, 4, 3}});
+    ASSERT_TRUE(WriteFileBytes(plain, disordered));
+    ASSERT_TRUE(WriteFileBytes(batched, disordered));
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (uint32_t id : {20u, 40u, 5u}) ASSERT_EQ(AddTo(batched, Object(kObjectStar, id, kClassStar), id), 1);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    for (uint32_t id : {20u, 40u, 5u}) ASSERT_EQ(AddTo(plain, Object(kObjectStar, id, kClassStar), id), 1);
+    EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
 }
 
 TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {

@@ -120,6 +120,26 @@ TEST_F(LogStoreTest, FirstAddMakesTheStoreAndItsFiles) {
     EXPECT_EQ(files.size(), 6u + 13u + 13u + 1u + 1u + 6u);  // folders, pid files, record, .pix, indexes
 }
 
+// A new object costs its add no more syncs than a further entry of a known
+// one: the ranges of all six indexes are in the journal's first write, made
+// before the object's ".pix" is.
+TEST_F(LogStoreTest, ANewObjectsAddSyncsNoMoreThanAFurtherEntry) {
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);
+    auto syncsOf = [](const LogEntryFixture& e) {
+        StoreFaultReset();
+        EXPECT_GE(Add(e), 0);
+        return StoreFaultSyncs();
+    };
+    // Each add first makes the removal of the journal before it durable:
+    // one add before each counted one, so that both find one.
+    ASSERT_EQ(Add(Galaxy(224, 2451984.76)), 1);
+    const long further = syncsOf(Galaxy(224, 2451984.77));
+    ASSERT_EQ(Add(Galaxy(224, 2451984.78)), 3);
+    const long newObject = syncsOf(Galaxy(225, 2451984.79));
+    EXPECT_GT(further, 0);
+    EXPECT_LE(newObject, further);
+}
+
 TEST_F(LogStoreTest, ABatchOfAddsSeesThePidFilesAsTheyAre) {
     // Inside a batch the adds keep the pid lists they read; a pid file
     // replaced behind them, or one that a rollback put back, is read again.
