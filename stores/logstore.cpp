@@ -179,21 +179,14 @@ bool ReadOpenFile(FILE* file, std::vector<uint8_t>* bytes) {
     return bytes->empty() || StoreReadPositioned(file, 0, bytes->data(), bytes->size()) == bytes->size();
 }
 
-// What one read takes from the start of a file of the log before its length
-// is asked: a ".pix" of one summary, a record with its description.
-constexpr std::size_t kFirstRead = 16384;
-
-// Reads the start of an open file, at most kFirstRead bytes, in one read:
-// *bytes is sized to what it gave (the whole file when it is no longer).
-// Whoever needs more reads the file whole (ReadOpenFile), which also tells a
-// file too short from one read only in part.
-void ReadOpenFileStart(FILE* file, std::vector<uint8_t>* bytes) {
-    bytes->resize(kFirstRead);
+// One read of up to size bytes at offset of an open file: what it gave, or
+// -1.
+ssize_t ReadUpTo(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     ssize_t got = -1;
     do {
-        got = pread(fileno(file), bytes->data(), bytes->size(), 0);
+        got = pread(fileno(file), buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
-    bytes->resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return got;
 }
 
 // Of each summary the duplicate rule compares its head up to the instrument
@@ -202,43 +195,52 @@ constexpr std::size_t kSummaryHead = offsetof(LogObjectEntry, instrument);
 constexpr std::size_t kSummaryInstrumentName = kSummaryHead + offsetof(InstrumentRecord, name);
 
 // Reads an object's ".pix" when it exists (*present): its count in *count
-// and its bytes in *bytes, the summaries from kLogPixBase on; *present false
-// and *count 0 when there is none. False when it exists but cannot be read
-// or holds fewer summaries than it counts. One read does for a file of a
-// few summaries.
+// and in *bytes what the duplicate rule compares of its summaries, in their
+// places from kLogPixBase on (of a single summary the rest may be left as
+// it was); *present false and *count 0 when there is none. False when it
+// exists but cannot be read or holds fewer summaries than it counts.
 bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* bytes) {
     *present = false;
     *count = 0;
-    bytes->clear();
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
     UniqueFile file(OpenLogFileToRead(path));
     // Only a file that is not there has no summaries.
     if (!file) return !FileExists(path.c_str());
+    // No summary or one (the most common) in two small reads: the count with
+    // the summary's head, then its instrument's name up to the summary's
+    // last byte, which shows that the file holds it whole.
+    constexpr std::size_t kFirst = kLogPixBase + kSummaryHead;
+    constexpr std::size_t kNameOn = kLogPixBase + kSummaryInstrumentName;
+    constexpr std::size_t kWhole = kLogPixBase + sizeof(LogObjectEntry);
     uint32_t n = 0;
-    const auto holdsCounted = [&] {
-        if (bytes->size() < static_cast<std::size_t>(kLogPixBase)) return false;
+    bytes->resize(kWhole);
+    if (ReadUpTo(file.get(), 0, bytes->data(), kFirst) == static_cast<ssize_t>(kFirst)) {
         std::memcpy(&n, bytes->data(), sizeof n);
-        return static_cast<uint64_t>(n) * sizeof(LogObjectEntry) <= bytes->size() - kLogPixBase;
-    };
-    ReadOpenFileStart(file.get(), bytes);
-    if (!holdsCounted() && (!ReadOpenFile(file.get(), bytes) || !holdsCounted())) return false;
+        if (n == 0 || (n == 1 && ReadUpTo(file.get(), kNameOn, bytes->data() + kNameOn, kWhole - kNameOn) ==
+                                     static_cast<ssize_t>(kWhole - kNameOn))) {
+            *present = true;
+            *count = n;
+            return true;
+        }
+    }
+    // Any other, read whole.
+    if (!ReadOpenFile(file.get(), bytes) || bytes->size() < static_cast<std::size_t>(kLogPixBase)) return false;
+    std::memcpy(&n, bytes->data(), sizeof n);
+    if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes->size() - kLogPixBase) return false;
     *present = true;
     *count = n;
     return true;
 }
 
-// The description of a record of a catalog object from the record file's
-// bytes (the description follows the record), as ReadDescription takes it
-// from a stream: 1, or 0 when the bytes end before it.
-int DescriptionIn(const std::vector<uint8_t>& bytes, std::string* description) {
+// The description of length bytes (NUL included) from text, where held bytes
+// of it are, as ReadDescription takes it from a stream: 1, or 0 when it
+// reaches beyond them.
+int DescriptionIn(const char* text, std::size_t held, uint32_t length, std::string* description) {
     description->clear();
-    uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + offsetof(LogEntryRecord, descriptionLength), sizeof length);
     if (length < 2) return 1;
-    if (length > bytes.size() - sizeof(LogEntryRecord)) return 0;
-    const char* text = reinterpret_cast<const char*>(bytes.data() + sizeof(LogEntryRecord));
+    if (length > held) return 0;
     description->assign(text, strnlen(text, length));
     return 1;
 }
@@ -246,25 +248,39 @@ int DescriptionIn(const std::vector<uint8_t>& bytes, std::string* description) {
 int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool merge);
 
 // Reads the description of the stored record of a serial; false when the
-// record cannot be read. One read does for a record with a description of
-// a few KiB. A record of a user object (its object's data between the
-// record and the description) is read through the stream as every reader of
-// it does.
+// record cannot be read. A record of a user object (its object's data
+// between the record and the description) is read through the stream as
+// every reader of it does.
 bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* description) {
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
     UniqueFile file(path.empty() ? nullptr : OpenLogFileToRead(path));
     if (!file) return false;
+    // A catalog object's in two small reads where they tell all: the
+    // object's type, then the description's length with the description.
+    constexpr std::size_t kTypeAt = offsetof(LogEntryRecord, objectType);
+    constexpr std::size_t kLengthAt = offsetof(LogEntryRecord, descriptionLength);
+    uint8_t type = 0;
+    uint32_t length = 0;
+    char tail[4096];
+    if (ReadUpTo(file.get(), kTypeAt, &type, sizeof type) == 1 && !IsUserObjectType(type)) {
+        const ssize_t got = ReadUpTo(file.get(), kLengthAt, tail, sizeof tail);
+        if (got >= static_cast<ssize_t>(sizeof length)) {
+            std::memcpy(&length, tail, sizeof length);
+            if (DescriptionIn(tail + sizeof length, static_cast<std::size_t>(got) - sizeof length, length, description))
+                return true;
+        }
+    }
+    // Any other, read whole.
     std::vector<uint8_t> bytes;
-    const auto isUser = [&] { return IsUserObjectType(bytes[offsetof(LogEntryRecord, objectType)]); };
-    ReadOpenFileStart(file.get(), &bytes);
-    if (bytes.size() >= sizeof(LogEntryRecord) && !isUser() && DescriptionIn(bytes, description)) return true;
     if (!ReadOpenFile(file.get(), &bytes) || bytes.size() < sizeof(LogEntryRecord)) return false;
-    if (isUser()) {
+    if (IsUserObjectType(bytes[kTypeAt])) {
         LogEntryRecord stored;
         return std::fseek(file.get(), 0, SEEK_SET) == 0 && ReadRecord(file.get(), &stored, description, false) != 0;
     }
-    return DescriptionIn(bytes, description) != 0;
+    std::memcpy(&length, bytes.data() + kLengthAt, sizeof length);
+    return DescriptionIn(reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord),
+                         bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
 }
 
 // The duplicate rule over count summaries (as a ".pix" holds them from
@@ -632,7 +648,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     if (hasLogs == 1) {
         uint32_t count = 0;
         bool present = false;
-        std::vector<uint8_t> pixBytes;
+        // Read into one buffer kept from add to add.
+        static thread_local std::vector<uint8_t> pixBytes;
         if (!ReadObjectLogSummaries(&obj, &present, &count, &pixBytes)) return -1;
         if (present) {
             const int64_t serial = FindDuplicateIn(pixBytes.data() + kLogPixBase, count, rec, &obj, description);
