@@ -224,7 +224,7 @@ struct HostName {
     std::string host;
     bool found = false;  // the translation succeeded
     Kind kind = Kind::kUnknown;
-    int named = -1;  // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
+    int named = -1;           // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
     std::string folder;       // the host folder whose stamp it depends on
     uint64_t generation = 0;  // that folder's generation when it was found
 };
@@ -235,9 +235,9 @@ struct FolderStamp {
     struct timespec modified = {};
     struct timespec changed = {};
     bool operator==(const FolderStamp& o) const {
-        return there == o.there && device == o.device && inode == o.inode &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        return there == o.there && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
     }
 };
 // A folder names looked up depend on: its stamp when last looked at, and a
@@ -246,6 +246,7 @@ struct FolderStamp {
 struct WatchedFolder {
     FolderStamp stamp;
     uint64_t generation = 0;
+    uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
 };
 struct HostNames {
     uint64_t epoch = 0;
@@ -253,9 +254,13 @@ struct HostNames {
     // spelled and whether its last part is taken as spelled.
     std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
     std::map<std::string, WatchedFolder> folders;  // by host path
-    std::set<std::string> changing;  // the folders of the layer's call under way
+    std::set<std::string> changing;                // the folders of the layer's call under way
 };
 HostNames g_hostNames;
+// Moves whenever a change level begins or ends, so that it names one store
+// operation inside a batch (see StillHolds).
+uint64_t g_levelMoves = 0;
+bool InsideAnOperation();
 
 FolderStamp StampOf(const std::string& hostFolder) {
     FolderStamp stamp;
@@ -289,20 +294,27 @@ void Watch(HostName& name) {
         watched.stamp = stamp;
         ++watched.generation;
     }
+    watched.lookedAt = g_levelMoves;
     name.folder = std::move(folder);
     name.generation = watched.generation;
 }
 
 // Whether what was found for a name still holds: its folder's stamp is the
-// one it was found under.
+// one it was found under. Inside one store operation (a change level inside
+// the batch) a folder's stamp is looked at once: the operation's look-ups
+// are one moment, as a look-up and the call it decides always are; between
+// operations, and at the batch's own level, at every look-up.
 bool StillHolds(const HostName& name) {
     auto it = g_hostNames.folders.find(name.folder);
     if (it == g_hostNames.folders.end()) return false;
     WatchedFolder& watched = it->second;
-    const FolderStamp now = StampOf(name.folder);
-    if (!(now == watched.stamp)) {
-        watched.stamp = now;
-        ++watched.generation;
+    if (!InsideAnOperation() || watched.lookedAt != g_levelMoves) {
+        const FolderStamp now = StampOf(name.folder);
+        if (!(now == watched.stamp)) {
+            watched.stamp = now;
+            ++watched.generation;
+        }
+        watched.lookedAt = g_levelMoves;
     }
     return name.generation == watched.generation;
 }
@@ -514,6 +526,7 @@ struct Journal {
 };
 
 std::vector<Level> g_levels;
+bool InsideAnOperation() { return g_levels.size() > 1; }
 std::set<std::string> g_madeFolders;  // folders the open change made, their names not yet synced
 std::size_t g_capturing = 0;          // levels [0, g_capturing) keep what is changed
 Journal g_journal;
@@ -900,6 +913,7 @@ int RollbackLevel() {
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
     g_levels.pop_back();
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     if (index > 0) {
         // What did not go back is the outer level's to roll back.
         if (!ok) g_levels.back().doomed = true;
@@ -951,6 +965,7 @@ int CommitOutermost() {
     if (ok && (!g_journal.stream || RemoveJournal())) {
         g_levels.pop_back();
         g_capturing = g_levels.size();
+        ++g_levelMoves;
         return 1;
     }
     RollbackLevel();
@@ -1076,6 +1091,7 @@ int StoreChangeBegin() {
     if (g_levels.empty() && !ReadyForOutermost()) return 0;
     g_levels.push_back(Level{});
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     return 1;
 }
 
@@ -1088,6 +1104,7 @@ int StoreChangeCommit() {
         }
         g_levels.pop_back();
         g_capturing = g_levels.size();
+        ++g_levelMoves;
         return 1;
     }
     return CommitOutermost();
@@ -1131,6 +1148,7 @@ int StoreChangeBeginBatch() {
     ++g_epoch;
     g_levels.push_back(std::move(batch));
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     return 1;
 }
 
@@ -1554,6 +1572,20 @@ int StoreChangeKeep(const char* path) {
     return 1;
 }
 
+int StoreChangeKeepReplacement(const char* destination) {
+    MemoScope memo;
+    if (!destination) return 1;
+    StoreChangeKeep(destination);
+    const std::string temporary = std::string(destination) + ".tmp";
+    std::string relative, key;
+    if (!Tracks(temporary.c_str(), &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true);
+        return true;
+    });
+    return 1;
+}
+
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
     MemoScope memo;
     std::string relative, key;
@@ -1592,8 +1624,10 @@ void StoreChangeAfterNameChange(const char* path) {
     ForgetHostNames(KeyOf(relative));
     // The stamps the call gave its folders are the layer's own.
     for (const std::string& folder : g_hostNames.changing)
-        if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end())
+        if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
+            it->second.lookedAt = g_levelMoves;
+        }
     g_hostNames.changing.clear();
 }
 
