@@ -396,6 +396,7 @@ struct Tracked {
     int64_t length = 0;                             // before the change
     std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
     bool temporary = false;                         // a replacement's temporary file: no reader looks at it
+    bool spelled = false;                           // a name the routine makes itself, taken as spelled
 };
 
 struct Level {
@@ -541,7 +542,7 @@ FILE* CreateJournal(const std::string& bytes, bool namingFollows) {
     g_namingFollows = namingFollows;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
     g_namingFollows = false;
-    if (synced && StoreRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
+    if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return nullptr;
 }
@@ -880,6 +881,14 @@ bool IsTemporary(const std::string& key) {
     if (g_levels.empty()) return false;
     auto it = g_levels[0].files.find(key);
     return it != g_levels[0].files.end() && it->second.temporary;
+}
+
+// A temporary file, or a name the routine said it makes itself
+// (StoreChangeKeepOwn): either is taken as spelled.
+bool IsSpelled(const std::string& key) {
+    if (g_levels.empty()) return false;
+    auto it = g_levels[0].files.find(key);
+    return it != g_levels[0].files.end() && (it->second.temporary || it->second.spelled);
 }
 
 // Whether a call on path is kept: the relative path and its key.
@@ -1268,7 +1277,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, own);
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, IsSpelled(key));
     if (creates) ForgetHostNames(key);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
@@ -1460,17 +1469,29 @@ int StoreChangeKeep(const char* path) {
     return 1;
 }
 
-int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     if (offset < 0 || size < 0) return 0;
+    Lend(relative, file);
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
         return size == 0 || KeepRange(level, t, offset, offset + size);
     })
                ? 1
                : 0;
+}
+
+int StoreChangeKeepOwn(const char* path) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true, true).spelled = true;
+        return true;
+    });
+    return 1;
 }
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }

@@ -177,6 +177,13 @@ std::string HostOf(const char* path) {
     return host;
 }
 
+// The host path of a name the layer makes itself (taken as spelled).
+std::string OwnHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
+    return host;
+}
+
 // Every sync of the layer: a counted write-side call that flushes the stream
 // and then, unless disk syncs are off, waits for the disk. A null stream (a
 // file that would not open) fails after being counted. The journal of an
@@ -202,11 +209,13 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
     return true;
 }
 
-// Renames without the change's hooks before it (the caller ran them).
-int RenameNow(const char* from, const char* to) {
+// Renames without the change's hooks before it (the caller ran them); with
+// toAsSpelled the new name is the caller's own, taken as spelled.
+int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     if (!CallMayProceed("renaming", from)) return 0;
-    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), HostOf(to));
-    if (PlatformRename(from, to) != 0) return Failed("renaming", from, errno);
+    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), toAsSpelled ? OwnHostOf(to) : HostOf(to));
+    if ((toAsSpelled ? PlatformRenameAsSpelled(from, to) : PlatformRename(from, to)) != 0)
+        return Failed("renaming", from, errno);
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -215,9 +224,9 @@ int RenameNow(const char* from, const char* to) {
     return Change().afterRename(from, to);
 }
 
-int RenameFile(const char* from, const char* to) {
+int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
     if (!Change().beforeRename(from, to)) return 0;
-    return RenameNow(from, to);
+    return RenameNow(from, to, toAsSpelled);
 }
 
 // Opens a store stream through the platform's open: a write-side call when
@@ -326,6 +335,14 @@ FILE* StoreOpenUntracked(const char* path, const char* mode) {
     return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
 }
 
+FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
+    if (!mode || mode[0] != 'w') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return OpenStream(path, mode, true, PlatformCreateAsSpelled);
+}
+
 int StoreClose(FILE* file) {
     if (!file) return 0;
     const std::string path = PathOf(file);
@@ -352,6 +369,11 @@ int StoreRemove(const char* path) {
 int StoreRename(const char* from, const char* to) {
     if (!from || !to) return 0;
     return RenameFile(from, to);
+}
+
+int StoreRenameAsSpelled(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    return RenameFile(from, to, true);
 }
 
 int StoreMakeFolder(const char* path) {

@@ -122,6 +122,11 @@ FILE* StoreOpen(const char* path, const char* mode);
 // The same for the program's own files that are no part of any change (the
 // journal, the program's log); one opened with 'w' is made as spelled.
 FILE* StoreOpenUntracked(const char* path, const char* mode);
+// Opens ("wb" or "w+b") as StoreOpen a store file that the caller makes
+// itself under a name it chose (a new record): the name taken as spelled,
+// never looked for under another letter case (its folders are). Inside a
+// change the caller names it first with StoreChangeKeepOwn.
+FILE* StoreOpenAsSpelled(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
@@ -141,6 +146,9 @@ int StoreRemove(const char* path);
 // the new name is replaced in one step. Inside a change the commit syncs the
 // folders of both names.
 int StoreRename(const char* from, const char* to);
+// The same onto a name the layer makes itself (the journal's): the new name
+// is taken as spelled, never looked for under another letter case.
+int StoreRenameAsSpelled(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
 // Removes an empty folder (or a link to one): 1 or 0. A write-side call.
