@@ -239,8 +239,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     bool created = false;
     if (writes) {
         if (tracked && !Change().beforeOpen(path, mode)) return nullptr;
-        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) != 0;
-        created = !exists && (mode[0] == 'w' || mode[0] == 'a');
+        // Only a 'w' or 'a' open can make the file (an "r+" one of a file
+        // that is not there fails): only then is its name looked for.
+        created = (mode[0] == 'w' || mode[0] == 'a') &&
+                  (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) == 0;
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
@@ -946,8 +948,9 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (StoreFileExists(path)) return -1;
     if (Change().defersSyncs()) {
         // Inside a change the journal knows the file was not there: a crash
-        // or a rollback removes it, so it is written in its place at once.
-        FILE* file = StoreOpen(path, "w+b");
+        // or a rollback removes it, so it is written in its place at once,
+        // under the name as spelled (no other spelling of it is there).
+        FILE* file = OpenStream(path, "w+b", true, PlatformCreateAsSpelled);
         if (!file) return 0;
         if (!StoreWriteHere(file, bytes, size)) {
             StoreClose(file);
