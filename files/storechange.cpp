@@ -396,7 +396,6 @@ struct Tracked {
     int64_t length = 0;                             // before the change
     std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
     bool temporary = false;                         // a replacement's temporary file: no reader looks at it
-    bool spelled = false;                           // a name the routine makes itself, taken as spelled
 };
 
 struct Level {
@@ -883,14 +882,6 @@ bool IsTemporary(const std::string& key) {
     return it != g_levels[0].files.end() && it->second.temporary;
 }
 
-// A temporary file, or a name the routine said it makes itself
-// (StoreChangeKeepOwn): either is taken as spelled.
-bool IsSpelled(const std::string& key) {
-    if (g_levels.empty()) return false;
-    auto it = g_levels[0].files.find(key);
-    return it != g_levels[0].files.end() && (it->second.temporary || it->second.spelled);
-}
-
 // Whether a call on path is kept: the relative path and its key.
 bool Tracks(const char* path, std::string* relative, std::string* key) {
     if (!Active() || !RelativePath(path, relative)) return false;
@@ -1271,16 +1262,17 @@ int StoreRecover() {
 
 // ---- The write layer's side ----
 
-int StoreChangeBeforeOpen(const char* path, const char* mode) {
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, IsSpelled(key));
+    asSpelled = asSpelled || own;
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
     if (creates) ForgetHostNames(key);
     if (!ForEachLevel([&](Level& level) {
-            Tracked& t = Touch(level, key, relative);
+            Tracked& t = Touch(level, key, relative, asSpelled);
             if (empties && !KeepWhole(level, t)) return false;
             if (empties) MarkDirty(level, key, relative);
             if (creates) MarkNamed(level, key, relative);
@@ -1488,7 +1480,7 @@ int StoreChangeKeepOwn(const char* path) {
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     ForEachLevel([&](Level& level) {
-        Touch(level, key, relative, true, true).spelled = true;
+        Touch(level, key, relative, true, true);
         return true;
     });
     return 1;

@@ -104,8 +104,7 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
 // Keeps, for a file the routine makes itself under a name it chose (a new
 // record), what is there of that name now, the name taken as spelled (never
 // looked for under another letter case): normally that it was absent. The
-// layer's later calls on the path in this change take it as spelled too;
-// the routine makes it with StoreOpenAsSpelled. 1.
+// routine makes it with StoreOpenAsSpelled. 1.
 int StoreChangeKeepOwn(const char* path);
 // A number that stays the same for as long as a batch is open and nothing in
 // it is rolled back: 0 without a batch; it changes when a batch begins or
@@ -174,7 +173,8 @@ int IsJournalPath(std::string_view path);
 // open level and, where the call needs it, writes (and syncs) the journal
 // first. 0 when that fails: the call must fail without changing anything.
 
-int StoreChangeBeforeOpen(const char* path, const char* mode);
+// asSpelled: the layer opens a name of its own making, taken as spelled.
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = false);
 // A write or a cut through a stream of the layer: file is that stream (or
 // null), from which what is kept of the file is read when it is open for
 // reading too and is the file the path names.

@@ -38,7 +38,7 @@ int ProceedPath(const char*) { return 1; }
 int ProceedPaths(const char*, const char*) { return 1; }
 const StoreChangeHooks kNoChangeLayer = {
     .checkFolder = [] {},
-    .beforeOpen = ProceedPaths,
+    .beforeOpen = [](const char*, const char*, bool) { return 1; },
     .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
     .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
     .beforeRemove = ProceedPath,
@@ -238,7 +238,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     const bool writes = IsWriteMode(mode);
     bool created = false;
     if (writes) {
-        if (tracked && !Change().beforeOpen(path, mode)) return nullptr;
+        if (tracked && !Change().beforeOpen(path, mode, open == PlatformCreateAsSpelled)) return nullptr;
         // Only a 'w' or 'a' open can make the file (an "r+" one of a file
         // that is not there fails): only then is its name looked for.
         created = (mode[0] == 'w' || mode[0] == 'a') &&

@@ -59,7 +59,9 @@ struct StoreChangeHooks {
     void (*checkFolder)();
     // Before a write-side call on a path: 0 when what the call may change
     // cannot be kept, and the call must then fail without changing anything.
-    int (*beforeOpen)(const char* path, const char* mode);
+    // beforeOpen's asSpelled: the open takes the name as spelled (a name
+    // the layer makes itself, or one found under no spelling just before).
+    int (*beforeOpen)(const char* path, const char* mode, bool asSpelled);
     // A write or a cut through the layer's stream file (on path).
     int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
     int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
