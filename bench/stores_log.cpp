@@ -10,7 +10,8 @@
 // last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3,
 // and all 10,000 adds against the first 5,000 (twice the work) <= 2.2; when
 // the adds run alone, also against a replacement made beside each add (both
-// meet the same load of a busy machine) <= 3.
+// meet the same load of a busy machine) <= 3, with the CPU time (user and
+// system) of an add and of its replacement and their ratio.
 // Run twice: each add a change of its own, made durable at its commit
 // ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
 // log import makes them ("batched").
