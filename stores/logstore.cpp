@@ -76,17 +76,14 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 
 // ---- The pid files as the adds see them ----
 // Every add looks up its object in the pid lists (of its class, and of its
-// alias's): each pid file is read when an add first consults it, so that an
-// add reads only the one or two it needs. Inside a batch (an import), the
-// files read are kept for the batch's epoch (StoreChangeBatchEpoch): the adds
-// keep them up to date with what they write, a rollback ends the epoch, and
-// the stamp (device, inode, size, change and modification times) of each
-// file an add consults is looked at first, so that a pid file replaced or
-// written by anything else is read again. Outside a batch every add reads
-// them afresh.
+// alias's). Inside a batch (an import), the lists read once are kept for the
+// batch's epoch (StoreChangeBatchEpoch): the adds keep them up to date with
+// what they write, a rollback ends the epoch, and the stamp (device, inode,
+// size, change and modification times) of each file an add consults is
+// looked at first, so that a pid file replaced or written by anything else
+// is read again. Outside a batch every add reads them afresh.
 
 struct PidFile {
-    bool read = false;           // read in this epoch (or this add)
     std::vector<uint8_t> bytes;  // the whole file
     std::string host;            // its host path, for the stamp
     struct stat stamp {};
@@ -105,43 +102,43 @@ PidCache g_pids;
 bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
     const std::string path = PidPathOfClass(c);
     LogPidHead head;
-    file->read = false;
     if (!TranslatePlatformPath(path.c_str(), &file->host) || stat(file->host.c_str(), &file->stamp) != 0 ||
         !ReadWholeFile(path, &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
         return false;
     // A file changed between the stamp and the read is read again next time.
     struct stat now;
     if (stat(file->host.c_str(), &now) != 0 || !SameFileStamp(now, file->stamp)) file->stamp = {};
-    file->read = true;
     return true;
 }
 
-// The pid files of every class (made first where missing), none of them read
-// yet unless the batch's epoch kept them (FreshPidClass reads each).
+// The pid files of every class (made first where missing), read afresh
+// unless the batch's epoch kept them. Null when one cannot be read.
 PidCache* CurrentPids() {
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch != 0 && g_pids.epoch == epoch) return &g_pids;
     g_pids.epoch = 0;
     EnsureLogClassFiles();
-    for (PidFile& file : g_pids.files) file.read = false;
-    FreePidLists(&g_pids.lists);
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
+        if (!ReadPidFile(c, &g_pids.files[c], &g_pids.lists.keys[c])) {
+            FreePidLists(&g_pids.lists);
+            return nullptr;
+        }
     g_pids.epoch = epoch;
     return &g_pids;
 }
 
-// The pid file of class c as it is now: read when this epoch (or add) has not
-// read it yet; else its stamp looked at, and the file read again when it
-// changed (all of them when it is gone). False when it cannot be read.
+// The kept pid file of class c as it is now: its stamp looked at, and the
+// file read again when it changed (all of them when it is gone). False when
+// it cannot be read.
 bool FreshPidClass(PidCache** pids, int32_t c) {
     if (c < 0 || c >= kObjectClassFolderCount) return true;
     PidFile& file = (*pids)->files[c];
-    if (!file.read) return ReadPidFile(c, &file, &(*pids)->lists.keys[c]);
     struct stat now;
     if (stat(file.host.c_str(), &now) == 0 && SameFileStamp(now, file.stamp)) return true;
     if (stat(file.host.c_str(), &now) != 0) {
         g_pids.epoch = 0;
         *pids = CurrentPids();
-        return *pids != nullptr && ReadPidFile(c, &(*pids)->files[c], &(*pids)->lists.keys[c]);
+        return *pids != nullptr;
     }
     return ReadPidFile(c, &file, &(*pids)->lists.keys[c]);
 }

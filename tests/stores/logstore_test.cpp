@@ -158,11 +158,12 @@ TEST_F(LogStoreTest, ALoneAddReadsNoFolderAndFindsOtherSpellings) {
     const unsigned long long opens = PlatformFopenCount();
     ASSERT_EQ(Add(at(2451984.76)), 1);  // the same night: the same six indexes
     EXPECT_EQ(PlatformFolderReadCount(), reads);
-    // Opened: the pid file of the class and the object's ".pix" read, their
-    // heads kept and then written (three each), the six indexes, the
+    // Opened: the pid files of the thirteen classes read (the add loads the
+    // pid lists) and the class's head kept and written, the object's ".pix"
+    // read, its head kept and written, the six indexes (once each), the
     // journal and the record; at the commit the nine changed files, to sync
     // them.
-    EXPECT_LE(PlatformFopenCount() - opens, 3u + 3u + 6u + 1u + 1u + 9u);
+    EXPECT_LE(PlatformFopenCount() - opens, 13u + 2u + 3u + 6u + 1u + 1u + 9u);
     fs::rename("user/log/galaxies/000000224.pix", "user/log/galaxies/000000224.PIX");
     ASSERT_EQ(Add(at(2451984.77)), 2);
     EXPECT_FALSE(fs::exists("user/log/galaxies/000000224.pix"));
