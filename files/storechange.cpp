@@ -1262,16 +1262,21 @@ int StoreRecover() {
 
 // ---- The write layer's side ----
 
-int StoreChangeBeforeOpen(const char* path, const char* mode) {
+namespace {
+
+// An open of a file for writing; asSpelled for a file made under its name as
+// spelled (the layer's own temporaries always are).
+int BeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, own);
+    const bool spelled = own || asSpelled;
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, spelled);
     if (creates) ForgetHostNames(key);
     if (!ForEachLevel([&](Level& level) {
-            Tracked& t = Touch(level, key, relative);
+            Tracked& t = Touch(level, key, relative, spelled);
             if (empties && !KeepWhole(level, t)) return false;
             if (empties) MarkDirty(level, key, relative);
             if (creates) MarkNamed(level, key, relative);
@@ -1281,6 +1286,12 @@ int StoreChangeBeforeOpen(const char* path, const char* mode) {
     if (!empties && !creates) return 1;
     return Protect(!own) ? 1 : 0;
 }
+
+}  // namespace
+
+int StoreChangeBeforeOpen(const char* path, const char* mode) { return BeforeOpen(path, mode, false); }
+
+int StoreChangeBeforeCreateAsSpelled(const char* path, const char* mode) { return BeforeOpen(path, mode, true); }
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     MemoScope memo;
@@ -1512,6 +1523,7 @@ namespace {
 const StoreChangeHooks kHooks = {
     .checkFolder = StoreChangeCheckFolder,
     .beforeOpen = StoreChangeBeforeOpen,
+    .beforeCreateAsSpelled = StoreChangeBeforeCreateAsSpelled,
     .beforeWrite = StoreChangeBeforeWrite,
     .beforeTruncate = StoreChangeBeforeTruncate,
     .beforeRemove = StoreChangeBeforeRemove,

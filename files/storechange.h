@@ -167,6 +167,8 @@ int IsJournalPath(std::string_view path);
 // first. 0 when that fails: the call must fail without changing anything.
 
 int StoreChangeBeforeOpen(const char* path, const char* mode);
+// The same for a file made as spelled: its name is looked at only so.
+int StoreChangeBeforeCreateAsSpelled(const char* path, const char* mode);
 // A write or a cut through a stream of the layer: file is that stream (or
 // null), from which what is kept of the file is read when it is open for
 // reading too and is the file the path names.

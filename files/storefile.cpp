@@ -39,6 +39,7 @@ int ProceedPaths(const char*, const char*) { return 1; }
 const StoreChangeHooks kNoChangeLayer = {
     .checkFolder = [] {},
     .beforeOpen = ProceedPaths,
+    .beforeCreateAsSpelled = ProceedPaths,
     .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
     .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
     .beforeRemove = ProceedPath,
@@ -229,8 +230,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     const bool writes = IsWriteMode(mode);
     bool created = false;
     if (writes) {
-        if (tracked && !Change().beforeOpen(path, mode)) return nullptr;
-        const bool exists = (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) != 0;
+        const bool asSpelled = open == PlatformCreateAsSpelled;
+        if (tracked && !(asSpelled ? Change().beforeCreateAsSpelled(path, mode) : Change().beforeOpen(path, mode)))
+            return nullptr;
+        const bool exists = (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) != 0;
         created = !exists && (mode[0] == 'w' || mode[0] == 'a');
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
@@ -324,6 +327,11 @@ FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mo
 FILE* StoreOpenUntracked(const char* path, const char* mode) {
     // A file the program makes afresh is its own name, made as spelled.
     return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
+}
+
+FILE* StoreCreateAsSpelled(const char* path, const char* mode) {
+    if (!mode || mode[0] != 'w') return nullptr;
+    return OpenStream(path, mode, true, PlatformCreateAsSpelled);
 }
 
 int StoreClose(FILE* file) {

@@ -60,6 +60,10 @@ struct StoreChangeHooks {
     // Before a write-side call on a path: 0 when what the call may change
     // cannot be kept, and the call must then fail without changing anything.
     int (*beforeOpen)(const char* path, const char* mode);
+    // The same for a file made under its name as spelled (a replacement's
+    // temporary file, StoreCreateAsSpelled): the change looks at that name
+    // only, never under another letter case.
+    int (*beforeCreateAsSpelled)(const char* path, const char* mode);
     // A write or a cut through the layer's stream file (on path).
     int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
     int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
@@ -122,6 +126,11 @@ FILE* StoreOpen(const char* path, const char* mode);
 // The same for the program's own files that are no part of any change (the
 // journal, the program's log); one opened with 'w' is made as spelled.
 FILE* StoreOpenUntracked(const char* path, const char* mode);
+// Creates a store file (mode "wb" or "w+b") under a name its store has found
+// missing under every letter case (from a reading of its folder): kept by
+// an open change as StoreOpen's files are, but made as spelled, and neither
+// this layer nor the change looks for the name under another letter case.
+FILE* StoreCreateAsSpelled(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
