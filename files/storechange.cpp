@@ -205,30 +205,119 @@ void Lend(const std::string& relative, FILE* file) {
 // ---- Host names within a batch ----
 // A program path becomes the host's by looking at each of its parts on the
 // disk (a part missing as spelled is looked for under other letter cases).
-// Within one batch epoch (StoreChangeBatchEpoch) nothing but the layer's own
-// calls changes the names of the working folder, and for each of those calls
-// the memo forgets, before it runs (its hook) and after it (as the write
-// layer says, StoreChangeAfterNameChange), what was found for the names it
-// changes and for every name below them, compared without letter case
-// (what a hook looks at in between is forgotten again). So within an
-// epoch a path is translated once, and what is known of it (not there, a
-// folder, a file) is kept until one of its names changes; a file's length is
-// always read from the disk.
+// Within one batch epoch (StoreChangeBatchEpoch) a path is translated once,
+// and what is known of it (not there, a folder, a file) is kept for as long
+// as the folder holding its last part keeps its stamp (device, inode,
+// modification and change times): every look-up looks at that folder's
+// stamp again, so a name another program made, removed or renamed there, or
+// a folder of the path renamed or replaced above it, is seen at the next
+// look-up (the stamps move with every change of a name, the kernel giving a
+// change after a look-up a later time). Around each of the layer's own calls
+// that creates, removes or renames a name, what was found for that name and
+// every name below it is forgotten (compared without letter case; what a
+// hook looks at in between is forgotten again) and, once the call is done,
+// the folder's new stamp is taken as its own: the other names found there
+// stay known. A file's length is always read from the disk.
 
 enum class Kind : unsigned char { kUnknown, kAbsent, kFolder, kFile };
 struct HostName {
     std::string host;
     bool found = false;  // the translation succeeded
     Kind kind = Kind::kUnknown;
-    int named = -1;  // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
+    int named = -1;           // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
+    std::string folder;       // the host folder whose stamp it depends on
+    uint64_t generation = 0;  // that folder's generation when it was found
+};
+struct FolderStamp {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    bool operator==(const FolderStamp& o) const {
+        return there == o.there && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+// A folder names looked up depend on: its stamp when last looked at, and a
+// generation that moves whenever that stamp moved other than by the layer's
+// own call (the names found before it are then found again).
+struct WatchedFolder {
+    FolderStamp stamp;
+    uint64_t generation = 0;
+    uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
 };
 struct HostNames {
     uint64_t epoch = 0;
     // By key (the relative path without letter case), then by the path as
     // spelled and whether its last part is taken as spelled.
     std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
+    std::map<std::string, WatchedFolder> folders;  // by host path
+    std::set<std::string> changing;                // the folders of the layer's call under way
 };
 HostNames g_hostNames;
+// Moves whenever a change level begins or ends, so that it names one store
+// operation inside a batch (see StillHolds).
+uint64_t g_levelMoves = 0;
+bool InsideAnOperation();
+
+FolderStamp StampOf(const std::string& hostFolder) {
+    FolderStamp stamp;
+    struct stat st;
+    if (lstat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return stamp;
+    stamp.there = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+std::string HostFolderOf(const std::string& host) {
+    const std::size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// The folder a translated name depends on: the nearest folder above its last
+// part that is there (a name made in a missing folder's place changes it).
+void Watch(HostName& name) {
+    std::string folder = HostFolderOf(name.host);
+    FolderStamp stamp = StampOf(folder);
+    while (!stamp.there && folder != "." && folder != "/") {
+        folder = HostFolderOf(folder);
+        stamp = StampOf(folder);
+    }
+    WatchedFolder& watched = g_hostNames.folders[folder];
+    if (!(watched.stamp == stamp)) {
+        watched.stamp = stamp;
+        ++watched.generation;
+    }
+    watched.lookedAt = g_levelMoves;
+    name.folder = std::move(folder);
+    name.generation = watched.generation;
+}
+
+// Whether what was found for a name still holds: its folder's stamp is the
+// one it was found under. Inside one store operation (a change level inside
+// the batch) a folder's stamp is looked at once: the operation's look-ups
+// are one moment, as a look-up and the call it decides always are; between
+// operations, and at the batch's own level, at every look-up.
+bool StillHolds(const HostName& name) {
+    auto it = g_hostNames.folders.find(name.folder);
+    if (it == g_hostNames.folders.end()) return false;
+    WatchedFolder& watched = it->second;
+    if (!InsideAnOperation() || watched.lookedAt != g_levelMoves) {
+        const FolderStamp now = StampOf(name.folder);
+        if (!(now == watched.stamp)) {
+            watched.stamp = now;
+            ++watched.generation;
+        }
+        watched.lookedAt = g_levelMoves;
+    }
+    return name.generation == watched.generation;
+}
 
 // The entry of a path for this epoch, or null outside a batch.
 HostName* HostNameOf(const std::string& relative, bool asSpelled) {
@@ -236,22 +325,28 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
     if (epoch == 0) return nullptr;
     if (g_hostNames.epoch != epoch) {
         g_hostNames.byKey.clear();
+        g_hostNames.folders.clear();
+        g_hostNames.changing.clear();
         g_hostNames.epoch = epoch;
     }
     auto& spellings = g_hostNames.byKey[KeyOf(relative)];
     const auto at = std::make_pair(relative, asSpelled);
     auto it = spellings.find(at);
+    if (it != spellings.end() && !StillHolds(it->second)) {
+        spellings.erase(it);
+        it = spellings.end();
+    }
     if (it == spellings.end()) {
         HostName name;
         name.found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &name.host)
                                : TranslatePlatformPath(relative.c_str(), &name.host);
+        Watch(name);
         it = spellings.emplace(at, std::move(name)).first;
     }
     return &it->second;
 }
 
-// Forgets what is known of the names of key and below it (around a call
-// that creates, removes or renames it).
+// Forgets what is known of the names of key and below it.
 void ForgetHostNames(const std::string& key) {
     if (g_hostNames.byKey.empty()) return;
     g_hostNames.byKey.erase(key);
@@ -259,6 +354,16 @@ void ForgetHostNames(const std::string& key) {
     const auto from = g_hostNames.byKey.lower_bound(key + "/");
     const auto to = g_hostNames.byKey.lower_bound(key + "0");
     g_hostNames.byKey.erase(from, to);
+}
+
+// Before the layer's own call creates, removes or renames relative (asSpelled
+// for its own temporaries): the name's folder, checked now, is the call's,
+// and what is known of the name is forgotten. first begins a call (a rename
+// names two paths).
+void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true) {
+    if (first) g_hostNames.changing.clear();
+    if (const HostName* name = HostNameOf(relative, asSpelled)) g_hostNames.changing.insert(name->folder);
+    ForgetHostNames(key);
 }
 
 // The host path of a path (its last part found under any letter case).
@@ -421,6 +526,7 @@ struct Journal {
 };
 
 std::vector<Level> g_levels;
+bool InsideAnOperation() { return g_levels.size() > 1; }
 std::set<std::string> g_madeFolders;  // folders the open change made, their names not yet synced
 std::size_t g_capturing = 0;          // levels [0, g_capturing) keep what is changed
 Journal g_journal;
@@ -807,6 +913,7 @@ int RollbackLevel() {
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
     g_levels.pop_back();
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     if (index > 0) {
         // What did not go back is the outer level's to roll back.
         if (!ok) g_levels.back().doomed = true;
@@ -858,6 +965,7 @@ int CommitOutermost() {
     if (ok && (!g_journal.stream || RemoveJournal())) {
         g_levels.pop_back();
         g_capturing = g_levels.size();
+        ++g_levelMoves;
         return 1;
     }
     RollbackLevel();
@@ -983,6 +1091,7 @@ int StoreChangeBegin() {
     if (g_levels.empty() && !ReadyForOutermost()) return 0;
     g_levels.push_back(Level{});
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     return 1;
 }
 
@@ -995,6 +1104,7 @@ int StoreChangeCommit() {
         }
         g_levels.pop_back();
         g_capturing = g_levels.size();
+        ++g_levelMoves;
         return 1;
     }
     return CommitOutermost();
@@ -1038,6 +1148,7 @@ int StoreChangeBeginBatch() {
     ++g_epoch;
     g_levels.push_back(std::move(batch));
     g_capturing = g_levels.size();
+    ++g_levelMoves;
     return 1;
 }
 
@@ -1274,7 +1385,7 @@ int BeforeOpen(const char* path, const char* mode, bool asSpelled) {
     const bool own = IsTemporary(key);
     const bool spelled = own || asSpelled;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, spelled);
-    if (creates) ForgetHostNames(key);
+    if (creates) ForgetHostNamesBefore(relative, key, spelled);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative, spelled);
             if (empties && !KeepWhole(level, t)) return false;
@@ -1327,7 +1438,7 @@ int StoreChangeBeforeRemove(const char* path) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
-    ForgetHostNames(key);
+    ForgetHostNamesBefore(relative, key, IsTemporary(key));
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
@@ -1347,8 +1458,9 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     const bool fromTracked = Tracks(from, &fromPath, &fromKey);
     const bool toTracked = Tracks(to, &toPath, &toKey);
     if (!fromTracked && !toTracked) return 1;
-    if (fromTracked) ForgetHostNames(fromKey);
-    if (toTracked) ForgetHostNames(toKey);
+    g_hostNames.changing.clear();
+    if (fromTracked) ForgetHostNamesBefore(fromPath, fromKey, IsTemporary(fromKey), false);
+    if (toTracked) ForgetHostNamesBefore(toPath, toKey, IsTemporary(toKey), false);
     if (!fromTracked || !toTracked) {
         // Into or out of the working folder: kept as a removal or a creation.
         if (fromTracked) return StoreChangeBeforeRemove(from);
@@ -1416,7 +1528,7 @@ int StoreChangeAfterRename(const char* from, const char* to) {
 int StoreChangeBeforeMakeFolder(const char* path) {
     std::string relative, key;
     if (!Tracks(path, &relative, &key) || NameExists(relative, false)) return 1;
-    ForgetHostNames(key);
+    ForgetHostNamesBefore(relative, key, false);
     ForEachLevel([&](Level& level) {
         Keep(level, {kJournalFolderAbsent, relative, {}, 0, {}});
         MarkNamed(level, key, relative);
@@ -1429,7 +1541,7 @@ int StoreChangeBeforeMakeFolder(const char* path) {
 int StoreChangeBeforeRemoveFolder(const char* path) {
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
-    ForgetHostNames(key);
+    ForgetHostNamesBefore(relative, key, false);
     if (!StateOf(relative).folder) return 1;
     ForEachLevel([&](Level& level) {
         Keep(level, {kJournalFolderPresent, relative, {}, 0, {}});
@@ -1471,6 +1583,20 @@ int StoreChangeKeep(const char* path) {
     return 1;
 }
 
+int StoreChangeKeepReplacement(const char* destination) {
+    MemoScope memo;
+    if (!destination) return 1;
+    StoreChangeKeep(destination);
+    const std::string temporary = std::string(destination) + ".tmp";
+    std::string relative, key;
+    if (!Tracks(temporary.c_str(), &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true);
+        return true;
+    });
+    return 1;
+}
+
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
     MemoScope memo;
     std::string relative, key;
@@ -1505,7 +1631,15 @@ bool StoreChangeDefersSyncs() { return Active(); }
 
 void StoreChangeAfterNameChange(const char* path) {
     std::string relative;
-    if (!g_hostNames.byKey.empty() && RelativePath(path, &relative)) ForgetHostNames(KeyOf(relative));
+    if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
+    ForgetHostNames(KeyOf(relative));
+    // The stamps the call gave its folders are the layer's own.
+    for (const std::string& folder : g_hostNames.changing)
+        if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
+            it->second.stamp = StampOf(folder);
+            it->second.lookedAt = g_levelMoves;
+        }
+    g_hostNames.changing.clear();
 }
 
 int StoreChangeNameKnown(const char* path) {

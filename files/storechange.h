@@ -64,6 +64,12 @@ int StoreChangeDepth();
 // the journal reached the disk costs a further sync. 1 (also when no change
 // is open or the path lies outside the working folder).
 int StoreChangeKeep(const char* path);
+// StoreChangeKeep of a file about to be replaced and of the temporary file
+// its replacement makes (destination + ".tmp"). The temporary is the layer's
+// own name, made as spelled, so it is looked at only as spelled: never
+// looked for under other letter cases (which, for a name of many letters,
+// reads its whole folder). 1.
+int StoreChangeKeepReplacement(const char* destination);
 
 // A change as a scope: begun by the constructor, rolled back by the
 // destructor unless committed. A store routine:

@@ -161,6 +161,9 @@ uint32_t NoteKeyOf(const ObjectRecord* obj) {
 // ---- Folders and paths ----
 
 int EnsureNoteFolders() {
+    // While the indexes are held (an import), they were made sure of when
+    // the hold began, and only the hold's end writes them.
+    if (g_holding) return 1;
     // The missing indexes are made as one change: all of them, or none
     // when one cannot be made.
     StoreChange change;
@@ -424,9 +427,8 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     StoreChange change;
     if (!change.Begun()) return -1;
     const std::string notePath = NotePathOfClass(c, number);
-    for (const std::string& path : {notePath, notePath + ".tmp"}) StoreChangeKeep(path.c_str());
-    if (!g_holding)
-        for (const std::string& path : {indexPath, indexPath + ".tmp"}) StoreChangeKeep(path.c_str());
+    StoreChangeKeepReplacement(notePath.c_str());
+    if (!g_holding) StoreChangeKeepReplacement(indexPath.c_str());
     if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
 
     auto at = index.entries.begin();

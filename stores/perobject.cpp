@@ -591,18 +591,10 @@ int AddObjectEntry(const PerObjectStore& store, const ObjectRecord* rec, const c
         std::string indexPath;
         IndexFile before;
         // Both files with their replacements' temporary files, in the
-        // journal's first write. Inside a batch, whose syncs wait for its
-        // end, the temporary files are left to the replacements themselves,
-        // which look for them only as spelled: kept here, a temporary file
-        // that is not there would be looked for under every letter case,
-        // reading the whole class folder for each new object.
-        const bool batched = StoreChangeBatchEpoch() != 0;
+        // journal's first write.
         for (const std::string& path : {ObjectFilePath(store, rec->objectType, rec->classFlags, rec->objectId),
                                         ObjectIndexPath(store, rec->classFlags)})
-            if (!path.empty()) {
-                StoreChangeKeep(path.c_str());
-                if (!batched) StoreChangeKeep((path + ".tmp").c_str());
-            }
+            if (!path.empty()) StoreChangeKeepReplacement(path.c_str());
         const int inserted = InsertKey(store, rec, &indexPath, &before);
         if (inserted != 1) return inserted == -1 && change.Commit() ? -1 : 0;
         target = *rec;

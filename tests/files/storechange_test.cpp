@@ -333,6 +333,37 @@ TEST_F(StoreChangeTest, ABatchKnowsTheNamesItsOwnCallsChange) {
     EXPECT_FALSE(fs::exists("user/g"));
 }
 
+TEST_F(StoreChangeTest, ABatchSeesWhatAnotherProgramChangesInItsFolders) {
+    // Another program makes, removes and renames names in the working folder
+    // while a batch runs: the next look-up sees the disk as it is, and a
+    // write goes to the file that is there under another letter case rather
+    // than making a second one.
+    fs::create_directories("user/f");
+    WriteFileBytes("user/f/x.bin", "x");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    EXPECT_EQ(StoreFileExists("user/f/note.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/f/x.bin"), 1);
+    WriteFileBytes("user/f/NOTE.BIN", "theirs");
+    EXPECT_EQ(StoreFileExists("user/f/note.bin"), 1);
+    ASSERT_EQ(StoreReplaceWith("user/f/note.bin", "ours", 4), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/NOTE.BIN"), "ours");
+    EXPECT_FALSE(fs::exists("user/f/note.bin"));
+    // After the batch's own replacement: another removal, then a new file.
+    fs::remove("user/f/NOTE.BIN");
+    EXPECT_EQ(StoreFileExists("user/f/note.bin"), 0);
+    WriteFileBytes("user/f/Note.bin", "again");
+    EXPECT_EQ(StoreFileExists("user/f/NOTE.bin"), 1);
+    // A folder of the path renamed, and another put in its place.
+    fs::rename("user/f", "user/g");
+    EXPECT_EQ(StoreFileExists("user/f/x.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/g/x.bin"), 1);
+    fs::create_directories("user/F");
+    EXPECT_EQ(StoreFileExists("user/f"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/x.bin"), 0);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/g/Note.bin"), "again");
+}
+
 TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
     // A level inside a batch keeps only the ranges its writes reach (read
     // from the writer's own stream): its rollback gives back the file as it
