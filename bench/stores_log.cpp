@@ -10,13 +10,15 @@
 // last/first 1,000 adds <= 1.5, duplicates/adds <= 1, adds/replacements <= 3,
 // and all 10,000 adds against the first 5,000 (twice the work) <= 2.2; when
 // the adds run alone, also against a replacement made beside each add (both
-// meet the same load of a busy machine) <= 3.
+// meet the same load of a busy machine) <= 3, with the CPU time (user and
+// system) of an add and of its replacement and their ratio.
 // Run twice: each add a change of its own, made durable at its commit
 // ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
 // log import makes them ("batched").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +42,13 @@ constexpr int kWindow = 1000;
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
+// The CPU time of the process so far (user and system), in seconds: what a
+// step costs whatever else the machine runs.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_LogImport(benchmark::State& state) {
     for (auto _ : state) {
@@ -54,13 +63,14 @@ void BM_LogImport(benchmark::State& state) {
         const unsigned long long foldersBefore = PlatformFolderReadCount();
         std::vector<double> perAdd(kEntries);
         const std::vector<unsigned char> besideBytes(sizeof(LogEntryRecord), 5);
-        double beside = 0;
+        double beside = 0, addCpu = 0, besideCpu = 0;
         long besideCalls = 0, besideSyncs = 0;
         const bool batched = state.range(0) == 1;
         const auto start = Clock::now();
         if (batched) StoreBeginBatch();
         for (int i = 0; i < kEntries; ++i) {
             LogEntryRecord rec = LogBenchEntry(sites, i);
+            const double c0 = CpuSeconds();
             const auto t0 = Clock::now();
             const int64_t serial = AddLogEntry(&rec, LogBenchDescription(i));
             // The removal of the add's journal, made durable before the next
@@ -68,13 +78,16 @@ void BM_LogImport(benchmark::State& state) {
             // replacement beside it (one after another, the next add pays it).
             if (!batched) StoreChangeBeforeDurable();
             perAdd[i] = Seconds(t0, Clock::now());
+            addCpu += CpuSeconds() - c0;
             if (!batched) {
                 // One replacement beside each add, so that both meet the
                 // same load of the machine; its calls are not the add's.
                 const long calls = StoreFaultCalls(), syncs = StoreFaultSyncs();
+                const double rc0 = CpuSeconds();
                 const auto r0 = Clock::now();
                 StoreReplaceWith("user/beside.bin", besideBytes.data(), besideBytes.size());
                 beside += Seconds(r0, Clock::now());
+                besideCpu += CpuSeconds() - rc0;
                 besideCalls += StoreFaultCalls() - calls;
                 besideSyncs += StoreFaultSyncs() - syncs;
             }
@@ -141,9 +154,13 @@ void BM_LogImport(benchmark::State& state) {
         if (!batched) {
             const double overBeside = allAdds / beside;
             state.counters["adds_vs_replacements_beside"] = overBeside;
+            state.counters["add_cpu_ms"] = addCpu * 1000.0 / kEntries;
+            state.counters["beside_cpu_ms"] = besideCpu * 1000.0 / kEntries;
             std::printf(
-                "log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s)\n",
-                overBeside, overBeside <= 3.0 ? "within" : "BEYOND");
+                "log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s); "
+                "CPU time %.3f ms / %.3f ms an add: %.2fx\n",
+                overBeside, overBeside <= 3.0 ? "within" : "BEYOND", addCpu * 1000.0 / kEntries,
+                besideCpu * 1000.0 / kEntries, besideCpu > 0 ? addCpu / besideCpu : 0.0);
         }
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;

@@ -647,7 +647,7 @@ FILE* CreateJournal(const std::string& bytes, bool namingFollows) {
     g_namingFollows = namingFollows;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
     g_namingFollows = false;
-    if (synced && StoreRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
+    if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return nullptr;
 }
@@ -1373,21 +1373,17 @@ int StoreRecover() {
 
 // ---- The write layer's side ----
 
-namespace {
-
-// An open of a file for writing; asSpelled for a file made under its name as
-// spelled (the layer's own temporaries always are).
-int BeforeOpen(const char* path, const char* mode, bool asSpelled) {
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
-    const bool spelled = own || asSpelled;
-    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, spelled);
-    if (creates) ForgetHostNamesBefore(relative, key, spelled);
+    asSpelled = asSpelled || own;
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
+    if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
     if (!ForEachLevel([&](Level& level) {
-            Tracked& t = Touch(level, key, relative, spelled);
+            Tracked& t = Touch(level, key, relative, asSpelled);
             if (empties && !KeepWhole(level, t)) return false;
             if (empties) MarkDirty(level, key, relative);
             if (creates) MarkNamed(level, key, relative);
@@ -1397,12 +1393,6 @@ int BeforeOpen(const char* path, const char* mode, bool asSpelled) {
     if (!empties && !creates) return 1;
     return Protect(!own) ? 1 : 0;
 }
-
-}  // namespace
-
-int StoreChangeBeforeOpen(const char* path, const char* mode) { return BeforeOpen(path, mode, false); }
-
-int StoreChangeBeforeCreateAsSpelled(const char* path, const char* mode) { return BeforeOpen(path, mode, true); }
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     MemoScope memo;
@@ -1597,17 +1587,29 @@ int StoreChangeKeepReplacement(const char* destination) {
     return 1;
 }
 
-int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size) {
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     if (offset < 0 || size < 0) return 0;
+    Lend(relative, file);
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
         return size == 0 || KeepRange(level, t, offset, offset + size);
     })
                ? 1
                : 0;
+}
+
+int StoreChangeKeepOwn(const char* path) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true, true);
+        return true;
+    });
+    return 1;
 }
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
@@ -1657,7 +1659,6 @@ namespace {
 const StoreChangeHooks kHooks = {
     .checkFolder = StoreChangeCheckFolder,
     .beforeOpen = StoreChangeBeforeOpen,
-    .beforeCreateAsSpelled = StoreChangeBeforeCreateAsSpelled,
     .beforeWrite = StoreChangeBeforeWrite,
     .beforeTruncate = StoreChangeBeforeTruncate,
     .beforeRemove = StoreChangeBeforeRemove,

@@ -103,8 +103,15 @@ private:
 // is opened for update, and once for each range the routine will write, so
 // that the journal's first write holds them all; a write outside the ranges
 // is still kept when it comes (at the cost of a further journal write). 1,
-// or 0 when bytes to keep cannot be read.
-int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size);
+// or 0 when bytes to keep cannot be read. file: the caller's stream on the
+// path, open for reading too, or null; the bytes are read from it when it is
+// the file the path names (so that the file is not opened a second time).
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file = nullptr);
+// Keeps, for a file the routine makes itself under a name it chose (a new
+// record), what is there of that name now, the name taken as spelled (never
+// looked for under another letter case): normally that it was absent. The
+// routine makes it with StoreOpenAsSpelled. 1.
+int StoreChangeKeepOwn(const char* path);
 // A number that stays the same for as long as a batch is open and nothing in
 // it is rolled back: 0 without a batch; it changes when a batch begins or
 // ends and at every rollback and recovery. A store may keep what it read of
@@ -172,9 +179,8 @@ int IsJournalPath(std::string_view path);
 // open level and, where the call needs it, writes (and syncs) the journal
 // first. 0 when that fails: the call must fail without changing anything.
 
-int StoreChangeBeforeOpen(const char* path, const char* mode);
-// The same for a file made as spelled: its name is looked at only so.
-int StoreChangeBeforeCreateAsSpelled(const char* path, const char* mode);
+// asSpelled: the layer opens a name of its own making, taken as spelled.
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = false);
 // A write or a cut through a stream of the layer: file is that stream (or
 // null), from which what is kept of the file is read when it is open for
 // reading too and is the file the path names.

@@ -38,8 +38,7 @@ int ProceedPath(const char*) { return 1; }
 int ProceedPaths(const char*, const char*) { return 1; }
 const StoreChangeHooks kNoChangeLayer = {
     .checkFolder = [] {},
-    .beforeOpen = ProceedPaths,
-    .beforeCreateAsSpelled = ProceedPaths,
+    .beforeOpen = [](const char*, const char*, bool) { return 1; },
     .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
     .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
     .beforeRemove = ProceedPath,
@@ -178,6 +177,13 @@ std::string HostOf(const char* path) {
     return host;
 }
 
+// The host path of a name the layer makes itself (taken as spelled).
+std::string OwnHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
+    return host;
+}
+
 // Every sync of the layer: a counted write-side call that flushes the stream
 // and then, unless disk syncs are off, waits for the disk. A null stream (a
 // file that would not open) fails after being counted. The journal of an
@@ -203,11 +209,13 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
     return true;
 }
 
-// Renames without the change's hooks before it (the caller ran them).
-int RenameNow(const char* from, const char* to) {
+// Renames without the change's hooks before it (the caller ran them); with
+// toAsSpelled the new name is the caller's own, taken as spelled.
+int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     if (!CallMayProceed("renaming", from)) return 0;
-    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), HostOf(to));
-    if (PlatformRename(from, to) != 0) return Failed("renaming", from, errno);
+    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), toAsSpelled ? OwnHostOf(to) : HostOf(to));
+    if ((toAsSpelled ? PlatformRenameAsSpelled(from, to) : PlatformRename(from, to)) != 0)
+        return Failed("renaming", from, errno);
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -216,9 +224,9 @@ int RenameNow(const char* from, const char* to) {
     return Change().afterRename(from, to);
 }
 
-int RenameFile(const char* from, const char* to) {
+int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
     if (!Change().beforeRename(from, to)) return 0;
-    return RenameNow(from, to);
+    return RenameNow(from, to, toAsSpelled);
 }
 
 // Opens a store stream through the platform's open: a write-side call when
@@ -230,11 +238,11 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     const bool writes = IsWriteMode(mode);
     bool created = false;
     if (writes) {
-        const bool asSpelled = open == PlatformCreateAsSpelled;
-        if (tracked && !(asSpelled ? Change().beforeCreateAsSpelled(path, mode) : Change().beforeOpen(path, mode)))
-            return nullptr;
-        const bool exists = (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) != 0;
-        created = !exists && (mode[0] == 'w' || mode[0] == 'a');
+        if (tracked && !Change().beforeOpen(path, mode, open == PlatformCreateAsSpelled)) return nullptr;
+        // Only a 'w' or 'a' open can make the file (an "r+" one of a file
+        // that is not there fails): only then is its name looked for.
+        created = (mode[0] == 'w' || mode[0] == 'a') &&
+                  (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) == 0;
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
@@ -329,8 +337,11 @@ FILE* StoreOpenUntracked(const char* path, const char* mode) {
     return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
 }
 
-FILE* StoreCreateAsSpelled(const char* path, const char* mode) {
-    if (!mode || mode[0] != 'w') return nullptr;
+FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
+    if (!mode || mode[0] != 'w') {
+        errno = EINVAL;
+        return nullptr;
+    }
     return OpenStream(path, mode, true, PlatformCreateAsSpelled);
 }
 
@@ -360,6 +371,11 @@ int StoreRemove(const char* path) {
 int StoreRename(const char* from, const char* to) {
     if (!from || !to) return 0;
     return RenameFile(from, to);
+}
+
+int StoreRenameAsSpelled(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    return RenameFile(from, to, true);
 }
 
 int StoreMakeFolder(const char* path) {
@@ -932,8 +948,9 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (StoreFileExists(path)) return -1;
     if (Change().defersSyncs()) {
         // Inside a change the journal knows the file was not there: a crash
-        // or a rollback removes it, so it is written in its place at once.
-        FILE* file = StoreOpen(path, "w+b");
+        // or a rollback removes it, so it is written in its place at once,
+        // under the name as spelled (no other spelling of it is there).
+        FILE* file = OpenStream(path, "w+b", true, PlatformCreateAsSpelled);
         if (!file) return 0;
         if (!StoreWriteHere(file, bytes, size)) {
             StoreClose(file);

@@ -59,11 +59,9 @@ struct StoreChangeHooks {
     void (*checkFolder)();
     // Before a write-side call on a path: 0 when what the call may change
     // cannot be kept, and the call must then fail without changing anything.
-    int (*beforeOpen)(const char* path, const char* mode);
-    // The same for a file made under its name as spelled (a replacement's
-    // temporary file, StoreCreateAsSpelled): the change looks at that name
-    // only, never under another letter case.
-    int (*beforeCreateAsSpelled)(const char* path, const char* mode);
+    // beforeOpen's asSpelled: the open takes the name as spelled (a name
+    // the layer makes itself, or one found under no spelling just before).
+    int (*beforeOpen)(const char* path, const char* mode, bool asSpelled);
     // A write or a cut through the layer's stream file (on path).
     int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
     int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
@@ -126,11 +124,11 @@ FILE* StoreOpen(const char* path, const char* mode);
 // The same for the program's own files that are no part of any change (the
 // journal, the program's log); one opened with 'w' is made as spelled.
 FILE* StoreOpenUntracked(const char* path, const char* mode);
-// Creates a store file (mode "wb" or "w+b") under a name its store has found
-// missing under every letter case (from a reading of its folder): kept by
-// an open change as StoreOpen's files are, but made as spelled, and neither
-// this layer nor the change looks for the name under another letter case.
-FILE* StoreCreateAsSpelled(const char* path, const char* mode);
+// Opens ("wb" or "w+b") as StoreOpen a store file that the caller makes
+// itself under a name it chose (a new record): the name taken as spelled,
+// never looked for under another letter case (its folders are). Inside a
+// change the caller names it first with StoreChangeKeepOwn.
+FILE* StoreOpenAsSpelled(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
@@ -150,6 +148,9 @@ int StoreRemove(const char* path);
 // the new name is replaced in one step. Inside a change the commit syncs the
 // folders of both names.
 int StoreRename(const char* from, const char* to);
+// The same onto a name the layer makes itself (the journal's): the new name
+// is taken as spelled, never looked for under another letter case.
+int StoreRenameAsSpelled(const char* from, const char* to);
 // Creates the folder (its last component only; 1 when it exists afterwards).
 int StoreMakeFolder(const char* path);
 // Removes an empty folder (or a link to one): 1 or 0. A write-side call.

@@ -350,7 +350,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     // of this slot number (under any letter case) is emptied; a name the
     // folder is known not to have is made as spelled.
     const FolderFile list = FindInFolder(SlotName("obs.%03d", static_cast<int16_t>(slot)));
-    FILE* file = list.there == 0 ? StoreCreateAsSpelled(list.path.c_str(), "wb") : StoreOpen(list.path.c_str(), "wb");
+    FILE* file = list.there == 0 ? StoreOpenAsSpelled(list.path.c_str(), "wb") : StoreOpen(list.path.c_str(), "wb");
     if (!file) return -1;
     NoteInFolder(list.path, true);
     const bool headed = StoreWriteHere(file, &header, sizeof header) == 1;
@@ -510,7 +510,7 @@ int WriteListDescription(int16_t slot, const char* text) {
     if (description.there == 0 && StoreChangeOpen()) {
         // A first description within a change is written in its place (the
         // change removes it again after a crash), as spelled.
-        FILE* file = StoreCreateAsSpelled(description.path.c_str(), "wb");
+        FILE* file = StoreOpenAsSpelled(description.path.c_str(), "wb");
         if (!file) return 0;
         NoteInFolder(description.path, true);
         const bool written = StoreWriteHere(file, bytes.data(), bytes.size()) == 1;

@@ -486,7 +486,8 @@ bool WriteLogRecordAndPid(const std::string& recordPath, LogEntryRecord* rec, co
                           const std::string& pidPath, const std::vector<uint8_t>& pidAfter, const LogPidHead& newHead,
                           bool newKey, int64_t movedFrom) {
     {
-        FILE* recordFile = StoreOpen(recordPath.c_str(), "w+b");
+        // A new serial's file, under the name the add chose.
+        FILE* recordFile = StoreOpenAsSpelled(recordPath.c_str(), "w+b");
         if (!recordFile) return false;
         const bool written = WriteLogRecord(recordFile, rec, description);
         if (!StoreClose(recordFile) || !written) return false;
@@ -588,7 +589,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     std::size_t keyAt = 0;
     while (keyAt < plan.keys.size() && static_cast<int32_t>(plan.keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
     const int64_t movedFrom = static_cast<int64_t>(sizeof(LogPidHead) + 4 * keyAt);
-    StoreChangeKeepPart(recordPath.c_str(), 0, 0);
+    StoreChangeKeepOwn(recordPath.c_str());
     if (!StoreChangeKeepPart(plan.pidPath.c_str(), 0, sizeof(LogPidHead)) ||
         (newKey &&
          !StoreChangeKeepPart(plan.pidPath.c_str(), movedFrom,
@@ -605,8 +606,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
         if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size) ||
-            !StoreChangeKeepPart(openers[i].first.c_str(), 0, sizeof(uint32_t)) ||
-            !StoreChangeKeepPart(openers[i].first.c_str(), offset, size))
+            !StoreChangeKeepPart(openers[i].first.c_str(), 0, sizeof(uint32_t), indexes[i].get()) ||
+            !StoreChangeKeepPart(openers[i].first.c_str(), offset, size, indexes[i].get()))
             return -1;
     }
     uint32_t entries = 0;

@@ -379,11 +379,19 @@ int PlatformRemove(const char* path) {
     return unlink(host.c_str()) == 0 ? 0 : -1;
 }
 
-int PlatformRename(const char* from, const char* to) {
+namespace {
+
+int RenameHost(const char* from, const char* to, bool toAsSpelled) {
     std::string hostFrom, hostTo;
-    if (!from || !to || !TranslatePlatformPath(from, &hostFrom) || !TranslatePlatformPath(to, &hostTo)) {
+    if (!from || !to || !TranslatePlatformPath(from, &hostFrom) || !HostPathOf(to, toAsSpelled, &hostTo)) {
         errno = ENOENT;
         return -1;
     }
     return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 0 : -1;
 }
+
+}  // namespace
+
+int PlatformRename(const char* from, const char* to) { return RenameHost(from, to, false); }
+
+int PlatformRenameAsSpelled(const char* from, const char* to) { return RenameHost(from, to, true); }

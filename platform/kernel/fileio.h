@@ -36,6 +36,11 @@ unsigned long long PlatformFopenCount();
 // rename replaces an existing file of the new name in one step.
 int PlatformRemove(const char* path);
 int PlatformRename(const char* from, const char* to);
+// The same onto a name the caller makes itself (its own file's final name):
+// from is found whatever its letter case, to is taken as spelled (its
+// folders found whatever their case), so that its folder is never read to
+// look for it under another case.
+int PlatformRenameAsSpelled(const char* from, const char* to);
 
 // Opens ("wb" or "w+b") a file that the caller names and makes itself, such
 // as its own temporary file beside a store: the folders of the path are found

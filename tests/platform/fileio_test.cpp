@@ -234,6 +234,19 @@ TEST_F(FileIo, CreateAsSpelledTakesTheNameAsGiven) {
     EXPECT_EQ(ReadFileBytes("User/x.bin.TMP"), "old");
     EXPECT_EQ(PlatformCreateAsSpelled("user/y.bin", "rb"), nullptr);
     EXPECT_EQ(PlatformCreateAsSpelled("nowhere/y.bin", "wb"), nullptr);
+    // Renamed onto a name of its own: the new name as spelled, beside a file
+    // of another spelling; the source found whatever its case.
+    ASSERT_TRUE(WriteFileBytes("User/JOURNAL.JNL", "other"));
+    const unsigned long long before = PlatformFolderReadCount();
+    ASSERT_EQ(PlatformRenameAsSpelled("USER/x.bin.tmp", "user/journal.jnl"), 0);
+    EXPECT_EQ(PlatformFolderReadCount(), before);
+    EXPECT_EQ(ReadFileBytes("User/journal.jnl"), "new");
+    EXPECT_EQ(ReadFileBytes("User/JOURNAL.JNL"), "other");
+    EXPECT_FALSE(fs::exists("User/x.bin.tmp"));
+    // PlatformRename takes the new name whatever its case: that file.
+    ASSERT_EQ(PlatformRename("user/journal.jnl", "user/Journal.JNL"), 0);
+    EXPECT_EQ(ReadFileBytes("User/JOURNAL.JNL"), "new");
+    EXPECT_FALSE(fs::exists("User/journal.jnl"));
 }
 
 }  // namespace

@@ -140,6 +140,37 @@ TEST_F(LogStoreTest, ANewObjectsAddSyncsNoMoreThanAFurtherEntry) {
     EXPECT_LE(newObject, further);
 }
 
+// An add outside a batch reads no folder whole to look for a name it makes
+// itself (the journal, the new record) and opens each index once; a file of
+// its object under another spelling, as another program may leave it, is
+// still that object's file.
+TEST_F(LogStoreTest, ALoneAddReadsNoFolderAndFindsOtherSpellings) {
+    // A site of a short name and its horizon folder there: nothing else of
+    // the add is looked for under another case by reading a folder.
+    fs::create_directories("user/horizons");
+    auto at = [](double julianDay) {
+        LogEntryFixture e = Galaxy(224, julianDay);
+        e.site = "Hut";
+        return e;
+    };
+    ASSERT_EQ(Add(at(2451984.75)), 0);
+    const unsigned long long reads = PlatformFolderReadCount();
+    const unsigned long long opens = PlatformFopenCount();
+    ASSERT_EQ(Add(at(2451984.76)), 1);  // the same night: the same six indexes
+    EXPECT_EQ(PlatformFolderReadCount(), reads);
+    // Opened: the pid files of the thirteen classes read (the add loads the
+    // pid lists) and the class's head kept and written, the object's ".pix"
+    // read, its head kept and written, the six indexes (once each), the
+    // journal and the record; at the commit the nine changed files, to sync
+    // them.
+    EXPECT_LE(PlatformFopenCount() - opens, 13u + 2u + 3u + 6u + 1u + 1u + 9u);
+    fs::rename("user/log/galaxies/000000224.pix", "user/log/galaxies/000000224.PIX");
+    ASSERT_EQ(Add(at(2451984.77)), 2);
+    EXPECT_FALSE(fs::exists("user/log/galaxies/000000224.pix"));
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.PIX").size(), 4 + 3 * sizeof(LogObjectEntry));
+    EXPECT_EQ(Add(at(2451984.77)), 2);  // a duplicate, found there
+}
+
 TEST_F(LogStoreTest, ABatchOfAddsSeesThePidFilesAsTheyAre) {
     // Inside a batch the adds keep the pid lists they read; a pid file
     // replaced behind them, or one that a rollback put back, is read again.
