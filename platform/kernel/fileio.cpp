@@ -334,6 +334,31 @@ FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
 
 unsigned long long PlatformFolderReadCount() { return g_folderReads; }
 
+bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp) {
+    if (!names || !stamp) return false;
+    names->clear();
+    std::string host;
+    struct stat after;
+    if (!folder || !TranslatePlatformPath(folder, &host) || stat(host.c_str(), stamp) != 0 || !S_ISDIR(stamp->st_mode))
+        return false;
+    DIR* dir = opendir(host.empty() ? "." : host.c_str());
+    if (!dir) return false;
+    while (const struct dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->emplace_back(entry->d_name);
+    closedir(dir);
+    // A name made or removed while the folder was read may be missing.
+    return stat(host.c_str(), &after) == 0 && after.st_ino == stamp->st_ino && after.st_dev == stamp->st_dev &&
+           after.st_mtim.tv_sec == stamp->st_mtim.tv_sec && after.st_mtim.tv_nsec == stamp->st_mtim.tv_nsec &&
+           after.st_ctim.tv_sec == stamp->st_ctim.tv_sec && after.st_ctim.tv_nsec == stamp->st_ctim.tv_nsec;
+}
+
+std::string PlatformFoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
+
 int PlatformStartWriteBack(FILE* file) {
     if (!file || std::fflush(file) != 0) return 0;
     return sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 1 : 0;
