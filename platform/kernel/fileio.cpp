@@ -252,8 +252,9 @@ void ResetDrivesForTest() { LoadDrivesFromSetting(); }
 
 namespace {
 
-// The host path of a program path (see TranslatePlatformPath).
-bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out) {
+// The host path of a program path (see TranslatePlatformPath); with resolve
+// false, its drive and separators mapped but no letter case looked for.
+bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out, bool resolve = true) {
     if (!out) return false;
     out->clear();
     if (!path) return false;
@@ -272,7 +273,7 @@ bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out) {
     for (char& c : host) {
         if (c == '\\') c = '/';
     }
-    *out = ResolveCase(host, lastAsSpelled);
+    *out = resolve ? ResolveCase(host, lastAsSpelled) : host;
     return true;
 }
 
@@ -280,11 +281,6 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     ++g_fopenCount;
     if (!path || !mode) {
         errno = EINVAL;
-        return nullptr;
-    }
-    std::string host;
-    if (!HostPathOf(path, lastAsSpelled, &host)) {
-        errno = ENOENT;
         return nullptr;
     }
     // 't' (explicit text mode) is not a host mode letter; 'b' is implied.
@@ -297,7 +293,24 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
         if (*m == 'r' || *m == '+') reads = true;
         rawMode += *m;
     }
-    FILE* raw = std::fopen(host.c_str(), (!text || !reads ? rawMode : rawMode + 'b').c_str());
+    const std::string hostMode = !text || !reads ? rawMode : rawMode + 'b';
+    std::string host;
+    FILE* raw = nullptr;
+    // A file opened as it is (mode "r", "r+") is tried under its name as
+    // spelled first: when it is there, that is the name the look-up below
+    // would give, so only a name missing as spelled is looked for under
+    // other letter cases. A mode that may create the file looks first.
+    if (mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
+        raw = std::fopen(host.c_str(), hostMode.c_str());
+        if (!raw && errno != ENOENT) return nullptr;
+    }
+    if (!raw) {
+        if (!HostPathOf(path, lastAsSpelled, &host)) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        raw = std::fopen(host.c_str(), hostMode.c_str());
+    }
     if (!text || !reads || !raw) return raw;
     auto* cookie = new TextCookie{raw};
     cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};
