@@ -130,10 +130,13 @@ struct LogImportRun {
 
     // The site look-ups of this run, by the bytes of the 1.x site: what
     // FindStoredLocation gave for them. Kept only inside the import's batch
-    // and for one epoch of it (StoreChangeBatchEpoch), and only while the
-    // location store keeps the stamp (device, inode, size, change and
-    // modification times) it had when they were made: any write to it
-    // starts them afresh.
+    // and for one epoch of it (StoreChangeBatchEpoch), within which nothing
+    // but the program's own writes changes the store, and this run writes
+    // it only through its look-ups (which may make it). So a look-up that
+    // finds its site kept looks at nothing else; one that reads the store
+    // first looks at the store's stamp (device, inode, size, change and
+    // modification times), and what was kept under another stamp starts
+    // afresh.
     struct SiteFound {
         LocationRecord site;
         LocationExtra extra;
@@ -150,9 +153,7 @@ struct LogImportRun {
     // still hold. False when the store does not open.
     bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
         const uint64_t epoch = StoreChangeBatchEpoch();
-        struct stat now {};
-        const bool stamped = epoch != 0 && StoreStamp(&now);
-        if (!stamped || epoch != sitesEpoch || !SameFileStamp(now, sitesStamp)) {
+        if (epoch == 0 || epoch != sitesEpoch) {
             sites.clear();
             sitesEpoch = 0;
         }
@@ -164,6 +165,12 @@ struct LogImportRun {
                 *extra = found->second.extra;
                 return true;
             }
+        }
+        struct stat now {};
+        const bool stamped = epoch != 0 && StoreStamp(&now);
+        if (!stamped || !SameFileStamp(now, sitesStamp)) {
+            sites.clear();
+            sitesEpoch = 0;
         }
         bool opened = false;
         FindStoredLocation(site, extra, &opened);

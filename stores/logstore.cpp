@@ -3,11 +3,15 @@
 #include "catalogs/access.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
@@ -156,45 +160,127 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     if (stat(file.host.c_str(), &file.stamp) != 0) g_pids.epoch = 0;
 }
 
-// Reads an object's ".pix" whole, in one read, when it exists (*present):
-// its count in *count and its summaries in *entries; *present false and
-// *count 0 when there is none. False when it exists but cannot be read or
-// holds fewer summaries than it counts.
-bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* entries) {
+// Opens a file of the log for reading. Its name as spelled is tried first:
+// a file there under that spelling is the one the platform's look-up finds
+// (it takes a name as spelled whenever it is there), so only a name that is
+// not there as spelled pays for a look-up under other letter cases.
+FILE* OpenLogFileToRead(const std::string& path) {
+    if (path.find_first_of(":\\") == std::string::npos)
+        if (FILE* file = std::fopen(path.c_str(), "rb")) return file;
+    return PlatformFopen(path.c_str(), "rb");
+}
+
+// Reads the whole of an open file in one read, its length from its stamp;
+// false when it cannot be read (or changes length while it is read).
+bool ReadOpenFile(FILE* file, std::vector<uint8_t>* bytes) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return false;
+    bytes->resize(static_cast<std::size_t>(st.st_size));
+    return bytes->empty() || StoreReadPositioned(file, 0, bytes->data(), bytes->size()) == bytes->size();
+}
+
+// One read of up to size bytes at offset of an open file: what it gave, or
+// -1.
+ssize_t ReadUpTo(FILE* file, int64_t offset, void* buffer, std::size_t size) {
+    ssize_t got = -1;
+    do {
+        got = pread(fileno(file), buffer, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Of each summary the duplicate rule compares its head up to the instrument
+// (serial, time, site, observer) and the instrument's name.
+constexpr std::size_t kSummaryHead = offsetof(LogObjectEntry, instrument);
+constexpr std::size_t kSummaryInstrumentName = kSummaryHead + offsetof(InstrumentRecord, name);
+
+// Reads an object's ".pix" when it exists (*present): its count in *count
+// and in *bytes what the duplicate rule compares of its summaries, in their
+// places from kLogPixBase on (of a single summary the rest may be left as
+// it was); *present false and *count 0 when there is none. False when it
+// exists but cannot be read or holds fewer summaries than it counts.
+bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* bytes) {
     *present = false;
     *count = 0;
-    entries->clear();
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    UniqueFile file(OpenLogFileToRead(path));
     // Only a file that is not there has no summaries.
     if (!file) return !FileExists(path.c_str());
-    struct stat st;
-    if (fstat(fileno(file.get()), &st) != 0 || st.st_size < kLogPixBase) return false;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    if (StoreReadPositioned(file.get(), 0, bytes.data(), bytes.size()) != bytes.size()) return false;
+    // No summary or one (the most common) in two small reads: the count with
+    // the summary's head, then its instrument's name up to the summary's
+    // last byte, which shows that the file holds it whole.
+    constexpr std::size_t kFirst = kLogPixBase + kSummaryHead;
+    constexpr std::size_t kNameOn = kLogPixBase + kSummaryInstrumentName;
+    constexpr std::size_t kWhole = kLogPixBase + sizeof(LogObjectEntry);
     uint32_t n = 0;
-    std::memcpy(&n, bytes.data(), sizeof n);
-    if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes.size() - kLogPixBase) return false;
-    bytes.erase(bytes.begin(), bytes.begin() + kLogPixBase);
-    bytes.resize(static_cast<std::size_t>(n) * sizeof(LogObjectEntry));
+    bytes->resize(kWhole);
+    if (ReadUpTo(file.get(), 0, bytes->data(), kFirst) == static_cast<ssize_t>(kFirst)) {
+        std::memcpy(&n, bytes->data(), sizeof n);
+        if (n == 0 || (n == 1 && ReadUpTo(file.get(), kNameOn, bytes->data() + kNameOn, kWhole - kNameOn) ==
+                                     static_cast<ssize_t>(kWhole - kNameOn))) {
+            *present = true;
+            *count = n;
+            return true;
+        }
+    }
+    // Any other, read whole.
+    if (!ReadOpenFile(file.get(), bytes) || bytes->size() < static_cast<std::size_t>(kLogPixBase)) return false;
+    std::memcpy(&n, bytes->data(), sizeof n);
+    if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes->size() - kLogPixBase) return false;
     *present = true;
     *count = n;
-    *entries = std::move(bytes);
     return true;
 }
 
-// Reads the stored record of a serial with its description, the whole file
-// in one buffer; false when it cannot be read.
-bool ReadStoredRecord(uint32_t mask, uint32_t serial, LogEntryRecord* stored, std::string* description) {
+// The description of length bytes (NUL included) from text, where held bytes
+// of it are, as ReadDescription takes it from a stream: 1, or 0 when it
+// reaches beyond them.
+int DescriptionIn(const char* text, std::size_t held, uint32_t length, std::string* description) {
+    description->clear();
+    if (length < 2) return 1;
+    if (length > held) return 0;
+    description->assign(text, strnlen(text, length));
+    return 1;
+}
+
+int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool merge);
+
+// Reads the description of the stored record of a serial; false when the
+// record cannot be read. A record of a user object (its object's data
+// between the record and the description) is read through the stream as
+// every reader of it does.
+bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* description) {
+    description->clear();
     const std::string path = RecordPathOf(mask, serial);
-    // A record, its user object and its description are read in one call:
-    // the stream's buffer (which outlives it) holds a whole record file.
-    std::vector<char> buffer(1u << 15);
-    UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
-    if (!file || std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size()) != 0) return false;
-    return ReadLogRecord(file.get(), stored, description) != 0;
+    UniqueFile file(path.empty() ? nullptr : OpenLogFileToRead(path));
+    if (!file) return false;
+    // A catalog object's in two small reads where they tell all: the
+    // object's type, then the description's length with the description.
+    constexpr std::size_t kTypeAt = offsetof(LogEntryRecord, objectType);
+    constexpr std::size_t kLengthAt = offsetof(LogEntryRecord, descriptionLength);
+    uint8_t type = 0;
+    uint32_t length = 0;
+    char tail[4096];
+    if (ReadUpTo(file.get(), kTypeAt, &type, sizeof type) == 1 && !IsUserObjectType(type)) {
+        const ssize_t got = ReadUpTo(file.get(), kLengthAt, tail, sizeof tail);
+        if (got >= static_cast<ssize_t>(sizeof length)) {
+            std::memcpy(&length, tail, sizeof length);
+            if (DescriptionIn(tail + sizeof length, static_cast<std::size_t>(got) - sizeof length, length, description))
+                return true;
+        }
+    }
+    // Any other, read whole.
+    std::vector<uint8_t> bytes;
+    if (!ReadOpenFile(file.get(), &bytes) || bytes.size() < sizeof(LogEntryRecord)) return false;
+    if (IsUserObjectType(bytes[kTypeAt])) {
+        LogEntryRecord stored;
+        return std::fseek(file.get(), 0, SEEK_SET) == 0 && ReadRecord(file.get(), &stored, description, false) != 0;
+    }
+    std::memcpy(&length, bytes.data() + kLengthAt, sizeof length);
+    return DescriptionIn(reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord),
+                         bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
 }
 
 // The duplicate rule over count summaries (as a ".pix" holds them from
@@ -208,7 +294,9 @@ int64_t FindDuplicateIn(const uint8_t* entries, uint32_t count, LogEntryRecord* 
     const std::size_t length = description ? std::strlen(description) : 0;
     for (uint32_t j = 0; j < count; ++j) {
         LogObjectEntry entry;
-        std::memcpy(&entry, entries + sizeof entry * j, sizeof entry);
+        const uint8_t* at = entries + sizeof entry * j;
+        std::memcpy(&entry, at, kSummaryHead);
+        std::memcpy(entry.instrument.name, at + kSummaryInstrumentName, sizeof entry.instrument.name);
         const int64_t serial = entry.serial;
         if (CompareNoCase(ferrimo::FieldText(entry.observer.name).c_str(), observer.c_str()) != 0 ||
             CompareNoCase(ferrimo::FieldText(entry.site.name).c_str(), site.c_str()) != 0 ||
@@ -216,9 +304,8 @@ int64_t FindDuplicateIn(const uint8_t* entries, uint32_t count, LogEntryRecord* 
             continue;
         const double entryDay = entry.time.date.julianDay;
         if (!(std::fabs(entryDay - julianDay) < kSameInstantDays)) continue;
-        LogEntryRecord stored;
         std::string storedDescription;
-        if (!ReadStoredRecord(obj->classFlags, entry.serial, &stored, &storedDescription)) storedDescription.clear();
+        if (!ReadStoredDescription(obj->classFlags, entry.serial, &storedDescription)) storedDescription.clear();
         rec->descriptionLength = static_cast<uint32_t>(length);
         const std::size_t storedLength = std::strlen(storedDescription.c_str());
         if (length == storedLength && (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
@@ -409,21 +496,25 @@ namespace {
 // (its constellation among others) and whether it, or its alias, already has
 // entries (the pid file of each class it consults looked at). The object the
 // entry is filed under comes back in *obj, with the record's mask, and the
-// record names it. 1 or 0 (has entries or not), -1 when a step fails.
-int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids, ObjectRecord* obj) {
+// record names it; *lastLooked is the class whose pid file it looked at
+// last. 1 or 0 (has entries or not), -1 when a step fails.
+int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids, ObjectRecord* obj,
+                     int32_t* lastLooked) {
     // A catalog table that is there but cannot be read would file the entry
     // under facets that are not its own (constellation 255): the add fails.
     ClearCatalogTableTrouble();
     MakeLogWorkingObject(rec, time, obj);
     if (!CatalogTableTrouble().empty()) return -1;
-    if (!*pids || !FreshPidClass(pids, LogClassFromFlag(obj->classFlags))) return -1;
+    *lastLooked = LogClassFromFlag(obj->classFlags);
+    if (!*pids || !FreshPidClass(pids, *lastLooked)) return -1;
     int hasLogs = IsObjectInPidLists(&(*pids)->lists, obj);
     if (!hasLogs) {
         ObjectRecord alias;
         const int found = FindObjectAlias(obj, site, time, &alias);
         if (found < 0) return -1;
         if (found == 1) {
-            if (!FreshPidClass(pids, LogClassFromFlag(alias.classFlags))) return -1;
+            *lastLooked = LogClassFromFlag(alias.classFlags);
+            if (!FreshPidClass(pids, *lastLooked)) return -1;
             if (IsObjectInPidLists(&(*pids)->lists, &alias)) {
                 *obj = alias;
                 hasLogs = 1;
@@ -453,9 +544,10 @@ struct LogAddPlan {
     std::vector<uint32_t> keys;
 };
 
-// The plan of the add of rec (step 6 done): true when every part of it is
-// there and valid.
-bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids, LogAddPlan* plan) {
+// The plan of the add of rec (step 6 done, its last look at a pid file at
+// class lastLooked): true when every part of it is there and valid.
+bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids, int32_t lastLooked,
+                LogAddPlan* plan) {
     plan->mask = rec->classFlags;
     plan->objectClass = LogClassFromFlag(plan->mask);
     if (plan->objectClass < 0 || plan->objectClass >= kObjectClassFolderCount) return false;
@@ -473,9 +565,18 @@ bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDa
     }
     if (!GetLogNightDate(site, julianDay, &plan->year, &plan->month, &plan->day)) return false;
     plan->pidPath = PidPathOfClass(plan->objectClass);
-    if (!FreshPidClass(pids, plan->objectClass)) return false;
-    plan->pidBefore = (*pids)->files[plan->objectClass].bytes;
-    return ParsePidBytes(plan->pidBefore, &plan->head, &plan->keys);
+    // The pid file of the record's class: looked at again unless it was the
+    // last one FindLogAddObject looked at (the working object bears the
+    // record's mask; nothing was written since). Its bytes and keys are
+    // copied only for a write (TakeLogAddPid): a duplicate needs its head.
+    if (lastLooked != plan->objectClass && !FreshPidClass(pids, plan->objectClass)) return false;
+    return ParsePidBytes((*pids)->files[plan->objectClass].bytes, &plan->head, nullptr);
+}
+
+// The pid file's bytes and keys for the plan's write, as PlanLogAdd found them.
+void TakeLogAddPid(const PidCache* pids, LogAddPlan* plan) {
+    plan->pidBefore = pids->files[plan->objectClass].bytes;
+    ParsePidBytes(plan->pidBefore, &plan->head, &plan->keys);
 }
 
 // The record file of the serial, new, written in its place (the change
@@ -536,26 +637,30 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // under (itself or its alias, whichever has entries).
     ObjectRecord obj;
     PidCache* pids = CurrentPids();
-    const int hasLogs = FindLogAddObject(rec, &site, &time, &pids, &obj);
+    int32_t lastLooked = -1;
+    const int hasLogs = FindLogAddObject(rec, &site, &time, &pids, &obj, &lastLooked);
     if (hasLogs < 0) return -1;
 
     // Everything is checked and made before the first write.
     LogAddPlan plan;
-    if (!PlanLogAdd(rec, &site, julianDay, &pids, &plan)) return -1;
+    if (!PlanLogAdd(rec, &site, julianDay, &pids, lastLooked, &plan)) return -1;
 
     // 7: an equal entry already stored is the result.
     if (hasLogs == 1) {
         uint32_t count = 0;
         bool present = false;
-        std::vector<uint8_t> entries;
-        if (!ReadObjectLogSummaries(&obj, &present, &count, &entries)) return -1;
+        // Read into one buffer kept from add to add.
+        static thread_local std::vector<uint8_t> pixBytes;
+        if (!ReadObjectLogSummaries(&obj, &present, &count, &pixBytes)) return -1;
         if (present) {
-            const int64_t serial = FindDuplicateIn(entries.data(), count, rec, &obj, description);
+            const int64_t serial = FindDuplicateIn(pixBytes.data() + kLogPixBase, count, rec, &obj, description);
             if (serial >= 0) return serial;
         } else {
             rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description)) : 0;
         }
     }
+
+    TakeLogAddPid(pids, &plan);
 
     // The object's ".pix" and the six indexes, in the order they are filed,
     // and the record and pid files.

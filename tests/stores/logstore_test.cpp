@@ -288,6 +288,73 @@ TEST_F(LogStoreTest, DuplicateRule) {
     }
 }
 
+// The duplicate test reads the ".pix" and the record in one read each when
+// they are short; a ".pix" of many summaries, a long description, a user
+// object's record and files cut short are read whole and judged as before.
+TEST_F(LogStoreTest, DuplicateTestOfLongAndCutFiles) {
+    WriteUserDatabase(SampleUserDatabase());  // user stars 1..3
+    LogEntryFixture longText = Galaxy(224, 2451984.75);
+    longText.hasDescription = true;
+    longText.description = std::string(20000, 'a');
+    LogEntryFixture user;
+    user.type = kObjectUserStar;
+    user.mask = kClassStar;
+    user.id = 3;
+    user.hasDescription = true;
+    user.description = "double";
+    struct Case {
+        const char* name;
+        std::vector<LogEntryFixture> stored;
+        std::function<void()> cut;  // done to the files before the last add
+        LogEntryFixture added;
+        int64_t result;
+    };
+    LogEntryFixture otherEnd = longText;
+    otherEnd.description.back() = 'b';
+    LogEntryFixture third = Galaxy(224, 2451986.75);
+    LogEntryFixture bare = Galaxy(224, 2451984.75);
+    const std::vector<Case> cases = {
+        {"a long description", {longText}, nullptr, longText, 0},
+        {"a long description that differs at its end", {longText}, nullptr, otherEnd, 1},
+        {"the third of three summaries", {Galaxy(224, 2451984.75), Galaxy(224, 2451985.75), third}, nullptr, third, 2},
+        {"a user object's record", {user}, nullptr, user, 0},
+        {"a .pix that counts more than it holds",
+         {bare},
+         [] { fs::resize_file("user/log/galaxies/000000224.pix", 4 + 100); },
+         bare,
+         -1},
+        {"a record cut before its description's length (no description)",
+         {bare},
+         [] { fs::resize_file("user/log/galaxies/00000000.bin", 9000); },
+         bare,
+         0},
+        {"files named in other letter cases",
+         {longText},
+         [] {
+             fs::rename("user/log/galaxies/000000224.pix", "user/log/galaxies/000000224.PIX");
+             fs::rename("user/log/galaxies/00000000.bin", "user/log/galaxies/00000000.Bin");
+         },
+         longText,
+         0},
+        {"a record whose description is cut",
+         {longText},
+         [] { fs::resize_file("user/log/galaxies/00000000.bin", 9124 + 100); },
+         longText,
+         1},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("user/log");
+        for (std::size_t i = 0; i < c.stored.size(); ++i)
+            ASSERT_EQ(Add(c.stored[i]), static_cast<int64_t>(i)) << c.name;
+        if (c.cut) c.cut();
+        const std::string before = LogTree();
+        EXPECT_EQ(Add(c.added), c.result) << c.name;
+        if (c.result < static_cast<int64_t>(c.stored.size())) {
+            EXPECT_EQ(LogTree(), before) << c.name;
+        }
+    }
+}
+
 TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     LogEntryFixture e = Galaxy(224, 2451984.75);
     e.text = std::string(130, 'T');  // 128 characters are kept, without NUL
