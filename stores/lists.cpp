@@ -1,11 +1,17 @@
 #include "stores/lists.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "astro/stringutil.h"
 #include "files/fields.h"
+#include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
@@ -55,10 +61,139 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
     return slots;
 }
 
+// ---- What the store keeps within a batch ----
+// Inside a batch only the layer's own calls are meant to change the store
+// (StoreChangeBatchEpoch), so what the store read of its index and of the
+// names of its folder is kept for the batch's epoch: each for as long as the
+// index or the folder keeps its stamp, which is looked at on every use (a
+// change by another program is so seen at the next look-up), and kept up to
+// date by the store's own writes. A write of the store that does not keep it
+// up to date forgets it first.
+
+// The slots of the index, as last read or written: all slotCount of them.
+struct KeptIndex {
+    uint64_t epoch = 0;
+    std::string host;
+    struct stat stamp {};
+    uint16_t slotCount = 0;
+    std::vector<ObservingListEntry> slots;
+};
+KeptIndex g_index;
+
+// The names in "user/lists": every spelling on the disk, by the name as the
+// platform compares names ignoring letter case.
+struct KeptNames {
+    uint64_t epoch = 0;
+    std::string host;
+    struct stat stamp {};
+    std::map<std::string, std::set<std::string>> byFolded;
+};
+KeptNames g_names;
+
+void ForgetKept() {
+    g_index = KeptIndex{};
+    g_names = KeptNames{};
+}
+
+bool StampOf(const std::string& host, struct stat* stamp) { return stat(host.c_str(), stamp) == 0; }
+
+// The kept slots while they hold, else null (nothing is kept then).
+KeptIndex* KeptSlots() {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    struct stat now;
+    if (epoch != 0 && g_index.epoch == epoch && StampOf(g_index.host, &now) && SameFileStamp(now, g_index.stamp))
+        return &g_index;
+    g_index = KeptIndex{};
+    return nullptr;
+}
+
+// Keeps all slotCount slots of the open index, just read or written, taking
+// them from *slots (within a batch, when the index's name still names the
+// open file): the kept slots, or null with *slots as it was.
+const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots) {
+    g_index = KeptIndex{};
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (epoch == 0 || !index || slots->size() != slotCount) return nullptr;
+    KeptIndex kept;
+    struct stat open;
+    if (!TranslatePlatformPath(kListIndexPath, &kept.host) || !StampOf(kept.host, &kept.stamp) ||
+        fstat(fileno(index), &open) != 0 || !SameFileStamp(open, kept.stamp))
+        return nullptr;
+    kept.epoch = epoch;
+    kept.slotCount = slotCount;
+    kept.slots = std::move(*slots);
+    g_index = std::move(kept);
+    return &g_index;
+}
+
+// The kept names of the folder while they hold, else read again; null
+// outside a batch or when the folder cannot be read.
+KeptNames* KeptFolderNames() {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    struct stat now;
+    if (epoch != 0 && g_names.epoch == epoch && StampOf(g_names.host, &now) && SameFileStamp(now, g_names.stamp))
+        return &g_names;
+    g_names = KeptNames{};
+    std::vector<std::string> names;
+    KeptNames kept;
+    if (epoch == 0 || !TranslatePlatformPath(kListFolder, &kept.host) ||
+        !PlatformFolderNames(kListFolder, &names, &kept.stamp))
+        return nullptr;
+    for (std::string& name : names) kept.byFolded[PlatformFoldedName(name)].insert(std::move(name));
+    kept.epoch = epoch;
+    g_names = std::move(kept);
+    return &g_names;
+}
+
+// A file of the folder as the store is to name it: the path that names it
+// on the disk, and whether it is there (1), missing under every letter case
+// (0), or not known (-1: no names are kept, and the platform looks for it
+// whatever its letter case).
+struct FolderFile {
+    std::string path;
+    int there = -1;
+};
+
+FolderFile FindInFolder(const std::string& name) {
+    FolderFile file{std::string(kListFolder) + "/" + name, -1};
+    const KeptNames* names = KeptFolderNames();
+    if (!names) return file;
+    const auto found = names->byFolded.find(PlatformFoldedName(name));
+    if (found == names->byFolded.end() || found->second.empty()) {
+        file.there = 0;
+        return file;
+    }
+    // The name as spelled when it is there so, else the smallest of its
+    // other spellings, as the platform chooses.
+    if (!found->second.count(name)) file.path = std::string(kListFolder) + "/" + *found->second.begin();
+    file.there = 1;
+    return file;
+}
+
+// After the store made (there) or removed a file of the folder: the kept
+// names take it in, with the folder's new stamp.
+void NoteInFolder(const std::string& path, bool there) {
+    if (g_names.epoch == 0 || g_names.epoch != StoreChangeBatchEpoch()) return;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::set<std::string>& spellings = g_names.byFolded[PlatformFoldedName(name)];
+    if (there)
+        spellings.insert(name);
+    else
+        spellings.erase(name);
+    if (!StampOf(g_names.host, &g_names.stamp)) g_names = KeptNames{};
+}
+
+std::string SlotName(const char* format, int16_t slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, format, static_cast<int>(slot));
+    return name;
+}
+
 // Makes "user/lists" when it is missing and replaces the index by one of slot
 // count 0. With opened, the new index is handed over open for update, so that
 // no second open can fail once it is in place. 1 or 0.
 int WriteEmptyIndex(FILE** opened) {
+    ForgetKept();
     if (!StoreFileExists(kListFolder) && !StoreMakeFolder(kListFolder)) return 0;
     const uint16_t empty = 0;
     if (!opened) return StoreReplaceWith(kListIndexPath, &empty, sizeof empty, kListTempPath);
@@ -106,6 +241,7 @@ int ResetListIndex(int32_t keepFiles) {
     // The new index and the removal of the list files are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
+    ForgetKept();
     // The lists whose files go, read from the old index before it is replaced.
     std::vector<int16_t> dropped;
     if (!keepFiles) {
@@ -157,10 +293,16 @@ int ReadListSlot(FILE* index, int16_t slot, char* name) {
 
 int FindListByName(const char* name, uint32_t stamp[2]) {
     if (!name) return -1;
-    uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
-    if (!index) return -1;
-    const std::vector<ObservingListEntry> slots = ReadSlots(index.get(), slotCount);
+    std::vector<ObservingListEntry> read;
+    const KeptIndex* kept = KeptSlots();
+    if (!kept) {
+        uint16_t slotCount = 0;
+        UniqueFile index{OpenListIndex(&slotCount)};
+        if (!index) return -1;
+        read = ReadSlots(index.get(), slotCount);
+        kept = KeepSlots(index.get(), slotCount, &read);
+    }
+    const std::vector<ObservingListEntry>& slots = kept ? kept->slots : read;
     for (std::size_t s = 0; s < slots.size(); ++s) {
         if (slots[s].count == kFreeListSlot || NameOf(slots[s]) != std::string_view(name)) continue;
         if (stamp) std::memcpy(stamp, slots[s].stamp, sizeof slots[s].stamp);
@@ -180,7 +322,12 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     if (!index) return -1;
 
     // The first free slot is taken; without one the list gets a new last slot.
-    const std::vector<ObservingListEntry> slots = ReadSlots(index.get(), slotCount);
+    std::vector<ObservingListEntry> slots;
+    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount)
+        slots = std::move(kept->slots);
+    else
+        slots = ReadSlots(index.get(), slotCount);
+    g_index = KeptIndex{};
     int64_t slot = -1;
     for (std::size_t s = 0; s < slots.size() && slot < 0; ++s)
         if (slots[s].count == kFreeListSlot) slot = static_cast<int64_t>(s);
@@ -198,18 +345,32 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     ObservingListHeader header;
     std::memset(&header, 0, sizeof header);
     header.cacheInvalid = 1;
-    const std::string listPath = ListFilePath(static_cast<int16_t>(slot));
-    if (!StoreReplaceWith(listPath.c_str(), &header, sizeof header, kListTempPath)) return -1;
+    // The list file is written in its place: the change removes it again
+    // after a failure or a crash. A file of its name left by a former list
+    // of this slot number (under any letter case) is emptied; a name the
+    // folder is known not to have is made as spelled.
+    const FolderFile list = FindInFolder(SlotName("obs.%03d", static_cast<int16_t>(slot)));
+    FILE* file = list.there == 0 ? StoreOpenAsSpelled(list.path.c_str(), "wb") : StoreOpen(list.path.c_str(), "wb");
+    if (!file) return -1;
+    NoteInFolder(list.path, true);
+    const bool headed = StoreWriteHere(file, &header, sizeof header) == 1;
+    if (!StoreClose(file) || !headed) return -1;
     // A description left by a former list of this slot number is not the new
     // list's.
-    const std::string descriptionPath = ListDescriptionPath(static_cast<int16_t>(slot));
-    if (StoreFileExists(descriptionPath.c_str()) && !StoreRemove(descriptionPath.c_str())) return -1;
+    const FolderFile description = FindInFolder(SlotName("desc.%03d", static_cast<int16_t>(slot)));
+    if (description.there != 0 && StoreFileExists(description.path.c_str())) {
+        if (!StoreRemove(description.path.c_str())) return -1;
+        NoteInFolder(description.path, false);
+    }
     // The slot, then (for a new last slot) the count that takes it in.
     if (!StoreWriteAt(index.get(), SlotOffset(slot), &entry, sizeof entry)) return -1;
-    if (grows) {
-        const uint16_t newCount = static_cast<uint16_t>(slotCount + 1);
-        if (!StoreWriteAt(index.get(), 0, &newCount, sizeof newCount)) return -1;
-    }
+    const uint16_t newCount = grows ? static_cast<uint16_t>(slotCount + 1) : slotCount;
+    if (grows && !StoreWriteAt(index.get(), 0, &newCount, sizeof newCount)) return -1;
+    if (grows)
+        slots.push_back(entry);
+    else
+        slots[static_cast<std::size_t>(slot)] = entry;
+    KeepSlots(index.get(), newCount, &slots);
     index.reset();
     return change.Commit() ? static_cast<int>(slot) : -1;
 }
@@ -218,6 +379,7 @@ int DeleteList(int16_t slot) {
     // The freed slot and the removal of the list file are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
+    ForgetKept();
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -241,6 +403,7 @@ int DeleteList(int16_t slot) {
 
 int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
     if (!stamp) return 0;
+    ForgetKept();
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -251,6 +414,7 @@ int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
 
 int RenameList(int16_t slot, const char* name) {
     if (!name) return 0;
+    ForgetKept();
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -263,14 +427,18 @@ int RenameList(int16_t slot, const char* name) {
 FILE* OpenList(int16_t slot, uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
-    if (!index || !InSlotRange(slot, slotCount)) return nullptr;
     uint16_t objects = 0;
-    if (!StoreReadAt(index.get(), SlotCountOffset(slot), &objects, sizeof objects)) return nullptr;
+    if (const KeptIndex* kept = KeptSlots()) {
+        if (!InSlotRange(slot, kept->slotCount)) return nullptr;
+        objects = kept->slots[static_cast<std::size_t>(slot)].count;
+    } else {
+        uint16_t slotCount = 0;
+        UniqueFile index{OpenListIndex(&slotCount)};
+        if (!index || !InSlotRange(slot, slotCount)) return nullptr;
+        if (!StoreReadAt(index.get(), SlotCountOffset(slot), &objects, sizeof objects)) return nullptr;
+    }
     // A free slot names no list, whatever file of its number is left.
     if (objects == kFreeListSlot) return nullptr;
-    index.reset();
     FILE* list = StoreOpen(ListFilePath(slot).c_str(), "r+b");
     if (!list) return nullptr;
     *count = objects;
@@ -288,7 +456,15 @@ int WriteListCount(int16_t slot, uint16_t count) {
     uint16_t slotCount = 0;
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
-    return StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count);
+    std::vector<ObservingListEntry> slots;
+    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) slots = std::move(kept->slots);
+    g_index = KeptIndex{};
+    if (!StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count)) return 0;
+    if (!slots.empty()) {
+        slots[static_cast<std::size_t>(slot)].count = count;
+        KeepSlots(index.get(), slotCount, &slots);
+    }
+    return 1;
 }
 
 int SeekListRecord(FILE* list, int16_t index) {
@@ -330,7 +506,21 @@ int WriteListDescription(int16_t slot, const char* text) {
     const uint32_t stored = static_cast<uint32_t>(length);
     std::memcpy(bytes.data(), &stored, sizeof stored);
     std::memcpy(bytes.data() + sizeof stored, text, length);
-    return StoreReplaceWith(ListDescriptionPath(slot).c_str(), bytes.data(), bytes.size(), kListTempPath);
+    const FolderFile description = FindInFolder(SlotName("desc.%03d", slot));
+    if (description.there == 0 && StoreChangeOpen()) {
+        // A first description within a change is written in its place (the
+        // change removes it again after a crash), as spelled.
+        FILE* file = StoreOpenAsSpelled(description.path.c_str(), "wb");
+        if (!file) return 0;
+        NoteInFolder(description.path, true);
+        const bool written = StoreWriteHere(file, bytes.data(), bytes.size()) == 1;
+        if (StoreClose(file) && written) return 1;
+        if (StoreRemove(description.path.c_str())) NoteInFolder(description.path, false);
+        return 0;
+    }
+    const int replaced = StoreReplaceWith(description.path.c_str(), bytes.data(), bytes.size(), kListTempPath);
+    if (replaced && description.there >= 0) NoteInFolder(description.path, true);
+    return replaced;
 }
 
 int ReadListDescription(int16_t slot, std::string* text) {

@@ -160,15 +160,6 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     if (stat(file.host.c_str(), &file.stamp) != 0) g_pids.epoch = 0;
 }
 
-// Opens a file of the log for reading. Its name as spelled is tried first:
-// a file there under that spelling is the one the platform's look-up finds
-// (it takes a name as spelled whenever it is there), so only a name that is
-// not there as spelled pays for a look-up under other letter cases.
-FILE* OpenLogFileToRead(const std::string& path) {
-    if (path.find_first_of(":\\") == std::string::npos)
-        if (FILE* file = std::fopen(path.c_str(), "rb")) return file;
-    return PlatformFopen(path.c_str(), "rb");
-}
 
 // Reads the whole of an open file in one read, its length from its stamp;
 // false when it cannot be read (or changes length while it is read).
@@ -205,7 +196,7 @@ bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* co
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    UniqueFile file(OpenLogFileToRead(path));
+    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
     // Only a file that is not there has no summaries.
     if (!file) return !FileExists(path.c_str());
     // No summary or one (the most common) in two small reads: the count with
@@ -254,7 +245,7 @@ int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool m
 bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* description) {
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
-    UniqueFile file(path.empty() ? nullptr : OpenLogFileToRead(path));
+    UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
     if (!file) return false;
     // A catalog object's in two small reads where they tell all: the
     // object's type, then the description's length with the description.

@@ -252,8 +252,9 @@ void ResetDrivesForTest() { LoadDrivesFromSetting(); }
 
 namespace {
 
-// The host path of a program path (see TranslatePlatformPath).
-bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out) {
+// The host path of a program path (see TranslatePlatformPath); with resolve
+// false, its drive and separators mapped but no letter case looked for.
+bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out, bool resolve = true) {
     if (!out) return false;
     out->clear();
     if (!path) return false;
@@ -272,7 +273,7 @@ bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out) {
     for (char& c : host) {
         if (c == '\\') c = '/';
     }
-    *out = ResolveCase(host, lastAsSpelled);
+    *out = resolve ? ResolveCase(host, lastAsSpelled) : host;
     return true;
 }
 
@@ -280,11 +281,6 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     ++g_fopenCount;
     if (!path || !mode) {
         errno = EINVAL;
-        return nullptr;
-    }
-    std::string host;
-    if (!HostPathOf(path, lastAsSpelled, &host)) {
-        errno = ENOENT;
         return nullptr;
     }
     // 't' (explicit text mode) is not a host mode letter; 'b' is implied.
@@ -297,7 +293,24 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
         if (*m == 'r' || *m == '+') reads = true;
         rawMode += *m;
     }
-    FILE* raw = std::fopen(host.c_str(), (!text || !reads ? rawMode : rawMode + 'b').c_str());
+    const std::string hostMode = !text || !reads ? rawMode : rawMode + 'b';
+    std::string host;
+    FILE* raw = nullptr;
+    // A file opened as it is (mode "r", "r+") is tried under its name as
+    // spelled first: when it is there, that is the name the look-up below
+    // would give, so only a name missing as spelled is looked for under
+    // other letter cases. A mode that may create the file looks first.
+    if (mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
+        raw = std::fopen(host.c_str(), hostMode.c_str());
+        if (!raw && errno != ENOENT) return nullptr;
+    }
+    if (!raw) {
+        if (!HostPathOf(path, lastAsSpelled, &host)) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        raw = std::fopen(host.c_str(), hostMode.c_str());
+    }
     if (!text || !reads || !raw) return raw;
     auto* cookie = new TextCookie{raw};
     cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};
@@ -333,6 +346,31 @@ FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
 }
 
 unsigned long long PlatformFolderReadCount() { return g_folderReads; }
+
+bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp) {
+    if (!names || !stamp) return false;
+    names->clear();
+    std::string host;
+    struct stat after;
+    if (!folder || !TranslatePlatformPath(folder, &host) || stat(host.c_str(), stamp) != 0 || !S_ISDIR(stamp->st_mode))
+        return false;
+    DIR* dir = opendir(host.empty() ? "." : host.c_str());
+    if (!dir) return false;
+    while (const struct dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->emplace_back(entry->d_name);
+    closedir(dir);
+    // A name made or removed while the folder was read may be missing.
+    return stat(host.c_str(), &after) == 0 && after.st_ino == stamp->st_ino && after.st_dev == stamp->st_dev &&
+           after.st_mtim.tv_sec == stamp->st_mtim.tv_sec && after.st_mtim.tv_nsec == stamp->st_mtim.tv_nsec &&
+           after.st_ctim.tv_sec == stamp->st_ctim.tv_sec && after.st_ctim.tv_nsec == stamp->st_ctim.tv_nsec;
+}
+
+std::string PlatformFoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
 
 int PlatformStartWriteBack(FILE* file) {
     if (!file || std::fflush(file) != 0) return 0;

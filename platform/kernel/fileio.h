@@ -6,9 +6,13 @@
 // Text-mode streams (no 'b' in the mode) turn CRLF into LF on reading.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The one owner of a stream opened for reading (or written without a check of
 // its close): closes it with fclose when it goes out of scope.
@@ -64,6 +68,14 @@ bool TranslatePlatformPath(const char* path, std::string* out);
 // takes it): the folders matched ignoring letter case, the last component
 // taken as spelled, so that its folder is never read to look for it.
 bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
+
+// The names in a folder (a program path) as the disk spells them, without
+// "." and "..", and the folder's stamp (its stat): false when the folder
+// cannot be read, or its stamp moved while it was read.
+bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp);
+// A name as the platform compares names ignoring letter case: its ASCII
+// letters in lower case (no other character is folded).
+std::string PlatformFoldedName(std::string_view name);
 
 // The host folder of drive letter (either case), or nullptr when the drive is
 // not mapped. Only D to Z can be mapped.

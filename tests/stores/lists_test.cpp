@@ -143,13 +143,68 @@ TEST_F(ListStoreTest, CreateRefusals) {
     EXPECT_EQ(CreateList("C", nullptr), -1);
     EXPECT_EQ(Index(), before);
 
-    // A list file that cannot be made: the index is as it was and no file stays.
-    ASSERT_TRUE(WriteListIndex({{"A", 0, {0, 0}}}));
-    before = Index();
-    fs::create_directory("user/lists.tmp");
-    EXPECT_EQ(CreateList("B", nullptr), -1);
-    EXPECT_EQ(Index(), before);
-    EXPECT_FALSE(fs::exists(ListFileName(1)));
+    // A list file that cannot be made (a folder has its name): the index is
+    // as it was and no file stays, inside a batch too.
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        ASSERT_TRUE(WriteListIndex({{"A", 0, {0, 0}}}));
+        before = Index();
+        fs::remove_all(ListFileName(1));
+        fs::create_directory(ListFileName(1));
+        if (batched) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        EXPECT_EQ(CreateList("B", nullptr), -1);
+        if (batched) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+        EXPECT_EQ(Index(), before);
+        EXPECT_TRUE(fs::is_directory(ListFileName(1)));
+        EXPECT_TRUE(fs::is_empty(ListFileName(1)));
+        EXPECT_FALSE(fs::exists(DescriptionFileName(1)));
+    }
+}
+
+// A file of a list's number that is there under other letter cases is that
+// file: a new list empties it and drops such a description, alone and inside
+// a batch, where the store keeps what it read of its index and folder. A
+// change another program makes between two look-ups of a batch is seen.
+TEST_F(ListStoreTest, NamesUnderOtherLetterCasesAndChangesBehindTheStore) {
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        fs::remove_all(kListFolder);
+        WriteThreeSlots();
+        fs::rename(ListFileName(1), "user/lists/OBS.001");
+        fs::rename(DescriptionFileName(1), "user/lists/Desc.001");
+        if (batched) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        ASSERT_EQ(CreateList("Reused", nullptr), 1);
+        ASSERT_EQ(WriteListDescription(1, "new"), 1);
+        // Behind the store: a description of the next new slot, in capitals,
+        // and a list named "Outside" in the index.
+        ASSERT_TRUE(WriteFileBytes("user/lists/DESC.003", DescriptionBytes("stale")));
+        ASSERT_TRUE(WriteListIndex({{"Alpha", 2, {11, 12}}, {"Reused", 0, {0, 0}}, {"Outside", 1, {0, 0}}}));
+        EXPECT_EQ(FindListByName("Outside", nullptr), 2);
+        EXPECT_EQ(FindListByName("Gamma", nullptr), -1);
+        ASSERT_EQ(CreateList("Fourth", nullptr), 3);
+        ASSERT_EQ(WriteListDescription(3, "fourth"), 1);
+        if (batched) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+
+        std::set<std::string> files;
+        for (const auto& entry : fs::directory_iterator(kListFolder)) files.insert(entry.path().filename().string());
+        EXPECT_EQ(files, (std::set<std::string>{"obs.idx", "obs.000", "OBS.001", "obs.002", "obs.003", "desc.000",
+                                                "desc.001", "desc.002", "desc.003"}));
+        EXPECT_EQ(ReadFileBytes("user/lists/OBS.001"), ListHeaderBytes({}));
+        EXPECT_EQ(ReadFileBytes(DescriptionFileName(1)), DescriptionBytes("new"));
+        EXPECT_EQ(ReadFileBytes(DescriptionFileName(3)), DescriptionBytes("fourth"));
+        EXPECT_EQ(Index(), ListIndexBytes({{"Alpha", 2, {11, 12}},
+                                           {"Reused", 0, {0, 0}},
+                                           {"Outside", 1, {0, 0}},
+                                           {"Fourth", 0, {0, 0}}}));
+    }
 }
 
 TEST_F(ListStoreTest, RenameKeepsFortyFiveCharactersAndTheBytesBehindTheNul) {
