@@ -1573,18 +1573,28 @@ int StoreChangeKeep(const char* path) {
     return 1;
 }
 
+namespace {
+
+// Keeps what is there of a name the layer or the routine makes itself, the
+// name taken as spelled; lean keeps only a file's length.
+int KeepAsSpelled(const char* path, bool lean) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true, lean);
+        return true;
+    });
+    return 1;
+}
+
+}  // namespace
+
 int StoreChangeKeepReplacement(const char* destination) {
     MemoScope memo;
     if (!destination) return 1;
     StoreChangeKeep(destination);
-    const std::string temporary = std::string(destination) + ".tmp";
-    std::string relative, key;
-    if (!Tracks(temporary.c_str(), &relative, &key)) return 1;
-    ForEachLevel([&](Level& level) {
-        Touch(level, key, relative, true);
-        return true;
-    });
-    return 1;
+    return KeepAsSpelled((std::string(destination) + ".tmp").c_str(), false);
 }
 
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
@@ -1601,16 +1611,7 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
                : 0;
 }
 
-int StoreChangeKeepOwn(const char* path) {
-    MemoScope memo;
-    std::string relative, key;
-    if (!Tracks(path, &relative, &key)) return 1;
-    ForEachLevel([&](Level& level) {
-        Touch(level, key, relative, true, true);
-        return true;
-    });
-    return 1;
-}
+int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
 
