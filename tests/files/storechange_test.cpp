@@ -364,6 +364,51 @@ TEST_F(StoreChangeTest, ABatchSeesWhatAnotherProgramChangesInItsFolders) {
     EXPECT_EQ(ReadFileBytes("user/g/Note.bin"), "again");
 }
 
+TEST_F(StoreChangeTest, ACallOfAChangeSeesWhatAnotherProgramDidSinceItsKeep) {
+    // Inside one change of a batch the layer hands the names it found to the
+    // platform's calls (the rename of a replacement, the open that makes a
+    // file), so that they are not looked up again; what another program did
+    // in the folder since the change kept those names is still seen at the
+    // call itself. Many names in the folder, so that its other names are
+    // found from what the layer knows of it.
+    fs::create_directories("user/f");
+    for (int i = 0; i < 20; ++i) WriteFileBytes("user/f/n" + std::to_string(i) + ".bin", "n");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(StoreFileExists(("user/f/n" + std::to_string(i) + ".bin").c_str()), 1);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/note.bin"), 1);
+        ASSERT_EQ(StoreChangeKeep("user/f/new.dat"), 1);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/gone.bin"), 1);
+        WriteFileBytes("user/f/gone.bin", "old");
+        // Another program, after the keeps: names under other letter cases.
+        WriteFileBytes("user/f/NOTE.BIN", "theirs");
+        WriteFileBytes("user/f/New.Dat", "theirs too");
+        ASSERT_EQ(StoreReplaceWith("user/f/note.bin", "ours", 4), 1);
+        UniqueStoreFile made(StoreOpen("user/f/new.dat", "wb"));
+        ASSERT_TRUE(made);
+        ASSERT_EQ(StoreWriteHere(made.get(), "mine", 4), 1);
+        made.reset();
+        // ... and a file removed between a replacement's keep and its rename.
+        fs::remove("user/f/gone.bin");
+        WriteFileBytes("user/f/GONE.bin", "other");
+        ASSERT_EQ(StoreReplaceWith("user/f/gone.bin", "new", 3), 1);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/f/NOTE.BIN"), "ours");
+    EXPECT_FALSE(fs::exists("user/f/note.bin"));
+    EXPECT_EQ(ReadFileBytes("user/f/New.Dat"), "mine");
+    EXPECT_FALSE(fs::exists("user/f/new.dat"));
+    EXPECT_EQ(ReadFileBytes("user/f/GONE.bin"), "new");
+    EXPECT_FALSE(fs::exists("user/f/gone.bin"));
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/NOTE.BIN"), "ours");
+    EXPECT_EQ(ReadFileBytes("user/f/New.Dat"), "mine");
+    EXPECT_EQ(ReadFileBytes("user/f/GONE.bin"), "new");
+    EXPECT_FALSE(fs::exists("user/f/note.bin.tmp"));
+}
+
 TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
     // A level inside a batch keeps only the ranges its writes reach (read
     // from the writer's own stream): its rollback gives back the file as it
