@@ -247,7 +247,20 @@ struct WatchedFolder {
     FolderStamp stamp;
     uint64_t generation = 0;
     uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
+    // The folder's names, once a few names missing as spelled were looked
+    // for in it under other letter cases (each a probe of every spelling):
+    // by name without letter case, each with the spellings there. They hold
+    // for the generation they were read in, kept up to date by the layer's
+    // own calls in the folder.
+    bool listed = false;
+    uint64_t listedGeneration = 0;
+    int misses = 0;  // names looked for under other cases in generation missGeneration
+    uint64_t missGeneration = 0;
+    std::map<std::string, std::set<std::string>> names;
 };
+// Names looked for under other letter cases in a folder before its names
+// are read once instead.
+constexpr int kMissesBeforeListing = 4;
 // The host path of a folder of the working folder, as found with a name in
 // it: it holds as long as that name would (the same watched folder, its
 // parent, and generation), and the other names of the folder are found in
@@ -363,10 +376,91 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     name->folder = known.host;
     name->generation = known.generation;
     name->found = true;
-    TranslatePlatformNameIn(known.host, slash == std::string::npos ? relative : relative.substr(slash + 1), asSpelled,
-                            &name->host, &name->named);
-    if (name->named == 0) name->kind = Kind::kAbsent;
+    const std::string last = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const std::string prefix = known.host == "." ? std::string() : known.host + "/";
+    auto w = g_hostNames.folders.find(known.host);
+    if (asSpelled || w == g_hostNames.folders.end()) {
+        TranslatePlatformNameIn(known.host, last, asSpelled, &name->host, &name->named);
+        if (name->named == 0) name->kind = Kind::kAbsent;
+        return true;
+    }
+    // The name as spelled; missing, under other letter cases: by probing
+    // the first few times in a generation of the folder, then from its names.
+    name->host = prefix + last;
+    struct stat st;
+    if (lstat(name->host.c_str(), &st) == 0) {
+        name->named = 1;
+        return true;
+    }
+    WatchedFolder* watched = &w->second;
+    const bool listed = watched->listed && watched->listedGeneration == watched->generation;
+    if (!listed) {
+        if (watched->missGeneration != watched->generation) {
+            watched->missGeneration = watched->generation;
+            watched->misses = 0;
+        }
+        if (++watched->misses < kMissesBeforeListing) {
+            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
+            if (name->named == 0) name->kind = Kind::kAbsent;
+            return true;
+        }
+    }
+    if (!listed) {
+        std::vector<std::string> names;
+        struct stat stamp;
+        const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) && stamp.st_dev == watched->stamp.device &&
+                          stamp.st_ino == watched->stamp.inode &&
+                          stamp.st_mtim.tv_sec == watched->stamp.modified.tv_sec &&
+                          stamp.st_mtim.tv_nsec == watched->stamp.modified.tv_nsec &&
+                          stamp.st_ctim.tv_sec == watched->stamp.changed.tv_sec &&
+                          stamp.st_ctim.tv_nsec == watched->stamp.changed.tv_nsec;
+        if (!read) {
+            // Changed since its stamp was looked at, or not read: looked
+            // for as the platform looks.
+            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
+            if (name->named == 0) name->kind = Kind::kAbsent;
+            return true;
+        }
+        watched->names.clear();
+        for (std::string& spelled : names) watched->names[PlatformFoldedName(spelled)].insert(std::move(spelled));
+        watched->listed = true;
+        watched->listedGeneration = watched->generation;
+    }
+    // The smallest other spelling there, as a reading of the folder finds it.
+    const auto spellings = watched->names.find(PlatformFoldedName(last));
+    if (spellings != watched->names.end())
+        for (const std::string& spelled : spellings->second)
+            if (spelled != last) {
+                name->host = prefix + spelled;
+                name->named = 1;
+                return true;
+            }
+    name->named = 0;
+    name->kind = Kind::kAbsent;
     return true;
+}
+
+// After one of the layer's own calls in a folder whose names are kept: the
+// names of the call as they are now.
+void NoteCallNames(const std::vector<CallName>& call) {
+    for (const CallName& name : call) {
+        auto w = g_hostNames.folders.find(HostFolderOf(name.host));
+        if (w == g_hostNames.folders.end() || !w->second.listed) continue;
+        WatchedFolder& watched = w->second;
+        if (watched.listedGeneration != watched.generation ||
+            !g_hostNames.changing.count(HostFolderOf(name.host))) {
+            watched.listed = false;
+            continue;
+        }
+        const std::size_t slash = name.host.find_last_of('/');
+        const std::string last = slash == std::string::npos ? name.host : name.host.substr(slash + 1);
+        std::set<std::string>& spellings = watched.names[PlatformFoldedName(last)];
+        struct stat st;
+        if (lstat(name.host.c_str(), &st) == 0)
+            spellings.insert(last);
+        else
+            spellings.erase(last);
+    }
 }
 
 // The entry of a path for this epoch, or null outside a batch.
@@ -1804,9 +1898,11 @@ bool StoreChangeDefersSyncs() { return Active(); }
 
 void StoreChangeAfterNameChange(const char* path) {
     std::string relative;
-    g_hostNames.call.clear();
+    std::vector<CallName> call;
+    call.swap(g_hostNames.call);
     if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
     ForgetHostNames(KeyOf(relative));
+    NoteCallNames(call);
     // The stamps the call gave its folders are the layer's own.
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {

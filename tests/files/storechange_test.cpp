@@ -11,6 +11,7 @@
 
 #include "files/fileutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
@@ -407,6 +408,51 @@ TEST_F(StoreChangeTest, ACallOfAChangeSeesWhatAnotherProgramDidSinceItsKeep) {
     EXPECT_EQ(ReadFileBytes("user/f/New.Dat"), "mine");
     EXPECT_EQ(ReadFileBytes("user/f/GONE.bin"), "new");
     EXPECT_FALSE(fs::exists("user/f/note.bin.tmp"));
+}
+
+TEST_F(StoreChangeTest, ABatchReadsAFolderOnceForManyMissingNamesAndKeepsItsNames) {
+    // After a few names missing as spelled were looked for under other
+    // letter cases in a folder, the batch reads the folder's names once and
+    // answers from them: kept up to date by its own creations, removals and
+    // renames there, and read again once another program changed the folder.
+    fs::create_directories("user/f");
+    WriteFileBytes("user/f/Kept.Bin", "k");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/m" + std::to_string(i) + ".bin").c_str()), 0);
+    EXPECT_EQ(StoreFileExists("user/f/kept.bin"), 1);
+    // The batch's own calls.
+    ASSERT_EQ(StoreReplaceWith("user/f/made.bin", "m", 1), 1);
+    EXPECT_EQ(StoreFileExists("user/f/MADE.BIN"), 1);
+    ASSERT_EQ(StoreRename("user/f/made.bin", "user/f/moved.bin"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/Made.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/f/MOVED.bin"), 1);
+    ASSERT_EQ(StoreRemove("user/f/Moved.BIN"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/moved.bin"), 0);
+    EXPECT_FALSE(fs::exists("user/f/moved.bin"));
+    // Another program's.
+    WriteFileBytes("user/f/THEIRS.BIN", "t");
+    EXPECT_EQ(StoreFileExists("user/f/theirs.bin"), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/n" + std::to_string(i) + ".bin").c_str()), 0);
+    fs::remove("user/f/Kept.Bin");
+    EXPECT_EQ(StoreFileExists("user/f/kept.bin"), 0);
+    WriteFileBytes("user/f/KEPT.bin", "k2");
+    ASSERT_EQ(StoreReplaceWith("user/f/kept.bin", "ours", 4), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/KEPT.bin"), "ours");
+    EXPECT_FALSE(fs::exists("user/f/kept.bin"));
+    {
+        // Inside one operation too, for the calls it makes.
+        StoreChange change;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/p" + std::to_string(i) + ".bin").c_str()), 0);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/late.bin"), 1);
+        WriteFileBytes("user/f/LATE.bin", "theirs");
+        ASSERT_EQ(StoreReplaceWith("user/f/late.bin", "mine", 4), 1);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/f/LATE.bin"), "mine");
+    EXPECT_FALSE(fs::exists("user/f/late.bin"));
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/THEIRS.BIN"), "t");
+    EXPECT_EQ(ReadFileBytes("user/f/KEPT.bin"), "ours");
 }
 
 TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
