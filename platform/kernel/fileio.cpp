@@ -317,12 +317,22 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     // spelled first: when it is there, that is the name the look-up below
     // would give, so only a name missing as spelled is looked for under
     // other letter cases. A mode that may create the file looks first.
+    bool triedAsSpelled = false;
     if (mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
         raw = std::fopen(host.c_str(), hostMode.c_str());
         if (!raw && errno != ENOENT) return nullptr;
+        triedAsSpelled = true;
     }
     if (!raw) {
-        if (!HostPathOf(path, lastAsSpelled, &host)) {
+        const std::string spelled = host;
+        if (triedAsSpelled) {
+            // Only a name found under another spelling is opened again.
+            host = ResolveCase(spelled, lastAsSpelled);
+        } else if (!HostPathOf(path, lastAsSpelled, &host)) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        if (triedAsSpelled && host == spelled) {
             errno = ENOENT;
             return nullptr;
         }
