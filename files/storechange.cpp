@@ -247,6 +247,36 @@ struct WatchedFolder {
     FolderStamp stamp;
     uint64_t generation = 0;
     uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
+    // The folder's names, once a few names missing as spelled were looked
+    // for in it under other letter cases (each a probe of every spelling):
+    // by name without letter case, each with the spellings there. They hold
+    // for the generation they were read in, kept up to date by the layer's
+    // own calls in the folder.
+    bool listed = false;
+    uint64_t listedGeneration = 0;
+    int misses = 0;  // names looked for under other cases in generation missGeneration
+    uint64_t missGeneration = 0;
+    std::map<std::string, std::set<std::string>> names;
+};
+// Names looked for under other letter cases in a folder before its names
+// are read once instead.
+constexpr int kMissesBeforeListing = 4;
+// The host path of a folder of the working folder, as found with a name in
+// it: it holds as long as that name would (the same watched folder, its
+// parent, and generation), and the other names of the folder are found in
+// it without looking at the folders above again.
+struct FolderHost {
+    std::string relative;  // the folder as spelled
+    std::string host;
+    uint64_t generation = 0;
+};
+// A name of the layer's call under way as the hook before the call found it
+// (the call then looks nothing up again).
+struct CallName {
+    std::string relative;
+    bool asSpelled = false;
+    std::string host;
+    int named = -1;  // 1 there, 0 under no spelling, -1 not looked at
 };
 struct HostNames {
     uint64_t epoch = 0;
@@ -254,7 +284,11 @@ struct HostNames {
     // spelled and whether its last part is taken as spelled.
     std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
     std::map<std::string, WatchedFolder> folders;  // by host path
+    std::map<std::string, FolderHost> folderHosts;  // by key of the relative folder
     std::set<std::string> changing;                // the folders of the layer's call under way
+    std::vector<CallName> call;                    // the names of the layer's call under way
+    bool fresh = false;                            // look at every stamp now (just before a call)
+    std::vector<std::string> freshLooks;           // the folders looked at so far for the call under way
 };
 HostNames g_hostNames;
 // Moves whenever a change level begins or ends, so that it names one store
@@ -304,19 +338,129 @@ void Watch(HostName& name) {
 // the batch) a folder's stamp is looked at once: the operation's look-ups
 // are one moment, as a look-up and the call it decides always are; between
 // operations, and at the batch's own level, at every look-up.
-bool StillHolds(const HostName& name) {
-    auto it = g_hostNames.folders.find(name.folder);
+// Just before one of the layer's own calls, at every look-up: the call's
+// names are as fresh as a look-up by the call itself.
+bool StillHoldsIn(const std::string& folder, uint64_t generation) {
+    auto it = g_hostNames.folders.find(folder);
     if (it == g_hostNames.folders.end()) return false;
     WatchedFolder& watched = it->second;
-    if (!InsideAnOperation() || watched.lookedAt != g_levelMoves) {
-        const FolderStamp now = StampOf(name.folder);
+    const bool fresh = g_hostNames.fresh && std::find(g_hostNames.freshLooks.begin(), g_hostNames.freshLooks.end(),
+                                                      folder) == g_hostNames.freshLooks.end();
+    if (fresh) g_hostNames.freshLooks.push_back(folder);
+    if (fresh || !InsideAnOperation() || watched.lookedAt != g_levelMoves) {
+        const FolderStamp now = StampOf(folder);
         if (!(now == watched.stamp)) {
             watched.stamp = now;
             ++watched.generation;
         }
         watched.lookedAt = g_levelMoves;
     }
-    return name.generation == watched.generation;
+    return generation == watched.generation;
+}
+
+bool StillHolds(const HostName& name) { return StillHoldsIn(name.folder, name.generation); }
+
+// A path translated within its folder, when the folder's host path is known
+// and still holds: only its last part is looked at. False when the folder's
+// host is not known.
+bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostName* name) {
+    const std::size_t slash = relative.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : relative.substr(0, slash);
+    auto it = g_hostNames.folderHosts.find(KeyOf(folder));
+    if (it == g_hostNames.folderHosts.end() || it->second.relative != folder) return false;
+    const FolderHost& known = it->second;
+    if (!StillHoldsIn(known.host, known.generation)) {
+        g_hostNames.folderHosts.erase(it);
+        return false;
+    }
+    name->folder = known.host;
+    name->generation = known.generation;
+    name->found = true;
+    const std::string last = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    const std::string prefix = known.host == "." ? std::string() : known.host + "/";
+    auto w = g_hostNames.folders.find(known.host);
+    if (asSpelled || w == g_hostNames.folders.end()) {
+        TranslatePlatformNameIn(known.host, last, asSpelled, &name->host, &name->named);
+        if (name->named == 0) name->kind = Kind::kAbsent;
+        return true;
+    }
+    // The name as spelled; missing, under other letter cases: by probing
+    // the first few times in a generation of the folder, then from its names.
+    name->host = prefix + last;
+    struct stat st;
+    if (lstat(name->host.c_str(), &st) == 0) {
+        name->named = 1;
+        return true;
+    }
+    WatchedFolder* watched = &w->second;
+    const bool listed = watched->listed && watched->listedGeneration == watched->generation;
+    if (!listed) {
+        if (watched->missGeneration != watched->generation) {
+            watched->missGeneration = watched->generation;
+            watched->misses = 0;
+        }
+        if (++watched->misses < kMissesBeforeListing) {
+            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
+            if (name->named == 0) name->kind = Kind::kAbsent;
+            return true;
+        }
+    }
+    if (!listed) {
+        std::vector<std::string> names;
+        struct stat stamp;
+        const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) && stamp.st_dev == watched->stamp.device &&
+                          stamp.st_ino == watched->stamp.inode &&
+                          stamp.st_mtim.tv_sec == watched->stamp.modified.tv_sec &&
+                          stamp.st_mtim.tv_nsec == watched->stamp.modified.tv_nsec &&
+                          stamp.st_ctim.tv_sec == watched->stamp.changed.tv_sec &&
+                          stamp.st_ctim.tv_nsec == watched->stamp.changed.tv_nsec;
+        if (!read) {
+            // Changed since its stamp was looked at, or not read: looked
+            // for as the platform looks.
+            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
+            if (name->named == 0) name->kind = Kind::kAbsent;
+            return true;
+        }
+        watched->names.clear();
+        for (std::string& spelled : names) watched->names[PlatformFoldedName(spelled)].insert(std::move(spelled));
+        watched->listed = true;
+        watched->listedGeneration = watched->generation;
+    }
+    // The smallest other spelling there, as a reading of the folder finds it.
+    const auto spellings = watched->names.find(PlatformFoldedName(last));
+    if (spellings != watched->names.end())
+        for (const std::string& spelled : spellings->second)
+            if (spelled != last) {
+                name->host = prefix + spelled;
+                name->named = 1;
+                return true;
+            }
+    name->named = 0;
+    name->kind = Kind::kAbsent;
+    return true;
+}
+
+// After one of the layer's own calls in a folder whose names are kept: the
+// names of the call as they are now.
+void NoteCallNames(const std::vector<CallName>& call) {
+    for (const CallName& name : call) {
+        auto w = g_hostNames.folders.find(HostFolderOf(name.host));
+        if (w == g_hostNames.folders.end() || !w->second.listed) continue;
+        WatchedFolder& watched = w->second;
+        if (watched.listedGeneration != watched.generation ||
+            !g_hostNames.changing.count(HostFolderOf(name.host))) {
+            watched.listed = false;
+            continue;
+        }
+        const std::size_t slash = name.host.find_last_of('/');
+        const std::string last = slash == std::string::npos ? name.host : name.host.substr(slash + 1);
+        std::set<std::string>& spellings = watched.names[PlatformFoldedName(last)];
+        struct stat st;
+        if (lstat(name.host.c_str(), &st) == 0)
+            spellings.insert(last);
+        else
+            spellings.erase(last);
+    }
 }
 
 // The entry of a path for this epoch, or null outside a batch.
@@ -326,7 +470,9 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
     if (g_hostNames.epoch != epoch) {
         g_hostNames.byKey.clear();
         g_hostNames.folders.clear();
+        g_hostNames.folderHosts.clear();
         g_hostNames.changing.clear();
+        g_hostNames.call.clear();
         g_hostNames.epoch = epoch;
     }
     auto& spellings = g_hostNames.byKey[KeyOf(relative)];
@@ -338,9 +484,18 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
     }
     if (it == spellings.end()) {
         HostName name;
-        name.found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &name.host)
-                               : TranslatePlatformPath(relative.c_str(), &name.host);
-        Watch(name);
+        if (!TranslateInKnownFolder(relative, asSpelled, &name)) {
+            name.found = asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &name.host)
+                                   : TranslatePlatformPath(relative.c_str(), &name.host);
+            Watch(name);
+            // Its folder is there: the folder's host path serves the other
+            // names in it.
+            if (name.found && name.folder == HostFolderOf(name.host)) {
+                const std::size_t slash = relative.find_last_of('/');
+                const std::string folder = slash == std::string::npos ? "." : relative.substr(0, slash);
+                g_hostNames.folderHosts[KeyOf(folder)] = FolderHost{folder, name.folder, name.generation};
+            }
+        }
         it = spellings.emplace(at, std::move(name)).first;
     }
     return &it->second;
@@ -348,12 +503,23 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
 
 // Forgets what is known of the names of key and below it.
 void ForgetHostNames(const std::string& key) {
+    // The names below key: from key + "/" up to key + "0" ('/' + 1).
+    if (!g_hostNames.folderHosts.empty()) {
+        g_hostNames.folderHosts.erase(key);
+        g_hostNames.folderHosts.erase(g_hostNames.folderHosts.lower_bound(key + "/"),
+                                      g_hostNames.folderHosts.lower_bound(key + "0"));
+    }
     if (g_hostNames.byKey.empty()) return;
     g_hostNames.byKey.erase(key);
-    // The names below key: from key + "/" up to key + "0" ('/' + 1).
     const auto from = g_hostNames.byKey.lower_bound(key + "/");
     const auto to = g_hostNames.byKey.lower_bound(key + "0");
     g_hostNames.byKey.erase(from, to);
+}
+
+// The call under way names nothing yet (each hook before a call begins so).
+void BeginCall() {
+    g_hostNames.call.clear();
+    g_hostNames.freshLooks.clear();
 }
 
 // Before the layer's own call creates, removes or renames relative (asSpelled
@@ -361,10 +527,30 @@ void ForgetHostNames(const std::string& key) {
 // and what is known of the name is forgotten. first begins a call (a rename
 // names two paths).
 void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true) {
-    if (first) g_hostNames.changing.clear();
-    if (const HostName* name = HostNameOf(relative, asSpelled)) g_hostNames.changing.insert(name->folder);
+    if (first) {
+        g_hostNames.changing.clear();
+        BeginCall();
+    }
+    g_hostNames.fresh = true;
+    const HostName* name = HostNameOf(relative, asSpelled);
+    g_hostNames.fresh = false;
+    if (name) {
+        g_hostNames.changing.insert(name->folder);
+        if (name->found) g_hostNames.call.push_back(CallName{relative, asSpelled, name->host, name->named});
+    }
     ForgetHostNames(key);
 }
+
+// The name of the call under way is there under that host path (the hook
+// found it so).
+void CallNameThere(const std::string& relative, const std::string& host) {
+    for (CallName& name : g_hostNames.call)
+        if (name.relative == relative && name.host == host) name.named = 1;
+}
+
+// The file renamed by the call under way (not a folder), while it is under
+// way: nothing is moved below it afterwards.
+std::pair<std::string, std::string> g_fileRenamed;
 
 // Whether a file, folder or link of that name is there (StoreFileExists, or
 // StoreOwnFileExists asSpelled).
@@ -394,7 +580,7 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     PathState state;
     HostName* name = HostNameOf(relative, asSpelled);
     if (name && !name->found) return state;
-    if (name && name->kind == Kind::kAbsent) return state;
+    if (name && (name->kind == Kind::kAbsent || name->named == 0)) return state;
     if (name && name->kind == Kind::kFolder) {
         state.exists = state.folder = true;
         return state;
@@ -402,10 +588,22 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     // Translated and looked at in one where no name is kept for it.
     std::string translated;
     struct stat st;
-    const int found = name ? (stat(name->host.c_str(), &st) == 0 ? 1 : 0)
-                           : TranslatePlatformPathAndStat(relative.c_str(), asSpelled, &translated, &st);
-    if (found != 1) {
-        if (name && errno == ENOENT) name->kind = Kind::kAbsent;
+    if (name) {
+        // The name itself first (which also says whether it is there), then,
+        // for a link, what it leads to.
+        if (lstat(name->host.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                name->kind = Kind::kAbsent;
+                name->named = 0;
+            }
+            return state;
+        }
+        name->named = 1;
+        if (S_ISLNK(st.st_mode) && stat(name->host.c_str(), &st) != 0) {
+            if (errno == ENOENT) name->kind = Kind::kAbsent;
+            return state;
+        }
+    } else if (TranslatePlatformPathAndStat(relative.c_str(), asSpelled, &translated, &st) != 1) {
         return state;
     }
     state.exists = true;
@@ -522,6 +720,9 @@ struct Journal {
 
 std::vector<Level> g_levels;
 bool InsideAnOperation() { return g_levels.size() > 1; }
+// Moves whenever a record of a file is moved or dropped from a level, or a
+// file is no longer among a level's changed ones (see LastWrite).
+uint64_t g_recordEdits = 0;
 std::set<std::string> g_madeFolders;  // folders the open change made, their names not yet synced
 std::size_t g_capturing = 0;          // levels [0, g_capturing) keep what is changed
 Journal g_journal;
@@ -993,6 +1194,7 @@ bool Tracks(const char* path, std::string* relative, std::string* key) {
 }
 
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
+    ++g_recordEdits;
     std::map<std::string, Tracked> moved;
     for (auto it = level.files.begin(); it != level.files.end();) {
         if (Below(it->first, fromKey)) {
@@ -1030,6 +1232,7 @@ bool NameDurable(const std::string& folder) {
 }
 
 void ForgetBelow(Level& level, const std::string& folderKey) {
+    ++g_recordEdits;
     for (auto it = level.files.begin(); it != level.files.end();)
         it = Below(it->first, folderKey) ? level.files.erase(it) : std::next(it);
     for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();)
@@ -1370,6 +1573,7 @@ int StoreRecover() {
 
 int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
+    BeginCall();
     std::string relative, key;
     if (!mode || !Tracks(path, &relative, &key)) return 1;
     const bool empties = mode[0] == 'w';
@@ -1389,19 +1593,63 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     return Protect(!own) ? 1 : 0;
 }
 
+namespace {
+
+// The file of the last write hook, with its record in each level that keeps
+// (a record stays where it is in its level's map until the levels move or a
+// record is moved or dropped): a store that writes its records one after
+// another into one file finds them again by the path, not by looking its key
+// up in the levels' maps of every file the batch changed.
+struct LastWrite {
+    std::string path;  // as the write layer names the file
+    uint64_t levelMoves = 0;
+    uint64_t recordEdits = 0;
+    std::size_t capturing = 0;
+    std::vector<Tracked*> records;  // of levels [0, capturing)
+};
+LastWrite g_lastWrite;
+
+// Whether a write of [offset, ...) to the file of the last write hook needs
+// nothing more kept: each level's record is there, that file is among the
+// level's changed ones already, and the write reaches none of the file's
+// bytes before the level that are not kept yet.
+bool LastWriteCovers(const char* path, int64_t offset) {
+    const LastWrite& last = g_lastWrite;
+    if (last.records.empty() || last.levelMoves != g_levelMoves || last.recordEdits != g_recordEdits ||
+        last.capturing != g_capturing || last.capturing > g_levels.size() || last.path != path)
+        return false;
+    for (const Tracked* t : last.records)
+        if (!t->complete && offset < t->length) return false;
+    return true;
+}
+
+}  // namespace
+
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
+    if (!path) return 1;
+    if (Active() && LastWriteCovers(path, offset)) return Protect(!g_lastWrite.records.front()->temporary) ? 1 : 0;
     MemoScope memo;
     std::string relative, key;
+    g_lastWrite.records.clear();
     if (!Tracks(path, &relative, &key)) return 1;
     Lend(relative, file);
+    std::vector<Tracked*> records;
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (!KeepRange(level, t, offset, offset + static_cast<int64_t>(size))) return false;
             MarkDirty(level, key, relative);
+            records.push_back(&t);
             return true;
         }))
         return 0;
-    return Protect(!IsTemporary(key)) ? 1 : 0;
+    if (!Protect(!IsTemporary(key))) return 0;
+    if (path[0] == '/') return 1;  // its record depends on the working folder's path
+    g_lastWrite.path = path;
+    g_lastWrite.levelMoves = g_levelMoves;
+    g_lastWrite.recordEdits = g_recordEdits;
+    g_lastWrite.capturing = g_capturing;
+    g_lastWrite.records = std::move(records);
+    return 1;
 }
 
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
@@ -1421,6 +1669,7 @@ int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
 
 int StoreChangeBeforeRemove(const char* path) {
     MemoScope memo;
+    BeginCall();
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     ForgetHostNamesBefore(relative, key, IsTemporary(key));
@@ -1430,6 +1679,7 @@ int StoreChangeBeforeRemove(const char* path) {
             if (!KeepWhole(level, t)) return false;
             MarkNamed(level, key, relative);
             level.dirtyPaths.erase(key);
+            ++g_recordEdits;
             return true;
         }))
         return 0;
@@ -1442,6 +1692,8 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     if (!Active()) return 1;
     const bool fromTracked = Tracks(from, &fromPath, &fromKey);
     const bool toTracked = Tracks(to, &toPath, &toKey);
+    BeginCall();
+    g_fileRenamed = {};
     if (!fromTracked && !toTracked) return 1;
     g_hostNames.changing.clear();
     if (fromTracked) ForgetHostNamesBefore(fromPath, fromKey, IsTemporary(fromKey), false);
@@ -1460,6 +1712,12 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
         return Protect(true) ? 1 : 0;
     }
     const PathState source = StateOf(fromPath);
+    if (source.exists && !source.folder) {
+        // Found as the platform finds a rename's source: the call need not
+        // look for it again.
+        if (const HostName* name = HostNameOf(fromPath, false)) CallNameThere(fromPath, name->host);
+        g_fileRenamed = {fromPath, toPath};
+    }
     if (source.folder) {
         // Made durable at once after the rename (StoreChangeAfterRename):
         // the steps kept later name paths below the new names.
@@ -1482,6 +1740,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
             MarkNamed(level, fromKey, fromPath);
             MarkNamed(level, toKey, toPath);
             level.dirtyPaths.erase(fromKey);
+            ++g_recordEdits;
             MarkDirty(level, toKey, toPath);
             return true;
         }))
@@ -1493,7 +1752,12 @@ int StoreChangeAfterRename(const char* from, const char* to) {
     std::string fromPath, fromKey, toPath, toKey;
     StoreChangeAfterNameChange(from);
     StoreChangeAfterNameChange(to);
-    if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey) || !StateOf(toPath).folder) return 1;
+    std::pair<std::string, std::string> file;
+    file.swap(g_fileRenamed);
+    if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey)) return 1;
+    // A file renamed (the hook before saw it) is no folder afterwards.
+    if (file.first == fromPath && file.second == toPath) return 1;
+    if (!StateOf(toPath).folder) return 1;
     ForEachLevel([&](Level& level) {
         ForgetBelow(level, toKey);
         MoveBelow(level, fromKey, toPath);
@@ -1511,6 +1775,7 @@ int StoreChangeAfterRename(const char* from, const char* to) {
 }
 
 int StoreChangeBeforeMakeFolder(const char* path) {
+    BeginCall();
     std::string relative, key;
     if (!Tracks(path, &relative, &key) || NameExists(relative, false)) return 1;
     ForgetHostNamesBefore(relative, key, false);
@@ -1524,6 +1789,7 @@ int StoreChangeBeforeMakeFolder(const char* path) {
 }
 
 int StoreChangeBeforeRemoveFolder(const char* path) {
+    BeginCall();
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     ForgetHostNamesBefore(relative, key, false);
@@ -1629,8 +1895,11 @@ bool StoreChangeDefersSyncs() { return Active(); }
 
 void StoreChangeAfterNameChange(const char* path) {
     std::string relative;
+    std::vector<CallName> call;
+    call.swap(g_hostNames.call);
     if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
     ForgetHostNames(KeyOf(relative));
+    NoteCallNames(call);
     // The stamps the call gave its folders are the layer's own.
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
@@ -1647,6 +1916,24 @@ int StoreChangeNameKnown(const char* path) {
 }
 
 bool StoreChangeOpen() { return !g_levels.empty(); }
+
+bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
+    std::string relative;
+    if (g_hostNames.call.empty() || StoreChangeBatchEpoch() != g_hostNames.epoch || !host || !named ||
+        !RelativePath(path, &relative))
+        return false;
+    for (const CallName& name : g_hostNames.call) {
+        if (name.relative != relative) continue;
+        // A name taken as spelled that is there is also what a look-up
+        // under any letter case finds first.
+        if (name.asSpelled == asSpelled || (name.asSpelled && name.named == 1)) {
+            *host = name.host;
+            *named = name.named;
+            return true;
+        }
+    }
+    return false;
+}
 
 // ---- Registration with the write layer ----
 
@@ -1668,6 +1955,7 @@ const StoreChangeHooks kHooks = {
     .beforeDurable = StoreChangeBeforeDurable,
     .defersSyncs = StoreChangeDefersSyncs,
     .nameKnown = StoreChangeNameKnown,
+    .callHost = StoreChangeCallHost,
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
 };

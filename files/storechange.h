@@ -212,6 +212,9 @@ bool StoreChangeDefersSyncs();
 // the batch's memo of its names knows it; -1 outside a batch or for a path
 // the batch does not keep.
 int StoreChangeNameKnown(const char* path);
+// The host path of a name of the layer's call under way, as the hook before
+// the call found it (see StoreChangeHooks::callHost): inside a batch only.
+bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).

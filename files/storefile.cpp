@@ -53,6 +53,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .beforeDurable = [] {},
     .defersSyncs = [] { return false; },
     .nameKnown = [](const char*) { return -1; },
+    .callHost = [](const char*, bool, std::string*, int*) { return false; },
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
 };
@@ -224,7 +225,14 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
 int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     if (!CallMayProceed("renaming", from)) return 0;
     if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), toAsSpelled ? OwnHostOf(to) : HostOf(to));
-    if ((toAsSpelled ? PlatformRenameAsSpelled(from, to) : PlatformRename(from, to)) != 0)
+    // The names as the change's hook found them just before, when it did.
+    std::string hostFrom, hostTo;
+    int named = -1;
+    const bool found = Change().callHost(from, false, &hostFrom, &named) &&
+                       Change().callHost(to, toAsSpelled, &hostTo, &named);
+    if ((found              ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
+         : toAsSpelled ? PlatformRenameAsSpelled(from, to)
+                       : PlatformRename(from, to)) != 0)
         return Failed("renaming", from, errno);
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
@@ -247,12 +255,19 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     Change().checkFolder();
     const bool writes = IsWriteMode(mode);
     bool created = false;
+    // The host path as the change's hook found it just before, when it did.
+    std::string knownHost;
+    int named = -1;
+    bool known = false;
     if (writes) {
-        if (tracked && !Change().beforeOpen(path, mode, open == PlatformCreateAsSpelled)) return nullptr;
+        const bool asSpelled = open == PlatformCreateAsSpelled;
+        if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;
+        known = tracked && Change().callHost(path, asSpelled, &knownHost, &named);
         // Only a 'w' or 'a' open can make the file (an "r+" one of a file
         // that is not there fails): only then is its name looked for.
         created = (mode[0] == 'w' || mode[0] == 'a') &&
-                  (open == PlatformCreateAsSpelled ? StoreOwnFileExists(path) : StoreFileExists(path)) == 0;
+                  (known && named >= 0 ? named
+                                       : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
@@ -263,7 +278,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         }
     }
     errno = 0;
-    FILE* file = open(path, mode);
+    FILE* file = known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
     if (created) Change().afterNameChange(path);
     if (!file) {
         // A file that is not there is no failure of the disk: the caller

@@ -83,6 +83,12 @@ struct StoreChangeHooks {
     // ask the disk). Inside a batch only the layer changes the names of the
     // working folder, and it answers from what it has looked at since.
     int (*nameKnown)(const char* path);
+    // The host path that the hook before the call under way found for path
+    // (asSpelled: the call takes the name as spelled), so that the call does
+    // not look the name up again: true, with *named 1 when the name is there,
+    // 0 when it is not, -1 when that was not looked at; false when the call
+    // must look it up itself.
+    bool (*callHost)(const char* path, bool asSpelled, std::string* host, int* named);
     // StoreBeginBatch / StoreEndBatch.
     int (*beginBatch)();
     int (*endBatch)();

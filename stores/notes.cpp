@@ -1,5 +1,6 @@
 #include "stores/notes.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -45,13 +46,24 @@ struct NoteIndexFile {
 };
 
 // The class indexes an import holds in memory (HoldNoteIndexes): each as
-// its file would be after every write of the hold, by path.
+// its file would be after every write of the hold, by path. Of the bytes,
+// the held ones are those of the file as last laid out: the next number,
+// the count and the entries are laid over them when the hold ends (and
+// before a write that counts fewer entries, whose stale bytes behind them
+// are those of the longer list, as a write of each change would leave them).
+// What a note's change did to a held index since the last mark is undone
+// from a short list of steps, not from a copy of the index.
+struct HeldStep {
+    bool insert = false;   // an entry inserted at `at` (else: the whole index as it was)
+    std::size_t at = 0;
+    uint32_t next = 0;     // the next number before the step
+    bool changed = false;  // and whether the index had changed
+    NoteIndexFile index;   // the whole index before a step of another kind
+};
 struct HeldIndex {
     NoteIndexFile index;
     bool changed = false;
-    bool saved = false;  // `before` holds it as it was at the mark
-    NoteIndexFile before;
-    bool changedBefore = false;
+    std::vector<HeldStep> steps;  // since the mark, oldest first
 };
 bool g_holding = false;
 std::map<std::string, HeldIndex> g_held;
@@ -78,20 +90,28 @@ int ReadNoteIndexFromDisk(const std::string& path, NoteIndexFile* index) {
     return 1;
 }
 
+// The held index of a path, read from its file at its first use in the
+// hold; null when it cannot be read.
+HeldIndex* HeldIndexOf(const std::string& path) {
+    auto it = g_held.find(path);
+    if (it == g_held.end()) {
+        HeldIndex held;
+        if (!ReadNoteIndexFromDisk(path, &held.index)) return nullptr;
+        it = g_held.emplace(path, std::move(held)).first;
+    }
+    return &it->second;
+}
+
 // Reads a class index from its file, or, inside a hold, the held one (read
 // from its file at its first use). The bytes are left empty in a hold: its
 // writes build them on the held ones.
 int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     if (!g_holding) return ReadNoteIndexFromDisk(path, index);
-    auto it = g_held.find(path);
-    if (it == g_held.end()) {
-        HeldIndex held;
-        if (!ReadNoteIndexFromDisk(path, &held.index)) return 0;
-        it = g_held.emplace(path, std::move(held)).first;
-    }
+    const HeldIndex* held = HeldIndexOf(path);
+    if (!held) return 0;
     index->bytes.clear();
-    index->next = it->second.index.next;
-    index->entries = it->second.index.entries;
+    index->next = held->index.next;
+    index->entries = held->index.entries;
     return 1;
 }
 
@@ -114,12 +134,15 @@ int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
         auto it = g_held.find(path);
         if (it == g_held.end()) return 0;  // never read in this hold
         HeldIndex& held = it->second;
-        if (!held.saved) {
-            held.before = held.index;
-            held.changedBefore = held.changed;
-            held.saved = true;
-        }
-        PutNoteIndexBytes(&held.index.bytes, index->next, index->entries);
+        HeldStep step;
+        step.next = held.index.next;
+        step.changed = held.changed;
+        step.index = held.index;
+        held.steps.push_back(std::move(step));
+        // Fewer entries than the held ones: the bytes behind the new last
+        // entry are those the longer list laid there.
+        if (index->entries.size() < held.index.entries.size())
+            PutNoteIndexBytes(&held.index.bytes, held.index.next, held.index.entries);
         held.index.next = index->next;
         held.index.entries = index->entries;
         held.changed = true;
@@ -129,10 +152,73 @@ int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
 }
 
+// Files a new entry in a held index, in key order before the first entry of
+// a key not below it (as AddNoteEntry files it), and the next number after
+// it.
+void InsertHeldEntry(HeldIndex* held, NoteIndexEntry entry, uint32_t next) {
+    auto& entries = held->index.entries;
+    const int32_t key = static_cast<int32_t>(uint32_t{entry.key});
+    auto at = entries.begin();
+    while (at != entries.end() && static_cast<int32_t>(uint32_t{at->key}) < key) ++at;
+    HeldStep step;
+    step.insert = true;
+    step.at = static_cast<std::size_t>(at - entries.begin());
+    step.next = held->index.next;
+    step.changed = held->changed;
+    held->steps.push_back(std::move(step));
+    entries.insert(at, entry);
+    held->index.next = next;
+    held->changed = true;
+}
+
+// FindNoteNumber and FindObjectNote over the entries of each class that
+// entriesOf(class) gives.
+template <class EntriesOf>
+int32_t FindNoteNumberWith(EntriesOf entriesOf, const ObjectRecord* obj) {
+    if (!obj) return -1;
+    const int32_t c = NoteClassFromFlag(obj->classFlags);
+    if (!HasFolder(c)) return -1;
+    const std::vector<NoteIndexEntry>& entries = entriesOf(c);
+    if (entries.empty()) return -1;
+    const int32_t key = static_cast<int32_t>(NoteKeyOf(obj));
+    const void* found = BinarySearchArray(entries.data(), 0, static_cast<int32_t>(entries.size()) - 1, &key,
+                                          CompareNoteKey);
+    if (!found) return -1;
+    return static_cast<int32_t>(uint32_t{static_cast<const NoteIndexEntry*>(found)->number});
+}
+
+template <class EntriesOf>
+int32_t FindObjectNoteWith(EntriesOf entriesOf, ObjectRecord* obj) {
+    if (!obj) return -1;
+    const int32_t n = FindNoteNumberWith(entriesOf, obj);
+    if (n >= 0) return n;
+    // A built-in comet or minor planet: the note of its user alias.
+    LocationRecord site;
+    TimeContext time;
+    MakeAliasSiteAndTime(&site, &time);
+    ObjectRecord alias;
+    if (FindObjectAlias(obj, &site, &time, &alias) != 1) return -1;
+    const int32_t m = FindNoteNumberWith(entriesOf, &alias);
+    if (m < 0) return -1;
+    *obj = alias;
+    return m;
+}
+
 // The two loads of the indexes that AppendObjectNote, SetObjectNote and
 // DeleteObjectNote begin with: the number of the object's note (or its
 // alias's), -2 when the indexes cannot be loaded.
 int32_t LookUpNote(ObjectRecord* obj) {
+    if (g_holding) {
+        // The held indexes themselves, every one of them loaded as
+        // LoadNoteIndexes loads them, none copied.
+        std::array<const std::vector<NoteIndexEntry>*, kObjectClassFolderCount> held{};
+        for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+            const HeldIndex* index = HeldIndexOf(IndexPathOfClass(c));
+            if (!index) return -2;
+            held[c] = &index->index.entries;
+        }
+        return FindObjectNoteWith([&held](int32_t c) -> const std::vector<NoteIndexEntry>& { return *held[c]; }, obj);
+    }
     NoteIndexLists lists;
     if (!LoadNoteIndexes(&lists)) return -2;
     const int32_t n = FindObjectNote(&lists, obj);
@@ -201,19 +287,21 @@ void HoldNoteIndexes() {
 }
 
 void MarkHeldNoteIndexes() {
-    for (auto& [path, held] : g_held) {
-        held.saved = false;
-        held.before = NoteIndexFile{};
-    }
+    for (auto& [path, held] : g_held) held.steps.clear();
 }
 
 void RestoreHeldNoteIndexes() {
     for (auto& [path, held] : g_held) {
-        if (!held.saved) continue;
-        held.index = std::move(held.before);
-        held.changed = held.changedBefore;
-        held.saved = false;
-        held.before = NoteIndexFile{};
+        for (auto step = held.steps.rbegin(); step != held.steps.rend(); ++step) {
+            if (step->insert) {
+                held.index.entries.erase(held.index.entries.begin() + static_cast<std::ptrdiff_t>(step->at));
+                held.index.next = step->next;
+            } else {
+                held.index = std::move(step->index);
+            }
+            held.changed = step->changed;
+        }
+        held.steps.clear();
     }
 }
 
@@ -222,9 +310,10 @@ int ReleaseNoteIndexes(int write) {
     held.swap(g_held);
     g_holding = false;
     if (!write) return 1;
-    for (const auto& [path, index] : held) {
-        if (index.changed && !StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size()))
-            return 0;
+    for (auto& [path, index] : held) {
+        if (!index.changed) continue;
+        PutNoteIndexBytes(&index.index.bytes, index.index.next, index.index.entries);
+        if (!StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size())) return 0;
     }
     return 1;
 }
@@ -276,32 +365,15 @@ int CompareNoteKey(const void* key, const void* source, int32_t index, const voi
 }
 
 int32_t FindNoteNumber(const NoteIndexLists* lists, const ObjectRecord* obj) {
-    if (!lists || !obj) return -1;
-    const int32_t c = NoteClassFromFlag(obj->classFlags);
-    if (!HasFolder(c)) return -1;
-    const auto& entries = lists->entries[c];
-    if (entries.empty()) return -1;
-    const int32_t key = static_cast<int32_t>(NoteKeyOf(obj));
-    const void* found = BinarySearchArray(entries.data(), 0, static_cast<int32_t>(entries.size()) - 1, &key,
-                                          CompareNoteKey);
-    if (!found) return -1;
-    return static_cast<int32_t>(uint32_t{static_cast<const NoteIndexEntry*>(found)->number});
+    if (!lists) return -1;
+    return FindNoteNumberWith([lists](int32_t c) -> const std::vector<NoteIndexEntry>& { return lists->entries[c]; },
+                              obj);
 }
 
 int32_t FindObjectNote(const NoteIndexLists* lists, ObjectRecord* obj) {
-    if (!lists || !obj) return -1;
-    const int32_t n = FindNoteNumber(lists, obj);
-    if (n >= 0) return n;
-    // A built-in comet or minor planet: the note of its user alias.
-    LocationRecord site;
-    TimeContext time;
-    MakeAliasSiteAndTime(&site, &time);
-    ObjectRecord alias;
-    if (FindObjectAlias(obj, &site, &time, &alias) != 1) return -1;
-    const int32_t m = FindNoteNumber(lists, &alias);
-    if (m < 0) return -1;
-    *obj = alias;
-    return m;
+    if (!lists) return -1;
+    return FindObjectNoteWith([lists](int32_t c) -> const std::vector<NoteIndexEntry>& { return lists->entries[c]; },
+                              obj);
 }
 
 int ListAllNotes(std::vector<NoteListEntry>* notes) {
@@ -412,9 +484,18 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     if (!HasFolder(c)) return -1;
     EnsureNoteFolders();
     const std::string indexPath = IndexPathOfClass(c);
+    // Inside a hold the entry goes into the held index itself, which is not
+    // copied for it.
     NoteIndexFile index;
-    if (!ReadNoteIndexFile(indexPath, &index)) return -1;
-    const uint32_t number = index.next;
+    uint32_t number = 0;
+    if (g_holding) {
+        const HeldIndex* held = HeldIndexOf(indexPath);
+        if (!held) return -1;
+        number = held->index.next;
+    } else {
+        if (!ReadNoteIndexFile(indexPath, &index)) return -1;
+        number = index.next;
+    }
 
     NoteFileHead head{};
     head.objectType = obj->objectType;
@@ -431,6 +512,12 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     if (!g_holding) StoreChangeKeepReplacement(indexPath.c_str());
     if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
 
+    if (g_holding) {
+        auto held = g_held.find(indexPath);
+        if (held == g_held.end()) return -1;  // no longer held
+        InsertHeldEntry(&held->second, NoteIndexEntry{number, key}, number + 1);
+        return change.Commit() ? static_cast<int32_t>(number) : -1;
+    }
     auto at = index.entries.begin();
     while (at != index.entries.end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
     index.entries.insert(at, NoteIndexEntry{number, key});

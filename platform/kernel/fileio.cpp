@@ -294,7 +294,9 @@ bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out, bool res
     return true;
 }
 
-FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
+// Opens path (a program path, or with translated a host path that is opened
+// as it is) with the C stdio mode.
+FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled, bool translated = false) {
     ++g_fopenCount;
     if (!path || !mode) {
         errno = EINVAL;
@@ -313,12 +315,16 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     const std::string hostMode = !text || !reads ? rawMode : rawMode + 'b';
     std::string host;
     FILE* raw = nullptr;
+    if (translated) {
+        raw = std::fopen(path, hostMode.c_str());
+        if (!raw) return nullptr;
+    }
     // A file opened as it is (mode "r", "r+") is tried under its name as
     // spelled first: when it is there, that is the name the look-up below
     // would give, so only a name missing as spelled is looked for under
     // other letter cases. A mode that may create the file looks first.
     bool triedAsSpelled = false;
-    if (mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
+    if (!raw && mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
         raw = std::fopen(host.c_str(), hostMode.c_str());
         if (!raw && errno != ENOENT) return nullptr;
         triedAsSpelled = true;
@@ -387,6 +393,27 @@ bool TranslatePlatformPathAsSpelled(const char* path, std::string* out) { return
 unsigned long long PlatformFopenCount() { return g_fopenCount; }
 
 FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(path, mode, false); }
+
+FILE* PlatformFopenHost(const char* host, const char* mode) { return OpenHostPath(host, mode, false, true); }
+
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
+                             std::string* host, int* named) {
+    const std::string prefix = hostFolder.empty() || hostFolder == "." ? std::string() : hostFolder + "/";
+    *host = prefix + name;
+    *named = -1;
+    if (asSpelled) return;
+    if (PathExists(*host)) {
+        *named = 1;
+        return;
+    }
+    std::string found;
+    if (FindNameIgnoringCase(hostFolder.empty() ? "." : hostFolder, name, &found)) {
+        *host = prefix + found;
+        *named = 1;
+    } else {
+        *named = 0;
+    }
+}
 
 FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
     if (!mode || mode[0] != 'w') {
@@ -459,3 +486,11 @@ int RenameHost(const char* from, const char* to, bool toAsSpelled) {
 int PlatformRename(const char* from, const char* to) { return RenameHost(from, to, false); }
 
 int PlatformRenameAsSpelled(const char* from, const char* to) { return RenameHost(from, to, true); }
+
+int PlatformRenameHosts(const char* hostFrom, const char* hostTo) {
+    if (!hostFrom || !hostTo) {
+        errno = ENOENT;
+        return -1;
+    }
+    return std::rename(hostFrom, hostTo) == 0 ? 0 : -1;
+}

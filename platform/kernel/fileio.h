@@ -42,6 +42,14 @@ int PlatformRename(const char* from, const char* to);
 // look for it under another case.
 int PlatformRenameAsSpelled(const char* from, const char* to);
 
+// The same with host paths the caller has translated itself (a layer that
+// keeps what it found of the names it looked up): no name is looked up.
+int PlatformRenameHosts(const char* hostFrom, const char* hostTo);
+// Opens a host path that the caller has translated itself, as PlatformFopen
+// opens a program path (the same modes, text mode included): no name is
+// looked up.
+FILE* PlatformFopenHost(const char* host, const char* mode);
+
 // Opens ("wb" or "w+b") a file that the caller names and makes itself, such
 // as its own temporary file beside a store: the folders of the path are found
 // whatever their letter case, the name itself is taken as spelled and never
@@ -68,6 +76,15 @@ bool TranslatePlatformPath(const char* path, std::string* out);
 // takes it): the folders matched ignoring letter case, the last component
 // taken as spelled, so that its folder is never read to look for it.
 bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
+
+// The host path of name (one component) in hostFolder, a folder the caller
+// has translated itself ("." for the working folder): as TranslatePlatformPath
+// finds a path's last part, as spelled when it is there, else the smallest
+// other spelling that is there, else as given; with asSpelled taken as given
+// (TranslatePlatformPathAsSpelled). *named: 1 when the name is there (a link
+// as itself), 0 when it is under no spelling, -1 when not looked at.
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
+                             std::string* host, int* named);
 
 // Whether a file, folder or link is there under the host path that
 // TranslatePlatformPath (TranslatePlatformPathAsSpelled with asSpelled)

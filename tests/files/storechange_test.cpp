@@ -11,6 +11,7 @@
 
 #include "files/fileutil.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
@@ -362,6 +363,96 @@ TEST_F(StoreChangeTest, ABatchSeesWhatAnotherProgramChangesInItsFolders) {
     EXPECT_EQ(StoreFileExists("user/f/x.bin"), 0);
     ASSERT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(ReadFileBytes("user/g/Note.bin"), "again");
+}
+
+TEST_F(StoreChangeTest, ACallOfAChangeSeesWhatAnotherProgramDidSinceItsKeep) {
+    // Inside one change of a batch the layer hands the names it found to the
+    // platform's calls (the rename of a replacement, the open that makes a
+    // file), so that they are not looked up again; what another program did
+    // in the folder since the change kept those names is still seen at the
+    // call itself. Many names in the folder, so that its other names are
+    // found from what the layer knows of it.
+    fs::create_directories("user/f");
+    for (int i = 0; i < 20; ++i) WriteFileBytes("user/f/n" + std::to_string(i) + ".bin", "n");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(StoreFileExists(("user/f/n" + std::to_string(i) + ".bin").c_str()), 1);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/note.bin"), 1);
+        ASSERT_EQ(StoreChangeKeep("user/f/new.dat"), 1);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/gone.bin"), 1);
+        WriteFileBytes("user/f/gone.bin", "old");
+        // Another program, after the keeps: names under other letter cases.
+        WriteFileBytes("user/f/NOTE.BIN", "theirs");
+        WriteFileBytes("user/f/New.Dat", "theirs too");
+        ASSERT_EQ(StoreReplaceWith("user/f/note.bin", "ours", 4), 1);
+        UniqueStoreFile made(StoreOpen("user/f/new.dat", "wb"));
+        ASSERT_TRUE(made);
+        ASSERT_EQ(StoreWriteHere(made.get(), "mine", 4), 1);
+        made.reset();
+        // ... and a file removed between a replacement's keep and its rename.
+        fs::remove("user/f/gone.bin");
+        WriteFileBytes("user/f/GONE.bin", "other");
+        ASSERT_EQ(StoreReplaceWith("user/f/gone.bin", "new", 3), 1);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/f/NOTE.BIN"), "ours");
+    EXPECT_FALSE(fs::exists("user/f/note.bin"));
+    EXPECT_EQ(ReadFileBytes("user/f/New.Dat"), "mine");
+    EXPECT_FALSE(fs::exists("user/f/new.dat"));
+    EXPECT_EQ(ReadFileBytes("user/f/GONE.bin"), "new");
+    EXPECT_FALSE(fs::exists("user/f/gone.bin"));
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/NOTE.BIN"), "ours");
+    EXPECT_EQ(ReadFileBytes("user/f/New.Dat"), "mine");
+    EXPECT_EQ(ReadFileBytes("user/f/GONE.bin"), "new");
+    EXPECT_FALSE(fs::exists("user/f/note.bin.tmp"));
+}
+
+TEST_F(StoreChangeTest, ABatchReadsAFolderOnceForManyMissingNamesAndKeepsItsNames) {
+    // After a few names missing as spelled were looked for under other
+    // letter cases in a folder, the batch reads the folder's names once and
+    // answers from them: kept up to date by its own creations, removals and
+    // renames there, and read again once another program changed the folder.
+    fs::create_directories("user/f");
+    WriteFileBytes("user/f/Kept.Bin", "k");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/m" + std::to_string(i) + ".bin").c_str()), 0);
+    EXPECT_EQ(StoreFileExists("user/f/kept.bin"), 1);
+    // The batch's own calls.
+    ASSERT_EQ(StoreReplaceWith("user/f/made.bin", "m", 1), 1);
+    EXPECT_EQ(StoreFileExists("user/f/MADE.BIN"), 1);
+    ASSERT_EQ(StoreRename("user/f/made.bin", "user/f/moved.bin"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/Made.bin"), 0);
+    EXPECT_EQ(StoreFileExists("user/f/MOVED.bin"), 1);
+    ASSERT_EQ(StoreRemove("user/f/Moved.BIN"), 1);
+    EXPECT_EQ(StoreFileExists("user/f/moved.bin"), 0);
+    EXPECT_FALSE(fs::exists("user/f/moved.bin"));
+    // Another program's.
+    WriteFileBytes("user/f/THEIRS.BIN", "t");
+    EXPECT_EQ(StoreFileExists("user/f/theirs.bin"), 1);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/n" + std::to_string(i) + ".bin").c_str()), 0);
+    fs::remove("user/f/Kept.Bin");
+    EXPECT_EQ(StoreFileExists("user/f/kept.bin"), 0);
+    WriteFileBytes("user/f/KEPT.bin", "k2");
+    ASSERT_EQ(StoreReplaceWith("user/f/kept.bin", "ours", 4), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/KEPT.bin"), "ours");
+    EXPECT_FALSE(fs::exists("user/f/kept.bin"));
+    {
+        // Inside one operation too, for the calls it makes.
+        StoreChange change;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(StoreFileExists(("user/f/p" + std::to_string(i) + ".bin").c_str()), 0);
+        ASSERT_EQ(StoreChangeKeepReplacement("user/f/late.bin"), 1);
+        WriteFileBytes("user/f/LATE.bin", "theirs");
+        ASSERT_EQ(StoreReplaceWith("user/f/late.bin", "mine", 4), 1);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/f/LATE.bin"), "mine");
+    EXPECT_FALSE(fs::exists("user/f/late.bin"));
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes("user/f/THEIRS.BIN"), "t");
+    EXPECT_EQ(ReadFileBytes("user/f/KEPT.bin"), "ours");
 }
 
 TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
