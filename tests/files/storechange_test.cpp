@@ -283,6 +283,76 @@ TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
     EXPECT_EQ(StoreChangeDepth(), 0);
 }
 
+TEST_F(StoreChangeTest, ChangesBegunTogetherInsideABatchRollBackAsEachBegan) {
+    // Changes begun inside a batch one inside the other before the outer
+    // one changed anything begin at the same state: each rollback still
+    // gives back what was there when it began, and no more.
+    WriteFileBytes("a.bin", "a0");
+    WriteFileBytes("b.bin", "b0");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    {
+        StoreChange outer;
+        {
+            StoreChange inner;
+            EXPECT_EQ(StoreChangeDepth(), 2);
+            {
+                StoreChange innermost;
+                EXPECT_EQ(StoreChangeDepth(), 3);
+                ASSERT_EQ(StoreReplaceWith("a.bin", "a1", 2), 1);
+                EXPECT_EQ(innermost.Commit(), 1);
+            }
+            EXPECT_EQ(StoreChangeDepth(), 2);
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b1", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("c.bin", "c1", 2), 1);
+            EXPECT_EQ(inner.Rollback(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+        EXPECT_FALSE(fs::exists("c.bin"));
+        // After that rollback the outer change is where it began; one more
+        // inside it begins there too and commits.
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a2", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+        }
+        // Begun after the outer change wrote: its rollback keeps the outer's.
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a3", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b3", 2), 1);
+            EXPECT_EQ(inner.Rollback(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a2");
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+        EXPECT_EQ(outer.Commit(), 1);
+    }
+    // An outer rollback takes back what inner changes begun with it did.
+    {
+        StoreChange outer;
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b4", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+        }
+        EXPECT_EQ(outer.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+    // A change left open at the batch's end goes back with it.
+    {
+        StoreChange outer;
+        StoreChange inner;
+        ASSERT_EQ(StoreReplaceWith("b.bin", "b5", 2), 1);
+        ASSERT_EQ(StoreEndBatch(), 1);
+        EXPECT_EQ(StoreChangeDepth(), 0);
+        EXPECT_EQ(inner.Commit(), 0);
+        EXPECT_EQ(outer.Commit(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a2");
+    EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
 TEST_F(StoreChangeTest, ABatchKnowsTheNamesItsOwnCallsChange) {
     // Inside a batch the names of the working folder are looked at once;
     // every create, rename and removal of the layer, and every rollback,
