@@ -75,7 +75,7 @@ std::string ContactText(int32_t kind) {
 // The display name of an object by its type and identifier.
 std::string ObjectName(uint32_t type, uint32_t id) {
     if (type > 0xFF) return {};
-    ObjectRecord object;
+    ObjectRecord object{};
     ClearObjectRecord(&object);
     object.objectType = static_cast<uint8_t>(type);
     object.objectId = id;

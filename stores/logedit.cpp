@@ -231,7 +231,7 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     // record's mask, which chooses every file. Its facet values come from
     // its stored summary, not from a new computation (which needs the
     // catalogs and may differ from what was filed).
-    ObjectRecord obj;
+    ObjectRecord obj{};
     ClearObjectRecord(&obj);
     obj.objectId = rec->objectId;
     obj.objectType = rec->objectType;

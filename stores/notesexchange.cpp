@@ -62,7 +62,7 @@ int32_t FileNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
         const uint8_t type = head.objectType;
         uint32_t id = head.objectId;
         if (!ReadUserObjectRecord(in, type, &id)) return fail();
-        ObjectRecord rec;
+        ObjectRecord rec{};
         ClearObjectRecord(&rec);
         rec.objectType = type;
         rec.objectId = id;
@@ -212,7 +212,7 @@ int RestoreNotesStore(const char* root, const char* dateText) {
                     NoteFileHead head;
                     std::string text;
                     if (!file || !ReadNoteHeadAndText(file.get(), &head, &text, 1)) return 0;
-                    ObjectRecord rec;
+                    ObjectRecord rec{};
                     ClearObjectRecord(&rec);
                     rec.objectType = head.objectType;
                     rec.objectId = head.objectId;

@@ -199,7 +199,7 @@ void (*g_deleteAttachments)(ObjectRecord* rec) = nullptr;
 void DeleteObjectAttachments(uint8_t type, uint32_t classMask, uint32_t id) {
     if (g_deletionCount < kAttachmentLogSize) g_deletions[g_deletionCount] = {type, classMask, id};
     if (g_deletionCount < 0x7FFFFFFF) ++g_deletionCount;
-    ObjectRecord rec;
+    ObjectRecord rec{};
     ClearObjectRecord(&rec);
     rec.objectId = id;
     rec.objectType = type;

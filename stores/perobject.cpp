@@ -650,7 +650,7 @@ int ImportObjectBlocks(FILE* package, int32_t objects, void (*progress)(int32_t)
         // 0 (the Sun, constellation part 0) is an object like any other.
         if (type == 0 && id == 0) return static_cast<int>(std::min<int64_t>(added, INT32_MAX));
         if (!ReadUserObjectRecord(package, type, &id)) return -1;
-        ObjectRecord rec;
+        ObjectRecord rec{};
         ClearObjectRecord(&rec);
         rec.objectType = type;
         rec.objectId = id;
@@ -713,7 +713,7 @@ int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
             UniqueFile file(PlatformFopen(Join(folder, name).c_str(), "rb"));
             int id = 0, type = 0, flags = 0;
             if (!file || !ReadVersionHeadLines(file.get(), &id, &type, &flags)) return 0;
-            ObjectRecord rec;
+            ObjectRecord rec{};
             ClearObjectRecord(&rec);
             rec.objectId = static_cast<uint32_t>(id);
             rec.objectType = static_cast<uint8_t>(type);
