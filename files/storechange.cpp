@@ -1665,6 +1665,23 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
                : 0;
 }
 
+int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    for (const auto& [offset, size] : parts)
+        if (offset < 0 || size < 0) return 0;
+    Lend(relative, file);
+    return ForEachLevel([&](Level& level) {
+        Tracked& t = Touch(level, key, relative, false, true);
+        for (const auto& [offset, size] : parts)
+            if (size != 0 && !KeepRange(level, t, offset, offset + size)) return false;
+        return true;
+    })
+               ? 1
+               : 0;
+}
+
 int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }

@@ -211,6 +211,48 @@ TEST_F(StoreChangeTest, KeptPartsAreAllTheJournalHolds) {
     EXPECT_FALSE(fs::exists("user/other.bin"));
 }
 
+TEST_F(StoreChangeTest, PartsKeptInOneCallAreEachPutBack) {
+    // Several ranges of a file too large to be kept whole, kept in one call
+    // from the caller's stream: the journal holds them (with the head the
+    // first touch keeps) and no more, and a rollback puts back each.
+    fs::create_directories("user");
+    const std::string old = Pattern(100000, 'p');
+    WriteFileBytes("user/index.bin", old);
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    UniqueStoreFile index(StoreOpen("user/index.bin", "r+b"));
+    ASSERT_TRUE(index);
+    const std::string moved = Pattern(9988, 'q');
+    {
+        StoreChange entry;
+        StoreChange add;
+        EXPECT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {-1, 4}}, index.get()), 0);
+        ASSERT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {90000, 10000}, {50, 0}}, index.get()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 0, "head", 4), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 90012, moved.data(), moved.size()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 100000, "tail", 4), 1);
+        EXPECT_GT(fs::file_size(kStoreJournalPath), 14096u);
+        EXPECT_LT(fs::file_size(kStoreJournalPath), 15096u);
+        EXPECT_EQ(add.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/index.bin"), old);
+    {
+        StoreChange entry;
+        StoreChange add;
+        ASSERT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {90000, 10000}}, index.get()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 0, "head", 4), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 90012, moved.data(), moved.size()), 1);
+        EXPECT_EQ(add.Commit(), 1);
+        EXPECT_EQ(entry.Commit(), 1);
+    }
+    index.reset();
+    ASSERT_EQ(StoreEndBatch(), 1);
+    std::string after = old;
+    after.replace(0, 4, "head");
+    after.replace(90012, moved.size(), moved);
+    EXPECT_EQ(ReadFileBytes("user/index.bin"), after);
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
 TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
     Store();
     const std::string before = Tree();
