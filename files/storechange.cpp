@@ -1652,17 +1652,7 @@ int StoreChangeKeepReplacement(const char* destination) {
 }
 
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
-    MemoScope memo;
-    std::string relative, key;
-    if (!Tracks(path, &relative, &key)) return 1;
-    if (offset < 0 || size < 0) return 0;
-    Lend(relative, file);
-    return ForEachLevel([&](Level& level) {
-        Tracked& t = Touch(level, key, relative, false, true);
-        return size == 0 || KeepRange(level, t, offset, offset + size);
-    })
-               ? 1
-               : 0;
+    return StoreChangeKeepParts(path, {{offset, size}}, file);
 }
 
 int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
