@@ -366,15 +366,6 @@ void ForgetHostNamesBefore(const std::string& relative, const std::string& key, 
     ForgetHostNames(key);
 }
 
-// The host path of a path (its last part found under any letter case).
-bool HostPath(const std::string& relative, std::string* host) {
-    if (const HostName* name = HostNameOf(relative, false)) {
-        *host = name->host;
-        return name->found;
-    }
-    return TranslatePlatformPath(relative.c_str(), host);
-}
-
 // Whether a file, folder or link of that name is there (StoreFileExists, or
 // StoreOwnFileExists asSpelled).
 bool NameExists(const std::string& relative, bool asSpelled) {
@@ -408,13 +399,12 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
         state.exists = state.folder = true;
         return state;
     }
+    // Translated and looked at in one where no name is kept for it.
     std::string translated;
-    if (!name && !(asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &translated)
-                             : TranslatePlatformPath(relative.c_str(), &translated)))
-        return state;
-    const std::string& host = name ? name->host : translated;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
+    const int found = name ? (stat(name->host.c_str(), &st) == 0 ? 1 : 0)
+                           : TranslatePlatformPathAndStat(relative.c_str(), asSpelled, &translated, &st);
+    if (found != 1) {
         if (name && errno == ENOENT) name->kind = Kind::kAbsent;
         return state;
     }
@@ -458,8 +448,11 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
         if (g_memo->lent && g_memo->lentPath == relative && !g_memo->borrowed.count(relative)) {
             std::string host;
             struct stat named, own;
-            if (HostPath(relative, &host) && stat(host.c_str(), &named) == 0 &&
-                fstat(fileno(g_memo->lent), &own) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            const HostName* kept = HostNameOf(relative, false);
+            const bool there = kept ? kept->found && stat(kept->host.c_str(), &named) == 0
+                                    : TranslatePlatformPathAndStat(relative.c_str(), false, &host, &named) == 1;
+            if (there && fstat(fileno(g_memo->lent), &own) == 0 && named.st_dev == own.st_dev &&
+                named.st_ino == own.st_ino)
                 g_memo->borrowed[relative] = g_memo->lent;
             g_memo->lent = nullptr;  // looked at once
         }
@@ -470,7 +463,9 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
         auto it = g_memo->files.find(relative);
         if (it == g_memo->files.end())
             it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
-        return it->second && StoreReadAt(it->second.get(), offset, out->data(), out->size());
+        // A positioned read: only the bytes asked for, and no stream buffer.
+        return it->second &&
+               StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
     }
     UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -125,6 +126,15 @@ int SeekTo(FILE* file, int64_t offset) {
     if (!file || offset < 0) return 0;
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
+
+// The stream's own descriptor when what the file holds can be read and told
+// through it directly (nothing buffered for writing is pending), else -1 (a
+// text-mode stream has none).
+int DirectDescriptor(FILE* file) {
+    if (!file || __fpending(file) != 0) return -1;
+    return fileno(file);
+}
+
 
 // ---- Streams the layer opened for writing ----
 // The program path of each, so that a change can keep what a write on the
@@ -497,14 +507,10 @@ int StoreSyncFolder(const char* path) {
 int StoreFileExists(const char* path) {
     if (!path) return 0;
     if (const int known = Change().nameKnown(path); known >= 0) return known;
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+    return PlatformNameExists(path, false) ? 1 : 0;
 }
 
-int StoreOwnFileExists(const char* path) {
-    std::string host;
-    struct stat st;
-    return path && TranslatePlatformPathAsSpelled(path, &host) && lstat(host.c_str(), &st) == 0 ? 1 : 0;
-}
+int StoreOwnFileExists(const char* path) { return path && PlatformNameExists(path, true) ? 1 : 0; }
 
 int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
@@ -543,7 +549,9 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
         const off_t here = stream->append ? -1 : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
         if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size, file)) return 0;
-        if (here >= 0 && !SeekTo(file, here)) return 0;
+        // Back where the write goes, when the hook moved the stream (it
+        // reads through it in positioned reads, which leave it in place).
+        if (here >= 0 && ftello(file) != here && !SeekTo(file, here)) return 0;
     }
     const CallOutcome outcome = NextWriteCall(CallKind::kWrite);
     if (outcome != CallOutcome::kFailDead && PowerLossActive()) PowerLossBeforeData(fileno(file));
@@ -567,7 +575,7 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
 
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
-    const int64_t length = StoreFileLength(file);
+    const int64_t length = StoreFileSize(file);
     if (length < 0) return 0;
     if (StoreWriteAt(file, length, buffer, size)) return 1;
     // Cut back what the failed write put behind the old end.
@@ -580,6 +588,14 @@ int64_t StoreFileLength(FILE* file) {
     if (fseeko(file, 0, SEEK_END) != 0) return -1;
     off_t end = ftello(file);
     return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
+int64_t StoreFileSize(FILE* file) {
+    if (!file) return -1;
+    const int fd = DirectDescriptor(file);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+    return StoreFileLength(file);
 }
 
 int64_t StoreBytesLeft(FILE* file) {
@@ -622,7 +638,7 @@ FILE* StoreOpenRegular(const char* path) {
 
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count) {
     if (count < 0) return 0;
-    const int64_t length = StoreFileLength(file);
+    const int64_t length = StoreFileSize(file);
     return length >= 0 && length >= recordsBase + static_cast<int64_t>(recordSize) * count ? 1 : 0;
 }
 
@@ -639,14 +655,17 @@ namespace {
 
 // Keeps the bytes that a write of size bytes at offset would cover (only those
 // that exist in the file). 0 when they cannot be read.
+// The caller writes at offset next (a seek of its own), so the bytes are
+// read without moving the stream where its descriptor allows it.
 int KeepBytes(FILE* file, int64_t offset, std::size_t size, std::vector<unsigned char>* kept) {
-    int64_t length = StoreFileLength(file);
+    int64_t length = StoreFileSize(file);
     if (length < 0 || offset < 0) return 0;
     std::size_t keep = 0;
     if (offset < length) keep = static_cast<std::size_t>(std::min<int64_t>(size, length - offset));
     kept->assign(keep, 0);
-    if (keep && !StoreReadAt(file, offset, kept->data(), keep)) return 0;
-    return 1;
+    if (!keep) return 1;
+    if (DirectDescriptor(file) >= 0) return StoreReadPositioned(file, offset, kept->data(), keep) == keep ? 1 : 0;
+    return StoreReadAt(file, offset, kept->data(), keep);
 }
 
 }  // namespace

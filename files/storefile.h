@@ -228,6 +228,11 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
 // Size of an open file in bytes, or -1. The position moves to the end.
 int64_t StoreFileLength(FILE* file);
+// The same for a caller that goes on at offsets of its own: told by the
+// file's stamp where the stream's descriptor can tell it (a plain file with
+// no buffered write pending), so that the stream does not move; otherwise by
+// StoreFileLength's seek to the end. The stream may be left either way.
+int64_t StoreFileSize(FILE* file);
 // Bytes from the stream's position to the end of the file, the position left
 // as it was; -1 when it cannot be told.
 int64_t StoreBytesLeft(FILE* file);
@@ -241,7 +246,9 @@ int StoreReadAll(FILE* file, std::string* bytes);
 FILE* StoreOpenRegular(const char* path);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase
 // (it may hold more), else 0. An append goes to slot count only then: a
-// damaged count must not send the write far past the end of the file.
+// damaged count must not send the write far past the end of the file. The
+// length is told as StoreFileSize tells it: the caller goes on at offsets of
+// its own.
 int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count);
 // 1 when both streams are open on the same file (the same device and inode),
 // else 0 (also when either cannot be asked).

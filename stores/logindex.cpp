@@ -52,8 +52,11 @@ FILE* OpenIndexFile(const std::string& path, uint32_t* count) {
     if (path.empty() || !count) return nullptr;
     UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount));
     if (!file) return nullptr;
+    // The count in a positioned read: the stream is put at the first entry
+    // below.
     uint32_t n = 0;
-    if (!StoreReadAt(file.get(), 0, &n, sizeof n) || !StoreHoldsSlots(file.get(), kIndexBase, sizeof(LogIndexEntry), n))
+    if (StoreReadPositioned(file.get(), 0, &n, sizeof n) != sizeof n ||
+        !StoreHoldsSlots(file.get(), kIndexBase, sizeof(LogIndexEntry), n))
         return nullptr;
     if (std::fseek(file.get(), kIndexBase, SEEK_SET) != 0) return nullptr;
     *count = n;
@@ -388,6 +391,7 @@ void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<
 // the kept entries follow, with the file's new stamp; forgotten when the
 // add failed or nothing was kept.
 void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, const LogIndexEntry& entry) {
+    if (g_kept.files.empty()) return;  // nothing kept (outside a batch, among others)
     struct stat stamp;
     if (fstat(fileno(index), &stamp) != 0) {
         g_kept.files.clear();
@@ -414,6 +418,24 @@ void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, co
 
 // Forgets every index kept.
 void ForgetKeptIndexes() { g_kept.files.clear(); }
+
+// ---- The indexes as a lone add sees them ----
+// Outside a batch an add looks for its slot in each index twice: for the
+// range its change keeps, and for its write. The entries of a small index
+// read for the range are kept for the write, by the file's device and inode
+// with the stamp it had before they were read; the write takes them when
+// the open index still has that stamp (anything written to it since moves
+// the stamp), and nothing stays kept after it.
+struct LoneIndexRead {
+    struct stat stamp {};
+    uint32_t count = 0;
+    std::vector<unsigned char> entries;
+};
+std::map<std::pair<dev_t, ino_t>, LoneIndexRead> g_loneReads;
+// A lone add keeps what it reads of its six indexes; a failed one leaves
+// them, so that at most this many are kept.
+constexpr std::size_t kLoneReadsKept = 24;
+enum class LoneRead { kNone, kKeep, kTake };
 
 // Forgets what is kept of the open index (before a write other than an
 // add's).
@@ -468,7 +490,7 @@ void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const Lo
 // *length is the file's length. False when the index cannot be read or the
 // object has no class.
 bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
-                 int64_t* length) {
+                 int64_t* length, LoneRead lone = LoneRead::kNone) {
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     struct stat stamp {};
     if (const KeptIndex* kept = KeptEntriesOf(index, &stamp)) {
@@ -478,19 +500,42 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         return true;
     }
     const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0;
+    // Outside a batch: the stamp of the open index, for the entries a lone
+    // add kept of it or keeps now.
+    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && fstat(fileno(index), &stamp) == 0 &&
+                        S_ISREG(stamp.st_mode);
+    if (lonely && lone == LoneRead::kTake) {
+        const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});
+        if (read != g_loneReads.end()) {
+            const LoneIndexRead taken = std::move(read->second);
+            g_loneReads.erase(read);
+            if (SameFileStamp(taken.stamp, stamp)) {
+                *count = taken.count;
+                *length = static_cast<int64_t>(stamp.st_size);
+                FindSlotIn(taken.entries.data(), taken.count, false, *key, at, present);
+                return true;
+            }
+        }
+    }
+    // The count and the length, the stream left where it is (every read and
+    // write of the add goes to offsets of its own).
     uint32_t n = 0;
-    if (!StoreReadAt(index, 0, &n, sizeof n)) return false;
+    if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return false;
     *count = n;
-    if (n > static_cast<uint32_t>(INT32_MAX) || !StoreHoldsSlots(index, kIndexBase, sizeof(LogIndexEntry), n))
+    *length = lonely ? static_cast<int64_t>(stamp.st_size) : StoreFileSize(index);
+    if (n > static_cast<uint32_t>(INT32_MAX) || *length < 0 ||
+        *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return false;
-    *length = StoreFileLength(index);
-    if (*length < 0) return false;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
     if (bytes <= kIndexInMemory || keep) {
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
         if (keep) KeepEntries(index, stamp, n, std::move(entries));
+        if (lonely && lone == LoneRead::kKeep && !keep) {
+            if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
+            g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
+        }
         return true;
     }
     const int32_t found = FindLogIndexEntry(index, key->objectClass, key->key, count);
@@ -516,7 +561,7 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
     uint32_t count = 0, at = 0;
     bool present = false;
     int64_t length = 0;
-    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length)) return 0;
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep)) return 0;
     *offset = EntryOffset(at);
     if (present) {
         *size = sizeof(LogIndexEntry);
@@ -556,7 +601,7 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     bool present = false;
     int64_t length = 0;
     if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
-        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length))
+        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake))
         return 0;
     const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
     const int written = WriteIndexEntry(index, entry, count, slot, present, length);

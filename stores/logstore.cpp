@@ -59,10 +59,10 @@ std::string RecordPathOf(uint32_t mask, uint32_t serial) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
     UniqueFile file(PlatformFopen(path.c_str(), "rb"));
     if (!file) return false;
-    const int64_t length = StoreFileLength(file.get());
+    const int64_t length = StoreFileSize(file.get());
     if (length < 0) return false;
     bytes->assign(static_cast<std::size_t>(length), 0);
-    return length == 0 || StoreReadAt(file.get(), 0, bytes->data(), bytes->size());
+    return length == 0 || StoreReadPositioned(file.get(), 0, bytes->data(), bytes->size()) == bytes->size();
 }
 
 // The head and keys of a pid file's bytes; false when the file is shorter
@@ -85,7 +85,12 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 // what they write, a rollback ends the epoch, and the stamp (device, inode,
 // size, change and modification times) of each file an add consults is
 // looked at first, so that a pid file replaced or written by anything else
-// is read again. Outside a batch every add reads them afresh.
+// is read again. Outside a batch the lists an add read are kept for the
+// next add too, and that add looks at the stamp of every pid file before it
+// uses them: one that changed is read again, and one that is gone (or found
+// under another spelling) makes the add make sure of the class files and
+// read every list afresh, as it always did; a list that cannot be read
+// fails the add.
 
 struct PidFile {
     std::vector<uint8_t> bytes;  // the whole file
@@ -94,7 +99,8 @@ struct PidFile {
 };
 
 struct PidCache {
-    uint64_t epoch = 0;  // 0: nothing kept
+    uint64_t epoch = 0;  // 0: nothing kept for a batch
+    bool lone = false;   // kept outside a batch, each file checked by its stamp before use
     std::array<PidFile, kObjectClassFolderCount> files;
     LogPidLists lists;
 };
@@ -115,12 +121,30 @@ bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
     return true;
 }
 
+// Whether the lists kept since the last add outside a batch still hold:
+// every pid file is there under the name as spelled (so that its look-up
+// would give that name) with the stamp it was read with; one whose stamp
+// moved is read again. False when one is gone, found under another
+// spelling or cannot be read: the caller then reads them all afresh.
+bool LonePidsHold() {
+    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
+        PidFile& file = g_pids.files[c];
+        struct stat now;
+        if (file.host != PidPathOfClass(c) || stat(file.host.c_str(), &now) != 0) return false;
+        if (!SameFileStamp(now, file.stamp) && !ReadPidFile(c, &file, &g_pids.lists.keys[c])) return false;
+    }
+    return true;
+}
+
 // The pid files of every class (made first where missing), read afresh
-// unless the batch's epoch kept them. Null when one cannot be read.
+// unless the batch's epoch kept them, or, outside a batch, unless the lists
+// kept since the last add still hold. Null when one cannot be read.
 PidCache* CurrentPids() {
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch != 0 && g_pids.epoch == epoch) return &g_pids;
+    if (epoch == 0 && g_pids.lone && LonePidsHold()) return &g_pids;
     g_pids.epoch = 0;
+    g_pids.lone = false;
     EnsureLogClassFiles();
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
         if (!ReadPidFile(c, &g_pids.files[c], &g_pids.lists.keys[c])) {
@@ -128,6 +152,7 @@ PidCache* CurrentPids() {
             return nullptr;
         }
     g_pids.epoch = epoch;
+    g_pids.lone = epoch == 0;
     return &g_pids;
 }
 
@@ -141,6 +166,7 @@ bool FreshPidClass(PidCache** pids, int32_t c) {
     if (stat(file.host.c_str(), &now) == 0 && SameFileStamp(now, file.stamp)) return true;
     if (stat(file.host.c_str(), &now) != 0) {
         g_pids.epoch = 0;
+        g_pids.lone = false;
         *pids = CurrentPids();
         return *pids != nullptr;
     }
@@ -150,14 +176,19 @@ bool FreshPidClass(PidCache** pids, int32_t c) {
 // After an add wrote the pid file of class c: the bytes it wrote and the
 // keys it holds now, with the file's new stamp.
 void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t> keys) {
-    if (g_pids.epoch == 0 || g_pids.epoch != StoreChangeBatchEpoch()) {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (g_pids.lone ? epoch != 0 : g_pids.epoch == 0 || g_pids.epoch != epoch) {
         g_pids.epoch = 0;
+        g_pids.lone = false;
         return;
     }
     PidFile& file = g_pids.files[c];
     file.bytes = std::move(bytes);
     g_pids.lists.keys[c] = std::move(keys);
-    if (stat(file.host.c_str(), &file.stamp) != 0) g_pids.epoch = 0;
+    if (stat(file.host.c_str(), &file.stamp) != 0) {
+        g_pids.epoch = 0;
+        g_pids.lone = false;
+    }
 }
 
 
@@ -391,8 +422,10 @@ FILE* OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t
     if (path.empty()) return nullptr;
     const uint32_t zero = 0;
     UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &zero, sizeof zero));
+    // The count in a positioned read: the stream is put at the first
+    // summary below.
     uint32_t n = 0;
-    if (!file || !StoreReadAt(file.get(), 0, &n, sizeof n) ||
+    if (!file || StoreReadPositioned(file.get(), 0, &n, sizeof n) != sizeof n ||
         !StoreHoldsSlots(file.get(), kLogPixBase, sizeof(LogObjectEntry), n) ||
         std::fseek(file.get(), kLogPixBase, SEEK_SET) != 0)
         return nullptr;

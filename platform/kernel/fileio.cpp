@@ -146,13 +146,30 @@ bool FindNameIgnoringCase(const std::string& folder, const std::string& name, st
 
 // Matches each component of a '/' path against the disk, ignoring case where
 // the exact name is missing; with lastAsSpelled the last component is kept
-// as given (a name the caller is about to create itself).
-std::string ResolveCase(const std::string& path, bool lastAsSpelled) {
-    if (path.empty() || PathExists(path)) return path;
+// as given (a name the caller is about to create itself). missing: the
+// caller found no name path as spelled just before.
+std::string ResolveCase(const std::string& path, bool lastAsSpelled, bool missing = false) {
+    if (path.empty() || (!missing && PathExists(path))) return path;
+    // A name missing as spelled in a folder that is there as spelled (a new
+    // file, or one under another case): every part before the last is then
+    // the disk's own, so only the last is looked at, instead of each part
+    // in turn. (A path with empty parts is left to the walk below, which
+    // drops them.)
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() &&
+        path.find("//") == std::string::npos) {
+        const std::string folder = path.substr(0, slash);
+        const std::string last = path.substr(slash + 1);
+        if (last != "." && last != ".." && PathExists(folder)) {
+            std::string found;
+            if (lastAsSpelled || !FindNameIgnoringCase(folder, last, &found)) return path;
+            return folder + "/" + found;
+        }
+    }
     bool absolute = path.front() == '/';
     bool trailing = path.size() > 1 && path.back() == '/';
     std::string result = absolute ? "/" : "";
-    bool missing = false;  // once a component is missing, the rest is kept as given
+    bool gone = false;  // once a component is missing, the rest is kept as given
     size_t pos = 0;
     while (pos < path.size()) {
         size_t end = path.find('/', pos);
@@ -164,13 +181,13 @@ std::string ResolveCase(const std::string& path, bool lastAsSpelled) {
         std::string candidate = result;
         if (!candidate.empty() && candidate.back() != '/') candidate += '/';
         const bool last = pos >= path.size();
-        if (!missing && !(last && lastAsSpelled) && component != "." && component != ".." &&
+        if (!gone && !(last && lastAsSpelled) && component != "." && component != ".." &&
             !PathExists(candidate + component)) {
             std::string found;
             if (FindNameIgnoringCase(folder, component, &found)) {
                 component = found;
             } else {
-                missing = true;
+                gone = true;
             }
         }
         result = candidate + component;
@@ -300,12 +317,22 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
     // spelled first: when it is there, that is the name the look-up below
     // would give, so only a name missing as spelled is looked for under
     // other letter cases. A mode that may create the file looks first.
+    bool triedAsSpelled = false;
     if (mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
         raw = std::fopen(host.c_str(), hostMode.c_str());
         if (!raw && errno != ENOENT) return nullptr;
+        triedAsSpelled = true;
     }
     if (!raw) {
-        if (!HostPathOf(path, lastAsSpelled, &host)) {
+        const std::string spelled = host;
+        if (triedAsSpelled) {
+            // Only a name found under another spelling is opened again.
+            host = ResolveCase(spelled, lastAsSpelled);
+        } else if (!HostPathOf(path, lastAsSpelled, &host)) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        if (triedAsSpelled && host == spelled) {
             errno = ENOENT;
             return nullptr;
         }
@@ -330,6 +357,30 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled) {
 }  // namespace
 
 bool TranslatePlatformPath(const char* path, std::string* out) { return HostPathOf(path, false, out); }
+
+bool PlatformNameExists(const char* path, bool asSpelled) {
+    std::string host;
+    struct stat st;
+    if (!HostPathOf(path, asSpelled, &host, false)) return false;
+    if (!host.empty() && lstat(host.c_str(), &st) == 0) return true;
+    const std::string found = ResolveCase(host, asSpelled, true);
+    return found != host && lstat(found.c_str(), &st) == 0;
+}
+
+int TranslatePlatformPathAndStat(const char* path, bool asSpelled, std::string* out, struct stat* st) {
+    if (!st || !HostPathOf(path, asSpelled, out, false)) return -1;
+    // There as spelled: that is the name the look-up gives, and unless it
+    // is a link its lstat is its stat.
+    if (!out->empty() && lstat(out->c_str(), st) == 0) return !S_ISLNK(st->st_mode) || stat(out->c_str(), st) == 0;
+    const int error = errno;
+    const std::string spelled = *out;
+    *out = ResolveCase(spelled, asSpelled, true);
+    if (*out == spelled) {
+        errno = error;  // as its stat would fail
+        return 0;
+    }
+    return stat(out->c_str(), st) == 0 ? 1 : 0;
+}
 
 bool TranslatePlatformPathAsSpelled(const char* path, std::string* out) { return HostPathOf(path, true, out); }
 

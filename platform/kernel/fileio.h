@@ -69,6 +69,18 @@ bool TranslatePlatformPath(const char* path, std::string* out);
 // taken as spelled, so that its folder is never read to look for it.
 bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
 
+// Whether a file, folder or link is there under the host path that
+// TranslatePlatformPath (TranslatePlatformPathAsSpelled with asSpelled)
+// gives; a name there as spelled is told by one look at it.
+bool PlatformNameExists(const char* path, bool asSpelled);
+
+// TranslatePlatformPath (TranslatePlatformPathAsSpelled with asSpelled) and
+// a stat() of the host path found, in one: where the name is there as
+// spelled, one look at it tells both. 1 translated and found (*st filled);
+// 0 translated but not found, or stat() failed (errno set); -1 for a drive
+// letter that is not mapped.
+int TranslatePlatformPathAndStat(const char* path, bool asSpelled, std::string* out, struct stat* st);
+
 // The names in a folder (a program path) as the disk spells them, without
 // "." and "..", and the folder's stamp (its stat): false when the folder
 // cannot be read, or its stamp moved while it was read.

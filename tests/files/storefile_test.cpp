@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/storechange.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
@@ -106,6 +107,54 @@ TEST_F(StoreFileTest, FailedOverwriteIsUndone) {
     EXPECT_EQ(StoreWriteAt(f, 0, "Q", 1), 0);
     std::fclose(f);
     EXPECT_EQ(ReadFileBytes("f.bin"), "01abc56789");
+}
+
+// The layer reads and tells lengths in positioned calls where it can; a
+// caller that goes on "here" finds the stream where its last write or read
+// left it, inside a change (whose hook keeps the bytes a write covers) and
+// outside one, and a length is the file's own also with a write pending in
+// a buffered stream or on a text-mode stream.
+TEST_F(StoreFileTest, PositionsStayWhereTheCallsLeaveThem) {
+    for (const bool inChange : {false, true}) {
+        SCOPED_TRACE(inChange);
+        ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
+        std::optional<StoreChange> change;
+        if (inChange) {
+            ASSERT_TRUE(change.emplace().Begun());
+        }
+        FILE* f = StoreOpen("f.bin", "r+b");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(StoreOverwrite(f, 2, "ab", 2), 1);
+        EXPECT_EQ(StoreWriteHere(f, "c", 1), 1);  // at 4
+        EXPECT_EQ(StoreHoldsSlots(f, 0, 1, 10), 1);
+        EXPECT_EQ(StoreFileSize(f), 10);
+        EXPECT_EQ(StoreWriteAt(f, 8, "xyz", 3), 1);
+        EXPECT_EQ(StoreWriteHere(f, "!", 1), 1);  // at 11
+        EXPECT_EQ(StoreAppendWithUndo(f, "+", 1), 1);
+        EXPECT_EQ(StoreWriteHere(f, "e", 1), 1);  // after the appended byte
+        char two[2] = {};
+        EXPECT_EQ(StoreReadAt(f, 0, two, 2), 1);
+        EXPECT_EQ(StoreWriteHere(f, "Q", 1), 1);  // at 2, after the read
+        EXPECT_EQ(StoreClose(f), 1);
+        EXPECT_EQ(ReadFileBytes("f.bin"), "01Qbc567xyz!+e");
+        if (change) {
+            EXPECT_EQ(change->Rollback(), 1);
+            EXPECT_EQ(ReadFileBytes("f.bin"), "0123456789");
+        }
+    }
+    // A buffered stream with bytes not written yet, and a text-mode stream
+    // (no descriptor of its own): told by the seek to the end.
+    FILE* buffered = PlatformFopen("g.bin", "wb");
+    ASSERT_NE(buffered, nullptr);
+    ASSERT_EQ(std::fwrite("abcdef", 1, 6, buffered), 6u);
+    EXPECT_EQ(StoreFileSize(buffered), 6);
+    std::fclose(buffered);
+    FILE* text = PlatformFopen("g.bin", "r");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(StoreFileSize(text), 6);
+    EXPECT_EQ(StoreHoldsSlots(text, 0, 2, 3), 1);
+    EXPECT_EQ(StoreHoldsSlots(text, 0, 2, 4), 0);
+    std::fclose(text);
 }
 
 TEST_F(StoreFileTest, FailedAppendIsCutBack) {

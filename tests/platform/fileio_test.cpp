@@ -108,6 +108,25 @@ TEST_F(FileIo, FindsNamesWhateverTheirCase) {
 
     EXPECT_EQ(PlatformFopen("nothing/here.bin", "rb"), nullptr);
     EXPECT_EQ(PlatformFopen(nullptr, "rb"), nullptr);
+
+    // Only the last part looked for when the folder is there as spelled;
+    // the parts of a folder under another case each found.
+    const std::pair<const char*, const char*> translated[] = {
+        {"Data/Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
+        {"Data/./Sub/PLANETS.BIN", "Data/./Sub/planets.bin"},
+        {"Data//Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
+        {"data/SUB/planets.BIN", "Data/Sub/planets.bin"},
+        {"Data/Sub/missing.bin", "Data/Sub/missing.bin"},
+        {"Data/Nothing/here.bin", "Data/Nothing/here.bin"},
+    };
+    for (const auto& [asked, expected] : translated) {
+        ASSERT_TRUE(TranslatePlatformPath(asked, &host));
+        EXPECT_EQ(host, expected) << asked;
+    }
+    ASSERT_TRUE(TranslatePlatformPathAsSpelled("Data/Sub/PLANETS.BIN", &host));
+    EXPECT_EQ(host, "Data/Sub/PLANETS.BIN");
+    ASSERT_TRUE(TranslatePlatformPathAsSpelled("DATA/sub/PLANETS.BIN", &host));
+    EXPECT_EQ(host, "Data/Sub/PLANETS.BIN");
 }
 
 TEST_F(FileIo, DriveLettersResolveThroughTheDriveTable) {

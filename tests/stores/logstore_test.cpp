@@ -158,17 +158,51 @@ TEST_F(LogStoreTest, ALoneAddReadsNoFolderAndFindsOtherSpellings) {
     const unsigned long long opens = PlatformFopenCount();
     ASSERT_EQ(Add(at(2451984.76)), 1);  // the same night: the same six indexes
     EXPECT_EQ(PlatformFolderReadCount(), reads);
-    // Opened: the pid files of the thirteen classes read (the add loads the
-    // pid lists) and the class's head kept and written, the object's ".pix"
-    // read, its head kept and written, the six indexes (once each), the
-    // journal and the record; at the commit the nine changed files, to sync
-    // them.
-    EXPECT_LE(PlatformFopenCount() - opens, 13u + 2u + 3u + 6u + 1u + 1u + 9u);
+    // Opened: the class's pid file read again (the add before wrote it),
+    // its head kept and written (the lists of the other classes are there
+    // as the add before read them), the object's ".pix" read, its head kept
+    // and written, the six indexes (once each), the journal and the record;
+    // at the commit the nine changed files, to sync them.
+    EXPECT_LE(PlatformFopenCount() - opens, 3u + 3u + 6u + 1u + 1u + 9u);
     fs::rename("user/log/galaxies/000000224.pix", "user/log/galaxies/000000224.PIX");
     ASSERT_EQ(Add(at(2451984.77)), 2);
     EXPECT_FALSE(fs::exists("user/log/galaxies/000000224.pix"));
     EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.PIX").size(), 4 + 3 * sizeof(LogObjectEntry));
     EXPECT_EQ(Add(at(2451984.77)), 2);  // a duplicate, found there
+}
+
+TEST_F(LogStoreTest, LoneAddsSeeThePidFilesAsTheyAre) {
+    // Outside a batch an add keeps the pid lists it read for the next one,
+    // which looks at every pid file's stamp first: what another program
+    // wrote in between, or took away, is what the next add sees.
+    ASSERT_EQ(Add(Galaxy(224, 2451984.75)), 0);
+    ASSERT_EQ(Add(Galaxy(224, 2451984.76)), 1);
+    // Written in place, the same size: next serial 7.
+    ASSERT_TRUE(WriteFileBytes("user/log/galaxies/pid.bin", LogPidFileBytes(7, {224})));
+    EXPECT_EQ(Add(Galaxy(224, 2451984.77)), 7);
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(8, {224}));
+    // Another class's list damaged (it counts a key it does not hold): the
+    // add fails and changes nothing; put right, the adds go on.
+    ASSERT_TRUE(WriteFileBytes("user/log/stars/pid.bin", LogPidFileBytes(0, {}).substr(0, 4) + std::string(4, '\1')));
+    const auto before = LogFiles();
+    EXPECT_EQ(Add(Galaxy(31, 2451984.78)), -1);
+    EXPECT_EQ(LogFiles(), before);
+    ASSERT_TRUE(WriteFileBytes("user/log/stars/pid.bin", LogPidFileBytes(0, {})));
+    EXPECT_EQ(Add(Galaxy(31, 2451984.78)), 8);
+    // A class's pid file gone: made again, as every add makes sure of them.
+    fs::remove("user/log/comets/pid.bin");
+    EXPECT_EQ(Add(Galaxy(31, 2451984.79)), 9);
+    EXPECT_EQ(ReadFileBytes("user/log/comets/pid.bin"), LogPidFileBytes(0, {}));
+    // Replaced by a new file: read afresh.
+    ASSERT_TRUE(WriteFileBytes("user/log/galaxies/pid.new", LogPidFileBytes(20, {31, 224})));
+    fs::rename("user/log/galaxies/pid.new", "user/log/galaxies/pid.bin");
+    EXPECT_EQ(Add(Galaxy(224, 2451984.80)), 20);
+    // Under another spelling: that file, read and written, and no other made.
+    fs::rename("user/log/galaxies/pid.bin", "user/log/galaxies/PID.BIN");
+    EXPECT_EQ(Add(Galaxy(40, 2451984.81)), 21);
+    EXPECT_EQ(Add(Galaxy(40, 2451984.82)), 22);
+    EXPECT_FALSE(fs::exists("user/log/galaxies/pid.bin"));
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/PID.BIN"), LogPidFileBytes(23, {31, 40, 224}));
 }
 
 TEST_F(LogStoreTest, ABatchOfAddsSeesThePidFilesAsTheyAre) {
