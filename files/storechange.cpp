@@ -705,6 +705,11 @@ struct Level {
     std::map<std::string, std::string> dirtyPaths;
     std::set<std::string> touched;                    // keys of everything changed, ever
     std::map<std::string, std::string> namedFolders;  // folders whose names changed: key -> path
+    // Changes begun inside this level (not the outermost) before it had
+    // changed or kept anything: they begin where it begins, so its record
+    // serves their rollback too, and their writes are kept once (see
+    // StoreChangeBegin).
+    int shares = 0;
 };
 
 struct Journal {
@@ -1131,6 +1136,37 @@ int RollbackLevel() {
     return 1;
 }
 
+// Whether a level has neither changed nor kept anything yet.
+bool Untouched(const Level& level) {
+    return !level.batch && !level.doomed && level.steps.empty() && level.files.empty() && level.touched.empty() &&
+           level.dirtyPaths.empty() && level.namedFolders.empty();
+}
+
+// Rolls back the innermost of the changes that share the innermost level
+// (not the outermost): everything the level kept goes back, since they all
+// began where it began, and the level starts afresh at that state. 1 when
+// everything is back; else what did not go back stays the level's to roll
+// back, as an inner level's would be its outer level's.
+int RollbackShare() {
+    const std::size_t index = g_levels.size() - 1;
+    Level level = std::move(g_levels[index]);
+    g_levels[index] = Level{};
+    --level.shares;
+    if (!level.steps.empty() || !level.touched.empty()) ++g_epoch;
+    g_capturing = index;
+    Restored restored;
+    const bool ok = ApplySteps(level.steps, &level.touched, &restored);
+    g_capturing = g_levels.size();
+    ++g_levelMoves;
+    if (ok) {
+        g_levels[index].shares = level.shares;
+        return 1;
+    }
+    level.doomed = true;
+    g_levels[index] = std::move(level);
+    return 0;
+}
+
 // Commits level 0: syncs what changed, then removes the journal.
 int CommitOutermost() {
     Level& level = g_levels[0];
@@ -1287,6 +1323,13 @@ int StoreChangeBegin() {
     RegisterHooks();
     if (g_own) return 0;
     if (g_levels.empty() && !ReadyForOutermost()) return 0;
+    if (g_levels.size() > 1 && Untouched(g_levels.back())) {
+        // Nothing changed since the innermost level began: the new one
+        // begins at the same state and shares its record.
+        ++g_levels.back().shares;
+        ++g_levelMoves;
+        return 1;
+    }
     g_levels.push_back(Level{});
     g_capturing = g_levels.size();
     ++g_levelMoves;
@@ -1295,6 +1338,16 @@ int StoreChangeBegin() {
 
 int StoreChangeCommit() {
     if (g_levels.empty() || g_levels.back().batch) return 0;
+    if (g_levels.back().shares > 0) {
+        // A change that shares its level: what it did stays the level's.
+        if (g_levels.back().doomed) {
+            RollbackShare();
+            return 0;
+        }
+        --g_levels.back().shares;
+        ++g_levelMoves;
+        return 1;
+    }
     if (g_levels.size() > 1) {
         if (g_levels.back().doomed) {
             RollbackLevel();
@@ -1310,13 +1363,14 @@ int StoreChangeCommit() {
 
 int StoreChangeRollback() {
     if (g_levels.empty() || g_levels.back().batch) return 0;
+    if (g_levels.back().shares > 0) return RollbackShare();
     return RollbackLevel();
 }
 
 int StoreChangeDepth() {
     int depth = 0;
     for (const Level& level : g_levels)
-        if (!level.batch) ++depth;
+        if (!level.batch) depth += 1 + level.shares;
     return depth;
 }
 
@@ -1859,14 +1913,21 @@ int StoreChangeKeepReplacement(const char* destination) {
 }
 
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
+    return StoreChangeKeepParts(path, {{offset, size}}, file);
+}
+
+int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
-    if (offset < 0 || size < 0) return 0;
+    for (const auto& [offset, size] : parts)
+        if (offset < 0 || size < 0) return 0;
     Lend(relative, file);
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
-        return size == 0 || KeepRange(level, t, offset, offset + size);
+        for (const auto& [offset, size] : parts)
+            if (size != 0 && !KeepRange(level, t, offset, offset + size)) return false;
+        return true;
     })
                ? 1
                : 0;

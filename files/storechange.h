@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The journal, its temporary file while it is first written, and the
@@ -107,6 +108,9 @@ private:
 // path, open for reading too, or null; the bytes are read from it when it is
 // the file the path names (so that the file is not opened a second time).
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file = nullptr);
+// The same for several ranges of one file at once ({offset, size} each):
+// the stream is looked at once for all of them.
+int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file);
 // Keeps, for a file the routine makes itself under a name it chose (a new
 // record), what is there of that name now, the name taken as spelled (never
 // looked for under another letter case): normally that it was absent. The

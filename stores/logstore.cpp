@@ -719,10 +719,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     while (keyAt < plan.keys.size() && static_cast<int32_t>(plan.keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
     const int64_t movedFrom = static_cast<int64_t>(sizeof(LogPidHead) + 4 * keyAt);
     StoreChangeKeepOwn(recordPath.c_str());
-    if (!StoreChangeKeepPart(plan.pidPath.c_str(), 0, sizeof(LogPidHead)) ||
-        (newKey &&
-         !StoreChangeKeepPart(plan.pidPath.c_str(), movedFrom,
-                              std::max<int64_t>(0, static_cast<int64_t>(plan.pidBefore.size()) - movedFrom))) ||
+    const int64_t moved = newKey ? std::max<int64_t>(0, static_cast<int64_t>(plan.pidBefore.size()) - movedFrom) : 0;
+    if (!StoreChangeKeepParts(plan.pidPath.c_str(), {{0, sizeof(LogPidHead)}, {movedFrom, moved}}, nullptr) ||
         !StoreChangeKeepPart(pixPath.c_str(), 0, sizeof(uint32_t)))
         return -1;
     for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
@@ -735,8 +733,8 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
         if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size) ||
-            !StoreChangeKeepPart(openers[i].first.c_str(), 0, sizeof(uint32_t), indexes[i].get()) ||
-            !StoreChangeKeepPart(openers[i].first.c_str(), offset, size, indexes[i].get()))
+            !StoreChangeKeepParts(openers[i].first.c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
+                                  indexes[i].get()))
             return -1;
     }
     uint32_t entries = 0;

@@ -212,6 +212,48 @@ TEST_F(StoreChangeTest, KeptPartsAreAllTheJournalHolds) {
     EXPECT_FALSE(fs::exists("user/other.bin"));
 }
 
+TEST_F(StoreChangeTest, PartsKeptInOneCallAreEachPutBack) {
+    // Several ranges of a file too large to be kept whole, kept in one call
+    // from the caller's stream: the journal holds them (with the head the
+    // first touch keeps) and no more, and a rollback puts back each.
+    fs::create_directories("user");
+    const std::string old = Pattern(100000, 'p');
+    WriteFileBytes("user/index.bin", old);
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    UniqueStoreFile index(StoreOpen("user/index.bin", "r+b"));
+    ASSERT_TRUE(index);
+    const std::string moved = Pattern(9988, 'q');
+    {
+        StoreChange entry;
+        StoreChange add;
+        EXPECT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {-1, 4}}, index.get()), 0);
+        ASSERT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {90000, 10000}, {50, 0}}, index.get()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 0, "head", 4), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 90012, moved.data(), moved.size()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 100000, "tail", 4), 1);
+        EXPECT_GT(fs::file_size(kStoreJournalPath), 14096u);
+        EXPECT_LT(fs::file_size(kStoreJournalPath), 15096u);
+        EXPECT_EQ(add.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("user/index.bin"), old);
+    {
+        StoreChange entry;
+        StoreChange add;
+        ASSERT_EQ(StoreChangeKeepParts("user/index.bin", {{0, 4}, {90000, 10000}}, index.get()), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 0, "head", 4), 1);
+        ASSERT_EQ(StoreWriteAt(index.get(), 90012, moved.data(), moved.size()), 1);
+        EXPECT_EQ(add.Commit(), 1);
+        EXPECT_EQ(entry.Commit(), 1);
+    }
+    index.reset();
+    ASSERT_EQ(StoreEndBatch(), 1);
+    std::string after = old;
+    after.replace(0, 4, "head");
+    after.replace(90012, moved.size(), moved);
+    EXPECT_EQ(ReadFileBytes("user/index.bin"), after);
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
 TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
     Store();
     const std::string before = Tree();
@@ -282,6 +324,76 @@ TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
     }
     EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
     EXPECT_EQ(StoreChangeDepth(), 0);
+}
+
+TEST_F(StoreChangeTest, ChangesBegunTogetherInsideABatchRollBackAsEachBegan) {
+    // Changes begun inside a batch one inside the other before the outer
+    // one changed anything begin at the same state: each rollback still
+    // gives back what was there when it began, and no more.
+    WriteFileBytes("a.bin", "a0");
+    WriteFileBytes("b.bin", "b0");
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    {
+        StoreChange outer;
+        {
+            StoreChange inner;
+            EXPECT_EQ(StoreChangeDepth(), 2);
+            {
+                StoreChange innermost;
+                EXPECT_EQ(StoreChangeDepth(), 3);
+                ASSERT_EQ(StoreReplaceWith("a.bin", "a1", 2), 1);
+                EXPECT_EQ(innermost.Commit(), 1);
+            }
+            EXPECT_EQ(StoreChangeDepth(), 2);
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b1", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("c.bin", "c1", 2), 1);
+            EXPECT_EQ(inner.Rollback(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+        EXPECT_FALSE(fs::exists("c.bin"));
+        // After that rollback the outer change is where it began; one more
+        // inside it begins there too and commits.
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a2", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+        }
+        // Begun after the outer change wrote: its rollback keeps the outer's.
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("a.bin", "a3", 2), 1);
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b3", 2), 1);
+            EXPECT_EQ(inner.Rollback(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a2");
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+        EXPECT_EQ(outer.Commit(), 1);
+    }
+    // An outer rollback takes back what inner changes begun with it did.
+    {
+        StoreChange outer;
+        {
+            StoreChange inner;
+            ASSERT_EQ(StoreReplaceWith("b.bin", "b4", 2), 1);
+            EXPECT_EQ(inner.Commit(), 1);
+        }
+        EXPECT_EQ(outer.Rollback(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+    // A change left open at the batch's end goes back with it.
+    {
+        StoreChange outer;
+        StoreChange inner;
+        ASSERT_EQ(StoreReplaceWith("b.bin", "b5", 2), 1);
+        ASSERT_EQ(StoreEndBatch(), 1);
+        EXPECT_EQ(StoreChangeDepth(), 0);
+        EXPECT_EQ(inner.Commit(), 0);
+        EXPECT_EQ(outer.Commit(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a2");
+    EXPECT_EQ(ReadFileBytes("b.bin"), "b0");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
 }
 
 TEST_F(StoreChangeTest, ABatchKnowsTheNamesItsOwnCallsChange) {
