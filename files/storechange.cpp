@@ -296,16 +296,21 @@ HostNames g_hostNames;
 uint64_t g_levelMoves = 0;
 bool InsideAnOperation();
 
-FolderStamp StampOf(const std::string& hostFolder) {
+// The stamp of a folder from its stat.
+FolderStamp StampFrom(const struct stat& st) {
     FolderStamp stamp;
-    struct stat st;
-    if (lstat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return stamp;
     stamp.there = true;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.modified = st.st_mtim;
     stamp.changed = st.st_ctim;
     return stamp;
+}
+
+FolderStamp StampOf(const std::string& hostFolder) {
+    struct stat st;
+    if (lstat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FolderStamp{};
+    return StampFrom(st);
 }
 
 std::string HostFolderOf(const std::string& host) {
@@ -408,12 +413,8 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     if (!listed) {
         std::vector<std::string> names;
         struct stat stamp;
-        const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) && stamp.st_dev == watched->stamp.device &&
-                          stamp.st_ino == watched->stamp.inode &&
-                          stamp.st_mtim.tv_sec == watched->stamp.modified.tv_sec &&
-                          stamp.st_mtim.tv_nsec == watched->stamp.modified.tv_nsec &&
-                          stamp.st_ctim.tv_sec == watched->stamp.changed.tv_sec &&
-                          stamp.st_ctim.tv_nsec == watched->stamp.changed.tv_nsec;
+        const bool read =
+            PlatformFolderNames(known.host.c_str(), &names, &stamp) && StampFrom(stamp) == watched->stamp;
         if (!read) {
             // Changed since its stamp was looked at, or not read: looked
             // for as the platform looks.

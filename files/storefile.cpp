@@ -136,7 +136,6 @@ int DirectDescriptor(FILE* file) {
     return fileno(file);
 }
 
-
 // ---- Streams the layer opened for writing ----
 // The program path of each, so that a change can keep what a write on the
 // stream will change; the file's identity tells a stale entry (a stream

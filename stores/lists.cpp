@@ -97,12 +97,16 @@ void ForgetKept() {
 
 bool StampOf(const std::string& host, struct stat* stamp) { return stat(host.c_str(), stamp) == 0; }
 
+// Whether what was kept for a batch's epoch (of the file or folder at host,
+// with the stamp it was read with) still holds in the batch's epoch now.
+bool KeptHolds(uint64_t epoch, uint64_t keptEpoch, const std::string& host, const struct stat& stamp) {
+    struct stat now;
+    return epoch != 0 && keptEpoch == epoch && StampOf(host, &now) && SameFileStamp(now, stamp);
+}
+
 // The kept slots while they hold, else null (nothing is kept then).
 KeptIndex* KeptSlots() {
-    const uint64_t epoch = StoreChangeBatchEpoch();
-    struct stat now;
-    if (epoch != 0 && g_index.epoch == epoch && StampOf(g_index.host, &now) && SameFileStamp(now, g_index.stamp))
-        return &g_index;
+    if (KeptHolds(StoreChangeBatchEpoch(), g_index.epoch, g_index.host, g_index.stamp)) return &g_index;
     g_index = KeptIndex{};
     return nullptr;
 }
@@ -130,9 +134,7 @@ const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<Observin
 // outside a batch or when the folder cannot be read.
 KeptNames* KeptFolderNames() {
     const uint64_t epoch = StoreChangeBatchEpoch();
-    struct stat now;
-    if (epoch != 0 && g_names.epoch == epoch && StampOf(g_names.host, &now) && SameFileStamp(now, g_names.stamp))
-        return &g_names;
+    if (KeptHolds(epoch, g_names.epoch, g_names.host, g_names.stamp)) return &g_names;
     g_names = KeptNames{};
     std::vector<std::string> names;
     KeptNames kept;

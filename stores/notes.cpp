@@ -152,14 +152,19 @@ int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
 }
 
-// Files a new entry in a held index, in key order before the first entry of
-// a key not below it (as AddNoteEntry files it), and the next number after
-// it.
+// Where a new entry of key is filed: in key order, before the first entry
+// of a key not below it.
+std::vector<NoteIndexEntry>::iterator NewEntryPlace(std::vector<NoteIndexEntry>* entries, uint32_t key) {
+    auto at = entries->begin();
+    while (at != entries->end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
+    return at;
+}
+
+// Files a new entry in a held index, where a new entry goes, and the next
+// number after it.
 void InsertHeldEntry(HeldIndex* held, NoteIndexEntry entry, uint32_t next) {
     auto& entries = held->index.entries;
-    const int32_t key = static_cast<int32_t>(uint32_t{entry.key});
-    auto at = entries.begin();
-    while (at != entries.end() && static_cast<int32_t>(uint32_t{at->key}) < key) ++at;
+    const auto at = NewEntryPlace(&entries, uint32_t{entry.key});
     HeldStep step;
     step.insert = true;
     step.at = static_cast<std::size_t>(at - entries.begin());
@@ -518,9 +523,7 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
         InsertHeldEntry(&held->second, NoteIndexEntry{number, key}, number + 1);
         return change.Commit() ? static_cast<int32_t>(number) : -1;
     }
-    auto at = index.entries.begin();
-    while (at != index.entries.end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
-    index.entries.insert(at, NoteIndexEntry{number, key});
+    index.entries.insert(NewEntryPlace(&index.entries, key), NoteIndexEntry{number, key});
     index.next = number + 1;
     if (!WriteNoteIndexFile(indexPath, &index) || !change.Commit()) return -1;
     return static_cast<int32_t>(number);
