@@ -54,7 +54,18 @@ std::string SignedFileNumber(uint32_t number, int minDigits);
 // read of a file for the length of a batch look at its stamp so, to notice a
 // change they did not make.
 inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+    return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
+
+// The stamp to keep beside what is read of a file (stat() of a host path,
+// fstat() of an open file): its stat when a later change is sure to move it
+// (PlatformStatStamp), else a stamp that no look at a file is the same as,
+// so that what was read with it is read again at the next use. False when
+// the file cannot be looked at. So also after the store's own write: a
+// change another program makes in the same clock tick keeps the stamp.
+bool StampToKeep(const std::string& host, struct stat* stamp);
+bool StampToKeep(int fd, struct stat* stamp);
+// The same of a stat already taken, given whether it is settled.
+inline struct stat KeptStamp(const struct stat& st, bool settled) { return settled ? st : (struct stat){}; }

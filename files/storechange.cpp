@@ -230,6 +230,7 @@ struct HostName {
 };
 struct FolderStamp {
     bool there = false;
+    bool settled = false;  // a later change moves it (PlatformLstatStamp)
     dev_t device = 0;
     ino_t inode = 0;
     struct timespec modified = {};
@@ -297,9 +298,10 @@ uint64_t g_levelMoves = 0;
 bool InsideAnOperation();
 
 // The stamp of a folder from its stat.
-FolderStamp StampFrom(const struct stat& st) {
+FolderStamp StampFrom(const struct stat& st, bool settled) {
     FolderStamp stamp;
     stamp.there = true;
+    stamp.settled = settled;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.modified = st.st_mtim;
@@ -309,8 +311,16 @@ FolderStamp StampFrom(const struct stat& st) {
 
 FolderStamp StampOf(const std::string& hostFolder) {
     struct stat st;
-    if (lstat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FolderStamp{};
-    return StampFrom(st);
+    bool settled = false;
+    if (PlatformLstatStamp(hostFolder.c_str(), &st, &settled) != 0 || !S_ISDIR(st.st_mode)) return FolderStamp{};
+    return StampFrom(st, settled);
+}
+
+// Whether a folder is as it was when then was looked at: the same stamp
+// now, and then's stamp settled (a change in its tick may have kept it). A
+// folder that was not there is there with any change.
+bool Unchanged(const FolderStamp& then, const FolderStamp& now) {
+    return then == now && (then.settled || !then.there);
 }
 
 std::string HostFolderOf(const std::string& host) {
@@ -329,7 +339,7 @@ void Watch(HostName& name) {
         stamp = StampOf(folder);
     }
     WatchedFolder& watched = g_hostNames.folders[folder];
-    if (!(watched.stamp == stamp)) {
+    if (!Unchanged(watched.stamp, stamp)) {
         watched.stamp = stamp;
         ++watched.generation;
     }
@@ -354,7 +364,7 @@ bool StillHoldsIn(const std::string& folder, uint64_t generation) {
     if (fresh) g_hostNames.freshLooks.push_back(folder);
     if (fresh || !InsideAnOperation() || watched.lookedAt != g_levelMoves) {
         const FolderStamp now = StampOf(folder);
-        if (!(now == watched.stamp)) {
+        if (!Unchanged(watched.stamp, now)) {
             watched.stamp = now;
             ++watched.generation;
         }
@@ -414,7 +424,7 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
         std::vector<std::string> names;
         struct stat stamp;
         const bool read =
-            PlatformFolderNames(known.host.c_str(), &names, &stamp) && StampFrom(stamp) == watched->stamp;
+            PlatformFolderNames(known.host.c_str(), &names, &stamp) && Unchanged(watched->stamp, StampFrom(stamp, false));
         if (!read) {
             // Changed since its stamp was looked at, or not read: looked
             // for as the platform looks.
@@ -1966,7 +1976,7 @@ void StoreChangeAfterNameChange(const char* path) {
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
-            it->second.lookedAt = g_levelMoves;
+                it->second.lookedAt = g_levelMoves;
         }
     g_hostNames.changing.clear();
 }

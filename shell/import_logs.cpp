@@ -145,9 +145,12 @@ struct LogImportRun {
     uint64_t sitesEpoch = 0;
     struct stat sitesStamp {};
 
-    static bool StoreStamp(struct stat* stamp) {
+    // The store's stamp, or with keep the stamp to keep what was read of it
+    // with (StampToKeep).
+    static bool StoreStamp(struct stat* stamp, bool keep = false) {
         std::string host;
-        return TranslatePlatformPath(kLocationStorePath, &host) && stat(host.c_str(), stamp) == 0;
+        return TranslatePlatformPath(kLocationStorePath, &host) &&
+               (keep ? StampToKeep(host, stamp) : stat(host.c_str(), stamp) == 0);
     }
     // FindStoredLocation of the site, from this run's look-ups where they
     // still hold. False when the store does not open.
@@ -176,7 +179,7 @@ struct LogImportRun {
         FindStoredLocation(site, extra, &opened);
         if (!opened) return false;
         // The look-up may have made the store: its stamp after it counts.
-        if (stamped && StoreStamp(&now)) {
+        if (stamped && StoreStamp(&now, true)) {
             if (sitesEpoch == 0) {
                 sitesEpoch = epoch;
                 sitesStamp = now;

@@ -120,7 +120,7 @@ const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<Observin
     if (epoch == 0 || !index || slots->size() != slotCount) return nullptr;
     KeptIndex kept;
     struct stat open;
-    if (!TranslatePlatformPath(kListIndexPath, &kept.host) || !StampOf(kept.host, &kept.stamp) ||
+    if (!TranslatePlatformPath(kListIndexPath, &kept.host) || !StampToKeep(kept.host, &kept.stamp) ||
         fstat(fileno(index), &open) != 0 || !SameFileStamp(open, kept.stamp))
         return nullptr;
     kept.epoch = epoch;
@@ -138,9 +138,11 @@ KeptNames* KeptFolderNames() {
     g_names = KeptNames{};
     std::vector<std::string> names;
     KeptNames kept;
+    bool settled = false;
     if (epoch == 0 || !TranslatePlatformPath(kListFolder, &kept.host) ||
-        !PlatformFolderNames(kListFolder, &names, &kept.stamp))
+        !PlatformFolderNames(kListFolder, &names, &kept.stamp, &settled))
         return nullptr;
+    kept.stamp = KeptStamp(kept.stamp, settled);
     for (std::string& name : names) kept.byFolded[PlatformFoldedName(name)].insert(std::move(name));
     kept.epoch = epoch;
     g_names = std::move(kept);
@@ -182,7 +184,7 @@ void NoteInFolder(const std::string& path, bool there) {
         spellings.insert(name);
     else
         spellings.erase(name);
-    if (!StampOf(g_names.host, &g_names.stamp)) g_names = KeptNames{};
+    if (!StampToKeep(g_names.host, &g_names.stamp)) g_names = KeptNames{};
 }
 
 std::string SlotName(const char* format, int16_t slot) {

@@ -343,22 +343,25 @@ struct KeptIndexes {
 
 KeptIndexes g_kept;
 
-// The kept entries of the open index while they hold (its stamp in *stamp
-// either way), else null; nothing is kept outside a batch.
+// The kept entries of the open index while they hold, else null; nothing is
+// kept outside a batch. *stamp is the open index's stamp to keep entries
+// read now with (none when a later change might not move it: KeptStamp).
 KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp) {
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch == 0 || g_kept.epoch != epoch) {
         g_kept.files.clear();
         g_kept.epoch = epoch;
     }
-    if (epoch == 0 || fstat(fileno(index), stamp) != 0) return nullptr;
-    const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
-    if (found == g_kept.files.end()) return nullptr;
-    if (!SameFileStamp(found->second.stamp, *stamp)) {
-        g_kept.files.erase(found);
+    bool settled = false;
+    if (epoch == 0 || PlatformFstatStamp(fileno(index), stamp, &settled) != 0) {
+        *stamp = {};
         return nullptr;
     }
-    return &found->second;
+    const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
+    const bool holds = found != g_kept.files.end() && SameFileStamp(found->second.stamp, *stamp);
+    if (found != g_kept.files.end() && !holds) g_kept.files.erase(found);
+    *stamp = KeptStamp(*stamp, settled);
+    return holds ? &found->second : nullptr;
 }
 
 bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
@@ -393,7 +396,7 @@ void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<
 void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, const LogIndexEntry& entry) {
     if (g_kept.files.empty()) return;  // nothing kept (outside a batch, among others)
     struct stat stamp;
-    if (fstat(fileno(index), &stamp) != 0) {
+    if (!StampToKeep(fileno(index), &stamp)) {
         g_kept.files.clear();
         return;
     }
@@ -502,8 +505,9 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0;
     // Outside a batch: the stamp of the open index, for the entries a lone
     // add kept of it or keeps now.
-    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && fstat(fileno(index), &stamp) == 0 &&
-                        S_ISREG(stamp.st_mode);
+    bool settled = false;
+    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 &&
+                        PlatformFstatStamp(fileno(index), &stamp, &settled) == 0 && S_ISREG(stamp.st_mode);
     if (lonely && lone == LoneRead::kTake) {
         const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});
         if (read != g_loneReads.end()) {
@@ -532,7 +536,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
         if (keep) KeepEntries(index, stamp, n, std::move(entries));
-        if (lonely && lone == LoneRead::kKeep && !keep) {
+        if (lonely && lone == LoneRead::kKeep && !keep && settled) {
             if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
             g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
         }

@@ -112,7 +112,7 @@ PidCache g_pids;
 bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
     const std::string path = PidPathOfClass(c);
     LogPidHead head;
-    if (!TranslatePlatformPath(path.c_str(), &file->host) || stat(file->host.c_str(), &file->stamp) != 0 ||
+    if (!TranslatePlatformPath(path.c_str(), &file->host) || !StampToKeep(file->host, &file->stamp) ||
         !ReadWholeFile(path, &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
         return false;
     // A file changed between the stamp and the read is read again next time.
@@ -185,7 +185,7 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     PidFile& file = g_pids.files[c];
     file.bytes = std::move(bytes);
     g_pids.lists.keys[c] = std::move(keys);
-    if (stat(file.host.c_str(), &file.stamp) != 0) {
+    if (!StampToKeep(file.host, &file.stamp)) {
         g_pids.epoch = 0;
         g_pids.lone = false;
     }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -425,12 +426,62 @@ FILE* PlatformCreateAsSpelled(const char* path, const char* mode) {
 
 unsigned long long PlatformFolderReadCount() { return g_folderReads; }
 
-bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp) {
+namespace {
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Whether a time of a stamp is older than the clock read just before the
+// look, by more than a file system's tick: whole seconds (no nanoseconds)
+// by two seconds, others by 20 milliseconds (a few ticks of the coarse
+// clock, or of a file system that keeps hundredths).
+bool TimeSettled(const struct timespec& time, const struct timespec& before) {
+    if (time.tv_nsec == 0) return static_cast<int64_t>(before.tv_sec) - time.tv_sec >= 2;
+    return Nanoseconds(before) - Nanoseconds(time) > 20000000;
+}
+
+// A look (look fills *st, 0 on success) that tells whether its stamp is
+// settled.
+template <typename Look>
+int LookSettled(struct stat* st, bool* settled, Look look) {
+    bool ignored = false;
+    if (!settled) settled = &ignored;
+    *settled = false;
+    struct timespec before {};
+    const bool clock = clock_gettime(CLOCK_REALTIME_COARSE, &before) == 0;
+    if (look(st) != 0) return -1;
+    *settled = clock && PlatformStampTimesSettled(*st, before);
+    return 0;
+}
+
+}  // namespace
+
+bool PlatformStampTimesSettled(const struct stat& st, const struct timespec& before) {
+    return TimeSettled(st.st_mtim, before) && TimeSettled(st.st_ctim, before);
+}
+
+int PlatformStatStamp(const char* host, struct stat* st, bool* settled) {
+    if (!host || !st) return -1;
+    return LookSettled(st, settled, [host](struct stat* s) { return stat(host, s); });
+}
+
+int PlatformLstatStamp(const char* host, struct stat* st, bool* settled) {
+    if (!host || !st) return -1;
+    return LookSettled(st, settled, [host](struct stat* s) { return lstat(host, s); });
+}
+
+int PlatformFstatStamp(int fd, struct stat* st, bool* settled) {
+    if (fd < 0 || !st) return -1;
+    return LookSettled(st, settled, [fd](struct stat* s) { return fstat(fd, s); });
+}
+
+bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp, bool* settled) {
+    if (settled) *settled = false;
     if (!names || !stamp) return false;
     names->clear();
     std::string host;
     struct stat after;
-    if (!folder || !TranslatePlatformPath(folder, &host) || stat(host.c_str(), stamp) != 0 || !S_ISDIR(stamp->st_mode))
+    if (!folder || !TranslatePlatformPath(folder, &host) || PlatformStatStamp(host.c_str(), stamp, settled) != 0 ||
+        !S_ISDIR(stamp->st_mode))
         return false;
     DIR* dir = opendir(host.empty() ? "." : host.c_str());
     if (!dir) return false;

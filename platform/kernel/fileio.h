@@ -98,10 +98,32 @@ bool PlatformNameExists(const char* path, bool asSpelled);
 // letter that is not mapped.
 int TranslatePlatformPathAndStat(const char* path, bool asSpelled, std::string* out, struct stat* st);
 
+// stat(), lstat() and fstat() of a host path or open file for a stamp to
+// keep beside what is read of it (0 on success, -1 as they fail), telling
+// in *settled whether every later change is sure to move the stamp. File
+// systems stamp changes with a clock that moves by ticks (or by whole
+// seconds), and even one that gives finer times to a file looked at does
+// not always: every change within one tick may keep the times. A stamp is
+// settled when its change and modification times are older than that clock
+// was just before the look by more than a tick; a change made after the
+// look then gets later times.
+int PlatformStatStamp(const char* host, struct stat* st, bool* settled);
+int PlatformLstatStamp(const char* host, struct stat* st, bool* settled);
+int PlatformFstatStamp(int fd, struct stat* st, bool* settled);
+// The rule: the times of st against the coarse real-time clock read before
+// it was taken. Whole seconds (no nanoseconds: a file system that keeps
+// seconds, or two of them) must be two seconds older, others 20
+// milliseconds (a few ticks of the clock, or of a file system that keeps
+// hundredths).
+bool PlatformStampTimesSettled(const struct stat& st, const struct timespec& before);
+
 // The names in a folder (a program path) as the disk spells them, without
 // "." and "..", and the folder's stamp (its stat): false when the folder
-// cannot be read, or its stamp moved while it was read.
-bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp);
+// cannot be read, or its stamp moved while it was read. *settled (when
+// given) tells whether the stamp is settled (see PlatformStatStamp): the
+// names are sure to be all of them only then.
+bool PlatformFolderNames(const char* folder, std::vector<std::string>* names, struct stat* stamp,
+                         bool* settled = nullptr);
 // A name as the platform compares names ignoring letter case: its ASCII
 // letters in lower case (no other character is folded).
 std::string PlatformFoldedName(std::string_view name);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +240,62 @@ TEST_F(FileIo, LookUpsFollowTheFolderAtOnce) {
     EXPECT_EQ(PlatformFolderReadCount(), reads);
     EXPECT_EQ(host("log/m/index.bin"), "log/m/index.bin");  // eight letters
     EXPECT_EQ(PlatformFolderReadCount(), reads + 1);
+}
+
+// A stamp is settled (a later change is sure to move it) only once its times
+// are older than the clock before the look by more than a file system's
+// tick: two seconds for times in whole seconds, 20 milliseconds for others.
+TEST_F(FileIo, AStampIsSettledOnlyWhenItsTimesAreOlderThanATick) {
+    const struct timespec before{1000, 500000000};
+    struct Case {
+        struct timespec modified, changed;
+        bool settled;
+    } cases[] = {
+        {{1000, 400000000}, {1000, 400000000}, true},    // 100 ms older
+        {{1000, 490000000}, {1000, 470000000}, false},   // 10 ms: within a tick
+        {{1000, 400000000}, {1000, 495000000}, false},   // the change time decides too
+        {{1000, 500000000}, {1000, 500000000}, false},   // the same moment
+        {{1000, 600000000}, {1000, 600000000}, false},   // later than the clock
+        {{999, 0}, {999, 0}, false},                     // whole seconds: one second older
+        {{998, 0}, {998, 0}, true},                      // two
+        {{998, 0}, {999, 0}, false},
+    };
+    for (const Case& c : cases) {
+        struct stat st {};
+        st.st_mtim = c.modified;
+        st.st_ctim = c.changed;
+        EXPECT_EQ(PlatformStampTimesSettled(st, before), c.settled)
+            << c.modified.tv_sec << "." << c.modified.tv_nsec << " " << c.changed.tv_sec << "." << c.changed.tv_nsec;
+    }
+    // A file just written is not settled; it is once its tick is past, and
+    // the three looks agree with stat().
+    ASSERT_TRUE(WriteFileBytes("a.bin", "a"));
+    struct stat st, plain;
+    bool settled = true;
+    ASSERT_EQ(PlatformStatStamp("a.bin", &st, &settled), 0);
+    EXPECT_FALSE(settled);
+    ASSERT_EQ(stat("a.bin", &plain), 0);
+    EXPECT_EQ(st.st_ino, plain.st_ino);
+    for (int i = 0; i < 300 && !settled; ++i) {
+        usleep(10000);
+        ASSERT_EQ(PlatformStatStamp("a.bin", &st, &settled), 0);
+    }
+    EXPECT_TRUE(settled);
+    settled = false;
+    ASSERT_EQ(PlatformLstatStamp("a.bin", &st, &settled), 0);
+    EXPECT_TRUE(settled);
+    FILE* f = std::fopen("a.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    settled = false;
+    ASSERT_EQ(PlatformFstatStamp(fileno(f), &st, &settled), 0);
+    EXPECT_TRUE(settled);
+    ASSERT_EQ(std::fputc('b', f), 'b');
+    ASSERT_EQ(std::fflush(f), 0);
+    ASSERT_EQ(PlatformFstatStamp(fileno(f), &st, &settled), 0);
+    EXPECT_FALSE(settled);
+    std::fclose(f);
+    EXPECT_EQ(PlatformStatStamp("missing.bin", &st, &settled), -1);
+    EXPECT_FALSE(settled);
 }
 
 // A file the caller makes itself is created as spelled, in the folders found

@@ -18,6 +18,7 @@
 #include "stores/logstore.h"
 #include "stores/objectrecord.h"
 #include "tests/fixtures/demo_catalogs.h"
+#include "tests/fixtures/folder_state.h"
 #include "tests/shell/log_fixture.h"
 #include "tests/stores/log_state.h"
 
@@ -247,6 +248,9 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {LogSite("Home")}));
     ASSERT_TRUE(WriteV1Logs({{1, {V1Log("Ann", "Dob"), V1Log("Ann", "Dob", "Home", 300)}}}));
     ImportCounters counters;
+    // The site store's stamp settled, so that both runs keep the sites they
+    // read alike (and make the same calls).
+    WaitUntilStampsSettle();
     StoreFaultReset();
     ASSERT_EQ(Run(&counters), kImportCompleted);
     const long calls = StoreFaultCalls();

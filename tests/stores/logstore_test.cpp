@@ -22,6 +22,7 @@
 #include "stores/logindex.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/object_file_writer.h"
@@ -154,9 +155,15 @@ TEST_F(LogStoreTest, ALoneAddReadsNoFolderAndFindsOtherSpellings) {
         return e;
     };
     ASSERT_EQ(Add(at(2451984.75)), 0);
+    // An add keeps what it read of the pid files for the next one when their
+    // stamps are settled (a change in the same clock tick may keep them), as
+    // they are between adds a person makes.
+    WaitUntilStampsSettle();
+    ASSERT_EQ(Add(at(2451984.755)), 1);
+    WaitUntilStampsSettle();
     const unsigned long long reads = PlatformFolderReadCount();
     const unsigned long long opens = PlatformFopenCount();
-    ASSERT_EQ(Add(at(2451984.76)), 1);  // the same night: the same six indexes
+    ASSERT_EQ(Add(at(2451984.76)), 2);  // the same night: the same six indexes
     EXPECT_EQ(PlatformFolderReadCount(), reads);
     // Opened: the class's pid file read again (the add before wrote it),
     // its head kept and written (the lists of the other classes are there
@@ -165,10 +172,10 @@ TEST_F(LogStoreTest, ALoneAddReadsNoFolderAndFindsOtherSpellings) {
     // at the commit the nine changed files, to sync them.
     EXPECT_LE(PlatformFopenCount() - opens, 3u + 3u + 6u + 1u + 1u + 9u);
     fs::rename("user/log/galaxies/000000224.pix", "user/log/galaxies/000000224.PIX");
-    ASSERT_EQ(Add(at(2451984.77)), 2);
+    ASSERT_EQ(Add(at(2451984.77)), 3);
     EXPECT_FALSE(fs::exists("user/log/galaxies/000000224.pix"));
-    EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.PIX").size(), 4 + 3 * sizeof(LogObjectEntry));
-    EXPECT_EQ(Add(at(2451984.77)), 2);  // a duplicate, found there
+    EXPECT_EQ(ReadFileBytes("user/log/galaxies/000000224.PIX").size(), 4 + 4 * sizeof(LogObjectEntry));
+    EXPECT_EQ(Add(at(2451984.77)), 3);  // a duplicate, found there
 }
 
 TEST_F(LogStoreTest, LoneAddsSeeThePidFilesAsTheyAre) {
