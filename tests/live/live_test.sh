@@ -100,7 +100,9 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 double_click() { xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 20 1; }
 
 # Repeats a check until it holds (30 seconds at most): what the program does
-# with input shows once it has handled it.
+# with input shows once it has handled it. The shell expands the arguments
+# once, before the first try: a check that reads what changes is a function
+# (or a command such as grep) that reads it itself on each try.
 until_true() {
   tries=0
   until "$@"; do
@@ -201,27 +203,37 @@ scroll)
   set -- $(grep '^list ' "$dir/out.txt")
   left=$2 top=$3 right=$4 bottom=$5
   bar=$((right - 9))                   # the middle of the bar in the list's frame
-  # The first row shown, as the dialog's Help prints it.
+  # The first row shown, as the dialog's Help prints it, into $first. Called
+  # as a command of its own, not in a command substitution, so that its fail
+  # ends the test. The lines are counted anew on each try: the program prints
+  # once it has handled the click, which on a busy machine is after the click
+  # has returned.
+  top_lines() { grep -c '^top ' "$dir/out.txt"; }
+  more_top_lines() { [ "$(top_lines)" -gt "$1" ]; }
   shown() {
-    lines=$(grep -c '^top ' "$dir/out.txt")
+    lines=$(top_lines)
     click "$dialog" 348 326            # Help
-    until_true [ "$(grep -c '^top ' "$dir/out.txt")" -gt "$lines" ] || fail "Help printed nothing"
-    grep '^top ' "$dir/out.txt" | tail -n 1 | cut -d ' ' -f 2
+    until_true more_top_lines "$lines" || fail "Help printed nothing within 30 seconds of its click ($1)"
+    first=$(grep '^top ' "$dir/out.txt" | tail -n 1 | cut -d ' ' -f 2)
   }
   # The thumb, just below the up arrow, dragged past the list and the screen: the last rows.
   xdotool mousemove "$bar" $((top + 1 + 16 + 4)) mousedown 1 mousemove "$bar" $((top + 40)) \
     mousemove "$bar" $((bottom + 100)) mousemove "$bar" 767 mouseup 1
-  [ "$(shown)" -eq 33 ] || fail "the thumb dragged to the end does not show the last row (first row $(shown))"
+  shown "after the thumb's drag"
+  [ "$first" -eq 33 ] || fail "the thumb dragged to the end does not show the last row (first row $first)"
   # The wheel over the focused list: three rows a notch.
   xdotool mousemove $((left + 20)) $((top + 8)) click 1 click --repeat 2 --delay 50 4
-  [ "$(shown)" -eq 27 ] || fail "two notches of the wheel do not scroll six rows"
+  shown "after the wheel"
+  [ "$first" -eq 27 ] || fail "two notches of the wheel do not scroll six rows (first row $first)"
   # The up arrow held for a second and a half: the rows repeat.
   xdotool mousemove "$bar" $((top + 9)) mousedown 1 sleep 1.5 mouseup 1
-  held=$(shown)
+  shown "after the held arrow"
+  held=$first
   [ "$held" -le 22 ] || fail "the held arrow did not repeat (first row $held)"
   # Two clicks of a double click on the down arrow: two rows.
   xdotool mousemove "$bar" $((bottom - 9)) click --repeat 2 --delay 60 1
-  [ "$(shown)" -eq $((held + 2)) ] || fail "a double click on the arrow did not scroll two rows"
+  shown "after the double click"
+  [ "$first" -eq $((held + 2)) ] || fail "a double click on the arrow did not scroll two rows (first row $first)"
   click "$dialog" 210 326              # OK
   expect_exit 10
   ;;
