@@ -63,8 +63,12 @@ inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
 // fstat() of an open file): its stat when a later change is sure to move it
 // (PlatformStatStamp), else a stamp that no look at a file is the same as,
 // so that what was read with it is read again at the next use. False when
-// the file cannot be looked at. So also after the store's own write: a
-// change another program makes in the same clock tick keeps the stamp.
+// the file cannot be looked at. The stamp the store's own write or name
+// change just gave a file or folder is kept as a plain stat gives it: what
+// is kept is then what the store itself wrote, and it keeps that stamp up to
+// date at each of its writes (so that a batch's caches hold across its
+// operations); a change another program makes within the same clock tick
+// as that write races with it as a change made during it does.
 bool StampToKeep(const std::string& host, struct stat* stamp);
 bool StampToKeep(int fd, struct stat* stamp);
 // The same of a stat already taken, given whether it is settled.

@@ -1972,10 +1972,12 @@ void StoreChangeAfterNameChange(const char* path) {
     if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
     ForgetHostNames(KeyOf(relative));
     NoteCallNames(call);
-    // The stamps the call gave its folders are the layer's own.
+    // The stamps the call gave its folders are the layer's own (kept as
+    // settled: see StampToKeep).
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
+            it->second.stamp.settled = true;
                 it->second.lookedAt = g_levelMoves;
         }
     g_hostNames.changing.clear();

@@ -111,16 +111,19 @@ KeptIndex* KeptSlots() {
     return nullptr;
 }
 
-// Keeps all slotCount slots of the open index, just read or written, taking
-// them from *slots (within a batch, when the index's name still names the
-// open file): the kept slots, or null with *slots as it was.
-const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots) {
+// Keeps all slotCount slots of the open index, just read or (written) by
+// the store itself, taking them from *slots (within a batch, when the
+// index's name still names the open file): the kept slots, or null with
+// *slots as it was.
+const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots,
+                           bool written = true) {
     g_index = KeptIndex{};
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch == 0 || !index || slots->size() != slotCount) return nullptr;
     KeptIndex kept;
     struct stat open;
-    if (!TranslatePlatformPath(kListIndexPath, &kept.host) || !StampToKeep(kept.host, &kept.stamp) ||
+    if (!TranslatePlatformPath(kListIndexPath, &kept.host) ||
+        !(written ? StampOf(kept.host, &kept.stamp) : StampToKeep(kept.host, &kept.stamp)) ||
         fstat(fileno(index), &open) != 0 || !SameFileStamp(open, kept.stamp))
         return nullptr;
     kept.epoch = epoch;
@@ -184,7 +187,8 @@ void NoteInFolder(const std::string& path, bool there) {
         spellings.insert(name);
     else
         spellings.erase(name);
-    if (!StampToKeep(g_names.host, &g_names.stamp)) g_names = KeptNames{};
+    // The stamp of the store's own change (see StampToKeep).
+    if (!StampOf(g_names.host, &g_names.stamp)) g_names = KeptNames{};
 }
 
 std::string SlotName(const char* format, int16_t slot) {
@@ -304,7 +308,7 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
         UniqueFile index{OpenListIndex(&slotCount)};
         if (!index) return -1;
         read = ReadSlots(index.get(), slotCount);
-        kept = KeepSlots(index.get(), slotCount, &read);
+        kept = KeepSlots(index.get(), slotCount, &read, false);
     }
     const std::vector<ObservingListEntry>& slots = kept ? kept->slots : read;
     for (std::size_t s = 0; s < slots.size(); ++s) {

@@ -395,8 +395,9 @@ void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<
 // add failed or nothing was kept.
 void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, const LogIndexEntry& entry) {
     if (g_kept.files.empty()) return;  // nothing kept (outside a batch, among others)
+    // The stamp of the add's own write (see StampToKeep).
     struct stat stamp;
-    if (!StampToKeep(fileno(index), &stamp)) {
+    if (fstat(fileno(index), &stamp) != 0) {
         g_kept.files.clear();
         return;
     }

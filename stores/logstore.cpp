@@ -185,7 +185,8 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     PidFile& file = g_pids.files[c];
     file.bytes = std::move(bytes);
     g_pids.lists.keys[c] = std::move(keys);
-    if (!StampToKeep(file.host, &file.stamp)) {
+    // The stamp of the add's own write (see StampToKeep).
+    if (stat(file.host.c_str(), &file.stamp) != 0) {
         g_pids.epoch = 0;
         g_pids.lone = false;
     }
