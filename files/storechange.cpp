@@ -319,9 +319,7 @@ FolderStamp StampOf(const std::string& hostFolder) {
 // Whether a folder is as it was when then was looked at: the same stamp
 // now, and then's stamp settled (a change in its tick may have kept it). A
 // folder that was not there is there with any change.
-bool Unchanged(const FolderStamp& then, const FolderStamp& now) {
-    return then == now && (then.settled || !then.there);
-}
+bool Unchanged(const FolderStamp& then, const FolderStamp& now) { return then == now && (then.settled || !then.there); }
 
 std::string HostFolderOf(const std::string& host) {
     const std::size_t slash = host.find_last_of('/');
@@ -423,8 +421,8 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     if (!listed) {
         std::vector<std::string> names;
         struct stat stamp;
-        const bool read =
-            PlatformFolderNames(known.host.c_str(), &names, &stamp) && Unchanged(watched->stamp, StampFrom(stamp, false));
+        const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) &&
+                          Unchanged(watched->stamp, StampFrom(stamp, false));
         if (!read) {
             // Changed since its stamp was looked at, or not read: looked
             // for as the platform looks.
@@ -1978,7 +1976,7 @@ void StoreChangeAfterNameChange(const char* path) {
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
             it->second.stamp.settled = true;
-                it->second.lookedAt = g_levelMoves;
+            it->second.lookedAt = g_levelMoves;
         }
     g_hostNames.changing.clear();
 }

@@ -506,9 +506,10 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0;
     // Outside a batch: the stamp of the open index, for the entries a lone
     // add kept of it or keeps now.
-    bool settled = false;
-    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 &&
-                        PlatformFstatStamp(fileno(index), &stamp, &settled) == 0 && S_ISREG(stamp.st_mode);
+    // (The two searches of one add are one moment, as the look-ups of one
+    // operation are: this stamp is kept only until the add's write.)
+    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && fstat(fileno(index), &stamp) == 0 &&
+                        S_ISREG(stamp.st_mode);
     if (lonely && lone == LoneRead::kTake) {
         const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});
         if (read != g_loneReads.end()) {
@@ -537,7 +538,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
         if (keep) KeepEntries(index, stamp, n, std::move(entries));
-        if (lonely && lone == LoneRead::kKeep && !keep && settled) {
+        if (lonely && lone == LoneRead::kKeep && !keep) {
             if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
             g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
         }

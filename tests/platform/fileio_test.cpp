@@ -246,18 +246,18 @@ TEST_F(FileIo, LookUpsFollowTheFolderAtOnce) {
 // are older than the clock before the look by more than a file system's
 // tick: two seconds for times in whole seconds, 20 milliseconds for others.
 TEST_F(FileIo, AStampIsSettledOnlyWhenItsTimesAreOlderThanATick) {
-    const struct timespec before{1000, 500000000};
+    const struct timespec before { 1000, 500000000 };
     struct Case {
         struct timespec modified, changed;
         bool settled;
     } cases[] = {
-        {{1000, 400000000}, {1000, 400000000}, true},    // 100 ms older
-        {{1000, 490000000}, {1000, 470000000}, false},   // 10 ms: within a tick
-        {{1000, 400000000}, {1000, 495000000}, false},   // the change time decides too
-        {{1000, 500000000}, {1000, 500000000}, false},   // the same moment
-        {{1000, 600000000}, {1000, 600000000}, false},   // later than the clock
-        {{999, 0}, {999, 0}, false},                     // whole seconds: one second older
-        {{998, 0}, {998, 0}, true},                      // two
+        {{1000, 400000000}, {1000, 400000000}, true},   // 100 ms older
+        {{1000, 490000000}, {1000, 470000000}, false},  // 10 ms: within a tick
+        {{1000, 400000000}, {1000, 495000000}, false},  // the change time decides too
+        {{1000, 500000000}, {1000, 500000000}, false},  // the same moment
+        {{1000, 600000000}, {1000, 600000000}, false},  // later than the clock
+        {{999, 0}, {999, 0}, false},                    // whole seconds: one second older
+        {{998, 0}, {998, 0}, true},                     // two
         {{998, 0}, {999, 0}, false},
     };
     for (const Case& c : cases) {
