@@ -32,6 +32,7 @@
 #include "resources/shell_dialogs.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/program_run.h"
@@ -574,6 +575,10 @@ protected:
     // The write-side calls of a whole import without a fault.
     long CleanCalls() {
         WriteFolders();
+        // The stores' stamps settled, so that a run after it (its folders
+        // written again, and settled) keeps what it reads alike and makes
+        // the same calls.
+        WaitUntilStampsSettle();
         StoreFaultReset();
         ImportCounters counters;
         EXPECT_EQ(Run({1, 1}, &counters), kImportCompleted);
@@ -587,6 +592,7 @@ protected:
 TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     const long calls = CleanCalls();
     WriteFolders();
+    WaitUntilStampsSettle();
     RestartLog();
     StoreFaultReset();
     // The run starts as the clean one did (no journal removal of an earlier
