@@ -72,4 +72,7 @@ inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
 bool StampToKeep(const std::string& host, struct stat* stamp);
 bool StampToKeep(int fd, struct stat* stamp);
 // The same of a stat already taken, given whether it is settled.
-inline struct stat KeptStamp(const struct stat& st, bool settled) { return settled ? st : (struct stat){}; }
+inline struct stat KeptStamp(const struct stat& st, bool settled) {
+    struct stat none {};
+    return settled ? st : none;
+}

@@ -391,12 +391,14 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     name->found = true;
     const std::string last = slash == std::string::npos ? relative : relative.substr(slash + 1);
     const std::string prefix = known.host == "." ? std::string() : known.host + "/";
-    auto w = g_hostNames.folders.find(known.host);
-    if (asSpelled || w == g_hostNames.folders.end()) {
-        TranslatePlatformNameIn(known.host, last, asSpelled, &name->host, &name->named);
+    // The name looked for as the platform looks for it.
+    auto lookUp = [&](bool spelled) {
+        TranslatePlatformNameIn(known.host, last, spelled, &name->host, &name->named);
         if (name->named == 0) name->kind = Kind::kAbsent;
         return true;
-    }
+    };
+    auto w = g_hostNames.folders.find(known.host);
+    if (asSpelled || w == g_hostNames.folders.end()) return lookUp(asSpelled);
     // The name as spelled; missing, under other letter cases: by probing
     // the first few times in a generation of the folder, then from its names.
     name->host = prefix + last;
@@ -412,24 +414,15 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
             watched->missGeneration = watched->generation;
             watched->misses = 0;
         }
-        if (++watched->misses < kMissesBeforeListing) {
-            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
-            if (name->named == 0) name->kind = Kind::kAbsent;
-            return true;
-        }
+        if (++watched->misses < kMissesBeforeListing) return lookUp(false);
     }
     if (!listed) {
         std::vector<std::string> names;
         struct stat stamp;
         const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) &&
                           Unchanged(watched->stamp, StampFrom(stamp, false));
-        if (!read) {
-            // Changed since its stamp was looked at, or not read: looked
-            // for as the platform looks.
-            TranslatePlatformNameIn(known.host, last, false, &name->host, &name->named);
-            if (name->named == 0) name->kind = Kind::kAbsent;
-            return true;
-        }
+        // Changed since its stamp was looked at, or not read.
+        if (!read) return lookUp(false);
         watched->names.clear();
         for (std::string& spelled : names) watched->names[PlatformFoldedName(spelled)].insert(std::move(spelled));
         watched->listed = true;

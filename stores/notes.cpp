@@ -369,16 +369,23 @@ int CompareNoteKey(const void* key, const void* source, int32_t index, const voi
     return 0;
 }
 
+namespace {
+
+// The entries of each class of loaded lists, for FindNoteNumberWith.
+auto EntriesOfLists(const NoteIndexLists* lists) {
+    return [lists](int32_t c) -> const std::vector<NoteIndexEntry>& { return lists->entries[c]; };
+}
+
+}  // namespace
+
 int32_t FindNoteNumber(const NoteIndexLists* lists, const ObjectRecord* obj) {
     if (!lists) return -1;
-    return FindNoteNumberWith([lists](int32_t c) -> const std::vector<NoteIndexEntry>& { return lists->entries[c]; },
-                              obj);
+    return FindNoteNumberWith(EntriesOfLists(lists), obj);
 }
 
 int32_t FindObjectNote(const NoteIndexLists* lists, ObjectRecord* obj) {
     if (!lists) return -1;
-    return FindObjectNoteWith([lists](int32_t c) -> const std::vector<NoteIndexEntry>& { return lists->entries[c]; },
-                              obj);
+    return FindObjectNoteWith(EntriesOfLists(lists), obj);
 }
 
 int ListAllNotes(std::vector<NoteListEntry>* notes) {
