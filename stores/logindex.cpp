@@ -334,6 +334,10 @@ struct KeptIndex {
     uint32_t count = 0;
     std::vector<unsigned char> entries;  // count entries, as the file holds them from offset 4
     bool ordered = false;                // every entry sorts after the one before it
+    // Read under a stamp that a later change might keep (KeptStamp): the
+    // entries serve only the add that read them, and are kept for the batch
+    // once that add's own write gave the file a stamp of the store's own.
+    bool awaitingWrite = false;
 };
 
 struct KeptIndexes {
@@ -344,23 +348,25 @@ struct KeptIndexes {
 KeptIndexes g_kept;
 
 // The kept entries of the open index while they hold, else null; nothing is
-// kept outside a batch. *stamp is the open index's stamp to keep entries
-// read now with (none when a later change might not move it: KeptStamp).
-KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp) {
+// kept outside a batch. *stamp is the open index's stamp now (zero outside a
+// batch) and *settled whether entries read now may be kept with it
+// (KeptStamp). Entries awaiting their add's write hold only for that add's
+// own search before it (taking).
+KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool taking) {
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch == 0 || g_kept.epoch != epoch) {
         g_kept.files.clear();
         g_kept.epoch = epoch;
     }
-    bool settled = false;
-    if (epoch == 0 || PlatformFstatStamp(fileno(index), stamp, &settled) != 0) {
+    *settled = false;
+    if (epoch == 0 || PlatformFstatStamp(fileno(index), stamp, settled) != 0) {
         *stamp = {};
         return nullptr;
     }
     const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
-    const bool holds = found != g_kept.files.end() && SameFileStamp(found->second.stamp, *stamp);
+    const bool holds = found != g_kept.files.end() && SameFileStamp(found->second.stamp, *stamp) &&
+                       (!found->second.awaitingWrite || taking);
     if (found != g_kept.files.end() && !holds) g_kept.files.erase(found);
-    *stamp = KeptStamp(*stamp, settled);
     return holds ? &found->second : nullptr;
 }
 
@@ -378,8 +384,10 @@ bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
 }
 
 // Keeps the entries just read of the open index with the stamp it had
-// before the read (the layer's writes are flushed, so it is the file's).
-void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<unsigned char> entries) {
+// before the read (the layer's writes are flushed, so it is the file's);
+// awaitingWrite when that stamp was not settled.
+void KeepEntries(FILE* index, const struct stat& stamp, bool awaitingWrite, uint32_t n,
+                 std::vector<unsigned char> entries) {
     if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return;
     struct stat now;
     if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return;
@@ -388,6 +396,7 @@ void KeepEntries(FILE* index, const struct stat& stamp, uint32_t n, std::vector<
     kept.count = n;
     kept.ordered = EntriesInOrder(entries.data(), n);
     kept.entries = std::move(entries);
+    kept.awaitingWrite = awaitingWrite;
 }
 
 // After an add wrote entry at slot (in place when present, else inserted):
@@ -418,6 +427,7 @@ void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, co
     }
     // An entry put where the order puts it keeps the order.
     kept.stamp = stamp;
+    kept.awaitingWrite = false;
 }
 
 // Forgets every index kept.
@@ -497,13 +507,18 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
                  int64_t* length, LoneRead lone = LoneRead::kNone) {
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     struct stat stamp {};
-    if (const KeptIndex* kept = KeptEntriesOf(index, &stamp)) {
+    bool settled = false;
+    if (const KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake)) {
         *count = kept->count;
         *length = static_cast<int64_t>(kept->stamp.st_size);
         FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
         return true;
     }
-    const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0;
+    // Inside a batch the entries read are kept; read under a stamp that is
+    // not settled, only for the add that reads them for its range (as a lone
+    // add keeps them), and for the batch once its write is done.
+    const bool keep =
+        StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && (settled || lone == LoneRead::kKeep);
     // Outside a batch: the stamp of the open index, for the entries a lone
     // add kept of it or keeps now.
     // (The two searches of one add are one moment, as the look-ups of one
@@ -537,7 +552,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
-        if (keep) KeepEntries(index, stamp, n, std::move(entries));
+        if (keep) KeepEntries(index, stamp, !settled, n, std::move(entries));
         if (lonely && lone == LoneRead::kKeep && !keep) {
             if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
             g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};

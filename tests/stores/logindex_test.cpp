@@ -49,9 +49,13 @@ protected:
         UserStoreTest::SetUp();
         EnsureLogClassFiles();
     }
-    static int AddTo(const std::string& path, const ObjectRecord& obj, uint32_t serial) {
+    // withRange: the range the add changes looked for first, as the log's
+    // add does.
+    static int AddTo(const std::string& path, const ObjectRecord& obj, uint32_t serial, bool withRange = false) {
         UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), "\0\0\0\0", 4));
-        return file ? AddLogIndexEntry(file.get(), &obj, serial) : 0;
+        int64_t offset = 0, size = 0;
+        if (!file || (withRange && !LogIndexAddRange(file.get(), &obj, &offset, &size))) return 0;
+        return AddLogIndexEntry(file.get(), &obj, serial);
     }
 };
 
@@ -113,8 +117,10 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
 }
 
 // Inside a batch the adds keep the index's entries: the same bytes after
-// every add as without a batch, an index written behind the program's back
-// read again, and a damaged order filed by the walk as before.
+// every add as without a batch (also when each add looks for its range
+// first, so that the entries it read for it serve its write, even when just
+// written), an index written behind the program's back read again, and a
+// damaged order filed by the walk as before.
 TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     std::vector<ObjectRecord> objects;
     std::mt19937 random(7);
@@ -128,7 +134,7 @@ TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     }
     ASSERT_EQ(StoreBeginBatch(), 1);
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i)), 1);
+        ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i), i % 2 == 0), 1);
         ASSERT_EQ(ReadFileBytes(batched), after[i]) << i;
     }
     // Another program adds an entry at the front: the next add sees it.
@@ -142,7 +148,7 @@ TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     ASSERT_TRUE(WriteFileBytes(batched, changed));
     ASSERT_TRUE(WriteFileBytes(plain, changed));
     const ObjectRecord late = Object(kObjectGalaxy, 1000, kClassGalaxy);
-    ASSERT_EQ(AddTo(batched, late, 500), 1);
+    ASSERT_EQ(AddTo(batched, late, 500, true), 1);
     ASSERT_EQ(StoreEndBatch(), 1);
     ASSERT_EQ(AddTo(plain, late, 500), 1);
     EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
