@@ -16,11 +16,14 @@
 // ("alone"), and the 10,000 adds inside one batch, synced at its end, as the
 // log import makes them ("batched").
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +53,80 @@ double CpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The durable steps of one lone add, made with plain system calls and no
+// store code, on files like the ones an add changes (in "floor"): the
+// earlier journal's removal made durable, the journal written beside,
+// synced, named and its name synced; a new record file; small writes in
+// place to the pid file, six indexes and the ".pix" (which grows by one
+// summary); their write-back started together, then each synced; the new
+// record's name synced; the journal removed. What an add costs at least as
+// long as each change is made durable through an undo journal, with every
+// file synced on its own: 13 syncs against the replacement's 2.
+class AddFloor {
+public:
+    bool Make() {
+        std::filesystem::create_directories("floor/records");
+        const std::vector<unsigned char> index(12004, 1);
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            files_[i] = "floor/" + std::to_string(i) + ".idx";
+            if (!Write(files_[i], index.data(), index.size(), O_CREAT | O_TRUNC)) return false;
+        }
+        return true;
+    }
+    bool Step(int n) {
+        static const std::vector<unsigned char> journal(4946, 2), record(9139, 3), summary(9098, 4);
+        const std::string recordPath = "floor/records/" + std::to_string(n) + ".bin";
+        if (!SyncFolder("floor")) return false;
+        if (!Write("floor/jnl.tmp", journal.data(), journal.size(), O_CREAT | O_TRUNC, true) ||
+            rename("floor/jnl.tmp", "floor/jnl") != 0 || !SyncFolder("floor"))
+            return false;
+        if (!Write(recordPath, record.data(), record.size(), O_CREAT | O_TRUNC)) return false;
+        const uint32_t count = static_cast<uint32_t>(n);
+        for (std::size_t i = 0; i + 2 < files_.size(); ++i)
+            if (!WriteAt(files_[i], 4 + 12 * (n % 1000), &count, sizeof count) ||
+                !WriteAt(files_[i], 0, &count, sizeof count))
+                return false;
+        if (!WriteAt(files_[6], 0, &count, sizeof count) ||
+            !WriteAt(files_[7], 4 + static_cast<off_t>(summary.size()) * (n % 100), summary.data(), summary.size()) ||
+            !WriteAt(files_[7], 0, &count, sizeof count))
+            return false;
+        std::array<int, 9> fds{};
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            fds[i] = open(i < files_.size() ? files_[i].c_str() : recordPath.c_str(), O_RDONLY);
+            if (fds[i] >= 0) sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        bool synced = true;
+        for (int fd : fds) {
+            if (fd < 0 || fdatasync(fd) != 0) synced = false;
+            if (fd >= 0) close(fd);
+        }
+        return synced && SyncFolder("floor/records") && unlink("floor/jnl") == 0;
+    }
+
+private:
+    static bool SyncFolder(const char* folder) {
+        const int fd = open(folder, O_RDONLY | O_DIRECTORY);
+        const bool synced = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0) close(fd);
+        return synced;
+    }
+    static bool Write(const std::string& path, const void* bytes, std::size_t size, int flags, bool sync = false) {
+        const int fd = open(path.c_str(), O_WRONLY | flags, 0644);
+        const bool written = fd >= 0 && write(fd, bytes, size) == static_cast<ssize_t>(size) &&
+                             (!sync || fdatasync(fd) == 0);
+        if (fd >= 0) close(fd);
+        return written;
+    }
+    static bool WriteAt(const std::string& path, off_t offset, const void* bytes, std::size_t size) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        const bool written = fd >= 0 && pwrite(fd, bytes, size, offset) == static_cast<ssize_t>(size);
+        if (fd >= 0) close(fd);
+        return written;
+    }
+    // Six indexes, the pid file and the ".pix"; the record is the ninth.
+    std::array<std::string, 8> files_;
+};
+
 void BM_LogImport(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir dir;
@@ -63,7 +140,12 @@ void BM_LogImport(benchmark::State& state) {
         const unsigned long long foldersBefore = PlatformFolderReadCount();
         std::vector<double> perAdd(kEntries);
         const std::vector<unsigned char> besideBytes(sizeof(LogEntryRecord), 5);
-        double beside = 0, addCpu = 0, besideCpu = 0;
+        double beside = 0, addCpu = 0, besideCpu = 0, floor = 0;
+        AddFloor floorSteps;
+        if (!floorSteps.Make()) {
+            state.SkipWithError("the floor's files cannot be made");
+            return;
+        }
         long besideCalls = 0, besideSyncs = 0;
         const bool batched = state.range(0) == 1;
         const auto start = Clock::now();
@@ -90,6 +172,12 @@ void BM_LogImport(benchmark::State& state) {
                 besideCpu += CpuSeconds() - rc0;
                 besideCalls += StoreFaultCalls() - calls;
                 besideSyncs += StoreFaultSyncs() - syncs;
+                const auto f0 = Clock::now();
+                if (!floorSteps.Step(i)) {
+                    state.SkipWithError("a floor step failed");
+                    return;
+                }
+                floor += Seconds(f0, Clock::now());
             }
             if (serial != i) {
                 state.SkipWithError("an add did not give the next serial");
@@ -156,11 +244,14 @@ void BM_LogImport(benchmark::State& state) {
             state.counters["adds_vs_replacements_beside"] = overBeside;
             state.counters["add_cpu_ms"] = addCpu * 1000.0 / kEntries;
             state.counters["beside_cpu_ms"] = besideCpu * 1000.0 / kEntries;
+            state.counters["floor_vs_beside"] = floor / beside;
             std::printf(
                 "log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s); "
-                "CPU time %.3f ms / %.3f ms an add: %.2fx\n",
+                "CPU time %.3f ms / %.3f ms an add: %.2fx; its durable steps alone (plain calls, no store code) "
+                "%.3f ms an add, %.2fx the replacement, so the add's own code costs %.2fx them\n",
                 overBeside, overBeside <= 3.0 ? "within" : "BEYOND", addCpu * 1000.0 / kEntries,
-                besideCpu * 1000.0 / kEntries, besideCpu > 0 ? addCpu / besideCpu : 0.0);
+                besideCpu * 1000.0 / kEntries, besideCpu > 0 ? addCpu / besideCpu : 0.0, floor * 1000.0 / kEntries,
+                floor / beside, allAdds / floor);
         }
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -71,12 +72,17 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
 // up to date forgets it first.
 
 // The slots of the index, as last read or written: all slotCount of them.
+// The slots of each list name (free slots are no list), for the look-ups by
+// name of a batch that adds many lists.
+using SlotsByName = std::map<std::string, std::set<std::size_t>, std::less<>>;
+
 struct KeptIndex {
     uint64_t epoch = 0;
     std::string host;
     struct stat stamp {};
     uint16_t slotCount = 0;
     std::vector<ObservingListEntry> slots;
+    std::optional<SlotsByName> byName;  // made at the first look-up by name
 };
 KeptIndex g_index;
 
@@ -115,8 +121,8 @@ KeptIndex* KeptSlots() {
 // the store itself, taking them from *slots (within a batch, when the
 // index's name still names the open file): the kept slots, or null with
 // *slots as it was.
-const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots,
-                           bool written = true) {
+KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots, bool written = true,
+                     std::optional<SlotsByName>* byName = nullptr) {
     g_index = KeptIndex{};
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (epoch == 0 || !index || slots->size() != slotCount) return nullptr;
@@ -129,6 +135,7 @@ const KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<Observin
     kept.epoch = epoch;
     kept.slotCount = slotCount;
     kept.slots = std::move(*slots);
+    if (byName) kept.byName = std::move(*byName);
     g_index = std::move(kept);
     return &g_index;
 }
@@ -302,7 +309,7 @@ int ReadListSlot(FILE* index, int16_t slot, char* name) {
 int FindListByName(const char* name, uint32_t stamp[2]) {
     if (!name) return -1;
     std::vector<ObservingListEntry> read;
-    const KeptIndex* kept = KeptSlots();
+    KeptIndex* kept = KeptSlots();
     if (!kept) {
         uint16_t slotCount = 0;
         UniqueFile index{OpenListIndex(&slotCount)};
@@ -310,7 +317,21 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
         read = ReadSlots(index.get(), slotCount);
         kept = KeepSlots(index.get(), slotCount, &read, false);
     }
-    const std::vector<ObservingListEntry>& slots = kept ? kept->slots : read;
+    if (kept) {
+        // The first slot of that name, from the names of the kept slots.
+        if (!kept->byName) {
+            kept->byName.emplace();
+            for (std::size_t s = 0; s < kept->slots.size(); ++s)
+                if (kept->slots[s].count != kFreeListSlot)
+                    (*kept->byName)[std::string(NameOf(kept->slots[s]))].insert(s);
+        }
+        const auto found = kept->byName->find(std::string_view(name));
+        if (found == kept->byName->end() || found->second.empty()) return -1;
+        const std::size_t s = *found->second.begin();
+        if (stamp) std::memcpy(stamp, kept->slots[s].stamp, sizeof kept->slots[s].stamp);
+        return static_cast<int>(s);
+    }
+    const std::vector<ObservingListEntry>& slots = read;
     for (std::size_t s = 0; s < slots.size(); ++s) {
         if (slots[s].count == kFreeListSlot || NameOf(slots[s]) != std::string_view(name)) continue;
         if (stamp) std::memcpy(stamp, slots[s].stamp, sizeof slots[s].stamp);
@@ -331,10 +352,13 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
 
     // The first free slot is taken; without one the list gets a new last slot.
     std::vector<ObservingListEntry> slots;
-    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount)
+    std::optional<SlotsByName> byName;
+    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) {
         slots = std::move(kept->slots);
-    else
+        byName = std::move(kept->byName);
+    } else {
         slots = ReadSlots(index.get(), slotCount);
+    }
     g_index = KeptIndex{};
     int64_t slot = -1;
     for (std::size_t s = 0; s < slots.size() && slot < 0; ++s)
@@ -378,7 +402,9 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
         slots.push_back(entry);
     else
         slots[static_cast<std::size_t>(slot)] = entry;
-    KeepSlots(index.get(), newCount, &slots);
+    // The slot taken was free (or new), so no name had it.
+    if (byName) (*byName)[std::string(NameOf(entry))].insert(static_cast<std::size_t>(slot));
+    KeepSlots(index.get(), newCount, &slots, true, &byName);
     index.reset();
     return change.Commit() ? static_cast<int>(slot) : -1;
 }
@@ -465,12 +491,20 @@ int WriteListCount(int16_t slot, uint16_t count) {
     UniqueFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     std::vector<ObservingListEntry> slots;
-    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) slots = std::move(kept->slots);
+    std::optional<SlotsByName> byName;
+    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) {
+        slots = std::move(kept->slots);
+        byName = std::move(kept->byName);
+    }
     g_index = KeptIndex{};
     if (!StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count)) return 0;
     if (!slots.empty()) {
-        slots[static_cast<std::size_t>(slot)].count = count;
-        KeepSlots(index.get(), slotCount, &slots);
+        ObservingListEntry& entry = slots[static_cast<std::size_t>(slot)];
+        // A count that frees the slot or takes a free one changes which
+        // slots are lists: their names are found again.
+        if ((entry.count == kFreeListSlot) != (count == kFreeListSlot)) byName.reset();
+        entry.count = count;
+        KeepSlots(index.get(), slotCount, &slots, true, &byName);
     }
     return 1;
 }

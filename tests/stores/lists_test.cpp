@@ -11,6 +11,7 @@
 #include "files/storefile.h"
 #include "stores/listrecords.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/stores/attachment_state.h"
 #include "tests/stores/list_state.h"
@@ -200,10 +201,9 @@ TEST_F(ListStoreTest, NamesUnderOtherLetterCasesAndChangesBehindTheStore) {
         EXPECT_EQ(ReadFileBytes("user/lists/OBS.001"), ListHeaderBytes({}));
         EXPECT_EQ(ReadFileBytes(DescriptionFileName(1)), DescriptionBytes("new"));
         EXPECT_EQ(ReadFileBytes(DescriptionFileName(3)), DescriptionBytes("fourth"));
-        EXPECT_EQ(Index(), ListIndexBytes({{"Alpha", 2, {11, 12}},
-                                           {"Reused", 0, {0, 0}},
-                                           {"Outside", 1, {0, 0}},
-                                           {"Fourth", 0, {0, 0}}}));
+        EXPECT_EQ(Index(),
+                  ListIndexBytes(
+                      {{"Alpha", 2, {11, 12}}, {"Reused", 0, {0, 0}}, {"Outside", 1, {0, 0}}, {"Fourth", 0, {0, 0}}}));
     }
 }
 
@@ -226,23 +226,42 @@ TEST_F(ListStoreTest, RenameKeepsFortyFiveCharactersAndTheBytesBehindTheNul) {
     EXPECT_EQ(RenameList(0, nullptr), 0);
 }
 
+// Alone and inside a batch (where the store keeps the names of the slots it
+// read, and the lists it makes among them).
 TEST_F(ListStoreTest, FindByExactName) {
     const std::string full(48, 'w');  // a name that fills its field without NUL
-    ASSERT_TRUE(WriteListIndex({{"Messier", 3, {7, 8}},
-                                {"Old", kFreeSlotCount, {0, 0}},  // a free slot keeping a name
-                                {full, 0, {0, 0}},
-                                {"Old", 0, {5, 6}}}));
-    uint32_t stamp[2] = {0, 0};
-    EXPECT_EQ(FindListByName("Messier", stamp), 0);
-    EXPECT_EQ(stamp[0], 7u);
-    EXPECT_EQ(stamp[1], 8u);
-    EXPECT_EQ(FindListByName("Old", stamp), 3);
-    EXPECT_EQ(stamp[0], 5u);
-    EXPECT_EQ(FindListByName(full.c_str(), nullptr), 2);
-    for (const char* miss : {"messier", "MESSIER", "Messie", "Messier ", ""})
-        EXPECT_EQ(FindListByName(miss, nullptr), -1) << miss;
-    EXPECT_EQ(FindListByName((full + "w").c_str(), nullptr), -1);
-    EXPECT_EQ(FindListByName(nullptr, nullptr), -1);
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        ASSERT_TRUE(WriteListIndex({{"Messier", 3, {7, 8}},
+                                    {"Old", kFreeSlotCount, {0, 0}},  // a free slot keeping a name
+                                    {full, 0, {0, 0}},
+                                    {"Old", 0, {5, 6}}}));
+        if (batched) {
+            WaitUntilStampsSettle();  // what the batch reads of the index is kept
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        uint32_t stamp[2] = {0, 0};
+        EXPECT_EQ(FindListByName("Messier", stamp), 0);
+        EXPECT_EQ(stamp[0], 7u);
+        EXPECT_EQ(stamp[1], 8u);
+        EXPECT_EQ(FindListByName("Old", stamp), 3);
+        EXPECT_EQ(stamp[0], 5u);
+        EXPECT_EQ(FindListByName(full.c_str(), nullptr), 2);
+        for (const char* miss : {"messier", "MESSIER", "Messie", "Messier ", ""})
+            EXPECT_EQ(FindListByName(miss, nullptr), -1) << miss;
+        EXPECT_EQ(FindListByName((full + "w").c_str(), nullptr), -1);
+        EXPECT_EQ(FindListByName(nullptr, nullptr), -1);
+        // A new list takes the free slot and is found by its name; of two
+        // lists of one name the first is found.
+        ASSERT_EQ(CreateList("New", nullptr), 1);
+        EXPECT_EQ(FindListByName("New", nullptr), 1);
+        EXPECT_EQ(FindListByName("Old", nullptr), 3);
+        ASSERT_EQ(CreateList("Messier", nullptr), 4);
+        EXPECT_EQ(FindListByName("Messier", nullptr), 0);
+        if (batched) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+    }
 
     // A slot count past the slots: those there are still searched.
     ASSERT_TRUE(WriteListIndex({{"Messier", 3, {7, 8}}}, 4));
