@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "astro/stringutil.h"
@@ -147,7 +149,10 @@ bool Below(const std::string& key, const std::string& folderKey) {
 }
 
 bool IsOwnFile(const std::string& key) {
-    return key == KeyOf(kStoreJournalPath) || key == KeyOf(kStoreJournalTempPath) || key == KeyOf(kStoreProgramLogPath);
+    static const std::string journal = KeyOf(kStoreJournalPath);
+    static const std::string journalTemp = KeyOf(kStoreJournalTempPath);
+    static const std::string programLog = KeyOf(kStoreProgramLogPath);
+    return key == journal || key == journalTemp || key == programLog;
 }
 
 struct PathState {
@@ -169,6 +174,9 @@ struct CallMemo {
     std::string lentPath;
     FILE* lent = nullptr;
     std::map<std::string, FILE*> borrowed;
+    // What the caller holds of the file it names (StoreChangeKeepPartsHeld).
+    std::string heldPath;
+    const std::vector<std::pair<int64_t, std::string_view>>* held = nullptr;
 };
 CallMemo g_memoStore;
 CallMemo* g_memo = nullptr;  // &g_memoStore while a hook runs
@@ -188,6 +196,8 @@ struct MemoScope {
             g_memoStore.lentPath.clear();
             g_memoStore.lent = nullptr;
             g_memoStore.borrowed.clear();
+            g_memoStore.heldPath.clear();
+            g_memoStore.held = nullptr;
         }
     }
     MemoScope(const MemoScope&) = delete;
@@ -642,6 +652,13 @@ bool StaysInside(const std::string& relative) {
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
+    if (g_memo && g_memo->held && g_memo->heldPath == relative)
+        for (const auto& [from, bytes] : *g_memo->held)
+            if (offset >= from && offset - from <= static_cast<int64_t>(bytes.size()) &&
+                size <= static_cast<int64_t>(bytes.size()) - (offset - from)) {
+                out->assign(bytes.substr(static_cast<std::size_t>(offset - from), static_cast<std::size_t>(size)));
+                return true;
+            }
     if (g_memo) {
         // From the caller's stream where it is open for reading too, once
         // it is known to be open on the file the path names.
@@ -1224,9 +1241,34 @@ bool IsTemporary(const std::string& key) {
     return it != g_levels[0].files.end() && it->second.temporary;
 }
 
+// The relative paths and keys of the paths the hooks were called for lately:
+// a store's add names the same few files in every hook. Only paths relative
+// to the working folder (the translation of an absolute one depends on it).
+struct KnownPath {
+    std::string relative;
+    std::string key;
+};
+std::unordered_map<std::string, KnownPath> g_knownPaths;
+constexpr std::size_t kKnownPathsKept = 256;
+
 // Whether a call on path is kept: the relative path and its key.
 bool Tracks(const char* path, std::string* relative, std::string* key) {
-    if (!Active() || !RelativePath(path, relative)) return false;
+    if (!Active() || !path) return false;
+    if (path[0] != '/' && path[0] != '\\') {
+        std::string spelled = path;
+        auto it = g_knownPaths.find(spelled);
+        if (it == g_knownPaths.end()) {
+            KnownPath known;
+            if (!RelativePath(path, &known.relative)) return false;
+            known.key = KeyOf(known.relative);
+            if (g_knownPaths.size() >= kKnownPathsKept) g_knownPaths.clear();
+            it = g_knownPaths.emplace(std::move(spelled), std::move(known)).first;
+        }
+        *relative = it->second.relative;
+        *key = it->second.key;
+        return !IsOwnFile(*key);
+    }
+    if (!RelativePath(path, relative)) return false;
     *key = KeyOf(*relative);
     return !IsOwnFile(*key);
 }
@@ -1657,11 +1699,11 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
 
 namespace {
 
-// The file of the last write hook, with its record in each level that keeps
-// (a record stays where it is in its level's map until the levels move or a
-// record is moved or dropped): a store that writes its records one after
-// another into one file finds them again by the path, not by looking its key
-// up in the levels' maps of every file the batch changed.
+// The files of the last write hooks, each with its record in each level that
+// keeps (a record stays where it is in its level's map until the levels move
+// or a record is moved or dropped): a store that writes its records one after
+// another into a few files finds them again by the path, not by looking its
+// key up in the levels' maps of every file the batch changed.
 struct LastWrite {
     std::string path;  // as the write layer names the file
     uint64_t levelMoves = 0;
@@ -1669,30 +1711,57 @@ struct LastWrite {
     std::size_t capturing = 0;
     std::vector<Tracked*> records;  // of levels [0, capturing)
 };
-LastWrite g_lastWrite;
+// A log add writes its record, its pid file, its ".pix" and six indexes.
+constexpr std::size_t kLastWritesKept = 12;
+std::array<LastWrite, kLastWritesKept> g_lastWrites;
+std::size_t g_nextLastWrite = 0;  // the entry the next new file takes
 
-// Whether a write of [offset, ...) to the file of the last write hook needs
-// nothing more kept: each level's record is there, that file is among the
-// level's changed ones already, and the write reaches none of the file's
-// bytes before the level that are not kept yet.
-bool LastWriteCovers(const char* path, int64_t offset) {
-    const LastWrite& last = g_lastWrite;
-    if (last.records.empty() || last.levelMoves != g_levelMoves || last.recordEdits != g_recordEdits ||
-        last.capturing != g_capturing || last.capturing > g_levels.size() || last.path != path)
-        return false;
-    for (const Tracked* t : last.records)
-        if (!t->complete && offset < t->length) return false;
-    return true;
+// Whether the level's record keeps every byte of [from, to) that the file
+// held before the level (bytes past its old length need nothing kept).
+bool KeptAlready(const Tracked& t, int64_t from, int64_t to) {
+    if (t.complete) return true;
+    to = std::min(to, t.length);
+    if (from >= to) return true;
+    // The ranges are sorted and apart: the one that begins at or before from
+    // must reach to.
+    for (const auto& [a, b] : t.kept) {
+        if (a > from) break;
+        if (b >= to) return true;
+    }
+    return false;
+}
+
+LastWrite* LastWriteOf(const char* path) {
+    for (LastWrite& last : g_lastWrites)
+        if (!last.records.empty() && last.path == path) return &last;
+    return nullptr;
+}
+
+// The entry of one of the last write hooks on path, when a write of
+// [offset, offset + size) to that file needs nothing more kept: each level's
+// record is there, the file is among the level's changed ones already, and
+// the write reaches none of the file's bytes before the level that are not
+// kept yet (a store that writes a record and then the count it kept writes
+// both without a further look). Else null.
+const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t size) {
+    const LastWrite* last = LastWriteOf(path);
+    if (!last || last->levelMoves != g_levelMoves || last->recordEdits != g_recordEdits ||
+        last->capturing != g_capturing || last->capturing > g_levels.size())
+        return nullptr;
+    for (const Tracked* t : last->records)
+        if (!KeptAlready(*t, offset, offset + static_cast<int64_t>(size))) return nullptr;
+    return last;
 }
 
 }  // namespace
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     if (!path) return 1;
-    if (Active() && LastWriteCovers(path, offset)) return Protect(!g_lastWrite.records.front()->temporary) ? 1 : 0;
+    if (const LastWrite* last = Active() ? LastWriteCovers(path, offset, size) : nullptr)
+        return Protect(!last->records.front()->temporary) ? 1 : 0;
     MemoScope memo;
     std::string relative, key;
-    g_lastWrite.records.clear();
+    if (LastWrite* stale = LastWriteOf(path)) stale->records.clear();
     if (!Tracks(path, &relative, &key)) return 1;
     Lend(relative, file);
     std::vector<Tracked*> records;
@@ -1706,11 +1775,13 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
         return 0;
     if (!Protect(!IsTemporary(key))) return 0;
     if (path[0] == '/') return 1;  // its record depends on the working folder's path
-    g_lastWrite.path = path;
-    g_lastWrite.levelMoves = g_levelMoves;
-    g_lastWrite.recordEdits = g_recordEdits;
-    g_lastWrite.capturing = g_capturing;
-    g_lastWrite.records = std::move(records);
+    LastWrite& last = g_lastWrites[g_nextLastWrite];
+    g_nextLastWrite = (g_nextLastWrite + 1) % kLastWritesKept;
+    last.path = path;
+    last.levelMoves = g_levelMoves;
+    last.recordEdits = g_recordEdits;
+    last.capturing = g_capturing;
+    last.records = std::move(records);
     return 1;
 }
 
@@ -1925,12 +1996,35 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
 }
 
 int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
+    return StoreChangeKeepPartsHeld(path, parts, file, {});
+}
+
+int StoreChangeKeepPartsHeld(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file,
+                             const std::vector<std::pair<int64_t, std::string_view>>& held) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     for (const auto& [offset, size] : parts)
         if (offset < 0 || size < 0) return 0;
     Lend(relative, file);
+    // What the caller holds serves this call only.
+    struct Holding {
+        bool set = false;
+        std::string path;
+        const std::vector<std::pair<int64_t, std::string_view>>* held = nullptr;
+        ~Holding() {
+            if (!set || !g_memo) return;
+            g_memo->heldPath = std::move(path);
+            g_memo->held = held;
+        }
+    } before;
+    if (!held.empty() && g_memo) {
+        before.set = true;
+        before.path = std::move(g_memo->heldPath);
+        before.held = g_memo->held;
+        g_memo->heldPath = relative;
+        g_memo->held = &held;
+    }
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
         for (const auto& [offset, size] : parts)

@@ -163,8 +163,18 @@ void Register(FILE* file, const char* path, const char* mode, bool tracked) {
     g_streams[file] = std::move(stream);
 }
 
+// A stream whose entry was checked against its file for one store routine
+// (an insert's writes go to one stream that nothing closes in between), with
+// what the check found: its writes are not checked again until it ends.
+struct CheckedStream {
+    FILE* file = nullptr;
+    const Stream* stream = nullptr;
+};
+CheckedStream g_checked;
+
 // The path of a tracked stream while a change keeps what is written, else null.
 const Stream* TrackedStream(FILE* file) {
+    if (file && file == g_checked.file) return g_checked.stream;
     if (!Change().defersSyncs()) return nullptr;
     auto it = g_streams.find(file);
     if (it == g_streams.end() || !it->second.tracked) return nullptr;
@@ -173,6 +183,24 @@ const Stream* TrackedStream(FILE* file) {
         return nullptr;
     return &it->second;
 }
+
+// Checks a stream once for the routine that holds it (see CheckedStream).
+// (An element of g_streams stays where it is while others come and go.)
+class StreamCheckedOnce {
+public:
+    explicit StreamCheckedOnce(FILE* file) : saved_(g_checked) {
+        CheckedStream checked;
+        checked.stream = TrackedStream(file);
+        checked.file = file;
+        g_checked = checked;
+    }
+    ~StreamCheckedOnce() { g_checked = saved_; }
+    StreamCheckedOnce(const StreamCheckedOnce&) = delete;
+    StreamCheckedOnce& operator=(const StreamCheckedOnce&) = delete;
+
+private:
+    CheckedStream saved_;
+};
 
 // The program path of a stream the layer opened for writing, for the
 // failure notes ("" for another stream).
@@ -258,6 +286,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     std::string knownHost;
     int named = -1;
     bool known = false;
+    bool missing = false;
     if (writes) {
         const bool asSpelled = open == PlatformCreateAsSpelled;
         if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;
@@ -267,6 +296,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         created = (mode[0] == 'w' || mode[0] == 'a') &&
                   (known && named >= 0 ? named
                                        : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
+        // An update of a file that the batch knows is there under no spelling
+        // (a store file of a new object, before it is made) opens nothing:
+        // the platform would look for it again under every other spelling.
+        missing = mode[0] == 'r' && tracked && !known && Change().nameKnown(path) == 0;
         if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
         if (PowerLossActive()) {
             const std::string host = HostOf(path);
@@ -276,8 +309,8 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
                 PowerLossBeforeDataAt(host);
         }
     }
-    errno = 0;
-    FILE* file = known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
+    errno = missing ? ENOENT : 0;
+    FILE* file = missing ? nullptr : known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
     if (created) Change().afterNameChange(path);
     if (!file) {
         // A file that is not there is no failure of the disk: the caller
@@ -551,16 +584,15 @@ std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::s
     return done;
 }
 
-int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {
-    if (!SeekTo(file, offset)) return 0;
-    return StoreWriteHere(file, buffer, size);
-}
+namespace {
 
-int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
+// A write where the stream stands: placed, when the caller just put it there
+// (else -1, and the stream is asked).
+int WriteHere(FILE* file, const void* buffer, std::size_t size, int64_t placed) {
     if (!file || (!buffer && size)) return 0;
     clearerr(file);
     if (const Stream* stream = TrackedStream(file)) {
-        const off_t here = stream->append ? -1 : ftello(file);
+        const off_t here = stream->append ? -1 : placed >= 0 ? static_cast<off_t>(placed) : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
         if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size, file)) return 0;
         // Back where the write goes, when the hook moved the stream (it
@@ -586,6 +618,15 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) {
     }
     return 0;
 }
+
+}  // namespace
+
+int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {
+    if (!SeekTo(file, offset)) return 0;
+    return WriteHere(file, buffer, size, offset);
+}
+
+int StoreWriteHere(FILE* file, const void* buffer, std::size_t size) { return WriteHere(file, buffer, size, -1); }
 
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
@@ -768,44 +809,57 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
 int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
                       int64_t countOffset, const void* newCount, std::size_t countSize, const void* record) {
     if (!file || !newCount || !record || recordSize == 0 || countSize == 0 || slot > count) return 0;
-    auto offsetOf = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
-
     std::vector<unsigned char> oldCount(countSize);
     if (!StoreReadAt(file, countOffset, oldCount.data(), countSize)) return 0;
+    // The slots that move, slot .. count - 1, as they are now.
+    // (Not zero-filled first: the read fills it, and it can be megabytes.)
+    const std::size_t blockSize = static_cast<std::size_t>(count - slot) * recordSize;
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+    if (blockSize && !StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * slot, block.get(), blockSize))
+        return 0;
+    return StoreInsertRecordOver(file, recordsBase, recordSize, slot, count, countOffset, newCount, countSize, record,
+                                 oldCount.data(), block.get());
+}
+
+int StoreInsertRecordOver(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
+                          int64_t countOffset, const void* newCount, std::size_t countSize, const void* record,
+                          const void* oldCount, const void* moving) {
+    if (!file || !newCount || !record || !oldCount || recordSize == 0 || countSize == 0 || slot > count ||
+        (slot < count && !moving))
+        return 0;
+    auto offsetOf = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
+    const StreamCheckedOnce checked(file);
 
     if (slot == count) {
         // An append: the record lies beyond the count until the count names it.
         if (!StoreWriteAt(file, offsetOf(count), record, recordSize)) return 0;
         if (StoreWriteAt(file, countOffset, newCount, countSize)) return 1;
-        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
+        StoreWriteAt(file, countOffset, oldCount, countSize);
         return 0;
     }
 
-    // The slots that move, slot .. count - 1, as they are now.
-    // (Not zero-filled first: the read fills it, and it can be megabytes.)
-    const std::size_t moving = static_cast<std::size_t>(count - slot);
-    const std::size_t blockSize = moving * recordSize;
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
-    if (!StoreReadAt(file, offsetOf(slot), block.get(), blockSize)) return 0;
-    const unsigned char* last = block.get() + (moving - 1) * recordSize;
+    const auto* block = static_cast<const unsigned char*>(moving);
+    const std::size_t movingCount = static_cast<std::size_t>(count - slot);
+    const std::size_t blockSize = movingCount * recordSize;
+    const unsigned char* last = block + (movingCount - 1) * recordSize;
 
     // 1: the last record into the new last slot, beyond the old count.
     if (!StoreWriteAt(file, offsetOf(count), last, recordSize)) return 0;
     // 2: the count; from here on the last record is counted twice.
     if (!StoreWriteAt(file, countOffset, newCount, countSize)) {
-        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
+        StoreWriteAt(file, countOffset, oldCount, countSize);
         return 0;
     }
     // Puts the moved slots back first (so that every record stays counted
     // while the count is still the new one), then the old count.
     auto undo = [&] {
-        StoreWriteAt(file, offsetOf(slot), block.get(), blockSize);
-        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
+        StoreWriteAt(file, offsetOf(slot), block, blockSize);
+        StoreWriteAt(file, countOffset, oldCount, countSize);
         return 0;
     };
     // 3: slots slot .. count - 2 one place up; the record at slot is then
     // counted twice.
-    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.get(), blockSize - recordSize)) return undo();
+    if (movingCount > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block, blockSize - recordSize)) return undo();
     // 4: the new record at its slot.
     if (!StoreWriteAt(file, offsetOf(slot), record, recordSize)) return undo();
     return 1;

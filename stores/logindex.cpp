@@ -503,12 +503,16 @@ void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const Lo
 // read once and searched in memory (the same bisection over the same bytes).
 // *length is the file's length. False when the index cannot be read or the
 // object has no class.
+// *held, when given, is the kept entries the slot was found in (null when
+// the index was read): what the file holds now.
 bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
-                 int64_t* length, LoneRead lone = LoneRead::kNone) {
+                 int64_t* length, LoneRead lone = LoneRead::kNone, const KeptIndex** held = nullptr) {
+    if (held) *held = nullptr;
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     struct stat stamp {};
     bool settled = false;
     if (const KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake)) {
+        if (held) *held = kept;
         *count = kept->count;
         *length = static_cast<int64_t>(kept->stamp.st_size);
         FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
@@ -577,12 +581,23 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
 
 }  // namespace
 
-int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size) {
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size,
+                     std::vector<std::pair<int64_t, std::string_view>>* held) {
     LogIndexKey key;
     uint32_t count = 0, at = 0;
     bool present = false;
     int64_t length = 0;
-    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep)) return 0;
+    const KeptIndex* kept = nullptr;
+    if (held) held->clear();
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
+        return 0;
+    if (held && kept && kept->entries.size() == sizeof(LogIndexEntry) * static_cast<std::size_t>(kept->count)) {
+        // The count and the entries as the batch keeps them (the file's own
+        // bytes: its stamp was just looked at).
+        const auto* entries = reinterpret_cast<const char*>(kept->entries.data());
+        held->push_back({0, std::string_view(reinterpret_cast<const char*>(&kept->count), sizeof kept->count)});
+        held->push_back({kIndexBase, std::string_view(entries, kept->entries.size())});
+    }
     *offset = EntryOffset(at);
     if (present) {
         *size = sizeof(LogIndexEntry);
@@ -595,9 +610,11 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
 namespace {
 
 // Writes the entry at slot of an index of count entries and length bytes:
-// in place when present, else inserted. 1 or 0.
+// in place when present, else inserted; held is the kept entries of the
+// index, when the slot was found in them (the moved entries are then not
+// read again). 1 or 0.
 int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uint32_t slot, bool present,
-                    int64_t length) {
+                    int64_t length, const KeptIndex* held) {
     if (present) return StoreOverwrite(index, EntryOffset(slot), &entry, sizeof entry);
 
     // The insert puts back the slots it moves and the count itself; what it
@@ -607,8 +624,12 @@ int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uin
     std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
     if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
     const uint32_t newCount = count + 1;
-    if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
-        return 1;
+    const bool inserted =
+        held && held->count == count && held->entries.size() == sizeof entry * static_cast<std::size_t>(count)
+            ? StoreInsertRecordOver(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry,
+                                    &count, held->entries.data() + sizeof entry * static_cast<std::size_t>(slot))
+            : StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry);
+    if (inserted) return 1;
     if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size()))
         StoreTruncate(index, length);
     return 0;
@@ -621,11 +642,12 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     uint32_t count = 0, slot = 0;
     bool present = false;
     int64_t length = 0;
+    const KeptIndex* held = nullptr;
     if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
-        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake))
+        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake, &held))
         return 0;
     const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
-    const int written = WriteIndexEntry(index, entry, count, slot, present, length);
+    const int written = WriteIndexEntry(index, entry, count, slot, present, length, held);
     KeptEntryWritten(index, written != 0, slot, present, entry);
     return written;
 }

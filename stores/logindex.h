@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stores/logrecords.h"
@@ -95,8 +97,10 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial);
 // The bytes of the index that AddLogIndexEntry would change for the object,
 // besides the count: the found entry, or the slots from the insertion point
 // to the end of the file (*size 0 at the end). 1, or 0 when the index cannot
-// be read.
-int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size);
+// be read. *held, when given, is what a batch holds of the index in memory
+// ({offset, bytes} each, valid until the next call on the index), or empty.
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size,
+                     std::vector<std::pair<int64_t, std::string_view>>* held = nullptr);
 // Removes the object's entry (the rest shift down, then the count): 1, or 0
 // when absent or on failure (the file as it was).
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj);

@@ -750,9 +750,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         indexes[i].reset(openers[i].second());
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
-        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size) ||
-            !StoreChangeKeepParts(openers[i].first.c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
-                                  indexes[i].get()))
+        // What a batch holds of the index is kept without reading it again.
+        std::vector<std::pair<int64_t, std::string_view>> held;
+        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size, &held) ||
+            !StoreChangeKeepPartsHeld(openers[i].first.c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
+                                      indexes[i].get(), held))
             return -1;
     }
     uint32_t entries = 0;
