@@ -1453,7 +1453,13 @@ int StoreChangeEndBatch() {
     ++g_epoch;
     // A change left open inside the batch goes back first.
     while (g_levels.size() > 1) RollbackLevel();
-    return CommitOutermost();
+    const int committed = CommitOutermost();
+    // What the batch knew of the names (every path it translated, the names
+    // of the folders it listed) serves no later batch, whose epoch starts
+    // afresh: it is released now rather than held until the next batch's
+    // first look-up.
+    g_hostNames = HostNames{};
+    return committed;
 }
 
 // ---- Recovery ----

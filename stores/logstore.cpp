@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,23 +194,39 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
 }
 
 
-// Reads the whole of an open file in one read, its length from its stamp;
-// false when it cannot be read (or changes length while it is read).
-bool ReadOpenFile(FILE* file, std::vector<uint8_t>* bytes) {
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return false;
-    bytes->resize(static_cast<std::size_t>(st.st_size));
-    return bytes->empty() || StoreReadPositioned(file, 0, bytes->data(), bytes->size()) == bytes->size();
-}
+// A descriptor that PlatformOpenForReading gave, closed when it goes.
+struct ReadDescriptor {
+    int fd = -1;
+    explicit ReadDescriptor(const std::string& path) : fd(PlatformOpenForReading(path.c_str())) {}
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+    ~ReadDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+    // The descriptor, no longer closed here.
+    int Release() { return std::exchange(fd, -1); }
+};
 
 // One read of up to size bytes at offset of an open file: what it gave, or
 // -1.
-ssize_t ReadUpTo(FILE* file, int64_t offset, void* buffer, std::size_t size) {
+ssize_t ReadUpTo(int fd, int64_t offset, void* buffer, std::size_t size) {
     ssize_t got = -1;
     do {
-        got = pread(fileno(file), buffer, size, static_cast<off_t>(offset));
+        got = pread(fd, buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     return got;
+}
+
+// The rest of an open file of which held bytes were read from its start
+// into *bytes: the file's length from its stamp, and the bytes after those
+// held in one read. False when it cannot be read or is shorter than held.
+bool ReadRestOfFile(int fd, std::size_t held, std::vector<uint8_t>* bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < held) return false;
+    bytes->resize(static_cast<std::size_t>(st.st_size));
+    const std::size_t rest = bytes->size() - held;
+    return rest == 0 || ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) ==
+                            static_cast<ssize_t>(rest);
 }
 
 // Of each summary the duplicate rule compares its head up to the instrument
@@ -219,38 +236,37 @@ constexpr std::size_t kSummaryInstrumentName = kSummaryHead + offsetof(Instrumen
 
 // Reads an object's ".pix" when it exists (*present): its count in *count
 // and in *bytes what the duplicate rule compares of its summaries, in their
-// places from kLogPixBase on (of a single summary the rest may be left as
-// it was); *present false and *count 0 when there is none. False when it
-// exists but cannot be read or holds fewer summaries than it counts.
+// places from kLogPixBase on; *present false and *count 0 when there is
+// none. False when it exists but cannot be read or holds fewer summaries
+// than it counts.
 bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* bytes) {
     *present = false;
     *count = 0;
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+    ReadDescriptor file(path);
     // Only a file that is not there has no summaries.
-    if (!file) return !FileExists(path.c_str());
-    // No summary or one (the most common) in two small reads: the count with
-    // the summary's head, then its instrument's name up to the summary's
-    // last byte, which shows that the file holds it whole.
-    constexpr std::size_t kFirst = kLogPixBase + kSummaryHead;
-    constexpr std::size_t kNameOn = kLogPixBase + kSummaryInstrumentName;
+    if (file.fd < 0) return !FileExists(path.c_str());
+    // No summary or one (the most common) in one read of the count with the
+    // first summary: a file that holds no more than that is then read whole.
     constexpr std::size_t kWhole = kLogPixBase + sizeof(LogObjectEntry);
-    uint32_t n = 0;
     bytes->resize(kWhole);
-    if (ReadUpTo(file.get(), 0, bytes->data(), kFirst) == static_cast<ssize_t>(kFirst)) {
-        std::memcpy(&n, bytes->data(), sizeof n);
-        if (n == 0 || (n == 1 && ReadUpTo(file.get(), kNameOn, bytes->data() + kNameOn, kWhole - kNameOn) ==
-                                     static_cast<ssize_t>(kWhole - kNameOn))) {
-            *present = true;
-            *count = n;
-            return true;
-        }
-    }
-    // Any other, read whole.
-    if (!ReadOpenFile(file.get(), bytes) || bytes->size() < static_cast<std::size_t>(kLogPixBase)) return false;
+    const ssize_t got = ReadUpTo(file.fd, 0, bytes->data(), kWhole);
+    if (got < kLogPixBase) return false;
+    uint32_t n = 0;
     std::memcpy(&n, bytes->data(), sizeof n);
+    if (n == 0 || (n == 1 && got == static_cast<ssize_t>(kWhole))) {
+        *present = true;
+        *count = n;
+        return true;
+    }
+    // Any other: the rest of it too.
+    if (got == static_cast<ssize_t>(kWhole)) {
+        if (!ReadRestOfFile(file.fd, kWhole, bytes)) return false;
+    } else {
+        bytes->resize(static_cast<std::size_t>(got));
+    }
     if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes->size() - kLogPixBase) return false;
     *present = true;
     *count = n;
@@ -272,38 +288,39 @@ int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool m
 
 // Reads the description of the stored record of a serial; false when the
 // record cannot be read. A record of a user object (its object's data
-// between the record and the description) is read through the stream as
-// every reader of it does.
+// between the record and the description) is read through a stream as every
+// reader of it does.
 bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* description) {
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
-    UniqueFile file(path.empty() ? nullptr : PlatformFopen(path.c_str(), "rb"));
-    if (!file) return false;
-    // A catalog object's in two small reads where they tell all: the
-    // object's type, then the description's length with the description.
+    if (path.empty()) return false;
+    ReadDescriptor file(path);
+    if (file.fd < 0) return false;
+    // A catalog object's record in one read where it tells all: the record
+    // with the description's length, then the description.
     constexpr std::size_t kTypeAt = offsetof(LogEntryRecord, objectType);
     constexpr std::size_t kLengthAt = offsetof(LogEntryRecord, descriptionLength);
-    uint8_t type = 0;
-    uint32_t length = 0;
-    char tail[4096];
-    if (ReadUpTo(file.get(), kTypeAt, &type, sizeof type) == 1 && !IsUserObjectType(type)) {
-        const ssize_t got = ReadUpTo(file.get(), kLengthAt, tail, sizeof tail);
-        if (got >= static_cast<ssize_t>(sizeof length)) {
-            std::memcpy(&length, tail, sizeof length);
-            if (DescriptionIn(tail + sizeof length, static_cast<std::size_t>(got) - sizeof length, length, description))
-                return true;
-        }
-    }
-    // Any other, read whole.
-    std::vector<uint8_t> bytes;
-    if (!ReadOpenFile(file.get(), &bytes) || bytes.size() < sizeof(LogEntryRecord)) return false;
+    static_assert(kLengthAt + sizeof(uint32_t) == sizeof(LogEntryRecord), "the description follows its length");
+    static thread_local std::vector<uint8_t> bytes;
+    bytes.resize(sizeof(LogEntryRecord) + 4096);
+    const ssize_t got = ReadUpTo(file.fd, 0, bytes.data(), bytes.size());
+    if (got < static_cast<ssize_t>(sizeof(LogEntryRecord))) return false;
     if (IsUserObjectType(bytes[kTypeAt])) {
+        FILE* stream = fdopen(file.fd, "rb");
+        if (!stream) return false;
+        file.Release();
+        UniqueFile owned(stream);
         LogEntryRecord stored;
-        return std::fseek(file.get(), 0, SEEK_SET) == 0 && ReadRecord(file.get(), &stored, description, false) != 0;
+        return ReadRecord(stream, &stored, description, false) != 0;
     }
+    uint32_t length = 0;
     std::memcpy(&length, bytes.data() + kLengthAt, sizeof length);
-    return DescriptionIn(reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord),
-                         bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
+    const char* text = reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord);
+    if (DescriptionIn(text, static_cast<std::size_t>(got) - sizeof(LogEntryRecord), length, description)) return true;
+    // A description longer than that read: the rest of the file.
+    if (got < static_cast<ssize_t>(bytes.size()) || !ReadRestOfFile(file.fd, bytes.size(), &bytes)) return false;
+    text = reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord);
+    return DescriptionIn(text, bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
 }
 
 // The duplicate rule over count summaries (as a ".pix" holds them from

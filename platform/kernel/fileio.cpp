@@ -397,6 +397,31 @@ FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(pa
 
 FILE* PlatformFopenHost(const char* host, const char* mode) { return OpenHostPath(host, mode, false, true); }
 
+int PlatformOpenForReading(const char* path) {
+    ++g_fopenCount;
+    std::string host;
+    if (!path || !HostPathOf(path, false, &host, false)) {
+        errno = path ? ENOENT : EINVAL;
+        return -1;
+    }
+    // As OpenHostPath opens a file for reading: under its name as spelled,
+    // and only a name missing so under another spelling that is there.
+    int fd = -1;
+    do {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const std::string found = ResolveCase(host, false);
+    if (found == host) {
+        errno = ENOENT;
+        return -1;
+    }
+    do {
+        fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
                              std::string* host, int* named) {
     const std::string prefix = hostFolder.empty() || hostFolder == "." ? std::string() : hostFolder + "/";

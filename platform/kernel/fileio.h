@@ -27,8 +27,15 @@ using UniqueFile = std::unique_ptr<FILE, StdioCloser>;
 // nullptr (errno set) when the file cannot be opened or its drive is not mapped.
 FILE* PlatformFopen(const char* path, const char* mode);
 
-// The number of PlatformFopen calls since the process started, successful or
-// not: tests read it to check that a step opens no file.
+// Opens path for reading as PlatformFopen(path, "rb") finds it (the name as
+// spelled first, then under other letter cases), as a plain descriptor with
+// no stream: for readers that take a small file in a positioned read or two.
+// The descriptor (closed on exec; the caller closes it), or -1 (errno set).
+int PlatformOpenForReading(const char* path);
+
+// The number of PlatformFopen and PlatformOpenForReading calls since the
+// process started, successful or not: tests read it to check that a step
+// opens no file.
 unsigned long long PlatformFopenCount();
 
 // remove() and rename() on program paths; 0 on success, -1 (errno set) on

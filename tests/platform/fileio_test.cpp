@@ -132,6 +132,42 @@ TEST_F(FileIo, FindsNamesWhateverTheirCase) {
     EXPECT_EQ(host, "Data/Sub/PLANETS.BIN");
 }
 
+// The descriptor open finds a file as the stream open for reading does:
+// under its name as spelled first (an exact name wins over one in another
+// case), else under another case; a name under no spelling is ENOENT; each
+// call is counted as an open.
+TEST_F(FileIo, AReadDescriptorFindsTheFileAsTheStreamDoes) {
+    ASSERT_TRUE(WriteFileBytes("Data/Sub/planets.bin", "P"));
+    ASSERT_TRUE(WriteFileBytes("x.txt", "lower"));
+    ASSERT_TRUE(WriteFileBytes("X.txt", "upper"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"DATA\\sub\\PLANETS.BIN", "P"}, {"Data/Sub/planets.bin", "P"}, {"X.txt", "upper"}, {"x.txt", "lower"},
+        {"Data/Sub/none.bin", nullptr},  {"nothing/here.bin", nullptr},
+    };
+    for (const auto& [path, bytes] : cases) {
+        const unsigned long long opens = PlatformFopenCount();
+        const int fd = PlatformOpenForReading(path);
+        const int error = errno;
+        EXPECT_EQ(PlatformFopenCount(), opens + 1) << path;
+        FILE* f = PlatformFopen(path, "rb");
+        if (!bytes) {
+            EXPECT_EQ(fd, -1) << path;
+            EXPECT_EQ(error, ENOENT) << path;
+            EXPECT_EQ(f, nullptr) << path;
+            continue;
+        }
+        ASSERT_GE(fd, 0) << path;
+        char buf[16] = {};
+        const ssize_t got = pread(fd, buf, sizeof buf, 0);
+        EXPECT_EQ(std::string(buf, got > 0 ? static_cast<std::size_t>(got) : 0), bytes) << path;
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_EQ(ReadAll(f), bytes) << path;
+        std::fclose(f);
+        close(fd);
+    }
+    EXPECT_EQ(PlatformOpenForReading(nullptr), -1);
+}
+
 TEST_F(FileIo, DriveLettersResolveThroughTheDriveTable) {
     fs::path cd = dir.path() / "cdrom";
     ASSERT_TRUE(WriteFileBytes(cd / "ref" / "NGC.BIN", "ngc"));

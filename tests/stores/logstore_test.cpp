@@ -364,6 +364,20 @@ TEST_F(LogStoreTest, DuplicateTestOfLongAndCutFiles) {
          [] { fs::resize_file("user/log/galaxies/000000224.pix", 4 + 100); },
          bare,
          -1},
+        {"a .pix that counts two and holds one",
+         {bare},
+         [] {
+             std::string pix = ReadFileBytes("user/log/galaxies/000000224.pix");
+             PutU32(pix, 0, 2);
+             ASSERT_TRUE(WriteFileBytes("user/log/galaxies/000000224.pix", pix));
+         },
+         bare,
+         -1},
+        {"a .pix of its count alone, none",
+         {bare},
+         [] { ASSERT_TRUE(WriteFileBytes("user/log/galaxies/000000224.pix", std::string(4, '\0'))); },
+         bare,
+         1},
         {"a record cut before its description's length (no description)",
          {bare},
          [] { fs::resize_file("user/log/galaxies/00000000.bin", 9000); },
