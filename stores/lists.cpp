@@ -326,15 +326,14 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
                     (*kept->byName)[std::string(NameOf(kept->slots[s]))].insert(s);
         }
         const auto found = kept->byName->find(std::string_view(name));
-        if (found == kept->byName->end() || found->second.empty()) return -1;
+        if (found == kept->byName->end()) return -1;
         const std::size_t s = *found->second.begin();
         if (stamp) std::memcpy(stamp, kept->slots[s].stamp, sizeof kept->slots[s].stamp);
         return static_cast<int>(s);
     }
-    const std::vector<ObservingListEntry>& slots = read;
-    for (std::size_t s = 0; s < slots.size(); ++s) {
-        if (slots[s].count == kFreeListSlot || NameOf(slots[s]) != std::string_view(name)) continue;
-        if (stamp) std::memcpy(stamp, slots[s].stamp, sizeof slots[s].stamp);
+    for (std::size_t s = 0; s < read.size(); ++s) {
+        if (read[s].count == kFreeListSlot || NameOf(read[s]) != std::string_view(name)) continue;
+        if (stamp) std::memcpy(stamp, read[s].stamp, sizeof read[s].stamp);
         return static_cast<int>(s);
     }
     return -1;

@@ -521,8 +521,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     // Inside a batch the entries read are kept; read under a stamp that is
     // not settled, only for the add that reads them for its range (as a lone
     // add keeps them), and for the batch once its write is done.
-    const bool keep =
-        StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && (settled || lone == LoneRead::kKeep);
+    const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && (settled || lone == LoneRead::kKeep);
     // Outside a batch: the stamp of the open index, for the entries a lone
     // add kept of it or keeps now.
     // (The two searches of one add are one moment, as the look-ups of one
@@ -591,7 +590,7 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
     if (held) held->clear();
     if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
         return 0;
-    if (held && kept && kept->entries.size() == sizeof(LogIndexEntry) * static_cast<std::size_t>(kept->count)) {
+    if (held && kept) {
         // The count and the entries as the batch keeps them (the file's own
         // bytes: its stamp was just looked at).
         const auto* entries = reinterpret_cast<const char*>(kept->entries.data());
@@ -624,11 +623,13 @@ int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uin
     std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
     if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
     const uint32_t newCount = count + 1;
-    const bool inserted =
-        held && held->count == count && held->entries.size() == sizeof entry * static_cast<std::size_t>(count)
-            ? StoreInsertRecordOver(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry,
-                                    &count, held->entries.data() + sizeof entry * static_cast<std::size_t>(slot))
-            : StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry);
+    // The kept entries are the file's count entries (count is theirs): the
+    // moved ones are not read again.
+    const int inserted = held ? StoreInsertRecordOver(index, kIndexBase, sizeof entry, slot, count, 0, &newCount,
+                                                      sizeof newCount, &entry, &count,
+                                                      held->entries.data() + sizeof entry * std::size_t{slot})
+                              : StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount,
+                                                  sizeof newCount, &entry);
     if (inserted) return 1;
     if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size()))
         StoreTruncate(index, length);
