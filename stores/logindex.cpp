@@ -380,7 +380,12 @@ struct KeptIndex {
     // The entries no longer hold for the file (read again at the next use).
     bool stale = false;
     std::string path;  // as the layer opened it: the write before the batch commits opens it
+    // In the order made: the written ones first (their writtenDepth never
+    // falling along them), then the unwritten ones; the depths never fall
+    // along them either (a filing at a depth is one of the newest while that
+    // level is open), so that a commit or rollback looks at their ends only.
     std::vector<Filing> filings;
+    std::size_t written = 0;          // how many of them are written
     uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
 };
 
@@ -388,14 +393,20 @@ struct KeptIndexes {
     uint64_t epoch = 0;
     std::map<std::string, KeptIndex> files;  // by the folded path
     std::set<std::string> unwritten;         // the files with unwritten filings
+    std::set<std::string> open;              // the files with filings (or their writes) inside a change
     bool writeFailed = false;                // a write of filings failed: the batch fails at its end
     bool watching = false;
 };
 
 KeptIndexes g_kept;
 
-bool HasUnwritten(const KeptIndex& kept) {
-    return std::any_of(kept.filings.begin(), kept.filings.end(), [](const Filing& f) { return f.writtenDepth < 0; });
+bool HasUnwritten(const KeptIndex& kept) { return kept.written < kept.filings.size(); }
+
+// Whether a change level inside the batch can still take back a filing of
+// the index or its write.
+bool InsideAChange(const KeptIndex& kept) {
+    return (!kept.filings.empty() && kept.filings.back().depth > 0) ||
+           (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth > 0);
 }
 
 // The slot of a key not in ordered entries: the first entry that sorts after
@@ -464,8 +475,7 @@ void ApplyFiling(KeptIndex& kept, const LogIndexEntry& entry) {
 void ApplyUnwritten(KeptIndex& kept) {
     kept.firstChanged = kNoSlot;
     std::vector<const LogIndexEntry*> pending;
-    for (const Filing& f : kept.filings)
-        if (f.writtenDepth < 0) pending.push_back(&f.entry);
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) pending.push_back(&kept.filings[i].entry);
     if (pending.empty()) return;
     if (!kept.ordered || pending.size() < 8) {
         for (const LogIndexEntry* entry : pending) ApplyFiling(kept, *entry);
@@ -506,8 +516,20 @@ void ApplyUnwritten(KeptIndex& kept) {
 // Drops the filings whose write can no longer be taken back but with the
 // whole batch; forgets a file left without filings from the unwritten.
 void SettleFilings(const std::string& name, KeptIndex& kept) {
-    std::erase_if(kept.filings, [](const Filing& f) { return f.writtenDepth == 0; });
-    if (!HasUnwritten(kept)) g_kept.unwritten.erase(name);
+    std::size_t settled = 0;
+    while (settled < kept.written && kept.filings[settled].writtenDepth == 0) ++settled;
+    if (settled > 0) {
+        kept.filings.erase(kept.filings.begin(), kept.filings.begin() + static_cast<std::ptrdiff_t>(settled));
+        kept.written -= settled;
+    }
+    if (HasUnwritten(kept))
+        g_kept.unwritten.insert(name);
+    else
+        g_kept.unwritten.erase(name);
+    if (InsideAChange(kept))
+        g_kept.open.insert(name);
+    else
+        g_kept.open.erase(name);
 }
 
 // Forgets what the batch keeps of the files: the entries of every file; a
@@ -535,43 +557,58 @@ void FollowEpoch() {
     }
     g_kept.files.clear();
     g_kept.unwritten.clear();
+    g_kept.open.clear();
     g_kept.writeFailed = false;
 }
 
-// The change levels, as the filings follow them.
+// The change levels, as the filings follow them: only the files with
+// filings inside a change, and only the ends of their filings.
 void LevelCommitted(int depth) {
-    for (auto& [name, kept] : g_kept.files) {
-        for (Filing& f : kept.filings) {
-            if (f.depth >= depth) f.depth = depth - 1;
-            if (f.writtenDepth >= depth) f.writtenDepth = depth - 1;
+    const std::set<std::string> names = g_kept.open;
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found == g_kept.files.end()) {
+            g_kept.open.erase(name);
+            continue;
         }
+        KeptIndex& kept = found->second;
+        for (auto f = kept.filings.rbegin(); f != kept.filings.rend() && f->depth >= depth; ++f) f->depth = depth - 1;
+        for (std::size_t i = kept.written; i > 0 && kept.filings[i - 1].writtenDepth >= depth; --i)
+            kept.filings[i - 1].writtenDepth = depth - 1;
         SettleFilings(name, kept);
     }
 }
 
 void LevelRolledBack(int depth) {
-    for (auto it = g_kept.files.begin(); it != g_kept.files.end();) {
-        KeptIndex& kept = it->second;
-        bool changed = false;
-        const std::size_t before = kept.filings.size();
-        std::erase_if(kept.filings, [depth](const Filing& f) { return f.depth >= depth; });
-        changed = kept.filings.size() != before;
-        for (Filing& f : kept.filings) {
-            if (f.writtenDepth >= depth) {
-                f.writtenDepth = -1;
-                changed = true;
-            }
-        }
-        if (HasUnwritten(kept))
-            g_kept.unwritten.insert(it->first);
-        else
-            g_kept.unwritten.erase(it->first);
-        if (kept.filings.empty() && changed) {
-            it = g_kept.files.erase(it);
+    const std::set<std::string> names = depth == 0 ? [] {
+        std::set<std::string> all;
+        for (const auto& [name, kept] : g_kept.files) all.insert(name);
+        return all;
+    }()
+                                                   : g_kept.open;
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found == g_kept.files.end()) {
+            g_kept.open.erase(name);
             continue;
         }
-        if (changed) kept.stale = true;
-        ++it;
+        KeptIndex& kept = found->second;
+        bool changed = false;
+        while (!kept.filings.empty() && kept.filings.back().depth >= depth) {
+            kept.filings.pop_back();
+            changed = true;
+        }
+        kept.written = std::min(kept.written, kept.filings.size());
+        while (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth >= depth) {
+            kept.filings[--kept.written].writtenDepth = -1;
+            changed = true;
+        }
+        SettleFilings(name, kept);
+        if (!changed) continue;
+        if (kept.filings.empty())
+            g_kept.files.erase(found);
+        else
+            kept.stale = true;
     }
     if (depth == 0) g_kept.writeFailed = false;
 }
@@ -660,8 +697,8 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
     kept.stale = false;
     kept.firstChanged = kNoSlot;
     const int depth = StoreChangeDepth();
-    for (Filing& f : kept.filings)
-        if (f.writtenDepth < 0) f.writtenDepth = depth;
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) kept.filings[i].writtenDepth = depth;
+    kept.written = kept.filings.size();
     SettleFilings(name, kept);
     return true;
 }
@@ -756,6 +793,7 @@ void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry&
     PlaceEntry(kept, entry, slot, present);
     kept.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
     g_kept.unwritten.insert(name);
+    if (kept.filings.back().depth > 0) g_kept.open.insert(name);
     // Entries read under a stamp that was not settled served this add only.
     if (kept.awaitingWrite) kept.stale = true;
 }
