@@ -86,6 +86,43 @@ void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const s
     }
 }
 
+// For a timed part that leaves its folder as it found it (a read, or an
+// import whose every entry is a duplicate): one folder made by make(), then
+// timed(folder) runs times on it; the figure is the least time (and least
+// processor time) of the runs, the part as little disturbed by the
+// machine's other work as this run saw it.
+template <typename Make, typename Timed>
+void TimeBestOnOneFolder(benchmark::State& state, Make make, Timed timed, const std::string& figure, int runs) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = make();
+        if (!folder || !folder->ok) {
+            state.SkipWithError("the folder was not made");
+            return;
+        }
+        state.ResumeTiming();
+        double best = 0, bestProcessor = 0;
+        for (int run = 0; run < runs; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const double processorStart = ProcessorSeconds();
+            const bool done = timed(*folder);
+            const double processor = ProcessorSeconds() - processorStart;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!done) {
+                state.SkipWithError("the timed part failed");
+                return;
+            }
+            if (run == 0 || seconds < best) best = seconds;
+            if (run == 0 || processor < bestProcessor) bestProcessor = processor;
+        }
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
+        Figures()[figure] = best;
+        ProcessorFigures()[figure] = bestProcessor;
+    }
+}
+
 // Copies a file with plain reads and writes.
 inline bool CopyPlain(const std::filesystem::path& from, const std::filesystem::path& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
