@@ -93,7 +93,7 @@ constexpr int kBestOf = 5;
 // The second run: every entry a duplicate, nothing written.
 void BM_ImportLogsAgain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    ferrimo::bench::TimeBestOnOneFolder(
+    TimeOnFreshFolders(
         state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); },
         "again" + std::to_string(n), kBestOf);
 }
@@ -101,7 +101,7 @@ void BM_ImportLogsAgain(benchmark::State& state) {
 // One read of every 1.x entry along its chain.
 void BM_ReadV1LogOnce(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    ferrimo::bench::TimeBestOnOneFolder(
+    TimeOnFreshFolders(
         state, [n] { return std::make_unique<LogFolder>(n); },
         [n](LogFolder&) {
             int read = 0;
