@@ -56,9 +56,14 @@ inline bool PrintRatio(const char* what, const std::string& over, const std::str
 // Each iteration: make() gives a fresh folder (a unique_ptr, null or not ok
 // on failure), timed(folder) runs timed and gives false on failure, then the
 // folder goes. Only timed is measured; with a figure name, its mean seconds
-// are kept in Figures().
+// are kept in Figures(). A timed part that leaves its folder as it found it
+// (a read, or an import whose every entry is a duplicate) may run
+// runsPerFolder times on each folder: the least time (and least processor
+// time) of those runs counts, the part as little disturbed by the machine's
+// other work as this run saw it.
 template <typename Make, typename Timed>
-void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const std::string& figure = "") {
+void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const std::string& figure = "",
+                        int runsPerFolder = 1) {
     double seconds = 0, processor = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -69,11 +74,19 @@ void TimeOnFreshFolders(benchmark::State& state, Make make, Timed timed, const s
             return;
         }
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double processorStart = ProcessorSeconds();
-        const bool done = timed(*folder);
-        processor += ProcessorSeconds() - processorStart;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double best = -1, bestProcessor = -1;
+        bool done = true;
+        for (int run = 0; run < runsPerFolder && done; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const double processorStart = ProcessorSeconds();
+            done = timed(*folder);
+            const double used = ProcessorSeconds() - processorStart;
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (best < 0 || took < best) best = took;
+            if (bestProcessor < 0 || used < bestProcessor) bestProcessor = used;
+        }
+        seconds += best;
+        processor += bestProcessor;
         ++runs;
         state.PauseTiming();
         if (!done) state.SkipWithError("the timed part failed");

@@ -3,7 +3,8 @@
 // over the twelve classes, into an empty log; beside a plain copy of the
 // files that import wrote with one sync of each copy at the end, as a batch
 // syncs (their write-back started together), a second run over the same
-// folders (every entry a duplicate), one read of the 1.x entries, and 1,000
+// folders (every entry a duplicate) and one read of the 1.x entries (each
+// the best of five runs on one folder), and 1,000
 // new entries into a log that holds 10,000. The last benchmark prints the
 // ratios of this run with their targets: the import within 2x of the copy
 // at 10,000; 20,000 within 2.2x of 10,000; the second run within 3x of the
@@ -85,12 +86,16 @@ void BM_ImportLogs(benchmark::State& state) {
         "import" + std::to_string(n));
 }
 
+// A second run and a read leave their folder as it was: each is timed
+// this many times on one folder, and the least time counts.
+constexpr int kBestOf = 5;
+
 // The second run: every entry a duplicate, nothing written.
 void BM_ImportLogsAgain(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TimeOnFreshFolders(
         state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); },
-        "again" + std::to_string(n));
+        "again" + std::to_string(n), kBestOf);
 }
 
 // One read of every 1.x entry along its chain.
@@ -107,7 +112,7 @@ void BM_ReadV1LogOnce(benchmark::State& state) {
             };
             return WalkV1Logs(walk) == 1 && read == n;
         },
-        "read" + std::to_string(n));
+        "read" + std::to_string(n), kBestOf);
 }
 
 void BM_CopyWhatTheImportWroteSyncedAtTheEnd(benchmark::State& state) {

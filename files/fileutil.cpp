@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -91,8 +92,17 @@ int CopyDirectoryFiles(const char* source, const char* destination) {
 }
 
 std::string SignedFileNumber(uint32_t number, int minDigits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.*d", minDigits, static_cast<int32_t>(number));
+    // As "%.*d" prints it, without the formatter (a path is made per look-up).
+    const bool negative = static_cast<int32_t>(number) < 0;
+    const uint32_t magnitude = negative ? 0u - number : number;
+    char digits[10];
+    const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    std::string text;
+    if (negative) text += '-';
+    if (magnitude == 0 && minDigits == 0) return text;  // a precision of 0 prints no digit of 0
+    if (minDigits > 0 && static_cast<std::size_t>(minDigits) > count)
+        text.append(static_cast<std::size_t>(minDigits) - count, '0');
+    text.append(digits, count);
     return text;
 }
 

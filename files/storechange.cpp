@@ -1195,6 +1195,16 @@ bool Untouched(const Level& level) {
 int RollbackShare() {
     const std::size_t index = g_levels.size() - 1;
     const int depth = StoreChangeDepth();
+    Level& shared = g_levels[index];
+    // A level that holds nothing yet (a change that only looked, as the add
+    // of a duplicate does) is already as it began.
+    if (!shared.batch && !shared.doomed && shared.files.empty() && shared.steps.empty() && shared.dirty.empty() &&
+        shared.dirtyPaths.empty() && shared.touched.empty() && shared.namedFolders.empty()) {
+        --shared.shares;
+        ++g_levelMoves;
+        TellRolledBack(depth);
+        return 1;
+    }
     Level level = std::move(g_levels[index]);
     g_levels[index] = Level{};
     --level.shares;

@@ -397,6 +397,27 @@ FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(pa
 
 FILE* PlatformFopenHost(const char* host, const char* mode) { return OpenHostPath(host, mode, false, true); }
 
+namespace {
+
+// A plain read-only descriptor of a host path. The read leaves the file's
+// access time as it is where the file system lets it (the owner's own
+// files): its update would make the first read after each write a
+// metadata write of its own, and nothing here reads access times.
+int OpenReadOnly(const std::string& host) {
+    int fd = -1;
+    do {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EPERM) return fd;
+    // Someone else's file: its access time is theirs to have updated.
+    do {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
 int PlatformOpenForReading(const char* path) {
     ++g_fopenCount;
     std::string host;
@@ -406,20 +427,14 @@ int PlatformOpenForReading(const char* path) {
     }
     // As OpenHostPath opens a file for reading: under its name as spelled,
     // and only a name missing so under another spelling that is there.
-    int fd = -1;
-    do {
-        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenReadOnly(host);
     if (fd >= 0 || errno != ENOENT) return fd;
     const std::string found = ResolveCase(host, false);
     if (found == host) {
         errno = ENOENT;
         return -1;
     }
-    do {
-        fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenReadOnly(found);
 }
 
 void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,

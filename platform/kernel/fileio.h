@@ -30,6 +30,7 @@ FILE* PlatformFopen(const char* path, const char* mode);
 // Opens path for reading as PlatformFopen(path, "rb") finds it (the name as
 // spelled first, then under other letter cases), as a plain descriptor with
 // no stream: for readers that take a small file in a positioned read or two.
+// The read leaves the access time of the caller's own files as it was.
 // The descriptor (closed on exec; the caller closes it), or -1 (errno set).
 int PlatformOpenForReading(const char* path);
 

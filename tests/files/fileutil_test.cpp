@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,26 @@ std::string Pattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return s;
+}
+
+// A file number is the u32 printed as a signed 32-bit number with at least
+// minDigits digits after the sign, as "%.*d" prints it.
+TEST(FileNumber, PrintsTheIdSignedWithItsDigits) {
+    const struct {
+        uint32_t number;
+        int minDigits;
+        const char* text;
+    } cases[] = {
+        {0x800b407bu, 1, "-2146746245"}, {224, 9, "000000224"}, {0xfffffffbu, 8, "-00000005"},
+        {0, 1, "0"},  {0, 8, "00000000"}, {0x80000000u, 1, "-2147483648"}, {0x7fffffffu, 12, "002147483647"},
+        {42, 0, "42"}, {0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SignedFileNumber(c.number, c.minDigits), c.text) << c.number << " " << c.minDigits;
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.*d", c.minDigits, static_cast<int32_t>(c.number));
+        EXPECT_EQ(SignedFileNumber(c.number, c.minDigits), printed) << c.number << " " << c.minDigits;
+    }
 }
 
 TEST_F(FileUtil, ExistsAndEnsureDirectory) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,23 @@ TEST_F(FileIo, AReadDescriptorFindsTheFileAsTheStreamDoes) {
         close(fd);
     }
     EXPECT_EQ(PlatformOpenForReading(nullptr), -1);
+}
+
+// A read through the descriptor leaves the access time of one's own file
+// as it was (even one older than its last change, which a read otherwise
+// moves on).
+TEST_F(FileIo, AReadDescriptorLeavesTheAccessTime) {
+    ASSERT_TRUE(WriteFileBytes("seen.bin", "bytes"));
+    const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "seen.bin", times, 0), 0);
+    const int fd = PlatformOpenForReading("seen.bin");
+    ASSERT_GE(fd, 0);
+    char buf[8];
+    EXPECT_EQ(pread(fd, buf, sizeof buf, 0), 5);
+    close(fd);
+    struct stat st {};
+    ASSERT_EQ(stat("seen.bin", &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
 }
 
 TEST_F(FileIo, DriveLettersResolveThroughTheDriveTable) {
