@@ -562,36 +562,35 @@ void FollowEpoch() {
 }
 
 // The change levels, as the filings follow them: only the files with
-// filings inside a change, and only the ends of their filings.
-void LevelCommitted(int depth) {
-    const std::set<std::string> names = g_kept.open;
+// filings inside a change (names), and only the ends of their filings; a
+// name no longer kept leaves them. (The names are a copy: fn changes the
+// sets.)
+template <class Fn>
+void ForEachFiled(std::set<std::string> names, Fn fn) {
     for (const std::string& name : names) {
         const auto found = g_kept.files.find(name);
-        if (found == g_kept.files.end()) {
+        if (found == g_kept.files.end())
             g_kept.open.erase(name);
-            continue;
-        }
+        else
+            fn(found);
+    }
+}
+
+void LevelCommitted(int depth) {
+    ForEachFiled(g_kept.open, [depth](std::map<std::string, KeptIndex>::iterator found) {
         KeptIndex& kept = found->second;
         for (auto f = kept.filings.rbegin(); f != kept.filings.rend() && f->depth >= depth; ++f) f->depth = depth - 1;
         for (std::size_t i = kept.written; i > 0 && kept.filings[i - 1].writtenDepth >= depth; --i)
             kept.filings[i - 1].writtenDepth = depth - 1;
-        SettleFilings(name, kept);
-    }
+        SettleFilings(found->first, kept);
+    });
 }
 
 void LevelRolledBack(int depth) {
-    const std::set<std::string> names = depth == 0 ? [] {
-        std::set<std::string> all;
-        for (const auto& [name, kept] : g_kept.files) all.insert(name);
-        return all;
-    }()
-                                                   : g_kept.open;
-    for (const std::string& name : names) {
-        const auto found = g_kept.files.find(name);
-        if (found == g_kept.files.end()) {
-            g_kept.open.erase(name);
-            continue;
-        }
+    std::set<std::string> names = g_kept.open;
+    if (depth == 0)
+        for (const auto& [name, kept] : g_kept.files) names.insert(name);
+    ForEachFiled(names, [depth](std::map<std::string, KeptIndex>::iterator found) {
         KeptIndex& kept = found->second;
         bool changed = false;
         while (!kept.filings.empty() && kept.filings.back().depth >= depth) {
@@ -603,13 +602,13 @@ void LevelRolledBack(int depth) {
             kept.filings[--kept.written].writtenDepth = -1;
             changed = true;
         }
-        SettleFilings(name, kept);
-        if (!changed) continue;
+        SettleFilings(found->first, kept);
+        if (!changed) return;
         if (kept.filings.empty())
             g_kept.files.erase(found);
         else
             kept.stale = true;
-    }
+    });
     if (depth == 0) g_kept.writeFailed = false;
 }
 
