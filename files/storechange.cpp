@@ -761,6 +761,28 @@ std::string g_checkedFolder;
 // recovery (StoreChangeBatchEpoch).
 uint64_t g_epoch = 1;
 std::string g_keptAs;
+// The stores that follow the change levels of a batch
+// (StoreChangeWatchLevels).
+std::vector<const StoreChangeLevelWatch*> g_watches;
+
+void TellCommitted(int depth) {
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->committed) watch->committed(depth);
+}
+
+void TellRolledBack(int depth) {
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->rolledBack) watch->rolledBack(depth);
+}
+
+// The writes of what the stores kept in memory for the batch: false when one
+// failed.
+bool WriteBeforeBatchCommit() {
+    bool ok = true;
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->beforeBatchCommit && !watch->beforeBatchCommit()) ok = false;
+    return ok;
+}
 
 struct Own {
     Own() { ++g_own; }
@@ -1124,6 +1146,9 @@ bool SyncRestored(const Restored& restored) {
 int RollbackLevel() {
     if (g_levels.empty()) return 0;
     const std::size_t index = g_levels.size() - 1;
+    // The first depth of the level (its shares go back with it); the batch's
+    // own level is depth 0.
+    const int depth = g_levels.back().batch ? 0 : StoreChangeDepth() - g_levels.back().shares;
     Level level = std::move(g_levels.back());
     // A level that changed nothing puts nothing back: what a store read
     // stays true.
@@ -1134,6 +1159,7 @@ int RollbackLevel() {
     g_levels.pop_back();
     g_capturing = g_levels.size();
     ++g_levelMoves;
+    TellRolledBack(depth);
     if (index > 0) {
         // What did not go back is the outer level's to roll back.
         if (!ok) g_levels.back().doomed = true;
@@ -1168,6 +1194,7 @@ bool Untouched(const Level& level) {
 // back, as an inner level's would be its outer level's.
 int RollbackShare() {
     const std::size_t index = g_levels.size() - 1;
+    const int depth = StoreChangeDepth();
     Level& shared = g_levels[index];
     // A level that holds nothing yet (a change that only looked, as the add
     // of a duplicate does) is already as it began.
@@ -1175,6 +1202,7 @@ int RollbackShare() {
         shared.dirtyPaths.empty() && shared.touched.empty() && shared.namedFolders.empty()) {
         --shared.shares;
         ++g_levelMoves;
+        TellRolledBack(depth);
         return 1;
     }
     Level level = std::move(g_levels[index]);
@@ -1186,6 +1214,7 @@ int RollbackShare() {
     const bool ok = ApplySteps(level.steps, &level.touched, &restored);
     g_capturing = g_levels.size();
     ++g_levelMoves;
+    TellRolledBack(depth);
     if (ok) {
         g_levels[index].shares = level.shares;
         return 1;
@@ -1397,8 +1426,10 @@ int StoreChangeCommit() {
             RollbackShare();
             return 0;
         }
+        const int depth = StoreChangeDepth();
         --g_levels.back().shares;
         ++g_levelMoves;
+        TellCommitted(depth);
         return 1;
     }
     if (g_levels.size() > 1) {
@@ -1406,9 +1437,11 @@ int StoreChangeCommit() {
             RollbackLevel();
             return 0;
         }
+        const int depth = StoreChangeDepth();
         g_levels.pop_back();
         g_capturing = g_levels.size();
         ++g_levelMoves;
+        TellCommitted(depth);
         return 1;
     }
     return CommitOutermost();
@@ -1459,10 +1492,18 @@ int StoreChangeBeginBatch() {
 
 int StoreChangeEndBatch() {
     if (g_levels.empty() || !g_levels[0].batch) return 0;
-    ++g_epoch;
     // A change left open inside the batch goes back first.
     while (g_levels.size() > 1) RollbackLevel();
-    const int committed = CommitOutermost();
+    // What the stores kept in memory is written inside the batch (its
+    // journal keeps what the files were); a failed write fails the batch,
+    // which then goes back whole, as a failed commit does.
+    const bool written = WriteBeforeBatchCommit();
+    ++g_epoch;
+    int committed = 0;
+    if (written)
+        committed = CommitOutermost();
+    else
+        RollbackLevel();
     // What the batch knew of the names (every path it translated, the names
     // of the folders it listed) serves no later batch, whose epoch starts
     // afresh: it is released now rather than held until the next batch's
@@ -2045,6 +2086,10 @@ int StoreChangeKeepPartsHeld(const char* path, const std::vector<std::pair<int64
 }
 
 int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
+
+void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch) {
+    if (watch && std::find(g_watches.begin(), g_watches.end(), watch) == g_watches.end()) g_watches.push_back(watch);
+}
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
 

@@ -128,6 +128,22 @@ int StoreChangeKeepOwn(const char* path);
 // its own files for the length of one epoch (its own writes kept up to date
 // with it), since nothing but its own writes and rollbacks changes them then.
 uint64_t StoreChangeBatchEpoch();
+// A store that keeps changes of a batch in memory, to write them once before
+// the batch commits, follows its change levels. Depths are as
+// StoreChangeDepth counts them (0: the batch itself, outside every change).
+struct StoreChangeLevelWatch {
+    // The change at depth committed: what it did is now the one at depth - 1's.
+    void (*committed)(int depth);
+    // The changes at depth and deeper were rolled back (0: the whole batch).
+    void (*rolledBack)(int depth);
+    // At the batch's end, before it commits (after the changes left open in
+    // it went back): writes what the store kept, through the layer, inside
+    // the batch. 0 when a write failed: the batch then goes back whole and
+    // its end fails.
+    int (*beforeBatchCommit)();
+};
+// Adds a watch (once; it must outlive the program's batches).
+void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch);
 
 // ---- Recovery ---------------------------------------------------------------
 

@@ -402,6 +402,8 @@ FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
     return OpenStream(path, mode, true, PlatformCreateAsSpelled);
 }
 
+std::string StoreStreamPath(FILE* file) { return PathOf(file); }
+
 int StoreClose(FILE* file) {
     if (!file) return 0;
     const std::string path = PathOf(file);

@@ -127,6 +127,9 @@ bool StoreDiskSyncs();
 // While a change (storechange) is open, what a stream opened for writing
 // changes in the working folder is kept by the change.
 FILE* StoreOpen(const char* path, const char* mode);
+// The path a stream of the layer was opened under, as given; empty for a
+// stream the layer did not open.
+std::string StoreStreamPath(FILE* file);
 // The same for the program's own files that are no part of any change (the
 // journal, the program's log); one opened with 'w' is made as spelled.
 FILE* StoreOpenUntracked(const char* path, const char* mode);

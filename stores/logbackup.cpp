@@ -12,6 +12,7 @@
 #include "files/fileutil.h"
 #include "files/storefile.h"
 #include "stores/logexchange.h"
+#include "stores/logindex.h"
 #include "stores/logmisc.h"
 #include "stores/logstore.h"
 
@@ -64,6 +65,10 @@ void AppendDebugLine(const char* root, const char* dateText, const std::string& 
 
 // The steps of the restore; 1, or the code of the step that failed.
 int RebuildFromBackup(const std::string& backup) {
+    // What a batch's adds filed of the indexes in memory is written before
+    // the indexes go (so that it goes with them, and comes back with them
+    // when the restore is rolled back).
+    if (!WriteLogIndexFilings()) return -105;
     for (const char* folder : kObjectClassFolders)
         if (!DeletePlainFiles(Join(kLogRoot, folder))) return -104;
     if (!DeletePlainFiles(Join(kLogRoot, kMiscFolder))) return -104;
@@ -117,6 +122,8 @@ int RebuildFromBackup(const std::string& backup) {
 
 int BackupLogStore(const char* root, const char* dateText) {
     return MakeBackupPart(root, dateText, kBackupPart, [](const std::string& backup) {
+        // The log as its files hold it, with what a batch filed in memory.
+        if (!WriteLogIndexFilings()) return false;
         for (const std::string& folder : LogFolders())
             if (!StoreMakeFolder(Join(backup, folder).c_str())) return false;
         for (const char* folder : kObjectClassFolders)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include <sys/stat.h>
@@ -33,6 +35,8 @@ constexpr const char* kConstellationFolder = "user/log/cons";
 constexpr uint32_t kZeroCount = 0;
 
 void ForgetKeptIndexes();
+bool WriteFilingsOf(const std::string& path);
+bool WriteFilingsOfStream(FILE* index);
 
 int64_t EntryOffset(int64_t i) { return kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * i; }
 
@@ -47,9 +51,12 @@ bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
 }
 
 // Opens an index for update, creating a missing one with count 0; the count
-// is read and checked against the file.
-FILE* OpenIndexFile(const std::string& path, uint32_t* count) {
+// is read and checked against the file. Inside a batch, what its adds filed
+// of the index in memory is written first, except for the log's add
+// (forAdd), which files there too.
+FILE* OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
     if (path.empty() || !count) return nullptr;
+    if (!forAdd && !WriteFilingsOf(path)) return nullptr;
     UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount));
     if (!file) return nullptr;
     // The count in a positioned read: the stream is put at the first entry
@@ -67,6 +74,8 @@ FILE* OpenIndexFile(const std::string& path, uint32_t* count) {
 // missing or unreadable file, or one with entries), -1 when the delete failed.
 int DropIfEmpty(const std::string& path) {
     if (path.empty() || !FileExists(path.c_str())) return 0;
+    // What a batch's adds filed of it in memory counts.
+    if (!WriteFilingsOf(path)) return 0;
     uint32_t count = 1;
     {
         UniqueFile file(PlatformFopen(path.c_str(), "rb"));
@@ -266,12 +275,14 @@ int EntryOrderTo(const LogIndexEntry& entry, const LogIndexKey& k) {
 int CompareLogIndexEntry(const void* key, FILE* index, int32_t i) {
     const auto* k = static_cast<const LogIndexKey*>(key);
     LogIndexEntry entry;
-    if (!k || !ReadRawEntry(index, i, &entry)) return -1;
+    if (!k || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &entry)) return -1;
     return EntryOrderTo(entry, *k);
 }
 
 int32_t FindLogIndexEntry(FILE* index, int32_t objectClass, uint32_t key, uint32_t* count) {
     if (!index) return -2;
+    // What a batch's adds filed of it in memory is written first.
+    if (!WriteFilingsOfStream(index)) return -2;
     uint32_t n = 0;
     if (!StoreReadAt(index, 0, &n, sizeof n)) return -2;
     if (count) *count = n;
@@ -289,7 +300,7 @@ uint32_t DecodeLogKey(uint32_t key, int32_t* isUser) {
 
 int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
     LogIndexEntry raw;
-    if (!entry || !ReadRawEntry(index, i, &raw)) return 0;
+    if (!entry || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &raw)) return 0;
     int32_t isUser = 0;
     raw.key = DecodeLogKey(raw.key, &isUser);
     *entry = raw;
@@ -320,145 +331,82 @@ bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
 
 // ---- The indexes as the adds see them ----
 // Inside a batch (an import), the entries of each index an add reads are
-// kept for the batch's epoch (StoreChangeBatchEpoch), by the file's device
-// and inode, with its stamp (size, change and modification times): the adds
-// keep them up to date with what they write, a rollback ends the epoch, and
-// the stamp of the open file is looked at every time, so that an index
-// written by anything else is read again. An add then neither reads the
-// index nor walks it: the slot of a new key is found by bisection when the
-// kept entries are in order (as the adds keep them), which gives the slot the
-// walk gives. Outside a batch every add reads the index afresh.
+// kept for the batch, by the path the layer opened the file under (its
+// letters folded), with the file's stamp (device, inode, size, change and
+// modification times): the stamp of the open file is looked at every time,
+// so that an index written by anything else is read again. An add then
+// neither reads the index nor walks it: the slot of a new key is found by
+// bisection when the kept entries are in order (as the adds keep them),
+// which gives the slot the walk gives.
+//
+// Nor does an add inside a batch write the index: it files its entry in the
+// kept entries (a filing: the entry's class and key get its serial, the
+// entry found rewritten in place, else inserted where the walk puts it), and
+// each index the batch's adds changed is written once, its count and its
+// entries from the first slot they changed, before the batch commits
+// (through the layer, inside the batch: its journal keeps what the index
+// was). The file then holds the bytes the adds would have written one by
+// one. Every other reader or writer of an index (the openers other than the
+// add's, the searches and reads of entries, the removal, the drops, the
+// enumerations' counts, the backups) first writes the unwritten filings of
+// the file it is about to use.
+//
+// A filing is kept until a write of it can no longer be taken back without
+// the whole batch: each has the change level (depth) whose rollback takes
+// it back, and, once written, the level whose rollback takes its write back.
+// A commit hands both to the outer level; a rollback drops the filings made
+// at its depth or deeper and counts those whose write it took back as
+// unwritten again. When the file's stamp moved (another program, a
+// rollback, a failed write), the file is read again and the unwritten
+// filings are applied again over it, in the order they were made.
+
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+struct Filing {
+    LogIndexEntry entry;
+    int depth = 0;          // the change level whose rollback takes it back
+    int writtenDepth = -1;  // the level whose rollback takes its write back; -1 unwritten
+};
 
 struct KeptIndex {
     struct stat stamp {};
     uint32_t count = 0;
-    std::vector<unsigned char> entries;  // count entries, as the file holds them from offset 4
+    std::vector<unsigned char> entries;  // count entries: the file's, with the unwritten filings applied
     bool ordered = false;                // every entry sorts after the one before it
     // Read under a stamp that a later change might keep (KeptStamp): the
-    // entries serve only the add that read them, and are kept for the batch
-    // once that add's own write gave the file a stamp of the store's own.
+    // entries serve only the add that read them; the next use reads the file
+    // again (and applies the unwritten filings again over it).
     bool awaitingWrite = false;
+    // The entries no longer hold for the file (read again at the next use).
+    bool stale = false;
+    std::string path;  // as the layer opened it: the write before the batch commits opens it
+    // In the order made: the written ones first (their writtenDepth never
+    // falling along them), then the unwritten ones; the depths never fall
+    // along them either (a filing at a depth is one of the newest while that
+    // level is open), so that a commit or rollback looks at their ends only.
+    std::vector<Filing> filings;
+    std::size_t written = 0;          // how many of them are written
+    uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
 };
 
 struct KeptIndexes {
     uint64_t epoch = 0;
-    std::map<std::pair<dev_t, ino_t>, KeptIndex> files;
+    std::map<std::string, KeptIndex> files;  // by the folded path
+    std::set<std::string> unwritten;         // the files with unwritten filings
+    std::set<std::string> open;              // the files with filings (or their writes) inside a change
+    bool writeFailed = false;                // a write of filings failed: the batch fails at its end
+    bool watching = false;
 };
 
 KeptIndexes g_kept;
 
-// The kept entries of the open index while they hold, else null; nothing is
-// kept outside a batch. *stamp is the open index's stamp now (zero outside a
-// batch) and *settled whether entries read now may be kept with it
-// (KeptStamp). Entries awaiting their add's write hold only for that add's
-// own search before it (taking).
-KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool taking) {
-    const uint64_t epoch = StoreChangeBatchEpoch();
-    if (epoch == 0 || g_kept.epoch != epoch) {
-        g_kept.files.clear();
-        g_kept.epoch = epoch;
-    }
-    *settled = false;
-    if (epoch == 0 || PlatformFstatStamp(fileno(index), stamp, settled) != 0) {
-        *stamp = {};
-        return nullptr;
-    }
-    const auto found = g_kept.files.find({stamp->st_dev, stamp->st_ino});
-    const bool holds = found != g_kept.files.end() && SameFileStamp(found->second.stamp, *stamp) &&
-                       (!found->second.awaitingWrite || taking);
-    if (found != g_kept.files.end() && !holds) g_kept.files.erase(found);
-    return holds ? &found->second : nullptr;
-}
+bool HasUnwritten(const KeptIndex& kept) { return kept.written < kept.filings.size(); }
 
-bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
-    for (uint32_t i = 1; i < n; ++i) {
-        LogIndexEntry before;
-        std::memcpy(&before, entries + sizeof before * (i - 1), sizeof before);
-        const LogIndexKey key{static_cast<int32_t>(before.objectClass), before.key};
-        // The entry at i must sort after the one before it.
-        LogIndexEntry at;
-        std::memcpy(&at, entries + sizeof at * i, sizeof at);
-        if (EntryOrderTo(at, key) != -1) return false;
-    }
-    return true;
-}
-
-// Keeps the entries just read of the open index with the stamp it had
-// before the read (the layer's writes are flushed, so it is the file's);
-// awaitingWrite when that stamp was not settled.
-void KeepEntries(FILE* index, const struct stat& stamp, bool awaitingWrite, uint32_t n,
-                 std::vector<unsigned char> entries) {
-    if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return;
-    struct stat now;
-    if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return;
-    KeptIndex& kept = g_kept.files[{stamp.st_dev, stamp.st_ino}];
-    kept.stamp = stamp;
-    kept.count = n;
-    kept.ordered = EntriesInOrder(entries.data(), n);
-    kept.entries = std::move(entries);
-    kept.awaitingWrite = awaitingWrite;
-}
-
-// After an add wrote entry at slot (in place when present, else inserted):
-// the kept entries follow, with the file's new stamp; forgotten when the
-// add failed or nothing was kept.
-void KeptEntryWritten(FILE* index, bool written, uint32_t slot, bool present, const LogIndexEntry& entry) {
-    if (g_kept.files.empty()) return;  // nothing kept (outside a batch, among others)
-    // The stamp of the add's own write (see StampToKeep).
-    struct stat stamp;
-    if (fstat(fileno(index), &stamp) != 0) {
-        g_kept.files.clear();
-        return;
-    }
-    const auto found = g_kept.files.find({stamp.st_dev, stamp.st_ino});
-    if (found == g_kept.files.end()) return;
-    KeptIndex& kept = found->second;
-    if (!written || StoreChangeBatchEpoch() != g_kept.epoch || slot > kept.count) {
-        g_kept.files.erase(found);
-        return;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
-    const std::size_t at = sizeof entry * slot;
-    if (present) {
-        std::memcpy(kept.entries.data() + at, bytes, sizeof entry);
-    } else {
-        kept.entries.insert(kept.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
-        ++kept.count;
-    }
-    // An entry put where the order puts it keeps the order.
-    kept.stamp = stamp;
-    kept.awaitingWrite = false;
-}
-
-// Forgets every index kept.
-void ForgetKeptIndexes() { g_kept.files.clear(); }
-
-// ---- The indexes as a lone add sees them ----
-// Outside a batch an add looks for its slot in each index twice: for the
-// range its change keeps, and for its write. The entries of a small index
-// read for the range are kept for the write, by the file's device and inode
-// with the stamp it had before they were read; the write takes them when
-// the open index still has that stamp (anything written to it since moves
-// the stamp), and nothing stays kept after it.
-struct LoneIndexRead {
-    struct stat stamp {};
-    uint32_t count = 0;
-    std::vector<unsigned char> entries;
-};
-std::map<std::pair<dev_t, ino_t>, LoneIndexRead> g_loneReads;
-// A lone add keeps what it reads of its six indexes; a failed one leaves
-// them, so that at most this many are kept.
-constexpr std::size_t kLoneReadsKept = 24;
-enum class LoneRead { kNone, kKeep, kTake };
-
-// Forgets what is kept of the open index (before a write other than an
-// add's).
-void ForgetKeptIndex(FILE* index) {
-    struct stat stamp;
-    if (fstat(fileno(index), &stamp) != 0)
-        g_kept.files.clear();
-    else
-        g_kept.files.erase({stamp.st_dev, stamp.st_ino});
+// Whether a change level inside the batch can still take back a filing of
+// the index or its write.
+bool InsideAChange(const KeptIndex& kept) {
+    return (!kept.filings.empty() && kept.filings.back().depth > 0) ||
+           (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth > 0);
 }
 
 // The slot of a key not in ordered entries: the first entry that sorts after
@@ -497,31 +445,427 @@ void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const Lo
     *at = slot;
 }
 
+// Puts the entry at slot of the kept entries: in place when present, else
+// inserted (an entry put where the order puts it keeps the order).
+void PlaceEntry(KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
+    const std::size_t at = sizeof entry * slot;
+    if (present) {
+        std::memcpy(kept.entries.data() + at, bytes, sizeof entry);
+    } else {
+        kept.entries.insert(kept.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
+        ++kept.count;
+    }
+    kept.firstChanged = std::min(kept.firstChanged, slot);
+}
+
+// Files an entry again over the kept entries, its slot found afresh.
+void ApplyFiling(KeptIndex& kept, const LogIndexEntry& entry) {
+    const LogIndexKey key{static_cast<int32_t>(entry.objectClass), entry.key};
+    uint32_t slot = 0;
+    bool present = false;
+    FindSlotIn(kept.entries.data(), kept.count, kept.ordered, key, &slot, &present);
+    PlaceEntry(kept, entry, slot, present);
+}
+
+// Applies the unwritten filings over the kept entries (just read), in the
+// order they were made. Over entries in order that is a merge: each key gets
+// the entry of its last filing in place, a new key its place in the order,
+// which is what filing them one by one gives.
+void ApplyUnwritten(KeptIndex& kept) {
+    kept.firstChanged = kNoSlot;
+    std::vector<const LogIndexEntry*> pending;
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) pending.push_back(&kept.filings[i].entry);
+    if (pending.empty()) return;
+    if (!kept.ordered || pending.size() < 8) {
+        for (const LogIndexEntry* entry : pending) ApplyFiling(kept, *entry);
+        return;
+    }
+    auto orderOf = [](const LogIndexEntry& e) {
+        return std::pair<int32_t, int32_t>{static_cast<int32_t>(e.objectClass), static_cast<int32_t>(e.key)};
+    };
+    std::map<std::pair<int32_t, int32_t>, LogIndexEntry> last;
+    for (const LogIndexEntry* entry : pending) last[orderOf(*entry)] = *entry;
+    std::vector<unsigned char> merged;
+    merged.reserve(kept.entries.size() + sizeof(LogIndexEntry) * last.size());
+    uint32_t i = 0, out = 0;
+    auto next = last.begin();
+    auto put = [&](const LogIndexEntry& e, bool changed) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&e);
+        merged.insert(merged.end(), bytes, bytes + sizeof e);
+        if (changed) kept.firstChanged = std::min(kept.firstChanged, out);
+        ++out;
+    };
+    while (i < kept.count || next != last.end()) {
+        LogIndexEntry base{};
+        if (i < kept.count) std::memcpy(&base, kept.entries.data() + sizeof base * i, sizeof base);
+        if (next == last.end() || (i < kept.count && orderOf(base) < next->first)) {
+            put(base, false);
+            ++i;
+        } else {
+            // A key filed: in place of the entry that holds it, else new.
+            if (i < kept.count && orderOf(base) == next->first) ++i;
+            put(next->second, true);
+            ++next;
+        }
+    }
+    kept.entries = std::move(merged);
+    kept.count = out;
+}
+
+// Drops the filings whose write can no longer be taken back but with the
+// whole batch; forgets a file left without filings from the unwritten.
+void SettleFilings(const std::string& name, KeptIndex& kept) {
+    std::size_t settled = 0;
+    while (settled < kept.written && kept.filings[settled].writtenDepth == 0) ++settled;
+    if (settled > 0) {
+        kept.filings.erase(kept.filings.begin(), kept.filings.begin() + static_cast<std::ptrdiff_t>(settled));
+        kept.written -= settled;
+    }
+    if (HasUnwritten(kept))
+        g_kept.unwritten.insert(name);
+    else
+        g_kept.unwritten.erase(name);
+    if (InsideAChange(kept))
+        g_kept.open.insert(name);
+    else
+        g_kept.open.erase(name);
+}
+
+// Forgets what the batch keeps of the files: the entries of every file; a
+// file with filings keeps them, its entries read again at the next use.
+void ForgetKeptIndexes() {
+    for (auto it = g_kept.files.begin(); it != g_kept.files.end();) {
+        if (it->second.filings.empty()) {
+            it = g_kept.files.erase(it);
+        } else {
+            it->second.stale = true;
+            ++it;
+        }
+    }
+}
+
+// Follows the batch's epoch: a new one (a rollback, a new batch) forgets the
+// kept entries; outside a batch nothing is kept.
+void FollowEpoch() {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (g_kept.epoch == epoch) return;
+    g_kept.epoch = epoch;
+    if (epoch != 0) {
+        ForgetKeptIndexes();
+        return;
+    }
+    g_kept.files.clear();
+    g_kept.unwritten.clear();
+    g_kept.open.clear();
+    g_kept.writeFailed = false;
+}
+
+// The change levels, as the filings follow them: only the files with
+// filings inside a change (names), and only the ends of their filings; a
+// name no longer kept leaves them. (The names are a copy: fn changes the
+// sets.)
+template <class Fn>
+void ForEachFiled(std::set<std::string> names, Fn fn) {
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found == g_kept.files.end())
+            g_kept.open.erase(name);
+        else
+            fn(found);
+    }
+}
+
+void LevelCommitted(int depth) {
+    ForEachFiled(g_kept.open, [depth](std::map<std::string, KeptIndex>::iterator found) {
+        KeptIndex& kept = found->second;
+        for (auto f = kept.filings.rbegin(); f != kept.filings.rend() && f->depth >= depth; ++f) f->depth = depth - 1;
+        for (std::size_t i = kept.written; i > 0 && kept.filings[i - 1].writtenDepth >= depth; --i)
+            kept.filings[i - 1].writtenDepth = depth - 1;
+        SettleFilings(found->first, kept);
+    });
+}
+
+void LevelRolledBack(int depth) {
+    std::set<std::string> names = g_kept.open;
+    if (depth == 0)
+        for (const auto& [name, kept] : g_kept.files) names.insert(name);
+    ForEachFiled(names, [depth](std::map<std::string, KeptIndex>::iterator found) {
+        KeptIndex& kept = found->second;
+        bool changed = false;
+        while (!kept.filings.empty() && kept.filings.back().depth >= depth) {
+            kept.filings.pop_back();
+            changed = true;
+        }
+        kept.written = std::min(kept.written, kept.filings.size());
+        while (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth >= depth) {
+            kept.filings[--kept.written].writtenDepth = -1;
+            changed = true;
+        }
+        SettleFilings(found->first, kept);
+        if (!changed) return;
+        if (kept.filings.empty())
+            g_kept.files.erase(found);
+        else
+            kept.stale = true;
+    });
+    if (depth == 0) g_kept.writeFailed = false;
+}
+
+int WriteAllFilings();
+
+const StoreChangeLevelWatch kFilingsWatch{LevelCommitted, LevelRolledBack, WriteAllFilings};
+
+void EntriesInOrderInto(KeptIndex& kept);
+
+// Keeps the entries just read of the open index with the stamp it had before
+// the read (the layer's writes are flushed, so it is the file's), and applies
+// the unwritten filings over them; awaitingWrite when that stamp was not
+// settled. Null when the file changed meanwhile.
+KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* index, const struct stat& stamp,
+                       bool awaitingWrite, uint32_t n, std::vector<unsigned char> entries) {
+    if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return nullptr;
+    struct stat now;
+    if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return nullptr;
+    KeptIndex& kept = g_kept.files[name];
+    if (kept.path.empty()) kept.path = path;
+    kept.stamp = stamp;
+    kept.count = n;
+    kept.entries = std::move(entries);
+    EntriesInOrderInto(kept);
+    kept.awaitingWrite = awaitingWrite;
+    kept.stale = false;
+    ApplyUnwritten(kept);
+    return &kept;
+}
+
+// Reads the count and entries of the open index into the kept record of
+// name (see KeepEntries). Null when it cannot be read or is damaged.
+KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* index) {
+    struct stat stamp {};
+    bool settled = false;
+    if (PlatformFstatStamp(fileno(index), &stamp, &settled) != 0) return nullptr;
+    uint32_t n = 0;
+    if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
+    if (n > static_cast<uint32_t>(INT32_MAX) ||
+        static_cast<int64_t>(stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        return nullptr;
+    const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
+    std::vector<unsigned char> entries(bytes);
+    if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return nullptr;
+    return KeepEntries(name, path, index, stamp, !settled, n, std::move(entries));
+}
+
+// Writes the unwritten filings of the kept record of name through the stream
+// given (the file's, open for update), or one opened on its path: the entries
+// from the first slot they changed, then the count. The file is read again
+// first when the kept entries do not hold for it. True when nothing was left
+// to write or all was written; false when a step failed (the batch then
+// fails at its end).
+bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
+    if (!HasUnwritten(kept)) return true;
+    UniqueStoreFile own;
+    if (!stream) {
+        own.reset(StoreOpenOrCreate(kept.path.c_str(), &kZeroCount, sizeof kZeroCount));
+        stream = own.get();
+    }
+    bool ok = stream != nullptr;
+    struct stat stamp {};
+    bool settled = false;
+    if (ok) ok = PlatformFstatStamp(fileno(stream), &stamp, &settled) == 0;
+    KeptIndex* held = &kept;
+    if (ok && (kept.stale || kept.awaitingWrite || !SameFileStamp(kept.stamp, stamp))) {
+        held = ReadIntoKept(name, kept.path, stream);
+        ok = held == &kept;
+    }
+    if (ok && kept.firstChanged < kept.count)
+        ok = StoreWriteAt(stream, EntryOffset(kept.firstChanged),
+                          kept.entries.data() + sizeof(LogIndexEntry) * std::size_t{kept.firstChanged},
+                          sizeof(LogIndexEntry) * std::size_t{kept.count - kept.firstChanged});
+    if (ok) ok = StoreWriteAt(stream, 0, &kept.count, sizeof kept.count);
+    // The stamp of the store's own write (see StampToKeep).
+    if (ok) ok = std::fflush(stream) == 0 && fstat(fileno(stream), &stamp) == 0;
+    if (own && !StoreClose(own.release())) ok = false;
+    if (!ok) {
+        kept.stale = true;
+        g_kept.writeFailed = true;
+        return false;
+    }
+    kept.stamp = stamp;
+    kept.awaitingWrite = false;
+    kept.stale = false;
+    kept.firstChanged = kNoSlot;
+    const int depth = StoreChangeDepth();
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) kept.filings[i].writtenDepth = depth;
+    kept.written = kept.filings.size();
+    SettleFilings(name, kept);
+    return true;
+}
+
+// Writes the unwritten filings of the index at path (any letter case), if
+// any, through a stream of its own: true, or false when a write failed.
+bool WriteFilingsOf(const std::string& path) {
+    if (g_kept.unwritten.empty() || path.empty()) return true;
+    FollowEpoch();
+    const std::string name = PlatformFoldedName(path);
+    const auto found = g_kept.files.find(name);
+    if (found == g_kept.files.end()) return true;
+    return WriteFilings(name, found->second, nullptr);
+}
+
+// The same for the index open on stream (open for update), written through it.
+bool WriteFilingsOfStream(FILE* index) {
+    if (g_kept.unwritten.empty() || !index) return true;
+    FollowEpoch();
+    const std::string path = StoreStreamPath(index);
+    if (path.empty()) return true;
+    const std::string name = PlatformFoldedName(path);
+    const auto found = g_kept.files.find(name);
+    if (found == g_kept.files.end()) return true;
+    return WriteFilings(name, found->second, index);
+}
+
+// Writes the unwritten filings of every index: 1, or 0 when a write failed
+// now or earlier in the batch.
+int WriteAllFilings() {
+    FollowEpoch();
+    bool ok = !g_kept.writeFailed;
+    const std::set<std::string> names = g_kept.unwritten;
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found != g_kept.files.end() && !WriteFilings(name, found->second, nullptr)) ok = false;
+    }
+    return ok ? 1 : 0;
+}
+
+// The kept entries of the open index while they hold, else null; nothing is
+// kept outside a batch, nor for a stream the layer did not open. *stamp is
+// the open index's stamp now (zero outside a batch) and *settled whether
+// entries read now may be kept with it (KeptStamp); *name and *path the
+// folded path and the path of the stream (empty without). Entries awaiting
+// their add's write hold only for that add's own search before it (taking).
+KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool taking, std::string* name,
+                         std::string* path) {
+    FollowEpoch();
+    *settled = false;
+    name->clear();
+    path->clear();
+    if (StoreChangeBatchEpoch() == 0 || PlatformFstatStamp(fileno(index), stamp, settled) != 0) {
+        *stamp = {};
+        return nullptr;
+    }
+    *path = StoreStreamPath(index);
+    if (path->empty()) return nullptr;
+    *name = PlatformFoldedName(*path);
+    const auto found = g_kept.files.find(*name);
+    if (found == g_kept.files.end()) return nullptr;
+    KeptIndex& kept = found->second;
+    const bool holds = !kept.stale && SameFileStamp(kept.stamp, *stamp) && (!kept.awaitingWrite || taking);
+    if (holds) return &kept;
+    // Filings stay: the file is read again and they are applied over it.
+    if (kept.filings.empty()) g_kept.files.erase(found);
+    return nullptr;
+}
+
+bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
+    for (uint32_t i = 1; i < n; ++i) {
+        LogIndexEntry before;
+        std::memcpy(&before, entries + sizeof before * (i - 1), sizeof before);
+        const LogIndexKey key{static_cast<int32_t>(before.objectClass), before.key};
+        // The entry at i must sort after the one before it.
+        LogIndexEntry at;
+        std::memcpy(&at, entries + sizeof at * i, sizeof at);
+        if (EntryOrderTo(at, key) != -1) return false;
+    }
+    return true;
+}
+
+void EntriesInOrderInto(KeptIndex& kept) { kept.ordered = EntriesInOrder(kept.entries.data(), kept.count); }
+
+// Files the entry at slot of the kept entries of the batch (see above).
+void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot,
+                  bool present) {
+    if (!g_kept.watching) {
+        StoreChangeWatchLevels(&kFilingsWatch);
+        g_kept.watching = true;
+    }
+    PlaceEntry(kept, entry, slot, present);
+    kept.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
+    g_kept.unwritten.insert(name);
+    if (kept.filings.back().depth > 0) g_kept.open.insert(name);
+    // Entries read under a stamp that was not settled served this add only.
+    if (kept.awaitingWrite) kept.stale = true;
+}
+
+// ---- The indexes as a lone add sees them ----
+// Outside a batch an add looks for its slot in each index twice: for the
+// range its change keeps, and for its write. The entries of a small index
+// read for the range are kept for the write, by the file's device and inode
+// with the stamp it had before they were read; the write takes them when
+// the open index still has that stamp (anything written to it since moves
+// the stamp), and nothing stays kept after it.
+struct LoneIndexRead {
+    struct stat stamp {};
+    uint32_t count = 0;
+    std::vector<unsigned char> entries;
+};
+std::map<std::pair<dev_t, ino_t>, LoneIndexRead> g_loneReads;
+// A lone add keeps what it reads of its six indexes; a failed one leaves
+// them, so that at most this many are kept.
+constexpr std::size_t kLoneReadsKept = 24;
+enum class LoneRead { kNone, kKeep, kTake };
+
+// Forgets what is kept of the open index (before a write other than an
+// add's, after its filings were written): its filings stay.
+void ForgetKeptIndex(FILE* index) {
+    const std::string path = StoreStreamPath(index);
+    if (path.empty()) return;
+    const auto found = g_kept.files.find(PlatformFoldedName(path));
+    if (found == g_kept.files.end()) return;
+    if (found->second.filings.empty())
+        g_kept.files.erase(found);
+    else
+        found->second.stale = true;
+}
+
 // Where AddLogIndexEntry files the object: the entry that holds its key, as
 // FindLogIndexEntry bisects for it (*at, *present), else the first entry that
 // sorts after it, or count. A small index (and inside a batch any index) is
 // read once and searched in memory (the same bisection over the same bytes).
 // *length is the file's length. False when the index cannot be read or the
 // object has no class.
-// *held, when given, is the kept entries the slot was found in (null when
-// the index was read): what the file holds now.
+// *held, when given, is the batch's kept entries the slot was found in (null
+// outside a batch or for a stream the layer did not open), *name its folded
+// path.
 bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
-                 int64_t* length, LoneRead lone = LoneRead::kNone, const KeptIndex** held = nullptr) {
+                 int64_t* length, LoneRead lone = LoneRead::kNone, KeptIndex** held = nullptr,
+                 std::string* name = nullptr) {
     if (held) *held = nullptr;
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     struct stat stamp {};
     bool settled = false;
-    if (const KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake)) {
+    std::string folded, path;
+    if (KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake, &folded, &path)) {
         if (held) *held = kept;
+        if (name) *name = folded;
         *count = kept->count;
         *length = static_cast<int64_t>(kept->stamp.st_size);
         FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
         return true;
     }
-    // Inside a batch the entries read are kept; read under a stamp that is
-    // not settled, only for the add that reads them for its range (as a lone
-    // add keeps them), and for the batch once its write is done.
-    const bool keep = StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && (settled || lone == LoneRead::kKeep);
+    // Inside a batch the entries read are kept (with the unwritten filings
+    // applied over them); read under a stamp that is not settled, only for
+    // the add that reads them (as a lone add keeps them).
+    if (StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && !folded.empty()) {
+        KeptIndex* kept = ReadIntoKept(folded, path, index);
+        if (!kept) return false;
+        if (held) *held = kept;
+        if (name) *name = folded;
+        *count = kept->count;
+        *length = static_cast<int64_t>(kept->stamp.st_size);
+        FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
+        return true;
+    }
     // Outside a batch: the stamp of the open index, for the entries a lone
     // add kept of it or keeps now.
     // (The two searches of one add are one moment, as the look-ups of one
@@ -551,12 +895,11 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return false;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
-    if (bytes <= kIndexInMemory || keep) {
+    if (bytes <= kIndexInMemory) {
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
-        if (keep) KeepEntries(index, stamp, !settled, n, std::move(entries));
-        if (lonely && lone == LoneRead::kKeep && !keep) {
+        if (lonely && lone == LoneRead::kKeep) {
             if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
             g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
         }
@@ -586,16 +929,16 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
     uint32_t count = 0, at = 0;
     bool present = false;
     int64_t length = 0;
-    const KeptIndex* kept = nullptr;
+    KeptIndex* kept = nullptr;
     if (held) held->clear();
     if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
         return 0;
-    if (held && kept) {
-        // The count and the entries as the batch keeps them (the file's own
-        // bytes: its stamp was just looked at).
-        const auto* entries = reinterpret_cast<const char*>(kept->entries.data());
-        held->push_back({0, std::string_view(reinterpret_cast<const char*>(&kept->count), sizeof kept->count)});
-        held->push_back({kIndexBase, std::string_view(entries, kept->entries.size())});
+    if (kept) {
+        // Inside a batch the add files its entry in memory: the index is
+        // written before the batch commits, and nothing is kept now.
+        *offset = EntryOffset(at);
+        *size = -1;
+        return 1;
     }
     *offset = EntryOffset(at);
     if (present) {
@@ -609,11 +952,9 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
 namespace {
 
 // Writes the entry at slot of an index of count entries and length bytes:
-// in place when present, else inserted; held is the kept entries of the
-// index, when the slot was found in them (the moved entries are then not
-// read again). 1 or 0.
+// in place when present, else inserted. 1 or 0.
 int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uint32_t slot, bool present,
-                    int64_t length, const KeptIndex* held) {
+                    int64_t length) {
     if (present) return StoreOverwrite(index, EntryOffset(slot), &entry, sizeof entry);
 
     // The insert puts back the slots it moves and the count itself; what it
@@ -623,14 +964,8 @@ int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uin
     std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
     if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
     const uint32_t newCount = count + 1;
-    // The kept entries are the file's count entries (count is theirs): the
-    // moved ones are not read again.
-    const int inserted = held ? StoreInsertRecordOver(index, kIndexBase, sizeof entry, slot, count, 0, &newCount,
-                                                      sizeof newCount, &entry, &count,
-                                                      held->entries.data() + sizeof entry * std::size_t{slot})
-                              : StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount,
-                                                  sizeof newCount, &entry);
-    if (inserted) return 1;
+    if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
+        return 1;
     if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size()))
         StoreTruncate(index, length);
     return 0;
@@ -643,20 +978,24 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     uint32_t count = 0, slot = 0;
     bool present = false;
     int64_t length = 0;
-    const KeptIndex* held = nullptr;
+    KeptIndex* held = nullptr;
+    std::string name;
     if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
-        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake, &held))
+        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake, &held, &name))
         return 0;
     const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
-    const int written = WriteIndexEntry(index, entry, count, slot, present, length, held);
-    KeptEntryWritten(index, written != 0, slot, present, entry);
-    return written;
+    if (held) {
+        FileInMemory(name, *held, entry, slot, present);
+        return 1;
+    }
+    return WriteIndexEntry(index, entry, count, slot, present, length);
 }
 
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     LogIndexKey key;
     if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
     uint32_t count = 0;
+    // (The search writes the index's unwritten filings first.)
     const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
     if (at < 0) return 0;
     ForgetKeptIndex(index);
@@ -694,6 +1033,10 @@ std::string LogConstellationIndexPath(int32_t index) {
     std::snprintf(path, sizeof path, "%s/%02d.idx", kConstellationFolder, index);
     return path;
 }
+
+FILE* OpenLogIndexForAdd(const std::string& path, uint32_t* count) { return OpenIndexFile(path, count, true); }
+
+int WriteLogIndexFilings() { return WriteAllFilings(); }
 
 FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
     return OpenIndexFile(LogClassIndexPath(objectClass), count);
@@ -762,7 +1105,9 @@ int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
         if (std::sscanf(file.c_str(), "%d.idx", &c) != 1 || !GetLogClassName(c, className)) return -1;
         uint32_t count = 0;
         {
-            UniqueFile index(PlatformFopen((state->folder + "/" + file).c_str(), "rb"));
+            const std::string path = state->folder + "/" + file;
+            if (!WriteFilingsOf(path)) return -1;
+            UniqueFile index(PlatformFopen(path.c_str(), "rb"));
             if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
         }
         if (count == 0) continue;

@@ -92,13 +92,21 @@ uint32_t DecodeLogKey(uint32_t key, int32_t* isUser);
 // failure.
 int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry);
 // Files the object with the serial: a found entry is rewritten, else the
-// entry is inserted in order. 1, or 0 with the file as it was.
+// entry is inserted in order. 1, or 0 with the file as it was. Inside a
+// batch, on a stream the layer opened, the entry is filed in the batch's
+// copy of the index in memory, and the index is written once before the
+// batch commits (a failed write fails the batch); every other reader and
+// writer of the index (the functions here, but for this one,
+// LogIndexAddRange and OpenLogIndexForAdd) first writes what is filed of it
+// in memory. A change level that rolls back takes its filings back.
 int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial);
 // The bytes of the index that AddLogIndexEntry would change for the object,
 // besides the count: the found entry, or the slots from the insertion point
-// to the end of the file (*size 0 at the end). 1, or 0 when the index cannot
-// be read. *held, when given, is what a batch holds of the index in memory
-// ({offset, bytes} each, valid until the next call on the index), or empty.
+// to the end of the file (*size 0 at the end); inside a batch, where the add
+// files its entry in memory and the index is written before the batch
+// commits, *size -1: the add writes nothing now. 1, or 0 when the index
+// cannot be read. *held, when given, is cleared (it is kept for callers
+// that hand it to StoreChangeKeepPartsHeld).
 int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size,
                      std::vector<std::pair<int64_t, std::string_view>>* held = nullptr);
 // Removes the object's entry (the rest shift down, then the count): 1, or 0
@@ -119,6 +127,14 @@ std::string LogConstellationIndexPath(int32_t index);
 // without a file, a file that exists but does not open, a count that cannot
 // be read, or one beyond the file.
 FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count);
+// The opener of the log's add (AddLogEntry), for the index at path: as the
+// openers, but what a batch's adds filed of the index in memory stays there
+// (the count is the file's).
+FILE* OpenLogIndexForAdd(const std::string& path, uint32_t* count);
+// Writes what a batch's adds filed of every index in memory (before a whole
+// folder of the log is copied or replaced): 1, or 0 when a write failed (the
+// batch then fails at its end).
+int WriteLogIndexFilings();
 FILE* OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count);
 FILE* OpenLogObserverIndex(const char* name, uint32_t* count);
 FILE* OpenLogInstrumentIndex(const char* name, uint32_t* count);

@@ -709,19 +709,13 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     const std::string pixPath = GetObjectLogFilePath(plan.mask, plan.id, plan.isUser);
     const std::string recordPath = RecordPathOf(plan.mask, plan.head.nextSerial);
     uint32_t indexCount = 0;
-    const std::array<std::pair<std::string, std::function<FILE*()>>, 6> openers{{
-        {LogClassIndexPath(plan.objectClass), [&] { return OpenLogClassIndex(plan.objectClass, &indexCount); }},
-        {LogNightIndexPath(plan.year, plan.month, plan.day),
-         [&] { return OpenLogNightIndex(plan.year, plan.month, plan.day, &indexCount); }},
-        {LogObserverIndexPath(plan.observer.c_str()),
-         [&] { return OpenLogObserverIndex(plan.observer.c_str(), &indexCount); }},
-        {LogInstrumentIndexPath(plan.instrument.c_str()),
-         [&] { return OpenLogInstrumentIndex(plan.instrument.c_str(), &indexCount); }},
-        {LogLocationIndexPath(plan.siteName.c_str()),
-         [&] { return OpenLogLocationIndex(plan.siteName.c_str(), &indexCount); }},
-        {LogConstellationIndexPath(obj.constellation),
-         [&] { return OpenLogConstellationIndex(obj.constellation, &indexCount); }},
-    }};
+    // (A batch's adds file their entries in the indexes in memory: the
+    // add's opener leaves them there.)
+    const std::array<std::string, 6> indexPaths{
+        LogClassIndexPath(plan.objectClass),       LogNightIndexPath(plan.year, plan.month, plan.day),
+        LogObserverIndexPath(plan.observer.c_str()), LogInstrumentIndexPath(plan.instrument.c_str()),
+        LogLocationIndexPath(plan.siteName.c_str()), LogConstellationIndexPath(obj.constellation),
+    };
     const uint32_t serial = plan.head.nextSerial;
     if (serial > static_cast<uint32_t>(INT32_MAX) || recordPath.empty() || pixPath.empty()) return -1;
     // Named to the change first, so that the journal's first write holds
@@ -741,20 +735,20 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     if (!StoreChangeKeepParts(plan.pidPath.c_str(), {{0, sizeof(LogPidHead)}, {movedFrom, moved}}, nullptr) ||
         !StoreChangeKeepPart(pixPath.c_str(), 0, sizeof(uint32_t)))
         return -1;
-    for (const auto& [path, open] : openers) StoreChangeKeepPart(path.c_str(), 0, 0);
+    for (const std::string& path : indexPaths) StoreChangeKeepPart(path.c_str(), 0, 0);
 
     // The indexes first: their ranges are kept before the ".pix" of a new
     // object is made, so that the journal's first write holds them too.
     std::array<UniqueStoreFile, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-        indexes[i].reset(openers[i].second());
+        indexes[i].reset(OpenLogIndexForAdd(indexPaths[i], &indexCount));
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
-        // What a batch holds of the index is kept without reading it again.
         std::vector<std::pair<int64_t, std::string_view>> held;
-        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size, &held) ||
-            !StoreChangeKeepPartsHeld(openers[i].first.c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
-                                      indexes[i].get(), held))
+        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size, &held)) return -1;
+        // Inside a batch the add writes nothing to the index now (size -1).
+        if (size >= 0 && !StoreChangeKeepPartsHeld(indexPaths[i].c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
+                                                   indexes[i].get(), held))
             return -1;
     }
     uint32_t entries = 0;

@@ -116,40 +116,61 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
     EXPECT_FALSE(UniqueStoreFile(OpenLogInstrumentIndex(nullptr, &count)));
 }
 
-// Inside a batch the adds keep the index's entries: the same bytes after
-// every add as without a batch (also when each add looks for its range
-// first, so that the entries it read for it serve its write, even when just
-// written), an index written behind the program's back read again, and a
-// damaged order filed by the walk as before.
+// Ends a batch a test left open (at a failed assertion).
+struct BatchEnd {
+    ~BatchEnd() {
+        if (StoreChangeBatchEpoch() != 0) StoreEndBatch();
+    }
+};
+
+// Inside a batch the adds file their entries in memory: nothing is written
+// to the index until the batch ends, and then its bytes are those of the
+// same adds without a batch (also when each add looks for its range first,
+// as the log's add does); an index written behind the program's back meanwhile
+// keeps that change along with the filed entries; a damaged order is filed
+// by the walk as before.
 TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     std::vector<ObjectRecord> objects;
     std::mt19937 random(7);
     for (uint32_t i = 0; i < 60; ++i)
         objects.push_back(Object(i % 3 ? kObjectGalaxy : kObjectStar, random() % 40, i % 3 ? kClassGalaxy : kClassStar));
     const std::string plain = "user/log/night/20010101.idx", batched = "user/log/night/20010102.idx";
-    std::vector<std::string> after;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        ASSERT_EQ(AddTo(plain, objects[i], static_cast<uint32_t>(i)), 1);
-        after.push_back(ReadFileBytes(plain));
+    for (std::size_t i = 0; i < 40; ++i) ASSERT_EQ(AddTo(plain, objects[i], static_cast<uint32_t>(i)), 1);
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        for (std::size_t i = 0; i < 40; ++i) {
+            ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i), i % 2 == 0), 1);
+            ASSERT_EQ(ReadFileBytes(batched), LogIndexFileBytes({})) << i;  // as its opener made it
+        }
+        ASSERT_EQ(StoreEndBatch(), 1);
     }
-    ASSERT_EQ(StoreBeginBatch(), 1);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i), i % 2 == 0), 1);
-        ASSERT_EQ(ReadFileBytes(batched), after[i]) << i;
-    }
-    // Another program adds an entry at the front: the next add sees it.
-    const std::string before = ReadFileBytes(batched);
-    uint32_t count = 0;
-    std::memcpy(&count, before.data(), 4);
-    std::string changed = LogIndexFileBytes({{1, 0, 99}});
-    ++count;
-    std::memcpy(changed.data(), &count, 4);
-    changed += before.substr(4);
-    ASSERT_TRUE(WriteFileBytes(batched, changed));
-    ASSERT_TRUE(WriteFileBytes(plain, changed));
+    EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
+
+    // Another program adds an entry at the front while a batch files more:
+    // both are kept (the filed entries over the changed file).
     const ObjectRecord late = Object(kObjectGalaxy, 1000, kClassGalaxy);
-    ASSERT_EQ(AddTo(batched, late, 500, true), 1);
-    ASSERT_EQ(StoreEndBatch(), 1);
+    auto frontAdded = [](const std::string& bytes) {
+        uint32_t count = 0;
+        std::memcpy(&count, bytes.data(), 4);
+        std::string changed = LogIndexFileBytes({{1, 0, 99}});
+        ++count;
+        std::memcpy(changed.data(), &count, 4);
+        return changed + bytes.substr(4);
+    };
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        for (std::size_t i = 40; i < 50; ++i)
+            ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i), i % 2 == 0), 1);
+        ASSERT_TRUE(WriteFileBytes(batched, frontAdded(ReadFileBytes(batched))));
+        for (std::size_t i = 50; i < 60; ++i)
+            ASSERT_EQ(AddTo(batched, objects[i], static_cast<uint32_t>(i), i % 2 == 0), 1);
+        ASSERT_EQ(AddTo(batched, late, 500, true), 1);
+        ASSERT_EQ(StoreEndBatch(), 1);
+    }
+    ASSERT_TRUE(WriteFileBytes(plain, frontAdded(ReadFileBytes(plain))));
+    for (std::size_t i = 40; i < 60; ++i) ASSERT_EQ(AddTo(plain, objects[i], static_cast<uint32_t>(i)), 1);
     ASSERT_EQ(AddTo(plain, late, 500), 1);
     EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
 
@@ -157,11 +178,133 @@ TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     const std::string disordered = LogIndexFileBytes({{30, 4, 1}, {10, 4, 2}, {50, 4, 3}});
     ASSERT_TRUE(WriteFileBytes(plain, disordered));
     ASSERT_TRUE(WriteFileBytes(batched, disordered));
-    ASSERT_EQ(StoreBeginBatch(), 1);
-    for (uint32_t id : {20u, 40u, 5u}) ASSERT_EQ(AddTo(batched, Object(kObjectStar, id, kClassStar), id), 1);
-    ASSERT_EQ(StoreEndBatch(), 1);
-    for (uint32_t id : {20u, 40u, 5u}) ASSERT_EQ(AddTo(plain, Object(kObjectStar, id, kClassStar), id), 1);
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        for (uint32_t id : {20u, 40u, 5u, 10u}) ASSERT_EQ(AddTo(batched, Object(kObjectStar, id, kClassStar), id), 1);
+        EXPECT_EQ(ReadFileBytes(batched), disordered);
+        ASSERT_EQ(StoreEndBatch(), 1);
+    }
+    for (uint32_t id : {20u, 40u, 5u, 10u}) ASSERT_EQ(AddTo(plain, Object(kObjectStar, id, kClassStar), id), 1);
     EXPECT_EQ(ReadFileBytes(batched), ReadFileBytes(plain));
+}
+
+// A change level inside a batch that rolls back takes back the entries its
+// adds filed in memory (also after an inner level committed them to it, and
+// after they were written for a reader inside it); committed ones stay.
+TEST_F(LogIndexTest, ARolledBackChangeTakesItsFilingsBack) {
+    const std::string path = "user/log/night/20010101.idx";
+    auto star = [](uint32_t id) { return Object(kObjectStar, id, kClassStar); };
+    BatchEnd end;
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    ASSERT_EQ(AddTo(path, star(1), 1), 1);
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        ASSERT_EQ(AddTo(path, star(2), 2), 1);
+        ASSERT_EQ(AddTo(path, star(1), 9), 1);  // rewrites the committed one's entry
+    }
+    {
+        StoreChange outer;
+        ASSERT_TRUE(outer.Begun());
+        {
+            StoreChange inner;
+            ASSERT_TRUE(inner.Begun());
+            ASSERT_EQ(AddTo(path, star(3), 3), 1);
+            ASSERT_EQ(inner.Commit(), 1);
+        }
+        // A reader inside the level sees them: they are written, inside it.
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenLogNightIndex(2001, 1, 1, &count));
+        ASSERT_TRUE(index);
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{1, 4, 1}, {3, 4, 3}}));
+    }
+    EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({}));  // the write went back with the level
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        ASSERT_EQ(AddTo(path, star(4), 4), 1);
+        ASSERT_EQ(change.Commit(), 1);
+    }
+    ASSERT_EQ(StoreEndBatch(), 1);
+    EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{1, 4, 1}, {4, 4, 4}}));
+}
+
+// A failed write of the filed entries at the batch's end fails the batch,
+// which goes back whole.
+TEST_F(LogIndexTest, AFailedWriteAtTheBatchEndFailsTheBatch) {
+    const std::string path = "user/log/night/20010101.idx";
+    ASSERT_EQ(AddTo(path, Object(kObjectStar, 1, kClassStar), 1), 1);
+    const std::string before = ReadFileBytes(path);
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        ASSERT_EQ(AddTo(path, Object(kObjectStar, 2, kClassStar), 2), 1);
+        StoreFaultArm(1, kStoreFaultSingle, 0);
+        EXPECT_EQ(StoreEndBatch(), 0);
+        StoreFaultReset();
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+}
+
+// The readers and the other writers of an index inside a batch see the
+// entries filed in memory: an opener's count, a search, a read, the drop,
+// the class enumeration and the removal.
+TEST_F(LogIndexTest, ReadersInsideABatchSeeTheFiledEntries) {
+    const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
+    const ObjectRecord star = Object(kObjectStar, 5, kClassStar);
+    BatchEnd end;
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    uint32_t count = 9;
+    {
+        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 1), 1);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &star, 2), 1);
+    }
+    // The drop of an index whose file still counts no entry.
+    EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);
+    EXPECT_TRUE(fs::exists("user/log/night/20010315.idx"));
+    {
+        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
+        ASSERT_TRUE(index);
+        const ObjectRecord other = Object(kObjectStar, 7, kClassStar);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &other, 3), 1);
+        // The search and the read on the add's own stream.
+        EXPECT_EQ(FindLogIndexEntry(index.get(), 4, 7, &count), 1);
+        EXPECT_EQ(count, 3u);
+        LogIndexEntry entry;
+        EXPECT_EQ(ReadLogIndexEntry(index.get(), 2, &entry), 1);
+        EXPECT_EQ(entry.objectClass, 5u);
+    }
+    {
+        UniqueStoreFile index(OpenLogIndexForAdd(LogClassIndexPath(5), &count));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 4), 1);
+    }
+    LogFacetEnumState state;
+    int32_t objectClass = -1;
+    char name[64] = "";
+    ASSERT_EQ(BeginLogClassEnum(&state), 1);
+    int found = 0;
+    while (NextLogClass(&state, &objectClass, name) == 1) found += objectClass == 5;
+    EXPECT_EQ(found, 1);
+    {
+        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
+        ASSERT_TRUE(index);
+        const ObjectRecord late = Object(kObjectStar, 8, kClassStar);
+        ASSERT_EQ(AddLogIndexEntry(index.get(), &late, 5), 1);
+        ASSERT_EQ(RemoveLogIndexEntry(index.get(), &galaxy), 1);
+    }
+    uint32_t opened = 0;
+    EXPECT_TRUE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &opened)));
+    EXPECT_EQ(opened, 3u);
+    ASSERT_EQ(StoreEndBatch(), 1);
+    // (A removal never shortens the file: the last entry stays behind the count.)
+    EXPECT_EQ(ReadFileBytes("user/log/night/20010315.idx"),
+              LogIndexFileBytes({{5, 4, 2}, {7, 4, 3}, {8, 4, 5}}, LogIndexFileBytes({{224, 5, 1}}).substr(4)));
 }
 
 TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {
@@ -400,6 +543,69 @@ std::vector<MoveCase> MoveCases() {
          [old](LogEntryRecord* r) { return MoveLogConstellationIndexEntry(r, 0, old.julianDay); },
          "user/log/cons/255.idx", "user/log/cons/255.idx", galaxy},
     };
+}
+
+// The index files of the log, each with its bytes.
+std::string IndexFiles() {
+    std::string state;
+    for (const char* folder : {"class", "night", "observer", "instrument", "loc", "cons"}) {
+        const fs::path path = fs::path("user/log") / folder;
+        if (!fs::exists(path)) continue;
+        std::vector<std::string> names;
+        for (const auto& file : fs::directory_iterator(path))
+            if (file.path().extension() == ".idx") names.push_back(file.path().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) state += name + ":" + ReadFileBytes(name) + "\n";
+    }
+    return state;
+}
+
+// An add that fails inside a batch (each write-side call of it made to fail
+// in turn, also those after it filed its index entries in memory) leaves no
+// entry of it in the indexes at the batch's end; the adds before and after
+// it are there.
+TEST_F(LogIndexTest, AFailedAddInsideABatchLeavesNoEntry) {
+    const MoonSky sky;
+    WriteTwoHalvesSky();
+    const LogEntryFixture first = Entry();
+    LogEntryFixture failing = Entry(), last = Entry();
+    failing.id = 225;
+    failing.observer = "Bob";
+    last.id = 226;
+    long calls = 0;
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        ASSERT_EQ(AddEntry(first), 0);
+        StoreFaultReset();
+        ASSERT_EQ(AddEntry(failing), 1);
+        calls = StoreFaultCalls();
+        ASSERT_EQ(StoreEndBatch(), 1);
+    }
+    ASSERT_GT(calls, 6);
+    fs::remove_all("user/log");
+    {
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        ASSERT_EQ(AddEntry(first), 0);
+        ASSERT_EQ(AddEntry(last), 1);
+        ASSERT_EQ(StoreEndBatch(), 1);
+    }
+    const std::string expected = IndexFiles();
+    for (long k = 1; k <= calls; ++k) {
+        fs::remove_all("user/log");
+        BatchEnd end;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        ASSERT_EQ(AddEntry(first), 0);
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultSingle, 0);
+        const int64_t added = AddEntry(failing);
+        StoreFaultReset();
+        if (added >= 0) continue;  // a call whose failure the add works around
+        ASSERT_EQ(AddEntry(last), 1) << k;
+        ASSERT_EQ(StoreEndBatch(), 1) << k;
+        EXPECT_EQ(IndexFiles(), expected) << k;
+    }
 }
 
 TEST_F(LogIndexTest, MovesBetweenIndexes) {
