@@ -174,9 +174,6 @@ struct CallMemo {
     std::string lentPath;
     FILE* lent = nullptr;
     std::map<std::string, FILE*> borrowed;
-    // What the caller holds of the file it names (StoreChangeKeepPartsHeld).
-    std::string heldPath;
-    const std::vector<std::pair<int64_t, std::string_view>>* held = nullptr;
 };
 CallMemo g_memoStore;
 CallMemo* g_memo = nullptr;  // &g_memoStore while a hook runs
@@ -196,8 +193,6 @@ struct MemoScope {
             g_memoStore.lentPath.clear();
             g_memoStore.lent = nullptr;
             g_memoStore.borrowed.clear();
-            g_memoStore.heldPath.clear();
-            g_memoStore.held = nullptr;
         }
     }
     MemoScope(const MemoScope&) = delete;
@@ -652,13 +647,6 @@ bool StaysInside(const std::string& relative) {
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
-    if (g_memo && g_memo->held && g_memo->heldPath == relative)
-        for (const auto& [from, bytes] : *g_memo->held)
-            if (offset >= from && offset - from <= static_cast<int64_t>(bytes.size()) &&
-                size <= static_cast<int64_t>(bytes.size()) - (offset - from)) {
-                out->assign(bytes.substr(static_cast<std::size_t>(offset - from), static_cast<std::size_t>(size)));
-                return true;
-            }
     if (g_memo) {
         // From the caller's stream where it is open for reading too, once
         // it is known to be open on the file the path names.
@@ -2046,35 +2034,12 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
 }
 
 int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
-    return StoreChangeKeepPartsHeld(path, parts, file, {});
-}
-
-int StoreChangeKeepPartsHeld(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file,
-                             const std::vector<std::pair<int64_t, std::string_view>>& held) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
     for (const auto& [offset, size] : parts)
         if (offset < 0 || size < 0) return 0;
     Lend(relative, file);
-    // What the caller holds serves this call only.
-    struct Holding {
-        bool set = false;
-        std::string path;
-        const std::vector<std::pair<int64_t, std::string_view>>* held = nullptr;
-        ~Holding() {
-            if (!set || !g_memo) return;
-            g_memo->heldPath = std::move(path);
-            g_memo->held = held;
-        }
-    } before;
-    if (!held.empty() && g_memo) {
-        before.set = true;
-        before.path = std::move(g_memo->heldPath);
-        before.held = g_memo->held;
-        g_memo->heldPath = relative;
-        g_memo->held = &held;
-    }
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
         for (const auto& [offset, size] : parts)

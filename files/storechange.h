@@ -111,12 +111,6 @@ int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* fi
 // The same for several ranges of one file at once ({offset, size} each):
 // the stream is looked at once for all of them.
 int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file);
-// The same, for a caller that holds what the file holds now in some ranges
-// ({offset, bytes} each; a store's own copy of the file, checked against its
-// stamp): the bytes to keep that lie within one of them are taken from it
-// instead of being read from the file.
-int StoreChangeKeepPartsHeld(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file,
-                             const std::vector<std::pair<int64_t, std::string_view>>& held);
 // Keeps, for a file the routine makes itself under a name it chose (a new
 // record), what is there of that name now, the name taken as spelled (never
 // looked for under another letter case): normally that it was absent. The

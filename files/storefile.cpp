@@ -811,57 +811,45 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
 int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
                       int64_t countOffset, const void* newCount, std::size_t countSize, const void* record) {
     if (!file || !newCount || !record || recordSize == 0 || countSize == 0 || slot > count) return 0;
+    auto offsetOf = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
+
     std::vector<unsigned char> oldCount(countSize);
     if (!StoreReadAt(file, countOffset, oldCount.data(), countSize)) return 0;
-    // The slots that move, slot .. count - 1, as they are now.
-    // (Not zero-filled first: the read fills it, and it can be megabytes.)
-    const std::size_t blockSize = static_cast<std::size_t>(count - slot) * recordSize;
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
-    if (blockSize && !StoreReadAt(file, recordsBase + static_cast<int64_t>(recordSize) * slot, block.get(), blockSize))
-        return 0;
-    return StoreInsertRecordOver(file, recordsBase, recordSize, slot, count, countOffset, newCount, countSize, record,
-                                 oldCount.data(), block.get());
-}
-
-int StoreInsertRecordOver(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
-                          int64_t countOffset, const void* newCount, std::size_t countSize, const void* record,
-                          const void* oldCount, const void* moving) {
-    if (!file || !newCount || !record || !oldCount || recordSize == 0 || countSize == 0 || slot > count ||
-        (slot < count && !moving))
-        return 0;
-    auto offsetOf = [&](uint32_t i) { return recordsBase + static_cast<int64_t>(recordSize) * i; };
     const StreamCheckedOnce checked(file);
 
     if (slot == count) {
         // An append: the record lies beyond the count until the count names it.
         if (!StoreWriteAt(file, offsetOf(count), record, recordSize)) return 0;
         if (StoreWriteAt(file, countOffset, newCount, countSize)) return 1;
-        StoreWriteAt(file, countOffset, oldCount, countSize);
+        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
         return 0;
     }
 
-    const auto* block = static_cast<const unsigned char*>(moving);
-    const std::size_t movingCount = static_cast<std::size_t>(count - slot);
-    const std::size_t blockSize = movingCount * recordSize;
-    const unsigned char* last = block + (movingCount - 1) * recordSize;
+    // The slots that move, slot .. count - 1, as they are now.
+    // (Not zero-filled first: the read fills it, and it can be megabytes.)
+    const std::size_t moving = static_cast<std::size_t>(count - slot);
+    const std::size_t blockSize = moving * recordSize;
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+    if (!StoreReadAt(file, offsetOf(slot), block.get(), blockSize)) return 0;
+    const unsigned char* last = block.get() + (moving - 1) * recordSize;
 
     // 1: the last record into the new last slot, beyond the old count.
     if (!StoreWriteAt(file, offsetOf(count), last, recordSize)) return 0;
     // 2: the count; from here on the last record is counted twice.
     if (!StoreWriteAt(file, countOffset, newCount, countSize)) {
-        StoreWriteAt(file, countOffset, oldCount, countSize);
+        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
         return 0;
     }
     // Puts the moved slots back first (so that every record stays counted
     // while the count is still the new one), then the old count.
     auto undo = [&] {
-        StoreWriteAt(file, offsetOf(slot), block, blockSize);
-        StoreWriteAt(file, countOffset, oldCount, countSize);
+        StoreWriteAt(file, offsetOf(slot), block.get(), blockSize);
+        StoreWriteAt(file, countOffset, oldCount.data(), countSize);
         return 0;
     };
     // 3: slots slot .. count - 2 one place up; the record at slot is then
     // counted twice.
-    if (movingCount > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block, blockSize - recordSize)) return undo();
+    if (moving > 1 && !StoreWriteAt(file, offsetOf(slot + 1), block.get(), blockSize - recordSize)) return undo();
     // 4: the new record at its slot.
     if (!StoreWriteAt(file, offsetOf(slot), record, recordSize)) return undo();
     return 1;

@@ -336,12 +336,6 @@ int StoreDeleteRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
 // 0, with the counted records as they were. 1 on success.
 int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
                       int64_t countOffset, const void* newCount, std::size_t countSize, const void* record);
-// StoreInsertRecord, for a caller that holds what the file holds now: its
-// count (countSize bytes) and the records from slot on (count - slot of
-// them). The same writes, and nothing is read.
-int StoreInsertRecordOver(FILE* file, int64_t recordsBase, std::size_t recordSize, uint32_t slot, uint32_t count,
-                          int64_t countOffset, const void* newCount, std::size_t countSize, const void* record,
-                          const void* oldCount, const void* moving);
 
 // ---- Whole-file replacement -----------------------------------------------------
 

@@ -923,14 +923,12 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
 
 }  // namespace
 
-int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size,
-                     std::vector<std::pair<int64_t, std::string_view>>* held) {
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size) {
     LogIndexKey key;
     uint32_t count = 0, at = 0;
     bool present = false;
     int64_t length = 0;
     KeptIndex* kept = nullptr;
-    if (held) held->clear();
     if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
         return 0;
     if (kept) {

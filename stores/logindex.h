@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "stores/logrecords.h"
@@ -105,10 +103,8 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial);
 // to the end of the file (*size 0 at the end); inside a batch, where the add
 // files its entry in memory and the index is written before the batch
 // commits, *size -1: the add writes nothing now. 1, or 0 when the index
-// cannot be read. *held, when given, is cleared (it is kept for callers
-// that hand it to StoreChangeKeepPartsHeld).
-int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size,
-                     std::vector<std::pair<int64_t, std::string_view>>* held = nullptr);
+// cannot be read.
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size);
 // Removes the object's entry (the rest shift down, then the count): 1, or 0
 // when absent or on failure (the file as it was).
 int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj);

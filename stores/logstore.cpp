@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -744,11 +743,10 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         indexes[i].reset(OpenLogIndexForAdd(indexPaths[i], &indexCount));
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
-        std::vector<std::pair<int64_t, std::string_view>> held;
-        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size, &held)) return -1;
+        if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size)) return -1;
         // Inside a batch the add writes nothing to the index now (size -1).
-        if (size >= 0 && !StoreChangeKeepPartsHeld(indexPaths[i].c_str(), {{0, sizeof(uint32_t)}, {offset, size}},
-                                                   indexes[i].get(), held))
+        if (size >= 0 &&
+            !StoreChangeKeepParts(indexPaths[i].c_str(), {{0, sizeof(uint32_t)}, {offset, size}}, indexes[i].get()))
             return -1;
     }
     uint32_t entries = 0;
