@@ -748,6 +748,9 @@ std::string g_checkedFolder;
 // Changes at every batch's beginning and end and at every rollback or
 // recovery (StoreChangeBatchEpoch).
 uint64_t g_epoch = 1;
+// Every rollback that put something back, every recovery
+// (StoreChangeRestoreCount).
+uint64_t g_restores = 0;
 std::string g_keptAs;
 // The stores that follow the change levels of a batch
 // (StoreChangeWatchLevels).
@@ -1140,7 +1143,10 @@ int RollbackLevel() {
     Level level = std::move(g_levels.back());
     // A level that changed nothing puts nothing back: what a store read
     // stays true.
-    if (!level.steps.empty() || !level.touched.empty()) ++g_epoch;
+    if (!level.steps.empty() || !level.touched.empty()) {
+        ++g_epoch;
+        ++g_restores;
+    }
     g_capturing = index;
     Restored restored;
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
@@ -1196,7 +1202,10 @@ int RollbackShare() {
     Level level = std::move(g_levels[index]);
     g_levels[index] = Level{};
     --level.shares;
-    if (!level.steps.empty() || !level.touched.empty()) ++g_epoch;
+    if (!level.steps.empty() || !level.touched.empty()) {
+        ++g_epoch;
+        ++g_restores;
+    }
     g_capturing = index;
     Restored restored;
     const bool ok = ApplySteps(level.steps, &level.touched, &restored);
@@ -1591,6 +1600,7 @@ namespace {
 int RollBackLeftJournal() {
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
     ++g_epoch;
+    ++g_restores;
     Own own;
     g_keptAs.clear();
     // A journal still being written when it stopped protected nothing yet.
@@ -2057,6 +2067,8 @@ void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch) {
 }
 
 uint64_t StoreChangeBatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
+
+uint64_t StoreChangeRestoreCount() { return g_restores; }
 
 int StoreChangeBeforeSync() {
     if (!Active()) return 1;

@@ -122,6 +122,11 @@ int StoreChangeKeepOwn(const char* path);
 // its own files for the length of one epoch (its own writes kept up to date
 // with it), since nothing but its own writes and rollbacks changes them then.
 uint64_t StoreChangeBatchEpoch();
+// How many times in this run a rollback or a recovery put files back. What a
+// store keeps of its own writes beyond one batch (a stamp taken right after
+// the write) holds only while this number stays: a file put back under the
+// same name can bear the stamp it had before.
+uint64_t StoreChangeRestoreCount();
 // A store that keeps changes of a batch in memory, to write them once before
 // the batch commits, follows its change levels. Depths are as
 // StoreChangeDepth counts them (0: the batch itself, outside every change).

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -233,42 +234,169 @@ bool ReadRestOfFile(int fd, std::size_t held, std::vector<uint8_t>* bytes) {
 constexpr std::size_t kSummaryHead = offsetof(LogObjectEntry, instrument);
 constexpr std::size_t kSummaryInstrumentName = kSummaryHead + offsetof(InstrumentRecord, name);
 
-// Reads an object's ".pix" when it exists (*present): its count in *count
-// and in *bytes what the duplicate rule compares of its summaries, in their
-// places from kLogPixBase on; *present false and *count 0 when there is
-// none. False when it exists but cannot be read or holds fewer summaries
-// than it counts.
-bool ReadObjectLogSummaries(const ObjectRecord* obj, bool* present, uint32_t* count, std::vector<uint8_t>* bytes) {
-    *present = false;
-    *count = 0;
+// What the duplicate rule compares of one summary.
+struct DuplicateFields {
+    uint32_t serial = 0;
+    double julianDay = 0;
+    std::string observer, site, instrument;
+};
+
+// The fields of the summary whose bytes begin at at.
+DuplicateFields FieldsOfSummary(const uint8_t* at) {
+    LogObjectEntry entry;
+    std::memcpy(&entry, at, kSummaryHead);
+    std::memcpy(entry.instrument.name, at + kSummaryInstrumentName, sizeof entry.instrument.name);
+    DuplicateFields fields;
+    fields.serial = entry.serial;
+    fields.julianDay = entry.time.date.julianDay;
+    fields.observer = ferrimo::FieldText(entry.observer.name);
+    fields.site = ferrimo::FieldText(entry.site.name);
+    fields.instrument = ferrimo::FieldText(entry.instrument.name);
+    return fields;
+}
+
+// The fields of count summaries (as a ".pix" holds them from offset 4).
+std::vector<DuplicateFields> FieldsOfSummaries(const uint8_t* entries, uint32_t count) {
+    std::vector<DuplicateFields> fields;
+    fields.reserve(count);
+    for (uint32_t j = 0; j < count; ++j) fields.push_back(FieldsOfSummary(entries + sizeof(LogObjectEntry) * j));
+    return fields;
+}
+
+// ---- What the duplicate rule reads, kept from the adds' own writes ----
+// An add keeps what the duplicate rule compares of the ".pix" it wrote and
+// the description of the record it wrote, each beside the stamp the file
+// had right after the write (see StampToKeep: the stamp of the store's own
+// write). A later look-up takes them instead of reading the file again
+// while the file's name gives the same file with that stamp (one look at
+// the stamp in place of an open, a read and a close) and no rollback or
+// recovery has put files back since (StoreChangeRestoreCount). Anything
+// else that writes the file moves its stamp and makes the file read again.
+
+template <typename View>
+struct Written {
+    std::string host;  // the file its name gave, for the stamp
+    struct stat stamp {};
+    uint64_t restores = 0;
+    std::size_t bytes = 0;  // about what it holds
+    View view;
+};
+
+template <typename View>
+using WrittenViews = std::unordered_map<std::string, Written<View>>;
+WrittenViews<std::vector<DuplicateFields>> g_writtenSummaries;
+WrittenViews<std::string> g_writtenDescriptions;
+// About how many bytes both hold: past the most, they start afresh.
+std::size_t g_writtenBytes = 0;
+constexpr std::size_t kWrittenBytesMost = std::size_t{32} << 20;
+
+template <typename View>
+void DropWritten(WrittenViews<View>* kept, const std::string& path) {
+    const auto it = kept->find(path);
+    if (it == kept->end()) return;
+    g_writtenBytes -= it->second.bytes;
+    kept->erase(it);
+}
+
+// The view kept of path when its file is still as written; else null (and
+// the view is dropped).
+template <typename View>
+View* StillAsWritten(WrittenViews<View>* kept, const std::string& path) {
+    const auto it = kept->find(path);
+    if (it == kept->end()) return nullptr;
+    std::string host;
+    struct stat now;
+    if (it->second.restores == StoreChangeRestoreCount() &&
+        TranslatePlatformPathAndStat(path.c_str(), false, &host, &now) == 1 && host == it->second.host &&
+        SameFileStamp(now, it->second.stamp))
+        return &it->second.view;
+    DropWritten(kept, path);
+    return nullptr;
+}
+
+// Keeps view (of about bytes) for path, which the add just wrote: with the
+// stamp the file has now (nothing kept when it cannot be looked at).
+template <typename View>
+void KeepWritten(WrittenViews<View>* kept, const std::string& path, View view, std::size_t bytes) {
+    DropWritten(kept, path);
+    Written<View> written;
+    if (TranslatePlatformPathAndStat(path.c_str(), false, &written.host, &written.stamp) != 1) return;
+    written.restores = StoreChangeRestoreCount();
+    written.bytes = bytes + 2 * path.size() + 128;
+    if (g_writtenBytes + written.bytes > kWrittenBytesMost) {
+        g_writtenSummaries.clear();
+        g_writtenDescriptions.clear();
+        g_writtenBytes = 0;
+    }
+    g_writtenBytes += written.bytes;
+    written.view = std::move(view);
+    kept->emplace(path, std::move(written));
+}
+
+// What the duplicate rule found of an object's ".pix": its summaries, as
+// kept (kept) or as read (read).
+struct SummariesLook {
+    bool present = false;
+    std::vector<DuplicateFields>* kept = nullptr;
+    std::vector<DuplicateFields> read;
+    const std::vector<DuplicateFields>& Summaries() const { return kept ? *kept : read; }
+};
+
+// After an add that wrote summary (its fields) at place entries of the
+// ".pix" at path, which held what look found: keeps the file's summaries
+// when they are all known.
+void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
+    constexpr std::size_t kBytes = sizeof(DuplicateFields);
+    if (look->kept && look->kept->size() == entries) {
+        std::vector<DuplicateFields> view = std::move(*look->kept);
+        view.push_back(std::move(summary));
+        const std::size_t bytes = kBytes * view.size();
+        KeepWritten(&g_writtenSummaries, path, std::move(view), bytes);
+    } else if (!look->kept && look->read.size() == entries) {
+        look->read.push_back(std::move(summary));
+        KeepWritten(&g_writtenSummaries, path, std::move(look->read), kBytes * (entries + 1u));
+    } else {
+        DropWritten(&g_writtenSummaries, path);
+    }
+}
+
+// The summaries of an object's ".pix" when it exists (look->present), as
+// kept or read afresh; none when there is none. False when it exists but
+// cannot be read or holds fewer summaries than it counts.
+bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
+    look->present = false;
+    look->kept = nullptr;
+    look->read.clear();
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
+    if ((look->kept = StillAsWritten(&g_writtenSummaries, path))) {
+        look->present = true;
+        return true;
+    }
     ReadDescriptor file(path);
     // Only a file that is not there has no summaries.
     if (file.fd < 0) return !FileExists(path.c_str());
     // No summary or one (the most common) in one read of the count with the
     // first summary: a file that holds no more than that is then read whole.
     constexpr std::size_t kWhole = kLogPixBase + sizeof(LogObjectEntry);
-    bytes->resize(kWhole);
-    const ssize_t got = ReadUpTo(file.fd, 0, bytes->data(), kWhole);
+    static thread_local std::vector<uint8_t> bytes;
+    bytes.resize(kWhole);
+    const ssize_t got = ReadUpTo(file.fd, 0, bytes.data(), kWhole);
     if (got < kLogPixBase) return false;
     uint32_t n = 0;
-    std::memcpy(&n, bytes->data(), sizeof n);
-    if (n == 0 || (n == 1 && got == static_cast<ssize_t>(kWhole))) {
-        *present = true;
-        *count = n;
-        return true;
+    std::memcpy(&n, bytes.data(), sizeof n);
+    if (n > 1 || got < static_cast<ssize_t>(kWhole)) {
+        // Any other: the rest of it too.
+        if (got == static_cast<ssize_t>(kWhole)) {
+            if (!ReadRestOfFile(file.fd, kWhole, &bytes)) return false;
+        } else {
+            bytes.resize(static_cast<std::size_t>(got));
+        }
+        if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes.size() - kLogPixBase) return false;
     }
-    // Any other: the rest of it too.
-    if (got == static_cast<ssize_t>(kWhole)) {
-        if (!ReadRestOfFile(file.fd, kWhole, bytes)) return false;
-    } else {
-        bytes->resize(static_cast<std::size_t>(got));
-    }
-    if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes->size() - kLogPixBase) return false;
-    *present = true;
-    *count = n;
+    look->present = true;
+    look->read = FieldsOfSummaries(bytes.data() + kLogPixBase, n);
     return true;
 }
 
@@ -285,14 +413,18 @@ int DescriptionIn(const char* text, std::size_t held, uint32_t length, std::stri
 
 int ReadRecord(FILE* file, LogEntryRecord* rec, std::string* description, bool merge);
 
-// Reads the description of the stored record of a serial; false when the
-// record cannot be read. A record of a user object (its object's data
-// between the record and the description) is read through a stream as every
-// reader of it does.
+// Reads the description of the stored record of a serial (as kept when the
+// record is as an add wrote it); false when the record cannot be read. A
+// record of a user object (its object's data between the record and the
+// description) is read through a stream as every reader of it does.
 bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* description) {
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
     if (path.empty()) return false;
+    if (const std::string* kept = StillAsWritten(&g_writtenDescriptions, path)) {
+        *description = *kept;
+        return true;
+    }
     ReadDescriptor file(path);
     if (file.fd < 0) return false;
     // A catalog object's record in one read where it tells all: the record
@@ -322,33 +454,26 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     return DescriptionIn(text, bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
 }
 
-// The duplicate rule over count summaries (as a ".pix" holds them from
-// offset 4).
-int64_t FindDuplicateIn(const uint8_t* entries, uint32_t count, LogEntryRecord* rec, const ObjectRecord* obj,
+// The duplicate rule over an object's summaries.
+int64_t FindDuplicateIn(const std::vector<DuplicateFields>& summaries, LogEntryRecord* rec, const ObjectRecord* obj,
                         const char* description) {
     const std::string observer = ferrimo::FieldText(rec->observer.name);
     const std::string site = ferrimo::FieldText(rec->site.name);
     const std::string instrument = ferrimo::FieldText(rec->instrument.name);
     const double julianDay = rec->julianDay;
     const std::size_t length = description ? std::strlen(description) : 0;
-    for (uint32_t j = 0; j < count; ++j) {
-        LogObjectEntry entry;
-        const uint8_t* at = entries + sizeof entry * j;
-        std::memcpy(&entry, at, kSummaryHead);
-        std::memcpy(entry.instrument.name, at + kSummaryInstrumentName, sizeof entry.instrument.name);
-        const int64_t serial = entry.serial;
-        if (CompareNoCase(ferrimo::FieldText(entry.observer.name).c_str(), observer.c_str()) != 0 ||
-            CompareNoCase(ferrimo::FieldText(entry.site.name).c_str(), site.c_str()) != 0 ||
-            CompareNoCase(ferrimo::FieldText(entry.instrument.name).c_str(), instrument.c_str()) != 0)
+    for (const DuplicateFields& entry : summaries) {
+        if (CompareNoCase(entry.observer.c_str(), observer.c_str()) != 0 ||
+            CompareNoCase(entry.site.c_str(), site.c_str()) != 0 ||
+            CompareNoCase(entry.instrument.c_str(), instrument.c_str()) != 0)
             continue;
-        const double entryDay = entry.time.date.julianDay;
-        if (!(std::fabs(entryDay - julianDay) < kSameInstantDays)) continue;
+        if (!(std::fabs(entry.julianDay - julianDay) < kSameInstantDays)) continue;
         std::string storedDescription;
         if (!ReadStoredDescription(obj->classFlags, entry.serial, &storedDescription)) storedDescription.clear();
         rec->descriptionLength = static_cast<uint32_t>(length);
         const std::size_t storedLength = std::strlen(storedDescription.c_str());
         if (length == storedLength && (length == 0 || CompareNoCase(storedDescription.c_str(), description) == 0))
-            return serial;
+            return entry.serial;
     }
     return -1;
 }
@@ -528,7 +653,7 @@ int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, cons
     if (!entries.empty() &&
         StoreReadPositioned(pix.get(), kLogPixBase, entries.data(), entries.size()) != entries.size())
         return -1;
-    return FindDuplicateIn(entries.data(), count, rec, obj, description);
+    return FindDuplicateIn(FieldsOfSummaries(entries.data(), count), rec, obj, description);
 }
 
 namespace {
@@ -687,14 +812,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     if (!PlanLogAdd(rec, &site, julianDay, &pids, lastLooked, &plan)) return -1;
 
     // 7: an equal entry already stored is the result.
+    SummariesLook summaries;
     if (hasLogs == 1) {
-        uint32_t count = 0;
-        bool present = false;
-        // Read into one buffer kept from add to add.
-        static thread_local std::vector<uint8_t> pixBytes;
-        if (!ReadObjectLogSummaries(&obj, &present, &count, &pixBytes)) return -1;
-        if (present) {
-            const int64_t serial = FindDuplicateIn(pixBytes.data() + kLogPixBase, count, rec, &obj, description);
+        if (!ReadObjectLogSummaries(&obj, &summaries)) return -1;
+        if (summaries.present) {
+            const int64_t serial = FindDuplicateIn(summaries.Summaries(), rec, &obj, description);
             if (serial >= 0) return serial;
         } else {
             rec->descriptionLength = description ? static_cast<uint32_t>(std::strlen(description)) : 0;
@@ -769,11 +891,19 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
         return -1;
 
     // The object's summary and its six index entries.
-    if (!FileLogSummary(std::move(pix), entries, MakeLogSummary(serial, *rec, time, obj.constellation),
-                        std::move(indexes), &obj, serial))
-        return -1;
+    const LogObjectEntry summary = MakeLogSummary(serial, *rec, time, obj.constellation);
+    if (!FileLogSummary(std::move(pix), entries, summary, std::move(indexes), &obj, serial)) return -1;
     if (!change.Commit()) return -1;
     KeptPidsWritten(plan.objectClass, std::move(pidAfter), std::move(plan.keys));
+    // What a later duplicate rule reads of the two files written here.
+    KeepWrittenSummaries(pixPath, &summaries, entries, FieldsOfSummary(reinterpret_cast<const uint8_t*>(&summary)));
+    if (plan.isUser) {
+        DropWritten(&g_writtenDescriptions, recordPath);
+    } else {
+        std::string stored = description ? description : "";
+        const std::size_t bytes = stored.size();
+        KeepWritten(&g_writtenDescriptions, recordPath, std::move(stored), bytes);
+    }
     return static_cast<int64_t>(serial);
 }
 

@@ -410,6 +410,59 @@ TEST_F(LogStoreTest, DuplicateTestOfLongAndCutFiles) {
     }
 }
 
+// The duplicate rule takes what an add wrote of the ".pix" and the record
+// from memory while both files are as written: a file changed in place
+// since (the same size), replaced or put back by a rollback is read again.
+TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
+    LogEntryFixture faint = Galaxy(224, 2451984.75);
+    faint.hasDescription = true;
+    faint.description = "faint";
+    ASSERT_EQ(Add(faint), 0);
+    // The record's description changed in place, the same length: not a
+    // duplicate any more.
+    const std::string record = "user/log/galaxies/00000000.bin";
+    std::string bytes = ReadFileBytes(record);
+    ASSERT_EQ(bytes.substr(sizeof(LogEntryRecord), 5), "faint");
+    bytes.replace(sizeof(LogEntryRecord), 5, "dense");
+    ASSERT_TRUE(WriteFileBytes(record, bytes));
+    EXPECT_EQ(Add(faint), 1);
+    // The ".pix" changed in place: the summary just added now by another
+    // observer, so that the entry is no duplicate either.
+    const std::string pix = "user/log/galaxies/000000224.pix";
+    std::string summaries = ReadFileBytes(pix);
+    ASSERT_EQ(summaries.size(), 4 + 2 * sizeof(LogObjectEntry));
+    const std::size_t observerAt =
+        4 + sizeof(LogObjectEntry) + offsetof(LogObjectEntry, observer) + offsetof(ObserverRecord, name);
+    ASSERT_EQ(summaries.substr(observerAt, 3), "Ann");
+    summaries.replace(observerAt, 3, "Bob");
+    ASSERT_TRUE(WriteFileBytes(pix, summaries));
+    EXPECT_EQ(Add(faint), 2);
+    // Replaced by a file without the summary just added: new again.
+    std::string two = ReadFileBytes(pix).substr(0, 4 + 2 * sizeof(LogObjectEntry));
+    PutU32(two, 0, 2);
+    ASSERT_TRUE(WriteFileBytes(pix + ".new", two));
+    fs::rename(pix + ".new", pix);
+    EXPECT_EQ(Add(faint), 3);
+
+    // Files as written are not read again; after a rollback (of anything)
+    // both are.
+    unsigned long long opens = PlatformFopenCount();
+    ASSERT_EQ(Add(faint), 3);
+    const unsigned long long kept = PlatformFopenCount() - opens;
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/unrelated.bin", "x", 1), 1);
+        EXPECT_EQ(change.Rollback(), 1);
+    }
+    opens = PlatformFopenCount();
+    ASSERT_EQ(Add(faint), 3);
+    EXPECT_EQ(PlatformFopenCount() - opens, kept + 2);
+    LogEntryFixture other = faint;
+    other.description = "FAINT glow";
+    EXPECT_EQ(Add(other), 4);
+    EXPECT_EQ(Add(other), 4);
+}
+
 TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     LogEntryFixture e = Galaxy(224, 2451984.75);
     e.text = std::string(130, 'T');  // 128 characters are kept, without NUL
