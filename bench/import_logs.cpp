@@ -8,7 +8,10 @@
 // new entries into a log that holds 10,000. The last benchmark prints the
 // ratios of this run with their targets: the import within 2x of the copy
 // at 10,000; 20,000 within 2.2x of 10,000; the second run within 3x of the
-// read.
+// read. The second run follows the first in one process, as a second import
+// in one session does: the duplicate rule takes what the first run wrote
+// from memory. The same run after a rollback (which makes every file be
+// read again, as in a new session) is printed beside it, with no target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include "astro/optics.h"
 #include "bench/import_bench.h"
 #include "bench/v1_logs.h"
+#include "files/storechange.h"
+#include "files/storefile.h"
 #include "shell/import_logs.h"
 #include "shell/importlog.h"
 #include "shell/logdlg.h"
@@ -98,6 +103,21 @@ void BM_ImportLogsAgain(benchmark::State& state) {
         "again" + std::to_string(n), kBestOf);
 }
 
+// The second run after a rollback of an unrelated change: what the first run
+// wrote is read again, as a new session of the program would.
+void BM_ImportLogsAgainReadingEveryFile(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TimeOnFreshFolders(
+        state,
+        [n] {
+            auto folder = ImportedFolder(n);
+            StoreChange change;
+            folder->ok = folder->ok && StoreReplaceWith("user/scratch.bin", "x", 1) == 1 && change.Rollback() == 1;
+            return folder;
+        },
+        [n](LogFolder&) { return LogFolder::Import(n); }, "again" + std::to_string(n) + "read", kBestOf);
+}
+
 // One read of every 1.x entry along its chain.
 void BM_ReadV1LogOnce(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -146,11 +166,16 @@ void BM_ImportThousandIntoTenThousand(benchmark::State& state) {
 
 void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
+        using ferrimo::bench::Figures;
         using ferrimo::bench::PrintRatio;
         PrintRatio("log import of 10,000 entries / copy of what it wrote, synced at the end", "import10000",
                    "copy10000", 2.0);
         PrintRatio("log import of 20,000 entries / of 10,000", "import20000", "import10000", 2.2);
         PrintRatio("second log import of 10,000 entries / one read of the 1.x entries", "again10000", "read10000", 3.0);
+        const auto again = Figures().find("again10000read"), read = Figures().find("read10000");
+        if (again != Figures().end() && read != Figures().end() && read->second > 0)
+            std::printf("second log import of 10,000 entries reading every file again / one read: %.2fx (no target)\n",
+                        again->second / read->second);
     }
 }
 
@@ -159,6 +184,7 @@ void BM_Ratios(benchmark::State& state) {
 BENCHMARK(BM_ImportLogs)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CopyWhatTheImportWroteSyncedAtTheEnd)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportLogsAgain)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportLogsAgainReadingEveryFile)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadV1LogOnce)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportThousandIntoTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ratios)->Iterations(1);
