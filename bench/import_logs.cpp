@@ -95,28 +95,28 @@ void BM_ImportLogs(benchmark::State& state) {
 // this many times on one folder, and the least time counts.
 constexpr int kBestOf = 5;
 
-// The second run: every entry a duplicate, nothing written.
-void BM_ImportLogsAgain(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    TimeOnFreshFolders(
-        state, [n] { return ImportedFolder(n); }, [n](LogFolder&) { return LogFolder::Import(n); },
-        "again" + std::to_string(n), kBestOf);
-}
-
-// The second run after a rollback of an unrelated change: what the first run
+// The second run: every entry a duplicate, nothing written. With
+// readEveryFile, after a rollback of an unrelated change: what the first run
 // wrote is read again, as a new session of the program would.
-void BM_ImportLogsAgainReadingEveryFile(benchmark::State& state) {
+void TimeSecondRun(benchmark::State& state, bool readEveryFile) {
     const int n = static_cast<int>(state.range(0));
     TimeOnFreshFolders(
         state,
-        [n] {
+        [n, readEveryFile] {
             auto folder = ImportedFolder(n);
-            StoreChange change;
-            folder->ok = folder->ok && StoreReplaceWith("user/scratch.bin", "x", 1) == 1 && change.Rollback() == 1;
+            if (readEveryFile) {
+                StoreChange change;
+                folder->ok =
+                    folder->ok && StoreReplaceWith("user/scratch.bin", "x", 1) == 1 && change.Rollback() == 1;
+            }
             return folder;
         },
-        [n](LogFolder&) { return LogFolder::Import(n); }, "again" + std::to_string(n) + "read", kBestOf);
+        [n](LogFolder&) { return LogFolder::Import(n); },
+        "again" + std::to_string(n) + (readEveryFile ? "read" : ""), kBestOf);
 }
+
+void BM_ImportLogsAgain(benchmark::State& state) { TimeSecondRun(state, false); }
+void BM_ImportLogsAgainReadingEveryFile(benchmark::State& state) { TimeSecondRun(state, true); }
 
 // One read of every 1.x entry along its chain.
 void BM_ReadV1LogOnce(benchmark::State& state) {

@@ -703,26 +703,22 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
 }
 
 // Writes the unwritten filings of the index at path (any letter case), if
-// any, through a stream of its own: true, or false when a write failed.
-bool WriteFilingsOf(const std::string& path) {
-    if (g_kept.unwritten.empty() || path.empty()) return true;
+// any, through stream (the file's, open for update) or one of its own: true,
+// or false when a write failed.
+bool WriteFilingsAt(const std::string& path, FILE* stream) {
+    if (path.empty()) return true;
     FollowEpoch();
     const std::string name = PlatformFoldedName(path);
     const auto found = g_kept.files.find(name);
     if (found == g_kept.files.end()) return true;
-    return WriteFilings(name, found->second, nullptr);
+    return WriteFilings(name, found->second, stream);
 }
 
-// The same for the index open on stream (open for update), written through it.
+bool WriteFilingsOf(const std::string& path) { return g_kept.unwritten.empty() || WriteFilingsAt(path, nullptr); }
+
+// The same for the index open on stream, written through it.
 bool WriteFilingsOfStream(FILE* index) {
-    if (g_kept.unwritten.empty() || !index) return true;
-    FollowEpoch();
-    const std::string path = StoreStreamPath(index);
-    if (path.empty()) return true;
-    const std::string name = PlatformFoldedName(path);
-    const auto found = g_kept.files.find(name);
-    if (found == g_kept.files.end()) return true;
-    return WriteFilings(name, found->second, index);
+    return g_kept.unwritten.empty() || !index || WriteFilingsAt(StoreStreamPath(index), index);
 }
 
 // Writes the unwritten filings of every index: 1, or 0 when a write failed
@@ -845,20 +841,15 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     struct stat stamp {};
     bool settled = false;
     std::string folded, path;
-    if (KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake, &folded, &path)) {
-        if (held) *held = kept;
-        if (name) *name = folded;
-        *count = kept->count;
-        *length = static_cast<int64_t>(kept->stamp.st_size);
-        FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
-        return true;
-    }
+    KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake, &folded, &path);
     // Inside a batch the entries read are kept (with the unwritten filings
     // applied over them); read under a stamp that is not settled, only for
     // the add that reads them (as a lone add keeps them).
-    if (StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && !folded.empty()) {
-        KeptIndex* kept = ReadIntoKept(folded, path, index);
+    if (!kept && StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && !folded.empty()) {
+        kept = ReadIntoKept(folded, path, index);
         if (!kept) return false;
+    }
+    if (kept) {
         if (held) *held = kept;
         if (name) *name = folded;
         *count = kept->count;

@@ -346,18 +346,15 @@ struct SummariesLook {
 // ".pix" at path, which held what look found: keeps the file's summaries
 // when they are all known.
 void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
-    constexpr std::size_t kBytes = sizeof(DuplicateFields);
-    if (look->kept && look->kept->size() == entries) {
-        std::vector<DuplicateFields> view = std::move(*look->kept);
-        view.push_back(std::move(summary));
-        const std::size_t bytes = kBytes * view.size();
-        KeepWritten(&g_writtenSummaries, path, std::move(view), bytes);
-    } else if (!look->kept && look->read.size() == entries) {
-        look->read.push_back(std::move(summary));
-        KeepWritten(&g_writtenSummaries, path, std::move(look->read), kBytes * (entries + 1u));
-    } else {
+    std::vector<DuplicateFields>& before = look->kept ? *look->kept : look->read;
+    if (before.size() != entries) {
         DropWritten(&g_writtenSummaries, path);
+        return;
     }
+    std::vector<DuplicateFields> view = std::move(before);
+    view.push_back(std::move(summary));
+    const std::size_t bytes = sizeof(DuplicateFields) * view.size();
+    KeepWritten(&g_writtenSummaries, path, std::move(view), bytes);
 }
 
 // The summaries of an object's ".pix" when it exists (look->present), as
