@@ -27,7 +27,9 @@
 //
 // Files outside the working folder (an absolute path or one with a drive
 // letter that does not lie inside it) are written as before, without a
-// journal.
+// journal. A path inside it names any bytes (control characters and ':'
+// too); one that no journal can name (a ".." part, more than 4,095 bytes)
+// is refused while a change is open, before anything is written.
 #pragma once
 
 #include <cstdint>
