@@ -2207,13 +2207,40 @@ constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
 // a journal of another folder; a step whose path leads out through a link;
 // a file or folder the journal calls new (absent before its change) that is
 // older than the journal (the folder was restored, or the journal is one of
-// another time). A name later steps rename into place is not looked at.
+// another time); a file it kept only in part that is another file now
+// (another device or inode: replaced by someone else, whose file the kept
+// part would spoil). A name later steps rename into place is not looked at.
+// (A file's change time is not compared: a sync of its bytes need not make
+// it durable, so a power loss may give an older one back.)
 std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
                      std::string* refusal) {
     struct stat here;
     if (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != head.folderDevice ||
         static_cast<uint64_t>(here.st_ino) != head.folderInode)
         return "a journal of another folder";
+    // The files the journal brings back whole (a step says they were absent,
+    // or their bytes from 0 to their first length are all kept): any file
+    // may stand at their names now. One kept only in part must be the file
+    // it was kept of.
+    std::map<std::string, int64_t> lengths;
+    std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
+    std::set<std::string> whole;
+    for (const StoreJournalStep& s : steps) {
+        const std::string key = KeyOf(s.path);
+        if (s.kind == kJournalFileAbsent) whole.insert(key);
+        if (s.kind == kJournalFileLength) lengths.emplace(key, s.value);
+        if (s.kind == kJournalFileBytes)
+            ranges[key].push_back({s.value, s.value + static_cast<int64_t>(s.bytes.size())});
+    }
+    for (auto& [key, kept] : ranges) {
+        std::sort(kept.begin(), kept.end());
+        int64_t reached = 0;
+        for (const auto& [from, to] : kept)
+            if (from <= reached) reached = std::max(reached, to);
+        if (auto length = lengths.find(key); length != lengths.end() && reached >= length->second) whole.insert(key);
+    }
+    for (const auto& [key, length] : lengths)
+        if (length == 0) whole.insert(key);
     bool renamedLater = false;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         for (const std::string* path : {&it->path, &it->to}) {
@@ -2227,6 +2254,12 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
             if (absentBefore && !renamedLater && walked == kWalkFound && FolderWalk::Look(folder.fd, name, &st) &&
                 Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
                 *refusal = *path + " is older than the journal that calls it new";
+                return "its files changed since it was written";
+            }
+            if (it->kind == kJournalFileLength && it->inode != 0 && !renamedLater && walked == kWalkFound &&
+                !whole.count(KeyOf(*path)) && FolderWalk::Look(folder.fd, name, &st) && S_ISREG(st.st_mode) &&
+                (static_cast<uint64_t>(st.st_dev) != it->device || static_cast<uint64_t>(st.st_ino) != it->inode)) {
+                *refusal = *path + " is another file than the one it kept in part";
                 return "its files changed since it was written";
             }
         }

@@ -1192,6 +1192,26 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {absent}, later - 60'000'000'000));
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_FALSE(fs::exists("user/loc.bin"));
+
+    // A store file the journal kept only in part (its head), put back from
+    // a copy since: its kept head would spoil the copy.
+    const std::string copy = Pattern(100000, 'c');
+    WriteFileBytes("user/big.bin", Pattern(100000, 'b'));
+    {
+        StoreChange change;
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        ASSERT_EQ(StoreWriteAt(big.get(), 0, "HEAD", 4), 1);
+        big.reset();
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+        EXPECT_EQ(change.Commit(), 0);
+        StoreFaultReset();
+    }
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    WriteFileBytes("user/big.copy", copy);
+    fs::rename("user/big.copy", "user/big.bin");
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/big.bin"), copy);
 }
 
 TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
