@@ -895,6 +895,9 @@ void MarkNamed(Level& level, const std::string& key, const std::string& path) {
 // each: recovery goes through a link only when the journal recorded it, and
 // then only to the folder it led to.
 void KeepLinksOf(Level& level, const std::string& path) {
+    // Its folder looked at already: so were the folders above it.
+    const std::size_t last = path.rfind('/');
+    if (last == std::string::npos || level.foldersLooked.count(KeyOf(path.substr(0, last)))) return;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (!level.foldersLooked.insert(KeyOf(folder)).second) continue;
