@@ -1,7 +1,5 @@
 #include "stores/logstore.h"
 
-#include "catalogs/access.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -582,24 +580,22 @@ FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* co
 
 // ---- Entries ----
 
-int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra, const TimeContext* time,
-                  const ObserverRecord* observer, const InstrumentRecord* instrument, const ObjectRecord* object,
-                  const char* text) {
+int FillLogRecord(LogEntryRecord* rec, const LogRecordParts& parts) {
     if (!rec) return 0;
     rec->versionMajor = 2;
     rec->versionMinor = 0;
     rec->revision = 'f';
-    if (time) rec->julianDay = time->date.julianDay;
-    if (site) rec->site = *site;
-    if (extra) rec->siteExtra = *extra;
-    if (object) {
-        rec->objectType = object->objectType;
-        rec->objectId = object->objectId;
-        rec->classFlags = object->classFlags;
+    if (parts.time) rec->julianDay = parts.time->date.julianDay;
+    if (parts.site) rec->site = *parts.site;
+    if (parts.extra) rec->siteExtra = *parts.extra;
+    if (parts.object) {
+        rec->objectType = parts.object->objectType;
+        rec->objectId = parts.object->objectId;
+        rec->classFlags = parts.object->classFlags;
     }
-    if (observer) rec->observer = *observer;
-    if (instrument) rec->instrument = *instrument;
-    std::strncpy(rec->text, text ? text : "", sizeof rec->text);
+    if (parts.observer) rec->observer = *parts.observer;
+    if (parts.instrument) rec->instrument = *parts.instrument;
+    std::strncpy(rec->text, parts.text ? parts.text : "", sizeof rec->text);
     return 1;
 }
 

@@ -487,7 +487,7 @@ TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     object.classFlags = kClassGalaxy;
     TimeContext time{};
     time.date.julianDay = 2451000.5;
-    ASSERT_EQ(FillLogRecord(&filled, nullptr, nullptr, &time, nullptr, nullptr, &object, "short"), 1);
+    ASSERT_EQ(FillLogRecord(&filled, {.time = &time, .object = &object, .text = "short"}), 1);
     const auto* raw = reinterpret_cast<const uint8_t*>(&filled);
     EXPECT_EQ(raw[0], 0x5a);
     EXPECT_EQ(raw[9119], 0x5a);
@@ -496,7 +496,7 @@ TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     EXPECT_EQ(filled.text[127], '\0');
     EXPECT_EQ(double{filled.julianDay}, 2451000.5);
     EXPECT_EQ(filled.revision, 'f');
-    EXPECT_EQ(FillLogRecord(nullptr, nullptr, nullptr, &time, nullptr, nullptr, &object, "x"), 0);
+    EXPECT_EQ(FillLogRecord(nullptr, {.time = &time, .object = &object, .text = "x"}), 0);
 }
 
 TEST_F(LogStoreTest, CatalogAndUserObjectsOfOneId) {
@@ -780,7 +780,7 @@ std::vector<StoreOpCase> AddCases() {
     };
 }
 
-// The add in all five modes: after the next start's recovery every file of
+// The add in all four modes: after the next start's recovery every file of
 // "user/log" (the six indexes among them) is old or every one is new.
 class LogAddFaults : public UserStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(LogAddFaults, EveryFileOldOrNew) { RunFaultTableRow(AddCases(), GetParam()); }
