@@ -191,7 +191,6 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     }
 }
 
-
 // A descriptor that PlatformOpenForReading gave, closed when it goes.
 struct ReadDescriptor {
     int fd = -1;
@@ -223,8 +222,8 @@ bool ReadRestOfFile(int fd, std::size_t held, std::vector<uint8_t>* bytes) {
     if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < held) return false;
     bytes->resize(static_cast<std::size_t>(st.st_size));
     const std::size_t rest = bytes->size() - held;
-    return rest == 0 || ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) ==
-                            static_cast<ssize_t>(rest);
+    return rest == 0 ||
+           ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) == static_cast<ssize_t>(rest);
 }
 
 // Of each summary the duplicate rule compares its head up to the instrument
@@ -826,7 +825,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // (A batch's adds file their entries in the indexes in memory: the
     // add's opener leaves them there.)
     const std::array<std::string, 6> indexPaths{
-        LogClassIndexPath(plan.objectClass),       LogNightIndexPath(plan.year, plan.month, plan.day),
+        LogClassIndexPath(plan.objectClass),         LogNightIndexPath(plan.year, plan.month, plan.day),
         LogObserverIndexPath(plan.observer.c_str()), LogInstrumentIndexPath(plan.instrument.c_str()),
         LogLocationIndexPath(plan.siteName.c_str()), LogConstellationIndexPath(obj.constellation),
     };

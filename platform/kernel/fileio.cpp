@@ -157,8 +157,7 @@ std::string ResolveCase(const std::string& path, bool lastAsSpelled, bool missin
     // in turn. (A path with empty parts is left to the walk below, which
     // drops them.)
     const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() &&
-        path.find("//") == std::string::npos) {
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() && path.find("//") == std::string::npos) {
         const std::string folder = path.substr(0, slash);
         const std::string last = path.substr(slash + 1);
         if (last != "." && last != ".." && PathExists(folder)) {
@@ -437,8 +436,8 @@ int PlatformOpenForReading(const char* path) {
     return OpenReadOnly(found);
 }
 
-void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
-                             std::string* host, int* named) {
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled, std::string* host,
+                             int* named) {
     const std::string prefix = hostFolder.empty() || hostFolder == "." ? std::string() : hostFolder + "/";
     *host = prefix + name;
     *named = -1;

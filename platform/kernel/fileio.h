@@ -91,8 +91,8 @@ bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
 // other spelling that is there, else as given; with asSpelled taken as given
 // (TranslatePlatformPathAsSpelled). *named: 1 when the name is there (a link
 // as itself), 0 when it is under no spelling, -1 when not looked at.
-void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
-                             std::string* host, int* named);
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled, std::string* host,
+                             int* named);
 
 // Whether a file, folder or link is there under the host path that
 // TranslatePlatformPath (TranslatePlatformPathAsSpelled with asSpelled)

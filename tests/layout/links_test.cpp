@@ -350,9 +350,10 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
 
 TEST(Links, ACircleOfFilesIsFoundUnlessARowAllowsAllOfIt) {
     ferrimo::test::TempWorkDir dir;
-    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
-                                                "circle high/p high/q high/r high/w : procedures that call one another\n"
-                                                "tools: tools\ntests: tests\n";
+    std::ofstream(dir.path() / "floors.txt")
+        << "floor low: low\nfloor high: high\n"
+           "circle high/p high/q high/r high/w : procedures that call one another\n"
+           "tools: tools\ntests: tests\n";
     FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
     ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
     std::map<std::string, ObjectSymbols> objects;

@@ -116,12 +116,9 @@ TEST_F(FileIo, FindsNamesWhateverTheirCase) {
     // Only the last part looked for when the folder is there as spelled;
     // the parts of a folder under another case each found.
     const std::pair<const char*, const char*> translated[] = {
-        {"Data/Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
-        {"Data/./Sub/PLANETS.BIN", "Data/./Sub/planets.bin"},
-        {"Data//Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
-        {"data/SUB/planets.BIN", "Data/Sub/planets.bin"},
-        {"Data/Sub/missing.bin", "Data/Sub/missing.bin"},
-        {"Data/Nothing/here.bin", "Data/Nothing/here.bin"},
+        {"Data/Sub/PLANETS.BIN", "Data/Sub/planets.bin"},  {"Data/./Sub/PLANETS.BIN", "Data/./Sub/planets.bin"},
+        {"Data//Sub/PLANETS.BIN", "Data/Sub/planets.bin"}, {"data/SUB/planets.BIN", "Data/Sub/planets.bin"},
+        {"Data/Sub/missing.bin", "Data/Sub/missing.bin"},  {"Data/Nothing/here.bin", "Data/Nothing/here.bin"},
     };
     for (const auto& [asked, expected] : translated) {
         ASSERT_TRUE(TranslatePlatformPath(asked, &host));

@@ -431,8 +431,8 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     const std::string pix = "user/log/galaxies/000000224.pix";
     std::string summaries = ReadFileBytes(pix);
     ASSERT_EQ(summaries.size(), 4 + 2 * sizeof(LogObjectEntry));
-    const std::size_t observerAt =
-        4 + sizeof(LogObjectEntry) + offsetof(LogObjectEntry, observer) + offsetof(ObserverRecord, name);
+    const std::size_t observerAt = 4 + sizeof(LogObjectEntry) + offsetof(LogObjectEntry, observer) +
+                                   offsetof(ObserverRecord, name);
     ASSERT_EQ(summaries.substr(observerAt, 3), "Ann");
     summaries.replace(observerAt, 3, "Bob");
     ASSERT_TRUE(WriteFileBytes(pix, summaries));
