@@ -28,6 +28,7 @@
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
+#include "tests/fixtures/stamps.h"
 #include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -445,7 +446,12 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     EXPECT_EQ(Add(faint), 3);
 
     // Files as written are not read again; after a rollback (of anything)
-    // both are.
+    // both are. Counted with stamps that settle at once: whether a stamp read
+    // within the settling time is kept would move the count with the clock.
+    // The first add under them reads what the last one read while its
+    // stamps were too new to keep.
+    ScopedStampsSettleAtOnce settled;
+    ASSERT_EQ(Add(faint), 3);
     unsigned long long opens = PlatformFopenCount();
     ASSERT_EQ(Add(faint), 3);
     const unsigned long long kept = PlatformFopenCount() - opens;
