@@ -1017,13 +1017,12 @@ int64_t LastChangeOf(FILE* file) {
 // then renamed into place. With namingFollows the sync of its name comes
 // next, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
-FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, bool namingFollows,
-                    int64_t* size) {
+FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, bool namingFollows, int64_t* size) {
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     g_journal.head = StoreJournalHeadHere();
-    const std::string bytes =
-        EncodeHead(g_journal.head) +
-        EncodeSteps(g_journal.head, steps, from, static_cast<int64_t>(kHeadSize), LastChangeOf(file));
+    const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
+                                                                       static_cast<int64_t>(kHeadSize),
+                                                                       LastChangeOf(file));
     *size = static_cast<int64_t>(bytes.size());
     g_namingFollows = namingFollows;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
@@ -1776,8 +1775,8 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
 // through `read` block by block: nothing larger than a block's payload (at
 // most kMaxBlockPayload, and never more than the file holds) is read at
 // once. 1 or 0 as ParseStoreJournal.
-int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJournalStep>* steps,
-                std::string* problem, StoreJournalHead* head) {
+int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJournalStep>* steps, std::string* problem,
+                StoreJournalHead* head) {
     auto fail = [&](const std::string& why) {
         if (problem) *problem = why;
         if (steps) steps->clear();
@@ -1926,7 +1925,8 @@ public:
                 if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
                 next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 struct stat led;
-                if (next.fd < 0 || fstat(next.fd, &led) != 0 || static_cast<uint64_t>(led.st_dev) != link->second.first ||
+                if (next.fd < 0 || fstat(next.fd, &led) != 0 ||
+                    static_cast<uint64_t>(led.st_dev) != link->second.first ||
                     static_cast<uint64_t>(led.st_ino) != link->second.second)
                     return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
             } else if (S_ISDIR(st.st_mode)) {

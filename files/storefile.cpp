@@ -565,8 +565,7 @@ FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* pa
     if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0))
         return nullptr;
     const bool create = mode[0] == 'w';
-    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther))
-        return nullptr;
+    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther)) return nullptr;
     if (create && PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
     // Never through a link; O_NONBLOCK so that a planted pipe or device does
     // not hold the open, which then refuses anything but a plain file.

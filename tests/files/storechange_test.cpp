@@ -833,8 +833,9 @@ TEST_F(StoreChangeTest, RecoveryRemovesOnlyTheTemporaryFilesOfTheLayer) {
     const std::vector<std::string> temporaries = {"user/charts.bin.tmp", "user/loc.bin.tmp", "dds.bin.tmp"};
     for (const char* beside : {"user/charts.bin", "user/loc.bin", "dds.bin"}) ASSERT_TRUE(WriteFileBytes(beside, "s"));
     for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
-    const std::vector<std::string> kept = {"photos.partial/m31.jpg", "notes.tmp",         "user/mine.tmp",
-                                           "backup/notes.partial/a.txt", "user/log/stars/1.bin", "user/log/stars/1.bin.tmp"};
+    const std::vector<std::string> kept = {"photos.partial/m31.jpg", "notes.tmp",
+                                           "user/mine.tmp",          "backup/notes.partial/a.txt",
+                                           "user/log/stars/1.bin",   "user/log/stars/1.bin.tmp"};
     for (const std::string& path : kept) ASSERT_TRUE(WriteFileBytes(path, "kept"));
     fs::create_directory_symlink(outside, "user/link");
 
@@ -948,8 +949,9 @@ TEST_F(StoreChangeTest, TheJournalReader) {
 
     EXPECT_EQ(IsJournalPath("user/log/x.idx"), 1);
     // Any byte a name may hold is journalled, up to 4,095 bytes in all.
-    for (std::string path : {std::string("user/log/loc/Mountain\x01" "Camp.idx"), std::string("user/a:b"),
-                             std::string("user/\x7f\n"), std::string(4095, 'p')})
+    for (std::string path : {std::string("user/log/loc/Mountain\x01"
+                                         "Camp.idx"),
+                             std::string("user/a:b"), std::string("user/\x7f\n"), std::string(4095, 'p')})
         EXPECT_EQ(IsJournalPath(path), 1) << path;
     for (std::string path : {std::string(), std::string("/etc/passwd"), std::string("../x"),
                              std::string("user/../../x"), std::string("a//b"), std::string("./a"), std::string("C:/x"),
@@ -1219,8 +1221,10 @@ TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
     // journalled and go back with the change, after a crash too; a path no
     // journal can name is refused before anything is written.
     fs::create_directories("user/log/loc");
-    const std::vector<std::string> odd = {"user/log/loc/Mountain\x01" "Camp.idx", "user/log/loc/a:b.idx",
-                                          std::string("user/log/loc/") + std::string(200, 'n') + ".idx"};
+    const std::vector<std::string> odd = {
+        "user/log/loc/Mountain\x01"
+        "Camp.idx",
+        "user/log/loc/a:b.idx", std::string("user/log/loc/") + std::string(200, 'n') + ".idx"};
     {
         StoreChange change;
         for (const std::string& path : odd) ASSERT_EQ(StoreReplaceWith(path.c_str(), "x", 1), 1) << path;
