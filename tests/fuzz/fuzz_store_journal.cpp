@@ -9,7 +9,8 @@
 // it, is refused before any step runs); else the bytes stand as they are.
 // While recovery runs, a write, rename, removal or folder creation outside
 // the working folder ends the run (the frame's write guard, narrowed to the
-// working folder), and so does an allocation larger than the journal's size
+// working folder, unless the journal recorded the store's link, which
+// recovery may then follow), and so does an allocation larger than the journal's size
 // could ask for (a size field believed beyond the file's length).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tests/fuzz/support/write_guard.h"
 
@@ -85,6 +87,16 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -100,8 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutStore();
     const std::string journal = JournalOf(parts[0], parts[1], restamp);
     PutFile(kStoreJournalPath, journal);
-    const fs::path work = fs::current_path();
-    SetWriteGuardFolder(work);
+    // A journal that recorded the link (as one written while "user/out" was
+    // there records it) may lead recovery through it: the folder it leads to
+    // is then the journal's too.
+    bool linkRecorded = false;
+    if (ParseStoreJournal(journal, &steps, &problem))
+        for (const StoreJournalStep& s : steps)
+            if (s.kind == kJournalLink && PlatformFoldedName(s.path) == "user/out") linkRecorded = true;
+    SetWriteGuardFolder(linkRecorded ? privateFolder : fs::current_path());
     // The steps a journal holds take a few times its bytes in memory.
     g_allocationLimit = (std::size_t{1} << 20) + 8 * journal.size();
     StoreRecover();
