@@ -206,8 +206,8 @@ Place PlaceOf(const char* in, std::string* out) {
     std::string path = in;
     if (std::isalpha(static_cast<unsigned char>(path[0])) && path.size() > 1 && path[1] == ':') {
         // A drive letter: where the drive table puts it.
-        if (!GetDriveFolder(path[0])) return Place::kOutside;
         const char* folder = GetDriveFolder(path[0]);
+        if (!folder) return Place::kOutside;
         std::string rest = path.substr(2);
         path = folder;
         if (!path.empty() && path.back() != '/') path += '/';
