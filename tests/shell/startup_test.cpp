@@ -78,6 +78,8 @@ public:
         std::fflush(nullptr);
         child_ = fork();
         if (child_ == 0) {
+            close(ready[0]);
+            close(go_[1]);
             StoreFolderLock lock;
             char c = lock.Take() == kStoreFolderLockTaken ? 'y' : 'n';
             if (write(ready[1], &c, 1) != 1 || read(go_[0], &c, 1) < 0) _exit(1);
