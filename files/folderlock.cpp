@@ -21,7 +21,9 @@ struct HeldLock {
     int holds = 0;
     uint64_t serial = 0;  // which taking of the lock the holds are of
 };
-std::map<std::pair<uint64_t, uint64_t>, HeldLock> g_held;
+// Never destroyed: holds of other modules' globals are let go at the
+// process's end, after this module's own globals would be.
+std::map<std::pair<uint64_t, uint64_t>, HeldLock>& g_held = *new std::map<std::pair<uint64_t, uint64_t>, HeldLock>;
 uint64_t g_serial = 0;
 
 // A forked process is a program of its own: it holds none of its parent's
