@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "files/folderlock.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -260,7 +261,8 @@ bool IsOwnFile(const std::string& key) {
     static const std::string journal = KeyOf(kStoreJournalPath);
     static const std::string journalTemp = KeyOf(kStoreJournalTempPath);
     static const std::string programLog = KeyOf(kStoreProgramLogPath);
-    return key == journal || key == journalTemp || key == programLog;
+    static const std::string folderLock = KeyOf(kStoreFolderLockPath);
+    return key == journal || key == journalTemp || key == programLog || key == folderLock;
 }
 
 struct PathState {
@@ -850,6 +852,16 @@ uint64_t g_epoch = 1;
 // (StoreChangeRestoreCount).
 uint64_t g_restores = 0;
 std::string g_keptAs;
+// Why the last recovery refused its journal or failed (StoreRecoveryProblem).
+std::string g_recoveryProblem;
+// A refused journal kept in the working folder ("ferrimo.jnl.bad", ...), as
+// the last look found it: while it is there, no change begins (the files it
+// was to put back may be half changed until the user has seen to them).
+std::string g_keptJournal;
+// The open change's hold on the working folder's lock: taken before an
+// outermost change or batch begins, let go once no change is open and no
+// journal of this process is left (StoreFolderLock).
+StoreFolderLock g_changeLock;
 // The stores that follow the change levels of a batch
 // (StoreChangeWatchLevels).
 std::vector<const StoreChangeLevelWatch*> g_watches;
@@ -1551,6 +1563,38 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
 
 int RollBackLeftJournal();
 
+// The first refused journal kept in the working folder, or "".
+std::string FindKeptJournal() {
+    std::string found;
+    DIR* dir = opendir(".");
+    if (!dir) return found;
+    const std::string prefix = std::string(kStoreJournalPath) + ".bad";
+    while (const struct dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name.rfind(prefix, 0) == 0 && (found.empty() || name < found)) found = name;
+    }
+    closedir(dir);
+    return found;
+}
+
+// Whether a refused journal is still kept in the working folder (looked for
+// again only when the one last found has gone).
+bool KeptJournalThere() {
+    if (g_keptJournal.empty()) return false;
+    struct stat st;
+    if (lstat(g_keptJournal.c_str(), &st) == 0) return true;
+    g_keptJournal = FindKeptJournal();
+    return !g_keptJournal.empty();
+}
+
+// Lets go of the change's hold on the folder lock once nothing of a change
+// of this process is left: no level open, no journal of its own left.
+struct ReleaseWhenIdle {
+    ~ReleaseWhenIdle() {
+        if (g_levels.empty() && !g_own && g_journal.left == Journal::kNone) g_changeLock.Release();
+    }
+};
+
 }  // namespace
 
 // ---- Changes ----
@@ -1562,6 +1606,7 @@ void StoreChangeCheckFolder() {
     g_checkedFolder = cwd;
     g_journal = Journal{};
     g_removalPending = false;
+    g_keptJournal = FindKeptJournal();
     // Only the journal: the temporary files are swept at the start
     // (StoreRecover), when none of this run can be in the making.
     if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
@@ -1572,6 +1617,8 @@ void StoreChangeForgetFolder() {
     if (!g_levels.empty()) return;
     g_journal = Journal{};
     g_removalPending = false;
+    g_keptJournal.clear();
+    g_changeLock.Release();
 }
 
 namespace {
@@ -1581,6 +1628,14 @@ namespace {
 // another run left is rolled back. False while a journal is still there.
 bool ReadyForOutermost() {
     StoreChangeCheckFolder();
+    // A change holds the folder's lock while its journal may be there, so
+    // that no other program rolls it back as a crash's.
+    if (g_changeLock.Take() != kStoreFolderLockTaken) {
+        AppendProgramLog("Journal: no change of the user database can begin: the working folder is not locked (" +
+                         g_changeLock.Problem() + ")\n");
+        return false;
+    }
+    if (KeptJournalThere()) return false;
     if (g_journal.left == Journal::kStale) {
         Own own;
         if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
@@ -1596,6 +1651,7 @@ bool ReadyForOutermost() {
 int StoreChangeBegin() {
     RegisterHooks();
     if (g_own) return 0;
+    ReleaseWhenIdle release;
     if (g_levels.empty() && !ReadyForOutermost()) return 0;
     if (g_levels.size() > 1 && Untouched(g_levels.back())) {
         // Nothing changed since the innermost level began: the new one
@@ -1612,6 +1668,7 @@ int StoreChangeBegin() {
 
 int StoreChangeCommit() {
     if (g_levels.empty() || g_levels.back().batch) return 0;
+    ReleaseWhenIdle release;
     if (g_levels.back().shares > 0) {
         // A change that shares its level: what it did stays the level's.
         if (g_levels.back().doomed) {
@@ -1641,6 +1698,7 @@ int StoreChangeCommit() {
 
 int StoreChangeRollback() {
     if (g_levels.empty() || g_levels.back().batch) return 0;
+    ReleaseWhenIdle release;
     if (g_levels.back().shares > 0) return RollbackShare();
     return RollbackLevel();
 }
@@ -1672,7 +1730,9 @@ int StoreChange::Rollback() {
 
 int StoreChangeBeginBatch() {
     RegisterHooks();
-    if (!g_levels.empty() || g_own || !ReadyForOutermost()) return 0;
+    if (!g_levels.empty() || g_own) return 0;
+    ReleaseWhenIdle release;
+    if (!ReadyForOutermost()) return 0;
     Level batch;
     batch.batch = true;
     ++g_epoch;
@@ -1684,6 +1744,7 @@ int StoreChangeBeginBatch() {
 
 int StoreChangeEndBatch() {
     if (g_levels.empty() || !g_levels[0].batch) return 0;
+    ReleaseWhenIdle release;
     // A change left open inside the batch goes back first.
     while (g_levels.size() > 1) RollbackLevel();
     // What the stores kept in memory is written inside the batch (its
@@ -1862,6 +1923,8 @@ StoreJournalHead StoreJournalHeadHere() {
 }
 
 std::string StoreRecoveryKeptAs() { return g_keptAs; }
+
+std::string StoreRecoveryProblem() { return g_recoveryProblem; }
 
 namespace {
 
@@ -2276,7 +2339,9 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
     for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
         aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
     const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
-    if (kept) g_keptAs = aside;
+    if (kept) g_keptAs = g_keptJournal = aside;
+    g_recoveryProblem = std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") + problem +
+                        (detail.empty() ? "" : ": " + detail) + ")";
     AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
                      problem + (detail.empty() ? "" : ": " + detail) + ")" +
                      (partly ? "; it was rolled back only up to that step" : "; no file was changed") +
@@ -2296,9 +2361,25 @@ int RollBackLeftJournal() {
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
     ++g_epoch;
     ++g_restores;
-    Own own;
     g_keptAs.clear();
     g_journalFolders.clear();
+    g_recoveryProblem.clear();
+    if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) {
+        g_journal = Journal{};
+        return kStoreRecoveryNone;
+    }
+    // Only the program that holds the folder's lock touches a journal: one
+    // that another program holds the lock over belongs to its open change.
+    StoreFolderLock lock;
+    if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
+        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        if (taken == kStoreFolderLockUnavailable)
+            AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
+                             std::string(kStoreJournalPath) +
+                             " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+        return kStoreRecoveryFailed;
+    }
+    Own own;
     // A journal still being written when it stopped protected nothing yet.
     if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
     if (!StoreOwnFileExists(kStoreJournalPath)) {
@@ -2336,6 +2417,7 @@ int RollBackLeftJournal() {
             g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
         }
     int applied;
+    errno = 0;
     {
         FolderRestorer restorer(&walk);
         applied = ApplyStepsWith(restorer, steps, nullptr);
@@ -2346,16 +2428,17 @@ int RollBackLeftJournal() {
         return KeepAside("a path that leads out of the working folder", false, true, refusal);
     }
     bool ok = applied == 1;
-    if (ok) {
-        ok = StoreRemove(kStoreJournalPath) == 1;
-        if (ok) g_removalPending = true;
-    }
+    if (!ok) g_recoveryProblem = "a file could not be put back, or written to the disk";
+    if (ok && !(ok = StoreRemove(kStoreJournalPath) == 1))
+        g_recoveryProblem = std::string(kStoreJournalPath) + " could not be removed";
+    if (ok) g_removalPending = true;
     g_journal = Journal{};
     if (!ok) {
+        if (errno != 0) g_recoveryProblem += " (" + std::string(std::strerror(errno)) + ")";
         g_journal.left = Journal::kNeedsRecovery;
         g_journalFolders.clear();
         AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
-                         " is kept for the next start\n");
+                         " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
         return kStoreRecoveryFailed;
     }
     AppendProgramLog("Journal: an interrupted change of " + std::to_string(files.size()) +
@@ -2427,8 +2510,28 @@ int IsStoreTemporaryName(const char* name) {
 int StoreRecover() {
     RegisterHooks();
     if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    // The folder's lock first: nothing of another program's open change is
+    // put back or swept. A folder whose lock file cannot be made (a
+    // read-only one) is looked at, and its journal refused, but not swept.
+    StoreFolderLock lock;
+    const int taken = lock.Take();
+    if (taken == kStoreFolderLockInUse) {
+        g_keptAs.clear();
+        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        return kStoreRecoveryFailed;
+    }
     const int result = RollBackLeftJournal();
     if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
+    // A journal refused at an earlier start and still kept: the files it
+    // was to put back are as that start found them. (One kept beside a
+    // journal that was rolled back now still keeps every change out.)
+    g_keptJournal = FindKeptJournal();
+    if (result == kStoreRecoveryNone && !g_keptJournal.empty()) {
+        g_keptAs = g_keptJournal;
+        g_recoveryProblem = g_keptJournal + " was kept from an earlier start";
+        return kStoreRecoveryRefused;
+    }
+    if (taken != kStoreFolderLockTaken) return result;
     // Only once every change is put back: a temporary file that a crash left
     // outside a change holds nothing any store reads. Only where the layer
     // makes them: the folders the journal named, the working folder and

@@ -48,7 +48,13 @@ inline constexpr char kStoreProgramLogPath[] = "ferrimo.log";
 // ---- Changes ----------------------------------------------------------------
 
 // Begins a change, or an inner level of the open one: 1; 0 when a journal that
-// an earlier failure left cannot be rolled back first (nothing may change).
+// an earlier failure left cannot be rolled back first, when the working
+// folder's lock cannot be held (another program holds it, or its lock file
+// cannot be made: the change would have no owner), or while a refused
+// journal is kept in the folder ("ferrimo.jnl.bad", ...: the files it was to
+// put back may be half changed until the user has moved it aside). Nothing
+// may change then. An outermost change or batch holds the folder's lock
+// (files/folderlock.h) until it ends with no journal of its left.
 int StoreChangeBegin();
 // Commits the innermost level. An outermost change outside a batch syncs every
 // file it changed and the folders whose names changed, then removes the
@@ -155,9 +161,10 @@ enum StoreRecoveryResult {
     kStoreRecoveryFailed = 3,      // a step failed: the journal stays for the next start
 };
 
-// Rolls back the journal of the working folder, if any, and removes the
-// journal's temporary file; then removes the temporary files and backup
-// parts in the making that a crash left where the layer makes them: a
+// Takes the working folder's lock (files/folderlock.h) for as long as it
+// runs, then rolls back the journal of the working folder, if any, and
+// removes the journal's temporary file; then removes the temporary files and
+// backup parts in the making that a crash left where the layer makes them: a
 // replacement's temporary file ("<file>.tmp") beside its file, in the
 // folders the journal named and in the working folder and "user" (never
 // below them), and a folder "<part>.partial" in a backup folder ("noctivue
@@ -169,9 +176,13 @@ enum StoreRecoveryResult {
 // its change made, or with a path that leads out of the working folder is
 // renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and nothing else is
 // removed; a path found to lead out only when its step comes stops the
-// rollback there. Not while a change is open (kStoreRecoveryFailed). The
-// program runs it at start-up, before any store is read and while nothing
-// of its own can be in the making.
+// rollback there. A journal kept so at an earlier start and still there is
+// refused again (StoreRecoveryKeptAs names it). Failed while a change is
+// open, when another program holds the folder's lock (nothing is looked
+// at), and for a journal when the lock file cannot be made (a read-only
+// folder: nothing is put back without the lock); a folder without a journal
+// is then not swept. The program runs it at start-up, before any store is
+// read and while nothing of its own can be in the making.
 int StoreRecover();
 // 1 for the name of a file the write layer writes only on its way to another
 // name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
@@ -180,6 +191,10 @@ int StoreRecover();
 int IsStoreTemporaryName(const char* name);
 // The name a refused journal was kept under by the last StoreRecover, or "".
 std::string StoreRecoveryKeptAs();
+// Why the last recovery refused its journal or failed, as its log line says
+// ("ferrimo.jnl is damaged (a block without its tag)", "ferrimo.jnl could
+// not be removed (Permission denied)"), or "".
+std::string StoreRecoveryProblem();
 
 // One step of a journal, as its reader gives it.
 struct StoreJournalStep {

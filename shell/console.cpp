@@ -36,14 +36,15 @@ constexpr const char kUsage[] =
     "\n"
     "One program works in a working folder at a time, whatever its runtime folder:\n"
     "a second one on the same folder ends at once, before it reads or changes a\n"
-    "file there, and says why.\n"
+    "file there, and says why. The folder's lock is the file \"ferrimo.lock\" in it.\n"
     "\n"
     "Exit codes:\n"
     "  0  the program ended (also after a start-up error box)\n"
     "  1  the live window had no X display, or lost it\n"
     "  2  no script file, or the script could not be read or did not run as written\n"
-    "     (what went wrong and the open windows are printed to standard error), or\n"
-    "     another Ferrimo works in the same working folder\n";
+    "     (what went wrong and the open windows are printed to standard error),\n"
+    "     another Ferrimo works in the same working folder, or the folder holds an\n"
+    "     interrupted change that cannot be rolled back (the notice says what to do)\n";
 
 // A box on one line: its line ends become blanks.
 void PrintBox(const MessageBoxRecord& box) {

@@ -12,6 +12,7 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
+#include "files/folderlock.h"
 #include "files/modulepath.h"
 #include "files/storechange.h"
 #include "platform/kernel/interaction.h"
@@ -74,18 +75,32 @@ ATOM RegisterMainClass(HINSTANCE instance) {
     return 0;
 }
 
-// The working folder's lock, held from the start until WinMain returns.
-struct FolderLock {
-    HANDLE handle = nullptr;
-    ~FolderLock() {
-        if (handle) CloseHandle(handle);
-    }
-};
-
 std::string WorkingFolderName() {
     char folder[4096];
     const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
     return n > 0 && n < sizeof folder ? std::string(folder) : std::string("the working folder");
+}
+
+// What the user is told when the journal of an interrupted change cannot be
+// used: what is wrong, the file kept, and what to do before the next start.
+std::string UnusableJournalText(int recovered) {
+    const std::string folder = WorkingFolderName();
+    std::string text = "The user database in " + folder + " was being changed when a program working in it stopped";
+    if (recovered == kStoreRecoveryRefused) {
+        const std::string kept = StoreRecoveryKeptAs();
+        text += ", and that change cannot be rolled back: " + StoreRecoveryProblem() + ".\r\n\r\n";
+        text += "The file is kept as \"" + (kept.empty() ? std::string(kStoreJournalPath) : kept) + "\". ";
+        text += "The files in \"user\" may be half changed: restore them from a backup (or check them), then move \"" +
+                (kept.empty() ? std::string(kStoreJournalPath) : kept) +
+                "\" out of the folder and start Ferrimo again.";
+    } else {
+        text += ", and that change could not be rolled back: " + StoreRecoveryProblem() + ".\r\n\r\n";
+        text += std::string("The journal \"") + kStoreJournalPath + "\" is kept; nothing was imported. ";
+        text +=
+            "Make the folder writable (or free space on its disk) and start Ferrimo again: the change is then "
+            "rolled back.";
+    }
+    return text + "\r\nUntil then nothing is imported into this folder.";
 }
 
 // The tables loaded at start-up, freed in this order.
@@ -119,14 +134,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     // One program per working folder, also for programs with other runtime
-    // folders: the second ends before it reads or changes a file of the
-    // folder (a journal that the first is writing among them). A folder that
-    // cannot be locked for another reason is worked in without the lock.
-    FolderLock folderLock;
-    folderLock.handle = LockFolder(".");
-    if (!folderLock.handle && GetLastError() == ERROR_LOCK_VIOLATION) {
-        TellProgramEnding("ferrimo: another Ferrimo is working in the folder " + WorkingFolderName() +
-                          "; this one ends before it reads or changes the folder's files");
+    // folders and programs built on the library: the second ends before it
+    // reads or changes a file of the folder (a journal that the first is
+    // writing among them). The lock is held until WinMain returns. A folder
+    // whose lock file cannot be made (a read-only one) is worked in without
+    // it: nothing can change there, and a journal there is not touched.
+    StoreFolderLock folderLock;
+    if (folderLock.Take() == kStoreFolderLockInUse) {
+        TellProgramEnding("ferrimo: another Ferrimo is working in the folder " + WorkingFolderName() + " (" +
+                          folderLock.Problem() + "); this one ends before it reads or changes the folder's files");
         return kFolderInUseExitCode;
     }
 
@@ -146,8 +162,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // A change of the user database that a crash interrupted is rolled back
-    // before any store is read.
-    StoreRecover();
+    // before any store is read. A journal that cannot be used (damaged, of
+    // another folder, or not rolled back in a folder that cannot be written)
+    // ends the start: the stores would be read, and changed, half changed.
+    if (const int recovered = StoreRecover(); recovered == kStoreRecoveryRefused || recovered == kStoreRecoveryFailed) {
+        const std::string text = UnusableJournalText(recovered);
+        TellUser(nullptr, "Noctivue 2 Error", text);
+        TellProgramEnding("ferrimo: the interrupted change in the folder " + WorkingFolderName() +
+                          " could not be rolled back (" + StoreRecoveryProblem() + "); nothing is imported there");
+        FreeStartupTables();
+        return kUnusableJournalExitCode;
+    }
 
     // 6. The custom window classes (their results are not needed).
     RegisterHyperTextClass(instance);

@@ -12,6 +12,10 @@ inline constexpr const char kAppMutexName[] = "Ferrimo";
 // WinMain's result when another program works in the same working folder
 // (it ends before it reads or writes any of the folder's files).
 inline constexpr int kFolderInUseExitCode = 2;
+// WinMain's result when the working folder holds the journal of an
+// interrupted change that cannot be rolled back (the user is told which file
+// and what to do; nothing is read or changed there).
+inline constexpr int kUnusableJournalExitCode = 2;
 
 // Runs the message loop until the quit message; returns its exit code. Every
 // message is offered to the dialog handling of the main window, then of the

@@ -89,9 +89,7 @@ int DropIfEmpty(const std::string& path) {
 
 std::string EncodedIndexPath(const char* folder, const char* name) {
     if (!name || !*name) return {};
-    std::string encoded(name);
-    EncodeFileName(encoded.data());
-    return std::string(folder) + "/" + encoded + ".idx";
+    return std::string(folder) + "/" + EncodeLogFacetName(name) + ".idx";
 }
 
 int BeginEnum(LogFacetEnumState* state, const char* folder) {
@@ -245,6 +243,26 @@ void MakeLogWorkingObject(const LogEntryRecord* rec, const TimeContext* time, Ob
 }
 
 // ---- Observer names ----
+
+std::string EncodeLogFacetName(std::string_view name) {
+    // A control character as a caret and the letter it is typed with
+    // ("\x01" as "^A", DEL as "^?"); then the table of EncodeFileName, which
+    // also makes the '?' of DEL and the backslash of 0x1C file-safe.
+    std::string encoded;
+    encoded.reserve(name.size());
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == '\0') break;
+        if (u < 0x20 || u == 0x7f) {
+            encoded += '^';
+            encoded += u == 0x7f ? '?' : static_cast<char>(u + 0x40);
+        } else {
+            encoded += c;
+        }
+    }
+    EncodeFileName(encoded.data());
+    return encoded;
+}
 
 int IsSafeLogObserverName(const char* name) {
     if (!name || !*name) return 0;

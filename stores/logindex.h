@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stores/logrecords.h"
@@ -69,6 +70,13 @@ void MakeLogWorkingObject(const LogEntryRecord* rec, const TimeContext* time, Ob
 // and without '/', '\', ':', '*', '?', '"', '<', '>', '|' or control
 // characters. The observer index and note files use it.
 int IsSafeLogObserverName(const char* name);
+
+// The file-safe form of a site or instrument name, as its index file (and
+// the instrument's note file) is named: EncodeFileName's substitutions, and
+// each control character written as a caret and its letter ("Mountain\x01Camp"
+// gives "Mountain^ACamp"), so that no file name holds a control character.
+// A name without control characters is encoded as EncodeFileName does.
+std::string EncodeLogFacetName(std::string_view name);
 
 // ---- Primitives ----
 

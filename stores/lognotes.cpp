@@ -41,11 +41,7 @@ NoteName NightNoteName(int32_t year, int32_t month, int32_t day) {
 NoteName ObserverNoteName(const char* name) { return {"observer", IsSafeLogObserverName(name) ? name : ""}; }
 // The site's note is named as given, unlike its index file.
 NoteName LocationNoteName(const char* name) { return {"loc", IsSafeLogObserverName(name) ? name : ""}; }
-NoteName InstrumentNoteName(const char* name) {
-    std::string encoded = name ? name : "";
-    EncodeFileName(encoded.data());
-    return {"instrument", encoded};
-}
+NoteName InstrumentNoteName(const char* name) { return {"instrument", EncodeLogFacetName(name ? name : "")}; }
 NoteName ClassNoteName(int32_t objectClass) {
     if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return {"class", ""};
     return {"class", Formatted("%02d", objectClass)};

@@ -53,14 +53,13 @@ std::vector<std::string> NamesOf(const char* names, uint32_t count, bool encoded
     for (uint32_t i = 0; i < count; ++i) {
         const char* slot = names + kLogQueryNameSize * i;
         std::string name(slot, strnlen(slot, kLogQueryNameSize));
-        if (encoded) EncodeFileName(name.data());
-        out.push_back(std::move(name));
+        out.push_back(encoded ? EncodeLogFacetName(name) : std::move(name));
     }
     return out;
 }
 
 bool AnyEqualNoCase(const std::vector<std::string>& chosen, std::string name, bool encode) {
-    if (encode) EncodeFileName(name.data());
+    if (encode) name = EncodeLogFacetName(name);
     for (const std::string& c : chosen)
         if (CompareNoCase(c.c_str(), name.c_str()) == 0) return true;
     return false;

@@ -133,7 +133,7 @@ struct FindState {
     size_t next = 0;
 };
 
-// A named mutex, and the lock of LockFolder (its folder, always locked).
+// A named mutex.
 struct MutexState {
     int fd = -1;      // the lock file, locked when this handle created the mutex
     DWORD owned = 0;  // recursion count of ownership
@@ -642,31 +642,6 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR out) {
     }
     std::free(cwd);
     return result;
-}
-
-HANDLE LockFolder(LPCSTR path) {
-    std::string host;
-    if (!HostPath(path, &host)) return nullptr;
-    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_DIRECTORY : ErrorFromErrno(errno));
-        return nullptr;
-    }
-    // Another open of the folder is another open file description: its lock
-    // excludes this one also within the same process.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        close(fd);
-        SetLastError(err == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : ErrorFromErrno(err));
-        return nullptr;
-    }
-    auto state = std::make_unique<MutexState>();
-    state->fd = fd;
-    KernelObject object;
-    object.mutex = std::move(state);
-    HANDLE h = NewHandle(std::move(object));
-    SetLastError(ERROR_SUCCESS);
-    return h;
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {

@@ -147,14 +147,6 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR na
 BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE handle);
 
-// An advisory lock on a folder (the folder itself: nothing is made in it, so
-// a read-only folder can be locked too), held across processes while the
-// handle stays open, as the named mutex is. The handle; null with
-// ERROR_LOCK_VIOLATION when another handle, in this process or another,
-// holds the lock, or with the folder's own error when it cannot be opened.
-// CloseHandle lets go of it.
-HANDLE LockFolder(LPCSTR path);
-
 // The runtime folder of the lock files: FERRIMO_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/ferrimo, else <temp>/ferrimo-<uid>.
 const char* GetKernelRuntimeFolder();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "files/fileutil.h"
+#include "files/folderlock.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
@@ -42,7 +44,7 @@ std::string TreeOf(const fs::path& root) {
     std::map<std::string, std::string> items;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         const std::string path = item.path().lexically_relative(root).generic_string();
-        if (path == kStoreProgramLogPath) continue;
+        if (path == kStoreProgramLogPath || path == kStoreFolderLockPath) continue;
         items[path] = item.is_directory() ? "<folder>" : ReadFileBytes(item.path());
     }
     std::string text;
@@ -1071,7 +1073,7 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     fs::create_directory("user");
     WriteFileBytes("user/xtmp", "left");
     WriteFileBytes(kStoreJournalPath, withPath("user/xtmp"));
-    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << StoreRecoveryProblem();
     EXPECT_FALSE(fs::exists("user/xtmp"));
     EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
 }
@@ -1196,7 +1198,9 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     EXPECT_FALSE(fs::exists("user/loc.bin"));
 
     // A store file the journal kept only in part (its head), put back from
-    // a copy since: its kept head would spoil the copy.
+    // a copy since: its kept head would spoil the copy. The journals kept
+    // above moved out of the folder first, as a change begins only then.
+    for (const char* kept : {"ferrimo.jnl.bad", "ferrimo.jnl.bad2", "ferrimo.jnl.bad3"}) fs::remove(kept);
     const std::string copy = Pattern(100000, 'c');
     WriteFileBytes("user/big.bin", Pattern(100000, 'b'));
     {
@@ -1254,4 +1258,88 @@ TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
     }
     EXPECT_FALSE(fs::exists("x.bin"));
     EXPECT_FALSE(fs::exists("made"));
+}
+
+// Another program built on the library (here a child process) reads a store
+// of the folder while the importer's change is open: its first open finds
+// the journal of that change, which it must not roll back, and it can begin
+// no change of its own there. Once the importer is gone, the journal is a
+// crash's and is rolled back.
+TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
+    ASSERT_TRUE(WriteFileBytes("instr.bin", "three instruments"));
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t importer = fork();
+    if (importer == 0) {
+        StoreChangeForgetFolder();
+        char c = 'n';
+        {
+            StoreChange change;
+            if (change.Begun() && StoreReplaceWith("instr.bin", "", 0) == 1) c = 'y';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
+            _exit(0);  // ends with its change open, as a crash would
+        }
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    StoreChangeForgetFolder();
+    {
+        UniqueFile file(StoreOpen("instr.bin", "rb"));  // the library's first open in the folder
+        EXPECT_TRUE(file);
+    }
+    EXPECT_EQ(ReadFileBytes("instr.bin"), "");
+    EXPECT_TRUE(fs::exists(kStoreJournalPath));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed);
+    EXPECT_EQ(StoreRecoveryProblem(),
+              "the working folder is not locked (another program holds its lock file ferrimo.lock)");
+    EXPECT_EQ(StoreChangeBegin(), 0);
+    EXPECT_EQ(StoreBeginBatch(), 0);
+    EXPECT_EQ(ReadFileBytes("instr.bin"), "");
+    EXPECT_TRUE(fs::exists(kStoreJournalPath));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(importer, &status, 0), importer);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    // The importer is gone: its journal is rolled back at the next change.
+    StoreChange change;
+    EXPECT_TRUE(change.Begun());
+    EXPECT_EQ(ReadFileBytes("instr.bin"), "three instruments");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
+// A refused journal is kept aside, and while it is there no change or batch
+// begins in the folder (the files it was to put back may be half changed);
+// every recovery says so again. Once the user has moved it out, changes run.
+TEST_F(StoreChangeTest, NoChangeBeginsWhileARefusedJournalIsKept) {
+    ASSERT_TRUE(WriteFileBytes("a.bin", "half changed"));
+    ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, "junk"));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+    EXPECT_EQ(StoreRecoveryProblem(), "ferrimo.jnl is damaged (not a journal of this program)");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(StoreChangeBegin(), 0);
+        EXPECT_EQ(StoreBeginBatch(), 0);
+        {
+            StoreChange change;
+            EXPECT_FALSE(change.Begun());
+        }
+        EXPECT_EQ(ReadFileBytes("a.bin"), "half changed");
+        // Another run (the folder looked at afresh) finds it too.
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+        EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+        EXPECT_EQ(StoreRecoveryProblem(), "ferrimo.jnl.bad was kept from an earlier start");
+    }
+    fs::rename("ferrimo.jnl.bad", "seen.jnl");
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+    StoreChange change;
+    ASSERT_TRUE(change.Begun());
+    EXPECT_EQ(StoreReplaceWith("a.bin", "mended", 6), 1);
+    EXPECT_EQ(change.Commit(), 1);
+    EXPECT_EQ(ReadFileBytes("a.bin"), "mended");
 }

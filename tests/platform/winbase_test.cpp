@@ -251,37 +251,6 @@ TEST_F(Kernel, NamedMutexIsSeenByASecondProcess) {
     EXPECT_EQ(InChild(probe), 0);  // gone with its handle
 }
 
-TEST_F(Kernel, AFolderLockIsSeenByASecondProcessAndInThisOne) {
-    fs::create_directories(dir.path() / "work");
-    const std::string work = (dir.path() / "work").string();
-    auto probe = [&work] {
-        HANDLE h = LockFolder(work.c_str());
-        if (h) return 0;
-        return GetLastError() == ERROR_LOCK_VIOLATION ? 1 : 2;
-    };
-    EXPECT_EQ(InChild(probe), 0);
-    HANDLE first = LockFolder(work.c_str());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(InChild(probe), 1);
-    EXPECT_EQ(LockFolder(work.c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
-    EXPECT_TRUE(CloseHandle(first));
-    EXPECT_EQ(InChild(probe), 0);
-    // Nothing is made in the folder, so a read-only one is locked as well; a
-    // file or a missing folder cannot be.
-    fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec);
-    HANDLE readOnly = LockFolder(work.c_str());
-    EXPECT_NE(readOnly, nullptr);
-    CloseHandle(readOnly);
-    fs::permissions(work, fs::perms::owner_all);
-    EXPECT_TRUE(fs::is_empty(work));
-    ASSERT_TRUE(WriteFileBytes(dir.path() / "file", "x"));
-    EXPECT_EQ(LockFolder((dir.path() / "file").string().c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
-    EXPECT_EQ(LockFolder((dir.path() / "none").string().c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-}
-
 TEST_F(Kernel, DriveTableAndModuleName) {
     fs::path cd = dir.path() / "disc";
     ASSERT_TRUE(WriteFileBytes(cd / "NOCTIVUE2.ID", ""));

@@ -2,6 +2,9 @@
 // the path dialog, the main window with its tabs, and the shut-down.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "catalogs/access.h"
 #include "events/satellites.h"
+#include "files/folderlock.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
@@ -63,6 +67,42 @@ void ScriptCall(std::function<void()> call) {
     step->call = std::move(call);
     ScriptAdd(std::move(step));
 }
+
+// Another program holding the working folder's lock: a child process that
+// takes it and keeps it until the object goes.
+class AnotherProgramInFolder {
+public:
+    AnotherProgramInFolder() {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(go_) != 0) return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(go_[1]);
+            StoreFolderLock lock;
+            char c = lock.Take() == kStoreFolderLockTaken ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(go_[0], &c, 1) < 0) _exit(1);
+            _exit(0);
+        }
+        char c = 0;
+        held_ = child_ > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~AnotherProgramInFolder() {
+        if (child_ <= 0) return;
+        close(go_[1]);
+        waitpid(child_, nullptr, 0);
+        close(go_[0]);
+    }
+    bool Holds() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int go_[2] = {-1, -1};
+    bool held_ = false;
+};
 
 int CountTopLevelWindows() {
     int count = 0;
@@ -403,27 +443,169 @@ TEST_F(Startup, AChangeThatACrashInterruptedIsRolledBackBeforeAnyStoreIsRead) {
     EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Journal: an interrupted change of 2 files was rolled back\n");
 }
 
+// A journal that cannot be used (here one that is no journal at all) ends
+// the start with a notice naming the file kept and what to do, before any
+// store is read, at every start until the user has moved the kept file
+// aside; then the program starts as before.
+TEST_F(Startup, AJournalThatCannotBeUsedEndsEveryStartUntilItIsMovedAside) {
+    ASSERT_TRUE(WriteFileBytes("user/a.bin", "half"));
+    ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, "junk"));
+    const std::string folder = fs::current_path().string();
+    struct Start {
+        const char* what;
+        std::string problem;
+    };
+    const Start starts[] = {
+        {"the start that finds the journal", "ferrimo.jnl is damaged (not a journal of this program)"},
+        {"a start after it", "ferrimo.jnl.bad was kept from an earlier start"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        ScriptedUi ui;
+        ui.ExpectFailures();
+        Prepare();
+        ScriptClick("PathDlg", IDCANCEL);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(), kUnusableJournalExitCode);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("[notice] Noctivue 2 Error: The user database in " + folder +
+                            " was being changed when a program working in it stopped, and that change cannot be "
+                            "rolled back: " +
+                            start.problem +
+                            ".  The file is kept as \"ferrimo.jnl.bad\". The files in \"user\" may be half "
+                            "changed: restore them from a backup (or check them), then move \"ferrimo.jnl.bad\" out "
+                            "of the folder and start Ferrimo again. Until then nothing is imported into this "
+                            "folder.\n"),
+                  std::string::npos)
+            << told;
+        EXPECT_FALSE(ScriptFinish());
+        ASSERT_EQ(ui.Failures().size(), 1u);
+        EXPECT_NE(ui.Failures()[0].find("(the program ended at once: ferrimo: the interrupted change in the folder " +
+                                        folder + " could not be rolled back (" + start.problem +
+                                        "); nothing is imported there)"),
+                  std::string::npos)
+            << ui.Failures()[0];
+        EXPECT_EQ(CountTopLevelWindows(), 0);
+        EXPECT_EQ(ReadFileBytes("user/a.bin"), "half");
+        EXPECT_EQ(ReadFileBytes("ferrimo.jnl.bad"), "junk");
+        EXPECT_FALSE(fs::exists(kStoreJournalPath));
+    }
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Journal: ferrimo.jnl is damaged (not a journal of this program); no file was changed, and it is "
+              "kept as ferrimo.jnl.bad\n");
+    // Moved aside: the program starts.
+    fs::rename("ferrimo.jnl.bad", "user.jnl.seen");
+    ScriptedUi ui;
+    Prepare();
+    ScriptClick("PathDlg", IDCANCEL);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(ScriptFinish());
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "half");
+}
+
+// A journal in a folder that cannot be written (its "user" can): without
+// the folder's lock nothing is put back, and the start ends with a notice
+// before any store is read, the journal kept for a start that can roll it
+// back. Modes count only for a user without root's rights: the program runs
+// in a child that has dropped them.
+TEST_F(Startup, AJournalInAFolderThatCannotBeWrittenEndsTheStartWithANotice) {
+    ASSERT_TRUE(WriteFileBytes("user/a.bin", "a0"));
+    StoreFaultReset();
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/a.bin", "a1", 2), 1);
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+    }
+    StoreFaultReset();
+    StoreChangeForgetFolder();
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    const std::string journal = ReadFileBytes(kStoreJournalPath);
+    const std::string folder = fs::current_path().string();
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all
+                                                           : fs::perms::all & ~fs::perms::owner_exec &
+                                                                 ~fs::perms::group_exec & ~fs::perms::others_exec);
+    fs::remove("ferrimo.lock");
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        if (!freopen("user/err.txt", "w", stderr)) _exit(78);
+        int code = 0;
+        {
+            ScriptedUi ui;
+            ui.ExpectFailures();
+            Prepare();
+            ScriptClick("PathDlg", IDCANCEL);
+            code = Run();
+            const bool finished = ScriptFinish();
+            if (finished || ui.Failures().size() != 1 ||
+                ui.Failures()[0].find("(the program ended at once: ferrimo: the interrupted change in the folder ") ==
+                    std::string::npos)
+                code = 79;
+        }
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(".", fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the rights could not be dropped";
+    EXPECT_EQ(WEXITSTATUS(status), kUnusableJournalExitCode);
+    const std::string told = ReadFileBytes("user/err.txt");
+    EXPECT_NE(told.find("[notice] Noctivue 2 Error: The user database in " + folder +
+                        " was being changed when a program working in it stopped, and that change could not be "
+                        "rolled back: the working folder is not locked (its lock file ferrimo.lock cannot be made or "
+                        "opened for writing (Permission denied)).  The journal \"ferrimo.jnl\" is kept; nothing was "
+                        "imported. Make the folder writable (or free space on its disk) and start Ferrimo again: the "
+                        "change is then rolled back. Until then nothing is imported into this folder.\n"),
+              std::string::npos)
+        << told;
+    // Nothing was put back or read: the store as the crash left it.
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "a1");
+    EXPECT_EQ(ReadFileBytes(kStoreJournalPath), journal);
+    // A start that can write the folder rolls the change back.
+    fs::remove("user/err.txt");
+    ScriptedUi ui;
+    Prepare();
+    ScriptClick("PathDlg", IDCANCEL);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFileBytes("user/a.bin"), "a0");
+    EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
 // A second program ends before its windows and says why: in place of the
 // unused steps alone, the scripted user's report names the cause.
 TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
     struct Case {
         const char* what;
-        std::function<HANDLE()> hold;  // the first program's lock
+        std::function<std::shared_ptr<void>()> hold;  // the first program's lock
         int result;
-        const char* cause;
+        std::string cause;
     };
     const Case cases[] = {
-        {"the same runtime folder", [] { return CreateMutexA(nullptr, TRUE, "Ferrimo"); }, 0,
+        {"the same runtime folder",
+         [] { return std::shared_ptr<void>(CreateMutexA(nullptr, TRUE, "Ferrimo"), [](void*) {}); }, 0,
          "another Ferrimo is running (its single-instance lock is held in "},
-        {"the same working folder", [] { return LockFolder("."); }, kFolderInUseExitCode,
-         "another Ferrimo is working in the folder "},
+        {"the same working folder",
+         [] {
+             auto other = std::make_shared<AnotherProgramInFolder>();
+             return other->Holds() ? std::shared_ptr<void>(other) : nullptr;
+         },
+         kFolderInUseExitCode,
+         "another Ferrimo is working in the folder " + fs::current_path().string() +
+             " (another program holds its lock file ferrimo.lock); this one ends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedUi ui;
         ui.ExpectFailures();
         Prepare();
-        ASSERT_NE(c.hold(), nullptr);
+        const std::shared_ptr<void> held = c.hold();
+        ASSERT_NE(held, nullptr);
         ScriptAccept();
         ScriptClick("FERRIMO", IDOK);
         EXPECT_EQ(Run(), c.result);
@@ -442,20 +624,16 @@ TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
     }
 }
 
-// The working folder is locked for the whole run and let go at its end: a
-// second lock fails while the program runs, and works after it.
+// The working folder is locked for the whole run and let go at its end:
+// another program cannot take the lock while the program runs, and can
+// after it.
 TEST_F(Startup, TheWorkingFolderIsLockedWhileTheProgramRuns) {
     ScriptedUi ui;
     Prepare();
-    ScriptCall([] {
-        EXPECT_EQ(LockFolder("."), nullptr);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
-    });
+    ScriptCall([] { EXPECT_FALSE(AnotherProgramInFolder().Holds()); });
     ScriptClick("PathDlg", IDCANCEL);
     EXPECT_EQ(Run(), 0);
-    HANDLE after = LockFolder(".");
-    EXPECT_NE(after, nullptr);
-    CloseHandle(after);
+    EXPECT_TRUE(AnotherProgramInFolder().Holds());
 }
 
 TEST_F(Startup, MainWindowTabsLogHelpAndClose) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogs/supplemental.h"
+#include "files/folderlock.h"
 #include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
@@ -260,7 +261,8 @@ std::vector<std::string> NamesOutside(const std::string& store) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(".")) {
         const std::string path = entry.path().lexically_relative(".").generic_string();
-        if (path.starts_with(store) || path.starts_with("user/") || path == "user") continue;
+        if (path.starts_with(store) || path.starts_with("user/") || path == "user" || path == kStoreFolderLockPath)
+            continue;
         names.push_back(path);
     }
     std::sort(names.begin(), names.end());

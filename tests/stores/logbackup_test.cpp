@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/folderlock.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "stores/logedit.h"
@@ -233,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Each, LogBackupFaultTable, ::testing::ValuesIn(FaultTab
 std::string RestoreState() {
     auto files = LogFiles(".");
     files.erase("./" + std::string(kStoreProgramLogPath));
+    files.erase("./" + std::string(kStoreFolderLockPath));
     return Serialize(files);
 }
 

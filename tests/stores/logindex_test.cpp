@@ -452,6 +452,63 @@ TEST_F(LogIndexTest, Enumerations) {
     (void)galaxy;
 }
 
+// Site and instrument names become file names: EncodeFileName's
+// substitutions as before, and a control character (which 1.x data may hold)
+// as a caret and its letter, so that every index name can be journalled and
+// a rolled-back change leaves no index behind.
+TEST_F(LogIndexTest, SiteAndInstrumentIndexNamesHoldNoControlCharacter) {
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Home: north", "Home@ north"},  // as before
+        {"a.b/c\\d?*\"<>|;,+", "a]b&c^d%`~)[(!#$"},
+        {"Mountain\x01"
+         "Camp",
+         "Mountain^ACamp"},
+        {"tab\there\x1f", "tab^Ihere^_"},
+        {"del\x7f", "del^%"},
+        {"\x1c\x1b", "^^^["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string site = LogLocationIndexPath(c.name);
+        EXPECT_EQ(site, std::string("user/log/loc/") + c.file + ".idx");
+        EXPECT_EQ(LogInstrumentIndexPath(c.name), std::string("user/log/instrument/") + c.file + ".idx");
+        EXPECT_EQ(IsJournalPath(site), 1);
+        // Made inside a change that goes back: nothing is left.
+        fs::remove_all("user/log/loc");
+        fs::create_directories("user/log/loc");
+        {
+            StoreChange change;
+            ASSERT_TRUE(change.Begun());
+            uint32_t count = 1;
+            UniqueStoreFile index(OpenLogLocationIndex(c.name, &count));
+            ASSERT_TRUE(index);
+            EXPECT_EQ(count, 0u);
+            ASSERT_TRUE(fs::exists(site));
+        }
+        EXPECT_FALSE(fs::exists(site));
+        EXPECT_TRUE(fs::is_empty("user/log/loc"));
+    }
+    // The enumeration gives the name its file decodes to, which leads back
+    // to the same file.
+    uint32_t count = 0;
+    {
+        UniqueStoreFile index(
+            OpenLogLocationIndex("Mountain\x01"
+                                 "Camp",
+                                 &count));
+    }
+    LogFacetEnumState state;
+    char name[64];
+    ASSERT_EQ(BeginLogLocationEnum(&state), 1);
+    ASSERT_EQ(NextLogLocation(&state, name), 1);
+    EXPECT_STREQ(name, "Mountain\\ACamp");
+    EXPECT_EQ(LogLocationIndexPath(name), "user/log/loc/Mountain^ACamp.idx");
+}
+
 // ---- Moves ----
 
 LogEntryFixture Entry() {

@@ -1,0 +1,170 @@
+#include "files/folderlock.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/writers/testdir.h"
+
+using ferrimo::test::ReadFileBytes;
+using ferrimo::test::TempWorkDir;
+using ferrimo::test::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs body in a forked child (another program); returns its exit code.
+template <typename F>
+int InChild(F body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a second program gets: the result of its Take, offset so that it
+// reads as an exit code (1 taken, 2 in use, 3 unavailable).
+int TakeThere() {
+    StoreFolderLock lock;
+    switch (lock.Take()) {
+        case kStoreFolderLockTaken: return 1;
+        case kStoreFolderLockInUse: return 2;
+        default: return 3;
+    }
+}
+
+TEST(FolderLock, OneProgramHoldsItHoweverManyOfItsPartsDo) {
+    TempWorkDir dir;
+    EXPECT_EQ(InChild(TakeThere), 1);
+    {
+        StoreFolderLock first, second;
+        ASSERT_EQ(first.Take(), kStoreFolderLockTaken);
+        ASSERT_EQ(second.Take(), kStoreFolderLockTaken);  // this process: one lock
+        EXPECT_EQ(first.Take(), kStoreFolderLockTaken);   // again: still one hold
+        EXPECT_TRUE(fs::is_regular_file(kStoreFolderLockPath));
+        EXPECT_EQ(fs::status(kStoreFolderLockPath).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(InChild(TakeThere), 2);
+        first.Release();
+        EXPECT_EQ(InChild(TakeThere), 2);  // the second part still holds it
+        EXPECT_EQ(second.Problem(), "");
+    }
+    EXPECT_EQ(InChild(TakeThere), 1);
+    // Held by another program: this one is told so.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        StoreFolderLock lock;
+        char c = lock.Take() == kStoreFolderLockTaken ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    StoreFolderLock mine;
+    EXPECT_EQ(mine.Take(), kStoreFolderLockInUse);
+    EXPECT_EQ(mine.Problem(), "another program holds its lock file ferrimo.lock");
+    EXPECT_FALSE(mine.Held());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(mine.Take(), kStoreFolderLockTaken);  // let go with its process
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+TEST(FolderLock, AHoldFollowsTheWorkingFolder) {
+    TempWorkDir dir;
+    fs::create_directory("other");
+    StoreFolderLock lock;
+    ASSERT_EQ(lock.Take(), kStoreFolderLockTaken);
+    ASSERT_EQ(chdir("other"), 0);
+    EXPECT_EQ(InChild(TakeThere), 1);  // nothing held here yet
+    ASSERT_EQ(lock.Take(), kStoreFolderLockTaken);
+    EXPECT_EQ(InChild(TakeThere), 2);
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_EQ(InChild(TakeThere), 1);  // the first folder's hold went
+}
+
+// The lock file is input: what is there is never truncated nor followed.
+TEST(FolderLock, ALockFileIsNeverTruncatedAndALinkOrAFolderAtItsNameIsRefused) {
+    TempWorkDir dir;
+    ASSERT_TRUE(WriteFileBytes(kStoreFolderLockPath, "kept bytes"));
+    {
+        StoreFolderLock lock;
+        ASSERT_EQ(lock.Take(), kStoreFolderLockTaken);
+    }
+    EXPECT_EQ(ReadFileBytes(kStoreFolderLockPath), "kept bytes");
+    fs::remove(kStoreFolderLockPath);
+    fs::create_directory("elsewhere");
+    fs::create_symlink("elsewhere/lock", kStoreFolderLockPath);
+    StoreFolderLock lock;
+    EXPECT_EQ(lock.Take(), kStoreFolderLockUnavailable);
+    EXPECT_EQ(lock.Problem(), "its lock file ferrimo.lock is a link");
+    EXPECT_FALSE(fs::exists("elsewhere/lock"));
+    fs::remove(kStoreFolderLockPath);
+    fs::create_directory(kStoreFolderLockPath);
+    EXPECT_EQ(lock.Take(), kStoreFolderLockUnavailable);
+    EXPECT_FALSE(lock.Held());
+}
+
+// A user who may only read the folder holds every lock a reader can take
+// (the folder itself, a read lock on the lock file): the owner's program
+// still takes the lock, and that user's own gets no lock and is told why.
+TEST(FolderLock, AUserWhoCanOnlyReadTheFolderKeepsNobodyOut) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempWorkDir dir;
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    {
+        StoreFolderLock made;  // the lock file exists, as after a first run
+        ASSERT_EQ(made.Take(), kStoreFolderLockTaken);
+    }
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        // Every lock a reader can take.
+        const int folder = open(".", O_RDONLY | O_DIRECTORY);
+        const bool folderLocked = folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0;
+        const int file = open(kStoreFolderLockPath, O_RDONLY);
+        struct flock readLock {};
+        readLock.l_type = F_RDLCK;
+        readLock.l_whence = SEEK_SET;
+        const bool fileLocked = file >= 0 && fcntl(file, F_OFD_SETLK, &readLock) == 0;
+        // Its own program's try.
+        StoreFolderLock own;
+        const int taken = own.Take();
+        char c = folderLocked && !fileLocked && taken == kStoreFolderLockUnavailable &&
+                         own.Problem() ==
+                             "its lock file ferrimo.lock cannot be made or opened for writing (Permission denied)"
+                     ? 'y'
+                     : 'n';
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    StoreFolderLock owner;
+    EXPECT_EQ(owner.Take(), kStoreFolderLockTaken) << owner.Problem();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    waitpid(reader, nullptr, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+}  // namespace
