@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kernel/textcopy.h"
 #include "platform/script/entry.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
@@ -50,7 +51,7 @@ void PrintBox(const MessageBoxRecord& box) {
     std::string text;
     for (char c : box.text)
         if (c != '\r') text += c == '\n' ? ' ' : c;
-    std::printf("[box] %s: %s\n", box.title.c_str(), text.c_str());
+    std::printf("[box] %s: %s\n", EscapeControlBytes(box.title).c_str(), EscapeControlBytes(text).c_str());
     std::fflush(stdout);
 }
 
@@ -64,7 +65,7 @@ void PrintLogLine(const char* line) {
         std::size_t end = text.find('\n', start);
         std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!part.empty() && part.back() == '\r') part.pop_back();
-        std::printf("[log] %s\n", part.c_str());
+        std::printf("[log] %s\n", EscapeControlBytes(part).c_str());
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -322,6 +322,10 @@ struct LogImportRun {
             if (status == kImportObjectStoreFailed) {
                 WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
                                trouble.store.c_str(), trouble.cause.c_str());
+            } else if (status == kImportObjectReadFailed) {
+                WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
+                               ReadFailureText(trouble).c_str());
+                ++count.errors;
             } else {
                 WriteImportLog("%s", ObjectFailureLine(status));
                 if (IsUserStoreFailure(status))

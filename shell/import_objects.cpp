@@ -189,6 +189,22 @@ void BuildImportLookupContext(ImportLookupContext* context) {
     ComputeSiderealTime(&context->site, &context->time);
 }
 
+namespace {
+
+// What the conversion of a user object names it by before it is read.
+std::string UserObjectName(uint8_t type, int32_t id) {
+    const char* kind = type == kObjectUserStar    ? "the user star with PID "
+                       : type == kObjectUserComet ? "the user comet with id "
+                                                  : "the user minor planet with id ";
+    return kind + std::to_string(id);
+}
+
+}  // namespace
+
+std::string ReadFailureText(const ImportObjectTrouble& trouble) {
+    return trouble.store.empty() ? trouble.cause : trouble.store + ": " + trouble.cause;
+}
+
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
                     ImportObjectTrouble* trouble) {
     std::memset(record, 0, sizeof *record);
@@ -205,11 +221,33 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     }
     record->objectId = kNoObjectId;
     int status = kImportObjectUnresolved;
+    TakeV1ReadTrouble();
+    const long readMark = StoreReadFailedCalls();
     switch (type) {
         case kObjectUserStar: status = ResolveUserStar(id, context, record, trouble); break;
         case kObjectUserComet: status = ResolveUserComet(id, record, trouble); break;
         case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record, trouble); break;
         default: break;  // a user deep-sky object has no 1.x store
+    }
+    if (!IsUserStoreFailure(status)) {
+        // A read that failed leaves the object unknown, not missing.
+        const V1ReadTrouble v1 = TakeV1ReadTrouble();
+        const std::string stored = StoreReadFailureSince(readMark);
+        if (!v1.reason.empty() || !stored.empty()) {
+            if (trouble) {
+                trouble->object = UserObjectName(type, id);
+                if (!v1.reason.empty()) {
+                    trouble->store = v1.path + (v1.record >= 0 ? ", record " + std::to_string(v1.record) : "");
+                    trouble->cause = v1.reason;
+                } else {
+                    trouble->store.clear();
+                    trouble->cause = stored;
+                }
+            }
+            SetUserObject(record, type, flags);
+            record->objectId = kNoObjectId;
+            return kImportObjectReadFailed;
+        }
     }
     // A catalog object found for a user star stays as the finder gave it.
     if (status == kImportObjectFound) return kImportObjectReady;

@@ -327,6 +327,9 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         if (change.Begun()) {
             resolved = action() ? 1 : 0;
             if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
+        } else {
+            LogChangeNotBegun("Log");
+            MarkStoreFailures();
         }
     }
     if (!stored || StoreFailedCalls() != mark) {

@@ -414,7 +414,7 @@ TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
     };
     const Case cases[] = {
         {"the same runtime folder", [] { return CreateMutexA(nullptr, TRUE, "Ferrimo"); }, 0,
-         "another Ferrimo is running (its single-instance lock is held in "},
+         "another Ferrimo of this user is running (its single-instance lock is held in the runtime folder "},
         {"the same working folder", [] { return LockFolder("."); }, kFolderInUseExitCode,
          "another Ferrimo is working in the folder "},
     };
