@@ -26,6 +26,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
     count = ImportCounters{};
     MarkStoreFailures();
 
+    SetImportLogFile(BuildV1FilePath("loc.bin"));
     uint16_t v1Count = 0;
     UniqueFile v1(OpenV1Locations(&v1Count));
     // A missing file ends the import without a word; one that exists but
@@ -48,6 +49,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
         LocationStoreEntry entry;
         if (!ReadV1LocationEntry(v1.get(), &entry)) {
             WriteImportLog("Location: error reading V1.x location database\n");
+            LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
             return kImportIncomplete;
         }
         if (i >= checkCount || checks[i] == 0) continue;

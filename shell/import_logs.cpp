@@ -327,7 +327,7 @@ struct LogImportRun {
                                ReadFailureText(trouble).c_str());
                 ++count.errors;
             } else {
-                WriteImportLog("%s", ObjectFailureLine(status));
+                WriteImportLog(ObjectFailureLine(status));
                 if (IsUserStoreFailure(status))
                     WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
             }

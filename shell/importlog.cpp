@@ -74,7 +74,7 @@ void PutOne(std::string* out, const std::string& spec, bool starWidth, bool star
     std::string text;
     const char* fmt = spec.c_str();
     if constexpr (std::is_same_v<T, const char*>) {
-        text = EscapeControlBytes(value ? value : "(null)");
+        text = EscapeControlBytes(value ? value : "(null)", true);
         value = text.c_str();
     }
     int n = 0;

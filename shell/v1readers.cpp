@@ -285,8 +285,8 @@ std::string V1MinorPlanetDamage(const SupplementalMinorPlanetRecord& planet) {
 std::string V1StarDamage(const SupplementalStarRecord& star) { return TextDamage("name", star.name); }
 
 std::string V1LogEntryDamage(const V1LogEntryFields& fields) {
-    std::string damage = FirstDamage({NumberDamage("date", fields.julianDay),
-                                      TextDamage("observer's name", fields.observerName, true),
+    // A date out of every range is the import's to mend (it takes a default).
+    std::string damage = FirstDamage({TextDamage("observer's name", fields.observerName, true),
                                       TextDamage("instrument's name", fields.instrumentName, true),
                                       TextDamage("conditions", fields.conditions, true)});
     if (damage.empty()) damage = V1LocationDamage(fields.site);
