@@ -232,7 +232,9 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     if (!IsUserStoreFailure(status)) {
         // A read that failed leaves the object unknown, not missing.
         const V1ReadTrouble v1 = TakeV1ReadTrouble();
-        const std::string stored = StoreReadFailureSince(readMark);
+        // A store that could not read a file but took the object after all
+        // (it rebuilt an index it could not open) did its work.
+        const std::string stored = status == kImportObjectReady ? std::string() : StoreReadFailureSince(readMark);
         if (!v1.reason.empty() || !stored.empty()) {
             if (trouble) {
                 trouble->object = UserObjectName(type, id);

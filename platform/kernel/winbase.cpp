@@ -639,6 +639,12 @@ std::string RuntimeFolderTrouble(unsigned owner, unsigned mode, unsigned user) {
 
 std::string GetMutexTrouble() { return g_mutexTrouble; }
 
+void SetKernelRuntimeFolderForTest(const char* folder) {
+    g_runtimeFolder = folder ? folder : "";
+    // The test's own folder, not this process's: it is not removed at exit.
+    g_runtimeFolderIsTest = false;
+}
+
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     auto state = std::make_unique<MutexState>();
     bool existed = false;

@@ -171,6 +171,9 @@ std::string RuntimeFolderTrouble(unsigned owner, unsigned mode, unsigned user);
 // cannot be used: it is a link", "the lock file ... cannot be opened (...)"),
 // "" when it did not.
 std::string GetMutexTrouble();
+// Tests: the runtime folder from now on (ResetKernelForTest gives the
+// process's own again).
+void SetKernelRuntimeFolderForTest(const char* folder);
 
 // ---- module, drives -------------------------------------------------------
 // The program file's full name, with '\' as separator as the platform gives

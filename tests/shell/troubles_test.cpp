@@ -246,3 +246,106 @@ TEST_F(Troubles, ALogThatCannotBeWrittenIsToldOnceAndTheBoxesDoNotPointToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the program on the script (tab opened, Import pressed, Close) and
+// returns what it showed: the rows, then each box.
+Shown RunTab(int tab, bool import = true) {
+    ScriptedUi ui;
+    PrepareProgramRun();
+    Shown shown;
+    Troubles::Script(tab, import, &shown);
+    EXPECT_EQ(RunFerrimo(), 0);
+    for (const MessageBoxRecord& box : RecordedMessageBoxes()) shown.push_back(box.title + ": " + box.text);
+    return shown;
+}
+
+std::size_t CountLines(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// A 1.x "instr.bin" of random bytes: a few lines, no instrument stored, and
+// the box in its error form.
+TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesAFewLinesAndTheErrorBox) {
+    std::string bytes(64 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    bytes[2] = '\x30';  // a count of 0x..30 records, far more than the file holds
+    bytes[3] = '\x75';
+    ASSERT_TRUE(WriteFileBytes("v1/instr.bin", bytes));
+    const std::string before = ReadFileBytes("user/instr.bin");
+    testing::internal::CaptureStdout();
+    const Shown shown = RunTab(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped");
+    EXPECT_EQ(shown.size(), 1u);  // no row listed
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_LE(CountLines(log), 4u) << log;
+    EXPECT_NE(log.find("Instrument: error reading v1/instr.bin, record 0: its "), std::string::npos) << log;
+    for (char c : log) EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << log;
+    EXPECT_EQ(ReadFileBytes("user/instr.bin"), before);
+}
+
+// A "loc.bin" whose count is negative, and one of no bytes: one line each
+// (the table and the import meet them both), and the error box.
+TEST_F(Troubles, RefusedCountsAreLoggedOnceWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"negative count", std::string("\xfe\xff", 2), "Location: error reading v1/loc.bin: its count -2 is negative\n"},
+        {"no bytes", "", "Location: error reading v1/loc.bin: it ends after 0 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ASSERT_TRUE(WriteFileBytes("v1/loc.bin", c.bytes));
+        const Shown shown = RunTab(0);
+        EXPECT_EQ(shown, (Shown{"Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped"}));
+        EXPECT_EQ(ReadFileBytes("ferrimo.log"), c.line);
+        EndProgramRun();
+    }
+}
+
+// A list whose user object's file cannot be read (here a comet file that
+// ends inside its second record) is not made: the box takes the error form,
+// the line names the object, the file and the cause, and the next run,
+// with the file whole, imports the list.
+TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
+    const std::string comets = ReadFileBytes("v1/comet.bin");
+    ASSERT_GT(comets.size(), 4u + 101u);
+    // The count says two records; the file ends inside the second.
+    std::string cut = comets.substr(0, 4 + 101 + 50);
+    cut[0] = 2;
+    cut[1] = 0;
+    ASSERT_TRUE(WriteFileBytes("v1/comet.bin", cut));
+    const Shown first = RunTab(2);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), "Ferrimo Message: " + std::string(kError) +
+                                "Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: "
+                       "v1/comet.bin, record 1: it ends after 155 bytes (list not imported)\n"),
+              std::string::npos)
+        << log;
+    EndProgramRun();
+
+    ASSERT_TRUE(WriteFileBytes("v1/comet.bin", comets));
+    const Shown second = RunTab(2);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back(), "Ferrimo Message: Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+    const std::string again = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(again.find("already exists (not imported) -> Autumn Showpieces"), std::string::npos) << again;
+    EXPECT_EQ(again.find("already exists (not imported) -> My Objects"), std::string::npos) << again;
+}
+
+}  // namespace
