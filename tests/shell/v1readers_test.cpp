@@ -402,10 +402,11 @@ const std::vector<ReaderCase>& Cases() {
          },
          ReadLocations,
          {"count=2", "Alpha", std::string(32, 'N'), "end"}},
-        {"SitesNegativeCountIsZero",
+        // A negative count is refused: the file is not opened.
+        {"SitesNegativeCountIsRefused",
          [](const std::string& d, bool p) { WriteV1Locations(d, {Site("Alpha")}, Opt(p, -1)); },
          ReadLocations,
-         {"count=0", "Alpha", "end"}},
+         {"none"}},
         {"SitesCutInsideSecondEntry",
          [](const std::string& d, bool p) {
              WriteV1Locations(d, {Site("A"), Site("B")}, Opt(p, {}, 2 + 135 + 134));
@@ -455,7 +456,7 @@ const std::vector<ReaderCase>& Cases() {
              WriteV1ListIndex(d, {{"a", 1, false}}, Opt(p, -3));
          },
          WalkListIndex,
-         {"count=0", "0", "rewind=1", "0"}},
+         {"none"}},
         {"ListIndexCountBeyondEntries",
          [](const std::string& d, bool p) {
              WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3));
@@ -554,7 +555,7 @@ const std::vector<ReaderCase>& Cases() {
          [] {
              return WalkMinorPlanets({99, 4});
          },
-         {"count=4294967295", "rewind=1", "find 4=0 index=0 id=0 epoch=0"}},
+         {"none"}},
         {"MinorPlanetsMissing", [](const std::string&, bool) {}, [] { return WalkMinorPlanets({4}); }, {"none"}},
 
         {"StarsIndexBuilt",
