@@ -9,6 +9,7 @@
 
 #include "astro/stringutil.h"
 #include "dialogs/binoculars.h"
+#include "dialogs/instcharts.h"
 #include "dialogs/instpicker.h"
 #include "dialogs/observer.h"
 #include "dialogs/scope.h"
@@ -316,6 +317,7 @@ int ReportResolveFailure(HWND logDialog, const std::string& name, long mark) {
 
 int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
     MarkStoreFailures();
+    TakeChartTrouble();
     const long mark = StoreFailedCalls();
     int resolved = 0;
     bool stored = false;
@@ -335,6 +337,12 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
     if (!stored || StoreFailedCalls() != mark) {
         ReportFailedAction(logDialog, name);
         return 0;
+    }
+    // The entry is made; chart views that could not be made with it are said.
+    const std::string charts = TakeChartTrouble();
+    if (!charts.empty()) {
+        WriteImportLog("Log: Warning: the chart views of %s were not made: %s\n", name.c_str(), charts.c_str());
+        if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
     }
     return resolved;
 }

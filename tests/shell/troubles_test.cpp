@@ -349,3 +349,43 @@ TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A working folder that cannot be written (its "user" folder can): the
+// import cannot begin its change, since the journal cannot be made there,
+// and with no log to keep the line the notice on the screen names the file
+// and the cause.
+TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritten) {
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    std::fflush(nullptr);
+    const int saved = dup(2);
+    FILE* err = std::fopen((fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid()))).c_str(),
+                           "w+");
+    ASSERT_NE(err, nullptr);
+    dup2(fileno(err), 2);
+    const bool ran = RunWithoutRights(0, true, arrange, &shown, &result);
+    std::fflush(nullptr);
+    dup2(saved, 2);
+    close(saved);
+    std::string told;
+    std::rewind(err);
+    for (int c; (c = std::fgetc(err)) != EOF;) told += static_cast<char>(c);
+    std::fclose(err);
+    fs::remove(fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid())));
+    fs::permissions(".", fs::perms::all);
+    if (!ran) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped");
+    EXPECT_NE(told.find("[notice] Ferrimo Message: Location: "), std::string::npos) << told;
+    EXPECT_NE(told.find("ferrimo.jnl"), std::string::npos) << told;
+    EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+}
+
+}  // namespace
