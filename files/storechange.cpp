@@ -289,12 +289,12 @@ struct HostNames {
     // By key (the relative path without letter case), then by the path as
     // spelled and whether its last part is taken as spelled.
     std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
-    std::map<std::string, WatchedFolder> folders;  // by host path
+    std::map<std::string, WatchedFolder> folders;   // by host path
     std::map<std::string, FolderHost> folderHosts;  // by key of the relative folder
-    std::set<std::string> changing;                // the folders of the layer's call under way
-    std::vector<CallName> call;                    // the names of the layer's call under way
-    bool fresh = false;                            // look at every stamp now (just before a call)
-    std::vector<std::string> freshLooks;           // the folders looked at so far for the call under way
+    std::set<std::string> changing;                 // the folders of the layer's call under way
+    std::vector<CallName> call;                     // the names of the layer's call under way
+    bool fresh = false;                             // look at every stamp now (just before a call)
+    std::vector<std::string> freshLooks;            // the folders looked at so far for the call under way
 };
 HostNames g_hostNames;
 // Moves whenever a change level begins or ends, so that it names one store
@@ -454,8 +454,7 @@ void NoteCallNames(const std::vector<CallName>& call) {
         auto w = g_hostNames.folders.find(HostFolderOf(name.host));
         if (w == g_hostNames.folders.end() || !w->second.listed) continue;
         WatchedFolder& watched = w->second;
-        if (watched.listedGeneration != watched.generation ||
-            !g_hostNames.changing.count(HostFolderOf(name.host))) {
+        if (watched.listedGeneration != watched.generation || !g_hostNames.changing.count(HostFolderOf(name.host))) {
             watched.listed = false;
             continue;
         }
@@ -669,8 +668,7 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
         if (it == g_memo->files.end())
             it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
         // A positioned read: only the bytes asked for, and no stream buffer.
-        return it->second &&
-               StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
+        return it->second && StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
     }
     UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());

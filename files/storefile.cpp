@@ -270,7 +270,7 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     int named = -1;
     const bool found = Change().callHost(from, false, &hostFrom, &named) &&
                        Change().callHost(to, toAsSpelled, &hostTo, &named);
-    if ((found              ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
+    if ((found         ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
          : toAsSpelled ? PlatformRenameAsSpelled(from, to)
                        : PlatformRename(from, to)) != 0)
         return Failed("renaming", from, errno);
@@ -307,8 +307,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         // Only a 'w' or 'a' open can make the file (an "r+" one of a file
         // that is not there fails): only then is its name looked for.
         created = (mode[0] == 'w' || mode[0] == 'a') &&
-                  (known && named >= 0 ? named
-                                       : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
+                  (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
         // An update of a file that the batch knows is there under no spelling
         // (a store file of a new object, before it is made) opens nothing:
         // the platform would look for it again under every other spelling.
