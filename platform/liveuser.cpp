@@ -116,8 +116,7 @@ constexpr int kIconSize = 32;
 
 void DrawBoxIcon(HDC dc, const RECT& r, UINT flags) {
     const UINT kind = flags & MB_ICONMASK;
-    if (kind != MB_ICONHAND && kind != MB_ICONQUESTION && kind != MB_ICONEXCLAMATION && kind != MB_ICONASTERISK)
-        return;
+    if (kind != MB_ICONHAND && kind != MB_ICONQUESTION && kind != MB_ICONEXCLAMATION && kind != MB_ICONASTERISK) return;
     const int x = r.left, y = r.top, s = kIconSize;
     const bool warning = kind == MB_ICONEXCLAMATION;
     const COLORREF fill = kind == MB_ICONHAND ? RGB(200, 32, 32) : warning ? RGB(250, 204, 20) : RGB(32, 88, 200);

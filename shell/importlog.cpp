@@ -186,8 +186,8 @@ std::string FormatLine(const char* format, va_list* args) {
 void PutLine(const std::string& line) {
     // A line that cannot be written is dropped, and the user told.
     errno = 0;
-    if (!line.empty() && (std::fwrite(line.data(), 1, line.size(), ImportLog) != line.size() ||
-                          std::fflush(ImportLog) != 0)) {
+    if (!line.empty() &&
+        (std::fwrite(line.data(), 1, line.size(), ImportLog) != line.size() || std::fflush(ImportLog) != 0)) {
         NoteLost(errno ? errno : EIO);
         std::clearerr(ImportLog);
         TellOnce();

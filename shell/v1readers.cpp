@@ -202,11 +202,10 @@ std::string FirstDamage(std::initializer_list<std::string> reasons) {
 
 std::string OpticsDamage(const V1OpticsBlock& optics) {
     const int eyepieces = optics.eyepieceCount;
-    std::string damage = FirstDamage({TextDamage("optical system's name", optics.name),
-                                      CountDamage("number of eyepieces", eyepieces, 0, kV1EyepieceSlots),
-                                      NumberDamage("aperture", optics.aperture),
-                                      NumberDamage("focal length", optics.focalLength),
-                                      NumberDamage("focal ratio", optics.focalRatio)});
+    std::string damage = FirstDamage(
+        {TextDamage("optical system's name", optics.name),
+         CountDamage("number of eyepieces", eyepieces, 0, kV1EyepieceSlots), NumberDamage("aperture", optics.aperture),
+         NumberDamage("focal length", optics.focalLength), NumberDamage("focal ratio", optics.focalRatio)});
     if (!damage.empty()) return damage;
     for (int j = 0; j < eyepieces; ++j) {
         const EyepieceEntry& eyepiece = optics.eyepieces[j];
@@ -238,10 +237,10 @@ std::string V1LocationDamage(const LocationRecord& site) {
 std::string V1InstrumentDamage(const V1InstrumentRecord& record) {
     const int systems = record.systemCount;
     const int row = record.defaultEyepiece;
-    std::string damage =
-        FirstDamage({TextDamage("name", record.name), CountDamage("number of optical systems", systems, 1, 2),
-                     row == 255 ? std::string() : CountDamage("default eyepiece row", row, 0, kV1EyepieceSlots - 1),
-                     OpticsDamage(record.main)});
+    std::string damage = FirstDamage(
+        {TextDamage("name", record.name), CountDamage("number of optical systems", systems, 1, 2),
+         row == 255 ? std::string() : CountDamage("default eyepiece row", row, 0, kV1EyepieceSlots - 1),
+         OpticsDamage(record.main)});
     if (damage.empty() && systems == 2) damage = OpticsDamage(record.finder);
     return damage;
 }
@@ -272,14 +271,13 @@ std::string V1CometDamage(const V1CometRecord& comet) {
 }
 
 std::string V1MinorPlanetDamage(const SupplementalMinorPlanetRecord& planet) {
-    return FirstDamage({TextDamage("name", planet.name), TextDamage("source", planet.source),
-                        NumberDamage("perihelion time", planet.perihelionTime), NumberDamage("epoch", planet.epoch),
-                        NumberDamage("perihelion distance", planet.perihelionDistance),
-                        NumberDamage("semi-major axis", planet.semiMajorAxis),
-                        NumberDamage("eccentricity", planet.eccentricity),
-                        NumberDamage("inclination", planet.inclination),
-                        NumberDamage("argument of perihelion", planet.argPerihelion),
-                        NumberDamage("ascending node", planet.ascendingNode)});
+    return FirstDamage(
+        {TextDamage("name", planet.name), TextDamage("source", planet.source),
+         NumberDamage("perihelion time", planet.perihelionTime), NumberDamage("epoch", planet.epoch),
+         NumberDamage("perihelion distance", planet.perihelionDistance),
+         NumberDamage("semi-major axis", planet.semiMajorAxis), NumberDamage("eccentricity", planet.eccentricity),
+         NumberDamage("inclination", planet.inclination), NumberDamage("argument of perihelion", planet.argPerihelion),
+         NumberDamage("ascending node", planet.ascendingNode)});
 }
 
 std::string V1StarDamage(const SupplementalStarRecord& star) { return TextDamage("name", star.name); }

@@ -422,10 +422,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
         }
         RECT r = ToPixels(item.x, item.y, item.cx, item.cy, unitX, unitY);
         WORD id = static_cast<WORD>(item.id);
-        HWND ctl = CreateWindowExA(itemExStyle, itemClass,
-                                   item.text ? item.text : "", itemStyle, r.left, r.top, r.right - r.left,
-                                   r.bottom - r.top, dlg, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), instance,
-                                   nullptr);
+        HWND ctl = CreateWindowExA(itemExStyle, itemClass, item.text ? item.text : "", itemStyle, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, dlg,
+                                   reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), instance, nullptr);
         if (!ctl) {
             if (!(t->style & DS_NOFAILCREATE)) {
                 DestroyWindow(dlg);

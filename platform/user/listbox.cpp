@@ -109,11 +109,11 @@ struct ListState {
     bool focused = false;
     bool tracking = false;
     HFONT font = nullptr;
-    HWND combo = nullptr;  // for the drop-down list of a combo box
-    int extent = 0;        // LB_SETHORIZONTALEXTENT, kept for the caller
-    int wheel = 0;         // the wheel's turn not yet scrolled (a part of a notch)
-    int askedHeight = -1;  // the window height given, before it was cut to whole rows
-    bool sizing = false;   // the list is cutting its own height
+    HWND combo = nullptr;   // for the drop-down list of a combo box
+    int extent = 0;         // LB_SETHORIZONTALEXTENT, kept for the caller
+    int wheel = 0;          // the wheel's turn not yet scrolled (a part of a notch)
+    int askedHeight = -1;   // the window height given, before it was cut to whole rows
+    bool sizing = false;    // the list is cutting its own height
     bool wantsBar = false;  // made with WS_VSCROLL: its bar shows while rows are out of sight
 };
 std::map<HWND, std::unique_ptr<ListState>> g_lists;
@@ -218,7 +218,8 @@ void UpdateBar(HWND hwnd, ListState* s) {
         return;
     }
     if (KeepOwnScrollBar(hwnd, SB_VERT, count, page, s->top))
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void SetTop(HWND hwnd, ListState* s, int top) {

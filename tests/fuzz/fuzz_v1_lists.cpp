@@ -127,8 +127,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          nan.name = "NaN";
                          nan.objects.push_back(V1ObjectFixture{NAN, 0.5f, 1, 4.5f, 32, 6});
                          WriteV1ObservingLists("v1", {good, escape, nan});
-                         WriteV1ListIndex("v1", {{"Good", 1, false}, {"Esc\x1b[2J", 1, false}, {"NaN", 2, false},
-                                                 {"Huge", 40000, false}});
+                         WriteV1ListIndex(
+                             "v1",
+                             {{"Good", 1, false}, {"Esc\x1b[2J", 1, false}, {"NaN", 2, false}, {"Huge", 40000, false}});
                      })});
     return seeds;
 }

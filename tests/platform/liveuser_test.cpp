@@ -200,7 +200,8 @@ TEST(LiveMessageBox, TheIconIsDrawnNotNamed) {
             int own = 0, text = 0;
             for (LONG y = icon.top - wr.top; y < icon.bottom - wr.top; ++y)
                 for (LONG x = icon.left - wr.left; x < icon.right - wr.left; ++x) {
-                    const COLORREF p = png.pixels[static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)];
+                    const COLORREF p =
+                        png.pixels[static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)];
                     own += p == c.colour;
                     text += p == GetSysColor(COLOR_BTNTEXT) && c.colour != RGB(250, 204, 20);
                 }

@@ -278,10 +278,11 @@ TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndEndsTheFile) {
         ExpectCounters(counters, 1, 1, 0);
         EXPECT_EQ(counters.errors, 1);
         EXPECT_EQ(GetU16(Store(), 0), 1);
-        EXPECT_EQ(Log(), "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
-                         "Instrument: error reading V1.x instrument -> 1 of 3 (not imported)\n"
-                         "Instrument: error reading v1/instr.bin, record 1: " +
-                             std::string(c.reason) + "\n");
+        EXPECT_EQ(Log(),
+                  "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
+                  "Instrument: error reading V1.x instrument -> 1 of 3 (not imported)\n"
+                  "Instrument: error reading v1/instr.bin, record 1: " +
+                      std::string(c.reason) + "\n");
     }
 }
 

@@ -500,14 +500,13 @@ TEST_F(LogTab, TheListsStandInsideTheirGroupBoxes) {
             GetWindowRect(GetDlgItem(dialog, id), &list);
             bool inside = false;
             for (const RECT& g : groups)
-                inside = inside || (list.left > g.left && list.right < g.right && list.top > g.top &&
-                                    list.bottom < g.bottom - 1);
+                inside = inside ||
+                         (list.left > g.left && list.right < g.right && list.top > g.top && list.bottom < g.bottom - 1);
             RECT client;
             GetClientRect(GetDlgItem(dialog, id), &client);
             EXPECT_TRUE(inside) << list.left << "," << list.top << "-" << list.right << "," << list.bottom << " client "
-                                << client.bottom << " row "
-                                << SendDlgItemMessageA(dialog, id, LB_GETITEMHEIGHT, 0, 0) << " group "
-                                << groups[0].top << "-" << groups[0].bottom;
+                                << client.bottom << " row " << SendDlgItemMessageA(dialog, id, LB_GETITEMHEIGHT, 0, 0)
+                                << " group " << groups[0].top << "-" << groups[0].bottom;
         }
     });
     ScriptClick("FERRIMO", IDOK);

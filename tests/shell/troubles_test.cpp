@@ -19,7 +19,10 @@
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/shell_dialogs.h"
+#include "shell/appstate.h"
+#include "shell/importlog.h"
 #include "shell/listdlg.h"
+#include "shell/pathdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -302,7 +305,8 @@ TEST_F(Troubles, RefusedCountsAreLoggedOnceWithTheirReason) {
         const char* line;
     };
     const Case cases[] = {
-        {"negative count", std::string("\xfe\xff", 2), "Location: error reading v1/loc.bin: its count -2 is negative\n"},
+        {"negative count", std::string("\xfe\xff", 2),
+         "Location: error reading v1/loc.bin: its count -2 is negative\n"},
         {"no bytes", "", "Location: error reading v1/loc.bin: it ends after 0 bytes\n"},
     };
     for (const Case& c : cases) {
@@ -330,8 +334,8 @@ TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
     ASSERT_TRUE(WriteFileBytes("v1/comet.bin", cut));
     const Shown first = RunTab(2);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back(), "Ferrimo Message: " + std::string(kError) +
-                                "Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+    EXPECT_EQ(first.back(),
+              "Ferrimo Message: " + std::string(kError) + "Imported 1 of 2, 1 lists skipped, 0 objects skipped");
     const std::string log = ReadFileBytes("ferrimo.log");
     EXPECT_NE(log.find("Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: "
                        "v1/comet.bin, record 1: it ends after 155 bytes (list not imported)\n"),
@@ -365,8 +369,7 @@ TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritte
     };
     std::fflush(nullptr);
     const int saved = dup(2);
-    FILE* err = std::fopen((fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid()))).c_str(),
-                           "w+");
+    FILE* err = std::fopen((fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid()))).c_str(), "w+");
     ASSERT_NE(err, nullptr);
     dup2(fileno(err), 2);
     const bool ran = RunWithoutRights(0, true, arrange, &shown, &result);
@@ -386,6 +389,40 @@ TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritte
     EXPECT_NE(told.find("[notice] Ferrimo Message: Location: "), std::string::npos) << told;
     EXPECT_NE(told.find("ferrimo.jnl"), std::string::npos) << told;
     EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+}
+
+}  // namespace
+
+namespace {
+
+// A 1.x folder that is there but cannot be read: the path dialog's box stays
+// as it is, and the log says why.
+TEST_F(Troubles, AnUnreadable1xFolderIsLoggedWithItsReason) {
+    fs::permissions(".", fs::perms::all);
+    fs::permissions("v1", fs::perms::none);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        SetV1Folder("v1");
+        const int logged = LogV1FolderTrouble();
+        CloseImportLog();
+        if (logged != 1) _exit(access("v1/charts.bin", R_OK) == 0 ? 77 : 3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions("v1", fs::perms::all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Path: error reading v1/charts.bin: Permission denied\n");
+    // A folder that is not there is what the box says: no line.
+    fs::remove("ferrimo.log");
+    SetV1Folder("nowhere");
+    EXPECT_EQ(LogV1FolderTrouble(), 0);
+    CloseImportLog();
+    EXPECT_FALSE(fs::exists("ferrimo.log"));
 }
 
 }  // namespace

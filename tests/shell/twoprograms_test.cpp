@@ -159,7 +159,8 @@ TEST(TwoPrograms, TheSecondOnAFolderOrARuntimeFolderInUseEndsAtOnceAndSaysWhy) {
     EXPECT_EQ(demo.code, 2);
     EXPECT_NE(demo.err.find("script step(s) were not used (the program ended at once: ferrimo: another Ferrimo of "
                             "this user is running (its single-instance lock is held in the runtime folder " +
-                            runtime + "); this one ends. To run a second one, set FERRIMO_RUNTIME_DIR to another "
+                            runtime +
+                            "); this one ends. To run a second one, set FERRIMO_RUNTIME_DIR to another "
                             "folder)"),
               std::string::npos)
         << demo.err;

@@ -996,7 +996,7 @@ namespace {
 TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
     struct Case {
         const char* what;
-        std::function<bool()> write;            // two good records, then a damaged one, then a good one
+        std::function<bool()> write;               // two good records, then a damaged one, then a good one
         std::function<int(int* readBefore)> read;  // reads until a failure; the records read before it
         const char* file;
         const char* reason;
@@ -1004,7 +1004,9 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
     auto site = [](const std::string& name) { return Site(name); };
     const std::vector<Case> cases = {
         {"a site's name with an escape",
-         [&] { return WriteV1Locations(kFolder, {site("A"), site("B"), site("C\x1b[2J"), site("D")}); },
+         [&] {
+             return WriteV1Locations(kFolder, {site("A"), site("B"), site("C\x1b[2J"), site("D")});
+         },
          [](int* before) {
              uint16_t count = 0;
              UniqueFile file(OpenV1Locations(&count));
@@ -1060,7 +1062,9 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
          },
          "", "its right ascension nan is outside -6.28319 to 6.28319"},
         {"a comet's name with a bell",
-         [&] { return WriteV1Comets(kFolder, {Comet(1, 0.0), Comet(1, 0.1), Comet(1, 0.2, "Bell\a"), Comet(1, 0.3)}); },
+         [&] {
+             return WriteV1Comets(kFolder, {Comet(1, 0.0), Comet(1, 0.1), Comet(1, 0.2, "Bell\a"), Comet(1, 0.3)});
+         },
          [](int* before) {
              uint32_t count = 0;
              UniqueFile file(OpenV1Comets(&count));
