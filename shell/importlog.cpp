@@ -115,10 +115,10 @@ std::string FormatLine(const char* format, va_list* args) {
             while (*p >= '0' && *p <= '9') ++p;
         }
         int longs = 0;
-        bool halves = false, sizes = false, longDouble = false;
+        // 'h' and 'hh' need nothing: their arguments come as int.
+        bool sizes = false, longDouble = false;
         for (; *p && std::strchr("hlLzjt", *p); ++p) {
             if (*p == 'l') ++longs;
-            if (*p == 'h') halves = true;
             if (*p == 'z' || *p == 't' || *p == 'j') sizes = true;
             if (*p == 'L') longDouble = true;
         }
@@ -167,7 +167,6 @@ std::string FormatLine(const char* format, va_list* args) {
             case 'p': PutOne<void*>(&out, spec, starWidth, starPrecision, args); break;
             default: out += spec; break;
         }
-        (void)halves;
     }
     // Control bytes of the format itself other than its line ends are escaped too.
     std::string line;

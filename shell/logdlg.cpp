@@ -330,12 +330,12 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         ReportFailedAction(logDialog, name);
         return 0;
     }
-    // The entry is made; chart views that could not be made with it are said.
+    // The entry is made; chart views that could not be made with it are said
+    // in the log (the instrument is there, its charts are made when its
+    // dialog is next closed with the template back).
     const std::string charts = TakeChartTrouble();
-    if (!charts.empty()) {
+    if (!charts.empty())
         WriteImportLog("Log: Warning: the chart views of %s were not made: %s\n", name.c_str(), charts.c_str());
-        if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
-    }
     return resolved;
 }
 
