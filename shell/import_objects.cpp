@@ -74,14 +74,19 @@ bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext
     return true;
 }
 
+// The failed read-side calls already counted when the conversion began.
+long g_readMark = 0;
+
 // The trouble of a user store that does not open, or whose add failed to
-// write; the status to hand back.
+// write; the status to hand back. A store that does not open for a file it
+// could not read names that file.
 int StoreTrouble(int status, const char* kind, const char* name, std::size_t nameSize, const char* store, long mark,
                  ImportObjectTrouble* trouble) {
     if (trouble) {
         trouble->object = std::string(kind) + " \"" + std::string(name, strnlen(name, nameSize)) + "\"";
         trouble->store = store;
         trouble->cause = StoreFailureSince(mark);
+        if (trouble->cause.empty()) trouble->cause = StoreReadFailureSince(g_readMark);
         if (trouble->cause.empty()) trouble->cause = "the store cannot be opened";
     }
     return status;
@@ -223,6 +228,7 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     int status = kImportObjectUnresolved;
     TakeV1ReadTrouble();
     const long readMark = StoreReadFailedCalls();
+    g_readMark = readMark;
     switch (type) {
         case kObjectUserStar: status = ResolveUserStar(id, context, record, trouble); break;
         case kObjectUserComet: status = ResolveUserComet(id, record, trouble); break;

@@ -426,3 +426,38 @@ TEST_F(Troubles, AnUnreadable1xFolderIsLoggedWithItsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user stars' name index "user/us_alpha.bin" there but not readable
+// while a list's user star goes into the user stars: the star is not lost.
+// Either the store makes the index anew and takes the star, or the list is
+// an error (not made, the next run imports it) whose line names the file
+// and the cause; never a list kept without the star.
+TEST_F(Troubles, AnUnreadableUserStarIndexLosesNoStar) {
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        ASSERT_TRUE(WriteFileBytes("user/us_alpha.bin", std::string(4, '\0')));
+        fs::permissions("user/us_alpha.bin", fs::perms::none);
+    };
+    if (!RunWithoutRights(2, true, arrange, &shown, &result)) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(shown.empty());
+    const std::string log = ReadFileBytes("ferrimo.log");
+    const bool listError = shown.back().find("An error occurred") != std::string::npos;
+    if (listError) {
+        // (The store gives no cause of its own here: the change that makes
+        // "user/stellar.bin" cannot keep the index it cannot read.)
+        EXPECT_NE(log.find("Observing List: Error adding the user star \"My Variable\" to user/stellar.bin for My "
+                           "Objects -> 0 of 4: "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(ReadFileBytes("user/lists/obs.idx").find("My Objects"), std::string::npos);
+    } else {
+        EXPECT_EQ(shown.back(), "Ferrimo Message: Imported 2 of 2, 0 lists skipped, 0 objects skipped") << log;
+    }
+    EXPECT_EQ(log.find("No object PID for My Objects"), std::string::npos) << log;
+}
+
+}  // namespace
