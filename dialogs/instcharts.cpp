@@ -1,9 +1,11 @@
 #include "dialogs/instcharts.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
@@ -44,6 +46,9 @@ static_assert(offsetof(ChartRecord, settings) == 4983);
 
 // InstDefaultDlg's choice: 0 the shipped templates, 1 a chosen instrument.
 int g_sourceChoice = 0;
+
+// Why the last sync could not make the chart views of an instrument, until taken.
+std::string g_chartTrouble;
 
 bool HasChartId(const InstrumentRecord& record) {
     return (record.kind == kInstrumentTelescope || record.kind == kInstrumentBinoculars) &&
@@ -225,7 +230,14 @@ void InitInstDefaultDlg(HWND dialog) {
 
 }  // namespace
 
+std::string TakeChartTrouble() {
+    std::string trouble;
+    trouble.swap(g_chartTrouble);
+    return trouble;
+}
+
 void ResetInstrumentChartsForTest() {
+    g_chartTrouble.clear();
     ChartSourceId = -1;
     ChartSourceKind = 0;
     g_sourceChoice = 0;
@@ -294,7 +306,16 @@ void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t co
         if (!ReadInstrument(store, buffer, static_cast<uint32_t>(i)) || !HasChartId(*buffer)) continue;
         int endBlock = 0;
         const Built built = BuildChart(*buffer, *fresh, &endBlock);
-        if (built == Built::kNoTemplate) return;
+        if (built == Built::kNoTemplate) {
+            // The instruments from this one on get no views: said, not silent.
+            const char* path = buffer->kind == kInstrumentTelescope ? kScopeChartTemplatePath
+                                                                    : kBinocularChartTemplatePath;
+            errno = 0;
+            UniqueFile probe(PlatformFopen(path, "rb"));
+            const std::string why = probe ? "it is shorter than one chart" : std::strerror(errno ? errno : EIO);
+            g_chartTrouble = std::string("the chart template ") + path + " cannot be read (" + why + ")";
+            return;
+        }
         if (built == Built::kNone) continue;
         const uint32_t id = buffer->id;
         if (UpdateStoredChart(charts.get(), fresh.get(), id, kFindingBlock, endBlock,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dialogs/instruments.h"
 #include "platform/win.h"
@@ -49,7 +50,13 @@ int UpdateStoredChart(FILE* charts, const ChartRecord* fresh, uint32_t id, int32
 // store: charts after the first three whose instrument is gone are removed;
 // every telescope with eyepieces and every pair of binoculars gets its chart
 // updated or, when it has none, a new one. buffer is overwritten.
+// A template that cannot be read stops the sync (the instruments from there
+// on get no chart): TakeChartTrouble then says why.
 void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t count);
+// Why the last sync stopped ("the chart template scopec.bin cannot be read
+// (No such file or directory)"), once: the text is cleared by the call. ""
+// when every sync since the last call made every chart.
+std::string TakeChartTrouble();
 
 // One ChartRecord read whole from a template file. 1, or 0 for a missing or
 // short file.

@@ -862,6 +862,9 @@ std::string g_keptJournal;
 // outermost change or batch begins, let go once no change is open and no
 // journal of this process is left (StoreFolderLock).
 StoreFolderLock g_changeLock;
+// Why the last outermost change or batch could not begin
+// (StoreChangeBeginProblem); empty after one that began.
+std::string g_beginProblem;
 // The stores that follow the change levels of a batch
 // (StoreChangeWatchLevels).
 std::vector<const StoreChangeLevelWatch*> g_watches;
@@ -1627,15 +1630,19 @@ namespace {
 // change was put back or made durable already) or applied again; one that
 // another run left is rolled back. False while a journal is still there.
 bool ReadyForOutermost() {
+    g_beginProblem.clear();
     StoreChangeCheckFolder();
     // A change holds the folder's lock while its journal may be there, so
     // that no other program rolls it back as a crash's.
     if (g_changeLock.Take() != kStoreFolderLockTaken) {
-        AppendProgramLog("Journal: no change of the user database can begin: the working folder is not locked (" +
-                         g_changeLock.Problem() + ")\n");
+        g_beginProblem = "the working folder is not locked (" + g_changeLock.Problem() + ")";
+        AppendProgramLog("Journal: no change of the user database can begin: " + g_beginProblem + "\n");
         return false;
     }
-    if (KeptJournalThere()) return false;
+    if (KeptJournalThere()) {
+        g_beginProblem = g_keptJournal + " is kept from an interrupted change";
+        return false;
+    }
     if (g_journal.left == Journal::kStale) {
         Own own;
         if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
@@ -1643,7 +1650,10 @@ bool ReadyForOutermost() {
     } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
         RollBackLeftJournal();
     }
-    return g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
+    const bool ready = g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
+    if (!ready)
+        g_beginProblem = std::string("the journal ") + kStoreJournalPath + " of an interrupted change is still there";
+    return ready;
 }
 
 }  // namespace
@@ -1925,6 +1935,8 @@ StoreJournalHead StoreJournalHeadHere() {
 std::string StoreRecoveryKeptAs() { return g_keptAs; }
 
 std::string StoreRecoveryProblem() { return g_recoveryProblem; }
+
+std::string StoreChangeBeginProblem() { return g_beginProblem; }
 
 namespace {
 

@@ -195,6 +195,10 @@ std::string StoreRecoveryKeptAs();
 // ("ferrimo.jnl is damaged (a block without its tag)", "ferrimo.jnl could
 // not be removed (Permission denied)"), or "".
 std::string StoreRecoveryProblem();
+// Why the last outermost change or batch could not begin (the folder's lock
+// cannot be had, a refused journal is kept, a journal is still there), or
+// "" when it began.
+std::string StoreChangeBeginProblem();
 
 // One step of a journal, as its reader gives it.
 struct StoreJournalStep {

@@ -80,6 +80,19 @@ int Failed(const char* what, const std::string& path, int error) {
     return 0;
 }
 
+// Failed read-side calls (an open for reading refused for another reason
+// than a missing file, a read the system failed), kept apart from the
+// write side's: the same reasons, their own count.
+long g_readFailedCalls = 0;
+std::vector<Failure> g_readFailures;
+
+void ReadFailed(const char* what, const std::string& path, int error) {
+    ++g_readFailedCalls;
+    if (g_readFailures.size() >= kFailuresKept) g_readFailures.erase(g_readFailures.begin());
+    g_readFailures.push_back({g_readFailedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " +
+                                                     std::strerror(error ? error : EIO)});
+}
+
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
 
 // What a write-side call does, for the mode in which only writes fail.
@@ -315,6 +328,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         // A file that is not there is no failure of the disk: the caller
         // creates it, or asked whether it is there.
         if (writes && errno != ENOENT) Failed("opening", path, errno);
+        if (!writes && errno != ENOENT && errno != ENOTDIR) ReadFailed("opening", path, errno);
         return nullptr;
     }
     // Every write is flushed at once; without a buffer nothing of a failed
@@ -371,6 +385,14 @@ long StoreFaultCalls() { return g_calls; }
 long StoreFaultSyncs() { return g_syncs; }
 
 int StoreFaultFired() { return g_fired ? 1 : 0; }
+
+long StoreReadFailedCalls() { return g_readFailedCalls; }
+
+std::string StoreReadFailureSince(long mark) {
+    for (const Failure& failure : g_readFailures)
+        if (failure.number > mark) return failure.text;
+    return {};
+}
 
 long StoreFailedCalls() { return g_failedCalls; }
 
@@ -654,7 +676,13 @@ int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size) {
 int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
     if (size == 0) return 1;
-    return std::fread(buffer, 1, size, file) == size ? 1 : 0;
+    errno = 0;
+    if (std::fread(buffer, 1, size, file) == size) return 1;
+    if (std::ferror(file)) {
+        ReadFailed("reading", PathOf(file), errno);
+        std::clearerr(file);
+    }
+    return 0;
 }
 
 std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size) {

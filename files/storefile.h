@@ -109,6 +109,13 @@ long StoreFailedCalls();
 // <path>: <reason>" ("writing user/mp.bin: No space left on device"), or ""
 // when none failed since (the latest 64 are kept).
 std::string StoreFailureSince(long mark);
+// The same for the read side: an open for reading that failed for another
+// reason than a missing file, a read that the system failed ("reading
+// user/us_alpha.bin: Input/output error"). Not counted above: a store that
+// could not read is no failed write, but its caller may not take "not
+// found" for an answer then.
+long StoreReadFailedCalls();
+std::string StoreReadFailureSince(long mark);
 
 // ---- Disk syncs ---------------------------------------------------------------
 // Whether a sync of the layer waits until the file is on the disk (on unless

@@ -107,8 +107,65 @@ const char* IconWord(UINT flags) {
     }
 }
 
-// Places the text, the icon word and the buttons in pixels, once the
-// dialog's font is known, and sizes the box around them (centred).
+// The box's icon is drawn, 32 x 32 pixels, as the platform draws its
+// standard ones: a red disc with a white cross (error), a yellow triangle
+// with a black "!" (warning), a blue disc with a white "i" (information) or
+// "?" (question). The control keeps the word as its text, for whoever reads
+// the window rather than looks at it.
+constexpr int kIconSize = 32;
+
+void DrawBoxIcon(HDC dc, const RECT& r, UINT flags) {
+    const UINT kind = flags & MB_ICONMASK;
+    if (kind != MB_ICONHAND && kind != MB_ICONQUESTION && kind != MB_ICONEXCLAMATION && kind != MB_ICONASTERISK) return;
+    const int x = r.left, y = r.top, s = kIconSize;
+    const bool warning = kind == MB_ICONEXCLAMATION;
+    const COLORREF fill = kind == MB_ICONHAND ? RGB(200, 32, 32) : warning ? RGB(250, 204, 20) : RGB(32, 88, 200);
+    const COLORREF mark = warning ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN edge = CreatePen(PS_SOLID, 1, warning ? RGB(120, 96, 0) : RGB(64, 64, 64));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, edge);
+    if (warning) {
+        const POINT triangle[] = {{x + s / 2, y + 1}, {x + s - 1, y + s - 2}, {x, y + s - 2}};
+        Polygon(dc, triangle, 3);
+    } else {
+        Ellipse(dc, x, y, x + s, y + s);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(edge);
+    DeleteObject(brush);
+
+    HBRUSH ink = CreateSolidBrush(mark);
+    auto bar = [&](int left, int top, int right, int bottom) {
+        RECT b{x + left, y + top, x + right, y + bottom};
+        FillRect(dc, &b, ink);
+    };
+    if (kind == MB_ICONHAND) {
+        // A cross of two diagonal strokes, three pixels wide.
+        for (int i = 9; i < s - 9; ++i) {
+            bar(i - 1, i, i + 2, i + 1);
+            bar(s - i - 2, i, s - i + 1, i + 1);
+        }
+    } else if (warning) {
+        bar(s / 2 - 2, 10, s / 2 + 2, 22);
+        bar(s / 2 - 2, 24, s / 2 + 2, 28);
+    } else if (kind == MB_ICONASTERISK) {
+        bar(s / 2 - 2, 7, s / 2 + 2, 11);
+        bar(s / 2 - 2, 13, s / 2 + 2, 25);
+    } else {
+        // A question mark: its hook, its stem and its dot.
+        bar(11, 7, 21, 10);
+        bar(19, 9, 22, 16);
+        bar(15, 15, 20, 18);
+        bar(15, 17, 18, 21);
+        bar(15, 23, 18, 26);
+    }
+    DeleteObject(ink);
+}
+
+// Places the text, the icon and the buttons in pixels, once the dialog's
+// font is known, and sizes the box around them (centred).
 void LayoutBox(HWND dialog, const BoxRun& run) {
     constexpr int kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight = 23;
     HDC dc = GetDC(dialog);
@@ -118,8 +175,7 @@ void LayoutBox(HWND dialog, const BoxRun& run) {
     DrawTextA(dc, body.c_str(), static_cast<int>(body.size()), &text,
               DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
     SIZE icon{0, 0};
-    const char* word = IconWord(run.request->flags);
-    if (*word) GetTextExtentPoint32A(dc, word, static_cast<int>(std::strlen(word)), &icon);
+    if (*IconWord(run.request->flags)) icon = SIZE{kIconSize, kIconSize};
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
 
@@ -149,6 +205,12 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     BoxRun* run = RunOf<BoxRun>(dialog, message, lParam);
     if (!run) return FALSE;
     switch (message) {
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!item || item->CtlID != static_cast<UINT>(kLiveBoxIcon)) return FALSE;
+            DrawBoxIcon(item->hDC, item->rcItem, run->request->flags);
+            return TRUE;
+        }
         case WM_INITDIALOG: {
             LayoutBox(dialog, *run);
             UINT def = (run->request->flags & MB_DEFMASK) / MB_DEFBUTTON2;  // 0, 1, 2
@@ -175,7 +237,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 bool AnswerBox(const ModalRequest& request, ModalAnswer* answer) {
     BoxRun run{&request, BoxButtons(request.flags)};
     std::vector<DialogItemTemplate> items = {
-        {"Static", kLiveBoxIcon, IconWord(request.flags), SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1},
+        {"Static", kLiveBoxIcon, IconWord(request.flags), SS_OWNERDRAW | SS_NOPREFIX, 0, 0, 1, 1},
         {"Static", kLiveBoxText, request.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1},
     };
     for (std::size_t i = 0; i < run.buttons.size(); ++i)

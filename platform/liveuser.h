@@ -21,7 +21,7 @@ bool AnswerModalLive(const ModalRequest& request, ModalAnswer* answer);
 // "LIVEFOLDER") and the ids of their controls; the levels of a popup menu are
 // windows of class kLiveMenuClass.
 enum LiveControlId : int {
-    kLiveBoxIcon = 0x500,  // the word for the box's icon ("Error", "Question", "Warning", "Information")
+    kLiveBoxIcon = 0x500,  // the box's icon, drawn; its text the word ("Error", "Question", "Warning", "Information")
     kLiveBoxText,
     kLivePrinterList = 0x600,
     kLivePortrait,

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/interaction.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/liveuser.h"
 #include "platform/user/stdctl_internal.h"
 #include "platform/user/windowdc.h"
@@ -648,7 +649,7 @@ void HelpUnavailable(HWND owner, const std::string& text) {
 // lost, a line on standard error.
 void TellUserLive(HWND owner, const std::string& title, const std::string& text) {
     if (g.lost)
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s\n", EscapeControlBytes(title).c_str(), EscapeControlBytes(text).c_str());
     else
         ShowNoticeBoxLive(owner, title, text);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kernel/textcopy.h"
 #include "platform/script/entry.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
@@ -32,7 +33,8 @@ constexpr const char kUsage[] =
     "      a live window at the X display instead of a script\n"
     "  FERRIMO_RUNTIME_DIR=/path\n"
     "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
-    "      a second program using the same folder ends at once and says why\n"
+    "      a second program using the same folder ends at once and says why; the\n"
+    "      folder must be the user's own, writable by no one else, and not a link\n"
     "\n"
     "One program works in a working folder at a time, whatever its runtime folder:\n"
     "a second one on the same folder ends at once, before it reads or changes a\n"
@@ -51,7 +53,7 @@ void PrintBox(const MessageBoxRecord& box) {
     std::string text;
     for (char c : box.text)
         if (c != '\r') text += c == '\n' ? ' ' : c;
-    std::printf("[box] %s: %s\n", box.title.c_str(), text.c_str());
+    std::printf("[box] %s: %s\n", EscapeControlBytes(box.title).c_str(), EscapeControlBytes(text).c_str());
     std::fflush(stdout);
 }
 
@@ -65,7 +67,7 @@ void PrintLogLine(const char* line) {
         std::size_t end = text.find('\n', start);
         std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!part.empty() && part.back() == '\r') part.pop_back();
-        std::printf("[log] %s\n", part.c_str());
+        std::printf("[log] %s\n", EscapeControlBytes(part).c_str());
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -197,6 +197,7 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     count = ImportCounters{};
     MarkStoreFailures();
 
+    SetImportLogFile(BuildV1FilePath("instr.bin"));
     uint32_t v1Count = 0;
     UniqueFile v1(OpenV1Instruments(&v1Count));
     // A missing file ends the import without a word; one that exists but
@@ -221,11 +222,13 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     for (uint32_t i = 0; i < v1Count; ++i) {
         if (!ReadV1Instrument(v1.get(), source.get(), i)) {
             // Not counted, as a record that is not there; but the file lacks
-            // a record it counts (the table could not list it), and the box
-            // says so.
+            // a record it counts, or holds a damaged one (the table could
+            // not list it), and the box says so. The file ends there for the
+            // importer, as it does for the table.
             WriteImportLog("Instrument: error reading V1.x instrument -> %u of %u (not imported)\n", i, v1Count);
+            LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
             ++count.errors;
-            continue;
+            break;
         }
         if (i >= static_cast<uint32_t>(checkCount > 0 ? checkCount : 0) || checks[i] == 0) continue;
 
@@ -255,16 +258,8 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 }  // namespace
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    // What the import appends is synced once, at the end, as one batch: a
-    // crash before that leaves the stores as before the import.
-    const bool batched = StoreBeginBatch() == 1;
-    int outcome = ImportV1InstrumentsWalk(checks, checkCount, counters);
-    if (batched && !StoreEndBatch()) {
-        WriteImportLog("Instrument: error saving the imported instruments\n");
-        LogStoreFailure("Instrument");
-        outcome = kImportIncomplete;
-    }
-    return outcome;
+    return ImportInOneBatch("Instrument", "error saving the imported instruments",
+                            [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); });
 }
 
 int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }

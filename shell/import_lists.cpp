@@ -68,6 +68,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
                       ImportCounters& count) {
     const std::string name = ferrimo::FieldText(entry.name);
     const int m = static_cast<int16_t>(entry.objectCount);
+    SetImportLogFile(BuildV1ListFileName(position));
 
     uint16_t listed = 0;
     UniqueFile v1(OpenV1List(position, &listed));
@@ -94,7 +95,12 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
     // crash) it is not there at all, and the next run imports it whole.
     StoreChange change;
     NewList list;
-    const int slot = change.Begun() ? CreateList(name.c_str(), nullptr) : -1;
+    if (!change.Begun()) {
+        WriteImportLog("Observing List: Error creating new observing list\n");
+        LogChangeNotBegun(kArea);
+        return kStopImport;
+    }
+    const int slot = CreateList(name.c_str(), nullptr);
     if (slot < 0) {
         WriteImportLog("Observing List: Error creating new observing list\n");
         LogStoreFailure("Observing List");
@@ -125,6 +131,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         if (!ReadV1ListObject(v1.get(), &object)) {
             // The list stays with the objects written so far.
             WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
+            if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) ++count.errors;
             if (!list.Close() || !change.Commit()) {
                 WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
                 return kStopImport;
@@ -137,6 +144,16 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         ImportObjectTrouble trouble;
         const int status = ConvertV1Object(object, context, &record, &trouble);
         LogV1StarIndexTrouble(kArea);
+        if (status == kImportObjectReadFailed) {
+            // A file the object is read from failed: the list is not made
+            // (its change goes back whole, with the user objects it added),
+            // so that the next run imports it.
+            WriteImportLog("Observing List: Error reading %s for %s -> %d of %d: %s (list not imported)\n",
+                           trouble.object.c_str(), name.c_str(), j, m, ReadFailureText(trouble).c_str());
+            ++count.skipped;
+            ++count.errors;
+            return kNextList;
+        }
         if (IsUserStoreFailure(status)) {
             // The user store failed, not the 1.x object: an error of the
             // list, which is not finished; the import stops.
@@ -219,14 +236,8 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
 
     // The list and description files of the import are new: they are synced
     // once, at the end, rather than one by one.
-    const bool batched = StoreBeginBatch() == 1;
-    int outcome = WalkV1Lists(checks, checkCount, &context, count);
-    if (batched && !StoreEndBatch()) {
-        WriteImportLog("Observing List: Error saving the imported lists\n");
-        LogStoreFailure("Observing List");
-        outcome = kImportIncomplete;
-    }
-    return outcome;
+    return ImportInOneBatch(kArea, "Error saving the imported lists",
+                            [&] { return WalkV1Lists(checks, checkCount, &context, count); });
 }
 
 int ImportV1ObservingLists(HWND listDialog) {

@@ -26,6 +26,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
     count = ImportCounters{};
     MarkStoreFailures();
 
+    SetImportLogFile(BuildV1FilePath("loc.bin"));
     uint16_t v1Count = 0;
     UniqueFile v1(OpenV1Locations(&v1Count));
     // A missing file ends the import without a word; one that exists but
@@ -48,6 +49,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
         LocationStoreEntry entry;
         if (!ReadV1LocationEntry(v1.get(), &entry)) {
             WriteImportLog("Location: error reading V1.x location database\n");
+            LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
             return kImportIncomplete;
         }
         if (i >= checkCount || checks[i] == 0) continue;
@@ -89,16 +91,8 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 }  // namespace
 
 int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    // What the import appends is synced once, at the end, as one batch: a
-    // crash before that leaves the stores as before the import.
-    const bool batched = StoreBeginBatch() == 1;
-    int outcome = ImportV1LocationsWalk(checks, checkCount, counters);
-    if (batched && !StoreEndBatch()) {
-        WriteImportLog("Location: error saving the imported sites\n");
-        LogStoreFailure("Location");
-        outcome = kImportIncomplete;
-    }
-    return outcome;
+    return ImportInOneBatch("Location", "error saving the imported sites",
+                            [&] { return ImportV1LocationsWalk(checks, checkCount, counters); });
 }
 
 int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

@@ -321,8 +321,12 @@ struct LogImportRun {
             if (status == kImportObjectStoreFailed) {
                 WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
                                trouble.store.c_str(), trouble.cause.c_str());
+            } else if (status == kImportObjectReadFailed) {
+                WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
+                               ReadFailureText(trouble).c_str());
+                ++count.errors;
             } else {
-                WriteImportLog("%s", ObjectFailureLine(status));
+                WriteImportLog(ObjectFailureLine(status));
                 if (IsUserStoreFailure(status))
                     WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
             }
@@ -469,14 +473,8 @@ int ImportV1LogsCore(ImportCounters* counters) {
 
     // The record, summary and index files that the import creates are synced
     // once, at the end, rather than one by one.
-    const bool batched = StoreBeginBatch() == 1;
-    int outcome = WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete;
-    if (batched && !StoreEndBatch()) {
-        WriteImportLog("Log: error saving the imported entries\n");
-        LogStoreFailure("Log");
-        outcome = kImportIncomplete;
-    }
-    return outcome;
+    return ImportInOneBatch("Log", "error saving the imported entries",
+                            [&] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
 }
 
 std::string FormatLogImportResult(int completed, const ImportCounters& counters) {

@@ -74,14 +74,19 @@ bool FindStarDesignation(const SupplementalStarRecord& star, ImportLookupContext
     return true;
 }
 
+// The failed read-side calls already counted when the conversion began.
+long g_readMark = 0;
+
 // The trouble of a user store that does not open, or whose add failed to
-// write; the status to hand back.
+// write; the status to hand back. A store that does not open for a file it
+// could not read names that file.
 int StoreTrouble(int status, const char* kind, const char* name, std::size_t nameSize, const char* store, long mark,
                  ImportObjectTrouble* trouble) {
     if (trouble) {
         trouble->object = std::string(kind) + " \"" + std::string(name, strnlen(name, nameSize)) + "\"";
         trouble->store = store;
         trouble->cause = StoreFailureSince(mark);
+        if (trouble->cause.empty()) trouble->cause = StoreReadFailureSince(g_readMark);
         if (trouble->cause.empty()) trouble->cause = "the store cannot be opened";
     }
     return status;
@@ -189,6 +194,22 @@ void BuildImportLookupContext(ImportLookupContext* context) {
     ComputeSiderealTime(&context->site, &context->time);
 }
 
+namespace {
+
+// What the conversion of a user object names it by before it is read.
+std::string UserObjectName(uint8_t type, int32_t id) {
+    const char* kind = type == kObjectUserStar    ? "the user star with PID "
+                       : type == kObjectUserComet ? "the user comet with id "
+                                                  : "the user minor planet with id ";
+    return kind + std::to_string(id);
+}
+
+}  // namespace
+
+std::string ReadFailureText(const ImportObjectTrouble& trouble) {
+    return trouble.store.empty() ? trouble.cause : trouble.store + ": " + trouble.cause;
+}
+
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
                     ImportObjectTrouble* trouble) {
     std::memset(record, 0, sizeof *record);
@@ -205,11 +226,36 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
     }
     record->objectId = kNoObjectId;
     int status = kImportObjectUnresolved;
+    TakeV1ReadTrouble();
+    const long readMark = StoreReadFailedCalls();
+    g_readMark = readMark;
     switch (type) {
         case kObjectUserStar: status = ResolveUserStar(id, context, record, trouble); break;
         case kObjectUserComet: status = ResolveUserComet(id, record, trouble); break;
         case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record, trouble); break;
         default: break;  // a user deep-sky object has no 1.x store
+    }
+    if (!IsUserStoreFailure(status)) {
+        // A read that failed leaves the object unknown, not missing.
+        const V1ReadTrouble v1 = TakeV1ReadTrouble();
+        // A store that could not read a file but took the object after all
+        // (it rebuilt an index it could not open) did its work.
+        const std::string stored = status == kImportObjectReady ? std::string() : StoreReadFailureSince(readMark);
+        if (!v1.reason.empty() || !stored.empty()) {
+            if (trouble) {
+                trouble->object = UserObjectName(type, id);
+                if (!v1.reason.empty()) {
+                    trouble->store = v1.path + (v1.record >= 0 ? ", record " + std::to_string(v1.record) : "");
+                    trouble->cause = v1.reason;
+                } else {
+                    trouble->store.clear();
+                    trouble->cause = stored;
+                }
+            }
+            SetUserObject(record, type, flags);
+            record->objectId = kNoObjectId;
+            return kImportObjectReadFailed;
+        }
     }
     // A catalog object found for a user star stays as the finder gave it.
     if (status == kImportObjectFound) return kImportObjectReady;

@@ -40,6 +40,7 @@ enum ImportObjectStatus {
     kImportObjectNoV1MinorPlanets,    // "mp.bin" of the 1.x folder does not open
     kImportObjectNoMinorPlanetStore,  // "user/mp.bin" does not open
     kImportObjectStoreFailed,         // the user store failed to write the object
+    kImportObjectReadFailed,          // a file the conversion reads failed (not a missing object)
 };
 
 // What a user store that failed did not take: the object ("the user star
@@ -73,6 +74,11 @@ struct ImportObjectTrouble {
 // status with the trouble filled in (when given): an error, not a skip. What
 // was added to a user store stays there, whatever the caller does with the
 // record. A null context looks the star's name up without a site and a time.
+// A read that failed under the conversion (a 1.x file of the user objects
+// that is there but cannot be read, or ends inside or holds a damaged
+// record; a file of a user store the system could not read) gives
+// kImportObjectReadFailed with the object, the file and the cause in the
+// trouble: the object is not known missing, so its list or entry is an error.
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
                     ImportObjectTrouble* trouble = nullptr);
 
@@ -84,6 +90,9 @@ void BeginV1ObjectRun();
 // "<area>: Warning: cannot make <path> (<reason>); the user stars are read
 // from stellar.bin instead\n".
 void LogV1StarIndexTrouble(const char* area);
+
+// "<file>: <cause>" of a read failure's trouble, for its log line.
+std::string ReadFailureText(const ImportObjectTrouble& trouble);
 
 // Whether the status is a failure of a user store ("user/stellar.bin",
 // "user/comet.bin", "user/mp.bin" does not open, or failed to write the

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 inline constexpr const char kImportLogPath[] = "ferrimo.log";
@@ -23,8 +24,16 @@ int OpenImportLog();
 void CloseImportLog();
 // Writes one formatted line (printf style; the caller's text ends with "\n"
 // as it wants it). Dropped while the log is not open. The echo, when set,
-// sees every line written.
+// sees every line written. Control bytes of the texts given (and of the
+// format, but for its line ends and tabs) are written escaped ("\x1b"). A
+// run of more than 20 lines of one format for one file (SetImportLogFile)
+// keeps its first 20, and when it ends one line says how many more there were.
 void WriteImportLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The 1.x file the next lines are about ("" for none), for the runs above.
+void SetImportLogFile(const std::string& path);
+// Ends the current run now (the line of the lines cut is written): before a
+// result box, so that the log is whole when the user reads it.
+void EndImportLogRun();
 // 1 while every line since the log was opened reached it (a log never opened
 // counts as kept too), 0 once the open or a write failed: a box may send the
 // user to the log only while this is 1.
@@ -34,7 +43,20 @@ int ImportLogKept();
 // with the bytes it must hold), writes "<area>: error reading <path>:
 // <reason>\n" and returns 1; for a file that does not exist (or holds what
 // it must) nothing is written and the result is 0.
+// The reason is what the reader met when it gave up (TakeV1ReadTrouble: the
+// system's error, where the file ends, a negative count, a damaged record,
+// then written "<area>: error reading <path>, record <n>: <reason>\n"); only
+// when the reader noted nothing is the file looked at again. Each trouble is
+// written once between two BeginImportTroubles calls (the result is 1 also
+// when it was written before).
 int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed = INT64_MAX);
+// The same for the trouble that the last reader noted with its file's path
+// (the cursors over the user objects): 1 when there was one.
+int LogV1ReadTrouble(const char* area);
+// A tab's table is filled anew, or the log scan starts: the troubles of the
+// 1.x files are logged afresh from now on (once each, whether the filler or
+// the import meets them).
+void BeginImportTroubles();
 
 // The causes of failed writes of the stores: MarkStoreFailures at the start
 // of an import; after a line that reports a store's failure,
@@ -42,8 +64,21 @@ int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed =
 // call that failed since the mark, "writing user/loc.bin: No space left on
 // device") and moves the mark on. 1 when a cause was written, 0 when no
 // call failed since (the store refused without a failed write).
+// While the log cannot be written, the cause is also told on the screen
+// (TellUser), since it would be nowhere else.
 void MarkStoreFailures();
 int LogStoreFailure(const char* area);
+// A change of the stores that could not begin (its journal cannot be made,
+// or a journal left before cannot be removed): "<area>: Error beginning a
+// change of the stores: <the failed call, or the journal>\n", told on the
+// screen too while the log cannot be written.
+void LogChangeNotBegun(const char* area);
+// Runs an import's walk as one batch, so that what it writes is synced once,
+// at the end, and a crash before that leaves the stores as before: the
+// walk's outcome, or kImportIncomplete when the batch could not be saved
+// ("<area>: <saveError>" and the failed call logged) or could not begin with
+// no change open around it (LogChangeNotBegun; the walk does not run).
+int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk);
 
 // A function that sees each line written to the log (the demo prints them).
 void SetImportLogEcho(void (*echo)(const char* line));

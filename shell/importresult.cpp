@@ -38,6 +38,8 @@ std::string FormatListImportResult(int completed, const ImportCounters& counters
 }
 
 void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format) {
+    // The log is whole before the user is sent to it.
+    EndImportLogRun();
     const std::string text = (format ? format : FormatImportResult)(completed, counters);
     MessageBoxA(MainWindow, text.c_str(), kImportResultTitle, MB_OK);
 }

@@ -45,6 +45,8 @@ void NoteListTableTrouble() { g_tableTrouble = true; }
 
 HWND ResetListTable(HWND dialog, const char* titles) {
     g_tableTrouble = false;
+    // A file met by the filler and again by the import is logged once.
+    BeginImportTroubles();
     HWND table = GetDlgItem(dialog, kListTableId);
     SetWindowTextA(table, titles);
     SendMessageA(table, LB_RESETCONTENT, 0, 0);
@@ -60,6 +62,7 @@ int AddListRow(HWND table, const char* text, uint32_t recordIndex) {
 
 void FillLocationTable(HWND dialog) {
     HWND table = ResetListTable(dialog, "Observing Location");
+    SetImportLogFile(BuildV1FilePath("loc.bin"));
     uint16_t count = 0;
     UniqueFile file(OpenV1Locations(&count));
     if (!file) {
@@ -73,8 +76,10 @@ void FillLocationTable(HWND dialog) {
     for (; n < count && ReadV1Location(file.get(), name); ++n)
         if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) ++rows;
     file.reset();
+    SetImportLogFile("");
     if (n < count) {
         WriteImportLog("Location: error reading V1.x location database -> %d of %d\n", n, static_cast<int>(count));
+        LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
         NoteListTableTrouble();
     }
     CheckAll(table, rows);
@@ -82,6 +87,7 @@ void FillLocationTable(HWND dialog) {
 
 void FillInstrumentTable(HWND dialog) {
     HWND table = ResetListTable(dialog, "Instrument\tType");
+    SetImportLogFile(BuildV1FilePath("instr.bin"));
     uint32_t count = 0;
     UniqueFile file(OpenV1Instruments(&count));
     if (!file) {
@@ -93,9 +99,12 @@ void FillInstrumentTable(HWND dialog) {
     uint32_t unread = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!ReadV1Instrument(file.get(), record.get(), i)) {
-            if (unread++ == 0)
-                WriteImportLog("Instrument: error reading V1.x instrument database -> %u of %u\n", i, count);
-            continue;
+            // The records from a short or damaged one on are not listed: the
+            // file ends there for the importer.
+            WriteImportLog("Instrument: error reading V1.x instrument database -> %u of %u\n", i, count);
+            LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
+            ++unread;
+            break;
         }
         char name[sizeof record->name + 1];
         CopyBounded(name, record->name, sizeof name);
@@ -104,6 +113,7 @@ void FillInstrumentTable(HWND dialog) {
         if (AddListRow(table, text, i) >= 0) ++rows;
     }
     file.reset();
+    SetImportLogFile("");
     if (unread > 0) NoteListTableTrouble();
     CheckAll(table, rows);
 }
@@ -112,6 +122,7 @@ void FillObservingListTable(HWND dialog) {
     constexpr const char kArea[] = "Observing List";
     HWND table = ResetListTable(dialog, "Observing List\tObjects");
     uint16_t count = 0;
+    SetImportLogFile(BuildV1FilePath("obs.idx"));
     UniqueFile index(OpenV1ListIndex(&count));
     if (!index) {
         if (LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"))) NoteListTableTrouble();
@@ -128,6 +139,7 @@ void FillObservingListTable(HWND dialog) {
         }
         if (next <= 0) break;
         const int position = next - 1;
+        SetImportLogFile(BuildV1ListFileName(position));
         uint16_t objects = 0;
         UniqueFile list(OpenV1List(position, &objects));
         if (!list) {
@@ -143,6 +155,7 @@ void FillObservingListTable(HWND dialog) {
         listed.push_back(position);
     }
     index.reset();
+    SetImportLogFile("");
     if (listed.empty()) return;
     // One check byte per position up to the last one listed, all clear; then
     // the listed ones set, so that deleted and unreadable lists stay out.

@@ -9,6 +9,7 @@
 
 #include "astro/stringutil.h"
 #include "dialogs/binoculars.h"
+#include "dialogs/instcharts.h"
 #include "dialogs/instpicker.h"
 #include "dialogs/observer.h"
 #include "dialogs/scope.h"
@@ -308,6 +309,7 @@ void ReportFailedAction(HWND logDialog, const std::string& name) {
 
 int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
     MarkStoreFailures();
+    TakeChartTrouble();
     const long mark = StoreFailedCalls();
     int resolved = 0;
     bool stored = false;
@@ -319,12 +321,21 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         if (change.Begun()) {
             resolved = action() ? 1 : 0;
             if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
+        } else {
+            LogChangeNotBegun("Log");
+            MarkStoreFailures();
         }
     }
     if (!stored || StoreFailedCalls() != mark) {
         ReportFailedAction(logDialog, name);
         return 0;
     }
+    // The entry is made; chart views that could not be made with it are said
+    // in the log (the instrument is there, its charts are made when its
+    // dialog is next closed with the template back).
+    const std::string charts = TakeChartTrouble();
+    if (!charts.empty())
+        WriteImportLog("Log: Warning: the chart views of %s were not made: %s\n", name.c_str(), charts.c_str());
     return resolved;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/pathdlg.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
 #include "shell/appstate.h"
+#include "shell/importlog.h"
 #include "shell/mainwnd.h"
 
 namespace {
@@ -29,6 +31,7 @@ void LoadRememberedFolder(HWND dialog) {
 
 void AcceptFolder(HWND dialog) {
     if (!CheckV1Folder(dialog)) {
+        LogV1FolderTrouble();
         MessageBoxA(dialog, "Noctivue 1.x files not found. Check your path and try again.", "Ferrimo Message", MB_OK);
         return;
     }
@@ -55,6 +58,24 @@ int CheckV1Folder(HWND dialog) {
     GetDlgItemTextA(dialog, kPathEditId, V1Folder, static_cast<int>(kV1FolderSize));
     std::string charts = std::string(V1Folder) + "/charts.bin";
     return FileExists(charts.c_str());
+}
+
+int LogV1FolderTrouble() {
+    const std::string folder(V1Folder, strnlen(V1Folder, kV1FolderSize));
+    const std::string charts = folder + "/charts.bin";
+    errno = 0;
+    FILE* file = PlatformFopen(charts.c_str(), "rb");
+    if (file) {
+        std::fclose(file);
+        return 0;
+    }
+    // Not there (or no folder at all) is what the box says; anything else
+    // is a folder that is there but cannot be read.
+    const int error = errno ? errno : EIO;
+    if (error == ENOENT || error == ENOTDIR) return 0;
+    OpenImportLog();
+    WriteImportLog("Path: error reading %s: %s\n", charts.c_str(), std::strerror(error));
+    return 1;
 }
 
 INT_PTR CALLBACK PathDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

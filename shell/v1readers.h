@@ -16,12 +16,12 @@
 
 // ---- Observing sites: "loc.bin", i16 count, then 135-byte entries ----
 
-// Opens "%s/loc.bin" and reads the count (a negative count is handed out as
-// 0); the file is left at the first entry. Null when the file is missing or
-// its count cannot be read.
+// Opens "%s/loc.bin" and reads the count; the file is left at the first
+// entry. Null when the file is missing, its count cannot be read or is
+// negative.
 FILE* OpenV1Locations(uint16_t* count);
 // Reads the next 132 + 3 bytes and copies the site's name into name (33
-// bytes, or null). 1, or 0 at the end or on a short read.
+// bytes, or null). 1, or 0 at the end, on a short read or a damaged record.
 int ReadV1Location(FILE* file, char* name);
 // Reads the next 132 + 3 bytes whole into entry: the site's record and its
 // extra, as stored. 1, or 0 at the end or on a short read.
@@ -38,8 +38,8 @@ int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index);
 
 // ---- Observing lists: "obs.idx" and the list files "obs.%03d" ----
 
-// Opens "%s/obs.idx" and reads the count (negative: 0); the file is left at
-// the first entry. Null when missing or the count cannot be read.
+// Opens "%s/obs.idx" and reads the count; the file is left at the first
+// entry. Null when missing or the count cannot be read or is negative.
 FILE* OpenV1ListIndex(uint16_t* count);
 // Places the index at its first entry (offset 2). 1 or 0.
 int RewindV1ListIndex(FILE* file);
@@ -144,6 +144,33 @@ std::string BuildV1LogEntryFileName(int logClass, int32_t entryId);
 uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text);
 
 // ---- What went wrong ----
+
+// Why the last opener or reader that gave up did so: the 1.x file (empty when
+// not known), the record it stopped at (-1: the file itself or its count) and
+// the reason ("Permission denied", "it ends after 40 bytes", "its count -3
+// is negative", "its name holds a control character"). A missing file is no
+// trouble: the reason is then empty.
+struct V1ReadTrouble {
+    std::string path;
+    int64_t record = -1;
+    std::string reason;
+};
+// The trouble noted since the last opener began, cleared by the call.
+V1ReadTrouble TakeV1ReadTrouble();
+
+// A record read whole that the 1.x program cannot have written is damaged:
+// a control character in a text field before its end, or a number outside
+// what the field holds (counts, rows, angles, months; a value that is not a
+// number). The readers refuse such a record as they refuse a short one. The
+// reason, or "" for a record that may be as it was written.
+std::string V1LocationDamage(const LocationRecord& site);
+std::string V1InstrumentDamage(const V1InstrumentRecord& record);
+std::string V1ListEntryDamage(const V1ListIndexEntry& entry);
+std::string V1ObjectDamage(const V1ObjectEntry& object);
+std::string V1CometDamage(const V1CometRecord& comet);
+std::string V1MinorPlanetDamage(const SupplementalMinorPlanetRecord& planet);
+std::string V1StarDamage(const SupplementalStarRecord& star);
+std::string V1LogEntryDamage(const V1LogEntryFields& fields);
 
 // "<V1Folder>/<name>": the path of a 1.x file.
 std::string BuildV1FilePath(const std::string& name);

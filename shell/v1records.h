@@ -16,6 +16,8 @@ constexpr long kV1ListHeaderSize = 44;
 constexpr uint16_t kV1DeletedListEntry = 0xFFFF;
 // Log classes 0 to 11: "log/class.%d" and the entry folders "log/cA" to "log/cL".
 constexpr int kV1LogClasses = 12;
+// Objects of types 1 to 14 are carried; 0 is none and 15 and above are not read.
+constexpr uint8_t kV1FirstUncarriedType = 15;
 
 #pragma pack(push, 1)
 

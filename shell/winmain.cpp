@@ -127,10 +127,21 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // 1. One instance at a time; the mutex is held until the process ends.
     // The second one ends at once without a window, and says why.
-    CreateMutexA(nullptr, TRUE, kAppMutexName);
+    // A lock that cannot be had (a runtime folder that is not the user's
+    // own, a lock file that does not open) ends it too: running without the
+    // lock would let two programs change one database.
+    HANDLE instanceLock = CreateMutexA(nullptr, TRUE, kAppMutexName);
+    if (!instanceLock) {
+        TellProgramEnding("ferrimo: " + GetMutexTrouble() +
+                          ", so the single-instance lock cannot be held; this one ends (set FERRIMO_RUNTIME_DIR "
+                          "to a folder of your own that only you can write to)");
+        return 0;
+    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        TellProgramEnding(std::string("ferrimo: another Ferrimo is running (its single-instance lock is held in ") +
-                          GetKernelRuntimeFolder() + "); this one ends");
+        TellProgramEnding(std::string("ferrimo: another Ferrimo of this user is running (its single-instance lock "
+                                      "is held in the runtime folder ") +
+                          GetKernelRuntimeFolder() +
+                          "); this one ends. To run a second one, set FERRIMO_RUNTIME_DIR to another folder");
         return 0;
     }
     // One program per working folder, also for programs with other runtime

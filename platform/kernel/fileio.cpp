@@ -396,6 +396,39 @@ FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(pa
 
 FILE* PlatformFopenHost(const char* host, const char* mode) { return OpenHostPath(host, mode, false, true); }
 
+FILE* PlatformAppendNoFollow(const char* path) {
+    ++g_fopenCount;
+    std::string host;
+    if (!path || !HostPathOf(path, true, &host)) {
+        errno = path ? ENOENT : EINVAL;
+        return nullptr;
+    }
+    // Not through a link planted at the name, and not blocking on a FIFO:
+    // only a plain file of that name is appended to.
+    int fd = -1;
+    do {
+        fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int statted = fstat(fd, &st);
+    if (statted != 0 || !S_ISREG(st.st_mode)) {
+        const int error = statted != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "a");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 namespace {
 
 // A plain read-only descriptor of a host path. The read leaves the file's

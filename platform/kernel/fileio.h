@@ -58,6 +58,11 @@ int PlatformRenameHosts(const char* hostFrom, const char* hostTo);
 // looked up.
 FILE* PlatformFopenHost(const char* host, const char* mode);
 
+// Opens path for appending as text (mode "a"), created when missing, without
+// following a link at its name (ELOOP) and only when it is a plain file
+// (EINVAL; EISDIR for a folder). nullptr (errno set) on failure.
+FILE* PlatformAppendNoFollow(const char* path);
+
 // Opens ("wb" or "w+b") a file that the caller names and makes itself, such
 // as its own temporary file beside a store: the folders of the path are found
 // whatever their letter case, the name itself is taken as spelled and never

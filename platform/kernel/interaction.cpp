@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/kernel/textcopy.h"
+
 namespace {
 constinit InteractionHooks g_hooks{};
 bool g_resetting = false;
@@ -53,7 +55,7 @@ void TellUser(HWND owner, const std::string& title, const std::string& text) {
         g_hooks.tellUser(owner, title, text);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", EscapeControlBytes(title).c_str(), EscapeControlBytes(text).c_str());
 }
 
 void TellProgramEnding(const std::string& why) {
@@ -61,7 +63,7 @@ void TellProgramEnding(const std::string& why) {
     if (g_hooks.programEnding)
         g_hooks.programEnding(why);
     else
-        std::fprintf(stderr, "%s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", EscapeControlBytes(why).c_str());
 }
 
 bool PlayerMovesWindow(HWND hwnd, POINT screen) {

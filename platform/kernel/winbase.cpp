@@ -171,6 +171,7 @@ void CloseMutexState(MutexState* m) {
 // ---- runtime folder --------------------------------------------------------
 
 std::string g_runtimeFolder;  // empty: not chosen yet
+std::string g_mutexTrouble;   // why the last CreateMutexA could not open or lock its file
 bool g_runtimeFolderIsTest = false;
 pid_t g_runtimeFolderOwner = 0;
 bool g_cleanupRegistered = false;
@@ -204,8 +205,41 @@ const std::string& RuntimeFolder() {
             g_runtimeFolder = TempRoot() + "/ferrimo-" + std::to_string(getuid());
         }
     }
-    mkdir(g_runtimeFolder.c_str(), 0700);
     return g_runtimeFolder;
+}
+
+// Opens the runtime folder for the lock files: made (mode 0700) when it is
+// missing; one that is there is used only when it is a folder, not a link,
+// of this user's own that no one else can write to, since whoever can write
+// there can hold or replace the locks. The descriptor of the folder, or -1
+// with the reason in why.
+int OpenRuntimeFolder(std::string* why) {
+    const std::string& folder = RuntimeFolder();
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = std::string("it cannot be made (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            *why = "it is a link";
+        else if (err == ENOTDIR)
+            *why = "it is not a folder";
+        else
+            *why = std::string("it cannot be opened (") + std::strerror(err) + ")";
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *why = std::string("it cannot be looked at (") + std::strerror(errno) + ")";
+    } else {
+        *why = RuntimeFolderTrouble(st.st_uid, st.st_mode, geteuid());
+        if (why->empty()) return fd;
+    }
+    close(fd);
+    return -1;
 }
 
 // A mutex name as a lock-file name: letters, digits, '-' and '_' are kept,
@@ -596,21 +630,52 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
 
 const char* GetKernelRuntimeFolder() { return RuntimeFolder().c_str(); }
 
+std::string RuntimeFolderTrouble(unsigned owner, unsigned mode, unsigned user) {
+    if (!S_ISDIR(mode)) return "it is not a folder";
+    if (owner != user) return "it belongs to another user";
+    if (mode & (S_IWGRP | S_IWOTH)) return "other users can write to it";
+    return {};
+}
+
+std::string GetMutexTrouble() { return g_mutexTrouble; }
+
+void SetKernelRuntimeFolderForTest(const char* folder) {
+    g_runtimeFolder = folder ? folder : "";
+    // The test's own folder, not this process's: it is not removed at exit.
+    g_runtimeFolderIsTest = false;
+}
+
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     auto state = std::make_unique<MutexState>();
     bool existed = false;
+    g_mutexTrouble.clear();
     if (name && *name) {
-        std::string file = RuntimeFolder() + "/" + LockFileName(name);
-        int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        std::string why;
+        const int folder = OpenRuntimeFolder(&why);
+        if (folder < 0) {
+            g_mutexTrouble = "the runtime folder " + RuntimeFolder() + " cannot be used: " + why;
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        // Opened within the folder checked, never through a link.
+        const std::string file = LockFileName(name);
+        int fd = openat(folder, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        const int openError = errno;
+        close(folder);
         if (fd < 0) {
-            SetLastError(ErrorFromErrno(errno));
+            g_mutexTrouble = "the lock file " + RuntimeFolder() + "/" + file + " cannot be opened (" +
+                             std::strerror(openError) + ")";
+            SetLastError(ErrorFromErrno(openError));
             return nullptr;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             state->fd = fd;
         } else {
+            const int lockError = errno;
             close(fd);
-            if (errno != EWOULDBLOCK) {
+            if (lockError != EWOULDBLOCK) {
+                g_mutexTrouble = "the lock file " + RuntimeFolder() + "/" + file + " cannot be locked (" +
+                                 std::strerror(lockError) + ")";
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }

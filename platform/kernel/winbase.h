@@ -148,8 +148,24 @@ BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE handle);
 
 // The runtime folder of the lock files: FERRIMO_RUNTIME_DIR, else
-// $XDG_RUNTIME_DIR/ferrimo, else <temp>/ferrimo-<uid>.
+// $XDG_RUNTIME_DIR/ferrimo, else <temp>/ferrimo-<uid>. A named mutex makes it
+// (mode 0700) when it is missing, and uses one that is there only when it is
+// a folder (not a link) owned by the user that no one else can write to;
+// otherwise, or when the lock file cannot be opened or locked, CreateMutexA
+// fails (null, ERROR_ACCESS_DENIED or the file's error) and GetMutexTrouble
+// says why.
 const char* GetKernelRuntimeFolder();
+// Why a folder of that owner and mode (as stat gives them) is no runtime
+// folder for user: "it is not a folder", "it belongs to another user",
+// "other users can write to it"; "" when it is one.
+std::string RuntimeFolderTrouble(unsigned owner, unsigned mode, unsigned user);
+// Why the last CreateMutexA of a name failed ("the runtime folder /tmp/x
+// cannot be used: it is a link", "the lock file ... cannot be opened (...)"),
+// "" when it did not.
+std::string GetMutexTrouble();
+// Tests: the runtime folder from now on (ResetKernelForTest gives the
+// process's own again).
+void SetKernelRuntimeFolderForTest(const char* folder);
 
 // ---- module, drives -------------------------------------------------------
 // The program file's full name, with '\' as separator as the platform gives

@@ -19,6 +19,7 @@
 
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/layerinit.h"
+#include "platform/kernel/textcopy.h"
 #include "platform/script/script_internal.h"
 #include "platform/user/winstate_internal.h"
 
@@ -380,7 +381,7 @@ void TellUserLine(HWND, const std::string& title, const std::string& text) {
     std::string line;
     for (char c : text)
         if (c != '\r') line += c == '\n' ? ' ' : c;
-    std::fprintf(stderr, "[notice] %s: %s\n", title.c_str(), line.c_str());
+    std::fprintf(stderr, "[notice] %s: %s\n", EscapeControlBytes(title).c_str(), EscapeControlBytes(line).c_str());
     std::fflush(stderr);
 }
 
@@ -586,7 +587,7 @@ bool ScriptFinish() {
                next.text);
         g_steps.clear();
     } else if (!g_programEnd.empty()) {
-        std::fprintf(stderr, "%s\n", g_programEnd.c_str());
+        std::fprintf(stderr, "%s\n", EscapeControlBytes(g_programEnd).c_str());
     }
     g_programEnd.clear();
     return g_failures.empty();

@@ -410,12 +410,21 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
     for (std::size_t i = 0; i < t->itemCount && IsWindow(dlg); ++i) {
         const DialogItemTemplate& item = t->items[i];
         DWORD itemStyle = item.style | WS_CHILD | (item.hidden ? 0 : WS_VISIBLE);
+        DWORD itemExStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
+        // The platform's dialogs draw the border of a list or an edit as a
+        // sunken client edge, two pixels wide (the 3D look of its dialogs):
+        // a list that keeps to whole rows is then cut inside that edge.
+        const char* itemClass = item.className ? item.className : "Static";
+        if ((itemStyle & WS_BORDER) &&
+            (std::strcmp(itemClass, "ListBox") == 0 || std::strcmp(itemClass, "Edit") == 0)) {
+            itemStyle &= ~static_cast<DWORD>(WS_BORDER);
+            itemExStyle |= WS_EX_CLIENTEDGE;
+        }
         RECT r = ToPixels(item.x, item.y, item.cx, item.cy, unitX, unitY);
         WORD id = static_cast<WORD>(item.id);
-        HWND ctl = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className ? item.className : "Static",
-                                   item.text ? item.text : "", itemStyle, r.left, r.top, r.right - r.left,
-                                   r.bottom - r.top, dlg, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), instance,
-                                   nullptr);
+        HWND ctl = CreateWindowExA(itemExStyle, itemClass, item.text ? item.text : "", itemStyle, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, dlg,
+                                   reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), instance, nullptr);
         if (!ctl) {
             if (!(t->style & DS_NOFAILCREATE)) {
                 DestroyWindow(dlg);

@@ -2,6 +2,7 @@
 #include "platform/user/frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/gdi/gdi_inspect.h"
@@ -58,7 +59,14 @@ void DrawScrollBar(HWND hwnd, const FramePainter& paint, RECT bar, int which) {
     if (!GetScrollInfo(hwnd, which, &si)) return;
     int dragged = 0;
     if (ScrollBarTrackPosition(hwnd, which, &dragged)) si.nPos = dragged;
-    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    // A list that keeps its bar while every row fits (LBS_DISABLENOSCROLL)
+    // shows it disabled then: grey arrows, no thumb.
+    char cls[16] = "";
+    if (enabled && si.nPage > 0 && si.nMax - si.nMin + 1 <= static_cast<int>(si.nPage) &&
+        (GetWindowLongA(hwnd, GWL_STYLE) & LBS_DISABLENOSCROLL) && GetClassNameA(hwnd, cls, sizeof cls) > 0 &&
+        std::strcmp(cls, "ListBox") == 0)
+        enabled = false;
     const ScrollBarLayout layout = LayoutScrollBar(bar, which == SB_VERT, si, enabled);
     auto fill = [](const void* context, const RECT& r, int sysColor, int checker) {
         const FramePainter& p = *static_cast<const FramePainter*>(context);

@@ -109,11 +109,12 @@ struct ListState {
     bool focused = false;
     bool tracking = false;
     HFONT font = nullptr;
-    HWND combo = nullptr;  // for the drop-down list of a combo box
-    int extent = 0;        // LB_SETHORIZONTALEXTENT, kept for the caller
-    int wheel = 0;         // the wheel's turn not yet scrolled (a part of a notch)
-    int askedHeight = -1;  // the window height given, before it was cut to whole rows
-    bool sizing = false;   // the list is cutting its own height
+    HWND combo = nullptr;   // for the drop-down list of a combo box
+    int extent = 0;         // LB_SETHORIZONTALEXTENT, kept for the caller
+    int wheel = 0;          // the wheel's turn not yet scrolled (a part of a notch)
+    int askedHeight = -1;   // the window height given, before it was cut to whole rows
+    bool sizing = false;    // the list is cutting its own height
+    bool wantsBar = false;  // made with WS_VSCROLL: its bar shows while rows are out of sight
 };
 std::map<HWND, std::unique_ptr<ListState>> g_lists;
 
@@ -204,12 +205,21 @@ void RowHeightChanged(HWND hwnd, ListState* s) {
 int MaxTop(HWND hwnd, ListState* s) { return std::max(0, RowsOf(s).Count() - VisibleRows(hwnd, s)); }
 
 // Keeps the window's own scroll values (what the frame's bar shows and what
-// GetScrollInfo reads) in step with the rows.
+// GetScrollInfo reads) in step with the rows. As the platform's lists do, the
+// bar shows only while some rows are out of sight; a list made with
+// LBS_DISABLENOSCROLL keeps it, drawn disabled, while every row fits.
 void UpdateBar(HWND hwnd, ListState* s) {
-    if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, RowsOf(s).Count() - 1), static_cast<UINT>(VisibleRows(hwnd, s)),
-                  s->top,    0};
-    SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+    if (!s->wantsBar) return;
+    const int count = RowsOf(s).Count();
+    const int page = VisibleRows(hwnd, s);
+    if (StyleOf(hwnd) & LBS_DISABLENOSCROLL) {
+        SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, count - 1), static_cast<UINT>(page), s->top, 0};
+        SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+        return;
+    }
+    if (KeepOwnScrollBar(hwnd, SB_VERT, count, page, s->top))
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void SetTop(HWND hwnd, ListState* s, int top) {
@@ -456,6 +466,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         case WM_CREATE: {
             DWORD style = StyleOf(hwnd);
+            // (The open list of a combo box, a popup, is made with its bar
+            // only when it needs one, and keeps it.)
+            s->wantsBar = (style & WS_VSCROLL) != 0 && !(style & WS_POPUP);
             s->font = ParentFont(hwnd);
             s->rows.itemHeight = DefaultItemHeight(hwnd, s->font);
             if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))
@@ -554,7 +567,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             if (lines) SetTop(hwnd, s, s->top + lines);
             return 0;
         }
-        case WM_SIZE: KeepIntegralHeight(hwnd, s); return 0;
+        case WM_SIZE:
+            KeepIntegralHeight(hwnd, s);
+            UpdateBar(hwnd, s);
+            return 0;
         case WM_SETFOCUS:
             s->focused = true;
             InvalidateRect(hwnd, nullptr, TRUE);

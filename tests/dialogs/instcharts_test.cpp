@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,9 @@ TEST_F(InstrumentCharts, DamagedTemplatesAndStoresStopTheSyncWithoutHalfRecords)
     std::vector<std::string> expected = ShippedCharts();
     expected.push_back(FreshChart(BinocularChartTemplateBytes(), "First Binocular View", 1, 255, BinocularView(first)));
     EXPECT_TRUE(SameBytes(ReadFileBytes("user/charts.bin"), ChartStoreBytes(expected)));
+    // Not silently: the sync says which template it could not read.
+    EXPECT_EQ(TakeChartTrouble(), "the chart template scopec.bin cannot be read (it is shorter than one chart)");
+    EXPECT_EQ(TakeChartTrouble(), "");
     ChartRecord record;
     EXPECT_EQ(ReadChartTemplate("scopec.bin", &record), 0);
     EXPECT_EQ(ReadChartTemplate("missing.bin", &record), 0);
@@ -297,6 +301,12 @@ TEST_F(InstrumentCharts, DamagedTemplatesAndStoresStopTheSyncWithoutHalfRecords)
     ASSERT_TRUE(WriteChartTemplates("."));
     Sync();
     EXPECT_EQ(ReadFileBytes("user/charts.bin"), "x");
+    EXPECT_EQ(TakeChartTrouble(), "");
+    // A template that is not there.
+    ASSERT_TRUE(WriteCharts(ShippedCharts()));
+    std::filesystem::remove("binocc.bin");
+    Sync();
+    EXPECT_EQ(TakeChartTrouble(), "the chart template binocc.bin cannot be read (No such file or directory)");
 }
 
 // ---- Through the dialogs ----

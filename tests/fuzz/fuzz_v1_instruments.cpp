@@ -3,6 +3,8 @@
 // against a fuzzed shipped pool "eyep.bin".
 // Input: "v1/instr.bin", "user/instr.bin", "eyep.bin" (parts; an empty store
 // or pool part means no file).
+#include <limits>
+
 #include "shell/import_instruments.h"
 #include "shell/importlog.h"
 #include "shell/v1readers.h"
@@ -63,6 +65,20 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          WriteV1Instruments("v1", {scope}, options);
                          WriteNv2WorkFolder(".");
                          WriteInstrumentStoreFile("user/instr.bin", 0, 0, {});
+                     })});
+    // Damaged records after a good one: a name with a control character,
+    // three optical systems, thirteen eyepieces, an aperture that is no number.
+    seeds.push_back({"damaged", PackWritten(names, [] {
+                         WriteNv2WorkFolder(".");
+                         V1InstrumentFixture good;
+                         good.systemCount = 1;
+                         good.name = "Good";
+                         V1InstrumentFixture name = good, systems = good, eyepieces = good, aperture = good;
+                         name.name = "Bad\x1b]0;x\a";
+                         systems.systemCount = 3;
+                         eyepieces.main.eyepieceCount = 13;
+                         aperture.main.aperture = std::numeric_limits<double>::quiet_NaN();
+                         WriteV1Instruments("v1", {good, name, systems, eyepieces, aperture});
                      })});
     return seeds;
 }

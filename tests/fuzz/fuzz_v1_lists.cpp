@@ -5,6 +5,7 @@
 // planets read from the 1.x files of the input.
 // Input: "v1/obs.idx", "v1/obs.000", "v1/obs.001", "v1/obs.002",
 // "v1/stellar.bin", "v1/comet.bin", "v1/mp.bin" (parts).
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -113,6 +114,22 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          planet.id = 4;
                          planet.name = "Planet";
                          WriteV1MinorPlanets("v1", {planet});
+                     })});
+    // Damaged records: a list whose count is negative as an i16, a name
+    // with an escape, an object whose right ascension is no number.
+    seeds.push_back({"damaged", PackWritten(names, [] {
+                         V1ListFixture good;
+                         good.name = "Good";
+                         good.objects = {V1ObjectFixture{1.0f, 0.5f, 1, 4.5f, 31, 6}};
+                         V1ListFixture escape = good;
+                         escape.name = "Esc\x1b[2J";
+                         V1ListFixture nan = good;
+                         nan.name = "NaN";
+                         nan.objects.push_back(V1ObjectFixture{NAN, 0.5f, 1, 4.5f, 32, 6});
+                         WriteV1ObservingLists("v1", {good, escape, nan});
+                         WriteV1ListIndex(
+                             "v1",
+                             {{"Good", 1, false}, {"Esc\x1b[2J", 1, false}, {"NaN", 2, false}, {"Huge", 40000, false}});
                      })});
     return seeds;
 }

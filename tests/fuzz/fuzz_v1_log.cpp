@@ -57,5 +57,9 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     V1LogEntryFixture negative = second;
     negative.descriptionLength = -5;
     seeds.push_back({"negative-length", chain(first, negative)});
+    // A damaged second entry: its instrument's name holds an escape.
+    V1LogEntryFixture escape = second;
+    escape.instrument = "Dob\x1b]0;x\a";
+    seeds.push_back({"damaged", chain(first, escape)});
     return seeds;
 }

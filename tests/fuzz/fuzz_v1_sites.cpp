@@ -57,5 +57,20 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                                            SiteFixture("", -179.9, -89.9, 9000.0, 0.0, -12.0)},
                                           options);
                      })});
+    // Damaged records: a name with an escape, a latitude past the pole, a
+    // month of no calendar; and a negative count.
+    seeds.push_back({"damaged", PackWritten(names, [] {
+                         LocationFixture escape = SiteFixture("Back\x1b[2Jyard", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         LocationFixture pole = SiteFixture("Pole", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         pole.latitude = 2.0;
+                         LocationFixture month = SiteFixture("Month", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         month.startMonth = 13;
+                         WriteV1Locations("v1", {SiteFixture("Good", 1.0, 2.0, 3.0, 5.0, 1.0), escape, pole, month});
+                     })});
+    seeds.push_back({"negative-count", PackWritten(names, [] {
+                         V1FileOptions options;
+                         options.count = -3;
+                         WriteV1Locations("v1", {SiteFixture("Good", 1.0, 2.0, 3.0, 5.0, 1.0)}, options);
+                     })});
     return seeds;
 }

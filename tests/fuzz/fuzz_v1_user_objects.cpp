@@ -3,6 +3,8 @@
 // PID through the index "us_pid.bin" (a fuzzed one, or one built from the
 // star file when that part is empty).
 // Input: "v1/comet.bin", "v1/mp.bin", "v1/stellar.bin", "v1/us_pid.bin" (parts).
+#include <cmath>
+
 #include "shell/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
@@ -99,5 +101,18 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
              WriteV1Stars("v1", {{1, 100, 200, 350, "One"}, {1, 101, 201, 351, "One again"}, {3, 5, 6, 7, "Three"}});
              WriteV1StarPidIndex("v1", {3, 1, 0, 2});
          })});
+    // Damaged records: a comet set whose name rings the bell, a minor planet
+    // whose epoch is no number, a star whose name holds an escape.
+    seeds.push_back({"damaged", PackWritten(names, [] {
+                         V1CometFixture a, b;
+                         a.id = 1, b.id = 1;
+                         a.name = "Comet", b.name = "Bell\a";
+                         WriteV1Comets("v1", {a, b});
+                         V1MinorPlanetFixture p, q;
+                         p.id = 1, q.id = 1;
+                         q.epoch = NAN;
+                         WriteV1MinorPlanets("v1", {p, q});
+                         WriteV1Stars("v1", {{1, 100, 200, 350, "One"}, {2, 5, 6, 7, "Esc\x1b[2J"}});
+                     })});
     return seeds;
 }

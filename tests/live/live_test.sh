@@ -306,7 +306,7 @@ display_lost)
   (cd "$dir/live/work" && FERRIMO_DISPLAY=live FERRIMO_DRIVES="E=../disc" "$ferrimo") >"$dir/out2.txt" 2>"$dir/err2.txt"
   code=$?
   [ "$code" -eq 2 ] || fail "a second live program ended with $code, not 2"
-  grep -q "another Ferrimo is running" "$dir/err2.txt" || fail "a second live program did not say why it ended"
+  grep -q "another Ferrimo of this user is running" "$dir/err2.txt" || fail "a second live program did not say why it ended"
   kill "$xpid"
   wait "$xpid" 2>/dev/null
   xpid=""

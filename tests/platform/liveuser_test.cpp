@@ -4,6 +4,8 @@
 // print jobs are saved as pictures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -163,6 +165,55 @@ TEST(LiveMessageBox, LongTextWrapsAndTheBoxHoldsItOnTheScreen) {
     ScriptClick("LIVEBOX", IDOK);
     ModalAnswer a;
     EXPECT_TRUE(AnswerModalLive(BoxRequest(text, MB_OK | MB_ICONHAND), &a));
+}
+
+// The Help box (help that cannot be shown) and the other boxes draw their
+// icon, not its word: the icon's square holds the icon's colours and no
+// text. FERRIMO_PICTURE_DIR keeps a picture of each box there.
+TEST(LiveMessageBox, TheIconIsDrawnNotNamed) {
+    struct Case {
+        UINT flags;
+        COLORREF colour;  // the icon's own
+        const char* picture;
+    } cases[] = {
+        {MB_OK | MB_ICONEXCLAMATION, RGB(250, 204, 20), "help-box.png"},
+        {MB_OK | MB_ICONHAND, RGB(200, 32, 32), "error-box.png"},
+        {MB_OK | MB_ICONASTERISK, RGB(32, 88, 200), "information-box.png"},
+        {MB_YESNO | MB_ICONQUESTION, RGB(32, 88, 200), "question-box.png"},
+    };
+    const char* keep = std::getenv("FERRIMO_PICTURE_DIR");
+    ferrimo::test::TempWorkDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ScriptedUi ui;
+        Then([&c, keep] {
+            HWND box = FindScriptDialog("LIVEBOX");
+            const std::string path = keep && *keep ? std::string(keep) + "/" + c.picture : std::string(c.picture);
+            ASSERT_NE(SaveWindowPng(box, path.c_str()), 0);
+            ferrimo::test::DecodedPng png = ferrimo::test::ReadStoredPng(ferrimo::test::ReadFileBytes(path));
+            ASSERT_TRUE(png.ok) << png.error;
+            RECT wr, icon;
+            GetWindowRect(box, &wr);
+            GetWindowRect(GetDlgItem(box, kLiveBoxIcon), &icon);
+            EXPECT_EQ(icon.right - icon.left, 32);
+            EXPECT_EQ(icon.bottom - icon.top, 32);
+            int own = 0, text = 0;
+            for (LONG y = icon.top - wr.top; y < icon.bottom - wr.top; ++y)
+                for (LONG x = icon.left - wr.left; x < icon.right - wr.left; ++x) {
+                    const COLORREF p =
+                        png.pixels[static_cast<std::size_t>(y) * png.width + static_cast<std::size_t>(x)];
+                    own += p == c.colour;
+                    text += p == GetSysColor(COLOR_BTNTEXT) && c.colour != RGB(250, 204, 20);
+                }
+            EXPECT_GT(own, 200);  // a disc or a triangle, not a word
+            EXPECT_EQ(text, 0);
+        });
+        ScriptClick("LIVEBOX", c.flags & MB_YESNO ? IDYES : IDOK);
+        ModalAnswer a;
+        ModalRequest request = BoxRequest("Cannot find the ferrimo.hlp file.", c.flags);
+        request.title = "Help";
+        EXPECT_TRUE(AnswerModalLive(request, &a));
+    }
 }
 
 // --- Popup menu ----------------------------------------------------------

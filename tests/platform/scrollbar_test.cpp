@@ -352,6 +352,36 @@ TEST_F(ScrollBarTest, AListOrTreeViewShowsItsBarOnlyWhileThereIsMoreThanFits) {
     EXPECT_EQ(SendMessageA(view, LVM_GETTOPINDEX, 0, 0), 2 * column);
 }
 
+// A list box's bar shows only while some rows are out of sight; one made
+// with LBS_DISABLENOSCROLL keeps it, drawn disabled (grey arrows, no thumb),
+// while every row fits.
+TEST_F(ScrollBarTest, AListBoxShowsItsBarOnlyWhileRowsAreOutOfSight) {
+    HWND list = List(3);
+    UpdateWindow(list);
+    EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 120 - 2);  // the rows take the bar's room
+    for (int i = 3; i < 20; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("More"));
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 120 - 2 - GetSystemMetrics(SM_CXVSCROLL));
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+
+    HWND kept = List(3, LBS_DISABLENOSCROLL);
+    UpdateWindow(kept);
+    EXPECT_TRUE(GetWindowLongA(kept, GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(kept, SB_VERT, &si));
+    EXPECT_LE(si.nMax - si.nMin + 1, static_cast<int>(si.nPage));
+    const ScrollBarLayout layout = Layout(kept, SB_VERT);
+    EXPECT_TRUE(IsRectEmpty(&layout.thumb));
+    // A click on its arrow scrolls nothing.
+    Click(Centre(layout.lineDown));
+    EXPECT_EQ(SendMessageA(kept, LB_GETTOPINDEX, 0, 0), 0);
+}
+
 TEST_F(ScrollBarTest, ACaptionDragsItsWindowAndTheWindowStaysReachable) {
     HWND w = CreateWindowExA(0, "ScrollHost", "Dragged", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 300, 200,
                              nullptr, nullptr, nullptr, nullptr);

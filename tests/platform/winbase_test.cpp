@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,125 @@ TEST_F(Kernel, NamedMutexIsSeenByASecondProcess) {
     EXPECT_TRUE(CloseHandle(first));
     EXPECT_FALSE(CloseHandle(first));
     EXPECT_EQ(InChild(probe), 0);  // gone with its handle
+}
+
+// The runtime folder is the user's own or it is not used: a folder that
+// others can write to, one of another user, a link or a file there holds no
+// lock (CreateMutexA fails and says why); a missing one is made 0700.
+TEST(RuntimeFolder, OwnerAndModeDecide) {
+    const unsigned me = 1000;
+    struct Case {
+        unsigned owner, mode;
+        const char* trouble;
+    } cases[] = {
+        {me, S_IFDIR | 0700, ""},
+        {me, S_IFDIR | 0755, ""},
+        {me, S_IFDIR | 0777, "other users can write to it"},
+        {me, S_IFDIR | 0720, "other users can write to it"},
+        {me, S_IFDIR | 0702, "other users can write to it"},
+        {me + 1, S_IFDIR | 0700, "it belongs to another user"},
+        {me, S_IFREG | 0600, "it is not a folder"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RuntimeFolderTrouble(c.owner, c.mode, me), c.trouble) << c.mode;
+}
+
+TEST_F(Kernel, ARuntimeFolderNotTheUsersOwnHoldsNoLock) {
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* trouble;  // after "the runtime folder <path> cannot be used: ", or the lock file's
+    };
+    const std::vector<Case> cases = {
+        {"mode 0777",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             chmod(f.c_str(), 0777);
+         },
+         "cannot be used: other users can write to it"},
+        {"a link to a folder of the user's own",
+         [](const std::string& f) {
+             fs::create_directory(f + "-target");
+             chmod((f + "-target").c_str(), 0700);
+             fs::create_directory_symlink(f + "-target", f);
+         },
+         "cannot be used: it is a link"},
+        {"another user's folder",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             chmod(f.c_str(), 0700);
+             if (chown(f.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+         },
+         "cannot be used: it belongs to another user"},
+        {"a file", [](const std::string& f) { WriteFileBytes(f, "x"); }, "cannot be used: it is not a folder"},
+        {"a lock file that does not open",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             chmod(f.c_str(), 0700);
+             fs::create_directory(f + "/mutex-Ferrimo.lock");
+         },
+         "mutex-Ferrimo.lock cannot be opened (Is a directory)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = here + "/runtime" + std::to_string(n++);
+        c.make(folder);
+        SetKernelRuntimeFolderForTest(folder.c_str());
+        EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Ferrimo"), nullptr);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        const std::string trouble = GetMutexTrouble();
+        EXPECT_NE(trouble.find(folder), std::string::npos) << trouble;
+        EXPECT_NE(trouble.find(c.trouble), std::string::npos) << trouble;
+    }
+
+    // A missing folder is made, for this user alone.
+    const std::string fresh = here + "/fresh";
+    SetKernelRuntimeFolderForTest(fresh.c_str());
+    HANDLE h = CreateMutexA(nullptr, TRUE, "Ferrimo");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetMutexTrouble(), "");
+    struct stat st;
+    ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    CloseHandle(h);
+}
+
+// A lock file held by another process: the mutex exists, and this process
+// gets a handle that does not own it.
+TEST_F(Kernel, ALockFileHeldByAnotherProcessIsAnExistingMutex) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(done[1]);
+        HANDLE h = CreateMutexA(nullptr, TRUE, "Ferrimo");
+        const char c = h && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        char wait = 0;
+        if (read(done[0], &wait, 1) < 0) _exit(3);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    HANDLE second = CreateMutexA(nullptr, TRUE, "Ferrimo");
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(GetMutexTrouble(), "");
+    EXPECT_FALSE(ReleaseMutex(second));
+    CloseHandle(second);
+    ASSERT_EQ(write(done[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    close(done[1]);
 }
 
 TEST_F(Kernel, DriveTableAndModuleName) {

@@ -252,27 +252,38 @@ TEST_F(InstrumentImport, TwelveEyepiecesOfWhichThreeMatch) {
     EXPECT_EQ(Log(), lines + lines);
 }
 
-TEST_F(InstrumentImport, CountsOutOfRangeAreClampedWithAWarning) {
-    V1InstrumentFixture scope = Reflector();
-    scope.name = "Odd";
-    scope.systemCount = 3;
-    scope.main.eyepieces.clear();
-    for (int j = 0; j < 12; ++j) scope.main.eyepieces.push_back(Eyepiece("Wide", 20.0, 68.0));
-    scope.main.eyepieceCount = 13;
-    scope.main.currentEyepiece = 11;
-    scope.defaultEyepiece = 12;  // past the rows looked at
-    ASSERT_TRUE(WriteV1Instruments("v1", {scope}));
-    ImportCounters counters;
-    ASSERT_EQ(Run({1}, &counters), kImportCompleted);
-    std::vector<KeptSlot> all;
-    for (std::size_t j = 0; j < 12; ++j) all.push_back({j, 12});
-    const std::string v1 = V1InstrumentRecordBytes(scope);
-    EXPECT_EQ(Store(), StoreBytes(1, {ExpectedRecord(scope, v1, 1, {all, {}}, 0, {11, 0}, "Odd")}));
-    EXPECT_EQ(GetU16(Store(), 0), 1);
-    EXPECT_EQ(Store()[4 + 2], 2);
-    EXPECT_EQ(Log(),
-              "Instrument: Warning Odd has 3 optical systems, 2 imported\n"
-              "Instrument: Warning Odd has 13 eyepieces, 12 imported\n");
+TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndEndsTheFile) {
+    // The 1.x program writes 1 or 2 optical systems and at most 12
+    // eyepieces: a record with more is damaged, and the walk stops there
+    // as at a short record (the record before it is imported).
+    V1InstrumentFixture good = Reflector();
+    good.name = "Good";
+    V1InstrumentFixture systems = Reflector();
+    systems.name = "Odd";
+    systems.systemCount = 3;
+    V1InstrumentFixture eyepieces = Reflector();
+    eyepieces.main.eyepieceCount = 13;
+    struct Case {
+        const V1InstrumentFixture* bad;
+        const char* reason;
+    } cases[] = {{&systems, "its number of optical systems 3 is outside 1 to 2"},
+                 {&eyepieces, "its number of eyepieces 13 is outside 0 to 12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 0, 0, {}));
+        RestartLog();
+        ASSERT_TRUE(WriteV1Instruments("v1", {good, *c.bad, good}));
+        ImportCounters counters;
+        EXPECT_EQ(Run({1, 1, 1}, &counters), kImportCompleted);
+        ExpectCounters(counters, 1, 1, 0);
+        EXPECT_EQ(counters.errors, 1);
+        EXPECT_EQ(GetU16(Store(), 0), 1);
+        EXPECT_EQ(Log(),
+                  "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
+                  "Instrument: error reading V1.x instrument -> 1 of 3 (not imported)\n"
+                  "Instrument: error reading v1/instr.bin, record 1: " +
+                      std::string(c.reason) + "\n");
+    }
 }
 
 TEST_F(InstrumentImport, NamesWithoutTheirNul) {

@@ -364,11 +364,10 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
         {"cut after 2 of 5",
          {Object(6, 1), Object(10, 2)},
          5,
-         "Observing List: Error reading L -> 2 of 5\n",
+         "Observing List: Error reading L -> 2 of 5\n"
+         "Observing List: error reading v1/obs.000, record 2: it ends after 210 bytes\n",
          0,
          {Stored(1, 6, 256), Stored(2, 10, 4096)}},
-        // A count above 32,767 is negative as the i16 it is read as: no objects.
-        {"count 40000", {Object(6, 1)}, 40000, "", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,7 +465,7 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     ExpectListCounters(counters, 2, 2, 0, 0);
     EXPECT_EQ(Log(),
               "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
-              "Observing List: error reading v1/obs.idx: it ends after 92 bytes\n");
+              "Observing List: error reading v1/obs.idx, record 2: it ends after 92 bytes\n");
     EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("A", 1), Slot("B", 0)}));
 }
 

@@ -174,7 +174,9 @@ TEST_F(LocationImport, FailuresAndTheirLines) {
     EXPECT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
     ExpectCounters(counters, 1, 1, 0);
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), Store({V1LocationEntryBytes(sites[0])}));
-    EXPECT_EQ(Log(), "Location: error reading V1.x location database\n");
+    EXPECT_EQ(Log(),
+              "Location: error reading V1.x location database\n"
+              "Location: error reading v1/loc.bin, record 1: it ends after 270 bytes\n");
 }
 
 TEST_F(LocationImport, AFailedAppendCountsAsSkippedOnly) {

@@ -472,3 +472,46 @@ TEST_F(LogTab, AScanErrorKeepsImportDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two lists stand inside their group boxes (a list as high as its whole
+// rows), and their scroll bars show no arrows to use while every row fits.
+TEST_F(LogTab, TheListsStandInsideTheirGroupBoxes) {
+    ScriptedUi ui;
+    ScriptOpenLogsTab();
+    ScriptCall([] {
+        HWND dialog = TabChild;
+        ASSERT_NE(dialog, nullptr);
+        std::vector<RECT> groups;
+        for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            char cls[16] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            if (std::strcmp(cls, "Button") == 0 && (GetWindowLongA(h, GWL_STYLE) & 0xF) == BS_GROUPBOX) {
+                RECT r;
+                GetWindowRect(h, &r);
+                groups.push_back(r);
+            }
+        }
+        ASSERT_EQ(groups.size(), 2u);
+        for (int id : {kLogInstrumentListId, kLogObserverListId}) {
+            SCOPED_TRACE(id);
+            RECT list;
+            GetWindowRect(GetDlgItem(dialog, id), &list);
+            bool inside = false;
+            for (const RECT& g : groups)
+                inside = inside ||
+                         (list.left > g.left && list.right < g.right && list.top > g.top && list.bottom < g.bottom - 1);
+            RECT client;
+            GetClientRect(GetDlgItem(dialog, id), &client);
+            EXPECT_TRUE(inside) << list.left << "," << list.top << "-" << list.right << "," << list.bottom << " client "
+                                << client.bottom << " row " << SendDlgItemMessageA(dialog, id, LB_GETITEMHEIGHT, 0, 0)
+                                << " group " << groups[0].top << "-" << groups[0].bottom;
+        }
+    });
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(RunFerrimo(), 0);
+    EXPECT_TRUE(ScriptFinish());
+}
+
+}  // namespace

@@ -58,16 +58,21 @@ void ExpectListPageInsideTheTabs() {
         RECT r = ScreenRect(part);
         EXPECT_TRUE(Within(r, display)) << Describe(r) << " is not inside the display area " << Describe(display);
     }
-    // The scroll bar is the list box's, at the right of its client area.
-    ASSERT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL);
+    RECT b = ScreenRect(button);
+    EXPECT_EQ(WindowFromPoint(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}), button);
+    // The scroll bar is the list box's, at the right of its client area; as
+    // the platform's lists do, it shows only while rows are out of sight.
     RECT client;
     GetClientRect(list, &client);
+    const LRESULT rows = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    const LRESULT rowHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    const bool fits = rowHeight > 0 && rows * rowHeight <= client.bottom;
+    EXPECT_EQ((GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) != 0, !fits) << rows << " rows";
+    if (fits) return;
     POINT bar{client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom / 2};
     ClientToScreen(list, &bar);
     EXPECT_EQ(WindowFromPoint(bar), list);
     EXPECT_EQ(SendMessageA(list, WM_NCHITTEST, 0, MAKELPARAM(bar.x, bar.y)), HTVSCROLL);
-    RECT b = ScreenRect(button);
-    EXPECT_EQ(WindowFromPoint(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}), button);
 }
 
 class MainWindowLayout : public ImportTabTest {};

@@ -589,7 +589,7 @@ TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
     const Case cases[] = {
         {"the same runtime folder",
          [] { return std::shared_ptr<void>(CreateMutexA(nullptr, TRUE, "Ferrimo"), [](void*) {}); }, 0,
-         "another Ferrimo is running (its single-instance lock is held in "},
+         "another Ferrimo of this user is running (its single-instance lock is held in the runtime folder "},
         {"the same working folder",
          [] {
              auto other = std::make_shared<AnotherProgramInFolder>();
@@ -622,6 +622,34 @@ TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
         EXPECT_EQ(GetSatellitePeriod(1, 0), kSatelliteNoValue);
         EXPECT_FALSE(fs::exists("ferrimo.log"));
     }
+}
+
+// A runtime folder that others can write to holds no lock of this user's:
+// the program ends at once, naming the folder, what is wrong and the setting
+// that names another.
+TEST_F(Startup, ARuntimeFolderOthersCanWriteToEndsTheProgramAndSaysWhy) {
+    ScriptedUi ui;
+    ui.ExpectFailures();
+    Prepare();
+    const std::string folder = (fs::current_path() / "shared-runtime").string();
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    SetKernelRuntimeFolderForTest(folder.c_str());
+    ScriptAccept();
+    ScriptClick("FERRIMO", IDOK);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(ScriptFinish());
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    const std::string& report = ui.Failures()[0];
+    EXPECT_NE(report.find("ferrimo: the runtime folder " + folder +
+                          " cannot be used: other users can write to it, so the single-instance lock cannot be "
+                          "held; this one ends (set FERRIMO_RUNTIME_DIR to a folder of your own that only you can "
+                          "write to)"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(CountTopLevelWindows(), 0);
+    EXPECT_FALSE(fs::exists("ferrimo.log"));
+    EXPECT_FALSE(fs::exists(folder + "/mutex-Ferrimo.lock"));
 }
 
 // The working folder is locked for the whole run and let go at its end:

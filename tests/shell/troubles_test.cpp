@@ -19,7 +19,10 @@
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/shell_dialogs.h"
+#include "shell/appstate.h"
+#include "shell/importlog.h"
 #include "shell/listdlg.h"
+#include "shell/pathdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
@@ -139,23 +142,21 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
          0,
          true,
          {listBox + "Imported 0 of 0, 0 skipped"},
-         {"Location: error reading v1/loc.bin: Permission denied\n",
-          "Location: error reading v1/loc.bin: Permission denied\n"}},
+         // Once, though the table and the import both met it.
+         {"Location: error reading v1/loc.bin: Permission denied\n"}},
         {"instr.bin",
          "v1/instr.bin",
          1,
          true,
          {listBox + "Imported 0 of 0, 0 skipped"},
-         {"Instrument: error reading v1/instr.bin: Permission denied\n",
-          "Instrument: error reading v1/instr.bin: Permission denied\n"}},
+         {"Instrument: error reading v1/instr.bin: Permission denied\n"}},
         {"obs.idx",
          "v1/obs.idx",
          2,
          true,
          {listBox + "Imported 0 of 0, 0 lists skipped, 0 objects skipped"},
          {"Observing List: error reading v1/obs.idx: Permission denied\n",
-          "Observing List: Unable to open V1.x observing list index\n",
-          "Observing List: error reading v1/obs.idx: Permission denied\n"}},
+          "Observing List: Unable to open V1.x observing list index\n"}},
         {"a list file",
          "v1/obs.002",
          2,
@@ -166,10 +167,12 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
          "v1/comet.bin",
          2,
          true,
+         // A file of the list's objects that cannot be read: the list is
+         // not made (the next run imports it), and the line says why.
          {"Autumn Showpieces\t   4", "My Objects\t   4",
-          listBox + "Imported 2 of 2, 0 lists skipped, 1 objects skipped"},
-         {"Observing List: Error opening V1.x comet data for My Objects -> 1 of 4 (skipped)\n",
-          "Observing List: error reading v1/comet.bin: Permission denied\n"}},
+          listBox + "Imported 1 of 2, 1 lists skipped, 0 objects skipped"},
+         {"Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: v1/comet.bin: "
+          "Permission denied (list not imported)\n"}},
         {"the log folder",
          "v1/log",
          3,
@@ -243,6 +246,218 @@ TEST_F(Troubles, ALogThatCannotBeWrittenIsToldOnceAndTheBoxesDoNotPointToIt) {
                              "not kept.\n";
     EXPECT_EQ(err, told);
     EXPECT_TRUE(fs::is_directory("ferrimo.log"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program on the script (tab opened, Import pressed, Close) and
+// returns what it showed: the rows, then each box.
+Shown RunTab(int tab, bool import = true) {
+    ScriptedUi ui;
+    PrepareProgramRun();
+    Shown shown;
+    Troubles::Script(tab, import, &shown);
+    EXPECT_EQ(RunFerrimo(), 0);
+    for (const MessageBoxRecord& box : RecordedMessageBoxes()) shown.push_back(box.title + ": " + box.text);
+    return shown;
+}
+
+std::size_t CountLines(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// A 1.x "instr.bin" of random bytes: a few lines, no instrument stored, and
+// the box in its error form.
+TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesAFewLinesAndTheErrorBox) {
+    std::string bytes(64 * 1024, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    bytes[2] = '\x30';  // a count of 0x..30 records, far more than the file holds
+    bytes[3] = '\x75';
+    ASSERT_TRUE(WriteFileBytes("v1/instr.bin", bytes));
+    const std::string before = ReadFileBytes("user/instr.bin");
+    testing::internal::CaptureStdout();
+    const Shown shown = RunTab(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped");
+    EXPECT_EQ(shown.size(), 1u);  // no row listed
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_LE(CountLines(log), 4u) << log;
+    EXPECT_NE(log.find("Instrument: error reading v1/instr.bin, record 0: its "), std::string::npos) << log;
+    for (char c : log) EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << log;
+    EXPECT_EQ(ReadFileBytes("user/instr.bin"), before);
+}
+
+// A "loc.bin" whose count is negative, and one of no bytes: one line each
+// (the table and the import meet them both), and the error box.
+TEST_F(Troubles, RefusedCountsAreLoggedOnceWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"negative count", std::string("\xfe\xff", 2),
+         "Location: error reading v1/loc.bin: its count -2 is negative\n"},
+        {"no bytes", "", "Location: error reading v1/loc.bin: it ends after 0 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ASSERT_TRUE(WriteFileBytes("v1/loc.bin", c.bytes));
+        const Shown shown = RunTab(0);
+        EXPECT_EQ(shown, (Shown{"Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped"}));
+        EXPECT_EQ(ReadFileBytes("ferrimo.log"), c.line);
+        EndProgramRun();
+    }
+}
+
+// A list whose user object's file cannot be read (here a comet file that
+// ends inside its second record) is not made: the box takes the error form,
+// the line names the object, the file and the cause, and the next run,
+// with the file whole, imports the list.
+TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
+    const std::string comets = ReadFileBytes("v1/comet.bin");
+    ASSERT_GT(comets.size(), 4u + 101u);
+    // The count says two records; the file ends inside the second.
+    std::string cut = comets.substr(0, 4 + 101 + 50);
+    cut[0] = 2;
+    cut[1] = 0;
+    ASSERT_TRUE(WriteFileBytes("v1/comet.bin", cut));
+    const Shown first = RunTab(2);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(),
+              "Ferrimo Message: " + std::string(kError) + "Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: "
+                       "v1/comet.bin, record 1: it ends after 155 bytes (list not imported)\n"),
+              std::string::npos)
+        << log;
+    EndProgramRun();
+
+    ASSERT_TRUE(WriteFileBytes("v1/comet.bin", comets));
+    const Shown second = RunTab(2);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back(), "Ferrimo Message: Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+    const std::string again = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(again.find("already exists (not imported) -> Autumn Showpieces"), std::string::npos) << again;
+    EXPECT_EQ(again.find("already exists (not imported) -> My Objects"), std::string::npos) << again;
+}
+
+}  // namespace
+
+namespace {
+
+// A working folder that cannot be written (its "user" folder can): the
+// import cannot begin its change, since neither the folder's lock file nor
+// the journal can be made there, so it writes nothing; with no log to keep
+// the line the notice on the screen names the file and the cause.
+TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritten) {
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    std::fflush(nullptr);
+    const int saved = dup(2);
+    FILE* err = std::fopen((fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid()))).c_str(), "w+");
+    ASSERT_NE(err, nullptr);
+    dup2(fileno(err), 2);
+    const bool ran = RunWithoutRights(0, true, arrange, &shown, &result);
+    std::fflush(nullptr);
+    dup2(saved, 2);
+    close(saved);
+    std::string told;
+    std::rewind(err);
+    for (int c; (c = std::fgetc(err)) != EOF;) told += static_cast<char>(c);
+    std::fclose(err);
+    fs::remove(fs::temp_directory_path() / ("ferrimo-u2-err-" + std::to_string(getpid())));
+    fs::permissions(".", fs::perms::all);
+    if (!ran) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped");
+    EXPECT_NE(told.find("[notice] Ferrimo Message: Location: "), std::string::npos) << told;
+    EXPECT_NE(told.find("ferrimo.lock"), std::string::npos) << told;
+    EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+}
+
+}  // namespace
+
+namespace {
+
+// A 1.x folder that is there but cannot be read: the path dialog's box stays
+// as it is, and the log says why.
+TEST_F(Troubles, AnUnreadable1xFolderIsLoggedWithItsReason) {
+    fs::permissions(".", fs::perms::all);
+    fs::permissions("v1", fs::perms::none);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        SetV1Folder("v1");
+        const int logged = LogV1FolderTrouble();
+        CloseImportLog();
+        if (logged != 1) _exit(access("v1/charts.bin", R_OK) == 0 ? 77 : 3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions("v1", fs::perms::all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Path: error reading v1/charts.bin: Permission denied\n");
+    // A folder that is not there is what the box says: no line.
+    fs::remove("ferrimo.log");
+    SetV1Folder("nowhere");
+    EXPECT_EQ(LogV1FolderTrouble(), 0);
+    CloseImportLog();
+    EXPECT_FALSE(fs::exists("ferrimo.log"));
+}
+
+}  // namespace
+
+namespace {
+
+// The user stars' name index "user/us_alpha.bin" there but not readable
+// while a list's user star goes into the user stars: the star is not lost.
+// Either the store makes the index anew and takes the star, or the list is
+// an error (not made, the next run imports it) whose line names the file
+// and the cause; never a list kept without the star.
+TEST_F(Troubles, AnUnreadableUserStarIndexLosesNoStar) {
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        ASSERT_TRUE(WriteFileBytes("user/us_alpha.bin", std::string(4, '\0')));
+        fs::permissions("user/us_alpha.bin", fs::perms::none);
+    };
+    if (!RunWithoutRights(2, true, arrange, &shown, &result)) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(shown.empty());
+    const std::string log = ReadFileBytes("ferrimo.log");
+    const bool listError = shown.back().find("An error occurred") != std::string::npos;
+    if (listError) {
+        // (The store gives no cause of its own here: the change that makes
+        // "user/stellar.bin" cannot keep the index it cannot read.)
+        EXPECT_NE(log.find("Observing List: Error adding the user star \"My Variable\" to user/stellar.bin for My "
+                           "Objects -> 0 of 4: "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(ReadFileBytes("user/lists/obs.idx").find("My Objects"), std::string::npos);
+    } else {
+        EXPECT_EQ(shown.back(), "Ferrimo Message: Imported 2 of 2, 0 lists skipped, 0 objects skipped") << log;
+    }
+    EXPECT_EQ(log.find("No object PID for My Objects"), std::string::npos) << log;
 }
 
 }  // namespace

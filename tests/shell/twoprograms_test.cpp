@@ -158,9 +158,11 @@ TEST(TwoPrograms, TheSecondOnAFolderOrARuntimeFolderInUseEndsAtOnceAndSaysWhy) {
     same["FERRIMO_RUNTIME_DIR"] = runtime;
     const Ended demo = RunProgramFile({runDemo.string(), (here / "beside").string()}, here, same);
     EXPECT_EQ(demo.code, 2);
-    EXPECT_NE(demo.err.find("script step(s) were not used (the program ended at once: ferrimo: another Ferrimo is "
-                            "running (its single-instance lock is held in " +
-                            runtime + "); this one ends)"),
+    EXPECT_NE(demo.err.find("script step(s) were not used (the program ended at once: ferrimo: another Ferrimo of "
+                            "this user is running (its single-instance lock is held in the runtime folder " +
+                            runtime +
+                            "); this one ends. To run a second one, set FERRIMO_RUNTIME_DIR to another "
+                            "folder)"),
               std::string::npos)
         << demo.err;
     EXPECT_EQ(FolderFiles(here / "beside" / "work").count("ferrimo.log"), 0u);

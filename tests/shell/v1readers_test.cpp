@@ -402,10 +402,11 @@ const std::vector<ReaderCase>& Cases() {
          },
          ReadLocations,
          {"count=2", "Alpha", std::string(32, 'N'), "end"}},
-        {"SitesNegativeCountIsZero",
+        // A negative count is refused: the file is not opened.
+        {"SitesNegativeCountIsRefused",
          [](const std::string& d, bool p) { WriteV1Locations(d, {Site("Alpha")}, Opt(p, -1)); },
          ReadLocations,
-         {"count=0", "Alpha", "end"}},
+         {"none"}},
         {"SitesCutInsideSecondEntry",
          [](const std::string& d, bool p) {
              WriteV1Locations(d, {Site("A"), Site("B")}, Opt(p, {}, 2 + 135 + 134));
@@ -455,7 +456,7 @@ const std::vector<ReaderCase>& Cases() {
              WriteV1ListIndex(d, {{"a", 1, false}}, Opt(p, -3));
          },
          WalkListIndex,
-         {"count=0", "0", "rewind=1", "0"}},
+         {"none"}},
         {"ListIndexCountBeyondEntries",
          [](const std::string& d, bool p) {
              WriteV1ListIndex(d, {{"a", 1, false}, {k33, 2, false}}, Opt(p, 3));
@@ -554,7 +555,7 @@ const std::vector<ReaderCase>& Cases() {
          [] {
              return WalkMinorPlanets({99, 4});
          },
-         {"count=4294967295", "rewind=1", "find 4=0 index=0 id=0 epoch=0"}},
+         {"none"}},
         {"MinorPlanetsMissing", [](const std::string&, bool) {}, [] { return WalkMinorPlanets({4}); }, {"none"}},
 
         {"StarsIndexBuilt",
@@ -980,6 +981,190 @@ TEST(V1Writer, InstrumentBytesAtTheirOffsets) {
                                                     {1672, "09"},                      // finder last byte
                                                     {1673, "44 6f 62"}});              // instrument name
     EXPECT_EQ(V1InstrumentRecordBytes(r), expected);
+}
+
+}  // namespace
+
+// ---- Damaged records and refused counts ----
+
+namespace {
+
+// A 1.x record that the 1.x program cannot have written (a control character
+// in a text before its end, a number outside what its field holds) is refused
+// as a short record is: the records before it read, the reader stops there,
+// and the trouble names the file, the record and the reason.
+TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::function<bool()> write;               // two good records, then a damaged one, then a good one
+        std::function<int(int* readBefore)> read;  // reads until a failure; the records read before it
+        const char* file;
+        const char* reason;
+    };
+    auto site = [](const std::string& name) { return Site(name); };
+    const std::vector<Case> cases = {
+        {"a site's name with an escape",
+         [&] {
+             return WriteV1Locations(kFolder, {site("A"), site("B"), site("C\x1b[2J"), site("D")});
+         },
+         [](int* before) {
+             uint16_t count = 0;
+             UniqueFile file(OpenV1Locations(&count));
+             if (!file) return 0;
+             char name[33];
+             while (ReadV1Location(file.get(), name)) ++*before;
+             return 1;
+         },
+         "loc.bin", "its name holds a control character"},
+        {"a site's latitude past the pole",
+         [&] {
+             LocationFixture bad = site("C");
+             bad.latitude = 2.0;
+             return WriteV1Locations(kFolder, {site("A"), site("B"), bad, site("D")});
+         },
+         [](int* before) {
+             uint16_t count = 0;
+             UniqueFile file(OpenV1Locations(&count));
+             if (!file) return 0;
+             char name[33];
+             while (ReadV1Location(file.get(), name)) ++*before;
+             return 1;
+         },
+         "loc.bin", "its latitude 2 is outside -1.5708 to 1.5708"},
+        {"a list whose count is negative as an i16",
+         [&] {
+             return WriteV1ListIndex(kFolder, {{"A", 1, false}, {"B", 2, false}, {"C", 40000, false}, {"D", 1, false}});
+         },
+         [](int* before) {
+             uint16_t count = 0;
+             UniqueFile file(OpenV1ListIndex(&count));
+             if (!file) return 0;
+             V1ListIndexEntry entry;
+             while (ReadV1ListEntry(file.get(), &entry)) ++*before;
+             return 1;
+         },
+         "obs.idx", "its number of objects -25536 is outside 0 to 32767"},
+        {"an object whose right ascension is not a number",
+         [&] {
+             V1ObjectFixture good;
+             good.type = 6;
+             good.id = 1;
+             V1ObjectFixture bad = good;
+             bad.rightAscension = NAN;
+             return WriteV1ListFile(kFolder, 0, {good, good, bad, good});
+         },
+         [](int* before) {
+             UniqueFile file(PlatformFopen((kFolder + "/obs.000").c_str(), "rb"));
+             if (!file || !SkipV1ListHeader(file.get())) return 0;
+             V1ObjectEntry object;
+             while (ReadV1ListObject(file.get(), &object)) ++*before;
+             return 1;
+         },
+         "", "its right ascension nan is outside -6.28319 to 6.28319"},
+        {"a comet's name with a bell",
+         [&] {
+             return WriteV1Comets(kFolder, {Comet(1, 0.0), Comet(1, 0.1), Comet(1, 0.2, "Bell\a"), Comet(1, 0.3)});
+         },
+         [](int* before) {
+             uint32_t count = 0;
+             UniqueFile file(OpenV1Comets(&count));
+             if (!file) return 0;
+             V1CometRecord set;
+             RewindV1Comets(file.get(), &set);
+             uint16_t index = 0;
+             while (FindV1Comet(file.get(), &set, &index, 1, static_cast<uint16_t>(count))) ++*before;
+             return 1;
+         },
+         "comet.bin", "its name holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kFolder);
+        fs::create_directories(kFolder);
+        ASSERT_TRUE(c.write());
+        int before = 0;
+        ASSERT_EQ(c.read(&before), 1);
+        EXPECT_EQ(before, 2);
+        const V1ReadTrouble trouble = TakeV1ReadTrouble();
+        if (*c.file) {
+            EXPECT_EQ(trouble.path, kFolder + "/" + c.file);
+        }
+        EXPECT_EQ(trouble.record, 2);
+        EXPECT_EQ(trouble.reason, c.reason);
+        EXPECT_EQ(TakeV1ReadTrouble().reason, "");  // taken once
+    }
+}
+
+// Log entries keep tabs and line breaks in their free texts (the import
+// strips them from the names); other control characters damage the entry.
+TEST_F(V1Files, ALogEntryWithAControlCharacterIsRefused) {
+    V1LogEntryFixture entry;
+    entry.observer = "Ann\tSmith";
+    entry.instrument = "Dob";
+    entry.conditions = "clear\r\nsteady";
+    entry.site = Site("Home");
+    ASSERT_TRUE(WriteV1LogEntry(kFolder, 0, 1, entry));
+    V1LogEntryFields header;
+    EXPECT_NE(ReadV1LogEntry(0, 1, &header, nullptr), 0u);
+    entry.instrument = "Dob\x1b]0;x\a";
+    ASSERT_TRUE(WriteV1LogEntry(kFolder, 0, 2, entry));
+    EXPECT_EQ(ReadV1LogEntry(0, 2, &header, nullptr), 0u);
+    const V1ReadTrouble trouble = TakeV1ReadTrouble();
+    EXPECT_EQ(trouble.path, BuildV1LogEntryFileName(0, 2));
+    EXPECT_EQ(trouble.record, -1);
+    EXPECT_EQ(trouble.reason, "its instrument's name holds a control character");
+}
+
+// A negative count is refused with its reason; a count cut short and a file
+// that ends early say where the file ends.
+TEST_F(V1Files, CountsThatAreRefusedSayWhy) {
+    ASSERT_TRUE(WriteFileBytes(kFolder + "/loc.bin", std::string("\xfb\xff", 2)));  // -5
+    uint16_t count = 7;
+    EXPECT_EQ(OpenV1Locations(&count), nullptr);
+    V1ReadTrouble trouble = TakeV1ReadTrouble();
+    EXPECT_EQ(trouble.path, kFolder + "/loc.bin");
+    EXPECT_EQ(trouble.record, -1);
+    EXPECT_EQ(trouble.reason, "its count -5 is negative");
+
+    ASSERT_TRUE(WriteFileBytes(kFolder + "/loc.bin", ""));
+    EXPECT_EQ(OpenV1Locations(&count), nullptr);
+    EXPECT_EQ(TakeV1ReadTrouble().reason, "it ends after 0 bytes");
+
+    ASSERT_TRUE(WriteFileBytes(kFolder + "/mp.bin", std::string("\x00\x00\x00\x80\0\0\0\0", 8)));
+    uint32_t planets = 0;
+    EXPECT_EQ(OpenV1MinorPlanets(&planets), nullptr);
+    EXPECT_EQ(TakeV1ReadTrouble().reason, "its count -2147483648 is negative");
+
+    // A missing file is no trouble.
+    fs::remove(kFolder + "/loc.bin");
+    EXPECT_EQ(OpenV1Locations(&count), nullptr);
+    EXPECT_EQ(TakeV1ReadTrouble().reason, "");
+}
+
+// An open that fails is reported with the reason it failed for, also when
+// the file can be read by the time the line is written (no "it ends after").
+TEST_F(V1Files, AFailedOpenKeepsItsOwnReason) {
+    WriteV1Locations(kFolder, {Site("A")});
+    const std::string path = kFolder + "/loc.bin";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The file is the child's own, so that it can make it readable again
+        // itself once it has dropped root's rights.
+        if (chmod(".", 0777) != 0 || chmod(kFolder.c_str(), 0777) != 0) _exit(77);
+        if (chown(path.c_str(), 65534, 65534) != 0 || chmod(path.c_str(), 0) != 0) _exit(77);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        uint16_t count = 0;
+        if (OpenV1Locations(&count) != nullptr) _exit(77);  // rights not dropped after all
+        if (chmod(path.c_str(), 0644) != 0) _exit(3);
+        const V1ReadTrouble trouble = TakeV1ReadTrouble();
+        _exit(trouble.path == path && trouble.reason == "Permission denied" ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
