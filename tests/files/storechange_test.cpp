@@ -732,24 +732,30 @@ TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
 TEST_F(StoreChangeTest, APowerLossAfterACommitKeepsIt) {
     for (bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "batch" : "change");
-        fs::remove_all("user");
-        Store();
+        auto commit = [batch] {
+            fs::remove_all("user");
+            Store();
+            if (batch && !StoreBeginBatch()) return 0;
+            int ok = 0;
+            {
+                StoreChange change;
+                UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+                ok = small && StoreWriteAt(small.get(), 0, "S", 1);
+                small.reset();
+                ok = ok && change.Commit();
+            }
+            return batch && !StoreEndBatch() ? 0 : ok;
+        };
         StoreFaultReset();
-        if (batch) {
-            ASSERT_EQ(StoreBeginBatch(), 1);
-        }
-        {
-            StoreChange change;
-            UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
-            ASSERT_TRUE(small && StoreWriteAt(small.get(), 0, "S", 1));
-            small.reset();
-            ASSERT_EQ(change.Commit(), 1);
-        }
-        if (batch) {
-            ASSERT_EQ(StoreEndBatch(), 1);
-        }
-        StoreFaultArm(1, kStoreFaultPowerLoss, 0);
-        EXPECT_EQ(StoreRemove("user/whole.bin"), 0);  // the power goes here
+        ASSERT_EQ(commit(), 1);
+        const long calls = StoreFaultCalls();
+        // The disk is watched from before the change; the power goes at the
+        // first call after it.
+        StoreFaultReset();
+        StoreFaultArm(calls + 1, kStoreFaultPowerLoss, 0);
+        ASSERT_EQ(commit(), 1);
+        EXPECT_EQ(StoreRemove("user/whole.bin"), 0);
+        EXPECT_EQ(StoreFaultFired(), 1);
         StoreFaultReset();
         StoreChangeForgetFolder();
         EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);

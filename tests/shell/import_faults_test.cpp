@@ -486,9 +486,7 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     const long from = calls * GetParam().part / GetParam().parts + 1;
     const long to = calls * (GetParam().part + 1) / GetParam().parts;
     // A crash state drawn at each call (more with FERRIMO_CRASH_STATES set).
-    const int samples = mode != kStoreFaultCrashState         ? 1
-                        : std::getenv("FERRIMO_CRASH_STATES") ? CrashStatesPerCall()
-                                                              : 1;
+    const int samples = mode != kStoreFaultCrashState ? 1 : CrashStatesPerCall(1000);
     for (long k = from; k <= to; ++k)
         for (int sample = 0; sample < samples; ++sample) {
             const uint64_t seed = CrashStateSeed(k, sample);
