@@ -1,16 +1,16 @@
-# The project's commands: `make run`, `make live`, `make test` and `make fuzz` (see README.md).
+# The project's commands: `make run`, `make live`, `make test`, `make fuzz` and `make format` (see README.md).
 # They install what a fresh machine lacks, so CI needs nothing else.
 
 JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev liberfa-dev libnova-dev libbenchmark-dev \
-            libx11-dev xvfb xdotool x11-apps
+            libx11-dev xvfb xdotool x11-apps clang-format
 # make fuzz only: clang with libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # make fuzz: seconds per target and targets run at once.
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps fuzz-deps test run live bench clean ephemeris catalogs fuzz
+.PHONY: deps fuzz-deps test run live bench clean ephemeris catalogs fuzz format
 
 deps: PACKAGES_NEEDED = $(PACKAGES)
 fuzz-deps: PACKAGES_NEEDED = $(FUZZ_PACKAGES)
@@ -63,6 +63,11 @@ live: deps build/release/build.ninja
 # (tools/run_tests.sh).
 test: deps build/debug/build.ninja
 	@sh tools/run_tests.sh build/debug $(JOBS)
+
+# Formats every C++ source of the tree with its .clang-format (clang-format
+# 14); make test fails on a file that differs (tools/format.sh).
+format: deps
+	@sh tools/format.sh fix .
 
 # Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
 # build/fuzz/corpus, findings land in build/fuzz/findings.

@@ -141,6 +141,8 @@ int LoadPlutoTable(const char* folder);
 // Releases the term block of record 0 ... 8 (the planet series then count as
 // not loaded); other numbers do nothing.
 // Given: record, 0 Earth, 1 ... 8 Mercury ... Neptune.
+// Returned: nothing; for a record in range its terms are freed and
+// IsPlanetSeriesLoaded gives 0 until the series are loaded again.
 void FreePlanetSeries(int record);
 
 // Releases every ephemeris table (nutation and Uranian satellites included);
@@ -150,6 +152,7 @@ void FreePlanetSeries(int record);
 void FreeEphemerisData();
 
 // 1 while all nine term blocks are loaded.
+// Given: nothing (the tables' state).
 // Returned: 1 or 0; for the Moon and Pluto, 1 while their table is loaded.
 int IsPlanetSeriesLoaded();
 int IsMoonTableLoaded();
@@ -192,7 +195,11 @@ const SeriesColumns* GetPlanetLeadingColumns(int record);
 
 // The Moon's two tables (60 rows each) and Pluto's (43 rows each); null
 // while absent.
-// Returned: pointers owned by the tables, valid until they are released.
+// Given: nothing (the tables' state).
+// Returned: the first row of each table, in the units stored (the Moon's
+// coefficients 0.000001 degree and 0.001 km; Pluto's 0.000001 degree and
+// 0.0000001 AU); pointers owned by the tables, valid until they are
+// released; null while the table is not loaded.
 const MoonLongitudeTerm* GetMoonLongitudeTable();
 const MoonLatitudeTerm* GetMoonLatitudeTable();
 const PlutoTermMultipliers* GetPlutoMultipliers();

@@ -126,4 +126,14 @@ void ProjectSatelliteToSky(int satellite, const double in[3], const EclipticPosi
 // place (6 ... 46), the position angle of its axis (118) and its equatorial
 // apparent diameter (102). Nothing for a null pointer or a record without a
 // computed place.
+// Returned: for each satellite selected, from its jovicentric place at T(TT)
+// less the light time (ComputeJovianArguments, ComputeSatelliteJovicentric)
+// projected for the Earth and for the Sun (ProjectSatelliteToSky): the
+// orbital angles (arrays 0, 5) in [0, 2pi); the position angles (1 in
+// [0, 2pi), 6 not reduced); the separations (2, 7), radians (the offset in
+// Jupiter radii times the apparent semidiameter); the components sep sin PA
+// and -sep cos PA (3, 4); the umbra and penumbra values (8, 9), tan(a + b -+ c)
+// h / rho of the satellite's shadow cone at Jupiter's surface (rho the
+// satellite's radius, h its height above the surface, km); the magnitude
+// (10, SatelliteMagnitude); its name; satelliteCount 4 for selection 0, else 1.
 void ComputeJupiterSatellites(const TimeContext* context, BodyPosition* jupiter, int selection);

@@ -73,6 +73,16 @@ constexpr uint16_t kCometMagnitudeModel = 1;
 // nor mean motion, a perihelion time of exactly 0, an ellipse whose a or n
 // is not positive, or an orbit with e >= 1 and no positive q (q = a (1 - e)
 // when q is 0).
+// Returned: eccentricity; argPerihelion, node, inclination, radians; the
+// magnitude parameters and model (these written before any check);
+// perihelionTime, Julian centuries from J2000 (as given, else epoch - M
+// reduced to [0, 360] / (n x 36525), n as given or k / a^1.5 deg/day, a from
+// q / (1 - e) without one); for e < 1, semiMajorAxis a (AU; q / (1 - e)
+// without one, (k / n)^(2/3) without either), meanMotion n (rad/day; k /
+// a^1.5 when none was given) and perihelionDistance 0; for e >= 1,
+// semiMajorAxis as given, meanMotion as given or derived (rad/day) and
+// perihelionDistance q (AU). k is the Gaussian constant; the vectors are
+// PrepareOrbitVectors'.
 int InitOrbitRecord(OrbitRecord* orbit, double perihelionTime, double epoch, double meanAnomalyDeg, double a, double q,
                     double e, double argPerihelionDeg, double nodeDeg, double inclinationDeg, double meanMotionDeg,
                     double magnitude1, double magnitude2, uint16_t magnitudeModel);

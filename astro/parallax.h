@@ -13,13 +13,23 @@
 constexpr double kRigorousParallaxLimit = 0.05;
 
 // Rigorous parallax in right ascension and declination (Meeus 39.2, 39.3).
-// Given: site; context (LAST); sine of the horizontal parallax; place in place.
+// Given: site (rho sin phi', rho cos phi'); context (local apparent sidereal
+// time, rad); sinParallax, sine of the equatorial horizontal parallax;
+// rightAscension, declination, geocentric, radians, in place.
+// Returned: rightAscension + dA (not reduced), dA = atan(-rho cos phi' sin p
+// sin H / q), and declination atan(cos dA (sin dec - rho sin phi' sin p) / q),
+// topocentric, radians; H = LAST - RA, q = cos dec - rho cos phi' sin p cos H.
 // Nothing when a pointer is null.
 void ApplyParallaxRigorous(const LocationRecord* site, const TimeContext* context, double sinParallax,
                            double* rightAscension, double* declination);
 
 // First-order parallax with p = 8.794" / distance (Meeus 39.4).
-// Given: site; context; distance in AU; place in place. At cos(dec) = 0 the
+// Given: site (rho sin phi', rho cos phi'); context (local apparent sidereal
+// time, rad); distanceAu, the geocentric distance, AU; rightAscension,
+// declination, geocentric, radians, in place.
+// Returned: rightAscension - p rho cos phi' sin H / cos dec (not reduced) and
+// declination - p (rho sin phi' cos dec - rho cos phi' cos H sin dec),
+// topocentric, radians; H = LAST - RA, p in radians. At cos(dec) = 0 the
 // right ascension is kept and the declination still corrected. Nothing for a
 // null pointer, or a distance that is not finite and above 0.
 void ApplyParallaxApprox(const LocationRecord* site, const TimeContext* context, double distanceAu,
@@ -38,8 +48,15 @@ void ApplyParallax(const LocationRecord* site, const TimeContext* context, doubl
                    double* declination);
 
 // Topocentric place (RA in [0, 2pi), Dec) of a near body from its geocentric
-// place, and its distance scaled by the same factor (distance may be null).
-// Given: site; context; sine of the horizontal parallax. Nothing when the
-// site, the context or the place is null.
+// place, and its distance scaled by the same factor (distance may be null),
+// from the rectangular components of the direction seen from the site.
+// Given: site (rho sin phi', rho cos phi'); context (local apparent sidereal
+// time, rad); sinParallax, sine of the equatorial horizontal parallax;
+// rightAscension, declination, geocentric, radians; distance, any unit, or
+// null. Nothing when the site, the context or the place is null.
+// Returned: rightAscension LAST - atan2(A, B) in [0, 2pi), declination
+// asin(C / q), radians, and distance times q; A = cos dec sin H, B = cos dec
+// cos H - rho cos phi' sin p, C = sin dec - rho sin phi' sin p, q = sqrt(A^2
+// + B^2 + C^2), H = LAST - RA.
 void ComputeTopocentricPlace(const LocationRecord* site, const TimeContext* context, double sinParallax,
                              double* rightAscension, double* declination, double* distance);

@@ -93,7 +93,10 @@ double TaperByDistance(double r, double value);
 // in [0, 2pi], and the length 10 x scale x sin(phase angle).
 // Given: context; earth (ComputeEarthPosition); r (AU); phase angle (rad);
 // scale (tail length / geocentric distance); the comet's place (rad).
-// Nothing when a pointer is null.
+// Nothing when the context, length or positionAngle is null.
+// Returned: length, 10 scale sin(phaseAngle); positionAngle, radians,
+// ComputeSunPositionAngle + pi reduced to [0, 2pi] (NormalizeAngle); both 0
+// beyond r = 2.0 AU.
 void ComputeCometTail(const TimeContext* context, EclipticPosition earth, double r, double phaseAngle, double scale,
                       double ra, double dec, double* length, double* positionAngle);
 

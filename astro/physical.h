@@ -42,8 +42,18 @@ void ComputeBodyMagnitude(const TimeContext* context, BodyPosition* body, Eclipt
 
 // The Sun's position angle of the axis P (118), heliographic latitude B0
 // (134) and longitude L0 (126) of the disk's centre (Meeus ch. 28).
-// Given: context (Julian day, delta T, mean obliquity, nutation); the Sun's
-// record (field 30); earth. Nothing for a null pointer.
+// Given: context (Julian day, delta T, mean obliquity, nutation in
+// longitude); the Sun's record (its geocentric longitude, field 30, rad);
+// earth, the Earth's heliocentric place (longitude, rad). Nothing for a null
+// pointer.
+// Returned: axisPositionAngle P = x + y in [0, 2pi], x = atan(-cos(lambda')
+// tan eps0), y = atan(-cos(lambda - K) tan I); earthLatitude B0 = asin(sin(
+// lambda - K) sin I); centralMeridian L0 = eta - theta in [0, 2pi], eta =
+// atan2(-sin(lambda - K) cos I, -cos(lambda - K)), theta = (JDE - 2398220) x
+// 360 / 25.38 degrees; all radians. lambda is the Earth's longitude + pi,
+// lambda' the Sun's longitude + nutation, eps0 the mean obliquity, I = 7.25
+// degrees, K = 73.6667 + 1.3958333 (JDE - 2396758) / 36525 degrees, JDE =
+// Julian day + delta T.
 void ComputeSunPhysical(const TimeContext* context, BodyPosition* body, EclipticPosition earth);
 
 // Julian Ephemeris Day at which Carrington rotation c begins (Meeus ch. 28).
@@ -69,8 +79,22 @@ void ComputeMoonPhysicalLibration(double t, double omega, double d, double mPrim
 // position angle of the axis (118), phase angle (150), illuminated fraction
 // (142), bright limb (158), elongation in longitude from the Sun (first
 // satellite slot, 216) and magnitude (94).
-// Given: context; the Moon's record; sun, the Sun seen from the Earth.
-// Nothing for a null pointer.
+// Given: context (T(TT), mean obliquity, nutation); the Moon's record with
+// its place as ComputeApparentPlace leaves it (geocentric longitude and
+// latitude, rad; topocentric distance, km; apparent right ascension and
+// declination, rad); sun, the Sun
+// seen from the Earth (ComputeSunSeenFrom: longitude, latitude, rad;
+// distance, AU). Nothing for a null pointer.
+// Returned: the diameters (ComputeApparentDiameters); centralMeridian, the
+// optical and physical librations in longitude, [0, 2pi]; earthLatitude,
+// those in latitude, (-pi, pi] (ComputeLunarArguments,
+// ComputeMoonPhysicalLibration, lunar equator inclined 1.54242 degrees);
+// axisPositionAngle, [-pi/2, pi/2]; phaseAngle i, [0, pi], from the
+// elongation psi = acos(cos beta cos(lambda - lambda sun)) and the two
+// distances; illuminatedFraction (1 + cos i) / 2; satellites[0][0], the
+// Moon's geocentric longitude less the Sun's, [0, 2pi]; brightLimbAngle,
+// (-pi, pi], towards the Sun's apparent place; magnitude -12.74. Angles in
+// radians.
 void ComputeMoonPhysical(const TimeContext* context, BodyPosition* moon, EclipticPosition sun);
 
 // The general method of the IAU rotation elements: the pole (alpha0, delta0,

@@ -53,6 +53,18 @@ EclipticPosition ComputeSunSeenFrom(const EclipticPosition* point);
 // distance with its umbra and penumbra diameters in fields 102 and 110.
 // Given: context (T(TT), T(UT), mean obliquity); earth from
 // ComputeEarthPosition; body with its body number set.
+// Returned: name and satelliteCount 0; helioLongitude, helioLatitude (rad)
+// and helioRadius (AU), where the body was one light time earlier (zeros for
+// the Sun and the shadow; the Earth at the instant, where it stops);
+// geoLongitude, geoLatitude (rad) and geoDistance (AU), the body less the
+// observer (earth; for Pluto the Earth of record 0, on the J2000 ecliptic of
+// its series); the shadow at the anti-Sun point with the Moon's distance
+// (km, also in topoDistance) and twice the umbra and penumbra radii in
+// equatorialDiameter and polarDiameter (ComputeEarthShadowRadii, the Sun's
+// semidiameter 959.63" at 1 AU), rad; rightAscension in [0, 2pi) and
+// declination of date, radians, with the mean obliquity
+// (ConvertEclipticToEquatorial; Pluto: the J2000 equator, then ApplyPrecession
+// from J2000 to T(UT), FK5 in, FK4 out). The Moon: ComputeMoonPosition.
 // Returns 1; 0 with the record untouched for a null pointer, a body outside
 // 0 ... 11, or a body whose tables are not loaded (the planet series for all
 // but the Moon, also Pluto's table for Pluto, the Moon's for the Moon and the

@@ -15,7 +15,12 @@
 // satellite whatever the selector. Any other body, a null pointer or a record
 // without a computed place (distances not above 0): nothing is written.
 // Given: context (Julian day, delta T, T(UT), T(TT), obliquity, nutation);
-//        record filled by ComputeGeocentricPlace.
+//        record filled by ComputeGeocentricPlace; selector.
+// Returned: what the planet's theory writes: ComputeMarsSatellites,
+//        ComputeJupiterSatellites, ComputeSaturnSatellites,
+//        ComputeUranusSatellites, ComputeTritonPosition or
+//        ComputeCharonPosition (the selected elements of the satellite
+//        arrays, their names and the count).
 void ComputePlanetSatellites(const TimeContext* context, BodyPosition* planet, int selector);
 
 // Phobos and Deimos (elements of the Laplace plane, mean elements linear in

@@ -12,7 +12,11 @@
 // selector - 1 alone (count 1). Any other selector, a null pointer or a record
 // without a computed place: nothing is written.
 // Given: context (Julian day, delta T, T(TT), mean obliquity); Saturn's record
-// from ComputeGeocentricPlace.
+// from ComputeGeocentricPlace; selector.
+// Returned: the selected elements 0 ... 7 of the satellite arrays and their
+// names, Mimas to Dione by ComputeSaturnInnerSatellites, then
+// ComputeRheaPosition, ComputeTitanPosition, ComputeHyperionPosition and
+// ComputeIapetusPosition; satelliteCount 8 for selector 0, else 1.
 void ComputeSaturnSatellites(const TimeContext* context, BodyPosition* saturn, int selector);
 
 // Mimas to Dione: 0 all four, 1 ... 4 that one; the count is not written.

@@ -66,6 +66,15 @@ int ComputeSunRectangular(double t, int record, double obliquity, double out[3])
 // longitude (raised by 2pi while negative, never reduced from above),
 // latitude, distance and topocentric distance (km), right ascension and
 // declination of date with the mean obliquity (no nutation).
+// The periodic terms of the two tables (the terms in M times E, E^2 for
+// |M| = 2) and the additive terms in A1, A2, A3 and L' (the action of Venus
+// and Jupiter and the flattening of the Earth).
 // Given: context (T(TT), mean obliquity). Returns 1; 0 with the record
 // untouched for a null pointer or while the Moon tables are not loaded.
+// Returned: geoLongitude L' + sum l, geoLatitude sum b (rad); geoDistance
+// and topoDistance 385000.56 + sum r (km); rightAscension in [0, 2pi) and
+// declination (rad; ConvertEclipticToEquatorial, mean place); body, name and
+// satelliteCount 0. L', the mean longitude, a quartic in T reduced to
+// [0, 2pi]; D, M, M', F and E from ComputeLunarArguments; the tables'
+// coefficients in 0.000001 degree and 0.001 km.
 int ComputeMoonPosition(const TimeContext* context, BodyPosition* moon);

@@ -64,6 +64,14 @@ constexpr int kNutationValues = kNutationRows * 9;  // 558
 // for the built-in rules (a non-zero value is used as given).
 // The nutation fields are set to 0 before ComputeNutation, so that they stay
 // 0 (not stale) while no nutation table is loaded. Nothing for a null pointer.
+// Returned: centuriesUt T(UT) = (JD - 2451545) / 36525; deltaT, days, the
+// given seconds / 86400, or for 0 the rules of the decimal year (quadratics
+// in T before 948 and before 1601, and from JD 2382148 for 1601 to 1620; the
+// table of 1620 ... 1798, InterpolateDeltaTTable; polynomials in the
+// centuries from JD 2415020 up to 1972; ComputeModernDeltaT from 1972 on);
+// centuriesTt = T(UT) + deltaT / 36525; meanObliquity, radians
+// (ComputeMeanObliquity of T(TT)); nutationLongitude and nutationObliquity,
+// radians (ComputeNutation).
 void ComputeTimeContext(TimeContext* context, double deltaTSeconds);
 
 // Greenwich mean, local mean and local apparent sidereal time (Meeus 12.4);

@@ -45,4 +45,8 @@ const double* GetUranianSatelliteTable();
 // 0 ... 4, or when a requested satellite's table values give a mean motion
 // that is not above 0, an eccentricity of 1 or more, or a semi-major axis,
 // mean longitude, pericentre, inclination or node that is not finite.
+// Returned: for each satellite selected, its elements of the satellite arrays
+// as ComputeSatelliteGeometry writes them, with array 0 replaced by 2pi less
+// it, and the magnitude (10, SatelliteMagnitude with value 249 + k of the
+// table as V(1,0)); its name; satelliteCount 4 for selector 0, else 1.
 void ComputeUranusSatellites(const TimeContext* context, BodyPosition* uranus, int selector);

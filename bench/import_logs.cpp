@@ -106,13 +106,12 @@ void TimeSecondRun(benchmark::State& state, bool readEveryFile) {
             auto folder = ImportedFolder(n);
             if (readEveryFile) {
                 StoreChange change;
-                folder->ok =
-                    folder->ok && StoreReplaceWith("user/scratch.bin", "x", 1) == 1 && change.Rollback() == 1;
+                folder->ok = folder->ok && StoreReplaceWith("user/scratch.bin", "x", 1) == 1 && change.Rollback() == 1;
             }
             return folder;
         },
-        [n](LogFolder&) { return LogFolder::Import(n); },
-        "again" + std::to_string(n) + (readEveryFile ? "read" : ""), kBestOf);
+        [n](LogFolder&) { return LogFolder::Import(n); }, "again" + std::to_string(n) + (readEveryFile ? "read" : ""),
+        kBestOf);
 }
 
 void BM_ImportLogsAgain(benchmark::State& state) { TimeSecondRun(state, false); }

@@ -236,7 +236,13 @@ bool AddAttachments(const Setup& setup, const std::vector<ObjectRecord>& records
         if (AddLink(&rec, "https://example.org/sky", "charts") != 1) return false;
         LogEntryRecord entry;
         std::memset(&entry, 0, sizeof entry);
-        if (!FillLogRecord(&entry, &setup.site, &extra, &setup.date, &observer, &instrument, &rec, "seen") ||
+        if (!FillLogRecord(&entry, {.site = &setup.site,
+                                    .extra = &extra,
+                                    .time = &setup.date,
+                                    .observer = &observer,
+                                    .instrument = &instrument,
+                                    .object = &rec,
+                                    .text = "seen"}) ||
             AddLogEntry(&entry, nullptr) < 0)
             return false;
         if (carried++ % 50 == 0) {

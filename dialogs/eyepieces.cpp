@@ -480,8 +480,6 @@ int SaveEditedEyepiece(HWND dialog) {
     return WriteEyepieceByIndex(context->poolRow, name, focal, field);
 }
 
-double ComputedApparentField() { return g_computedField; }
-
 LRESULT CALLBACK EyepListSubclassProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     return HandleListBoxKeys(list, message, wParam, lParam, g_previousPoolListProc, kPoolDeleteId);
 }

@@ -66,7 +66,6 @@ INT_PTR CALLBACK EyepDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 // EditEyepDlg ends with 1 when the entry was saved, 0 on Cancel (the values
 // read at the opening written back).
 INT_PTR CALLBACK EditEyepDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// FOVDlg ends with 1 when an apparent field was computed (ComputedApparentField).
+// FOVDlg ends with 1 when an apparent field (degrees) was computed: EditEyepDlg
+// shows it in its field box.
 INT_PTR CALLBACK FOVDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The apparent field (degrees) that FOVDlg computed last.
-double ComputedApparentField();

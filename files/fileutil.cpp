@@ -96,7 +96,8 @@ std::string SignedFileNumber(uint32_t number, int minDigits) {
     const bool negative = static_cast<int32_t>(number) < 0;
     const uint32_t magnitude = negative ? 0u - number : number;
     char digits[10];
-    const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr -
+                                                       digits);
     std::string text;
     if (negative) text += '-';
     if (magnitude == 0 && minDigits == 0) return text;  // a precision of 0 prints no digit of 0

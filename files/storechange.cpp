@@ -1,15 +1,20 @@
 #include "files/storechange.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -25,19 +30,28 @@ namespace {
 void RegisterHooks();
 
 // ---- Journal format ----
-// Head (16 bytes): "FERRIMOJ", version 1, 0. Then blocks, each written by
-// one write: tag "JBLK", the payload's size, its FNV-1a checksum and its
-// step count (16 bytes), then the steps. A step: kind (1), 0 (1), the sizes
-// of path and `to` (2 each), 0 (2), value (8), the size of its bytes (4),
-// then path, `to` and bytes.
+// Head (40 bytes): "FERRIMOJ", version 2, 0, then the journal's nonce and
+// the working folder's device and inode (8 each). Then blocks, each written
+// by one write: tag "JBLK", the payload's size, its step count, 0 (4
+// each), the time the journal was last changed before the block was
+// written (8, ns) and the block's checksum (8: FNV-1a over the block's
+// offset, its first 24 bytes and its payload, seeded by the head's three
+// numbers), then the steps. A step: kind (1), 0 (1), the sizes of path and
+// `to` (2 each), 0 (2), value (8), the size of its bytes (4), device,
+// inode and change time (8 each), then path, `to` and bytes. A path is
+// its bytes with their size: any byte but NUL, within IsJournalPath.
 
 constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'J'};
-constexpr uint32_t kVersion = 1;
-constexpr std::size_t kHeadSize = 16;
+constexpr uint32_t kVersion = 2;
+constexpr std::size_t kHeadSize = 40;
 constexpr uint32_t kBlockTag = 0x4B4C424Au;  // "JBLK"
-constexpr std::size_t kBlockHeadSize = 16;
-constexpr std::size_t kStepHeadSize = 20;
-constexpr std::size_t kMaxPath = 1024;
+constexpr std::size_t kBlockHeadSize = 32;
+constexpr std::size_t kStepHeadSize = 44;
+constexpr std::size_t kMaxPath = 4095;
+// The bytes of one step at most (a longer range is kept in several), and a
+// block's payload at most: the reader allocates no more than that at once.
+constexpr std::size_t kMaxStepBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxBlockPayload = std::size_t{8} << 20;
 // A file of at most this many bytes is kept whole at its first touch; of a
 // larger one, the first kHeadBytes (where the counts of a store lie).
 constexpr int64_t kWholeLimit = 64 * 1024;
@@ -45,18 +59,30 @@ constexpr int64_t kHeadBytes = 4096;
 // Offsets and lengths a journal may name (1 TiB).
 constexpr int64_t kMaxOffset = int64_t{1} << 40;
 
-uint32_t Checksum(std::string_view bytes) {
-    uint32_t hash = 2166136261u;
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t Hash(uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes) {
         hash ^= c;
-        hash *= 16777619u;
+        hash *= kFnvPrime;
     }
     return hash;
+}
+
+uint64_t HashNumber(uint64_t hash, uint64_t v) {
+    return Hash(hash, std::string_view(reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+// The seed of every block checksum of a journal.
+uint64_t SeedOf(const StoreJournalHead& head) {
+    return HashNumber(HashNumber(HashNumber(kFnvBasis, head.nonce), head.folderDevice), head.folderInode);
 }
 
 void Put16(std::string* out, uint16_t v) { out->append(reinterpret_cast<const char*>(&v), 2); }
 void Put32(std::string* out, uint32_t v) { out->append(reinterpret_cast<const char*>(&v), 4); }
 void Put64(std::string* out, int64_t v) { out->append(reinterpret_cast<const char*>(&v), 8); }
+void PutU64(std::string* out, uint64_t v) { out->append(reinterpret_cast<const char*>(&v), 8); }
 uint16_t Get16(std::string_view in, std::size_t at) {
     uint16_t v;
     std::memcpy(&v, in.data() + at, 2);
@@ -72,52 +98,129 @@ int64_t Get64(std::string_view in, std::size_t at) {
     std::memcpy(&v, in.data() + at, 8);
     return v;
 }
+uint64_t GetU64(std::string_view in, std::size_t at) {
+    uint64_t v;
+    std::memcpy(&v, in.data() + at, 8);
+    return v;
+}
 
-std::string EncodeSteps(const std::vector<StoreJournalStep>& steps, std::size_t from) {
-    std::string payload;
-    for (std::size_t i = from; i < steps.size(); ++i) {
-        const StoreJournalStep& s = steps[i];
-        payload += static_cast<char>(s.kind);
-        payload += '\0';
-        Put16(&payload, static_cast<uint16_t>(s.path.size()));
-        Put16(&payload, static_cast<uint16_t>(s.to.size()));
-        Put16(&payload, 0);
-        Put64(&payload, s.value);
-        Put32(&payload, static_cast<uint32_t>(s.bytes.size()));
-        payload += s.path;
-        payload += s.to;
-        payload += s.bytes;
-    }
+std::string EncodeHead(const StoreJournalHead& head) {
+    std::string out(kMagic, sizeof kMagic);
+    Put32(&out, kVersion);
+    Put32(&out, 0);
+    PutU64(&out, head.nonce);
+    PutU64(&out, head.folderDevice);
+    PutU64(&out, head.folderInode);
+    return out;
+}
+
+void EncodeStep(std::string* payload, const StoreJournalStep& s, int64_t value, std::string_view bytes) {
+    *payload += static_cast<char>(s.kind);
+    *payload += '\0';
+    Put16(payload, static_cast<uint16_t>(s.path.size()));
+    Put16(payload, static_cast<uint16_t>(s.to.size()));
+    Put16(payload, 0);
+    Put64(payload, value);
+    Put32(payload, static_cast<uint32_t>(bytes.size()));
+    PutU64(payload, s.device);
+    PutU64(payload, s.inode);
+    Put64(payload, s.changed);
+    *payload += s.path;
+    *payload += s.to;
+    payload->append(bytes);
+}
+
+void EncodeBlock(std::string* out, const StoreJournalHead& head, int64_t offset, const std::string& payload,
+                 uint32_t count, int64_t written) {
     std::string block;
     Put32(&block, kBlockTag);
     Put32(&block, static_cast<uint32_t>(payload.size()));
-    Put32(&block, Checksum(payload));
-    Put32(&block, static_cast<uint32_t>(steps.size() - from));
-    return block + payload;
+    Put32(&block, count);
+    Put32(&block, 0);
+    Put64(&block, written);
+    uint64_t sum = HashNumber(SeedOf(head), static_cast<uint64_t>(offset));
+    sum = Hash(Hash(sum, block), payload);
+    PutU64(&block, sum);
+    *out += block;
+    *out += payload;
 }
 
-std::string JournalHead() {
-    std::string head(kMagic, sizeof kMagic);
-    Put32(&head, kVersion);
-    Put32(&head, 0);
-    return head;
+// The blocks of steps [from, end) written at offset (where the first block
+// begins) at time written: as many blocks as keep each payload within
+// kMaxBlockPayload, a range of more than kMaxStepBytes kept as several steps.
+std::string EncodeSteps(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, std::size_t from,
+                        int64_t offset, int64_t written) {
+    std::string out, payload;
+    uint32_t count = 0;
+    auto flush = [&] {
+        if (count == 0) return;
+        EncodeBlock(&out, head, offset + static_cast<int64_t>(out.size()), payload, count, written);
+        payload.clear();
+        count = 0;
+    };
+    auto add = [&](const StoreJournalStep& s, int64_t value, std::string_view bytes) {
+        const std::size_t size = kStepHeadSize + s.path.size() + s.to.size() + bytes.size();
+        if (payload.size() + size > kMaxBlockPayload) flush();
+        EncodeStep(&payload, s, value, bytes);
+        ++count;
+    };
+    for (std::size_t i = from; i < steps.size(); ++i) {
+        const StoreJournalStep& s = steps[i];
+        if (s.bytes.size() <= kMaxStepBytes) {
+            add(s, s.value, s.bytes);
+            continue;
+        }
+        for (std::size_t at = 0; at < s.bytes.size(); at += kMaxStepBytes)
+            add(s, s.value + static_cast<int64_t>(at), std::string_view(s.bytes).substr(at, kMaxStepBytes));
+    }
+    flush();
+    return out;
+}
+
+// A number no earlier journal had: from the system's random source.
+uint64_t FreshNonce() {
+    uint64_t nonce = 0;
+    if (getrandom(&nonce, sizeof nonce, 0) == static_cast<ssize_t>(sizeof nonce) && nonce != 0) return nonce;
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device() ^ 1;
+}
+
+int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
 }
 
 // ---- Paths ----
 
+// Where a path the program names lies.
+enum class Place {
+    kOutside,    // outside the working folder (or on a drive that is not mapped)
+    kInside,     // inside it, and the journal can name it
+    kUnnamable,  // inside it, but no journal can name it (".." parts, too long)
+};
+
 // The path relative to the working folder, '/' separated, without "." and
-// empty parts; false for one outside it (or one the journal cannot name).
-bool RelativePath(const char* in, std::string* out) {
-    if (!in || !*in) return false;
+// empty parts (an absolute path, or one on a drive mapped inside it, taken
+// relative to it).
+Place PlaceOf(const char* in, std::string* out) {
+    if (!in || !*in) return Place::kOutside;
     std::string path = in;
+    if (std::isalpha(static_cast<unsigned char>(path[0])) && path.size() > 1 && path[1] == ':') {
+        // A drive letter: where the drive table puts it.
+        const char* folder = GetDriveFolder(path[0]);
+        if (!folder) return Place::kOutside;
+        std::string rest = path.substr(2);
+        path = folder;
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += rest;
+    }
     for (char& c : path)
         if (c == '\\') c = '/';
     if (path[0] == '/') {
         // An absolute path inside the working folder is taken relative to it.
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return false;
+        if (!getcwd(cwd, sizeof cwd)) return Place::kOutside;
         const std::string here = std::string(cwd) + "/";
-        if (path.compare(0, here.size(), here) != 0) return false;
+        if (path.compare(0, here.size(), here) != 0) return Place::kOutside;
         path = path.substr(here.size());
     }
     std::string result;
@@ -131,10 +234,15 @@ bool RelativePath(const char* in, std::string* out) {
         if (!result.empty()) result += '/';
         result += part;
     }
-    if (!IsJournalPath(result)) return false;
+    if (result.empty()) return Place::kOutside;  // the working folder itself
+    if (!IsJournalPath(result)) return Place::kUnnamable;
     *out = result;
-    return true;
+    return Place::kInside;
 }
+
+// The path relative to the working folder; false for one outside it or one
+// the journal cannot name.
+bool RelativePath(const char* in, std::string* out) { return PlaceOf(in, out) == Place::kInside; }
 
 std::string KeyOf(const std::string& relative) { return LowerCase(relative); }
 
@@ -159,6 +267,10 @@ struct PathState {
     bool exists = false;
     bool folder = false;
     int64_t length = 0;
+    // A file's device, inode and change time (ns), as the journal records it.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed = 0;
 };
 
 // What one hook of the write layer has looked at: the state of each path
@@ -289,12 +401,12 @@ struct HostNames {
     // By key (the relative path without letter case), then by the path as
     // spelled and whether its last part is taken as spelled.
     std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
-    std::map<std::string, WatchedFolder> folders;  // by host path
+    std::map<std::string, WatchedFolder> folders;   // by host path
     std::map<std::string, FolderHost> folderHosts;  // by key of the relative folder
-    std::set<std::string> changing;                // the folders of the layer's call under way
-    std::vector<CallName> call;                    // the names of the layer's call under way
-    bool fresh = false;                            // look at every stamp now (just before a call)
-    std::vector<std::string> freshLooks;           // the folders looked at so far for the call under way
+    std::set<std::string> changing;                 // the folders of the layer's call under way
+    std::vector<CallName> call;                     // the names of the layer's call under way
+    bool fresh = false;                             // look at every stamp now (just before a call)
+    std::vector<std::string> freshLooks;            // the folders looked at so far for the call under way
 };
 HostNames g_hostNames;
 // Moves whenever a change level begins or ends, so that it names one store
@@ -454,8 +566,7 @@ void NoteCallNames(const std::vector<CallName>& call) {
         auto w = g_hostNames.folders.find(HostFolderOf(name.host));
         if (w == g_hostNames.folders.end() || !w->second.listed) continue;
         WatchedFolder& watched = w->second;
-        if (watched.listedGeneration != watched.generation ||
-            !g_hostNames.changing.count(HostFolderOf(name.host))) {
+        if (watched.listedGeneration != watched.generation || !g_hostNames.changing.count(HostFolderOf(name.host))) {
             watched.listed = false;
             continue;
         }
@@ -616,6 +727,9 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     state.exists = true;
     state.folder = S_ISDIR(st.st_mode);
     state.length = static_cast<int64_t>(st.st_size);
+    state.device = static_cast<uint64_t>(st.st_dev);
+    state.inode = static_cast<uint64_t>(st.st_ino);
+    state.changed = Nanoseconds(st.st_ctim);
     if (name) name->kind = state.folder ? Kind::kFolder : Kind::kFile;
     // The caller's stream, when it is open on this very file, gives the
     // bytes to keep without a further open of it.
@@ -625,23 +739,6 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
             g_memo->borrowed[relative] = g_memo->lent;
     }
     return state;
-}
-
-// No part of the path is a link (so nothing done to it leaves the working
-// folder), and what is there is a plain file or folder.
-bool StaysInside(const std::string& relative) {
-    std::string host;
-    if (!TranslatePlatformPath(relative.c_str(), &host) || host.empty() || host[0] == '/') return false;
-    std::size_t at = 0;
-    while (at < host.size()) {
-        std::size_t end = host.find('/', at);
-        if (end == std::string::npos) end = host.size();
-        struct stat st;
-        if (lstat(host.substr(0, end).c_str(), &st) != 0) return true;  // the rest is not there
-        if (!S_ISDIR(st.st_mode) && !(end == host.size() && S_ISREG(st.st_mode))) return false;
-        at = end + 1;
-    }
-    return true;
 }
 
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
@@ -669,8 +766,7 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
         if (it == g_memo->files.end())
             it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
         // A positioned read: only the bytes asked for, and no stream buffer.
-        return it->second &&
-               StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
+        return it->second && StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
     }
     UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());
@@ -717,6 +813,7 @@ struct Level {
     // serves their rollback too, and their writes are kept once (see
     // StoreChangeBegin).
     int shares = 0;
+    std::set<std::string> foldersLooked;  // keys of the folders looked at for links (KeepLinksOf)
 };
 
 struct Journal {
@@ -727,6 +824,7 @@ struct Journal {
     bool synced = true;                                   // the bytes written are on the disk
     bool named = true;                                    // its name is on the disk
     bool failed = false;                                  // a write of it failed: nothing more may change
+    StoreJournalHead head;                                // drawn when its file is made
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
 };
 
@@ -791,7 +889,43 @@ void MarkNamed(Level& level, const std::string& key, const std::string& path) {
     level.namedFolders[KeyOf(folder)] = folder;
 }
 
-void Keep(Level& level, StoreJournalStep step) { level.steps.push_back(std::move(step)); }
+// The links among the folders of a path, kept in the journal (level 0) once
+// each: recovery goes through a link only when the journal recorded it, and
+// then only to the folder it led to.
+void KeepLinksOf(Level& level, const std::string& path) {
+    // Its folder looked at already: so were the folders above it.
+    const std::size_t last = path.rfind('/');
+    if (last == std::string::npos || level.foldersLooked.count(KeyOf(path.substr(0, last)))) return;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (!level.foldersLooked.insert(KeyOf(folder)).second) continue;
+        std::string host;
+        struct stat st;
+        if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            continue;
+        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
+        link.device = static_cast<uint64_t>(st.st_dev);
+        link.inode = static_cast<uint64_t>(st.st_ino);
+        level.steps.push_back(std::move(link));
+    }
+}
+
+void Keep(Level& level, StoreJournalStep step) {
+    if (!g_levels.empty() && &level == &g_levels.front()) {
+        KeepLinksOf(level, step.path);
+        if (!step.to.empty()) KeepLinksOf(level, step.to);
+    }
+    level.steps.push_back(std::move(step));
+}
+
+StoreJournalStep LengthStep(const std::string& path, const PathState& state) {
+    StoreJournalStep step{kJournalFileLength, path, {}, state.length, {}};
+    step.device = state.device;
+    step.inode = state.inode;
+    step.changed = state.changed;
+    return step;
+}
 
 // The record of a file at its first touch in the level.
 // A lean record keeps only the file's length (its bytes are kept range by
@@ -813,12 +947,12 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
     } else if (lean) {
         t.existed = true;
         t.length = state.length;
-        Keep(level, {kJournalFileLength, path, {}, state.length, {}});
+        Keep(level, LengthStep(path, state));
         t.complete = state.length == 0;
     } else {
         t.existed = true;
         t.length = state.length;
-        Keep(level, {kJournalFileLength, path, {}, state.length, {}});
+        Keep(level, LengthStep(path, state));
         const int64_t first = state.length <= kWholeLimit ? state.length : kHeadBytes;
         std::string bytes;
         if (first > 0 && ReadRange(path, 0, first, &bytes)) {
@@ -871,12 +1005,25 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 // The names of the working folder are on the disk: the folder synced.
 bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
 
-// The first block of a journal, whole or not at all: written beside, synced,
+// The time (ns) the journal's file was last changed: each block records the
+// time before it was written, so that a file its steps call new but that is
+// older than that is seen at recovery.
+int64_t LastChangeOf(FILE* file) {
+    struct stat st;
+    return file && fstat(fileno(file), &st) == 0 ? Nanoseconds(st.st_ctim) : 0;
+}
+
+// The first blocks of a journal, whole or not at all: written beside, synced,
 // then renamed into place. The sync of its name comes before any change it
 // protects, and an earlier journal's removal waits for that one sync of the
-// folder.
-FILE* CreateJournal(const std::string& bytes) {
+// folder. *size: the bytes written.
+FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    g_journal.head = StoreJournalHeadHere();
+    const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
+                                                                       static_cast<int64_t>(kHeadSize),
+                                                                       LastChangeOf(file));
+    *size = static_cast<int64_t>(bytes.size());
     g_namingFollows = true;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
     g_namingFollows = false;
@@ -885,12 +1032,12 @@ FILE* CreateJournal(const std::string& bytes) {
     return nullptr;
 }
 
-// A further block at the journal's end. A write that failed is cut off
+// Further blocks at the journal's end. A write that failed is cut off
 // again, so that the journal stays whole for the next try.
-bool AppendJournal(const std::string& block) {
-    if (StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size())) return true;
+bool AppendJournal(const std::string& blocks) {
+    if (StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) return true;
     return StoreTruncate(g_journal.stream, g_journal.size) &&
-           StoreWriteAt(g_journal.stream, g_journal.size, block.data(), block.size());
+           StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
@@ -905,27 +1052,26 @@ bool WriteJournal(bool durable) {
         return false;
     };
     if (g_journal.written < level.steps.size()) {
-        const std::string block = EncodeSteps(level.steps, g_journal.written);
         if (!g_journal.stream) {
-            const std::string bytes = JournalHead() + block;
             // The first block is on the disk before the journal is named,
-            // even when its steps need not be there yet (a replacement's
-            // temporary file): a power loss at a later sync must not leave
-            // the name over an empty file, which recovery would refuse as
-            // damaged. The sync of its name comes before the first change
-            // that readers see (only a replacement's temporary file may be
-            // written before it), in a batch as in a lone change: an
-            // earlier journal's removal waits for that sync.
-            FILE* file = CreateJournal(bytes);
-            if (!file) file = CreateJournal(bytes);
+            // even when its steps need not be there yet: a power loss at a
+            // later sync must not leave the name over an empty file, which
+            // recovery would refuse as damaged. The sync of its name comes
+            // before the first change it protects, in a batch as in a lone
+            // change: an earlier journal's removal waits for that sync.
+            int64_t size = 0;
+            FILE* file = CreateJournal(level.steps, g_journal.written, &size);
+            if (!file) file = CreateJournal(level.steps, g_journal.written, &size);
             if (!file) return fail();
             g_journal.stream = file;
-            g_journal.size = static_cast<int64_t>(bytes.size());
+            g_journal.size = size;
             g_journal.synced = true;
             g_journal.named = false;
         } else {
-            if (!AppendJournal(block)) return fail();
-            g_journal.size += static_cast<int64_t>(block.size());
+            const std::string blocks = EncodeSteps(g_journal.head, level.steps, g_journal.written, g_journal.size,
+                                                   LastChangeOf(g_journal.stream));
+            if (!AppendJournal(blocks)) return fail();
+            g_journal.size += static_cast<int64_t>(blocks.size());
             g_journal.synced = false;
         }
         g_journal.written = level.steps.size();
@@ -1000,6 +1146,8 @@ struct Restored {
     std::map<std::string, std::string> folders;  // names changed: key -> path
 };
 
+// Puts back what a level of this process changed, through the write layer's
+// calls on program paths (an outer level keeps what they change).
 class Restorer {
 public:
     explicit Restorer(Restored* restored) : restored_(restored) {}
@@ -1013,6 +1161,53 @@ public:
         return ok;
     }
 
+    int WriteBytes(const StoreJournalStep& s) {
+        FILE* file = Open(s.path);
+        return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
+    }
+
+    int Cut(const StoreJournalStep& s) {
+        FILE* file = Open(s.path);
+        return file && StoreTruncate(file, s.value) ? 1 : 0;
+    }
+
+    int RemoveFile(const std::string& path) {
+        Close(path);
+        if (!StoreFileExists(path.c_str())) return 1;
+        Named(path);
+        return StoreRemove(path.c_str()) == 1 ? 1 : 0;
+    }
+
+    // A folder that still holds something is left for later (*later).
+    int RemoveFolder(const std::string& path, bool* later) {
+        CloseAll();
+        if (!StoreFileExists(path.c_str())) return 1;
+        Named(path);
+        if (FolderIsEmpty(path)) return StoreRemoveFolder(path.c_str()) == 1 ? 1 : 0;
+        *later = true;
+        return 1;
+    }
+
+    int RemoveFolderIfEmpty(const std::string& path) {
+        return !StoreFileExists(path.c_str()) || !FolderIsEmpty(path) || StoreRemoveFolder(path.c_str()) ? 1 : 0;
+    }
+
+    int MakeFolder(const std::string& path) {
+        CloseAll();
+        if (StoreFileExists(path.c_str())) return 1;
+        Named(path);
+        return StoreMakeFolder(path.c_str()) == 1 ? 1 : 0;
+    }
+
+    int RenameBack(const std::string& path, const std::string& to) {
+        CloseAll();
+        if (!StoreFileExists(to.c_str()) || StoreFileExists(path.c_str())) return 1;
+        Named(path);
+        Named(to);
+        return StoreRename(to.c_str(), path.c_str()) == 1 ? 1 : 0;
+    }
+
+private:
     FILE* Open(const std::string& path) {
         const std::string key = KeyOf(path);
         if (auto it = open_.find(key); it != open_.end()) return it->second;
@@ -1038,62 +1233,47 @@ public:
         restored_->folders[KeyOf(folder)] = folder;
     }
 
-private:
     Restored* restored_;
     std::map<std::string, FILE*> open_;
 };
 
-// Applies steps newest first, each tried twice, and stops at a step that
-// fails: the steps older than it name files and folders as they were before
-// it, so none of them may go first (a file is never cut below bytes that did
-// not go back). Every step can be applied again, so the journal (or the
-// rest of it) can be applied later from its newest step on. A folder that is
-// not empty yet when its removal comes is tried again at the end. Only the
-// keys in `only` when it is given.
-bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored) {
+// Applies steps newest first through a restorer (Restorer, or recovery's
+// FolderRestorer), each tried twice, and stops at a step that fails: the
+// steps older than it name files and folders as they were before it, so
+// none of them may go first (a file is never cut below bytes that did not
+// go back). Every step can be applied again, so the journal (or the rest of
+// it) can be applied later from its newest step on. A folder that is not
+// empty yet when its removal comes is tried again at the end. Only the keys
+// in `only` when it is given. 1 when every step went back, 0 when one
+// failed, -1 when the restorer refused one (its path leads out of the
+// working folder): nothing after it is tried.
+template <class R>
+int ApplyStepsWith(R& restorer, const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only) {
     std::vector<std::string> folders;  // to remove once emptied
-    Restorer restorer(restored);
     auto apply = [&](const StoreJournalStep& s) {
         switch (s.kind) {
-            case kJournalFileBytes: {
-                FILE* file = restorer.Open(s.path);
-                return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size());
+            case kJournalFileBytes: return restorer.WriteBytes(s);
+            case kJournalFileLength: return restorer.Cut(s);
+            case kJournalFileAbsent: return restorer.RemoveFile(s.path);
+            case kJournalFolderAbsent: {
+                bool later = false;
+                const int done = restorer.RemoveFolder(s.path, &later);
+                if (later) folders.push_back(s.path);
+                return done;
             }
-            case kJournalFileLength: {
-                FILE* file = restorer.Open(s.path);
-                return file && StoreTruncate(file, s.value);
-            }
-            case kJournalFileAbsent:
-                restorer.Close(s.path);
-                if (!StoreFileExists(s.path.c_str())) return true;
-                restorer.Named(s.path);
-                return StoreRemove(s.path.c_str()) == 1;
-            case kJournalFolderAbsent:
-                restorer.CloseAll();
-                if (!StoreFileExists(s.path.c_str())) return true;
-                restorer.Named(s.path);
-                if (FolderIsEmpty(s.path)) return StoreRemoveFolder(s.path.c_str()) == 1;
-                folders.push_back(s.path);
-                return true;
-            case kJournalFolderPresent:
-                restorer.CloseAll();
-                if (StoreFileExists(s.path.c_str())) return true;
-                restorer.Named(s.path);
-                return StoreMakeFolder(s.path.c_str()) == 1;
-            case kJournalRenamed:
-                restorer.CloseAll();
-                if (!StoreFileExists(s.to.c_str()) || StoreFileExists(s.path.c_str())) return true;
-                restorer.Named(s.path);
-                restorer.Named(s.to);
-                return StoreRename(s.to.c_str(), s.path.c_str()) == 1;
+            case kJournalFolderPresent: return restorer.MakeFolder(s.path);
+            case kJournalRenamed: return restorer.RenameBack(s.path, s.to);
+            case kJournalLink: return 1;  // tells recovery a way, changes nothing
         }
-        return false;
+        return 0;
     };
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         if (only && !only->count(KeyOf(it->path))) continue;
-        if (!apply(*it) && !apply(*it)) return false;
+        int done = apply(*it);
+        if (done == 0) done = apply(*it);
+        if (done != 1) return done;
     }
-    if (!restorer.CloseAll()) return false;
+    if (!restorer.CloseAll()) return 0;
     // Folders emptied by older steps go now, innermost first. One that still
     // holds files is not the change's: a power loss undid its making, and the
     // name is an older folder's again (or something the layer never wrote
@@ -1101,9 +1281,13 @@ bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : folders)
-        if (StoreFileExists(folder.c_str()) && FolderIsEmpty(folder) && !StoreRemoveFolder(folder.c_str()))
-            return false;
-    return true;
+        if (const int done = restorer.RemoveFolderIfEmpty(folder); done != 1) return done;
+    return 1;
+}
+
+bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored) {
+    Restorer restorer(restored);
+    return ApplyStepsWith(restorer, steps, only) == 1;
 }
 
 // Syncs what a put-back wrote, then the folders whose names it changed.
@@ -1307,6 +1491,15 @@ bool Tracks(const char* path, std::string* relative, std::string* key) {
     if (!RelativePath(path, relative)) return false;
     *key = KeyOf(*relative);
     return !IsOwnFile(*key);
+}
+
+// Whether a call on a path that Tracks does not keep may go ahead: 0 for a
+// path inside the working folder that no journal can name (".." parts, too
+// long) while a change keeps what is changed, so that nothing it writes
+// escapes the journal; else 1.
+int Untracked(const char* path) {
+    std::string relative;
+    return Active() && path && PlaceOf(path, &relative) == Place::kUnnamable ? 0 : 1;
 }
 
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
@@ -1539,96 +1732,587 @@ int StoreChangeEndBatch() {
 
 int IsJournalPath(std::string_view path) {
     if (path.empty() || path.size() > kMaxPath || path[0] == '/') return 0;
+    // A drive letter, which the platform would map elsewhere.
+    if (path.size() > 1 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return 0;
     std::size_t at = 0;
     while (at <= path.size()) {
         std::size_t end = path.find('/', at);
         if (end == std::string_view::npos) end = path.size();
         const std::string_view part = path.substr(at, end - at);
         if (part.empty() || part == "." || part == "..") return 0;
+        // '\\' is a separator to the platform.
         for (char c : part)
-            if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == ':' || c == 0x7f) return 0;
+            if (c == '\0' || c == '\\') return 0;
         at = end + 1;
     }
     return 1;
 }
 
-int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem) {
+namespace {
+
+// Reads `size` bytes at `offset` of a journal into *out: false when they
+// cannot be read whole.
+using JournalSource = std::function<bool(int64_t offset, std::size_t size, std::string* out)>;
+
+// The steps of one block's payload, appended to *steps: "" or what is wrong.
+std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written,
+                       std::vector<StoreJournalStep>* steps) {
+    if (count == 0 || count > payload.size() / kStepHeadSize) return "a wrong step count";
+    std::size_t p = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (payload.size() - p < kStepHeadSize) return "a step beyond its block";
+        StoreJournalStep s;
+        s.kind = static_cast<unsigned char>(payload[p]);
+        const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
+        s.value = Get64(payload, p + 8);
+        const std::size_t byteCount = Get32(payload, p + 16);
+        s.device = GetU64(payload, p + 20);
+        s.inode = GetU64(payload, p + 28);
+        s.changed = Get64(payload, p + 36);
+        s.written = written;
+        if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return "a step with wrong reserved bytes";
+        if (s.kind < kJournalFileAbsent || s.kind > kJournalLink) return "a step of an unknown kind";
+        const std::size_t body = pathSize + toSize + byteCount;
+        if (body > payload.size() - p - kStepHeadSize) return "a step beyond its block";
+        s.path.assign(payload.substr(p + kStepHeadSize, pathSize));
+        s.to.assign(payload.substr(p + kStepHeadSize + pathSize, toSize));
+        s.bytes.assign(payload.substr(p + kStepHeadSize + pathSize + toSize, byteCount));
+        p += kStepHeadSize + body;
+        if (!IsJournalPath(s.path) || IsOwnFile(KeyOf(s.path))) return "a path outside the working folder";
+        if ((s.kind == kJournalRenamed) != !s.to.empty()) return "a step with a wrong size field";
+        if (!s.to.empty() && (!IsJournalPath(s.to) || IsOwnFile(KeyOf(s.to))))
+            return "a path outside the working folder";
+        if ((s.kind == kJournalFileBytes) != (byteCount > 0) || byteCount > kMaxStepBytes)
+            return "a step with a wrong size field";
+        const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
+        if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
+            return "a step with a wrong offset or length";
+        const bool stamped = s.kind == kJournalFileLength || s.kind == kJournalLink;
+        if (!stamped && (s.device != 0 || s.inode != 0 || s.changed != 0)) return "a step with wrong reserved bytes";
+        if (steps) steps->push_back(std::move(s));
+    }
+    if (p != payload.size()) return "a block longer than its steps";
+    return {};
+}
+
+// The one reader of the journal format, over a file of `length` bytes read
+// through `read` block by block: nothing larger than a block's payload (at
+// most kMaxBlockPayload, and never more than the file holds) is read at
+// once. 1 or 0 as ParseStoreJournal.
+int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJournalStep>* steps, std::string* problem,
+                StoreJournalHead* head) {
     auto fail = [&](const std::string& why) {
         if (problem) *problem = why;
         if (steps) steps->clear();
         return 0;
     };
     if (steps) steps->clear();
-    if (bytes.size() < kHeadSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    std::string bytes;
+    if (length < static_cast<int64_t>(kHeadSize) || !read(0, kHeadSize, &bytes) ||
+        std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return fail("not a journal of this program");
     if (Get32(bytes, 8) != kVersion || Get32(bytes, 12) != 0) return fail("an unknown journal version");
-    std::size_t at = kHeadSize;
+    StoreJournalHead found;
+    found.nonce = GetU64(bytes, 16);
+    found.folderDevice = GetU64(bytes, 24);
+    found.folderInode = GetU64(bytes, 32);
+    const uint64_t seed = SeedOf(found);
+    int64_t at = static_cast<int64_t>(kHeadSize);
     bool first = true;
-    while (at < bytes.size()) {
-        const std::size_t left = bytes.size() - at;
-        // A block cut short by a crash is the last one; the first block was
-        // renamed into place whole, so a cut one is damage.
-        if (left < kBlockHeadSize) {
-            if (first) return fail("cut inside its first block");
+    while (at < length) {
+        const int64_t left = length - at;
+        // A block that is cut short, has no tag or fails its checksum ends
+        // the journal: it was torn by the crash, as was anything after it
+        // (each sync of the journal makes all of it durable), and nothing it
+        // protects was changed yet. The first block was renamed into place
+        // whole: one that is bad is damage.
+        std::string why;
+        std::string blockHead;
+        uint32_t size = 0, count = 0;
+        if (left < static_cast<int64_t>(kBlockHeadSize) || !read(at, kBlockHeadSize, &blockHead)) {
+            why = "cut inside its first block";
+        } else if (Get32(blockHead, 0) != kBlockTag || Get32(blockHead, 12) != 0) {
+            why = "a block without its tag";
+        } else {
+            size = Get32(blockHead, 4);
+            count = Get32(blockHead, 8);
+            if (size > kMaxBlockPayload || static_cast<int64_t>(size) > left - static_cast<int64_t>(kBlockHeadSize) ||
+                !read(at + static_cast<int64_t>(kBlockHeadSize), size, &bytes))
+                why = first ? "cut inside its first block" : "a block cut short";
+            else if (Hash(Hash(HashNumber(seed, static_cast<uint64_t>(at)), std::string_view(blockHead).substr(0, 24)),
+                          bytes) != GetU64(blockHead, 24))
+                why = "a block whose checksum does not match";
+        }
+        if (!why.empty()) {
+            if (first) return fail(why);
             break;
         }
-        // A later block torn by a power loss (zeros where the file grew, or
-        // some of its pages not written) is the journal's end: each block is
-        // on the disk before anything it protects is changed.
-        if (Get32(bytes, at) != kBlockTag) {
-            if (first) return fail("a block without its tag");
-            break;
-        }
-        const uint32_t size = Get32(bytes, at + 4);
-        const uint32_t sum = Get32(bytes, at + 8);
-        const uint32_t count = Get32(bytes, at + 12);
-        if (size > left - kBlockHeadSize) {
-            if (first) return fail("cut inside its first block");
-            break;
-        }
-        const std::string_view payload = bytes.substr(at + kBlockHeadSize, size);
-        if (Checksum(payload) != sum) {
-            if (first) return fail("a block whose checksum does not match");
-            break;
-        }
-        if (count == 0 || count > payload.size() / kStepHeadSize) return fail("a wrong step count");
-        std::size_t p = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (payload.size() - p < kStepHeadSize) return fail("a step beyond its block");
-            StoreJournalStep s;
-            s.kind = static_cast<unsigned char>(payload[p]);
-            const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
-            s.value = Get64(payload, p + 8);
-            const std::size_t byteCount = Get32(payload, p + 16);
-            if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return fail("a step with wrong reserved bytes");
-            if (s.kind < kJournalFileAbsent || s.kind > kJournalRenamed) return fail("a step of an unknown kind");
-            const std::size_t body = pathSize + toSize + byteCount;
-            if (body > payload.size() - p - kStepHeadSize) return fail("a step beyond its block");
-            s.path.assign(payload.substr(p + kStepHeadSize, pathSize));
-            s.to.assign(payload.substr(p + kStepHeadSize + pathSize, toSize));
-            s.bytes.assign(payload.substr(p + kStepHeadSize + pathSize + toSize, byteCount));
-            p += kStepHeadSize + body;
-            if (!IsJournalPath(s.path) || IsOwnFile(KeyOf(s.path))) return fail("a path outside the working folder");
-            if ((s.kind == kJournalRenamed) != !s.to.empty()) return fail("a step with a wrong size field");
-            if (!s.to.empty() && (!IsJournalPath(s.to) || IsOwnFile(KeyOf(s.to))))
-                return fail("a path outside the working folder");
-            if ((s.kind == kJournalFileBytes) != (byteCount > 0)) return fail("a step with a wrong size field");
-            const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
-            if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
-                return fail("a step with a wrong offset or length");
-            if (steps) steps->push_back(std::move(s));
-        }
-        if (p != payload.size()) return fail("a block longer than its steps");
-        at += kBlockHeadSize + size;
+        if (const std::string bad = ParseSteps(bytes, count, Get64(blockHead, 16), steps); !bad.empty())
+            return fail(bad);
+        at += static_cast<int64_t>(kBlockHeadSize) + size;
         first = false;
     }
     if (first) return fail("cut inside its first block");
+    if (head) *head = found;
     return 1;
+}
+
+}  // namespace
+
+int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem,
+                      StoreJournalHead* head) {
+    const JournalSource read = [bytes](int64_t offset, std::size_t size, std::string* out) {
+        if (offset < 0 || static_cast<uint64_t>(offset) > bytes.size() || size > bytes.size() - offset) return false;
+        out->assign(bytes.substr(static_cast<std::size_t>(offset), size));
+        return true;
+    };
+    return ReadJournal(read, static_cast<int64_t>(bytes.size()), steps, problem, head);
+}
+
+std::string StoreJournalBytes(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps,
+                              int64_t written) {
+    return EncodeHead(head) + EncodeSteps(head, steps, 0, static_cast<int64_t>(kHeadSize), written);
+}
+
+StoreJournalHead StoreJournalHeadHere() {
+    StoreJournalHead head;
+    head.nonce = FreshNonce();
+    struct stat st;
+    if (stat(".", &st) == 0) {
+        head.folderDevice = static_cast<uint64_t>(st.st_dev);
+        head.folderInode = static_cast<uint64_t>(st.st_ino);
+    }
+    return head;
 }
 
 std::string StoreRecoveryKeptAs() { return g_keptAs; }
 
 namespace {
+
+// ---- Recovery's walk of a path ----
+// Every part of a step's path is opened from a descriptor of the working
+// folder, one part at a time and never through a link, except a link the
+// journal recorded (kJournalLink), which is followed only to the folder it
+// led to when the journal was written (its device and inode). A part missing
+// as spelled is found under another letter case, as the platform finds it
+// (the smallest other spelling); the names of a folder read for that are
+// kept, with the restorer's own changes, for the rest of the recovery.
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(Descriptor&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) close(fd);
+            fd = std::exchange(o.fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+enum Walked { kWalkRefused = -1, kWalkMissing = 0, kWalkFound = 1 };
+
+class FolderWalk {
+public:
+    FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal) : refusal_(refusal) {
+        root_ = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const StoreJournalStep& s : steps)
+            if (s.kind == kJournalLink) links_[KeyOf(s.path)] = {s.device, s.inode};
+    }
+    bool Ready() const { return root_.fd >= 0; }
+
+    // Opens the folder holding the path's last part: kWalkFound with
+    // *folder and *name (the last part as the disk spells it, or as given
+    // when it is not there), kWalkMissing when a folder of the path is not
+    // there (or is no folder), kWalkRefused when a part leads out of the
+    // working folder (*refusal says which).
+    int Parent(const std::string& path, Descriptor* folder, std::string* name, std::string* host) {
+        Descriptor at(dup(root_.fd));
+        if (at.fd < 0) return kWalkMissing;
+        std::string hostPath;
+        std::size_t from = 0;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', from)) {
+            const std::string part = path.substr(from, slash - from);
+            from = slash + 1;
+            std::string found;
+            struct stat st;
+            if (!Find(at.fd, part, &found, &st)) return kWalkMissing;
+            hostPath += found + "/";
+            Descriptor next;
+            if (S_ISLNK(st.st_mode)) {
+                const auto link = links_.find(KeyOf(path.substr(0, slash)));
+                if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
+                next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                struct stat led;
+                if (next.fd < 0 || fstat(next.fd, &led) != 0 ||
+                    static_cast<uint64_t>(led.st_dev) != link->second.first ||
+                    static_cast<uint64_t>(led.st_ino) != link->second.second)
+                    return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
+            } else if (S_ISDIR(st.st_mode)) {
+                next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (next.fd < 0) return kWalkMissing;
+            } else {
+                return kWalkMissing;
+            }
+            at = std::move(next);
+        }
+        const std::string last = path.substr(from);
+        struct stat st;
+        if (!Find(at.fd, last, name, &st)) *name = last;
+        *host = hostPath + *name;
+        *folder = std::move(at);
+        return kWalkFound;
+    }
+
+    // The name (as Parent gives it) in the open folder, without following
+    // it: false when it is not there.
+    static bool Look(int folder, const std::string& name, struct stat* st) {
+        return fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    // The restorer made or removed a name in the folder.
+    void Named(int folder, const std::string& name, bool there) {
+        struct stat st;
+        if (fstat(folder, &st) != 0) return;
+        auto it = listed_.find({st.st_dev, st.st_ino});
+        if (it == listed_.end()) return;
+        auto& spellings = it->second[PlatformFoldedName(name)];
+        if (there)
+            spellings.insert(name);
+        else
+            spellings.erase(name);
+    }
+
+private:
+    int Refuse(const std::string& part, const char* why) {
+        if (refusal_) *refusal_ = part + ": " + why;
+        return kWalkRefused;
+    }
+
+    // A part in the open folder: as spelled, else under another letter case.
+    bool Find(int folder, const std::string& part, std::string* found, struct stat* st) {
+        if (Look(folder, part, st)) {
+            *found = part;
+            return true;
+        }
+        if (errno != ENOENT) return false;
+        struct stat self;
+        if (fstat(folder, &self) != 0) return false;
+        auto it = listed_.find({self.st_dev, self.st_ino});
+        if (it == listed_.end()) {
+            Folded names;
+            const int copy = dup(folder);
+            DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+            if (!dir) {
+                if (copy >= 0) close(copy);
+                return false;
+            }
+            rewinddir(dir);
+            while (const struct dirent* item = readdir(dir))
+                if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                    names[PlatformFoldedName(item->d_name)].insert(item->d_name);
+            closedir(dir);
+            it = listed_.emplace(std::make_pair(self.st_dev, self.st_ino), std::move(names)).first;
+        }
+        const auto spellings = it->second.find(PlatformFoldedName(part));
+        if (spellings == it->second.end()) return false;
+        for (const std::string& spelled : spellings->second)
+            if (Look(folder, spelled, st)) {
+                *found = spelled;
+                return true;
+            }
+        return false;
+    }
+
+    using Folded = std::map<std::string, std::set<std::string>>;
+    Descriptor root_;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> links_;  // by key: device, inode led to
+    std::map<std::pair<dev_t, ino_t>, Folded> listed_;
+    std::string* refusal_;
+};
+
+// Puts back a journal left by a crash: every call on a name in a folder the
+// walk opened (the write layer's calls inside an open folder), so that no
+// step reaches outside the working folder whatever the folder holds now.
+// What it wrote is synced as each file is closed, and the folders whose
+// names it changed at the end.
+class FolderRestorer {
+public:
+    explicit FolderRestorer(FolderWalk* walk) : walk_(walk) {}
+    ~FolderRestorer() { CloseAll(); }
+
+    bool CloseAll() {
+        bool ok = true;
+        for (auto& [key, file] : open_)
+            if (!StoreSync(file) || !StoreClose(file)) ok = false;
+        open_.clear();
+        return ok;
+    }
+
+    // Syncs every folder whose names changed: 1 or 0.
+    bool SyncFolders() {
+        bool ok = CloseAll();
+        for (auto& [host, folder] : named_)
+            if (!StoreSyncFolderAt(folder.fd, host.c_str())) ok = false;
+        return ok;
+    }
+
+    int WriteBytes(const StoreJournalStep& s) {
+        FILE* file = nullptr;
+        const int opened = Open(s.path, &file);
+        if (opened != 1) return opened;
+        return StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
+    }
+
+    int Cut(const StoreJournalStep& s) {
+        FILE* file = nullptr;
+        const int opened = Open(s.path, &file);
+        if (opened != 1) return opened;
+        return StoreTruncate(file, s.value) ? 1 : 0;
+    }
+
+    int RemoveFile(const std::string& path) {
+        Close(path);
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (!FolderWalk::Look(folder.fd, name, &st)) return 1;
+        if (S_ISDIR(st.st_mode)) return 0;
+        Named(folder, host);
+        if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, false);
+        return 1;
+    }
+
+    int RemoveFolder(const std::string& path, bool* later) {
+        CloseAll();
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        // A name that is no folder now is not the folder the change made.
+        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode)) return 1;
+        Named(folder, host);
+        if (Empty(folder.fd, name)) {
+            if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+            walk_->Named(folder.fd, name, false);
+            return 1;
+        }
+        *later = true;
+        return 1;
+    }
+
+    int RemoveFolderIfEmpty(const std::string& path) {
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode) || !Empty(folder.fd, name)) return 1;
+        Named(folder, host);
+        if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, false);
+        return 1;
+    }
+
+    int MakeFolder(const std::string& path) {
+        CloseAll();
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
+        struct stat st;
+        if (FolderWalk::Look(folder.fd, name, &st)) return 1;
+        Named(folder, host);
+        if (!StoreMakeFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, true);
+        return 1;
+    }
+
+    int RenameBack(const std::string& path, const std::string& to) {
+        CloseAll();
+        Descriptor from, back;
+        std::string fromName, fromHost, backName, backHost;
+        const int walkedFrom = walk_->Parent(to, &from, &fromName, &fromHost);
+        if (walkedFrom == kWalkRefused) return -1;
+        struct stat st;
+        if (walkedFrom == kWalkMissing || !FolderWalk::Look(from.fd, fromName, &st)) return 1;
+        const int walkedBack = walk_->Parent(path, &back, &backName, &backHost);
+        if (walkedBack != kWalkFound) return walkedBack == kWalkMissing ? 0 : -1;
+        if (FolderWalk::Look(back.fd, backName, &st)) return 1;
+        Named(from, fromHost);
+        Named(back, backHost);
+        if (!StoreRenameAt(from.fd, fromName.c_str(), back.fd, backName.c_str(), fromHost.c_str())) return 0;
+        walk_->Named(from.fd, fromName, false);
+        walk_->Named(back.fd, backName, true);
+        return 1;
+    }
+
+private:
+    // The file of a step, open for update (made when it is not there).
+    int Open(const std::string& path, FILE** out) {
+        const std::string key = KeyOf(path);
+        if (auto it = open_.find(key); it != open_.end()) {
+            *out = it->second;
+            return 1;
+        }
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
+        struct stat st;
+        FILE* file = nullptr;
+        if (FolderWalk::Look(folder.fd, name, &st)) {
+            // A link where the change kept a file: not followed.
+            if (S_ISLNK(st.st_mode)) return -1;
+            file = StoreOpenAt(folder.fd, name.c_str(), "r+b", host.c_str());
+        } else {
+            file = StoreOpenAt(folder.fd, name.c_str(), "w+b", host.c_str());
+            if (file) {
+                Named(folder, host);
+                walk_->Named(folder.fd, name, true);
+            }
+        }
+        if (!file) return 0;
+        open_[key] = file;
+        *out = file;
+        return 1;
+    }
+
+    void Close(const std::string& path) {
+        const auto it = open_.find(KeyOf(path));
+        if (it == open_.end()) return;
+        StoreSync(it->second);
+        StoreClose(it->second);
+        open_.erase(it);
+    }
+
+    // A folder whose names the restorer changes: kept open to be synced.
+    void Named(const Descriptor& folder, const std::string& host) {
+        const std::string hostFolder = FolderOf(host);
+        if (named_.count(hostFolder)) return;
+        named_.emplace(hostFolder, Descriptor(dup(folder.fd)));
+    }
+
+    static bool Empty(int folder, const std::string& name) {
+        const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        bool empty = true;
+        while (const struct dirent* item = readdir(dir))
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+                empty = false;
+                break;
+            }
+        closedir(dir);
+        return empty;
+    }
+
+    FolderWalk* walk_;
+    std::map<std::string, FILE*> open_;
+    std::map<std::string, Descriptor> named_;  // by host folder
+};
+
+// How much older than the journal a file it calls new may seem (clocks of
+// file systems that keep coarse times): beyond that it was there before.
+constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
+
+// What keeps a journal from being applied to the folder as it is now, or "":
+// a journal of another folder; a step whose path leads out through a link;
+// a file or folder the journal calls new (absent before its change) that is
+// older than the journal (the folder was restored, or the journal is one of
+// another time); a file it kept only in part that is another file now
+// (another device or inode: replaced by someone else, whose file the kept
+// part would spoil). A name later steps rename into place is not looked at.
+// (A file's change time is not compared: a sync of its bytes need not make
+// it durable, so a power loss may give an older one back.)
+std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
+                     std::string* refusal) {
+    struct stat here;
+    if (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != head.folderDevice ||
+        static_cast<uint64_t>(here.st_ino) != head.folderInode)
+        return "a journal of another folder";
+    // The files the journal brings back whole (a step says they were absent,
+    // or their bytes from 0 to their first length are all kept): any file
+    // may stand at their names now. One kept only in part must be the file
+    // it was kept of.
+    std::map<std::string, int64_t> lengths;
+    std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
+    std::set<std::string> whole;
+    for (const StoreJournalStep& s : steps) {
+        const std::string key = KeyOf(s.path);
+        if (s.kind == kJournalFileAbsent) whole.insert(key);
+        if (s.kind == kJournalFileLength) lengths.emplace(key, s.value);
+        if (s.kind == kJournalFileBytes)
+            ranges[key].push_back({s.value, s.value + static_cast<int64_t>(s.bytes.size())});
+    }
+    for (auto& [key, kept] : ranges) {
+        std::sort(kept.begin(), kept.end());
+        int64_t reached = 0;
+        for (const auto& [from, to] : kept)
+            if (from <= reached) reached = std::max(reached, to);
+        if (auto length = lengths.find(key); length != lengths.end() && reached >= length->second) whole.insert(key);
+    }
+    for (const auto& [key, length] : lengths)
+        if (length == 0) whole.insert(key);
+    bool renamedLater = false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        for (const std::string* path : {&it->path, &it->to}) {
+            if (path->empty()) continue;
+            Descriptor folder;
+            std::string name, host;
+            const int walked = walk->Parent(*path, &folder, &name, &host);
+            if (walked == kWalkRefused) return "a path that leads out of the working folder";
+            struct stat st;
+            const bool absentBefore = it->kind == kJournalFileAbsent || it->kind == kJournalFolderAbsent;
+            if (absentBefore && !renamedLater && walked == kWalkFound && FolderWalk::Look(folder.fd, name, &st) &&
+                Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
+                *refusal = *path + " is older than the journal that calls it new";
+                return "its files changed since it was written";
+            }
+            if (it->kind == kJournalFileLength && it->inode != 0 && !renamedLater && walked == kWalkFound &&
+                !whole.count(KeyOf(*path)) && FolderWalk::Look(folder.fd, name, &st) && S_ISREG(st.st_mode) &&
+                (static_cast<uint64_t>(st.st_dev) != it->device || static_cast<uint64_t>(st.st_ino) != it->inode)) {
+                *refusal = *path + " is another file than the one it kept in part";
+                return "its files changed since it was written";
+            }
+        }
+        if (it->kind == kJournalRenamed) renamedLater = true;
+    }
+    return {};
+}
+
+// Renames a journal that cannot be used to "ferrimo.jnl.bad" (".bad2", ...)
+// for the user and says so in the program's log: kStoreRecoveryRefused.
+int KeepAside(const std::string& problem, bool damaged, bool partly, const std::string& detail) {
+    std::string aside = std::string(kStoreJournalPath) + ".bad";
+    for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
+        aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
+    const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
+    if (kept) g_keptAs = aside;
+    AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
+                     problem + (detail.empty() ? "" : ": " + detail) + ")" +
+                     (partly ? "; it was rolled back only up to that step" : "; no file was changed") +
+                     (kept ? ", and it is kept as " + aside : "") + "\n");
+    g_journal = Journal{};
+    if (!kept) g_journal.left = Journal::kNeedsRecovery;
+    return kStoreRecoveryRefused;
+}
+
+// The folders a rolled-back journal named (relative, "" for the working
+// folder), for the sweep of temporary files.
+std::set<std::string> g_journalFolders;
 
 // Rolls back a journal that a change of an earlier run (or a failed rollback
 // of this one) left: StoreRecover without the sweep of temporary files.
@@ -1638,44 +2322,54 @@ int RollBackLeftJournal() {
     ++g_restores;
     Own own;
     g_keptAs.clear();
+    g_journalFolders.clear();
     // A journal still being written when it stopped protected nothing yet.
     if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
     if (!StoreOwnFileExists(kStoreJournalPath)) {
         g_journal = Journal{};
         return kStoreRecoveryNone;
     }
-    std::string bytes, problem;
-    {
-        UniqueFile file(StoreOpenRegular(kStoreJournalPath));
-        if (!file || !StoreReadAll(file.get(), &bytes)) problem = "it cannot be read";
-    }
+    std::string problem;
     std::vector<StoreJournalStep> steps;
-    if (problem.empty()) ParseStoreJournal(bytes, &steps, &problem);
-    if (problem.empty()) {
-        for (const StoreJournalStep& s : steps) {
-            if (!StaysInside(s.path) || (!s.to.empty() && !StaysInside(s.to))) {
-                problem = "a path that leads out of the working folder";
-                break;
-            }
+    StoreJournalHead head;
+    {
+        // Read block by block: no size in it is believed beyond the file's
+        // length (a huge sparse file is read no further than its first block).
+        UniqueFile file(StoreOpenRegular(kStoreJournalPath));
+        struct stat st;
+        if (!file || fstat(fileno(file.get()), &st) != 0) {
+            problem = "it cannot be read";
+        } else {
+            const JournalSource read = [&file](int64_t offset, std::size_t size, std::string* out) {
+                out->resize(size);
+                return StoreReadPositioned(file.get(), offset, out->data(), size) == size;
+            };
+            ReadJournal(read, static_cast<int64_t>(st.st_size), &steps, &problem, &head);
         }
     }
-    if (!problem.empty()) {
-        // Kept aside for the user, untouched; no store is touched either.
-        std::string aside = std::string(kStoreJournalPath) + ".bad";
-        for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
-            aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
-        const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
-        if (kept) g_keptAs = aside;
-        AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + " is damaged (" + problem +
-                         "); no file was changed" + (kept ? ", and it is kept as " + aside : "") + "\n");
-        g_journal = Journal{};
-        if (!kept) g_journal.left = Journal::kNeedsRecovery;
-        return kStoreRecoveryRefused;
-    }
-    Restored restored;
+    if (!problem.empty()) return KeepAside(problem, true, false, {});
+    std::string refusal;
+    FolderWalk walk(steps, &refusal);
+    if (!walk.Ready()) problem = "the working folder cannot be read";
+    if (problem.empty()) problem = Unusable(head, steps, &walk, &refusal);
+    if (!problem.empty()) return KeepAside(problem, false, false, refusal);
     std::set<std::string> files;
-    for (const StoreJournalStep& s : steps) files.insert(KeyOf(s.path));
-    bool ok = ApplySteps(steps, nullptr, &restored) && SyncRestored(restored);
+    for (const StoreJournalStep& s : steps)
+        if (s.kind != kJournalLink) {
+            files.insert(KeyOf(s.path));
+            g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
+        }
+    int applied;
+    {
+        FolderRestorer restorer(&walk);
+        applied = ApplyStepsWith(restorer, steps, nullptr);
+        if (applied == 1 && !restorer.SyncFolders()) applied = 0;
+    }
+    if (applied == -1) {
+        g_journalFolders.clear();
+        return KeepAside("a path that leads out of the working folder", false, true, refusal);
+    }
+    bool ok = applied == 1;
     if (ok) {
         ok = StoreRemove(kStoreJournalPath) == 1;
         if (ok) g_removalPending = true;
@@ -1683,6 +2377,7 @@ int RollBackLeftJournal() {
     g_journal = Journal{};
     if (!ok) {
         g_journal.left = Journal::kNeedsRecovery;
+        g_journalFolders.clear();
         AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
                          " is kept for the next start\n");
         return kStoreRecoveryFailed;
@@ -1692,36 +2387,53 @@ int RollBackLeftJournal() {
     return kStoreRecoveryRolledBack;
 }
 
-// Removes, below the folder (relative, "" for the working folder itself),
-// every temporary file and backup part that the layer makes (see
-// IsStoreTemporaryName); links are never followed. Adds to *removed what
-// went and to *kept what could not be removed.
-void SweepTemporaries(const std::string& folder, int depth, int* removed, int* kept) {
-    if (depth > 64) return;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (const struct dirent* item = readdir(dir))
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            names.emplace_back(item->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string path = folder.empty() ? name : folder + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
-        if (folder.empty() && (name.rfind(kStoreJournalPath, 0) == 0 || name == kStoreProgramLogPath)) continue;
-        const bool temporary = IsStoreTemporaryName(name.c_str()) != 0;
-        if (S_ISDIR(st.st_mode)) {
-            // A backup part in the making is a folder; a folder of any other
-            // temporary name is nothing the layer made.
-            if (temporary && name.ends_with(".partial")) {
-                ++(DeleteDirectoryTree(path.c_str()) ? *removed : *kept);
-            } else {
-                SweepTemporaries(path, depth + 1, removed, kept);
-            }
-        } else if (temporary && S_ISREG(st.st_mode) && !name.ends_with(".partial")) {
-            ++(StoreRemove(path.c_str()) ? *removed : *kept);
+// The folder a backup part is made in: "noctivue backup <name>".
+bool IsBackupFolderName(std::string_view name) { return name.starts_with("noctivue backup "); }
+
+// Removes, in one folder (relative, "" for the working folder) opened
+// through the walk, the temporary files the write layer leaves there:
+// "<file>.tmp" beside "<file>" (a replacement's), and in a backup folder
+// "<part>.partial" folders (a backup part in the making). Nothing below is
+// looked at; links are never followed. Adds to *removed what went and to
+// *kept what could not be removed.
+void SweepFolder(FolderWalk* walk, const std::string& folder, int* removed, int* kept) {
+    Descriptor parent;
+    std::string name, host;
+    Descriptor at;
+    if (folder.empty()) {
+        at = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        if (walk->Parent(folder, &parent, &name, &host) != kWalkFound) return;
+        at = Descriptor(openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (at.fd < 0) return;
+    std::map<std::string, bool> names;  // name -> a plain file (else a folder)
+    {
+        const int copy = dup(at.fd);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0) close(copy);
+            return;
+        }
+        while (const struct dirent* item = readdir(dir)) {
+            struct stat st;
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
+                fstatat(at.fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) names[item->d_name] = S_ISREG(st.st_mode);
+        }
+        closedir(dir);
+    }
+    const bool backup = !folder.empty() && IsBackupFolderName(name);
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (const auto& [entry, file] : names) {
+        if (file && entry.ends_with(".tmp") && entry.size() > 4) {
+            const auto beside = names.find(entry.substr(0, entry.size() - 4));
+            if (beside == names.end() || !beside->second) continue;
+            if (folder.empty() && entry.rfind(kStoreJournalPath, 0) == 0) continue;
+            ++(StoreRemoveAt(at.fd, entry.c_str(), (prefix + entry).c_str()) ? *removed : *kept);
+        } else if (!file && backup && entry.ends_with(".partial") && entry.size() > 8) {
+            ++(DeleteDirectoryTree((prefix + entry).c_str()) ? *removed : *kept);
         }
     }
 }
@@ -1742,11 +2454,21 @@ int StoreRecover() {
     const int result = RollBackLeftJournal();
     if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
     // Only once every change is put back: a temporary file that a crash left
-    // outside a change holds nothing any store reads.
+    // outside a change holds nothing any store reads. Only where the layer
+    // makes them: the folders the journal named, the working folder and
+    // "user"; never the whole tree (a user's own "*.tmp" or "*.partial"
+    // elsewhere is no business of this layer).
     int removed = 0, kept = 0;
     {
         Own own;
-        SweepTemporaries("", 0, &removed, &kept);
+        std::set<std::string> folders = g_journalFolders;
+        g_journalFolders.clear();
+        folders.insert("");
+        folders.insert("user");
+        std::string refusal;
+        FolderWalk walk({}, &refusal);
+        if (walk.Ready())
+            for (const std::string& folder : folders) SweepFolder(&walk, folder, &removed, &kept);
     }
     if (removed > 0 || kept > 0)
         AppendProgramLog("Recovery: " + std::to_string(removed) +
@@ -1762,7 +2484,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     BeginCall();
     std::string relative, key;
-    if (!mode || !Tracks(path, &relative, &key)) return 1;
+    if (!mode) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
     asSpelled = asSpelled || own;
@@ -1844,7 +2567,7 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
     MemoScope memo;
     std::string relative, key;
     if (LastWrite* stale = LastWriteOf(path)) stale->records.clear();
-    if (!Tracks(path, &relative, &key)) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
     Lend(relative, file);
     std::vector<Tracked*> records;
     if (!ForEachLevel([&](Level& level) {
@@ -1870,7 +2593,7 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
     MemoScope memo;
     std::string relative, key;
-    if (!Tracks(path, &relative, &key)) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
     Lend(relative, file);
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
@@ -1886,7 +2609,7 @@ int StoreChangeBeforeRemove(const char* path) {
     MemoScope memo;
     BeginCall();
     std::string relative, key;
-    if (!Tracks(path, &relative, &key)) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
     ForgetHostNamesBefore(relative, key, IsTemporary(key));
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
     if (!ForEachLevel([&](Level& level) {
@@ -1909,6 +2632,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     const bool toTracked = Tracks(to, &toPath, &toKey);
     BeginCall();
     g_fileRenamed = {};
+    if (!Untracked(from) || !Untracked(to)) return 0;
     if (!fromTracked && !toTracked) return 1;
     g_hostNames.changing.clear();
     if (fromTracked) ForgetHostNamesBefore(fromPath, fromKey, IsTemporary(fromKey), false);
@@ -1992,7 +2716,8 @@ int StoreChangeAfterRename(const char* from, const char* to) {
 int StoreChangeBeforeMakeFolder(const char* path) {
     BeginCall();
     std::string relative, key;
-    if (!Tracks(path, &relative, &key) || NameExists(relative, false)) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    if (NameExists(relative, false)) return 1;
     ForgetHostNamesBefore(relative, key, false);
     ForEachLevel([&](Level& level) {
         Keep(level, {kJournalFolderAbsent, relative, {}, 0, {}});
@@ -2006,7 +2731,7 @@ int StoreChangeBeforeMakeFolder(const char* path) {
 int StoreChangeBeforeRemoveFolder(const char* path) {
     BeginCall();
     std::string relative, key;
-    if (!Tracks(path, &relative, &key)) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
     ForgetHostNamesBefore(relative, key, false);
     if (!StateOf(relative).folder) return 1;
     ForEachLevel([&](Level& level) {
@@ -2025,6 +2750,7 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
     if (!Active()) return 1;
     const bool dest = Tracks(destination, &destPath, &destKey);
     const bool temp = Tracks(temporary, &tempPath, &tempKey);
+    if (!Untracked(destination) || !Untracked(temporary)) return 0;
     return ForEachLevel([&](Level& level) {
         if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
         if (temp) {

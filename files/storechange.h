@@ -31,7 +31,9 @@
 //
 // Files outside the working folder (an absolute path or one with a drive
 // letter that does not lie inside it) are written as before, without a
-// journal.
+// journal. A path inside it names any bytes (control characters and ':'
+// too); one that no journal can name (a ".." part, more than 4,095 bytes)
+// is refused while a change is open, before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -158,15 +160,22 @@ enum StoreRecoveryResult {
 };
 
 // Rolls back the journal of the working folder, if any, and removes the
-// journal's temporary file; then removes every temporary file and backup part
-// that a crash left anywhere in the working folder (IsStoreTemporaryName;
-// links are not followed); says in "ferrimo.log" what it did. A damaged or
-// foreign journal (cut, wrong sizes, an unknown kind, a path outside the
-// working folder or through a link) touches nothing and is renamed to
-// "ferrimo.jnl.bad" (or ".bad2", ...); nothing else is removed then. Not
-// while a change is open (kStoreRecoveryFailed). The program runs it at
-// start-up, before any store is read and while nothing of its own can be in
-// the making.
+// journal's temporary file; then removes the temporary files and backup
+// parts in the making that a crash left where the layer makes them: a
+// replacement's temporary file ("<file>.tmp") beside its file, in the
+// folders the journal named and in the working folder and "user" (never
+// below them), and a folder "<part>.partial" in a backup folder ("noctivue
+// backup <name>") the journal named; says in "ferrimo.log" what it did.
+// Each step's path is opened part by part from the working folder, a link
+// followed only where the journal recorded it (and only to the folder it
+// recorded). A journal that is damaged (cut in its first block, wrong sizes,
+// an unknown kind), of another folder, naming a file made before it as one
+// its change made, or with a path that leads out of the working folder is
+// renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and nothing else is
+// removed; a path found to lead out only when its step comes stops the
+// rollback there. Not while a change is open (kStoreRecoveryFailed). The
+// program runs it at start-up, before any store is read and while nothing
+// of its own can be in the making.
 int StoreRecover();
 // 1 for the name of a file the write layer writes only on its way to another
 // name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
@@ -183,6 +192,15 @@ struct StoreJournalStep {
     std::string to;     // a rename's new name
     int64_t value = 0;  // a length, or the offset of bytes
     std::string bytes;  // the bytes of a range
+    // kJournalFileLength: the file's device, inode and change time (ns)
+    // when the step was kept; kJournalLink: the device and inode of the
+    // folder the link led to.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed = 0;
+    // Given by the reader: the time (ns) the journal was last changed
+    // before the block of the step was written.
+    int64_t written = 0;
 };
 enum StoreJournalKind {
     kJournalFileAbsent = 1,     // the file was not there: remove it
@@ -191,14 +209,32 @@ enum StoreJournalKind {
     kJournalFolderAbsent = 4,   // the folder was not there: remove it
     kJournalFolderPresent = 5,  // the folder was there: make it
     kJournalRenamed = 6,        // path was renamed to `to`: rename it back
+    kJournalLink = 7,           // path was a link to a folder: recovery may go through it
 };
-// Reads journal bytes: 1 with the steps in the order written (a last block
-// cut by a crash while it was written is left out: nothing it protects was
-// changed), or 0 with *problem saying what is wrong.
-int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem);
+// The head of a journal: a number drawn afresh for each journal, which
+// seeds the checksum of each of its blocks (a block of an earlier journal
+// left in the file never passes), and the working folder's device and inode.
+struct StoreJournalHead {
+    uint64_t nonce = 0;
+    uint64_t folderDevice = 0;
+    uint64_t folderInode = 0;
+};
+// Reads journal bytes: 1 with the head and the steps in the order written,
+// of the blocks up to the first that is cut short, has no tag or fails its
+// checksum (a block is written before anything it protects changes, so one
+// a crash tore protected nothing yet); 0 with *problem saying what is wrong
+// (the first block, renamed into place whole, is damage when it is bad).
+int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem,
+                      StoreJournalHead* head = nullptr);
+// The bytes of a journal with the given head and steps, as the layer writes
+// it (the steps' blocks written at the journal's creation, at time written).
+std::string StoreJournalBytes(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps,
+                              int64_t written = 0);
+// A head for a new journal of the working folder.
+StoreJournalHead StoreJournalHeadHere();
 // 1 when a journal may name the path: relative, '/' separated, without ".",
-// ".." or empty parts, a drive letter or control characters, at most 1,024
-// bytes.
+// ".." or empty parts, a drive letter, '\' or NUL, at most 4,095 bytes
+// (control characters and ':' are bytes like any other).
 int IsJournalPath(std::string_view path);
 
 // ---- The write layer's side ---------------------------------------------------

@@ -264,7 +264,7 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     int named = -1;
     const bool found = Change().callHost(from, false, &hostFrom, &named) &&
                        Change().callHost(to, toAsSpelled, &hostTo, &named);
-    if ((found              ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
+    if ((found         ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
          : toAsSpelled ? PlatformRenameAsSpelled(from, to)
                        : PlatformRename(from, to)) != 0)
         return Failed("renaming", from, errno);
@@ -302,8 +302,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         // Only a 'w' or 'a' open can make the file (an "r+" one of a file
         // that is not there fails): only then is its name looked for.
         created = (mode[0] == 'w' || mode[0] == 'a') &&
-                  (known && named >= 0 ? named
-                                       : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
+                  (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
         // An update of a file that the batch knows is there under no spelling
         // (a store file of a new object, before it is made) opens nothing:
         // the platform would look for it again under every other spelling.
@@ -569,6 +568,92 @@ int StoreSyncFolder(const char* path) {
     close(fd);
     if (synced && PowerLossActive()) PowerLossFolderSynced(host);
     return synced ? 1 : 0;
+}
+
+namespace {
+
+// The path of a name in an open folder as the power-loss model looks it up.
+std::string HostAt(int folder, const char* name) {
+    return "/proc/self/fd/" + std::to_string(folder) + (name ? "/" + std::string(name) : std::string());
+}
+
+}  // namespace
+
+FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* path) {
+    if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0))
+        return nullptr;
+    const bool create = mode[0] == 'w';
+    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther)) return nullptr;
+    if (create && PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
+    // Never through a link; O_NONBLOCK so that a planted pipe or device does
+    // not hold the open, which then refuses anything but a plain file.
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    const int fd = openat(folder, name, flags, 0666);
+    if (fd < 0) {
+        if (errno != ENOENT) Failed("opening", path ? path : name, errno);
+        return nullptr;
+    }
+    struct stat st;
+    FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_RDWR) == 0) file = fdopen(fd, "r+b");
+    if (!file) {
+        close(fd);
+        Failed("opening", path ? path : name, EINVAL);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    Register(file, path ? path : name, "r+b", false);
+    if (create && PowerLossActive()) PowerLossCreated(HostAt(folder, name));
+    return file;
+}
+
+int StoreRemoveAt(int folder, const char* name, const char* path) {
+    if (folder < 0 || !name) return 0;
+    if (!CallMayProceed("removing", path ? path : name)) return 0;
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
+    if (unlinkat(folder, name, 0) != 0) return errno == ENOENT ? 0 : Failed("removing", path ? path : name, errno);
+    return 1;
+}
+
+int StoreMakeFolderAt(int folder, const char* name, const char* path) {
+    if (folder < 0 || !name) return 0;
+    if (!CallMayProceed("making the folder", path ? path : name, CallKind::kCreate)) return 0;
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
+    if (mkdirat(folder, name, 0777) != 0) {
+        struct stat st;
+        if (errno == EEXIST && fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return 1;
+        return Failed("making the folder", path ? path : name, errno);
+    }
+    if (PowerLossActive()) PowerLossCreated(HostAt(folder, name));
+    return 1;
+}
+
+int StoreRemoveFolderAt(int folder, const char* name, const char* path) {
+    if (folder < 0 || !name) return 0;
+    if (!CallMayProceed("removing the folder", path ? path : name)) return 0;
+    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
+    if (unlinkat(folder, name, AT_REMOVEDIR) != 0)
+        return errno == ENOENT ? 0 : Failed("removing the folder", path ? path : name, errno);
+    return 1;
+}
+
+int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
+    if (fromFolder < 0 || toFolder < 0 || !fromName || !toName) return 0;
+    if (!CallMayProceed("renaming", path ? path : fromName)) return 0;
+    if (PowerLossActive()) PowerLossBeforeRename(HostAt(fromFolder, fromName), HostAt(toFolder, toName));
+    if (renameat(fromFolder, fromName, toFolder, toName) != 0) return Failed("renaming", path ? path : fromName, errno);
+    return 1;
+}
+
+int StoreSyncFolderAt(int folder, const char* path) {
+    if (folder < 0) return 0;
+    Change().beforeDurable();
+    if (!Change().beforeSync()) return 0;
+    ++g_syncs;
+    if (!CallMayProceed("syncing the folder", path ? path : ".")) return 0;
+    if (g_diskSyncs && fsync(folder) != 0) return Failed("syncing the folder", path ? path : ".", errno);
+    if (PowerLossActive()) PowerLossFolderSynced(HostAt(folder, nullptr));
+    return 1;
 }
 
 int StoreFileExists(const char* path) {

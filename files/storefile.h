@@ -193,6 +193,27 @@ int StoreSyncPathsTogether(const std::vector<std::string>& paths);
 // renames) are on the disk: 1 or 0. A sync.
 int StoreSyncFolder(const char* path);
 
+// ---- Calls on a name inside an open folder ----------------------------------
+// Write-side calls as the ones above, for a caller that walks a path itself
+// from a descriptor of the working folder (recovery: no part of a path may
+// lead elsewhere through a link): each works on `name`, one part, in the open
+// folder `folder`, and never follows a link at that name. No change keeps
+// them. `path` names the file in failure notes.
+
+// Opens name for update ("r+b"), or creates it ("w+b": only when no name is
+// there). Null when it is not there, is a link or is not a plain file.
+FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* path);
+// Removes a file or a link (not a folder): 1 or 0.
+int StoreRemoveAt(int folder, const char* name, const char* path);
+// Makes the folder (1 when it is there afterwards) or removes an empty one.
+int StoreMakeFolderAt(int folder, const char* name, const char* path);
+int StoreRemoveFolderAt(int folder, const char* name, const char* path);
+// Renames one name to another (a file or folder; one of the new name is
+// replaced as rename() replaces it): 1 or 0.
+int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path);
+// Waits until the names of the open folder are on the disk: 1 or 0. A sync.
+int StoreSyncFolderAt(int folder, const char* path);
+
 // 1 when a file or folder of that name exists, else 0.
 int StoreFileExists(const char* path);
 // The same for a name the layer makes itself (a replacement's temporary

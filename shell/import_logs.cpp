@@ -12,6 +12,7 @@
 
 #include "astro/anglefmt.h"
 #include "astro/calendar.h"
+#include "astro/constants.h"
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/fields.h"
@@ -36,8 +37,6 @@ namespace {
 constexpr double kEarliestLogDay = 1.0;
 constexpr double kLatestFixedLogDay = 2455197.5;
 constexpr double kReplacementLogDay = 2451544.4;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
@@ -339,7 +338,13 @@ struct LogImportRun {
         std::memset(record.get(), 0, sizeof *record);
         char conditions[sizeof h.conditions + 1];
         ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
-        FillLogRecord(record.get(), &site, &extra, &time, &observer, instrument.get(), &object, conditions);
+        FillLogRecord(record.get(), {.site = &site,
+                                     .extra = &extra,
+                                     .time = &time,
+                                     .observer = &observer,
+                                     .instrument = instrument.get(),
+                                     .object = &object,
+                                     .text = conditions});
         // An empty 1.x description is stored as none: no description bytes.
         if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
             WriteImportLog("Log: error adding log entry\n");

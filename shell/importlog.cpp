@@ -112,8 +112,6 @@ int LogStoreFailure(const char* area) {
 
 int ImportLogKept() { return g_lost ? 0 : 1; }
 
-std::string ImportLogProblem() { return g_problem; }
-
 void SetImportLogEcho(void (*echo)(const char* line)) { g_echo = echo; }
 
 void ResetImportLog() {

@@ -29,9 +29,6 @@ void WriteImportLog(const char* format, ...) __attribute__((format(printf, 1, 2)
 // counts as kept too), 0 once the open or a write failed: a box may send the
 // user to the log only while this is 1.
 int ImportLogKept();
-// The text the user is told when the log cannot be written: where it was
-// looked for and why.
-std::string ImportLogProblem();
 
 // When a 1.x file exists but could not be opened or read (V1FileTrouble,
 // with the bytes it must hold), writes "<area>: error reading <path>:

@@ -43,8 +43,6 @@ INT_PTR CALLBACK ListDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 void NoteListTableTrouble() { g_tableTrouble = true; }
 
-int ListTableTrouble() { return g_tableTrouble ? 1 : 0; }
-
 HWND ResetListTable(HWND dialog, const char* titles) {
     g_tableTrouble = false;
     HWND table = GetDlgItem(dialog, kListTableId);

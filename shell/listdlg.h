@@ -24,8 +24,6 @@ HWND ResetListTable(HWND dialog, const char* titles);
 // not be read (the filler logged why): the next import of the tab ends with
 // the error form of its box.
 void NoteListTableTrouble();
-// Whether the table last filled misses such entries.
-int ListTableTrouble();
 // Adds a row carrying the 1.x record index as its item data: the row the
 // sorted Table put it at, or -1 when the Table refused it.
 int AddListRow(HWND table, const char* text, uint32_t recordIndex);

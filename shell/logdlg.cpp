@@ -306,14 +306,6 @@ void ReportFailedAction(HWND logDialog, const std::string& name) {
 
 }  // namespace
 
-int ReportResolveFailure(HWND logDialog, const std::string& name, long mark) {
-    // A store that failed under the action (the new entry, what its dialog
-    // changed, its chart views) stops it as the Part says, but not silently.
-    if (StoreFailedCalls() == mark) return 0;
-    ReportFailedAction(logDialog, name);
-    return 1;
-}
-
 int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
     MarkStoreFailures();
     const long mark = StoreFailedCalls();

@@ -36,20 +36,15 @@ struct V1LogScanNames {
 // classes were scanned, 0 when an error stopped the scan (its line is in the
 // import log; names holds what was found up to there).
 int ScanV1LogsCore(V1LogScanNames* names);
-// After "Create New Entry" or "Link to Existing Entry" for the name: when a
-// write-side call of the stores failed since mark (StoreFailedCalls before
-// the action), writes "Log: error storing the entry for <name>\n" and the
-// cause to the log and, with a dialog, shows the error box over it. 1 when
-// a store failed.
-int ReportResolveFailure(HWND logDialog, const std::string& name, long mark);
 // One "Create New Entry" or "Link to Existing Entry" for the name: action
 // (the new entry, the dialogs it runs, their chart views) is one change of
 // the stores, committed when no write-side call failed under it and rolled
 // back whole otherwise, also after a crash (at the next start). A failure
-// is reported as ReportResolveFailure does, with the box over logDialog when
-// there is one. 1 when action resolved the name (returned nonzero) and its
-// change was committed: the name may be mapped; else 0 (a Cancel that kept
-// what it wrote included).
+// writes "Log: error storing the entry for <name>\n" and the cause to the
+// log and shows the error box over logDialog when there is one. 1 when
+// action resolved the name (returned nonzero) and its change was committed:
+// the name may be mapped; else 0 (a Cancel that kept what it wrote
+// included).
 int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action);
 // The text of the box after a scan that stopped on an error: the imports'
 // error line ("An error occurred during import. See the ferrimo.log file for

@@ -779,8 +779,7 @@ bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
 void EntriesInOrderInto(KeptIndex& kept) { kept.ordered = EntriesInOrder(kept.entries.data(), kept.count); }
 
 // Files the entry at slot of the kept entries of the batch (see above).
-void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot,
-                  bool present) {
+void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
     if (!g_kept.watching) {
         StoreChangeWatchLevels(&kFilingsWatch);
         g_kept.watching = true;

@@ -1,7 +1,5 @@
 #include "stores/logstore.h"
 
-#include "catalogs/access.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -193,7 +191,6 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     }
 }
 
-
 // A descriptor that PlatformOpenForReading gave, closed when it goes.
 struct ReadDescriptor {
     int fd = -1;
@@ -225,8 +222,8 @@ bool ReadRestOfFile(int fd, std::size_t held, std::vector<uint8_t>* bytes) {
     if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < held) return false;
     bytes->resize(static_cast<std::size_t>(st.st_size));
     const std::size_t rest = bytes->size() - held;
-    return rest == 0 || ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) ==
-                            static_cast<ssize_t>(rest);
+    return rest == 0 ||
+           ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) == static_cast<ssize_t>(rest);
 }
 
 // Of each summary the duplicate rule compares its head up to the instrument
@@ -582,24 +579,22 @@ FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* co
 
 // ---- Entries ----
 
-int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra, const TimeContext* time,
-                  const ObserverRecord* observer, const InstrumentRecord* instrument, const ObjectRecord* object,
-                  const char* text) {
+int FillLogRecord(LogEntryRecord* rec, const LogRecordParts& parts) {
     if (!rec) return 0;
     rec->versionMajor = 2;
     rec->versionMinor = 0;
     rec->revision = 'f';
-    if (time) rec->julianDay = time->date.julianDay;
-    if (site) rec->site = *site;
-    if (extra) rec->siteExtra = *extra;
-    if (object) {
-        rec->objectType = object->objectType;
-        rec->objectId = object->objectId;
-        rec->classFlags = object->classFlags;
+    if (parts.time) rec->julianDay = parts.time->date.julianDay;
+    if (parts.site) rec->site = *parts.site;
+    if (parts.extra) rec->siteExtra = *parts.extra;
+    if (parts.object) {
+        rec->objectType = parts.object->objectType;
+        rec->objectId = parts.object->objectId;
+        rec->classFlags = parts.object->classFlags;
     }
-    if (observer) rec->observer = *observer;
-    if (instrument) rec->instrument = *instrument;
-    std::strncpy(rec->text, text ? text : "", sizeof rec->text);
+    if (parts.observer) rec->observer = *parts.observer;
+    if (parts.instrument) rec->instrument = *parts.instrument;
+    std::strncpy(rec->text, parts.text ? parts.text : "", sizeof rec->text);
     return 1;
 }
 
@@ -830,7 +825,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // (A batch's adds file their entries in the indexes in memory: the
     // add's opener leaves them there.)
     const std::array<std::string, 6> indexPaths{
-        LogClassIndexPath(plan.objectClass),       LogNightIndexPath(plan.year, plan.month, plan.day),
+        LogClassIndexPath(plan.objectClass),         LogNightIndexPath(plan.year, plan.month, plan.day),
         LogObserverIndexPath(plan.observer.c_str()), LogInstrumentIndexPath(plan.instrument.c_str()),
         LogLocationIndexPath(plan.siteName.c_str()), LogConstellationIndexPath(obj.constellation),
     };

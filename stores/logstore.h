@@ -56,13 +56,22 @@ FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* co
 
 // ---- Entries ----
 
+// The values an entry is filled from; a null one leaves its fields of the
+// record as they were (a null text gives an empty one).
+struct LogRecordParts {
+    const LocationRecord* site = nullptr;
+    const LocationExtra* extra = nullptr;
+    const TimeContext* time = nullptr;
+    const ObserverRecord* observer = nullptr;
+    const InstrumentRecord* instrument = nullptr;
+    const ObjectRecord* object = nullptr;
+    const char* text = nullptr;
+};
 // Fills rec from its parts: version 2, 0, 'f', the Julian day of the time,
 // the site and its extra, type, id and mask of the object, observer,
 // instrument, and up to 128 characters of text, NUL-padded. Bytes 0, 1, 9119
 // and the length at 9120 are left as they were. 1, or 0 for a null rec.
-int FillLogRecord(LogEntryRecord* rec, const LocationRecord* site, const LocationExtra* extra, const TimeContext* time,
-                  const ObserverRecord* observer, const InstrumentRecord* instrument, const ObjectRecord* object,
-                  const char* text);
+int FillLogRecord(LogEntryRecord* rec, const LogRecordParts& parts);
 // Sets rec's length (strlen + 1, 1 without a description) and its reserved
 // bytes (0), then writes the record, the user-object data of a user type and
 // the description with its NUL. 1; 0 for a null argument, a user object whose

@@ -54,7 +54,7 @@ struct NoteIndexFile {
 // What a note's change did to a held index since the last mark is undone
 // from a short list of steps, not from a copy of the index.
 struct HeldStep {
-    bool insert = false;   // an entry inserted at `at` (else: the whole index as it was)
+    bool insert = false;  // an entry inserted at `at` (else: the whole index as it was)
     std::size_t at = 0;
     uint32_t next = 0;     // the next number before the step
     bool changed = false;  // and whether the index had changed

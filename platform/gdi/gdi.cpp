@@ -39,7 +39,6 @@ void Unhold(HGDIOBJ h) {
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------
 // DCs.
 
@@ -492,7 +491,6 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     }
 }
 
-
 HBRUSH WINAPI GetSysColorBrush(int index) {
     if (index < 0 || index > COLOR_MENUBAR) return nullptr;
     auto it = g_sysBrushes.find(index);
@@ -506,7 +504,6 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
     g_sysBrushes[index] = h;
     return h;
 }
-
 
 // ---------------------------------------------------------------------------
 // Regions and clipping.

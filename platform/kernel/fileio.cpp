@@ -157,8 +157,7 @@ std::string ResolveCase(const std::string& path, bool lastAsSpelled, bool missin
     // in turn. (A path with empty parts is left to the walk below, which
     // drops them.)
     const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() &&
-        path.find("//") == std::string::npos) {
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() && path.find("//") == std::string::npos) {
         const std::string folder = path.substr(0, slash);
         const std::string last = path.substr(slash + 1);
         if (last != "." && last != ".." && PathExists(folder)) {
@@ -437,8 +436,8 @@ int PlatformOpenForReading(const char* path) {
     return OpenReadOnly(found);
 }
 
-void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
-                             std::string* host, int* named) {
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled, std::string* host,
+                             int* named) {
     const std::string prefix = hostFolder.empty() || hostFolder == "." ? std::string() : hostFolder + "/";
     *host = prefix + name;
     *named = -1;
@@ -468,6 +467,9 @@ unsigned long long PlatformFolderReadCount() { return g_folderReads; }
 
 namespace {
 
+// The tests' setting (PlatformSetStampsSettleAtOnce).
+bool g_stampsSettleAtOnce = false;
+
 int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // Whether a time of a stamp is older than the clock read just before the
@@ -489,7 +491,7 @@ int LookSettled(struct stat* st, bool* settled, Look look) {
     struct timespec before {};
     const bool clock = clock_gettime(CLOCK_REALTIME_COARSE, &before) == 0;
     if (look(st) != 0) return -1;
-    *settled = clock && PlatformStampTimesSettled(*st, before);
+    *settled = g_stampsSettleAtOnce || (clock && PlatformStampTimesSettled(*st, before));
     return 0;
 }
 
@@ -498,6 +500,10 @@ int LookSettled(struct stat* st, bool* settled, Look look) {
 bool PlatformStampTimesSettled(const struct stat& st, const struct timespec& before) {
     return TimeSettled(st.st_mtim, before) && TimeSettled(st.st_ctim, before);
 }
+
+void PlatformSetStampsSettleAtOnce(bool atOnce) { g_stampsSettleAtOnce = atOnce; }
+
+bool PlatformStampsSettleAtOnce() { return g_stampsSettleAtOnce; }
 
 int PlatformStatStamp(const char* host, struct stat* st, bool* settled) {
     if (!host || !st) return -1;

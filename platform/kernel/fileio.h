@@ -91,8 +91,8 @@ bool TranslatePlatformPathAsSpelled(const char* path, std::string* out);
 // other spelling that is there, else as given; with asSpelled taken as given
 // (TranslatePlatformPathAsSpelled). *named: 1 when the name is there (a link
 // as itself), 0 when it is under no spelling, -1 when not looked at.
-void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled,
-                             std::string* host, int* named);
+void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled, std::string* host,
+                             int* named);
 
 // Whether a file, folder or link is there under the host path that
 // TranslatePlatformPath (TranslatePlatformPathAsSpelled with asSpelled)
@@ -124,6 +124,15 @@ int PlatformFstatStamp(int fd, struct stat* st, bool* settled);
 // milliseconds (a few ticks of the clock, or of a file system that keeps
 // hundredths).
 bool PlatformStampTimesSettled(const struct stat& st, const struct timespec& before);
+// For tests that count what a kept stamp saves: with at once set, every stamp
+// looked at counts as settled, as though the settling time had passed since
+// each file's last change, so that the count does not move with the clock.
+// A change within the tick of a file's last change may then keep its stamp:
+// a test that sets it changes no file behind the program's back while it is
+// set. Off in the program, the benchmarks and every test that does not set
+// it (ScopedStampsSettleAtOnce in the tests' fixtures).
+void PlatformSetStampsSettleAtOnce(bool atOnce);
+bool PlatformStampsSettleAtOnce();
 
 // The names in a folder (a program path) as the disk spells them, without
 // "." and "..", and the folder's stamp (its stat): false when the folder

@@ -5,6 +5,7 @@
 namespace {
 constinit InteractionHooks g_hooks{};
 bool g_resetting = false;
+bool g_programEnded = false;  // TellProgramEnding was called
 }  // namespace
 
 void SetInteractionHooks(const InteractionHooks& hooks) { g_hooks = hooks; }
@@ -56,6 +57,7 @@ void TellUser(HWND owner, const std::string& title, const std::string& text) {
 }
 
 void TellProgramEnding(const std::string& why) {
+    g_programEnded = true;
     if (g_hooks.programEnding)
         g_hooks.programEnding(why);
     else
@@ -66,6 +68,9 @@ bool PlayerMovesWindow(HWND hwnd, POINT screen) {
     return !g_resetting && g_hooks.moveWindow && g_hooks.moveWindow(hwnd, screen);
 }
 
+bool ProgramEndedBeforeWindows() { return g_programEnded; }
+
 void ResetInteraction() {
+    g_programEnded = false;
     if (g_hooks.reset) g_hooks.reset();
 }

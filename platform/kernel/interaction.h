@@ -104,6 +104,9 @@ void TellUser(HWND owner, const std::string& title, const std::string& text);
 // a line on standard error, and the scripted user names it when steps of its
 // script were left unused.
 void TellProgramEnding(const std::string& why);
+// Whether the program said it ends before its windows (TellProgramEnding),
+// for an exit code that tells a caller it never ran.
+bool ProgramEndedBeforeWindows();
 
 // --- For the layer's parts ---------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/interaction.h"
 #include "platform/script/script.h"
 #if FERRIMO_HAVE_X11
 #include "platform/livex11.h"
@@ -53,7 +54,9 @@ int RunLive(char** argv, WinMainProc winMain, HINSTANCE instance) {
 #if FERRIMO_HAVE_X11
     if (LiveDisplayLost()) return 1;
 #endif
-    return result;
+    // It ended before its windows (it said why on standard error): no one
+    // saw a window, so the caller is told it did not run.
+    return ProgramEndedBeforeWindows() ? kEndedBeforeWindowsExitCode : result;
 }
 
 }  // namespace
@@ -63,7 +66,8 @@ int RunProgram(int argc, char** argv, WinMainProc winMain, HINSTANCE instance) {
     if (argc > 1 && argv[1] && !ScriptLoadFile(argv[1])) return 2;
     char commandLine[] = "";
     int result = winMain(instance, nullptr, commandLine, SW_SHOWDEFAULT);
-    return ScriptFinish() ? result : 2;
+    if (!ScriptFinish()) return 2;
+    return ProgramEndedBeforeWindows() ? kEndedBeforeWindowsExitCode : result;
 }
 
 int RunProgramForUser(int argc, char** argv, WinMainProc winMain, HINSTANCE instance, void (*usage)(FILE* out)) {

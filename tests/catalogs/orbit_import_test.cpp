@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -340,48 +341,80 @@ TEST_F(OrbitImport, TwoHundredLinesImportedTwiceGiveTheSameStore) {
     });
 }
 
+// The two imports of the fault tests below, one row each: the text, the
+// store it adds to as the fault table finds it and as the crash table finds
+// it, and the records of that store as both compare them.
+struct FaultImport {
+    const char* name;
+    Layout layout;
+    std::string text;
+    std::function<void()> store;
+    std::function<void()> storeWithIndexes;
+    std::function<std::string()> records;
+};
+
+std::vector<FaultImport> FaultImports() {
+    CometLineFields third;
+    third.object = "3P/Third";
+    auto emptyComets = [] { WriteFileBytes("user/comet.bin", std::string(4, '\0')); };
+    return {
+        {"minor planets", Layout::kElementLines,
+         JoinTextLines({MinorPlanetElementLine(MpObject("(3) Juno")), MinorPlanetElementLine(MpObject("(1) Ceres")),
+                        MinorPlanetElementLine(MpObject("Unnamed"))}),
+         [] { WriteFileBytes("user/mp.bin", std::string(8, '\0')); },
+         [] {
+             WriteMinorPlanetStore(1, {MinorPlanetSet(2, "Pallas", 1, 0.1)});
+             // The indexes a lookup built: the import deletes them.
+             WithOpenCountedStore(OpenSupplementalMinorPlanetStore, [](FILE* s, uint32_t) {
+                 uint32_t a = 0, b = 0;
+                 UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
+                 UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
+                 return 0;
+             });
+         },
+         [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); }},
+        {"comets", Layout::kCometLines, JoinTextLines({CometElementLine({}), CometElementLine(third)}), emptyComets,
+         emptyComets, [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); }},
+    };
+}
+
+// Runs the import of kText to its end: 1 when the end of the file ended it.
+// Closed quietly, the import's streams are let go without a write-side call
+// (the end of the file ended the batch).
+int RunWholeImport(Layout layout, bool closeQuietly) {
+    ImportRun run;
+    SupplementalTextImport state;
+    const bool isComet = layout == Layout::kCometLines;
+    if (!(isComet ? OpenSupplementalCometImport(&state, kText, 0)
+                  : OpenSupplementalMinorPlanetImport(&state, kText, 0, 0)))
+        return 0;
+    int result = 1;
+    while (result == 1)
+        result = isComet ? ImportCometElementLines(&state, &run.added, &run.updated, &run.errors)
+                         : ImportMinorPlanetElementLines(&state, &run.added, &run.updated, &run.errors);
+    if (closeQuietly) {
+        state.text.reset();
+        if (state.store) std::fclose(state.store.release());
+    }
+    CloseSupplementalTextImport(&state);
+    return result == 0 ? 1 : 0;
+}
+
 TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
-    const std::string minorPlanets = JoinTextLines({MinorPlanetElementLine(MpObject("(3) Juno")),
-                                                    MinorPlanetElementLine(MpObject("(1) Ceres")),
-                                                    MinorPlanetElementLine(MpObject("Unnamed"))});
-    CometLineFields juno;
-    juno.object = "3P/Third";
-    const std::string comets = JoinTextLines({CometElementLine({}), CometElementLine(juno)});
-    auto runImport = [](Layout layout) {
-        ImportRun run;
-        SupplementalTextImport state;
-        const bool isComet = layout == Layout::kCometLines;
-        if (!(isComet ? OpenSupplementalCometImport(&state, kText, 0)
-                      : OpenSupplementalMinorPlanetImport(&state, kText, 0, 0)))
-            return 0;
-        int result = 1;
-        while (result == 1)
-            result = isComet ? ImportCometElementLines(&state, &run.added, &run.updated, &run.errors)
-                             : ImportMinorPlanetElementLines(&state, &run.added, &run.updated, &run.errors);
-        CloseSupplementalTextImport(&state);
-        return result == 0 ? 1 : 0;
-    };
-    auto between = [](int, const std::string& before, const std::string& after, const std::string& now) {
-        return BetweenRecordLines(before, after, now);
-    };
-    RunFaultTable({
-        {"minor planets",
-         [&] {
-             fs::create_directory("user");
-             WriteFileBytes(kText, minorPlanets);
-             WriteFileBytes("user/mp.bin", std::string(8, '\0'));
-         },
-         [&] { return runImport(Layout::kElementLines); }, [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); },
-         true, between},
-        {"comets",
-         [&] {
-             fs::create_directory("user");
-             WriteFileBytes(kText, comets);
-             WriteFileBytes("user/comet.bin", std::string(4, '\0'));
-         },
-         [&] { return runImport(Layout::kCometLines); }, [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); },
-         true, between},
-    });
+    std::vector<StoreOpCase> cases;
+    for (const FaultImport& i : FaultImports()) {
+        cases.push_back({i.name,
+                         [i] {
+                             fs::create_directory("user");
+                             WriteFileBytes(kText, i.text);
+                             i.store();
+                         },
+                         [i] { return RunWholeImport(i.layout, false); }, i.records, true,
+                         [](int, const std::string& before, const std::string& after, const std::string& now) {
+                             return BetweenRecordLines(before, after, now);
+                         }});
+    }
+    RunFaultTable(cases);
 }
 
 // The whole import is one batch: a crash or a power loss at any write-side
@@ -389,60 +422,15 @@ TEST_F(OrbitImport, AFailedWriteEndsTheImportWithTheSetsAddedBeforeIt) {
 // indexes included) or as after it; a failed write stops it with the sets
 // added before it (each set one change).
 TEST_F(OrbitImport, AnImportEndsWholeOrNotAtAllAfterACrash) {
-    const std::string minorPlanets = JoinTextLines({MinorPlanetElementLine(MpObject("(3) Juno")),
-                                                    MinorPlanetElementLine(MpObject("(1) Ceres")),
-                                                    MinorPlanetElementLine(MpObject("Unnamed"))});
-    CometLineFields third;
-    third.object = "3P/Third";
-    const std::string comets = JoinTextLines({CometElementLine({}), CometElementLine(third)});
-    auto runImport = [](Layout layout) {
-        ImportRun run;
-        SupplementalTextImport state;
-        const bool isComet = layout == Layout::kCometLines;
-        if (!(isComet ? OpenSupplementalCometImport(&state, kText, 0)
-                      : OpenSupplementalMinorPlanetImport(&state, kText, 0, 0)))
-            return 0;
-        int result = 1;
-        while (result == 1)
-            result = isComet ? ImportCometElementLines(&state, &run.added, &run.updated, &run.errors)
-                             : ImportMinorPlanetElementLines(&state, &run.added, &run.updated, &run.errors);
-        // Closed without a write-side call: the end of the file ended the batch.
-        state.text.reset();
-        if (state.store) std::fclose(state.store.release());
-        CloseSupplementalTextImport(&state);
-        return result == 0 ? 1 : 0;
-    };
-    auto between = [](const std::string& before, const std::string& after, const std::string& now) {
-        return BetweenRecordLines(before, after, now);
-    };
-    {
-        SCOPED_TRACE("minor planets");
+    for (const FaultImport& i : FaultImports()) {
+        SCOPED_TRACE(i.name);
         RunImportFaults(
             [&] {
                 fs::create_directory("user");
-                WriteFileBytes(kText, minorPlanets);
-                WriteMinorPlanetStore(1, {MinorPlanetSet(2, "Pallas", 1, 0.1)});
-                // The indexes a lookup built: the import deletes them.
-                WithOpenCountedStore(OpenSupplementalMinorPlanetStore, [](FILE* s, uint32_t) {
-                    uint32_t a = 0, b = 0;
-                    UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
-                    UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
-                    return 0;
-                });
+                WriteFileBytes(kText, i.text);
+                i.storeWithIndexes();
             },
-            [&] { return runImport(Layout::kElementLines); },
-            [] { return CountedRecordLines("user/mp.bin", 8, 4, 116); }, between);
-    }
-    {
-        SCOPED_TRACE("comets");
-        RunImportFaults(
-            [&] {
-                fs::create_directory("user");
-                WriteFileBytes(kText, comets);
-                WriteFileBytes("user/comet.bin", std::string(4, '\0'));
-            },
-            [&] { return runImport(Layout::kCometLines); },
-            [] { return CountedRecordLines("user/comet.bin", 4, 2, 130); }, between);
+            [&] { return RunWholeImport(i.layout, true); }, i.records, BetweenRecordLines);
     }
 }
 

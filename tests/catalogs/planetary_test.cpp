@@ -314,12 +314,24 @@ TEST_F(PnGTable, Lookups) {
         int32_t nebula;
     } cases[] = {
         {12.35, 2.5, 101},  // tenths 4, though 12.35 - 12 is 0.3499...
-        {12.3, 2.5, 100},   {12.34, 2.46, 100}, {12.4, -1.5, 102},  {12.5, 2.25, 104},  // latitudes round half away
-                                                                                        // from zero
-        {12.5, -2.25, 105}, {12.9, 0.0, 103},   {12.96, 0.0, -1},                       // tenths 10 in degree 12: none
-        {12.9, 0.1, -1},    {0.0, 0.0, 200},    {359.9, -0.5, 300}, {100.5, 0.0, -1},   // an empty degree
-        {13.0, 2.5, -1},                                                                // a degree without a list
-        {360.0, 0.0, -1},   {-0.1, 0.0, -1},    {nan, 0.0, -1},     {12.3, nan, -1},   {12.3, 1e300, -1},
+        {12.3, 2.5, 100},
+        {12.34, 2.46, 100},
+        {12.4, -1.5, 102},
+        {12.5, 2.25, 104},  // latitudes round half away
+                            // from zero
+        {12.5, -2.25, 105},
+        {12.9, 0.0, 103},
+        {12.96, 0.0, -1},  // tenths 10 in degree 12: none
+        {12.9, 0.1, -1},
+        {0.0, 0.0, 200},
+        {359.9, -0.5, 300},
+        {100.5, 0.0, -1},  // an empty degree
+        {13.0, 2.5, -1},   // a degree without a list
+        {360.0, 0.0, -1},
+        {-0.1, 0.0, -1},
+        {nan, 0.0, -1},
+        {12.3, nan, -1},
+        {12.3, 1e300, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LookupPnGDesignation(png.get(), c.longitude, c.latitude), c.nebula)

@@ -32,11 +32,18 @@ TEST(SplitClockDigits, EveryDigitStartsInsideItsRange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {1.5, "01:30"},     {2.0, "02:00"},       {19.25, "19:15"}, {1.9999, "02:00"},  // 60 rounded minutes carry into
-                                                                                        // the hour
+        {1.5, "01:30"},
+        {2.0, "02:00"},
+        {19.25, "19:15"},
+        {1.9999, "02:00"},   // 60 rounded minutes carry into
+                             // the hour
         {23.9999, "00:00"},  // ... and the hour is taken modulo 24
         {-2.25, "02:15"},    // the absolute value
-        {37.5, "13:30"},    {1000000.5, "16:30"}, {nan, "00:00"},   {inf, "00:00"},    {-inf, "00:00"},
+        {37.5, "13:30"},
+        {1000000.5, "16:30"},
+        {nan, "00:00"},
+        {inf, "00:00"},
+        {-inf, "00:00"},
     };
     for (const Case& c : cases) {
         Digits x{{9, 9, 9, 9}};

@@ -41,9 +41,15 @@ TEST(FileNumber, PrintsTheIdSignedWithItsDigits) {
         int minDigits;
         const char* text;
     } cases[] = {
-        {0x800b407bu, 1, "-2146746245"}, {224, 9, "000000224"}, {0xfffffffbu, 8, "-00000005"},
-        {0, 1, "0"},  {0, 8, "00000000"}, {0x80000000u, 1, "-2147483648"}, {0x7fffffffu, 12, "002147483647"},
-        {42, 0, "42"}, {0, 0, ""},
+        {0x800b407bu, 1, "-2146746245"},
+        {224, 9, "000000224"},
+        {0xfffffffbu, 8, "-00000005"},
+        {0, 1, "0"},
+        {0, 8, "00000000"},
+        {0x80000000u, 1, "-2147483648"},
+        {0x7fffffffu, 12, "002147483647"},
+        {42, 0, "42"},
+        {0, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SignedFileNumber(c.number, c.minDigits), c.text) << c.number << " " << c.minDigits;

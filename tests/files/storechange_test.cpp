@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,10 +38,10 @@ protected:
 
 // Every file and folder of the working folder but the program's log, as one
 // text.
-std::string Tree() {
+std::string TreeOf(const fs::path& root) {
     std::map<std::string, std::string> items;
-    for (const auto& item : fs::recursive_directory_iterator(".")) {
-        const std::string path = item.path().lexically_relative(".").generic_string();
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string path = item.path().lexically_relative(root).generic_string();
         if (path == kStoreProgramLogPath) continue;
         items[path] = item.is_directory() ? "<folder>" : ReadFileBytes(item.path());
     }
@@ -45,6 +49,8 @@ std::string Tree() {
     for (const auto& [path, bytes] : items) text += path + "\n" + bytes + "\n";
     return text;
 }
+
+std::string Tree() { return TreeOf("."); }
 
 std::string Pattern(std::size_t size, char seed) {
     std::string bytes(size, '\0');
@@ -877,82 +883,105 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Journal: an interrupted change of 7 files was rolled back\n");
 }
 
-// A crash outside any change leaves the temporary files of replacements and
-// backup parts; the next start removes them, and nothing else: not a store
-// file, not a folder that merely bears such a name, nothing reached through
-// a link. The first open of a folder leaves them (one may be in the making).
-TEST_F(StoreChangeTest, RecoveryRemovesTheTemporaryFilesACrashLeft) {
+// A crash outside any change leaves the temporary files of replacements; the
+// next start removes those beside the file they stand in for, in the working
+// folder and "user", and nothing else: not a user's "*.tmp" or "*.partial"
+// of their own anywhere, not a folder that merely bears such a name, nothing
+// reached through a link, and nothing deeper (the tree is not walked). The
+// first open of a folder leaves them (one may be in the making).
+TEST_F(StoreChangeTest, RecoveryRemovesOnlyTheTemporaryFilesOfTheLayer) {
     fs::create_directories("user/log/stars");
-    fs::create_directories("backup/notes.partial/stars");
+    fs::create_directories("photos.partial");
     fs::create_directories("user/odd.tmp");
-    // A folder outside the working folder, reached through a link.
+    fs::create_directories("backup/notes.partial");
     const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-outside");
     fs::create_directories(outside);
     ASSERT_TRUE(WriteFileBytes((outside / "x.tmp").string(), "kept"));
-    const std::vector<std::string> temporaries = {
-        "user/lists.tmp", "user/charts.bin.tmp", "user/instr.bak.tmp", "user/log/stars/00000001.bin.tmp",
-        "dds.tmp",        "user/loc.bak~copy",   "user/sky.bmp~save"};
+    ASSERT_TRUE(WriteFileBytes((outside / "x").string(), "kept"));
+    const std::vector<std::string> temporaries = {"user/charts.bin.tmp", "user/loc.bin.tmp", "dds.bin.tmp"};
+    for (const char* beside : {"user/charts.bin", "user/loc.bin", "dds.bin"}) ASSERT_TRUE(WriteFileBytes(beside, "s"));
     for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
-    ASSERT_TRUE(WriteFileBytes("backup/notes.partial/stars/1.txt", "part"));
-    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
-        ASSERT_TRUE(WriteFileBytes(kept, "kept"));
+    const std::vector<std::string> kept = {"photos.partial/m31.jpg", "notes.tmp",
+                                           "user/mine.tmp",          "backup/notes.partial/a.txt",
+                                           "user/log/stars/1.bin",   "user/log/stars/1.bin.tmp"};
+    for (const std::string& path : kept) ASSERT_TRUE(WriteFileBytes(path, "kept"));
     fs::create_directory_symlink(outside, "user/link");
 
     StoreChangeForgetFolder();
     UniqueStoreFile first(StoreOpen("user/charts.bin", "r+b"));
-    EXPECT_TRUE(fs::exists("user/lists.tmp"));
-    EXPECT_TRUE(fs::exists("backup/notes.partial"));
+    EXPECT_TRUE(fs::exists("user/charts.bin.tmp"));
     first.reset();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
     for (const std::string& path : temporaries) EXPECT_FALSE(fs::exists(path)) << path;
-    EXPECT_FALSE(fs::exists("backup/notes.partial"));
-    EXPECT_TRUE(fs::is_directory("backup"));
+    for (const std::string& path : kept) EXPECT_EQ(ReadFileBytes(path), "kept") << path;
     EXPECT_TRUE(fs::is_directory("user/odd.tmp"));
-    for (const char* kept : {"user/charts.bin", "user/log/stars/00000001.bin", "user/tmp"})
-        EXPECT_EQ(ReadFileBytes(kept), "kept") << kept;
     EXPECT_EQ(ReadFileBytes((outside / "x.tmp").string()), "kept");
     fs::remove_all(outside);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
-              "Recovery: 8 temporary files left by an interrupted write removed\n");
+              "Recovery: 3 temporary files left by an interrupted write removed\n");
     // A start finds nothing more to do and says nothing.
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
-              "Recovery: 8 temporary files left by an interrupted write removed\n");
+              "Recovery: 3 temporary files left by an interrupted write removed\n");
+
+    // In a folder a rolled-back journal named: a replacement's temporary
+    // file there, and a backup part in the making in a backup folder.
+    fs::create_directories("backup/noctivue backup b/prefs.partial/stars");
+    ASSERT_TRUE(WriteFileBytes("backup/noctivue backup b/prefs.partial/stars/1.txt", "part"));
+    ASSERT_TRUE(WriteFileBytes("backup/noctivue backup b/prefs.partial.tmp", "not beside a file"));
+    StoreJournalStep made{kJournalFolderAbsent, "backup/noctivue backup b/prefs.partial", {}, 0, {}};
+    StoreJournalStep tmp{kJournalFileAbsent, "user/log/stars/2.bin", {}, 0, {}};
+    ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {made, tmp})));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_FALSE(fs::exists("backup/noctivue backup b/prefs.partial"));
+    EXPECT_TRUE(fs::exists("backup/noctivue backup b/prefs.partial.tmp"));
+    EXPECT_FALSE(fs::exists("user/log/stars/1.bin.tmp"));
+    EXPECT_EQ(ReadFileBytes("user/log/stars/1.bin"), "kept");
+    EXPECT_EQ(ReadFileBytes("photos.partial/m31.jpg"), "kept");
 }
 
 namespace {
 
-// The journal of a change that replaced "a.bin" ("a0" by "a1") in a folder of
-// its own: one block, as the layer writes it.
+// The journal of a change that replaced "a.bin" ("a0" by "a1") in the
+// working folder, as the layer wrote it; the change is rolled back after.
 std::string SampleJournal() {
-    fs::create_directories("scratch");
-    std::string bytes;
-    const fs::path here = fs::current_path();
-    fs::current_path("scratch");
     WriteFileBytes("a.bin", "a0");
+    std::string bytes;
     StoreChangeForgetFolder();
     {
         StoreChange change;
         StoreReplaceWith("a.bin", "a1", 2);
         bytes = ReadFileBytes(kStoreJournalPath);
     }
-    fs::current_path(here);
-    fs::remove_all("scratch");
     StoreChangeForgetFolder();
     return bytes;
 }
 
-// The checksum of the first block made right again after an edit of it.
-std::string Resummed(std::string bytes) {
-    uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + 20, 4);
-    uint32_t hash = 2166136261u;
-    for (std::size_t i = 32; i < 32 + size; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
-        hash *= 16777619u;
+// The journal of a change of two files, "a.bin" and "b.bin" (each "<x>0"
+// made "<x>1"), written in two blocks (the second for b.bin, as the change
+// reaches it), as a crash during the commit left it; then the files as the
+// change left them. *second: where the second block begins.
+std::string TwoBlockJournal(std::size_t* second) {
+    WriteFileBytes("a.bin", "a0");
+    WriteFileBytes("b.bin", "b0");
+    StoreChangeForgetFolder();
+    std::size_t first = 0;
+    {
+        StoreChange change;
+        UniqueStoreFile a(StoreOpen("a.bin", "r+b"));
+        StoreWriteAt(a.get(), 0, "a1", 2);
+        first = fs::file_size(kStoreJournalPath);
+        UniqueStoreFile b(StoreOpen("b.bin", "r+b"));
+        StoreWriteAt(b.get(), 0, "b1", 2);
+        a.reset();
+        b.reset();
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+        change.Commit();
+        StoreFaultReset();
     }
-    std::memcpy(bytes.data() + 24, &hash, 4);
-    return bytes;
+    StoreChangeForgetFolder();
+    *second = first;
+    return ReadFileBytes(kStoreJournalPath);
 }
 
 }  // namespace
@@ -961,53 +990,115 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     const std::string journal = SampleJournal();
     std::vector<StoreJournalStep> steps;
     std::string problem;
-    ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem), 1) << problem;
-    // a.bin: its length and its bytes; its temporary file was absent.
+    StoreJournalHead head;
+    ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem, &head), 1) << problem;
+    // The head names this folder; a.bin: its length (with the file's stamp)
+    // and its bytes; its temporary file was absent.
+    struct stat here;
+    ASSERT_EQ(stat(".", &here), 0);
+    EXPECT_EQ(head.folderDevice, static_cast<uint64_t>(here.st_dev));
+    EXPECT_EQ(head.folderInode, static_cast<uint64_t>(here.st_ino));
+    EXPECT_NE(head.nonce, 0u);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].kind, kJournalFileLength);
     EXPECT_EQ(steps[0].path, "a.bin");
     EXPECT_EQ(steps[0].value, 2);
+    EXPECT_EQ(steps[0].device, head.folderDevice);
+    EXPECT_NE(steps[0].inode, 0u);
+    EXPECT_NE(steps[0].changed, 0);
     EXPECT_EQ(steps[1].kind, kJournalFileBytes);
     EXPECT_EQ(steps[1].bytes, "a0");
     EXPECT_EQ(steps[2].kind, kJournalFileAbsent);
     EXPECT_EQ(steps[2].path, "a.bin.tmp");
-
-    // A later block cut by a crash while it was written is left out.
-    const std::string block = journal.substr(16);
-    EXPECT_EQ(ParseStoreJournal(journal + block.substr(0, 20), &steps, &problem), 1);
-    EXPECT_EQ(steps.size(), 3u);
-    EXPECT_EQ(ParseStoreJournal(journal + block, &steps, &problem), 1);
-    EXPECT_EQ(steps.size(), 6u);
-    // So is one torn by a power loss: zeros where the file grew, or a page
-    // of it not written (its checksum fails). Each block is on the disk
-    // before what it protects is changed, so it protects nothing yet.
-    std::string torn = block;
-    torn[torn.size() - 1] ^= 0x55;
-    for (const std::string& tail : {std::string(block.size(), '\0'), torn}) {
-        EXPECT_EQ(ParseStoreJournal(journal + tail, &steps, &problem), 1);
-        EXPECT_EQ(steps.size(), 3u);
-    }
+    // Written again from what was read: the same bytes.
+    EXPECT_EQ(StoreJournalBytes(head, steps, steps[0].written), journal);
+    // Two journals of the same change differ: each has its own nonce.
+    EXPECT_NE(SampleJournal(), journal);
 
     EXPECT_EQ(IsJournalPath("user/log/x.idx"), 1);
-    for (const char* path : {"", "/etc/passwd", "../x", "user/../../x", "a//b", "./a", "C:/x", "a\\b", "a/\n"})
+    // Any byte a name may hold is journalled, up to 4,095 bytes in all.
+    for (std::string path : {std::string("user/log/loc/Mountain\x01"
+                                         "Camp.idx"),
+                             std::string("user/a:b"), std::string("user/\x7f\n"), std::string(4095, 'p')})
+        EXPECT_EQ(IsJournalPath(path), 1) << path;
+    for (std::string path : {std::string(), std::string("/etc/passwd"), std::string("../x"),
+                             std::string("user/../../x"), std::string("a//b"), std::string("./a"), std::string("C:/x"),
+                             std::string("a\\b"), std::string("a/\0b", 4), std::string(4096, 'p')})
         EXPECT_EQ(IsJournalPath(path), 0) << path;
+}
+
+TEST_F(StoreChangeTest, ATornLastBlockEndsTheJournalAndTheBlocksBeforeItRollBack) {
+    // What a power loss may leave of a journal that grew: the last block cut
+    // short, zeros where it was (the file grew but its bytes did not reach
+    // the disk), or the block of an earlier journal at that place. Nothing
+    // it protected reached the disk (b.bin is as before); the first block's
+    // a.bin is rolled back.
+    std::size_t second = 0;
+    const std::string journal = TwoBlockJournal(&second);
+    ASSERT_GT(journal.size(), second);
+    std::vector<StoreJournalStep> all;
+    std::string problem;
+    ASSERT_EQ(ParseStoreJournal(journal, &all, &problem), 1) << problem;
+    std::size_t other = 0;
+    const std::string earlier = TwoBlockJournal(&other);
+    ASSERT_EQ(other, second);
+    std::string zeros = journal;
+    std::fill(zeros.begin() + static_cast<std::ptrdiff_t>(second), zeros.end(), '\0');
+    std::string stale = journal;
+    stale.replace(second, std::string::npos, earlier.substr(second));
+    std::string flipped = journal;
+    flipped.back() ^= 1;
+    const std::vector<std::pair<const char*, std::string>> torn = {
+        {"cut short", journal.substr(0, journal.size() - 3)},
+        {"cut in its head", journal.substr(0, second + 10)},
+        {"zeros", zeros},
+        {"an earlier journal's block", stale},
+        {"a changed byte", flipped},
+    };
+    for (const auto& [name, bytes] : torn) {
+        std::vector<StoreJournalStep> steps;
+        ASSERT_EQ(ParseStoreJournal(bytes, &steps, &problem), 1) << name << ": " << problem;
+        EXPECT_LT(steps.size(), all.size()) << name;
+        for (const StoreJournalStep& s : steps) EXPECT_NE(s.path, "b.bin") << name;
+        WriteFileBytes("a.bin", "a1");
+        WriteFileBytes("b.bin", "b0");
+        WriteFileBytes(kStoreJournalPath, bytes);
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << name;
+        EXPECT_EQ(ReadFileBytes("a.bin"), "a0") << name;
+        EXPECT_EQ(ReadFileBytes("b.bin"), "b0") << name;
+        EXPECT_FALSE(fs::exists("ferrimo.jnl.bad")) << name;
+    }
+    // A bad first block is damage: it was renamed into place whole.
+    std::string firstZeroed = journal;
+    std::fill(firstZeroed.begin() + 40, firstZeroed.end(), '\0');
+    EXPECT_EQ(ParseStoreJournal(firstZeroed, nullptr, &problem), 0);
+    EXPECT_EQ(problem, "a block without its tag");
 }
 
 TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     const std::string good = SampleJournal();
     ASSERT_FALSE(good.empty());
-    // Paths of the same length in place of the temporary file's.
+    std::vector<StoreJournalStep> steps;
+    std::string problem;
+    StoreJournalHead head;
+    ASSERT_EQ(ParseStoreJournal(good, &steps, &problem, &head), 1);
+    // The same journal with one path in place of the temporary file's,
+    // written whole as the layer writes it.
     auto withPath = [&](const std::string& to) {
-        std::string bytes = good;
-        bytes.replace(bytes.find("a.bin.tmp"), to.size(), to);
-        return Resummed(bytes);
+        std::vector<StoreJournalStep> edited = steps;
+        edited[2].path = to;
+        return StoreJournalBytes(head, edited, steps[0].written);
+    };
+    auto edited = [&](std::size_t at, char value) {
+        std::string bytes = withPath("a.bin.tmp");
+        bytes[at] = value;
+        return bytes;
     };
     std::string wrongSize = good;
-    wrongSize[20] = '\x7f';  // the payload's size
-    std::string wrongKind = good;
-    wrongKind[32] = '\x09';
-    std::string wrongLength = good;
-    wrongLength[34] = '\x30';  // the first step's path size
+    wrongSize[44] = '\x7f';  // the payload's size
+    std::string wrongHead = good;
+    wrongHead[20] ^= 1;  // the nonce: no block's checksum matches
     struct Case {
         const char* name;
         std::string bytes;
@@ -1016,10 +1107,10 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
         {"cut in its head", good.substr(0, 10)},
         {"cut inside its first block", good.substr(0, good.size() - 3)},
         {"a wrong size field", wrongSize},
-        {"a wrong step size", Resummed(wrongLength)},
-        {"a checksum that does not match", wrongKind},
-        {"an unknown kind", Resummed(wrongKind)},
-        {"another program's file", "PK\x03\x04 not a journal at all"},
+        {"a changed head", wrongHead},
+        {"a checksum that does not match", edited(72, '\x09')},
+        {"another program's file", "PK\x03\x04 not a journal at all, and longer than a head is"},
+        {"an older version", std::string("FERRIMOJ\x01\0\0\0\0\0\0\0", 16) + std::string(40, 'x')},
         {"a path out of the working folder", withPath("../ab.tmp")},
         {"an absolute path", withPath("/etc/pass")},
     };
@@ -1051,4 +1142,184 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_FALSE(fs::exists("user/xtmp"));
     EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
+}
+
+TEST_F(StoreChangeTest, AHugeSparseJournalIsReadNoFurtherThanItsBlocks) {
+    // 200 GB that are almost all a hole: refused as damaged, never read whole.
+    const std::string good = SampleJournal();
+    WriteFileBytes(kStoreJournalPath, good.substr(0, 40));
+    ASSERT_EQ(truncate(kStoreJournalPath, int64_t{200} << 30), 0);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+    // A good first block and then the hole: the blocks before the hole.
+    WriteFileBytes("a.bin", "a1");
+    WriteFileBytes(kStoreJournalPath, good);
+    ASSERT_EQ(truncate(kStoreJournalPath, int64_t{200} << 30), 0);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a0");
+}
+
+TEST_F(StoreChangeTest, RecoveryChecksEachStepsPathWhenTheStepComes) {
+    // A working folder received as an archive: a folder "a" holding a link
+    // "s" to a folder outside, and a journal of three steps whose newest
+    // renames "a" to "b" (put back first) before two older ones write
+    // through "b/s". Every path is fine before any step runs; the step
+    // through the link is refused when it comes, and nothing outside changes.
+    const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-out");
+    fs::create_directories(outside);
+    ASSERT_TRUE(WriteFileBytes((outside / "x").string(), "outside"));
+    fs::create_directories("a");
+    fs::create_directory_symlink(outside, "a/s");
+    StoreJournalStep made{kJournalFileLength, "b/s/made", {}, 4, {}};
+    StoreJournalStep overwrite{kJournalFileBytes, "b/s/x", {}, 0, "mine"};
+    StoreJournalStep renamed{kJournalRenamed, "b", "a", 0, {}};
+    WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {made, overwrite, renamed}));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes((outside / "x").string()), "outside");
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("a path that leads out of the working folder"),
+              std::string::npos);
+    fs::remove_all(outside);
+}
+
+TEST_F(StoreChangeTest, AUserFolderThatIsALinkIsRolledBackLikeAnyFolder) {
+    // The database on another disk: "user" links to a folder outside. A
+    // crash inside a change of its files is rolled back at the next start;
+    // the same journal with "user" leading elsewhere since is refused.
+    const fs::path disk = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-disk");
+    fs::create_directories(disk / "old");
+    fs::create_directory_symlink(disk, "user");
+    Store();
+    const std::string before = Tree() + TreeOf(disk);
+    StoreFaultArm(30, kStoreFaultCrash, 0);
+    EXPECT_EQ(ChangeEverything(), 0);
+    StoreFaultReset();
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    const std::string journal = ReadFileBytes(kStoreJournalPath);
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(Tree() + TreeOf(disk), before);
+
+    const fs::path other = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-other");
+    fs::create_directories(other);
+    fs::remove("user");
+    fs::create_directory_symlink(other, "user");
+    WriteFileBytes(kStoreJournalPath, journal);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_TRUE(fs::is_empty(other));
+    fs::remove("user");
+    fs::remove_all(disk);
+    fs::remove_all(other);
+}
+
+TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
+    // "user/loc.bin" of 4 sites, committed here. A journal made elsewhere
+    // while its change had not made loc.bin yet, copied into this folder;
+    // the same folder copied during that change and restored as a copy;
+    // and a journal that calls the loc.bin here new although it is older.
+    fs::create_directories("user");
+    const std::string sites = Pattern(4 * 61, 's');
+    WriteFileBytes("user/loc.bin", sites);
+    const fs::path here = fs::current_path();
+    const fs::path elsewhere = here / "elsewhere";
+    fs::create_directories(elsewhere / "user");
+    fs::current_path(elsewhere);
+    StoreChangeForgetFolder();
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/loc.bin", "new", 3), 1);
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+        change.Commit();
+        StoreFaultReset();
+    }
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    fs::current_path(here);
+    fs::copy(elsewhere, "restored", fs::copy_options::recursive);
+    fs::copy_file(elsewhere / kStoreJournalPath, kStoreJournalPath);
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), sites);
+    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("cannot be used (a journal of another folder)"),
+              std::string::npos);
+
+    fs::current_path("restored");
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), "new");
+    fs::current_path(here);
+
+    // Its block written a minute from now: loc.bin is older than that.
+    StoreJournalStep absent{kJournalFileAbsent, "user/loc.bin", {}, 0, {}};
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t later = (static_cast<int64_t>(now.tv_sec) + 60) * 1000000000;
+    WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {absent}, later));
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), sites);
+    // Written now, it is the change's own new file: removed.
+    WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {absent}, later - 60'000'000'000));
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_FALSE(fs::exists("user/loc.bin"));
+
+    // A store file the journal kept only in part (its head), put back from
+    // a copy since: its kept head would spoil the copy.
+    const std::string copy = Pattern(100000, 'c');
+    WriteFileBytes("user/big.bin", Pattern(100000, 'b'));
+    {
+        StoreChange change;
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        ASSERT_EQ(StoreWriteAt(big.get(), 0, "HEAD", 4), 1);
+        big.reset();
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+        EXPECT_EQ(change.Commit(), 0);
+        StoreFaultReset();
+    }
+    ASSERT_TRUE(fs::exists(kStoreJournalPath));
+    WriteFileBytes("user/big.copy", copy);
+    fs::rename("user/big.copy", "user/big.bin");
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/big.bin"), copy);
+}
+
+TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
+    // Names with control characters and ':' (1.x data makes them) are
+    // journalled and go back with the change, after a crash too; a path no
+    // journal can name is refused before anything is written.
+    fs::create_directories("user/log/loc");
+    const std::vector<std::string> odd = {
+        "user/log/loc/Mountain\x01"
+        "Camp.idx",
+        "user/log/loc/a:b.idx", std::string("user/log/loc/") + std::string(200, 'n') + ".idx"};
+    {
+        StoreChange change;
+        for (const std::string& path : odd) ASSERT_EQ(StoreReplaceWith(path.c_str(), "x", 1), 1) << path;
+        EXPECT_EQ(change.Rollback(), 1);
+    }
+    for (const std::string& path : odd) EXPECT_FALSE(fs::exists(path)) << path;
+    {
+        StoreChange change;
+        for (const std::string& path : odd) ASSERT_EQ(StoreReplaceWith(path.c_str(), "x", 1), 1) << path;
+        StoreFaultArm(1, kStoreFaultCrash, 0);
+        EXPECT_EQ(change.Commit(), 0);
+        StoreFaultReset();
+    }
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    for (const std::string& path : odd) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_empty("user/log/loc"));
+
+    std::string deep = "user";
+    while (deep.size() < 4100) deep += "/" + std::string(100, 'd');
+    {
+        StoreChange change;
+        EXPECT_EQ(StoreOpen("user/../x.bin", "wb"), nullptr);
+        EXPECT_EQ(StoreOpen((deep + "/x.bin").c_str(), "wb"), nullptr);
+        EXPECT_EQ(StoreMakeFolder("user/../made"), 0);
+        EXPECT_EQ(change.Commit(), 1);
+    }
+    EXPECT_FALSE(fs::exists("x.bin"));
+    EXPECT_FALSE(fs::exists("made"));
 }

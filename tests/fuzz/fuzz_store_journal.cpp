@@ -1,39 +1,130 @@
 // The journal of a multi-file change: ParseStoreJournal, then the recovery
-// of the next start (StoreRecover) over a small store, which applies a
-// journal it accepts and keeps a refused one aside.
-// Input: the journal "ferrimo.jnl".
+// of the next start (StoreRecover) over a small store that holds a link to a
+// folder outside the working folder; recovery applies a journal it accepts
+// and keeps a refused one aside.
+// Input: a byte, then two parts: the journal "ferrimo.jnl" and bytes that
+// follow it in the file (a torn tail). With the byte's lowest bit set the
+// journal's steps are written again as a journal of this working folder (a
+// journal of another folder, as every seed is to the process that replays
+// it, is refused before any step runs); else the bytes stand as they are.
+// While recovery runs, a write, rename, removal or folder creation outside
+// the working folder ends the run (the frame's write guard, narrowed to the
+// working folder, unless the journal recorded the store's link, which
+// recovery may then follow), and so does an allocation larger than the journal's size
+// could ask for (a size field believed beyond the file's length).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"
+#include "tests/fuzz/support/write_guard.h"
 
 using namespace ferrimo::fuzz;
+namespace fs = std::filesystem;
 
 namespace {
 
-// The store a journal may name: a few files in two folders.
+// The largest allocation allowed while recovery runs (0: no limit).
+std::size_t g_allocationLimit = 0;
+
+void* Allocate(std::size_t size) {
+    if (g_allocationLimit != 0 && size > g_allocationLimit) {
+        std::fprintf(stderr, "==allocation guard== %zu bytes asked for, more than the journal allows (%zu)\n", size,
+                     g_allocationLimit);
+        std::fflush(stderr);
+        std::abort();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+// The folder outside the working folder that the store's link leads to.
+fs::path Outside() { return KeptFolder("outside"); }
+
+// The store a journal may name: a few files in two folders, and a link
+// "user/out" to a folder outside the working folder.
 void PutStore() {
     PutFile("user/a.bin", "a0");
     PutFile("user/log/b.idx", std::string(40, 'b'));
     PutFile("user/log/c.idx", "c");
+    std::error_code ec;
+    fs::create_directory_symlink(Outside(), "user/out", ec);
+}
+
+// The journal of the input: its steps again for this folder (restamp), or
+// as it stands; then the tail.
+std::string JournalOf(std::string_view journal, std::string_view tail, bool restamp) {
+    std::string bytes(journal);
+    if (restamp) {
+        std::vector<StoreJournalStep> steps;
+        std::string problem;
+        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty())
+            bytes = StoreJournalBytes(StoreJournalHeadHere(), steps, steps.front().written);
+    }
+    return bytes + std::string(tail);
+}
+
+// The seed of a journal: the byte, the journal, the tail.
+FuzzSeed SeedOf(const std::string& name, bool restamp, const std::string& journal, const std::string& tail = {}) {
+    return FuzzSeed{name, std::string(1, restamp ? '\1' : '\0') + JoinParts({journal, tail})};
 }
 
 }  // namespace
 
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool restamp = (data[0] & 1) != 0;
+    const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, 2);
+    static const fs::path privateFolder = Outside().parent_path().parent_path();
     FreshWorkFolder();
     StoreFaultReset();
     StoreChangeForgetFolder();
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<StoreJournalStep> steps;
     std::string problem;
-    ParseStoreJournal(bytes, &steps, &problem);
+    ParseStoreJournal(parts[0], &steps, &problem);
     PutStore();
-    PutFile(kStoreJournalPath, bytes);
+    const std::string journal = JournalOf(parts[0], parts[1], restamp);
+    PutFile(kStoreJournalPath, journal);
+    // A journal that recorded the link (as one written while "user/out" was
+    // there records it) may lead recovery through it: the folder it leads to
+    // is then the journal's too.
+    bool linkRecorded = false;
+    if (ParseStoreJournal(journal, &steps, &problem))
+        for (const StoreJournalStep& s : steps)
+            if (s.kind == kJournalLink && PlatformFoldedName(s.path) == "user/out") linkRecorded = true;
+    SetWriteGuardFolder(linkRecorded ? privateFolder : fs::current_path());
+    // The steps a journal holds take a few times its bytes in memory.
+    g_allocationLimit = (std::size_t{1} << 20) + 8 * journal.size();
     StoreRecover();
+    g_allocationLimit = 0;
+    SetWriteGuardFolder(privateFolder);
     StoreChangeForgetFolder();
     return 0;
 }
@@ -41,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     std::vector<FuzzSeed> seeds;
     // The journal of a change as it stands while the change is open.
-    auto journalOf = [](const char* name, int (*op)()) {
+    auto journalOf = [](int (*op)()) {
         FreshWorkFolder();
         StoreChangeForgetFolder();
         PutStore();
@@ -54,17 +145,36 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
             }
         }
         StoreChangeForgetFolder();
-        return FuzzSeed{name, journal};
+        return journal;
     };
-    seeds.push_back(journalOf("replace", [] { return StoreReplaceWith("user/a.bin", "a1", 2); }));
-    seeds.push_back(journalOf("blocks", []() -> int {
-        UniqueStoreFile b(StoreOpen("user/log/b.idx", "r+b"));
-        return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreTruncate(b.get(), 10) && StoreMakeFolder("user/new") &&
-               StoreReplaceWith("user/new/n.bin", "n", 1) && StoreRemove("user/log/c.idx");
-    }));
-    seeds.push_back(journalOf("folders", []() -> int {
-        return StoreMakeFolder("tmp") && StoreRename("user/log", "tmp/log") && StoreMakeFolder("user/log") &&
-               DeleteDirectoryTree("tmp");
-    }));
+    const std::string replace = journalOf([] { return StoreReplaceWith("user/a.bin", "a1", 2); });
+    seeds.push_back(SeedOf("replace", true, replace));
+    seeds.push_back(SeedOf("blocks", true, journalOf([]() -> int {
+                               UniqueStoreFile b(StoreOpen("user/log/b.idx", "r+b"));
+                               return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreTruncate(b.get(), 10) &&
+                                      StoreMakeFolder("user/new") && StoreReplaceWith("user/new/n.bin", "n", 1) &&
+                                      StoreRemove("user/log/c.idx");
+                           })));
+    seeds.push_back(SeedOf("folders", true, journalOf([]() -> int {
+                               return StoreMakeFolder("tmp") && StoreRename("user/log", "tmp/log") &&
+                                      StoreMakeFolder("user/log") && DeleteDirectoryTree("tmp");
+                           })));
+    // Through the link: the newest step renames "user" to "b", the older
+    // ones write through "b/out" when they come.
+    StoreJournalStep made{kJournalFileLength, "b/out/made", {}, 4, {}};
+    StoreJournalStep overwrite{kJournalFileBytes, "b/out/x", {}, 0, "mine"};
+    StoreJournalStep renamed{kJournalRenamed, "b", "user", 0, {}};
+    FreshWorkFolder();
+    seeds.push_back(
+        SeedOf("link_after_rename", true, StoreJournalBytes(StoreJournalHeadHere(), {made, overwrite, renamed})));
+    // Torn tails: zeros where a block was, and a block of another journal.
+    const std::string other = journalOf([] { return StoreReplaceWith("user/a.bin", "a2", 2); });
+    seeds.push_back(SeedOf("torn_zeros", true, replace, std::string(200, '\0')));
+    seeds.push_back(SeedOf("torn_stale", true, replace, other.substr(40)));
+    // Another folder's journal, and one that calls an older file new.
+    seeds.push_back(SeedOf("other_folder", false, replace));
+    StoreJournalStep absent{kJournalFileAbsent, "user/a.bin", {}, 0, {}};
+    seeds.push_back(SeedOf("older_than_it", true,
+                           StoreJournalBytes(StoreJournalHeadHere(), {absent}, int64_t{4000000000} * 1000000000)));
     return seeds;
 }

@@ -1,6 +1,8 @@
 // Every include of the program's sources, quoted or bracketed, respects the
 // floor table in "floors.txt": a file includes only from its own floor or
-// below, or through an exception row. Tools never include the tests.
+// below, or through an exception row. Tools never include the tests. Every
+// source of the tree is read, so a folder that the table does not name fails
+// with each of its files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,19 +79,27 @@ void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& fi
     }
 }
 
+// Whether a folder of the tree holds no sources of it: a hidden folder, the
+// build root of the Makefile, or a build folder configured elsewhere in the
+// tree (it holds a CMakeCache.txt).
+bool IsOutsideTheSources(const fs::path& root, const fs::path& folder) {
+    const std::string name = folder.filename().string();
+    if (!name.empty() && name[0] == '.') return true;
+    if (folder.parent_path() == root && name == "build") return true;
+    return fs::exists(folder / "CMakeCache.txt");
+}
+
+// Every source of the tree is checked, whatever folder it is in: a folder
+// that floors.txt does not name fails with each of its files.
 std::vector<std::string> CheckTree(const FloorTable& table, const fs::path& root) {
     std::vector<std::string> out;
-    std::vector<std::string> folders;
-    for (const auto& [prefix, floor] : table.floorOf) folders.push_back(prefix.substr(0, prefix.find('/')));
-    for (const auto& t : table.tools) folders.push_back(t);
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const auto& folder : folders) {
-        if (!fs::is_directory(root / folder)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-            auto ext = entry.path().extension();
-            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) CheckFile(table, root, entry.path(), out);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory()) {
+            if (IsOutsideTheSources(root, it->path())) it.disable_recursion_pending();
+            continue;
         }
+        auto ext = it->path().extension();
+        if (it->is_regular_file() && (ext == ".cpp" || ext == ".h")) CheckFile(table, root, it->path(), out);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -134,6 +144,33 @@ TEST(Floors, AnIncludeUpAFloorOrIntoTheTestsIsFound) {
         "high/c.h:2: includes \"other/x.h\" (not a folder of floors.txt)",
         "low/a.cpp:2: includes \"high/c.h\" (goes up a floor)",
         "tools/t.cpp:2: includes \"tests/fixtures/f.h\" (product code never includes the tests)",
+    };
+    EXPECT_EQ(found, expected);
+}
+
+TEST(Floors, EveryFolderOfTheTreeIsCheckedAndOneTheTableDoesNotNameFails) {
+    // A new top-level folder (and a file beside the folders) is walked as
+    // the listed ones are; hidden folders and build folders hold no sources.
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\ntools: tools\ntests: tests\n";
+    for (const char* d : {"low", "high", "extra/deep", ".git", "build/debug", "out"}) {
+        fs::create_directories(dir.path() / d);
+    }
+    std::ofstream(dir.path() / "extra/deep/a.cpp") << "#include \"high/c.h\"\n";
+    std::ofstream(dir.path() / "extra/b.h") << "int B();\n";
+    std::ofstream(dir.path() / "loose.cpp") << "#include \"low/b.h\"\n";
+    std::ofstream(dir.path() / "high/c.h") << "#include \"low/b.h\"\n";
+    std::ofstream(dir.path() / ".git/x.cpp") << "#include \"high/c.h\"\n";
+    std::ofstream(dir.path() / "build/debug/y.cpp") << "#include \"high/c.h\"\n";
+    std::ofstream(dir.path() / "out/CMakeCache.txt") << "";
+    std::ofstream(dir.path() / "out/z.cpp") << "#include \"high/c.h\"\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    auto found = CheckTree(table, dir.path());
+    std::vector<std::string> expected = {
+        "extra/b.h: folder not in floors.txt",
+        "extra/deep/a.cpp: folder not in floors.txt",
+        "loose.cpp: folder not in floors.txt",
     };
     EXPECT_EQ(found, expected);
 }

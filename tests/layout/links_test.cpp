@@ -5,7 +5,8 @@
 // each object defines and uses are read with nm from the objects the build
 // made (the list the build writes beside the tests), each object stands on
 // the floor of its source file, and a use of a symbol that an object of a
-// higher floor defines fails unless an exception row allows it. Symbols that
+// higher floor defines fails unless an exception row allows it; an object
+// whose source stands on no floor fails whatever it calls. Symbols that
 // many objects may define (inline functions and templates from headers, weak
 // symbols) belong to no object: the include check covers their headers.
 // The same reading finds the circles of files: files that call one another
@@ -87,7 +88,8 @@ std::string Demangled(const std::string& name) {
 }
 
 // Every use of a symbol that an object of a higher floor defines, unless an
-// exception row allows it: one message per use.
+// exception row allows it: one message per use; and every object whose source
+// stands on no floor of the table, once.
 std::vector<std::string> CheckLinks(const FloorTable& table, const std::map<std::string, ObjectSymbols>& objects) {
     std::map<std::string, std::vector<std::string>> definers;
     for (const auto& [source, symbols] : objects)
@@ -95,7 +97,12 @@ std::vector<std::string> CheckLinks(const FloorTable& table, const std::map<std:
     std::vector<std::string> out;
     for (const auto& [source, symbols] : objects) {
         const int floor = FloorOf(table, source);
-        if (floor < 0) continue;  // the include check names a folder outside the table
+        if (floor < 0) {
+            // An object of a folder or module that the table does not name
+            // stands on no floor: whatever it calls, it fails.
+            out.push_back(source + ": object of a folder not in floors.txt");
+            continue;
+        }
         for (const auto& name : symbols.used) {
             auto found = definers.find(name);
             if (found == definers.end()) continue;
@@ -327,7 +334,13 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
     objects["high/b.cpp"] = {{"_Z4Highv", "gState"}, {"_Z3Lowv"}};
     objects["high/c.cpp"] = {{"_Z5Thirdv"}, {}};
     objects["low/d.cpp"] = {{"_Z5Otherv"}, {"_Z3Lowv"}};
+    // A folder the table does not name, calling up into the highest floor,
+    // and one that calls nothing: both stand on no floor.
+    objects["extra/e.cpp"] = {{"_Z5Extrav"}, {"_Z4Highv"}};
+    objects["lone/f.cpp"] = {{"_Z4Lonev"}, {}};
     const std::vector<std::string> expected = {
+        "extra/e.cpp: object of a folder not in floors.txt",
+        "lone/f.cpp: object of a folder not in floors.txt",
         "low/a.cpp: uses High(), defined in high/b.cpp (goes up a floor)",
         "low/a.cpp: uses gState, defined in high/b.cpp (goes up a floor)",
         "low/ok.cpp: uses High(), defined in high/b.cpp (goes up a floor)",
@@ -337,9 +350,10 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
 
 TEST(Links, ACircleOfFilesIsFoundUnlessARowAllowsAllOfIt) {
     ferrimo::test::TempWorkDir dir;
-    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
-                                                "circle high/p high/q high/r high/w : procedures that call one another\n"
-                                                "tools: tools\ntests: tests\n";
+    std::ofstream(dir.path() / "floors.txt")
+        << "floor low: low\nfloor high: high\n"
+           "circle high/p high/q high/r high/w : procedures that call one another\n"
+           "tools: tools\ntests: tests\n";
     FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
     ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
     std::map<std::string, ObjectSymbols> objects;

@@ -23,7 +23,8 @@
 #                 restored from it; closed
 #   no_display    FERRIMO_DISPLAY=live without DISPLAY, and on an 8-bit display: one
 #                 line each, exit code 1
-#   display_lost  the server ends under the program: exit code 1, the lock free
+#   display_lost  a second live program beside the first ends with 2 and says
+#                 why; the server ends under the program: exit code 1, the lock free
 # Exit code 77 (skipped) when Xvfb, xdotool or xwd is missing. Screenshots go
 # into the folder the test runs in (the build's "live/"): the run case's
 # window as "run-window.png", and the screen of a case that fails as
@@ -300,6 +301,12 @@ display_lost)
   start_ferrimo live
   choose_v1_folder
   wait_window 'Noctivue Importer \(version 1\.1\)' >/dev/null || fail "the main window did not show"
+  # A second live program beside it shows no window: it ends with 2 and says
+  # why, so that `make live` fails where a person would see nothing.
+  (cd "$dir/live/work" && FERRIMO_DISPLAY=live FERRIMO_DRIVES="E=../disc" "$ferrimo") >"$dir/out2.txt" 2>"$dir/err2.txt"
+  code=$?
+  [ "$code" -eq 2 ] || fail "a second live program ended with $code, not 2"
+  grep -q "another Ferrimo is running" "$dir/err2.txt" || fail "a second live program did not say why it ended"
   kill "$xpid"
   wait "$xpid" 2>/dev/null
   xpid=""

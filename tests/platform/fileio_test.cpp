@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,12 +117,9 @@ TEST_F(FileIo, FindsNamesWhateverTheirCase) {
     // Only the last part looked for when the folder is there as spelled;
     // the parts of a folder under another case each found.
     const std::pair<const char*, const char*> translated[] = {
-        {"Data/Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
-        {"Data/./Sub/PLANETS.BIN", "Data/./Sub/planets.bin"},
-        {"Data//Sub/PLANETS.BIN", "Data/Sub/planets.bin"},
-        {"data/SUB/planets.BIN", "Data/Sub/planets.bin"},
-        {"Data/Sub/missing.bin", "Data/Sub/missing.bin"},
-        {"Data/Nothing/here.bin", "Data/Nothing/here.bin"},
+        {"Data/Sub/PLANETS.BIN", "Data/Sub/planets.bin"},  {"Data/./Sub/PLANETS.BIN", "Data/./Sub/planets.bin"},
+        {"Data//Sub/PLANETS.BIN", "Data/Sub/planets.bin"}, {"data/SUB/planets.BIN", "Data/Sub/planets.bin"},
+        {"Data/Sub/missing.bin", "Data/Sub/missing.bin"},  {"Data/Nothing/here.bin", "Data/Nothing/here.bin"},
     };
     for (const auto& [asked, expected] : translated) {
         ASSERT_TRUE(TranslatePlatformPath(asked, &host));
@@ -322,12 +320,20 @@ TEST_F(FileIo, AStampIsSettledOnlyWhenItsTimesAreOlderThanATick) {
             << c.modified.tv_sec << "." << c.modified.tv_nsec << " " << c.changed.tv_sec << "." << c.changed.tv_nsec;
     }
     // A file just written is not settled; it is once its tick is past, and
-    // the three looks agree with stat().
+    // the three looks agree with stat(). "Just" is told by the clock after
+    // the look: a machine that paused the test for longer between the write
+    // and the look settles the stamp on the rule.
+    const auto justWritten = [](const struct stat& st) {
+        struct timespec after {};
+        return clock_gettime(CLOCK_REALTIME_COARSE, &after) == 0 && !PlatformStampTimesSettled(st, after);
+    };
     ASSERT_TRUE(WriteFileBytes("a.bin", "a"));
     struct stat st, plain;
     bool settled = true;
     ASSERT_EQ(PlatformStatStamp("a.bin", &st, &settled), 0);
-    EXPECT_FALSE(settled);
+    if (justWritten(st)) {
+        EXPECT_FALSE(settled);
+    }
     ASSERT_EQ(stat("a.bin", &plain), 0);
     EXPECT_EQ(st.st_ino, plain.st_ino);
     for (int i = 0; i < 300 && !settled; ++i) {
@@ -346,8 +352,21 @@ TEST_F(FileIo, AStampIsSettledOnlyWhenItsTimesAreOlderThanATick) {
     ASSERT_EQ(std::fputc('b', f), 'b');
     ASSERT_EQ(std::fflush(f), 0);
     ASSERT_EQ(PlatformFstatStamp(fileno(f), &st, &settled), 0);
-    EXPECT_FALSE(settled);
+    if (justWritten(st)) {
+        EXPECT_FALSE(settled);
+    }
     std::fclose(f);
+    // The tests' setting settles every stamp at once, and is off again after.
+    ASSERT_TRUE(WriteFileBytes("b.bin", "b"));
+    PlatformSetStampsSettleAtOnce(true);
+    ASSERT_EQ(PlatformStatStamp("b.bin", &st, &settled), 0);
+    EXPECT_TRUE(settled);
+    PlatformSetStampsSettleAtOnce(false);
+    ASSERT_TRUE(WriteFileBytes("b.bin", "c"));
+    ASSERT_EQ(PlatformStatStamp("b.bin", &st, &settled), 0);
+    if (justWritten(st)) {
+        EXPECT_FALSE(settled);
+    }
     EXPECT_EQ(PlatformStatStamp("missing.bin", &st, &settled), -1);
     EXPECT_FALSE(settled);
 }

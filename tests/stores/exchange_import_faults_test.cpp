@@ -1,4 +1,4 @@
-// The exchange imports under the fault hook, in all five modes: the log
+// The exchange imports under the fault hook, in all four modes: the log
 // entries (kind 6), facet notes (kind 7) and miscellaneous notes (kind 8),
 // the notes (kind 2) and the schemes (kind 9). Each item of an import (an
 // entry with its user object, a note) is one change inside the import's

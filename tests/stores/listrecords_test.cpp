@@ -281,7 +281,7 @@ TEST_F(ListRecordsTest, CopyStopsAtAFullDestination) {
 
 // Every record operation that writes, failing at each write. The selection
 // passes (one file, record by record) may stop part-way, also after a
-// crash; the deletes, copies and moves are changes: in all five modes,
+// crash; the deletes, copies and moves are changes: in all four modes,
 // after the next start's recovery, every file is old or new and the
 // caller's count with it.
 std::vector<StoreOpCase> RecordCases() {

@@ -528,7 +528,7 @@ TEST_F(ListStoreTest, StoreWritesTheFilesTheFormatDescribes) {
 
 // Every change of the store, failing at each of its writes (and crashing
 // there): either done, or failed with the store as it was. The creations,
-// deletes and resets, which change several files, are changes: in all five
+// deletes and resets, which change several files, are changes: in all four
 // modes, after the next start's recovery, every file of the store is old or
 // new.
 std::vector<StoreOpCase> StoreCases() {

@@ -133,7 +133,8 @@ TEST_F(LogIndexTest, AddsInsideABatchKeepTheIndex) {
     std::vector<ObjectRecord> objects;
     std::mt19937 random(7);
     for (uint32_t i = 0; i < 60; ++i)
-        objects.push_back(Object(i % 3 ? kObjectGalaxy : kObjectStar, random() % 40, i % 3 ? kClassGalaxy : kClassStar));
+        objects.push_back(
+            Object(i % 3 ? kObjectGalaxy : kObjectStar, random() % 40, i % 3 ? kClassGalaxy : kClassStar));
     const std::string plain = "user/log/night/20010101.idx", batched = "user/log/night/20010102.idx";
     for (std::size_t i = 0; i < 40; ++i) ASSERT_EQ(AddTo(plain, objects[i], static_cast<uint32_t>(i)), 1);
     {

@@ -28,6 +28,7 @@
 #include "tests/fixtures/object_file_writer.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/smallbody_tables.h"
+#include "tests/fixtures/stamps.h"
 #include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
@@ -431,8 +432,8 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     const std::string pix = "user/log/galaxies/000000224.pix";
     std::string summaries = ReadFileBytes(pix);
     ASSERT_EQ(summaries.size(), 4 + 2 * sizeof(LogObjectEntry));
-    const std::size_t observerAt =
-        4 + sizeof(LogObjectEntry) + offsetof(LogObjectEntry, observer) + offsetof(ObserverRecord, name);
+    const std::size_t observerAt = 4 + sizeof(LogObjectEntry) + offsetof(LogObjectEntry, observer) +
+                                   offsetof(ObserverRecord, name);
     ASSERT_EQ(summaries.substr(observerAt, 3), "Ann");
     summaries.replace(observerAt, 3, "Bob");
     ASSERT_TRUE(WriteFileBytes(pix, summaries));
@@ -445,7 +446,12 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     EXPECT_EQ(Add(faint), 3);
 
     // Files as written are not read again; after a rollback (of anything)
-    // both are.
+    // both are. Counted with stamps that settle at once: whether a stamp read
+    // within the settling time is kept would move the count with the clock.
+    // The first add under them reads what the last one read while its
+    // stamps were too new to keep.
+    ScopedStampsSettleAtOnce settled;
+    ASSERT_EQ(Add(faint), 3);
     unsigned long long opens = PlatformFopenCount();
     ASSERT_EQ(Add(faint), 3);
     const unsigned long long kept = PlatformFopenCount() - opens;
@@ -487,7 +493,7 @@ TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     object.classFlags = kClassGalaxy;
     TimeContext time{};
     time.date.julianDay = 2451000.5;
-    ASSERT_EQ(FillLogRecord(&filled, nullptr, nullptr, &time, nullptr, nullptr, &object, "short"), 1);
+    ASSERT_EQ(FillLogRecord(&filled, {.time = &time, .object = &object, .text = "short"}), 1);
     const auto* raw = reinterpret_cast<const uint8_t*>(&filled);
     EXPECT_EQ(raw[0], 0x5a);
     EXPECT_EQ(raw[9119], 0x5a);
@@ -496,7 +502,7 @@ TEST_F(LogStoreTest, RecordsWithAndWithoutDescription) {
     EXPECT_EQ(filled.text[127], '\0');
     EXPECT_EQ(double{filled.julianDay}, 2451000.5);
     EXPECT_EQ(filled.revision, 'f');
-    EXPECT_EQ(FillLogRecord(nullptr, nullptr, nullptr, &time, nullptr, nullptr, &object, "x"), 0);
+    EXPECT_EQ(FillLogRecord(nullptr, {.time = &time, .object = &object, .text = "x"}), 0);
 }
 
 TEST_F(LogStoreTest, CatalogAndUserObjectsOfOneId) {
@@ -780,7 +786,7 @@ std::vector<StoreOpCase> AddCases() {
     };
 }
 
-// The add in all five modes: after the next start's recovery every file of
+// The add in all four modes: after the next start's recovery every file of
 // "user/log" (the six indexes among them) is old or every one is new.
 class LogAddFaults : public UserStoreTest, public ::testing::WithParamInterface<FaultTableRow> {};
 TEST_P(LogAddFaults, EveryFileOldOrNew) { RunFaultTableRow(AddCases(), GetParam()); }
