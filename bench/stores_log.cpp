@@ -55,11 +55,11 @@ double CpuSeconds() {
 
 // The durable steps of one lone add, made with plain system calls and no
 // store code, on files like the ones an add changes (in "floor"): the
-// earlier journal's removal made durable, the journal written beside,
-// synced, named and its name synced; a new record file; small writes in
-// place to the pid file, six indexes and the ".pix" (which grows by one
-// summary); their write-back started together, then each synced; the new
-// record's name synced; the journal removed. What an add costs at least as
+// journal written beside, synced, named and its name synced; a new record
+// file; small writes in place to the pid file, six indexes and the ".pix"
+// (which grows by one summary); their write-back started together, then
+// each synced; the new record's name synced; the journal removed and its
+// removal made durable before the add returns. What an add costs at least as
 // long as each change is made durable through an undo journal, with every
 // file synced on its own: 13 syncs against the replacement's 2.
 class AddFloor {
@@ -76,7 +76,6 @@ public:
     bool Step(int n) {
         static const std::vector<unsigned char> journal(4946, 2), record(9139, 3), summary(9098, 4);
         const std::string recordPath = "floor/records/" + std::to_string(n) + ".bin";
-        if (!SyncFolder("floor")) return false;
         if (!Write("floor/jnl.tmp", journal.data(), journal.size(), O_CREAT | O_TRUNC, true) ||
             rename("floor/jnl.tmp", "floor/jnl") != 0 || !SyncFolder("floor"))
             return false;
@@ -100,7 +99,7 @@ public:
             if (fd < 0 || fdatasync(fd) != 0) synced = false;
             if (fd >= 0) close(fd);
         }
-        return synced && SyncFolder("floor/records") && unlink("floor/jnl") == 0;
+        return synced && SyncFolder("floor/records") && unlink("floor/jnl") == 0 && SyncFolder("floor");
     }
 
 private:
@@ -248,10 +247,10 @@ void BM_LogImport(benchmark::State& state) {
             std::printf(
                 "log add (alone) / a synced replacement of its bytes made beside each add: %.2fx (target 3x, %s); "
                 "CPU time %.3f ms / %.3f ms an add: %.2fx; its durable steps alone (plain calls, no store code) "
-                "%.3f ms an add, %.2fx the replacement, so the add's own code costs %.2fx them\n",
+                "%.3f ms an add, %.2fx the replacement; the add / its durable steps %.2fx (target 1.3x, %s)\n",
                 overBeside, overBeside <= 3.0 ? "within" : "BEYOND", addCpu * 1000.0 / kEntries,
                 besideCpu * 1000.0 / kEntries, besideCpu > 0 ? addCpu / besideCpu : 0.0, floor * 1000.0 / kEntries,
-                floor / beside, allAdds / floor);
+                floor / beside, allAdds / floor, allAdds <= 1.3 * floor ? "within" : "BEYOND");
         }
         const double growth = last / first, duplicateRatio = duplicates / adding, floorRatio = adding / replacements;
         state.counters["last_vs_first"] = growth;

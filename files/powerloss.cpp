@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,24 +22,60 @@ struct Entry {
 };
 using Names = std::map<std::string, Entry>;
 
+// What one change of names did to one name of a folder: it stands for entry
+// afterwards, or is gone.
+struct NameEffect {
+    ino_t folder = 0;
+    std::string name;
+    bool present = false;
+    Entry entry;
+};
+// One creation, removal or rename since the last sync of a folder it
+// touched: it survives a power loss as a whole or not at all. durable: a
+// sync of one of its folders made it durable in all of them (the file
+// system makes a rename durable as one step); only its effects in folders
+// not synced since are left.
+struct NameOp {
+    std::vector<NameEffect> effects;
+    bool durable = false;
+    uint64_t number = 0;
+};
+// One write or cut of a file since its last sync.
+struct DataOp {
+    uint64_t number = 0;
+    bool cut = false;
+    int64_t offset = 0;  // a cut's new length
+    std::string bytes;
+};
+
+constexpr int64_t kPage = 4096;
+
 struct State {
     bool active = false;
+    bool states = false;  // draw a crash state (PowerLossStartStates)
+    uint64_t seed = 0;
     dev_t device = 0;
     ino_t root = 0;
-    std::map<ino_t, std::string> bytes;  // files changed since their last sync: their bytes then
-    std::map<ino_t, Names> names;        // folders changed since their last sync: their names then
-    std::map<ino_t, int> held;           // objects a change may free: held open so their number stays theirs
-    // Renames between two folders since either was synced: the file system
-    // makes a rename durable as one step, so a sync of either folder makes
-    // both of its names durable.
-    struct Move {
-        ino_t fromFolder, toFolder;
-        std::string fromName, toName;
-        Entry moved;
-    };
-    std::vector<Move> moves;
+    std::map<ino_t, std::string> bytes;         // files changed since their last sync: their bytes then
+    std::map<ino_t, std::vector<DataOp>> data;  // and what changed them since, in order
+    std::map<ino_t, Names> names;               // folders changed since their last sync: their names then
+    std::vector<NameOp> nameOps;                // the changes of names since, in order
+    std::map<ino_t, int> held;                  // objects a change may free: held open so their number stays theirs
+    uint64_t changes = 0;                       // the changes numbered so far
 };
 State g_state;
+
+// A draw of the crash state in [0, n], from the seed and what it is for:
+// the number of the change it decides (changes are numbered in the order
+// the layer made them, so that the same calls give the same state) and a
+// part of it. splitmix64: the same on every machine.
+std::size_t DrawUpTo(std::size_t n, uint64_t change, uint64_t part) {
+    uint64_t z = g_state.seed + 0x9E3779B97F4A7C15ull * (change * 8191 + part + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<std::size_t>(z % (n + 1));
+}
 
 bool ReadAll(int fd, std::string* out) {
     out->clear();
@@ -145,20 +184,85 @@ struct Target {
     std::map<std::string, std::string> files;  // relative path -> bytes
 };
 
+// The bytes of a file changed since its last sync in the drawn crash state:
+// its length one it had since (drawn), each page as after a drawn number of
+// the writes and cuts that reached it.
+std::string DrawnBytes(const std::string& base, const std::vector<DataOp>& ops) {
+    const uint64_t first = ops.front().number;
+    std::vector<int64_t> lengths = {static_cast<int64_t>(base.size())};
+    int64_t widest = lengths[0];
+    // The pages each change reached, and the changes of each page in order.
+    std::map<int64_t, std::vector<std::size_t>> pages;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const DataOp& op = ops[i];
+        const int64_t before = lengths.back();
+        int64_t from, to;
+        if (op.cut) {
+            from = op.offset;
+            to = std::max(before, op.offset);
+            lengths.push_back(op.offset);
+        } else {
+            from = op.offset;
+            to = op.offset + static_cast<int64_t>(op.bytes.size());
+            lengths.push_back(std::max(before, to));
+        }
+        widest = std::max(widest, lengths.back());
+        for (int64_t page = from / kPage; page * kPage < to; ++page) pages[page].push_back(i);
+    }
+    std::string bytes = base;
+    bytes.resize(static_cast<std::size_t>(widest), '\0');
+    for (const auto& [page, changes] : pages) {
+        const std::size_t survive = DrawUpTo(changes.size(), first, static_cast<uint64_t>(page) + 1);
+        const int64_t pageFrom = page * kPage, pageTo = pageFrom + kPage;
+        for (std::size_t c = 0; c < survive; ++c) {
+            const DataOp& op = ops[changes[c]];
+            if (op.cut) {
+                for (int64_t at = std::max(op.offset, pageFrom); at < std::min(pageTo, widest); ++at)
+                    bytes[static_cast<std::size_t>(at)] = '\0';
+            } else {
+                const int64_t from = std::max(op.offset, pageFrom);
+                const int64_t to = std::min(op.offset + static_cast<int64_t>(op.bytes.size()), pageTo);
+                for (int64_t at = from; at < to; ++at)
+                    bytes[static_cast<std::size_t>(at)] = op.bytes[static_cast<std::size_t>(at - op.offset)];
+            }
+        }
+    }
+    bytes.resize(static_cast<std::size_t>(lengths[DrawUpTo(lengths.size() - 1, first, 0)]));
+    return bytes;
+}
+
 // The bytes the disk holds for a file.
 std::string DiskBytes(ino_t inode, const Current& now) {
-    if (auto kept = g_state.bytes.find(inode); kept != g_state.bytes.end()) return kept->second;
+    if (auto kept = g_state.bytes.find(inode); kept != g_state.bytes.end()) {
+        const auto ops = g_state.data.find(inode);
+        if (!g_state.states || ops == g_state.data.end() || ops->second.empty()) return kept->second;
+        return DrawnBytes(kept->second, ops->second);
+    }
     std::string bytes;
     if (auto at = now.fileAt.find(inode); at != now.fileAt.end() && ReadPath(at->second, &bytes)) return bytes;
     if (auto held = g_state.held.find(inode); held != g_state.held.end() && ReadAll(held->second, &bytes)) return bytes;
     return {};
 }
 
+// Whether a change of names since the last sync survives: a durable one
+// always; in a drawn crash state one in two, else none.
+bool Survives(const NameOp& op) { return op.durable || (g_state.states && DrawUpTo(1, op.number, 0) == 1); }
+
 void Build(ino_t folder, const std::string& relative, const Current& now, Target* target, int depth) {
     if (depth > 64) return;
     Names names;
     if (auto kept = g_state.names.find(folder); kept != g_state.names.end()) {
         names = kept->second;
+        for (const NameOp& op : g_state.nameOps) {
+            if (!Survives(op)) continue;
+            for (const NameEffect& effect : op.effects) {
+                if (effect.folder != folder) continue;
+                if (effect.present)
+                    names[effect.name] = effect.entry;
+                else
+                    names.erase(effect.name);
+            }
+        }
     } else if (folder == g_state.root) {
         ListNames(".", &names);
     } else if (auto at = now.folderAt.find(folder); at != now.folderAt.end()) {
@@ -197,6 +301,12 @@ void PowerLossStart() {
     g_state.active = true;
     g_state.device = st.st_dev;
     g_state.root = st.st_ino;
+}
+
+void PowerLossStartStates(uint64_t seed) {
+    PowerLossStart();
+    g_state.states = true;
+    g_state.seed = seed;
 }
 
 void PowerLossStop() {
@@ -248,44 +358,103 @@ void PowerLossBeforeRename(const std::string& from, const std::string& to) {
     if (!g_state.active) return;
     PowerLossBeforeNameChange(to);
     PowerLossBeforeNameChange(from);
-    struct stat a, b, moved;
-    if (stat(FolderOf(from).c_str(), &a) != 0 || stat(FolderOf(to).c_str(), &b) != 0 || !OnDisk(a) || !OnDisk(b) ||
-        a.st_ino == b.st_ino || lstat(from.c_str(), &moved) != 0)
-        return;
-    g_state.moves.push_back({a.st_ino, b.st_ino, NameOf(from), NameOf(to), {moved.st_ino, S_ISDIR(moved.st_mode)}});
 }
+
+namespace {
+
+// What the name at host stands for now, as an effect in its folder; false
+// for a name outside the working folder's disk or in a folder whose names
+// are not kept.
+bool EffectAt(const std::string& host, NameEffect* effect) {
+    struct stat st;
+    const std::string folder = FolderOf(host);
+    if (stat(folder.c_str(), &st) != 0 || !OnDisk(st) || !S_ISDIR(st.st_mode) || !g_state.names.count(st.st_ino))
+        return false;
+    effect->folder = st.st_ino;
+    effect->name = NameOf(host);
+    struct stat item;
+    effect->present = lstat(host.c_str(), &item) == 0 && (S_ISREG(item.st_mode) || S_ISDIR(item.st_mode));
+    if (effect->present) effect->entry = {item.st_ino, S_ISDIR(item.st_mode)};
+    return true;
+}
+
+// Notes a change of names with its effects at the given host paths.
+void NoteNameChange(std::initializer_list<const std::string*> hosts) {
+    NameOp op;
+    for (const std::string* host : hosts) {
+        NameEffect effect;
+        if (EffectAt(*host, &effect)) op.effects.push_back(std::move(effect));
+    }
+    if (op.effects.empty()) return;
+    op.number = ++g_state.changes;
+    g_state.nameOps.push_back(std::move(op));
+}
+
+// Notes a change of the bytes of the open file (its bytes before were kept).
+void NoteData(int fd, DataOp op) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !OnDisk(st) || !S_ISREG(st.st_mode) || !g_state.bytes.count(st.st_ino)) return;
+    op.number = ++g_state.changes;
+    g_state.data[st.st_ino].push_back(std::move(op));
+}
+
+}  // namespace
 
 void PowerLossCreated(const std::string& host) {
     struct stat st;
     if (lstat(host.c_str(), &st) != 0 || !OnDisk(st)) return;
     if (S_ISREG(st.st_mode)) g_state.bytes.emplace(st.st_ino, std::string());
     if (S_ISDIR(st.st_mode)) g_state.names.emplace(st.st_ino, Names());
+    NoteNameChange({&host});
+}
+
+void PowerLossRemoved(const std::string& host) {
+    if (g_state.active) NoteNameChange({&host});
+}
+
+void PowerLossRenamed(const std::string& from, const std::string& to) {
+    if (g_state.active) NoteNameChange({&from, &to});
+}
+
+void PowerLossWrote(int fd, int64_t offset, const void* data, std::size_t size) {
+    if (!g_state.active || size == 0 || offset < 0) return;
+    DataOp op;
+    op.offset = offset;
+    op.bytes.assign(static_cast<const char*>(data), size);
+    NoteData(fd, std::move(op));
+}
+
+void PowerLossCut(int fd, int64_t length) {
+    if (!g_state.active || length < 0) return;
+    DataOp op;
+    op.cut = true;
+    op.offset = length;
+    NoteData(fd, std::move(op));
 }
 
 void PowerLossSynced(int fd) {
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && OnDisk(st)) g_state.bytes.erase(st.st_ino);
+    if (fd >= 0 && fstat(fd, &st) == 0 && OnDisk(st)) {
+        g_state.bytes.erase(st.st_ino);
+        g_state.data.erase(st.st_ino);
+    }
 }
 
 void PowerLossFolderSynced(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !OnDisk(st)) return;
     g_state.names.erase(st.st_ino);
-    // A rename through this folder is durable in the other folder too.
-    for (auto it = g_state.moves.begin(); it != g_state.moves.end();) {
-        if (it->fromFolder == st.st_ino) {
-            if (auto kept = g_state.names.find(it->toFolder); kept != g_state.names.end())
-                kept->second[it->toName] = it->moved;
-        } else if (it->toFolder == st.st_ino) {
-            if (auto kept = g_state.names.find(it->fromFolder); kept != g_state.names.end()) {
-                auto name = kept->second.find(it->fromName);
-                if (name != kept->second.end() && name->second.inode == it->moved.inode) kept->second.erase(name);
-            }
-        } else {
-            ++it;
-            continue;
-        }
-        it = g_state.moves.erase(it);
+    // Its names now are on the disk: the changes in it are no longer
+    // pending there, and one that also changed another folder (a rename)
+    // is durable there too.
+    for (auto it = g_state.nameOps.begin(); it != g_state.nameOps.end();) {
+        auto& effects = it->effects;
+        const std::size_t was = effects.size();
+        effects.erase(
+            std::remove_if(effects.begin(), effects.end(), [&](const NameEffect& e) { return e.folder == st.st_ino; }),
+            effects.end());
+        if (effects.size() != was) it->durable = true;
+        it = effects.empty() ? g_state.nameOps.erase(it) : std::next(it);
     }
 }
 

@@ -1029,17 +1029,17 @@ int64_t LastChangeOf(FILE* file) {
 }
 
 // The first blocks of a journal, whole or not at all: written beside, synced,
-// then renamed into place. With namingFollows the sync of its name comes
-// next, and an earlier journal's removal waits for that one sync of the
+// then renamed into place. The sync of its name comes before any change it
+// protects, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
-FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, bool namingFollows, int64_t* size) {
+FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     g_journal.head = StoreJournalHeadHere();
     const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
                                                                        static_cast<int64_t>(kHeadSize),
                                                                        LastChangeOf(file));
     *size = static_cast<int64_t>(bytes.size());
-    g_namingFollows = namingFollows;
+    g_namingFollows = true;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
     g_namingFollows = false;
     if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
@@ -1069,18 +1069,14 @@ bool WriteJournal(bool durable) {
     if (g_journal.written < level.steps.size()) {
         if (!g_journal.stream) {
             // The first block is on the disk before the journal is named,
-            // even when its steps need not be there yet (a batch's, or a
-            // replacement's temporary file): a power loss at a later sync
-            // must not leave the name over an empty file, which recovery
-            // would refuse as damaged.
-            // Outside a batch the sync of its name comes before the first
-            // change that readers see (only a replacement's temporary file
-            // may be written before it): an earlier journal's removal waits
-            // for that sync. Inside a batch it is made durable at once.
-            const bool namingFollows = durable || !level.batch;
+            // even when its steps need not be there yet: a power loss at a
+            // later sync must not leave the name over an empty file, which
+            // recovery would refuse as damaged. The sync of its name comes
+            // before the first change it protects, in a batch as in a lone
+            // change: an earlier journal's removal waits for that sync.
             int64_t size = 0;
-            FILE* file = CreateJournal(level.steps, g_journal.written, namingFollows, &size);
-            if (!file) file = CreateJournal(level.steps, g_journal.written, namingFollows, &size);
+            FILE* file = CreateJournal(level.steps, g_journal.written, &size);
+            if (!file) file = CreateJournal(level.steps, g_journal.written, &size);
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = size;
@@ -1118,29 +1114,16 @@ bool WriteJournal(bool durable) {
     return true;
 }
 
-// Whether a step not yet on the disk names a file or folder that readers
-// see. The steps of a replacement's temporary file need not wait for a sync
-// of their own: the temporary file is not there after a power loss unless a
-// sync of its folder made it so, and the next sync of the journal comes
-// before any such sync.
-bool VisibleStepsPending() {
-    const Level& level = g_levels[0];
-    for (std::size_t i = g_journal.durable; i < level.steps.size(); ++i) {
-        const StoreJournalStep& s = level.steps[i];
-        if (s.kind != kJournalFileAbsent) return true;
-        auto t = level.files.find(KeyOf(s.path));
-        if (t == level.files.end() || !t->second.temporary) return true;
-    }
-    return false;
-}
-
-// Before a call changes what readers see (visible) or only a temporary file:
-// the journal holds what the call may change; outside a batch, a visible
-// change also waits until it is on the disk.
-bool Protect(bool visible) {
+// Before a call changes a file or a name of the working folder: the journal
+// holds what the call may change, and its blocks and its name are on the
+// disk before the call runs (in a batch too: the disk may write a changed
+// file back at any time, long before the batch's end). A replacement's
+// temporary file is no exception: a power loss may keep its name without
+// any sync of its folder.
+bool Protect() {
     if (g_levels.empty() || g_capturing == 0) return true;
     if (g_journal.failed) return false;
-    return WriteJournal(visible && !g_levels[0].batch && VisibleStepsPending());
+    return WriteJournal(g_journal.durable < g_levels[0].steps.size());
 }
 
 // Removes the journal of the level that ended. Its removal reaches the disk
@@ -1422,7 +1405,19 @@ int RollbackShare() {
     return 0;
 }
 
-// Commits level 0: syncs what changed, then removes the journal.
+// A journal removed since the last sync of the working folder: that sync,
+// tried twice (true when it worked or nothing was pending).
+bool RemovalDurable() {
+    if (!g_removalPending) return true;
+    Own own;
+    g_removalPending = false;
+    if (SyncWorkingFolder() || SyncWorkingFolder()) return true;
+    g_removalPending = true;
+    return false;
+}
+
+// Commits level 0: syncs what changed, removes the journal and makes its
+// removal durable.
 int CommitOutermost() {
     Level& level = g_levels[0];
     bool ok = !level.doomed;
@@ -1449,7 +1444,11 @@ int CommitOutermost() {
             if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
         }
     }
-    if (ok && (!g_journal.stream || RemoveJournal())) {
+    // A commit is durable before it is reported: the journal's removal
+    // reaches the disk now, not with some later sync (a power loss after the
+    // caller said "done" would otherwise roll the change back). When that
+    // sync fails the change goes back from memory and the commit fails.
+    if (ok && (!g_journal.stream || RemoveJournal()) && RemovalDurable()) {
         g_levels.pop_back();
         g_capturing = g_levels.size();
         ++g_levelMoves;
@@ -1543,6 +1542,21 @@ void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) 
         }
     }
     for (auto& [key, path] : dirty) MarkDirty(level, key, path);
+    // The folders whose names the level changed, below the moved one and
+    // the moved one itself: their names are synced at the commit under their
+    // new paths (a folder filled under its old name keeps the names made in
+    // it only once they are synced).
+    std::map<std::string, std::string> named;
+    for (auto it = level.namedFolders.begin(); it != level.namedFolders.end();) {
+        if (it->first == fromKey || Below(it->first, fromKey)) {
+            const std::string path = to + it->second.substr(fromKey.size());
+            named[KeyOf(path)] = path;
+            it = level.namedFolders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, path] : named) level.namedFolders[key] = path;
 }
 
 // The name of a folder the change made reaches the disk (its parent is
@@ -1562,6 +1576,16 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
         it = Below(it->first, folderKey) ? level.files.erase(it) : std::next(it);
     for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();)
         it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
+}
+
+// Before a file or folder moves into another folder: that folder's name is
+// on the disk when the change made it (a power loss must never keep the
+// move and lose the new folder, and with it what moved in).
+bool DestinationDurable(const std::string& fromPath, const std::string& toPath) {
+    const std::string to = FolderOf(toPath);
+    if (KeyOf(FolderOf(fromPath)) == KeyOf(to)) return true;
+    Own own;
+    return NameDurable(to);
 }
 
 int RollBackLeftJournal();
@@ -2591,7 +2615,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
         }))
         return 0;
     if (!empties && !creates) return 1;
-    return Protect(!own) ? 1 : 0;
+    return Protect() ? 1 : 0;
 }
 
 namespace {
@@ -2654,8 +2678,7 @@ const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t s
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     if (!path) return 1;
-    if (const LastWrite* last = Active() ? LastWriteCovers(path, offset, size) : nullptr)
-        return Protect(!last->records.front()->temporary) ? 1 : 0;
+    if (Active() && LastWriteCovers(path, offset, size)) return Protect() ? 1 : 0;
     MemoScope memo;
     std::string relative, key;
     if (LastWrite* stale = LastWriteOf(path)) stale->records.clear();
@@ -2670,7 +2693,7 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
             return true;
         }))
         return 0;
-    if (!Protect(!IsTemporary(key))) return 0;
+    if (!Protect()) return 0;
     if (path[0] == '/') return 1;  // its record depends on the working folder's path
     LastWrite& last = g_lastWrites[g_nextLastWrite];
     g_nextLastWrite = (g_nextLastWrite + 1) % kLastWritesKept;
@@ -2694,7 +2717,7 @@ int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
             return true;
         }))
         return 0;
-    return Protect(!IsTemporary(key)) ? 1 : 0;
+    return Protect() ? 1 : 0;
 }
 
 int StoreChangeBeforeRemove(const char* path) {
@@ -2713,7 +2736,7 @@ int StoreChangeBeforeRemove(const char* path) {
             return true;
         }))
         return 0;
-    return Protect(!IsTemporary(key)) ? 1 : 0;
+    return Protect() ? 1 : 0;
 }
 
 int StoreChangeBeforeRename(const char* from, const char* to) {
@@ -2740,7 +2763,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
                 return true;
             }))
             return 0;
-        return Protect(true) ? 1 : 0;
+        return Protect() ? 1 : 0;
     }
     const PathState source = StateOf(fromPath);
     if (source.exists && !source.folder) {
@@ -2761,7 +2784,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
                 return true;
             }))
             return 0;
-        return Protect(true) ? 1 : 0;
+        return Protect() && DestinationDurable(fromPath, toPath) ? 1 : 0;
     }
     if (!ForEachLevel([&](Level& level) {
             Tracked& f = Touch(level, fromKey, fromPath);
@@ -2776,7 +2799,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
             return true;
         }))
         return 0;
-    return Protect(true) ? 1 : 0;
+    return Protect() && DestinationDurable(fromPath, toPath) ? 1 : 0;
 }
 
 int StoreChangeAfterRename(const char* from, const char* to) {
@@ -2817,7 +2840,7 @@ int StoreChangeBeforeMakeFolder(const char* path) {
         return true;
     });
     g_madeFolders.insert(key);
-    return Protect(true) ? 1 : 0;
+    return Protect() ? 1 : 0;
 }
 
 int StoreChangeBeforeRemoveFolder(const char* path) {
@@ -2833,7 +2856,7 @@ int StoreChangeBeforeRemoveFolder(const char* path) {
         ForgetBelow(level, key);
         return true;
     });
-    return Protect(true) ? 1 : 0;
+    return Protect() ? 1 : 0;
 }
 
 int StoreChangeBeforeReplace(const char* destination, const char* temporary) {

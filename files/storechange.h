@@ -3,9 +3,11 @@
 // write layer (storefile) as before, and commits or rolls back; the layer
 // keeps, for each file and folder of the working folder, what it was before
 // the change first touched it, in memory and in the journal "ferrimo.jnl" in
-// the working folder. The journal reaches the disk before the first changed
-// byte of a store file does; a commit makes the changed files durable and
-// removes it; a rollback applies it newest first. At the next start (and
+// the working folder. Each block of the journal is on the disk, with the
+// journal's name in its folder, before any change it protects is made (an
+// overwrite, a cut, a rename or removal of a file, a new file's name); a
+// commit makes the changed files durable, removes the journal and makes the
+// removal durable before it returns; a rollback applies it newest first. At the next start (and
 // when the library first opens the working folder) a journal left by a crash
 // is rolled back, so every file is as before the change.
 //
@@ -20,8 +22,10 @@
 // commit hands its files to the outer level, its rollback puts back only what
 // it changed. Batches (StoreBeginBatch): every change inside a batch, and
 // every other write of the working folder there, is kept in the batch's one
-// journal; commits inside leave their syncs to the end of the batch, which
-// syncs every changed file once and removes the journal. After a crash the
+// journal; commits inside leave the syncs of the changed files to the end of
+// the batch, which syncs every changed file once and removes the journal
+// (the journal's own blocks are synced as they are written, before what
+// they protect). After a crash the
 // whole batch is rolled back; a change that fails inside it rolls back only
 // itself.
 //

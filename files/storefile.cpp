@@ -29,7 +29,8 @@ long g_failAt = 0;          // the call that fails, 0 = none armed
 int g_mode = 0;             // a StoreFaultMode
 std::size_t g_partial = 0;  // bytes that the failing write still puts into the file
 bool g_fired = false;
-bool g_diskSyncs = true;  // StoreSetDiskSyncs: whether a sync waits for the disk
+bool g_diskSyncs = true;   // StoreSetDiskSyncs: whether a sync waits for the disk
+uint64_t g_crashSeed = 0;  // StoreFaultSetCrashSeed
 
 // ---- The change layer's hooks ----
 // Without a registered change layer nothing is kept and no batch begins.
@@ -107,14 +108,15 @@ CallOutcome NextWriteCall(CallKind kind = CallKind::kOther) {
     ++g_calls;
     const bool writes = kind != CallKind::kOther;
     if (g_fired) {
-        if (g_mode == kStoreFaultCrash || g_mode == kStoreFaultPowerLoss) return CallOutcome::kFailDead;
+        if (g_mode == kStoreFaultCrash || g_mode == kStoreFaultPowerLoss || g_mode == kStoreFaultCrashState)
+            return CallOutcome::kFailDead;
         if (g_mode == kStoreFaultWritesFail && writes) return CallOutcome::kFailDead;
         return CallOutcome::kProceed;
     }
     if (g_failAt > 0 && g_calls >= g_failAt && (g_calls == g_failAt || g_mode == kStoreFaultWritesFail)) {
         if (g_mode == kStoreFaultWritesFail && !writes) return CallOutcome::kProceed;
         g_fired = true;
-        if (g_mode == kStoreFaultPowerLoss) {
+        if (g_mode == kStoreFaultPowerLoss || g_mode == kStoreFaultCrashState) {
             PowerLossApply();
             return CallOutcome::kFailDead;
         }
@@ -264,7 +266,12 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
 // toAsSpelled the new name is the caller's own, taken as spelled.
 int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     if (!CallMayProceed("renaming", from)) return 0;
-    if (PowerLossActive()) PowerLossBeforeRename(HostOf(from), toAsSpelled ? OwnHostOf(to) : HostOf(to));
+    std::string lossFrom, lossTo;
+    if (PowerLossActive()) {
+        lossFrom = HostOf(from);
+        lossTo = toAsSpelled ? OwnHostOf(to) : HostOf(to);
+        PowerLossBeforeRename(lossFrom, lossTo);
+    }
     // The names as the change's hook found them just before, when it did.
     std::string hostFrom, hostTo;
     int named = -1;
@@ -274,6 +281,7 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
          : toAsSpelled ? PlatformRenameAsSpelled(from, to)
                        : PlatformRename(from, to)) != 0)
         return Failed("renaming", from, errno);
+    if (PowerLossActive()) PowerLossRenamed(lossFrom, lossTo);
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -337,6 +345,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     if (writes) {
         Register(file, path, mode, tracked);
         if (created && PowerLossActive()) PowerLossCreated(HostOf(path));
+        if (!created && mode[0] == 'w' && PowerLossActive()) PowerLossCut(fileno(file), 0);
     }
     return file;
 }
@@ -348,6 +357,7 @@ int TruncateFile(FILE* file, int64_t length) {
     if (std::fflush(file) != 0) return Failed("cutting", PathOf(file), errno);
     if (PowerLossActive()) PowerLossBeforeData(fileno(file));
     if (ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return Failed("cutting", PathOf(file), errno);
+    if (PowerLossActive()) PowerLossCut(fileno(file), length);
     return 1;
 }
 
@@ -376,9 +386,13 @@ void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
     g_fired = false;
     if (mode == kStoreFaultPowerLoss && k > 0)
         PowerLossStart();
+    else if (mode == kStoreFaultCrashState && k > 0)
+        PowerLossStartStates(g_crashSeed);
     else
         PowerLossStop();
 }
+
+void StoreFaultSetCrashSeed(uint64_t seed) { g_crashSeed = seed; }
 
 long StoreFaultCalls() { return g_calls; }
 
@@ -439,9 +453,11 @@ int StoreRemove(const char* path) {
     if (!path) return 0;
     if (!Change().beforeRemove(path)) return 0;
     if (!CallMayProceed("removing", path)) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
+    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
     const int removed = PlatformRemove(path);
     const int error = errno;
+    if (removed == 0 && PowerLossActive()) PowerLossRemoved(lossHost);
     Change().afterNameChange(path);
     // A file that is not there is no failure of the disk (the caller's 0 says it).
     if (removed != 0) return error == ENOENT ? 0 : Failed("removing", path, error);
@@ -477,10 +493,12 @@ int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
     if (!Change().beforeRemoveFolder(path)) return 0;
     if (!CallMayProceed("removing the folder", path)) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
+    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
     errno = 0;
     const BOOL removed = RemoveDirectoryA(path);
     const int error = errno;
+    if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
     Change().afterNameChange(path);
     if (!removed) return error == ENOENT ? 0 : Failed("removing the folder", path, error);
     return 1;
@@ -721,6 +739,11 @@ int WriteHere(FILE* file, const void* buffer, std::size_t size, int64_t placed) 
             errno = 0;
             if (size && std::fwrite(buffer, 1, size, file) != size) return Failed("writing", PathOf(file), errno);
             if (std::fflush(file) != 0 || ferror(file)) return Failed("writing", PathOf(file), errno);
+            if (PowerLossActive()) {
+                const off_t end = ftello(file);
+                if (end >= 0)
+                    PowerLossWrote(fileno(file), static_cast<int64_t>(end) - static_cast<int64_t>(size), buffer, size);
+            }
             return 1;
         case CallOutcome::kFailFirst: {
             // The failing write got only its first bytes into the file.

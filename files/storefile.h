@@ -33,7 +33,16 @@ enum StoreFaultMode {
     // a file or folder fails (the first one with its partial bytes), while
     // cuts, removals, renames, syncs and closes still work.
     kStoreFaultWritesFail = 4,
+    // A power loss that leaves one of the states a POSIX disk may show
+    // (files/powerloss.h): every write, cut, creation, removal and rename
+    // since the last sync that bounds it survives or not, each on its own
+    // (a file's pages each as after some of its writes), drawn from the seed
+    // of StoreFaultSetCrashSeed; then, as in a crash, that call and every
+    // later one fail.
+    kStoreFaultCrashState = 5,
 };
+// The seed from which the next armed kStoreFaultCrashState draws its state.
+void StoreFaultSetCrashSeed(uint64_t seed);
 
 // Clears the armed fault and the call counter.
 void StoreFaultReset();
@@ -399,9 +408,9 @@ void StoreAbortReplace(StoreReplacement* replacement);
 // ---- Batches ----------------------------------------------------------------
 // An import that writes many files opens a batch first. While it is open,
 // every change of the working folder is kept in one journal (storechange),
-// and nothing is synced until the end: closing the batch syncs the journal,
-// then every file the batch changed and every folder whose names changed,
-// once each, and removes the journal. A crash inside a batch rolls it back
+// whose blocks are synced before what they protect; no changed file is
+// synced until the end: closing the batch syncs every file the batch changed
+// and every folder whose names changed, once each, and removes the journal. A crash inside a batch rolls it back
 // whole at the next start. (What is changed around the layer meanwhile is
 // not kept.)
 

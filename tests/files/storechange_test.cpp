@@ -129,6 +129,30 @@ int RestoreShape() {
     return change.Commit();
 }
 
+// A change inside a batch, as an import makes them: an overwrite of a
+// store's count and an append to it, then a write far into a large file (a
+// further journal block), a new file and a replacement. Each of its journal
+// blocks must be on the disk, with the journal's name, before what it
+// protects: the crash states hold any of these writes while losing the
+// journal's name or a later block.
+int ChangeInABatch() {
+    if (!StoreBeginBatch()) return 0;
+    int ok = 0;
+    {
+        StoreChange change;
+        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        ok = change.Begun() && small && StoreWriteAt(small.get(), 0, "9", 1) &&
+             StoreAppendWithUndo(small.get(), "+rec", 4);
+        small.reset();
+        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        ok = ok && big && StoreWriteAt(big.get(), 70000, "a later block", 13);
+        big.reset();
+        ok = ok && StoreReplaceWith("user/new.bin", "new", 3) && StoreReplaceWith("user/whole.bin", "w2", 2) &&
+             change.Commit();
+    }
+    return StoreEndBatch() && ok ? 1 : 0;
+}
+
 // The fault table of the change itself, one test per operation and mode.
 std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     ferrimo::test::StoreOpCase every{"change every kind of file", Store, ChangeEverything, Tree};
@@ -138,7 +162,9 @@ std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     ferrimo::test::StoreOpCase parts{"files changed where their kept parts lie and beyond", Store, ChangeKeptParts,
                                      Tree};
     parts.journaled = true;
-    return {every, aside, parts};
+    ferrimo::test::StoreOpCase batch{"a change inside a batch", Store, ChangeInABatch, Tree};
+    batch.journaled = true;
+    return {every, aside, parts, batch};
 }
 
 class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
@@ -180,8 +206,9 @@ TEST_F(StoreChangeTest, OneSyncOfTheJournalWhenTheFilesAreOpenedFirst) {
     ASSERT_EQ(StoreWriteAt(small.get(), 0, "S", 1), 1);
     EXPECT_EQ(StoreFaultSyncs(), 2);  // the journal and the working folder, for its name
     ASSERT_EQ(change.Commit(), 1);
-    // Then each changed file and the folder of the rename, once.
-    EXPECT_EQ(StoreFaultSyncs(), 2 + 3 + 1);
+    // Then each changed file and the folder of the rename, once, and the
+    // working folder after the journal's removal.
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 3 + 1 + 1);
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
 }
 
@@ -599,7 +626,7 @@ TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
     EXPECT_EQ(ReadFileBytes("user/store.bin"), before);
 }
 
-TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
+TEST_F(StoreChangeTest, ABatchIsOneJournalItsFilesSyncedAtItsEnd) {
     WriteFileBytes("old.bin", "old");
     ASSERT_EQ(StoreBeginBatch(), 1);
     EXPECT_EQ(StoreBeginBatch(), 0);
@@ -617,12 +644,15 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     ASSERT_EQ(StoreReplaceWith("loose.bin", "l", 1), 1);  // outside any change, still the batch's
     EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
     EXPECT_FALSE(fs::exists("other.bin"));
-    EXPECT_EQ(StoreFaultSyncs(), 1);  // before the end only the journal's first block, before it is named
+    // Before the end only the journal: its first block and its name, then
+    // each further block before the names it protects are made (new.bin,
+    // other.bin, loose.bin).
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 3);
     const long syncs = StoreFaultSyncs();
     EXPECT_EQ(StoreEndBatch(), 1);
-    // The journal and its folder (whose names are all the batch changed),
-    // then old.bin, new.bin and loose.bin.
-    EXPECT_EQ(StoreFaultSyncs() - syncs, 2 + 3);
+    // old.bin, new.bin and loose.bin, the working folder whose names the
+    // batch changed, and again after the journal's removal.
+    EXPECT_EQ(StoreFaultSyncs() - syncs, 3 + 1 + 1);
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
     EXPECT_EQ(StoreEndBatch(), 0);
 
@@ -639,8 +669,9 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_EQ(ReadFileBytes("old.bin"), "o1");
 
-    // A failed sync at the end rolls the batch back at once: the last sync,
-    // before the journal's close and removal.
+    // A failed sync at the end rolls the batch back at once: the last sync
+    // of its files and folders, before the journal's close, its removal and
+    // the sync of that.
     StoreSyncFolder(".");
     ASSERT_EQ(StoreBeginBatch(), 1);
     ASSERT_EQ(StoreReplaceWith("old.bin", "o4", 2), 1);
@@ -651,7 +682,7 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalSyncedAtItsEnd) {
     ASSERT_EQ(StoreBeginBatch(), 1);
     ASSERT_EQ(StoreReplaceWith("old.bin", "o5", 2), 1);
     StoreFaultReset();
-    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
+    StoreFaultArm(calls - 3, kStoreFaultSingle, 0);
     EXPECT_EQ(StoreEndBatch(), 0);
     StoreFaultReset();
     EXPECT_EQ(ReadFileBytes("old.bin"), "o4");
@@ -700,6 +731,43 @@ TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
         const std::string now = ReadFileBytes("user/alone.bin");
         EXPECT_TRUE(now == "alone" || now == after) << "k=" << k << ": " << now;
         fs::remove_all("ferrimo.jnl.bad");
+    }
+}
+
+// A change or a batch that reported success is on the disk: a power loss at
+// the next write-side call, whatever it is, keeps it (the journal's removal
+// reached the disk before the commit returned).
+TEST_F(StoreChangeTest, APowerLossAfterACommitKeepsIt) {
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "change");
+        auto commit = [batch] {
+            fs::remove_all("user");
+            Store();
+            if (batch && !StoreBeginBatch()) return 0;
+            int ok = 0;
+            {
+                StoreChange change;
+                UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+                ok = small && StoreWriteAt(small.get(), 0, "S", 1);
+                small.reset();
+                ok = ok && change.Commit();
+            }
+            return batch && !StoreEndBatch() ? 0 : ok;
+        };
+        StoreFaultReset();
+        ASSERT_EQ(commit(), 1);
+        const long calls = StoreFaultCalls();
+        // The disk is watched from before the change; the power goes at the
+        // first call after it.
+        StoreFaultReset();
+        StoreFaultArm(calls + 1, kStoreFaultPowerLoss, 0);
+        ASSERT_EQ(commit(), 1);
+        EXPECT_EQ(StoreRemove("user/whole.bin"), 0);
+        EXPECT_EQ(StoreFaultFired(), 1);
+        StoreFaultReset();
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+        EXPECT_EQ(ReadFileBytes("user/small.bin"), "S123456789");
     }
 }
 

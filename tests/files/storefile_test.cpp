@@ -593,8 +593,9 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     EXPECT_EQ(StoreReplaceWith("first.bin", "one", 3), 1);
     EXPECT_EQ(StoreReplaceWith("second.bin", "two", 3), 1);
     EXPECT_EQ(StoreEndBatch(), 1);
-    EXPECT_EQ(StoreFaultSyncs(), 2 + 5);  // the journal's first block and then all of it, the folder, each file
-    StoreSyncFolder(".");                 // the journal's removal
+    // The journal's first block and its name, its second block (before the
+    // second name it protects), each file, the folder, the journal's removal.
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 7);
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
         UniqueStoreFile file(StoreOpen(path, "rb"));

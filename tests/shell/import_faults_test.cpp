@@ -396,11 +396,9 @@ std::vector<FaultRow> FaultRows() {
         int mode;
         std::size_t partial;
         const char* name;
-    } modes[] = {{kStoreFaultSingle, 3, "single"},
-                 {kStoreFaultWritesFail, 3, "disk_full"},
-                 {kStoreFaultCrash, 0, "crash"},
-                 {kStoreFaultCrash, 3000, "torn"},
-                 {kStoreFaultPowerLoss, 0, "power_loss"}};
+    } modes[] = {{kStoreFaultSingle, 3, "single"},        {kStoreFaultWritesFail, 3, "disk_full"},
+                 {kStoreFaultCrash, 0, "crash"},          {kStoreFaultCrash, 3000, "torn"},
+                 {kStoreFaultPowerLoss, 0, "power_loss"}, {kStoreFaultCrashState, 0, "crash_states"}};
     std::vector<FaultRow> rows;
     for (const TabRow& row : Rows())
         for (const auto& mode : modes)
@@ -409,7 +407,9 @@ std::vector<FaultRow> FaultRows() {
     return rows;
 }
 
-bool IsCrash(int mode) { return mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss; }
+bool IsCrash(int mode) {
+    return mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss || mode == kStoreFaultCrashState;
+}
 
 class ImportFaults : public DemoCatalogs, public ::testing::WithParamInterface<FaultRow> {
 protected:
@@ -485,40 +485,46 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
 
     const long from = calls * GetParam().part / GetParam().parts + 1;
     const long to = calls * (GetParam().part + 1) / GetParam().parts;
-    for (long k = from; k <= to; ++k) {
-        SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls));
-        Prepare(row);
-        StoreFaultArm(k, mode, GetParam().partial);
-        const TabRun first = row.run();
-        const bool fired = StoreFaultFired() != 0;
-        StoreFaultReset();
-        if (!fired) continue;
-        const std::string firstLog = ImportLogText();
-        NextStart();
-        // A box without the error line: nothing was lost (a call that failed
-        // where it would have failed anyway, an open of a file not there).
-        if (first.box.rfind("An error occurred during import.", 0) != 0) {
-            ExpectSameDatabase(want);
-        } else {
-            // The log names the cause (while it could still be written).
-            if (!IsCrash(mode)) {
-                EXPECT_NE(firstLog.find(mode == kStoreFaultWritesFail ? ": No space left on device\n"
-                                                                      : ": Input/output error\n"),
-                          std::string::npos)
-                    << firstLog;
+    // A crash state drawn at each call (more with FERRIMO_CRASH_STATES set).
+    const int samples = mode != kStoreFaultCrashState ? 1 : CrashStatesPerCall(1000);
+    for (long k = from; k <= to; ++k)
+        for (int sample = 0; sample < samples; ++sample) {
+            const uint64_t seed = CrashStateSeed(k, sample);
+            SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls) +
+                         (mode == kStoreFaultCrashState ? ", crash seed " + std::to_string(seed) : std::string()));
+            Prepare(row);
+            StoreFaultSetCrashSeed(seed);
+            StoreFaultArm(k, mode, GetParam().partial);
+            const TabRun first = row.run();
+            const bool fired = StoreFaultFired() != 0;
+            StoreFaultReset();
+            if (!fired) continue;
+            const std::string firstLog = ImportLogText();
+            NextStart();
+            // A box without the error line: nothing was lost (a call that failed
+            // where it would have failed anyway, an open of a file not there).
+            if (first.box.rfind("An error occurred during import.", 0) != 0) {
+                ExpectSameDatabase(want);
+            } else {
+                // The log names the cause (while it could still be written).
+                if (!IsCrash(mode)) {
+                    EXPECT_NE(firstLog.find(mode == kStoreFaultWritesFail ? ": No space left on device\n"
+                                                                          : ": Input/output error\n"),
+                              std::string::npos)
+                        << firstLog;
+                }
+                // The next run, after the start's recovery, imports what is
+                // missing.
+                const TabRun next = row.run();
+                EXPECT_EQ(next.box.rfind("An error occurred", 0), std::string::npos) << next.box;
+                ExpectSameDatabase(want);
             }
-            // The next run, after the start's recovery, imports what is
-            // missing.
-            const TabRun next = row.run();
-            EXPECT_EQ(next.box.rfind("An error occurred", 0), std::string::npos) << next.box;
-            ExpectSameDatabase(want);
+            EXPECT_EQ(LeftoversInWorkFolder(), "");
+            if (HasFailure()) {
+                ADD_FAILURE() << "first run's box: " << first.box;
+                return;  // one call's report is enough to go on with
+            }
         }
-        EXPECT_EQ(LeftoversInWorkFolder(), "");
-        if (HasFailure()) {
-            ADD_FAILURE() << "first run's box: " << first.box;
-            break;  // one call's report is enough to go on with
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ImportFaults, ::testing::ValuesIn(FaultRows()), FaultRowName);

@@ -598,8 +598,8 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     // change waits for a sync).
     StoreChangeForgetFolder();
     // The last sync of a folder of the stores: only the 1.x folder's sync,
-    // the journal's close and its removal come after it.
-    StoreFaultArm(calls - 3, kStoreFaultSingle, 0);
+    // the journal's close, its removal and the sync of that come after it.
+    StoreFaultArm(calls - 4, kStoreFaultSingle, 0);
     ImportCounters counters;
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
@@ -636,10 +636,11 @@ TEST_F(ListImportFaults, AnyFailedWriteKeepsWhatTheStoresHeld) {
                 EXPECT_EQ(outcome, kImportIncomplete);
                 EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 0), 1);
             }
-            // After a crash the whole run is rolled back. Either way the next
-            // run imports what is missing, whole.
+            // After a crash the whole run is rolled back (but at its last
+            // call, the sync of the journal's removal: all of it is done
+            // then). Either way the next run imports what is missing, whole.
             if (outcome == kImportCompleted) continue;
-            if (mode == kStoreFaultCrash) {
+            if (mode == kStoreFaultCrash && k < calls) {
                 EXPECT_EQ(GetU16(ReadFileBytes(kIndexFileName), 0), 1);
             }
             ImportCounters again;

@@ -257,14 +257,15 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     std::filesystem::remove_all("user/log");
     RestartLog();
     StoreFaultReset();
-    // The last sync: only the journal's close and removal come after it.
-    StoreFaultArm(calls - 2, kStoreFaultSingle, 0);
+    // The last sync of the import's files: only the journal's close, its
+    // removal and the sync of that come after it.
+    StoreFaultArm(calls - 3, kStoreFaultSingle, 0);
     EXPECT_EQ(Run(&counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
     ExpectCounts(counters, 2, 2, 0);
     const std::string log = Log();
     const std::string end =
-        "Log: 0 for sc 11\nLog: error saving the imported entries\nLog: syncing the folder user/log/quasars: "
+        "Log: 0 for sc 11\nLog: error saving the imported entries\nLog: syncing the folder user/log/stars: "
         "Input/output error\n";
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
     EXPECT_EQ(FormatLogImportResult(0, counters),

@@ -320,8 +320,9 @@ TEST_F(ClockedStoreTest, ImportsSyncEachFileOnceAtTheirEnd) {
     StoreFaultReset();
     ASSERT_EQ(ImportNotesExchangeFile("six.nts", &header, nullptr, nullptr), 6);
     // The new notes, folders and indexes, the changed folders, the journal
-    // twice and the working folder.
-    EXPECT_LE(StoreFaultSyncs(), files() - before + 2 + 3);
+    // twice and the working folder; and the journal before each name the
+    // batch makes (its absence is on the disk before the name can be).
+    EXPECT_LE(StoreFaultSyncs(), 2 * (files() - before) + 2 + 3);
 }
 
 class SchemeRegistryFaults : public ClockedStoreTest {};

@@ -327,7 +327,17 @@ std::vector<StoreOpCase> RecordCases() {
     std::vector<StoreOpCase> cases;
     for (const Row& row : rows) {
         StoreOpCase c{row.name, setup, onList(row.op), row.change ? wholeState : state, true};
-        if (row.change) c.journaled = true;
+        if (row.change) {
+            c.journaled = true;
+            // A crash at the commit's last call (the sync of the journal's
+            // removal) leaves the change done while the caller was told it
+            // failed: after a crash the caller's count is gone with it, and
+            // the files are what the next start reads.
+            c.inBetween = [](int mode, const std::string&, const std::string& after, const std::string& now) {
+                const auto files = [](const std::string& state) { return state.substr(0, state.rfind('|')); };
+                return (mode == kStoreFaultCrash || mode == kStoreFaultCrashState) && files(now) == files(after);
+            };
+        }
         // A pass over four records that stopped part-way.
         else if (std::string(row.name) == "select all" || std::string(row.name) == "clear the visible")
             c.inBetween = StoppedPartway(4, 4, false);
