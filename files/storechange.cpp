@@ -743,6 +743,12 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     return state;
 }
 
+// A file the change must keep that is there but cannot be opened: a failed
+// read of the layer's (one that is gone is no failure of the disk).
+void NoteOpenFailure(const std::string& relative) {
+    if (errno != ENOENT && errno != ENOTDIR) StoreNoteReadFailure("opening", relative.c_str(), errno);
+}
+
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
@@ -765,12 +771,15 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
             g_memo->borrowed.erase(lent);
         }
         auto it = g_memo->files.find(relative);
-        if (it == g_memo->files.end())
+        if (it == g_memo->files.end()) {
             it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
+            if (!it->second) NoteOpenFailure(relative);
+        }
         // A positioned read: only the bytes asked for, and no stream buffer.
         return it->second && StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
     }
     UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
+    if (!file) NoteOpenFailure(relative);
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());
 }
 

@@ -402,6 +402,10 @@ int StoreFaultFired() { return g_fired ? 1 : 0; }
 
 long StoreReadFailedCalls() { return g_readFailedCalls; }
 
+void StoreNoteReadFailure(const char* what, const char* path, int error) {
+    ReadFailed(what ? what : "reading", path ? path : "", error);
+}
+
 std::string StoreReadFailureSince(long mark) {
     for (const Failure& failure : g_readFailures)
         if (failure.number > mark) return failure.text;

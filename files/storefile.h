@@ -124,6 +124,9 @@ std::string StoreFailureSince(long mark);
 // could not read is no failed write, but its caller may not take "not
 // found" for an answer then.
 long StoreReadFailedCalls();
+// A failed read of a store file by the layer above (a change keeping what it
+// is about to change): counted and kept as this layer's own failed reads.
+void StoreNoteReadFailure(const char* what, const char* path, int error);
 std::string StoreReadFailureSince(long mark);
 
 // ---- Disk syncs ---------------------------------------------------------------

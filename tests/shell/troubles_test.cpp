@@ -447,10 +447,10 @@ TEST_F(Troubles, AnUnreadableUserStarIndexLosesNoStar) {
     const std::string log = ReadFileBytes("ferrimo.log");
     const bool listError = shown.back().find("An error occurred") != std::string::npos;
     if (listError) {
-        // (The store gives no cause of its own here: the change that makes
-        // "user/stellar.bin" cannot keep the index it cannot read.)
+        // The cause is the index the change that makes "user/stellar.bin"
+        // could not keep.
         EXPECT_NE(log.find("Observing List: Error adding the user star \"My Variable\" to user/stellar.bin for My "
-                           "Objects -> 0 of 4: "),
+                           "Objects -> 0 of 4: opening user/us_alpha.bin: Permission denied\n"),
                   std::string::npos)
             << log;
         EXPECT_EQ(ReadFileBytes("user/lists/obs.idx").find("My Objects"), std::string::npos);
