@@ -1002,35 +1002,27 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
         const char* reason;
     };
     auto site = [](const std::string& name) { return Site(name); };
+    const auto readSites = [](int* before) {
+        uint16_t count = 0;
+        UniqueFile file(OpenV1Locations(&count));
+        if (!file) return 0;
+        char name[33];
+        while (ReadV1Location(file.get(), name)) ++*before;
+        return 1;
+    };
     const std::vector<Case> cases = {
         {"a site's name with an escape",
          [&] {
              return WriteV1Locations(kFolder, {site("A"), site("B"), site("C\x1b[2J"), site("D")});
          },
-         [](int* before) {
-             uint16_t count = 0;
-             UniqueFile file(OpenV1Locations(&count));
-             if (!file) return 0;
-             char name[33];
-             while (ReadV1Location(file.get(), name)) ++*before;
-             return 1;
-         },
-         "loc.bin", "its name holds a control character"},
+         readSites, "loc.bin", "its name holds a control character"},
         {"a site's latitude past the pole",
          [&] {
              LocationFixture bad = site("C");
              bad.latitude = 2.0;
              return WriteV1Locations(kFolder, {site("A"), site("B"), bad, site("D")});
          },
-         [](int* before) {
-             uint16_t count = 0;
-             UniqueFile file(OpenV1Locations(&count));
-             if (!file) return 0;
-             char name[33];
-             while (ReadV1Location(file.get(), name)) ++*before;
-             return 1;
-         },
-         "loc.bin", "its latitude 2 is outside -1.5708 to 1.5708"},
+         readSites, "loc.bin", "its latitude 2 is outside -1.5708 to 1.5708"},
         {"a list whose count is negative as an i16",
          [&] {
              return WriteV1ListIndex(kFolder, {{"A", 1, false}, {"B", 2, false}, {"C", 40000, false}, {"D", 1, false}});
