@@ -62,18 +62,18 @@ int g_runHidden = 0;                // those not written
 // The troubles of 1.x files logged since the last BeginImportTroubles.
 std::set<std::tuple<std::string, int64_t, std::string>> g_troublesLogged;
 
-// Formats one conversion (spec: from its '%' to its letter) with the next
+// Formats one conversion (from its '%' to its letter) with the next
 // argument. Texts are data from files: their control bytes are escaped, so
 // that a line of the log is one line and shows no raw terminal codes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <class T>
-void PutOne(std::string* out, const std::string& spec, bool starWidth, bool starPrecision, va_list* args) {
+void PutOne(std::string* out, const std::string& conversion, bool starWidth, bool starPrecision, va_list* args) {
     int width = starWidth ? va_arg(*args, int) : 0;
     int precision = starPrecision ? va_arg(*args, int) : 0;
     T value = va_arg(*args, T);
     std::string text;
-    const char* fmt = spec.c_str();
+    const char* fmt = conversion.c_str();
     if constexpr (std::is_same_v<T, const char*>) {
         text = EscapeControlBytes(value ? value : "(null)", true);
         value = text.c_str();
@@ -124,28 +124,28 @@ std::string FormatLine(const char* format, va_list* args) {
             if (*p == 'L') longDouble = true;
         }
         if (!*p) break;
-        const std::string spec(start, static_cast<std::size_t>(p - start + 1));
+        const std::string conversion(start, static_cast<std::size_t>(p - start + 1));
         switch (*p) {
             case '%': out.push_back('%'); break;
             case 'd':
             case 'i':
                 if (sizes || longs >= 2)
-                    PutOne<long long>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<long long>(&out, conversion, starWidth, starPrecision, args);
                 else if (longs == 1)
-                    PutOne<long>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<long>(&out, conversion, starWidth, starPrecision, args);
                 else
-                    PutOne<int>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<int>(&out, conversion, starWidth, starPrecision, args);
                 break;
             case 'u':
             case 'x':
             case 'X':
             case 'o':
                 if (sizes || longs >= 2)
-                    PutOne<unsigned long long>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<unsigned long long>(&out, conversion, starWidth, starPrecision, args);
                 else if (longs == 1)
-                    PutOne<unsigned long>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<unsigned long>(&out, conversion, starWidth, starPrecision, args);
                 else
-                    PutOne<unsigned>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<unsigned>(&out, conversion, starWidth, starPrecision, args);
                 break;
             case 'c': {
                 // A character argument is data as a text is.
@@ -160,13 +160,13 @@ std::string FormatLine(const char* format, va_list* args) {
             case 'g':
             case 'G':
                 if (longDouble)
-                    PutOne<long double>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<long double>(&out, conversion, starWidth, starPrecision, args);
                 else
-                    PutOne<double>(&out, spec, starWidth, starPrecision, args);
+                    PutOne<double>(&out, conversion, starWidth, starPrecision, args);
                 break;
-            case 's': PutOne<const char*>(&out, spec, starWidth, starPrecision, args); break;
-            case 'p': PutOne<void*>(&out, spec, starWidth, starPrecision, args); break;
-            default: out += spec; break;
+            case 's': PutOne<const char*>(&out, conversion, starWidth, starPrecision, args); break;
+            case 'p': PutOne<void*>(&out, conversion, starWidth, starPrecision, args); break;
+            default: out += conversion; break;
         }
     }
     // Control bytes of the format itself other than its line ends are escaped too.
