@@ -48,12 +48,17 @@ run: deps build/release/build.ninja
 # The program for a person: a demo of its own in build/live (the pictures of
 # `make run` in build/demo stay), written once the X display that DISPLAY
 # names answers, then the importer in its working folder at that display
-# (README.md: an X session, or Xvfb with a VNC server).
+# (README.md: an X session, or Xvfb with a VNC server). A second make live
+# while the first one's program runs ends before it writes the folder anew
+# under it.
 live: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target ferrimo make_demo
 	@xdotool getdisplaygeometry >/dev/null 2>&1 || \
 	  { echo "make live: no X display answers at DISPLAY=\"$$DISPLAY\" (README.md: The live window)"; exit 1; }
-	build/release/make_demo build/live
+	@mkdir -p build; exec 9>build/live.lock; \
+	flock -n 9 || { echo "make live: another make live runs the program in build/live; this one ends and leaves that folder as it is"; exit 2; }; \
+	echo "build/release/make_demo build/live"; build/release/make_demo build/live || exit 1; \
+	echo "cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo"; \
 	cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
 
 # One build (build/debug: g++ with AddressSanitizer, UBSan and -Werror), then
