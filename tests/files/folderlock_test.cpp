@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
 
 using ferrimo::test::ReadFileBytes;
@@ -60,28 +61,14 @@ TEST(FolderLock, OneProgramHoldsItHoweverManyOfItsPartsDo) {
     }
     EXPECT_EQ(InChild(TakeThere), 1);
     // Held by another program: this one is told so.
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    std::fflush(nullptr);
-    const pid_t other = fork();
-    if (other == 0) {
-        StoreFolderLock lock;
-        char c = lock.Take() == kStoreFolderLockTaken ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    HoldingChild other([] { return (new StoreFolderLock)->Take() == kStoreFolderLockTaken; });
+    ASSERT_TRUE(other.Holds());
     StoreFolderLock mine;
     EXPECT_EQ(mine.Take(), kStoreFolderLockInUse);
     EXPECT_EQ(mine.Problem(), "another program holds its lock file ferrimo.lock");
     EXPECT_FALSE(mine.Held());
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    waitpid(other, nullptr, 0);
+    EXPECT_TRUE(other.Release());
     EXPECT_EQ(mine.Take(), kStoreFolderLockTaken);  // let go with its process
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 TEST(FolderLock, AHoldFollowsTheWorkingFolder) {
@@ -131,13 +118,8 @@ TEST(FolderLock, AUserWhoCanOnlyReadTheFolderKeepsNobodyOut) {
         StoreFolderLock made;  // the lock file exists, as after a first run
         ASSERT_EQ(made.Take(), kStoreFolderLockTaken);
     }
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    std::fflush(nullptr);
-    const pid_t reader = fork();
-    if (reader == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    HoldingChild reader([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return false;
         // Every lock a reader can take.
         const int folder = open(".", O_RDONLY | O_DIRECTORY);
         const bool folderLocked = folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) == 0;
@@ -147,24 +129,15 @@ TEST(FolderLock, AUserWhoCanOnlyReadTheFolderKeepsNobodyOut) {
         readLock.l_whence = SEEK_SET;
         const bool fileLocked = file >= 0 && fcntl(file, F_OFD_SETLK, &readLock) == 0;
         // Its own program's try.
-        StoreFolderLock own;
-        const int taken = own.Take();
-        char c = folderLocked && !fileLocked && taken == kStoreFolderLockUnavailable &&
-                         own.Problem() ==
-                             "its lock file ferrimo.lock cannot be made or opened for writing (Permission denied)"
-                     ? 'y'
-                     : 'n';
-        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
+        auto* own = new StoreFolderLock;
+        const int taken = own->Take();
+        return folderLocked && !fileLocked && taken == kStoreFolderLockUnavailable &&
+               own->Problem() == "its lock file ferrimo.lock cannot be made or opened for writing (Permission denied)";
+    });
+    EXPECT_TRUE(reader.Holds());
     StoreFolderLock owner;
     EXPECT_EQ(owner.Take(), kStoreFolderLockTaken) << owner.Problem();
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    waitpid(reader, nullptr, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    EXPECT_TRUE(reader.Release());
 }
 
 }  // namespace

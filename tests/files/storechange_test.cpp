@@ -19,6 +19,7 @@
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
 
 using ferrimo::test::FaultTableRows;
@@ -1335,24 +1336,13 @@ TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
 // crash's and is rolled back.
 TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
     ASSERT_TRUE(WriteFileBytes("instr.bin", "three instruments"));
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    std::fflush(nullptr);
-    const pid_t importer = fork();
-    if (importer == 0) {
+    // It ends with its change open, as a crash would.
+    HoldingChild importer([] {
         StoreChangeForgetFolder();
-        char c = 'n';
-        {
-            StoreChange change;
-            if (change.Begun() && StoreReplaceWith("instr.bin", "", 0) == 1) c = 'y';
-            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
-            _exit(0);  // ends with its change open, as a crash would
-        }
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+        auto* change = new StoreChange;
+        return change->Begun() && StoreReplaceWith("instr.bin", "", 0) == 1;
+    });
+    ASSERT_TRUE(importer.Holds());
     ASSERT_TRUE(fs::exists(kStoreJournalPath));
     StoreChangeForgetFolder();
     {
@@ -1368,10 +1358,7 @@ TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
     EXPECT_EQ(StoreBeginBatch(), 0);
     EXPECT_EQ(ReadFileBytes("instr.bin"), "");
     EXPECT_TRUE(fs::exists(kStoreJournalPath));
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(importer, &status, 0), importer);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    EXPECT_TRUE(importer.Release());
     // The importer is gone: its journal is rolled back at the next change.
     StoreChange change;
     EXPECT_TRUE(change.Begun());

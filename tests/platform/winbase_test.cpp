@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -340,37 +341,18 @@ TEST_F(Kernel, ARuntimeFolderNotTheUsersOwnHoldsNoLock) {
 // A lock file held by another process: the mutex exists, and this process
 // gets a handle that does not own it.
 TEST_F(Kernel, ALockFileHeldByAnotherProcessIsAnExistingMutex) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        close(done[1]);
+    HoldingChild other([] {
         HANDLE h = CreateMutexA(nullptr, TRUE, "Ferrimo");
-        const char c = h && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        char wait = 0;
-        if (read(done[0], &wait, 1) < 0) _exit(3);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+        return h && GetLastError() == ERROR_SUCCESS;
+    });
+    ASSERT_TRUE(other.Holds());
     HANDLE second = CreateMutexA(nullptr, TRUE, "Ferrimo");
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(GetMutexTrouble(), "");
     EXPECT_FALSE(ReleaseMutex(second));
     CloseHandle(second);
-    ASSERT_EQ(write(done[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(ready[0]);
-    close(done[1]);
+    EXPECT_TRUE(other.Release());
 }
 
 TEST_F(Kernel, DriveTableAndModuleName) {

@@ -36,6 +36,7 @@
 #include "shell/pathdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/fault_table.h"
+#include "tests/fixtures/holding_child.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
@@ -68,40 +69,9 @@ void ScriptCall(std::function<void()> call) {
     ScriptAdd(std::move(step));
 }
 
-// Another program holding the working folder's lock: a child process that
-// takes it and keeps it until the object goes.
-class AnotherProgramInFolder {
-public:
-    AnotherProgramInFolder() {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(go_) != 0) return;
-        std::fflush(nullptr);
-        child_ = fork();
-        if (child_ == 0) {
-            close(ready[0]);
-            close(go_[1]);
-            StoreFolderLock lock;
-            char c = lock.Take() == kStoreFolderLockTaken ? 'y' : 'n';
-            if (write(ready[1], &c, 1) != 1 || read(go_[0], &c, 1) < 0) _exit(1);
-            _exit(0);
-        }
-        char c = 0;
-        held_ = child_ > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
-        close(ready[0]);
-        close(ready[1]);
-    }
-    ~AnotherProgramInFolder() {
-        if (child_ <= 0) return;
-        close(go_[1]);
-        waitpid(child_, nullptr, 0);
-        close(go_[0]);
-    }
-    bool Holds() const { return held_; }
-
-private:
-    pid_t child_ = -1;
-    int go_[2] = {-1, -1};
-    bool held_ = false;
+// Another program holding the working folder's lock until the object goes.
+struct AnotherProgramInFolder : HoldingChild {
+    AnotherProgramInFolder() : HoldingChild([] { return (new StoreFolderLock)->Take() == kStoreFolderLockTaken; }) {}
 };
 
 int CountTopLevelWindows() {
