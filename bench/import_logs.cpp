@@ -6,12 +6,12 @@
 // folders (every entry a duplicate) and one read of the 1.x entries (each
 // the best of five runs on one folder), and 1,000
 // new entries into a log that holds 10,000. The last benchmark prints the
-// ratios of this run with their targets: the import within 2x of the copy
-// at 10,000; 20,000 within 2.2x of 10,000; the second run within 3x of the
-// read. The second run follows the first in one process, as a second import
-// in one session does: the duplicate rule takes what the first run wrote
-// from memory. The same run after a rollback (which makes every file be
-// read again, as in a new session) is printed beside it, with no target.
+// ratios of this run with their targets: the import within 1.5x of the
+// copy at 10,000; 20,000 within 2.2x of 10,000; the second run within 3x of
+// the read. The second run follows the first in one process, as a second
+// import in one session does: the duplicate rule takes what the first run
+// wrote from memory. The same run after a rollback (which makes every file
+// be read again, as in a new session) is held to the same 3x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -168,13 +168,11 @@ void BM_Ratios(benchmark::State& state) {
         using ferrimo::bench::Figures;
         using ferrimo::bench::PrintRatio;
         PrintRatio("log import of 10,000 entries / copy of what it wrote, synced at the end", "import10000",
-                   "copy10000", 2.0);
+                   "copy10000", 1.5);
         PrintRatio("log import of 20,000 entries / of 10,000", "import20000", "import10000", 2.2);
         PrintRatio("second log import of 10,000 entries / one read of the 1.x entries", "again10000", "read10000", 3.0);
-        const auto again = Figures().find("again10000read"), read = Figures().find("read10000");
-        if (again != Figures().end() && read != Figures().end() && read->second > 0)
-            std::printf("second log import of 10,000 entries reading every file again / one read: %.2fx (no target)\n",
-                        again->second / read->second);
+        PrintRatio("second log import of 10,000 entries reading every file again / one read", "again10000read",
+                   "read10000", 3.0);
     }
 }
 

@@ -265,6 +265,30 @@ bool IsOwnFile(const std::string& key) {
     return key == journal || key == journalTemp || key == programLog || key == folderLock;
 }
 
+// The bytes of a kJournalFolderNames step: names, each followed by a NUL,
+// none empty, none with a '/' or a NUL (no names at all: an empty folder).
+bool AreFolderNames(std::string_view bytes) {
+    if (!bytes.empty() && bytes.back() != '\0') return false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\0', at);
+        const std::string_view name = bytes.substr(at, end - at);
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// The names of a kJournalFolderNames step.
+std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes) {
+    std::set<std::string, std::less<>> names;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\0', at);
+        names.emplace(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
 struct PathState {
     bool exists = false;
     bool folder = false;
@@ -825,6 +849,17 @@ struct Level {
     // StoreChangeBegin).
     int shares = 0;
     std::set<std::string> foldersLooked;  // keys of the folders looked at for links (KeepLinksOf)
+    // A batch's lists of the names of the folders where it makes files (see
+    // KeepFolderNames), by the folder's key: step is the index of the
+    // kJournalFolderNames step, or npos where the names are not kept (too
+    // many, or the folder could not be read); newFiles counts the files the
+    // batch made there before.
+    struct Listing {
+        std::size_t step = std::string::npos;
+        std::set<std::string, std::less<>> names;
+    };
+    std::map<std::string, Listing> listings;
+    std::map<std::string, int> newFiles;
 };
 
 struct Journal {
@@ -832,9 +867,12 @@ struct Journal {
     std::size_t written = 0;  // steps of level 0 in the file
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
-    bool synced = true;                                   // the bytes written are on the disk
-    bool named = true;                                    // its name is on the disk
-    bool failed = false;                                  // a write of it failed: nothing more may change
+    bool synced = true;   // the bytes written are on the disk
+    bool named = true;    // its name is on the disk
+    bool failed = false;  // a write of it failed: nothing more may change
+    // Steps [durable, covered) of level 0 need not be on the disk before
+    // what they protect (CoveredByFolderNames).
+    std::size_t covered = 0;
     StoreJournalHead head;                                // drawn when its file is made
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
 };
@@ -943,6 +981,70 @@ void Keep(Level& level, StoreJournalStep step) {
     level.steps.push_back(std::move(step));
 }
 
+// A batch makes a new file at path (not there yet). At its second new file
+// in a folder the journal keeps the names the folder holds (once), so that
+// the names of the files it makes there later need no sync of the journal
+// before them: recovery removes every file of the folder that is not among
+// the kept names. The first new file of a folder costs one sync as before,
+// so that a batch that makes one file in a large folder does not write
+// the folder's names.
+void KeepFolderNames(Level& level, const std::string& path) {
+    if (!level.batch || g_levels.empty() || &level != &g_levels.front()) return;
+    const std::string folder = FolderOf(path);
+    if (folder == ".") return;  // the working folder: no journal path names it
+    const std::string key = KeyOf(folder);
+    if (level.listings.count(key) || ++level.newFiles[key] < 2) return;
+    Level::Listing& listing = level.listings[key];
+    std::string host;
+    struct stat st;
+    if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) return;
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return;
+    std::string bytes;
+    std::set<std::string, std::less<>> names;
+    bool fits = true;
+    while (const struct dirent* item = readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+        bytes += item->d_name;
+        bytes += '\0';
+        names.insert(item->d_name);
+        if (bytes.size() > kMaxStepBytes) {
+            fits = false;
+            break;
+        }
+    }
+    closedir(dir);
+    if (!fits) return;
+    KeepLinksOf(level, path);
+    StoreJournalStep step{kJournalFolderNames, folder, {}, 0, std::move(bytes)};
+    step.device = static_cast<uint64_t>(st.st_dev);
+    step.inode = static_cast<uint64_t>(st.st_ino);
+    level.steps.push_back(std::move(step));
+    listing.step = level.steps.size() - 1;
+    listing.names = std::move(names);
+}
+
+// A rename or removal of the folder (or of one above it): what the batch
+// kept of its names no longer tells which files of that name are new.
+void ForgetFolderNames(Level& level, const std::string& key) {
+    for (auto it = level.listings.begin(); it != level.listings.end();)
+        it = it->first == key || Below(it->first, key) ? level.listings.erase(it) : std::next(it);
+}
+
+// Whether the step need not be on the disk before the new file it keeps
+// is made: the file is not among the names of its folder that the batch
+// kept, and they are on the disk already.
+bool CoveredByFolderNames(const Level& level, const StoreJournalStep& step, std::size_t durable) {
+    if (step.kind != kJournalFileAbsent) return false;
+    const std::size_t slash = step.path.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const auto it = level.listings.find(KeyOf(step.path.substr(0, slash)));
+    if (it == level.listings.end() || it->second.step >= durable) return false;
+    return !it->second.names.count(std::string_view(step.path).substr(slash + 1));
+}
+
 StoreJournalStep LengthStep(const std::string& path, const PathState& state) {
     StoreJournalStep step{kJournalFileLength, path, {}, state.length, {}};
     step.device = state.device;
@@ -967,7 +1069,10 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
     const PathState state = StateOf(path, asSpelled);
     if (!state.exists || state.folder) {
         t.complete = true;
-        if (!state.exists) Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+        if (!state.exists) {
+            KeepFolderNames(level, path);
+            Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+        }
     } else if (lean) {
         t.existed = true;
         t.length = state.length;
@@ -1132,7 +1237,15 @@ bool WriteJournal(bool durable) {
 bool Protect() {
     if (g_levels.empty() || g_capturing == 0) return true;
     if (g_journal.failed) return false;
-    return WriteJournal(g_journal.durable < g_levels[0].steps.size());
+    const Level& level = g_levels[0];
+    // The new files a batch makes in a folder whose names the journal holds
+    // wait for the next sync of the journal.
+    std::size_t& covered = g_journal.covered;
+    covered = std::max(covered, g_journal.durable);
+    while (covered < level.steps.size() && CoveredByFolderNames(level, level.steps[covered], g_journal.durable))
+        ++covered;
+    if (covered == level.steps.size()) return true;
+    return WriteJournal(g_journal.durable < level.steps.size());
 }
 
 // Removes the journal of the level that ended. Its removal reaches the disk
@@ -1223,6 +1336,11 @@ public:
         return StoreMakeFolder(path.c_str()) == 1 ? 1 : 0;
     }
 
+    // A level of this process keeps a step of its own for each file it made
+    // (the names of a folder only tell recovery which files a lost step
+    // kept): nothing to do.
+    int RemoveUnlisted(const StoreJournalStep&) { return 1; }
+
     int RenameBack(const std::string& path, const std::string& to) {
         CloseAll();
         if (!StoreFileExists(to.c_str()) || StoreFileExists(path.c_str())) return 1;
@@ -1288,6 +1406,7 @@ int ApplyStepsWith(R& restorer, const std::vector<StoreJournalStep>& steps, cons
             case kJournalFolderPresent: return restorer.MakeFolder(s.path);
             case kJournalRenamed: return restorer.RenameBack(s.path, s.to);
             case kJournalLink: return 1;  // tells recovery a way, changes nothing
+            case kJournalFolderNames: return restorer.RemoveUnlisted(s);
         }
         return 0;
     };
@@ -1851,7 +1970,7 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         s.changed = Get64(payload, p + 36);
         s.written = written;
         if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return "a step with wrong reserved bytes";
-        if (s.kind < kJournalFileAbsent || s.kind > kJournalLink) return "a step of an unknown kind";
+        if (s.kind < kJournalFileAbsent || s.kind > kJournalFolderNames) return "a step of an unknown kind";
         const std::size_t body = pathSize + toSize + byteCount;
         if (body > payload.size() - p - kStepHeadSize) return "a step beyond its block";
         s.path.assign(payload.substr(p + kStepHeadSize, pathSize));
@@ -1862,13 +1981,15 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         if ((s.kind == kJournalRenamed) != !s.to.empty()) return "a step with a wrong size field";
         if (!s.to.empty() && (!IsJournalPath(s.to) || IsOwnFile(KeyOf(s.to))))
             return "a path outside the working folder";
-        if ((s.kind == kJournalFileBytes) != (byteCount > 0) || byteCount > kMaxStepBytes)
+        if (byteCount > kMaxStepBytes) return "a step with a wrong size field";
+        if (s.kind == kJournalFolderNames ? !AreFolderNames(s.bytes) : (s.kind == kJournalFileBytes) != (byteCount > 0))
             return "a step with a wrong size field";
         const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
         if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
             return "a step with a wrong offset or length";
-        const bool stamped = s.kind == kJournalFileLength || s.kind == kJournalLink;
+        const bool stamped = s.kind == kJournalFileLength || s.kind == kJournalLink || s.kind == kJournalFolderNames;
         if (!stamped && (s.device != 0 || s.inode != 0 || s.changed != 0)) return "a step with wrong reserved bytes";
+        if (s.kind == kJournalFolderNames && s.changed != 0) return "a step with wrong reserved bytes";
         if (steps) steps->push_back(std::move(s));
     }
     if (p != payload.size()) return "a block longer than its steps";
@@ -2053,6 +2174,16 @@ public:
         return kWalkFound;
     }
 
+    // Opens the folder the path names, as Parent opens a folder of a path
+    // (a link only where the journal recorded it): kWalkFound with *folder
+    // and *host, the folder's path as the disk spells it.
+    int Folder(const std::string& path, Descriptor* folder, std::string* host) {
+        std::string name;
+        const int walked = Parent(path + "/.", folder, &name, host);
+        if (walked == kWalkFound) host->resize(host->size() - 2);
+        return walked;
+    }
+
     // The name (as Parent gives it) in the open folder, without following
     // it: false when it is not there.
     static bool Look(int folder, const std::string& name, struct stat* st) {
@@ -2221,6 +2352,56 @@ public:
         return 1;
     }
 
+    // Removes every file (or link) of the step's folder whose name is not
+    // among the step's: each one the change made there (those it made
+    // before the names were kept are among them, and have steps of their
+    // own). A folder that is another one now (another device or inode) is
+    // not the one the names were kept of: it is left as it is.
+    int RemoveUnlisted(const StoreJournalStep& s) {
+        CloseAll();
+        Descriptor folder;
+        std::string host;
+        const int walked = walk_->Folder(s.path, &folder, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (fstat(folder.fd, &st) != 0) return 0;
+        if (static_cast<uint64_t>(st.st_dev) != s.device || static_cast<uint64_t>(st.st_ino) != s.inode) return 1;
+        const auto names = FolderNamesOf(s.bytes);
+        std::vector<std::string> unlisted;
+        if (!Unlisted(folder.fd, names, &unlisted)) return 0;
+        for (const std::string& name : unlisted) {
+            const std::string path = host + "/" + name;
+            if (!StoreRemoveAt(folder.fd, name.c_str(), path.c_str())) return 0;
+            walk_->Named(folder.fd, name, false);
+            removed_.insert(KeyOf(s.path + "/" + name));
+        }
+        if (!unlisted.empty()) Named(folder, host + "/.");
+        return 1;
+    }
+
+    // The files and links of an open folder whose names are not among names.
+    static bool Unlisted(int folder, const std::set<std::string, std::less<>>& names, std::vector<std::string>* out) {
+        const int fd = dup(folder);
+        DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        rewinddir(dir);
+        while (const struct dirent* item = readdir(dir)) {
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
+                names.count(item->d_name))
+                continue;
+            struct stat st;
+            if (FolderWalk::Look(folder, item->d_name, &st) && !S_ISDIR(st.st_mode)) out->push_back(item->d_name);
+        }
+        closedir(dir);
+        return true;
+    }
+
+    // The keys of the files RemoveUnlisted removed.
+    const std::set<std::string>& Removed() const { return removed_; }
+
     int RenameBack(const std::string& path, const std::string& to) {
         CloseAll();
         Descriptor from, back;
@@ -2306,6 +2487,7 @@ private:
     FolderWalk* walk_;
     std::map<std::string, FILE*> open_;
     std::map<std::string, Descriptor> named_;  // by host folder
+    std::set<std::string> removed_;
 };
 
 // How much older than the journal a file it calls new may seem (clocks of
@@ -2371,6 +2553,24 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
                 *refusal = *path + " is another file than the one it kept in part";
                 return "its files changed since it was written";
             }
+        }
+        if (it->kind == kJournalFolderNames && !renamedLater) {
+            Descriptor folder;
+            std::string host;
+            struct stat st;
+            std::vector<std::string> unlisted;
+            // Another folder at that name now (another device or inode) is
+            // not the one whose names the step kept: the step leaves it as
+            // it is (FolderRestorer::RemoveUnlisted).
+            if (walk->Folder(it->path, &folder, &host) == kWalkFound && fstat(folder.fd, &st) == 0 &&
+                static_cast<uint64_t>(st.st_dev) == it->device && static_cast<uint64_t>(st.st_ino) == it->inode)
+                FolderRestorer::Unlisted(folder.fd, FolderNamesOf(it->bytes), &unlisted);
+            for (const std::string& name : unlisted)
+                if (FolderWalk::Look(folder.fd, name, &st) &&
+                    Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
+                    *refusal = it->path + "/" + name + " is older than the journal that calls it new";
+                    return "its files changed since it was written";
+                }
         }
         if (it->kind == kJournalRenamed) renamedLater = true;
     }
@@ -2457,7 +2657,7 @@ int RollBackLeftJournal() {
     if (!problem.empty()) return KeepAside(problem, false, false, refusal);
     std::set<std::string> files;
     for (const StoreJournalStep& s : steps)
-        if (s.kind != kJournalLink) {
+        if (s.kind != kJournalLink && s.kind != kJournalFolderNames) {
             files.insert(KeyOf(s.path));
             g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
         }
@@ -2467,6 +2667,7 @@ int RollBackLeftJournal() {
         FolderRestorer restorer(&walk);
         applied = ApplyStepsWith(restorer, steps, nullptr);
         if (applied == 1 && !restorer.SyncFolders()) applied = 0;
+        files.insert(restorer.Removed().begin(), restorer.Removed().end());
     }
     if (applied == -1) {
         g_journalFolders.clear();
@@ -2788,6 +2989,8 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
         if (!ForEachLevel([&](Level& level) {
                 if (target.exists && target.folder) Keep(level, {kJournalFolderPresent, toPath, {}, 0, {}});
                 Keep(level, {kJournalRenamed, fromPath, toPath, 0, {}});
+                ForgetFolderNames(level, fromKey);
+                ForgetFolderNames(level, toKey);
                 MarkNamed(level, fromKey, fromPath);
                 MarkNamed(level, toKey, toPath);
                 return true;
@@ -2863,6 +3066,7 @@ int StoreChangeBeforeRemoveFolder(const char* path) {
         MarkNamed(level, key, relative);
         // What is made below it later is new.
         ForgetBelow(level, key);
+        ForgetFolderNames(level, key);
         return true;
     });
     return Protect() ? 1 : 0;

@@ -25,9 +25,11 @@
 // journal; commits inside leave the syncs of the changed files to the end of
 // the batch, which syncs every changed file once and removes the journal
 // (the journal's own blocks are synced as they are written, before what
-// they protect). After a crash the
-// whole batch is rolled back; a change that fails inside it rolls back only
-// itself.
+// they protect). When a batch makes a second new file in a folder, the
+// journal keeps the names the folder holds then, once: every later new file
+// there is one that recovery removes as not among them, so its name needs
+// no sync of the journal first. After a crash the whole batch is rolled
+// back; a change that fails inside it rolls back only itself.
 //
 // Files outside the working folder (an absolute path or one with a drive
 // letter that does not lie inside it) are written as before, without a
@@ -213,7 +215,8 @@ struct StoreJournalStep {
     std::string bytes;  // the bytes of a range
     // kJournalFileLength: the file's device, inode and change time (ns)
     // when the step was kept; kJournalLink: the device and inode of the
-    // folder the link led to.
+    // folder the link led to; kJournalFolderNames: the folder's device and
+    // inode (its bytes: each name it held, followed by a NUL).
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t changed = 0;
@@ -229,6 +232,7 @@ enum StoreJournalKind {
     kJournalFolderPresent = 5,  // the folder was there: make it
     kJournalRenamed = 6,        // path was renamed to `to`: rename it back
     kJournalLink = 7,           // path was a link to a folder: recovery may go through it
+    kJournalFolderNames = 8,    // the names the folder held: remove every file not among them
 };
 // The head of a journal: a number drawn afresh for each journal, which
 // seeds the checksum of each of its blocks (a block of an earlier journal

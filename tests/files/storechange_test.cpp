@@ -154,6 +154,35 @@ int ChangeInABatch() {
     return StoreEndBatch() && ok ? 1 : 0;
 }
 
+// A folder a batch fills with new files, as the log import fills a class's
+// folder: two files there before, one renamed to a new name and made anew
+// under its old one, the other replaced, new files made by replacement and
+// one made under a name of the caller's own.
+void Filled() {
+    fs::create_directories("user/many/sub");
+    WriteFileBytes("user/many/kept.bin", "kept");
+    WriteFileBytes("user/many/renamed.bin", "renamed");
+}
+
+int FillAFolderInABatch() {
+    if (!StoreBeginBatch()) return 0;
+    int ok = 0;
+    {
+        StoreChange change;
+        ok = change.Begun();
+        for (int i = 0; ok && i < 5; ++i)
+            ok = StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1);
+        ok = ok && StoreRename("user/many/renamed.bin", "user/many/moved.bin") &&
+             StoreReplaceWith("user/many/renamed.bin", "again", 5) && StoreReplaceWith("user/many/kept.bin", "k2", 2) &&
+             StoreChangeKeepOwn("user/many/own.bin");
+        UniqueStoreFile own(ok ? StoreOpenAsSpelled("user/many/own.bin", "w+b") : nullptr);
+        ok = ok && own && StoreWriteHere(own.get(), "own", 3);
+        own.reset();
+        ok = ok && change.Commit();
+    }
+    return StoreEndBatch() && ok ? 1 : 0;
+}
+
 // The fault table of the change itself, one test per operation and mode.
 std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     ferrimo::test::StoreOpCase every{"change every kind of file", Store, ChangeEverything, Tree};
@@ -165,7 +194,9 @@ std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     parts.journaled = true;
     ferrimo::test::StoreOpCase batch{"a change inside a batch", Store, ChangeInABatch, Tree};
     batch.journaled = true;
-    return {every, aside, parts, batch};
+    ferrimo::test::StoreOpCase filled{"a folder a batch fills with new files", Filled, FillAFolderInABatch, Tree};
+    filled.journaled = true;
+    return {every, aside, parts, batch, filled};
 }
 
 class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
@@ -688,6 +719,117 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalItsFilesSyncedAtItsEnd) {
     StoreFaultReset();
     EXPECT_EQ(ReadFileBytes("old.bin"), "o4");
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
+}
+
+// A batch that makes many files in one folder syncs the journal for the
+// first two: at the second it keeps the names the folder holds, and the
+// later ones wait for the next sync. After a crash before that sync,
+// recovery removes them as not among those names, though the journal
+// never held their own steps; the files and folders that were there stay.
+TEST_F(StoreChangeTest, ABatchKeepsTheNamesOfAFolderItFills) {
+    Filled();
+    fs::create_symlink("kept.bin", "user/many/link");
+    const std::string before = Tree();
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1), 1);
+    // The first replacement keeps its temporary file and its file, two new
+    // names: the journal's first block holds the folder's names too, and
+    // it is synced once with its name.
+    EXPECT_EQ(StoreFaultSyncs(), 2);
+    std::vector<StoreJournalStep> steps;
+    std::string problem;
+    ASSERT_EQ(ParseStoreJournal(ReadFileBytes(kStoreJournalPath), &steps, &problem), 1) << problem;
+    ASSERT_EQ(steps.size(), 3u);  // n0.bin.tmp, the names, n0.bin
+    EXPECT_EQ(steps[1].kind, kJournalFolderNames);
+    EXPECT_EQ(steps[1].path, "user/many");
+    EXPECT_EQ(steps[1].bytes.size(), std::string("kept.bin renamed.bin sub link ").size());
+    for (const std::string name : {"kept.bin", "renamed.bin", "sub", "link"})
+        EXPECT_NE(steps[1].bytes.find(name + '\0'), std::string::npos) << name;
+    // A new file under a name among the kept ones (a file renamed away) is
+    // no new name to recovery: its own step is synced before it.
+    const long syncs = StoreFaultSyncs();
+    ASSERT_EQ(StoreRename("user/many/renamed.bin", "user/many/moved.bin"), 1);
+    ASSERT_EQ(StoreReplaceWith("user/many/renamed.bin", "again", 5), 1);
+    EXPECT_GT(StoreFaultSyncs(), syncs);
+    StoreFaultArm(1, kStoreFaultCrash, 0);
+    EXPECT_EQ(StoreEndBatch(), 0);
+    StoreFaultReset();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(Tree(), before);
+
+    // The same crash before that sync: only the first new file's steps in
+    // the journal.
+    ASSERT_EQ(StoreBeginBatch(), 1);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1), 1);
+    ASSERT_EQ(ParseStoreJournal(ReadFileBytes(kStoreJournalPath), &steps, &problem), 1) << problem;
+    EXPECT_EQ(steps.size(), 3u);
+    StoreFaultArm(1, kStoreFaultCrash, 0);
+    EXPECT_EQ(StoreEndBatch(), 0);
+    StoreFaultReset();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("an interrupted change of 21 files was rolled back"),
+              std::string::npos);
+}
+
+// The names a journal kept of a folder, put back by hand: recovery removes
+// the files and links not among them and leaves folders; names kept of
+// another folder than the one there now change nothing; a file not among
+// them that is older than the journal is no file of its change.
+TEST_F(StoreChangeTest, RecoveryRemovesTheFilesNotAmongAFoldersKeptNames) {
+    fs::create_directories("user/f/sub");
+    WriteFileBytes("user/f/old.bin", "old");
+    struct stat folder;
+    ASSERT_EQ(stat("user/f", &folder), 0);
+    StoreJournalStep names{kJournalFolderNames, "user/f", {}, 0, std::string("old.bin\0sub\0", 12)};
+    names.device = static_cast<uint64_t>(folder.st_dev);
+    names.inode = static_cast<uint64_t>(folder.st_ino);
+    auto put = [&](const StoreJournalStep& step, int64_t written) {
+        WriteFileBytes("user/f/new.bin", "new");
+        fs::create_symlink("old.bin", "user/f/new.link");
+        fs::create_directory("user/f/newsub");
+        WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {step}, written));
+        StoreChangeForgetFolder();
+    };
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t written = static_cast<int64_t>(now.tv_sec) * 1000000000 - 60'000'000'000;
+    put(names, written);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(ReadFileBytes("user/f/old.bin"), "old");
+    EXPECT_FALSE(fs::exists("user/f/new.bin"));
+    EXPECT_FALSE(fs::is_symlink("user/f/new.link"));
+    EXPECT_TRUE(fs::is_directory("user/f/sub"));
+    EXPECT_TRUE(fs::is_directory("user/f/newsub"));
+    fs::remove("user/f/newsub");
+
+    StoreJournalStep other = names;
+    other.inode += 1;
+    put(other, written);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(ReadFileBytes("user/f/new.bin"), "new");
+    fs::remove("user/f/new.bin");
+    fs::remove("user/f/new.link");
+    fs::remove("user/f/newsub");
+
+    put(names, written + 120'000'000'000);
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+    EXPECT_EQ(ReadFileBytes("user/f/new.bin"), "new");
+    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("is older than the journal that calls it new"),
+              std::string::npos);
+
+    // Names the reader refuses: not ended by a NUL, an empty one, one with
+    // a '/' or of a "..".
+    for (std::string bytes :
+         {std::string("a"), std::string("a\0\0", 3), std::string("a/b\0", 4), std::string("..\0", 3)}) {
+        StoreJournalStep bad = names;
+        bad.bytes = bytes;
+        std::string problem;
+        EXPECT_EQ(ParseStoreJournal(StoreJournalBytes(StoreJournalHeadHere(), {bad}), nullptr, &problem), 0);
+        EXPECT_EQ(problem, "a step with a wrong size field");
+    }
 }
 
 // What a power loss leaves. A replacement outside any change is durable when

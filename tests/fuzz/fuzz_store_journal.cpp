@@ -68,8 +68,17 @@ std::string JournalOf(std::string_view journal, std::string_view tail, bool rest
     if (restamp) {
         std::vector<StoreJournalStep> steps;
         std::string problem;
-        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty())
+        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty()) {
+            // The names of a folder are kept of that folder here (its
+            // device and inode), as a journal written here keeps them.
+            struct stat st;
+            for (StoreJournalStep& s : steps)
+                if (s.kind == kJournalFolderNames && lstat(s.path.c_str(), &st) == 0) {
+                    s.device = static_cast<uint64_t>(st.st_dev);
+                    s.inode = static_cast<uint64_t>(st.st_ino);
+                }
             bytes = StoreJournalBytes(StoreJournalHeadHere(), steps, steps.front().written);
+        }
     }
     return bytes + std::string(tail);
 }
@@ -176,5 +185,11 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     StoreJournalStep absent{kJournalFileAbsent, "user/a.bin", {}, 0, {}};
     seeds.push_back(SeedOf("older_than_it", true,
                            StoreJournalBytes(StoreJournalHeadHere(), {absent}, int64_t{4000000000} * 1000000000)));
+    // The names of a folder: a file not among them goes; and the names of
+    // the folder the store's link leads to, the link not recorded.
+    StoreJournalStep names{kJournalFolderNames, "user/log", {}, 0, std::string("b.idx\0", 6)};
+    seeds.push_back(SeedOf("folder_names", true, StoreJournalBytes(StoreJournalHeadHere(), {names})));
+    StoreJournalStep outside{kJournalFolderNames, "user/out", {}, 0, {}};
+    seeds.push_back(SeedOf("folder_names_through_link", true, StoreJournalBytes(StoreJournalHeadHere(), {outside})));
     return seeds;
 }
