@@ -35,7 +35,7 @@
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tools/writers/testdir.h"
 
 namespace {

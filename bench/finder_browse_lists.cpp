@@ -23,7 +23,7 @@
 #include "catalogs/mp_user.h"
 #include "files/storefile.h"
 #include "finder/browse.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "attachments/links.h"
 #include "files/storefile.h"
-#include "stores/links.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "stores/listpackages.h"
-#include "stores/listrecords.h"
-#include "stores/lists.h"
+#include "logbook/listpackages.h"
+#include "logbook/listrecords.h"
+#include "logbook/lists.h"
 #include "tools/writers/testdir.h"
 
 namespace {

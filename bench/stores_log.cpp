@@ -33,8 +33,8 @@
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"
-#include "stores/logstore.h"
 #include "tools/writers/testdir.h"
 
 namespace {

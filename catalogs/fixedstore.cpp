@@ -14,8 +14,8 @@
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
-#include "stores/objectrecord.h"
 
 namespace {
 

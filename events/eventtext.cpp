@@ -20,8 +20,8 @@
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
 #include "finder/names.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 

@@ -13,8 +13,8 @@
 #include "events/ephemeris.h"
 #include "events/observability.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/criteria.h"
+#include "logbook/criteria.h"
+#include "objects/identity.h"
 
 namespace {
 

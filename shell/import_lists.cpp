@@ -8,12 +8,12 @@
 #include "files/fields.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
+#include "logbook/lists.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_objects.h"
 #include "shell/importlog.h"
 #include "shell/listdlg.h"
 #include "shell/v1readers.h"
-#include "stores/lists.h"
 
 namespace {
 

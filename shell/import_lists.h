@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "objects/objectrecord.h"
 #include "platform/win.h"
 #include "shell/importresult.h"
-#include "stores/objectrecord.h"
 
 inline constexpr char kImportedListDescription[] = "This observing list was imported from Noctivue 1.x";
 

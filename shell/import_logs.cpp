@@ -20,6 +20,8 @@
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "finder/names.h"
+#include "logbook/logstore.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "shell/import_objects.h"
 #include "shell/importlog.h"
@@ -27,8 +29,6 @@
 #include "shell/v1readers.h"
 #include "stores/instruments.h"
 #include "stores/locations.h"
-#include "stores/logstore.h"
-#include "stores/objectrecord.h"
 #include "stores/observers.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "astro/location.h"
 #include "astro/timecontext.h"
 #include "catalogs/smallbodies.h"
+#include "objects/objectrecord.h"
 #include "shell/v1records.h"
-#include "stores/objectrecord.h"
 
 // The site and time that every designation look-up of an import run is
 // given: Palomar Observatory (116.86 degrees west, 33.36 north, elevation 0,

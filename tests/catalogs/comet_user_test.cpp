@@ -16,9 +16,9 @@
 
 #include "catalogs/comet_builtin.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "shell/v1records.h"
-#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/testdir.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -19,7 +19,7 @@
 #include "events/showers.h"
 #include "events/userevents.h"
 #include "files/storefile.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/events/driver_fixtures.h"
 #include "tests/fixtures/fault_table.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "stores/listpackages.h"
-#include "stores/lists.h"
+#include "logbook/listpackages.h"
+#include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "stores/listrecords.h"
-#include "stores/lists.h"
+#include "logbook/listrecords.h"
+#include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fuzz/support/fuzz_support.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "files/storefile.h"
-#include "stores/logindex.h"
-#include "stores/logstore.h"
+#include "logbook/logindex.h"
+#include "logbook/logstore.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fuzz/support/fuzz_support.h"
 
