@@ -6,10 +6,10 @@
 #include <string>
 
 #include "astro/stringutil.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "astro/stringutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 
 int EnsureLinkIndexes() { return EnsureObjectIndexes(kLinkStore); }
 

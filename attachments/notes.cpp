@@ -10,10 +10,10 @@
 #include "attachments/alias.h"
 #include "attachments/userobjectdata.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

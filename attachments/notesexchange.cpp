@@ -10,10 +10,10 @@
 #include "attachments/perobject.h"
 #include "attachments/userobjectdata.h"
 #include "catalogs/supplemental.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

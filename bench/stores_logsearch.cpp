@@ -18,8 +18,8 @@
 
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "logbook/logbackup.h"
 #include "logbook/logindex.h"
 #include "logbook/logsearch.h"

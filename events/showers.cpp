@@ -12,7 +12,7 @@
 #include "astro/series.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "logbook/criteria.h"
 #include "objects/identity.h"
 

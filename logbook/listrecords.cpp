@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "logbook/lists.h"
 
 namespace {

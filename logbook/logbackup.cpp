@@ -8,9 +8,9 @@
 
 #include "astro/stringutil.h"
 #include "files/backupfolder.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logmisc.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 

@@ -16,10 +16,10 @@
 #include "astro/stringutil.h"
 #include "catalogs/constellations.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "finder/dispatch.h"
 #include "platform/kernel/fileio.h"
 

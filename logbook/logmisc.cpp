@@ -8,10 +8,10 @@
 
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "logbook/logexchange.h"
 #include "platform/kernel/fileio.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"
 

@@ -18,10 +18,10 @@
 #include "catalogs/access.h"
 #include "catalogs/supplemental.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 

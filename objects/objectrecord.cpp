@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "astro/constants.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 
 int32_t RadiansToBinaryAngle(double radians) {
     double v = std::round(radians / kTwoPi * 2147483647.0);

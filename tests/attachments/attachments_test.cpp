@@ -11,7 +11,7 @@
 #include "attachments/images.h"
 #include "attachments/links.h"
 #include "attachments/notes.h"
-#include "files/storechange.h"
+#include "files/change/storechange.h"
 #include "objects/objectrecord.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/class_index_writer.h"

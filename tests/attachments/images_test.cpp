@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
 #include "tests/attachments/attachment_state.h"

@@ -13,8 +13,8 @@
 
 #include "attachments/notes.h"
 #include "attachments/userobjectdata.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "tests/attachments/attachment_state.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "attachments/links.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"
 #include "tests/attachments/attachment_state.h"

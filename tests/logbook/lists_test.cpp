@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "logbook/listrecords.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/fault_table.h"

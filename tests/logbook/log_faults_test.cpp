@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logmisc.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "files/folderlock.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
 #include "logbook/logedit.h"
 #include "logbook/logmisc.h"
 #include "logbook/lognotes.h"

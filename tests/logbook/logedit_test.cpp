@@ -11,8 +11,8 @@
 
 #include "astro/ephemdata.h"
 #include "catalogs/access.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "logbook/logindex.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/attachments/attachment_state.h"

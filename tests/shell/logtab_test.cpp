@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "logbook/logstore.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/commonctl_script.h"
@@ -21,8 +21,8 @@
 #include "resources/log_dialogs.h"
 #include "resources/observer_binocs_dialogs.h"
 #include "resources/shell_dialogs.h"
-#include "shell/import_instruments.h"
-#include "shell/logdlg.h"
+#include "shell/imports/import_instruments.h"
+#include "shell/logtab/logdlg.h"
 #include "shell/winmain.h"
 #include "stores/instruments.h"
 #include "stores/observers.h"
