@@ -209,18 +209,26 @@ void BM_ElongationSweeps(benchmark::State& state) {
 
 // The sweeps of one year and of two inserted one by one inside one batch
 // each, the batch's end included, one after the other in this run: their
-// ratio (target 2.2x, twice the work) in time and in processor time.
+// ratio (target 2.2x, twice the work) in time and in processor time. A batch
+// of them takes milliseconds, much of them the sync at its end: the best of
+// five of each, taken in turn.
 void BM_ElongationSweepsInBatch(benchmark::State& state) {
     using ferrimo::bench::Figures;
     using ferrimo::bench::ProcessorFigures;
     for (auto _ : state) {
         const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
-        double processor1 = 0, processor2 = 0;
-        const double seconds1 = TimeInserts(one, Inserts::kInBatch, &processor1);
-        const double seconds2 = TimeInserts(two, Inserts::kInBatch, &processor2);
-        if (seconds1 <= 0 || seconds2 <= 0) {
-            state.SkipWithError("a sweep did not add every record");
-            return;
+        double seconds1 = -1, seconds2 = -1, processor1 = -1, processor2 = -1;
+        for (int k = 0; k < 5; ++k) {
+            double p1 = 0, p2 = 0;
+            const double a = TimeInserts(one, Inserts::kInBatch, &p1), b = TimeInserts(two, Inserts::kInBatch, &p2);
+            if (a <= 0 || b <= 0) {
+                state.SkipWithError("a sweep did not add every record");
+                return;
+            }
+            seconds1 = seconds1 < 0 ? a : std::min(seconds1, a);
+            seconds2 = seconds2 < 0 ? b : std::min(seconds2, b);
+            processor1 = processor1 < 0 ? p1 : std::min(processor1, p1);
+            processor2 = processor2 < 0 ? p2 : std::min(processor2, p2);
         }
         state.counters["in_batch_1y_s"] = seconds1;
         state.counters["in_batch_2y_s"] = seconds2;
