@@ -1,8 +1,9 @@
 // Time of the event-file insert: appends in time order against as many plain
 // single-record writes, inserts at random times, and the interleaved sweeps
 // of planetary-moon elongations over one year and over two, each inserted
-// into the file one by one and in a driver's run in memory (written once at
-// its end). The sweeps print the ratio of two years to one for both (target:
+// into the file one by one (alone, and inside one batch of the change layer,
+// its end included) and in a driver's run in memory (written once at its
+// end). The sweeps print the ratio of two years to one for each (target:
 // twice the work within 2.2 times the time) and the gain of the run.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_bench.h"
 #include "events/eventfile.h"
 #include "files/disk/storefile.h"
 #include "tools/writers/event_files.h"
@@ -70,20 +72,41 @@ struct BenchFolder {
     }
 };
 
-// Inserts the records in order into a fresh file, within a driver's run in
-// memory when inRun; the seconds of the inserts (with the run's end), or -1
-// when the file does not open or not every record was added.
-double TimeInserts(const std::vector<EventRecord>& records, bool inRun) {
+// How the records go into the file: one by one on their own, one by one
+// inside one batch (its end, which syncs the file, timed with them), or in a
+// driver's run in memory.
+enum class Inserts { kAlone, kInBatch, kInRun };
+
+// Inserts the records in order into a fresh file as `how` says; the seconds
+// of the inserts (with the batch's or the run's end), or -1 when the file
+// does not open or not every record was added. The processor seconds too.
+double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double* processor = nullptr) {
     BenchFolder folder;
     EventFileHead head = OpenHead();
-    UniqueStoreFile file(OpenEventFile(&head));
-    if (!file) return -1;
+    // Outside a batch the file is opened before the timed part; a batch
+    // opens it after its beginning, as a store routine inside one does.
+    UniqueStoreFile file(how == Inserts::kInBatch ? nullptr : OpenEventFile(&head));
+    if (how != Inserts::kInBatch && !file) return -1;
     const auto start = std::chrono::steady_clock::now();
-    if (inRun && !BeginEventInserts(file.get(), &head)) return -1;
+    const double processorStart = ferrimo::bench::ProcessorSeconds();
+    if (how == Inserts::kInBatch) {
+        if (!StoreBeginBatch()) return -1;
+        file.reset(OpenEventFile(&head));
+        if (!file) {
+            StoreEndBatch();
+            return -1;
+        }
+    }
+    if (how == Inserts::kInRun && !BeginEventInserts(file.get(), &head)) return -1;
     int64_t added = 0;
     for (const EventRecord& r : records) added += InsertEventRecord(file.get(), &head, &r);
-    if (inRun && !EndEventInserts(file.get(), &head)) return -1;
+    if (how == Inserts::kInRun && !EndEventInserts(file.get(), &head)) return -1;
+    if (how == Inserts::kInBatch) {
+        file.reset();
+        if (!StoreEndBatch()) return -1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (processor) *processor = ferrimo::bench::ProcessorSeconds() - processorStart;
     return added == static_cast<int64_t>(records.size()) ? seconds : -1;
 }
 
@@ -154,12 +177,12 @@ std::vector<EventRecord> ElongationSweeps(int years) {
 void BM_ElongationSweeps(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
-        const double inPlace1 = TimeInserts(one, false), inPlace2 = TimeInserts(two, false);
+        const double inPlace1 = TimeInserts(one, Inserts::kAlone), inPlace2 = TimeInserts(two, Inserts::kAlone);
         // A run takes milliseconds, most of them the sync of its one
         // replacement: the best of five.
         double inRun1 = -1, inRun2 = -1;
         for (int k = 0; k < 5; ++k) {
-            const double a = TimeInserts(one, true), b = TimeInserts(two, true);
+            const double a = TimeInserts(one, Inserts::kInRun), b = TimeInserts(two, Inserts::kInRun);
             if (a <= 0 || b <= 0) {
                 state.SkipWithError("a sweep did not add every record");
                 return;
@@ -184,9 +207,44 @@ void BM_ElongationSweeps(benchmark::State& state) {
     }
 }
 
+// The sweeps of one year and of two inserted one by one inside one batch
+// each, the batch's end included, one after the other in this run: their
+// ratio (target 2.2x, twice the work) in time and in processor time. A batch
+// of them takes milliseconds, much of them the sync at its end: the best of
+// five of each, taken in turn.
+void BM_ElongationSweepsInBatch(benchmark::State& state) {
+    using ferrimo::bench::Figures;
+    using ferrimo::bench::ProcessorFigures;
+    for (auto _ : state) {
+        const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
+        double seconds1 = -1, seconds2 = -1, processor1 = -1, processor2 = -1;
+        for (int k = 0; k < 5; ++k) {
+            double p1 = 0, p2 = 0;
+            const double a = TimeInserts(one, Inserts::kInBatch, &p1), b = TimeInserts(two, Inserts::kInBatch, &p2);
+            if (a <= 0 || b <= 0) {
+                state.SkipWithError("a sweep did not add every record");
+                return;
+            }
+            seconds1 = seconds1 < 0 ? a : std::min(seconds1, a);
+            seconds2 = seconds2 < 0 ? b : std::min(seconds2, b);
+            processor1 = processor1 < 0 ? p1 : std::min(processor1, p1);
+            processor2 = processor2 < 0 ? p2 : std::min(processor2, p2);
+        }
+        state.counters["in_batch_1y_s"] = seconds1;
+        state.counters["in_batch_2y_s"] = seconds2;
+        Figures()["batch1"] = seconds1;
+        Figures()["batch2"] = seconds2;
+        ProcessorFigures()["batch1"] = processor1;
+        ProcessorFigures()["batch2"] = processor2;
+        ferrimo::bench::PrintRatio("elongation sweeps one by one inside a batch, two years / one year", "batch2",
+                                   "batch1", 2.2);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AppendInTimeOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SingleRecordWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertAtRandomTimes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ElongationSweeps)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ElongationSweepsInBatch)->Unit(benchmark::kSecond)->Iterations(1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/locations.h"
@@ -25,6 +26,11 @@ constexpr double kSameEventWindow = 0.0005208333333300001;
 int64_t RecordOffset(int64_t index) { return kEventHeadSize + kEventRecordSize * index; }
 
 int32_t BoundedSubEventCount(int32_t count) { return std::clamp(count, 0, kMaxSubEvents); }
+
+// Writes the inserts a batch holds in memory, if any (below): every routine
+// that reads or writes an event file, but an insert that joins them, calls
+// it first. True, or false when the write failed.
+bool WriteHeld();
 
 // A stored record count bounded to the whole records that a file of length
 // bytes holds.
@@ -227,6 +233,7 @@ int LocationHasEvents(const LocationRecord* site) {
 }
 
 int DeleteLocationEvents(const LocationRecord* site) {
+    if (!WriteHeld()) return 0;
     const std::string standing = EventFilePath(site, kEventSetAlmanac);
     if (standing.empty()) return 0;
     const int standingGone = RemoveIfPresent(standing);
@@ -235,7 +242,7 @@ int DeleteLocationEvents(const LocationRecord* site) {
 }
 
 int AttachEventLocation(EventFileHead* head, const LocationRecord* site) {
-    if (!head || !site) return 0;
+    if (!head || !site || !WriteHeld()) return 0;
     std::memcpy(&head->site, site, sizeof head->site);
     head->count = 0;
     const std::string path = EventFilePath(&head->site, head->kind);
@@ -249,7 +256,7 @@ int AttachEventLocation(EventFileHead* head, const LocationRecord* site) {
 }
 
 FILE* OpenEventFile(EventFileHead* head) {
-    if (!head) return nullptr;
+    if (!head || !WriteHeld()) return nullptr;
     const std::string path = EventFilePath(&head->site, head->kind);
     if (path.empty() || !EnsureEventFolder()) return nullptr;
 
@@ -308,7 +315,7 @@ FILE* OpenEventRecords(const EventFileHead* head) {
 }
 
 int ReadEventRecord(FILE* file, int32_t index, EventRecord* record) {
-    if (!file || !record || index < 0) return 0;
+    if (!file || !record || index < 0 || !WriteHeld()) return 0;
     EventRecord stored;
     if (!StoreReadAt(file, RecordOffset(index), &stored, sizeof stored)) return 0;
     stored.subEventCount = BoundedSubEventCount(stored.subEventCount);
@@ -355,13 +362,16 @@ public:
         return true;
     }
     // Appends the records, in their order, to bytes.
-    void AppendTo(std::string* bytes) const {
+    void AppendTo(std::string* bytes) const { AppendRange(bytes, 0, Size()); }
+    // Appends records first .. end - 1 (end <= Size()), in their order.
+    void AppendRange(std::string* bytes, std::size_t first, std::size_t end) const {
         auto append = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i)
                 bytes->append(reinterpret_cast<const char*>(&pool_[order_[i]]), sizeof(EventRecord));
         };
-        append(0, gapStart_);
-        append(gapEnd_, order_.size());
+        const std::size_t gap = gapEnd_ - gapStart_;
+        append(std::min(first, gapStart_), std::min(end, gapStart_));
+        append(std::max(first, gapStart_) + gap, std::max(end, gapStart_) + gap);
     }
 
 private:
@@ -409,39 +419,188 @@ struct InsertRun {
 };
 InsertRun g_run;
 
-// InsertEventRecord within the run: the same slot search over the records in
-// memory (each read as ReadEventRecord reads it), the same insert or
-// replacement, in memory.
-int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
+// InsertEventRecord into records held in memory: the same slot search over
+// them (each read as ReadEventRecord reads it), the same insert or
+// replacement, in memory. *changed: the slot written (-1: none).
+int InsertIntoRecords(RecordGapBuffer& records, EventFileHead* head, const EventRecord* record, int32_t* changed) {
+    *changed = -1;
     const int32_t count = head->count;
-    // The run holds the head's records; a caller's count that differs from
+    // The records held are the head's; a caller's count that differs from
     // them has nothing to insert into.
-    if (count < 0 || static_cast<std::size_t>(count) != g_run.records.Size() ||
-        count == std::numeric_limits<int32_t>::max())
+    if (count < 0 || static_cast<std::size_t>(count) != records.Size() || count == std::numeric_limits<int32_t>::max())
         return 0;
     int32_t slot = 0;
     // The search reads the records where they lie (its comparisons use no
     // sub-event count, the one field a read from the file bounds).
     const int found = FindSlotWith(
-        [count](int32_t index) -> const EventRecord* {
-            return index >= 0 && index < count ? g_run.records.At(static_cast<std::size_t>(index)) : nullptr;
+        [count, &records](int32_t index) -> const EventRecord* {
+            return index >= 0 && index < count ? records.At(static_cast<std::size_t>(index)) : nullptr;
         },
         record, count, &slot);
     if (found < 0) return 0;
-    g_run.changed = true;
     if (found == 0 && count > 0) {
-        std::memcpy(g_run.records.At(static_cast<std::size_t>(slot)), record, sizeof *record);
+        std::memcpy(records.At(static_cast<std::size_t>(slot)), record, sizeof *record);
+        *changed = slot;
         return 0;
     }
-    if (!g_run.records.Insert(static_cast<std::size_t>(slot), *record)) return 0;
+    if (!records.Insert(static_cast<std::size_t>(slot), *record)) return 0;
+    *changed = slot;
     head->count = count + 1;
     return 1;
+}
+
+// InsertEventRecord within the run.
+int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
+    int32_t changed = -1;
+    const int added = InsertIntoRecords(g_run.records, head, record, &changed);
+    if (changed >= 0) g_run.changed = true;
+    return added;
+}
+
+// ---- Inserts held for a batch ----
+// Inside a batch, one-by-one inserts through one stream outside every change
+// of the batch (StoreChangeDepth 0) are held in memory as a run holds them,
+// and written in place once: the records from the first slot they changed,
+// then the count, the very bytes the inserts would have left. So a batch's
+// inserts cost each a search and a move of four-byte positions, not a move of
+// every later record in the file. What is held is written before any other
+// routine of this file runs (and before an insert at another depth or through
+// another stream), before its stream closes, and at the batch's end; the
+// batch's journal keeps what the file was, so a crash or the batch's
+// rollback puts the file back as it does for inserts made one by one. A
+// write made inside a change of the batch (a routine called there) is that
+// change's: the records stay held until the change is committed into the
+// batch, and a rollback of it leaves them to be written again.
+struct HeldInserts {
+    bool active = false;
+    FILE* file = nullptr;  // the stream of the inserts while it is open
+    std::string path;
+    RecordGapBuffer records;
+    std::size_t firstChanged = 0;
+    // -1: not yet written; else the depth of the change that wrote them.
+    int writtenDepth = -1;
+};
+HeldInserts g_held;
+// A write of held records failed in this batch: its end fails (and the
+// batch goes back whole).
+bool g_heldFailed = false;
+
+// Writes the held records if they are not written yet: true, or false when a
+// write failed (the records are then dropped and the batch's end fails).
+bool WriteHeld() {
+    if (!g_held.active || g_held.writtenDepth >= 0) return true;
+    if (StoreChangeBatchEpoch() == 0) {
+        // No batch any more (its end dropped what it held already).
+        g_held = HeldInserts{};
+        return true;
+    }
+    UniqueStoreFile own;
+    FILE* stream = g_held.file;
+    if (!stream) {
+        own.reset(StoreOpen(g_held.path.c_str(), "r+b"));
+        stream = own.get();
+    }
+    const std::size_t count = g_held.records.Size();
+    const int32_t stored = static_cast<int32_t>(count);
+    bool ok = stream != nullptr;
+    if (ok && g_held.firstChanged < count) {
+        std::string bytes;
+        bytes.reserve((count - g_held.firstChanged) * sizeof(EventRecord));
+        g_held.records.AppendRange(&bytes, g_held.firstChanged, count);
+        ok = StoreWriteAt(stream, RecordOffset(static_cast<int64_t>(g_held.firstChanged)), bytes.data(), bytes.size());
+    }
+    if (ok) ok = StoreWriteAt(stream, kCountOffset, &stored, sizeof stored);
+    if (own && !StoreClose(own.release())) ok = false;
+    const int depth = StoreChangeDepth();
+    if (!ok) {
+        g_heldFailed = true;
+        g_held = HeldInserts{};
+        return false;
+    }
+    if (depth == 0)
+        g_held = HeldInserts{};
+    else
+        g_held.writtenDepth = depth;
+    return true;
+}
+
+void HeldCommitted(int depth) {
+    if (!g_held.active || g_held.writtenDepth != depth) return;
+    // The write is the enclosing level's now; the batch's own, it holds.
+    if (--g_held.writtenDepth == 0) g_held = HeldInserts{};
+}
+
+void HeldRolledBack(int depth) {
+    if (depth == 0) {
+        g_held = HeldInserts{};
+        g_heldFailed = false;
+        return;
+    }
+    // The change that wrote them went back, and the file with it.
+    if (g_held.active && g_held.writtenDepth >= depth) g_held.writtenDepth = -1;
+}
+
+int HeldBeforeBatchCommit() {
+    const bool ok = WriteHeld() && !g_heldFailed;
+    g_held = HeldInserts{};
+    g_heldFailed = false;
+    return ok ? 1 : 0;
+}
+
+void HeldStreamCloses(FILE* file) {
+    if (!g_held.active || g_held.file != file) return;
+    WriteHeld();
+    g_held.file = nullptr;
+}
+
+const StoreChangeLevelWatch kHeldWatch{HeldCommitted, HeldRolledBack, HeldBeforeBatchCommit};
+
+// Whether an insert through file may be held now: inside a batch, outside
+// every change of it, with no run open.
+bool MayHold() { return StoreChangeBatchEpoch() != 0 && StoreChangeDepth() == 0 && !g_run.file; }
+
+// Holds the records of the file open on stream, head->count of them: true,
+// or false (nothing held) when the stream is not one of the layer's or the
+// file is shorter than the count.
+bool BeginHeld(FILE* file, const EventFileHead* head) {
+    static const bool watching = [] {
+        StoreChangeWatchLevels(&kHeldWatch);
+        StoreWatchCloses(HeldStreamCloses);
+        return true;
+    }();
+    (void)watching;
+    HeldInserts held;
+    held.path = StoreStreamPath(file);
+    std::string bytes;
+    const int32_t count = head->count;
+    if (held.path.empty() || count < 0 || !StoreReadAll(file, &bytes) ||
+        bytes.size() < static_cast<std::size_t>(kEventHeadSize + kEventRecordSize * static_cast<int64_t>(count)))
+        return false;
+    held.records.Assign(reinterpret_cast<const unsigned char*>(bytes.data()) + kEventHeadSize,
+                        static_cast<std::size_t>(count));
+    held.firstChanged = static_cast<std::size_t>(count);
+    held.file = file;
+    held.active = true;
+    g_held = std::move(held);
+    return true;
+}
+
+// InsertEventRecord into the held records of file: -1 when they are not
+// the file's or the head's (nothing done), else the insert's result.
+int InsertIntoHeld(FILE* file, EventFileHead* head, const EventRecord* record) {
+    if (!g_held.active || g_held.writtenDepth >= 0 || g_held.file != file || !MayHold() ||
+        static_cast<std::size_t>(head->count) != g_held.records.Size())
+        return -1;
+    int32_t changed = -1;
+    const int added = InsertIntoRecords(g_held.records, head, record, &changed);
+    if (changed >= 0) g_held.firstChanged = std::min(g_held.firstChanged, static_cast<std::size_t>(changed));
+    return added;
 }
 
 }  // namespace
 
 int BeginEventInserts(FILE* file, const EventFileHead* head) {
-    if (!file || !head || g_run.file) return 0;
+    if (!file || !head || g_run.file || !WriteHeld()) return 0;
     const int32_t count = head->count;
     InsertRun run;
     run.path = EventFilePath(&head->site, head->kind);
@@ -488,6 +647,9 @@ int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record
     if (g_run.file == file) return InsertIntoRun(head, record);
     const int32_t count = head->count;
     if (count < 0 || count == std::numeric_limits<int32_t>::max()) return 0;
+    if (const int held = InsertIntoHeld(file, head, record); held >= 0) return held;
+    if (!WriteHeld()) return 0;
+    if (MayHold() && BeginHeld(file, head)) return InsertIntoHeld(file, head, record) > 0 ? 1 : 0;
 
     int32_t slot = 0;
     const int found = FindEventSlot(file, record, count, &slot);
@@ -506,7 +668,7 @@ int InsertEventRecord(FILE* file, EventFileHead* head, const EventRecord* record
 }
 
 int DeleteEventRecord(FILE* file, EventFileHead* head, int32_t index) {
-    if (!file || !head) return 0;
+    if (!file || !head || !WriteHeld()) return 0;
     const int32_t count = head->count;
     if (index < 0 || index >= count) return 0;
     // The later records move down, then the head is written with the new count.
@@ -555,7 +717,7 @@ int ReadWholeEventFile(const EventFileHead* head, EventFileHead* stored, std::ve
 }
 
 int ReplaceEventFile(const EventFileHead* head, const EventFileHead* stored, const std::vector<EventRecord>& records) {
-    if (!head || !stored) return 0;
+    if (!head || !stored || !WriteHeld()) return 0;
     const std::string path = EventFilePath(&head->site, head->kind);
     if (path.empty()) return 0;
     StoreReplacement replacement;
@@ -589,7 +751,7 @@ int DeleteEventsOfCategory(EventFileHead* head, const EventRecord* sample) {
 }
 
 int DeleteEventFile(EventFileHead* head) {
-    if (!head) return 0;
+    if (!head || !WriteHeld()) return 0;
     const std::string path = EventFilePath(&head->site, head->kind);
     if (path.empty() || !RemoveIfPresent(path)) return 0;
     head->count = 0;
@@ -597,7 +759,7 @@ int DeleteEventFile(EventFileHead* head) {
 }
 
 int FindNextMarkedEvent(FILE* file, const EventFileHead* head, EventRecord* buffer) {
-    if (!file || !head || !buffer) return 0;
+    if (!file || !head || !buffer || !WriteHeld()) return 0;
     const off_t position = ftello(file);
     if (position < 0) return 0;
     // The next whole record at or after the position.

@@ -302,6 +302,11 @@ int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t*
 // event. 1 added (the head's count and the count in the file rise by one);
 // 0 replaced, or failed with the file as it was. A record whose time or the
 // time of one of its counted sub-events is not finite is refused (0).
+// Inside a batch (StoreBeginBatch) and outside every change of it, the
+// inserts through one stream are held in memory and written in place once,
+// with the same bytes: before any other routine of this file runs, before
+// the stream closes (it is closed with StoreClose, as every stream of the
+// layer), and at the batch's end, which fails when that write fails.
 // Given: file, an event file open for update (or the stream of a run);
 // head, count; record, time and sub-event times Julian days (UT).
 // Returned: the file and head->count updated; the code below.

@@ -443,8 +443,18 @@ FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
 
 std::string StoreStreamPath(FILE* file) { return PathOf(file); }
 
+namespace {
+std::vector<void (*)(FILE*)> g_closeWatches;
+}  // namespace
+
+void StoreWatchCloses(void (*beforeClose)(FILE* file)) {
+    if (beforeClose && std::find(g_closeWatches.begin(), g_closeWatches.end(), beforeClose) == g_closeWatches.end())
+        g_closeWatches.push_back(beforeClose);
+}
+
 int StoreClose(FILE* file) {
     if (!file) return 0;
+    for (void (*watch)(FILE*) : g_closeWatches) watch(file);
     const std::string path = PathOf(file);
     g_streams.erase(file);
     bool allowed = CallMayProceed("closing", path);

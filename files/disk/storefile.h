@@ -160,6 +160,11 @@ FILE* StoreOpenAsSpelled(const char* path, const char* mode);
 // Closes a stream opened for writing: a checked write-side call (1 or 0).
 // The stream is gone afterwards in either case.
 int StoreClose(FILE* file);
+// A routine that holds writes meant for a stream in memory (for the length of
+// a batch) writes them through it before it closes: StoreClose first calls
+// each watch with the stream. Added once (a second add of the same watch is
+// ignored).
+void StoreWatchCloses(void (*beforeClose)(FILE* file));
 // The owner of a store stream: closes it with StoreClose when it goes out of
 // scope (callers that must know whether the close worked release it and call
 // StoreClose themselves).

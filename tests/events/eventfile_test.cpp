@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "tests/fixtures/fault_table.h"
@@ -608,6 +609,93 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
     EXPECT_EQ(ReadFileBytes(kPath), before);
 }
 
+// Inside a batch the inserts through one stream are held in memory and
+// written once, in place: the same results and the same bytes as inserts
+// made one by one outside it, however the batch goes on around them (a read
+// of the file in the middle writes them first; a change of the batch that
+// reads the file and goes back leaves them to be written again).
+TEST_F(EventFileTest, InsertsInsideABatchWriteWhatInsertsInPlaceWrite) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> day(-12.0, 12.0);
+    std::vector<EventRecordFixture> inserts;
+    for (int i = 0; i < 90; ++i) inserts.push_back(MoonPhase(kT0 + day(random), 7 + i % 9));
+    for (int i = 0; i < 8; ++i) inserts.push_back(inserts[static_cast<std::size_t>(i) * 11]);  // computed again
+    inserts.push_back(MoonPhase(kT0 + 40, 8));
+    const std::string beyond(388 * 2 + 50, '\x5A');  // bytes after the counted records
+    enum class Middle { kNothing, kRead, kReadInAChangeRolledBack, kReadInAChangeCommitted, kBatchEndsFirst };
+    const struct {
+        const char* name;
+        Middle middle;
+    } cases[] = {
+        {"the stream closed before the batch ends", Middle::kNothing},
+        {"every record read in the middle", Middle::kRead},
+        {"a change of the batch reads the file and goes back", Middle::kReadInAChangeRolledBack},
+        {"a change of the batch reads the file and is committed", Middle::kReadInAChangeCommitted},
+        {"the batch ends with the stream open", Middle::kBatchEndsFirst},
+    };
+    auto fill = [&](Middle middle, bool inBatch, std::vector<int>* results) {
+        fs::remove_all("user/events");
+        WriteEvents(DailyPhases(6));
+        ASSERT_TRUE(WriteFileBytes(kPath, ReadFileBytes(kPath) + beyond));
+        if (inBatch) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        EventFileHead head = Head();
+        UniqueStoreFile file(RewriteEventHead(&head));
+        ASSERT_TRUE(file);
+        for (std::size_t i = 0; i < inserts.size(); ++i) {
+            const EventRecord r = Record(inserts[i]);
+            results->push_back(InsertEventRecord(file.get(), &head, &r));
+            if (!inBatch || i != inserts.size() / 2) continue;
+            auto readAll = [&] {
+                std::vector<double> times;
+                EventRecord read;
+                for (int32_t k = 0; k < head.count && ReadEventRecord(file.get(), k, &read); ++k)
+                    times.push_back(double{read.time});
+                return times;
+            };
+            if (middle == Middle::kRead) {
+                const std::vector<double> times = readAll();
+                EXPECT_EQ(times.size(), static_cast<std::size_t>(head.count));
+                EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+                EXPECT_EQ(StoredTimes(), times);
+            }
+            if (middle == Middle::kReadInAChangeRolledBack || middle == Middle::kReadInAChangeCommitted) {
+                StoreChange change;
+                ASSERT_TRUE(change.Begun());
+                EXPECT_EQ(readAll().size(), static_cast<std::size_t>(head.count));
+                if (middle == Middle::kReadInAChangeRolledBack) {
+                    EXPECT_EQ(change.Rollback(), 1);
+                } else {
+                    EXPECT_EQ(change.Commit(), 1);
+                }
+            }
+        }
+        results->push_back(+head.count);
+        if (inBatch && middle == Middle::kBatchEndsFirst) {
+            EXPECT_EQ(StoreEndBatch(), 1);
+            inBatch = false;
+        }
+        file.reset();
+        ASSERT_EQ(WriteEventHead(&head), 1);
+        if (inBatch) {
+            EXPECT_EQ(StoreEndBatch(), 1);
+        }
+    };
+    std::vector<int> inPlace;
+    fill(Middle::kNothing, false, &inPlace);
+    const std::string expected = ReadFileBytes(kPath);
+    ASSERT_EQ(FileCount(), inPlace.back());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> inBatch;
+        fill(c.middle, true, &inBatch);
+        EXPECT_EQ(inBatch, inPlace);
+        EXPECT_TRUE(ReadFileBytes(kPath) == expected) << "the file differs from the inserts made one by one";
+        EXPECT_EQ(LeftoversInWorkFolder(), "");
+    }
+}
+
 // ---- Failures ----
 
 TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
@@ -653,6 +741,21 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
                  InsertEventRecord(file.get(), &head, &r);
              }
              const int ended = EndEventInserts(file.get(), &head);
+             return ended && head.count == 9 ? 1 : 0;
+         },
+         whole, true},
+        {"inserts held in a batch", fiveRecords,
+         [] {
+             if (!StoreBeginBatch()) return 0;
+             EventFileHead head = Head();
+             {
+                 UniqueStoreFile file(RewriteEventHead(&head));
+                 for (double t : {kT0 - 1.5, kT0 + 1.5, kT0 + 2.5, kT0 + 9.0}) {
+                     const EventRecord r = Record(MoonPhase(t, 8));
+                     if (file) InsertEventRecord(file.get(), &head, &r);
+                 }
+             }
+             const int ended = StoreEndBatch();
              return ended && head.count == 9 ? 1 : 0;
          },
          whole, true},
