@@ -16,6 +16,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/fields.h"
+#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
@@ -149,7 +150,7 @@ struct LogImportRun {
     static bool StoreStamp(struct stat* stamp, bool keep = false) {
         std::string host;
         return TranslatePlatformPath(kLocationStorePath, &host) &&
-               (keep ? StampToKeep(host, stamp) : stat(host.c_str(), stamp) == 0);
+               (keep ? StampToKeep(host, stamp) : FileStampAt(host, stamp));
     }
     // FindStoredLocation of the site, from this run's look-ups where they
     // still hold. False when the store does not open.

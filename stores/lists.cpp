@@ -12,6 +12,7 @@
 
 #include "astro/stringutil.h"
 #include "files/fields.h"
+#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
@@ -101,13 +102,11 @@ void ForgetKept() {
     g_names = KeptNames{};
 }
 
-bool StampOf(const std::string& host, struct stat* stamp) { return stat(host.c_str(), stamp) == 0; }
-
 // Whether what was kept for a batch's epoch (of the file or folder at host,
 // with the stamp it was read with) still holds in the batch's epoch now.
 bool KeptHolds(uint64_t epoch, uint64_t keptEpoch, const std::string& host, const struct stat& stamp) {
     struct stat now;
-    return epoch != 0 && keptEpoch == epoch && StampOf(host, &now) && SameFileStamp(now, stamp);
+    return epoch != 0 && keptEpoch == epoch && FileStampAt(host, &now) && SameFileStamp(now, stamp);
 }
 
 // The kept slots while they hold, else null (nothing is kept then).
@@ -129,8 +128,8 @@ KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListE
     KeptIndex kept;
     struct stat open;
     if (!TranslatePlatformPath(kListIndexPath, &kept.host) ||
-        !(written ? StampOf(kept.host, &kept.stamp) : StampToKeep(kept.host, &kept.stamp)) ||
-        fstat(fileno(index), &open) != 0 || !SameFileStamp(open, kept.stamp))
+        !(written ? FileStampAt(kept.host, &kept.stamp) : StampToKeep(kept.host, &kept.stamp)) ||
+        !FileStampOf(index, &open) || !SameFileStamp(open, kept.stamp))
         return nullptr;
     kept.epoch = epoch;
     kept.slotCount = slotCount;
@@ -195,7 +194,7 @@ void NoteInFolder(const std::string& path, bool there) {
     else
         spellings.erase(name);
     // The stamp of the store's own change (see StampToKeep).
-    if (!StampOf(g_names.host, &g_names.stamp)) g_names = KeptNames{};
+    if (!FileStampAt(g_names.host, &g_names.stamp)) g_names = KeptNames{};
 }
 
 std::string SlotName(const char* format, int16_t slot) {
