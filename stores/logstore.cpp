@@ -18,6 +18,7 @@
 #include "files/fields.h"
 #include "files/filestamp.h"
 #include "files/fileutil.h"
+#include "files/keptfiles.h"
 #include "files/storechange.h"
 #include "files/storefile.h"
 #include "platform/kernel/fileio.h"
@@ -228,73 +229,16 @@ std::vector<DuplicateFields> FieldsOfSummaries(const uint8_t* entries, uint32_t 
 
 // ---- What the duplicate rule reads, kept from the adds' own writes ----
 // An add keeps what the duplicate rule compares of the ".pix" it wrote and
-// the description of the record it wrote, each beside the stamp the file
-// had right after the write (see StampToKeep: the stamp of the store's own
-// write). A later look-up takes them instead of reading the file again
-// while the file's name gives the same file with that stamp (one look at
-// the stamp in place of an open, a read and a close) and no rollback or
-// recovery has put files back since (StoreChangeRestoreCount). Anything
-// else that writes the file moves its stamp and makes the file read again.
-
-template <typename View>
-struct Written {
-    std::string host;  // the file its name gave, for the stamp
-    struct stat stamp {};
-    uint64_t restores = 0;
-    std::size_t bytes = 0;  // about what it holds
-    View view;
-};
-
-template <typename View>
-using WrittenViews = std::unordered_map<std::string, Written<View>>;
-WrittenViews<std::vector<DuplicateFields>> g_writtenSummaries;
-WrittenViews<std::string> g_writtenDescriptions;
-// About how many bytes both hold: past the most, they start afresh.
-std::size_t g_writtenBytes = 0;
-constexpr std::size_t kWrittenBytesMost = std::size_t{32} << 20;
-
-template <typename View>
-void DropWritten(WrittenViews<View>* kept, const std::string& path) {
-    const auto it = kept->find(path);
-    if (it == kept->end()) return;
-    g_writtenBytes -= it->second.bytes;
-    kept->erase(it);
-}
-
-// The view kept of path when its file is still as written; else null (and
-// the view is dropped).
-template <typename View>
-View* StillAsWritten(WrittenViews<View>* kept, const std::string& path) {
-    const auto it = kept->find(path);
-    if (it == kept->end()) return nullptr;
-    std::string host;
-    struct stat now;
-    if (it->second.restores == StoreChangeRestoreCount() &&
-        TranslatePlatformPathAndStat(path.c_str(), false, &host, &now) == 1 && host == it->second.host &&
-        SameFileStamp(now, it->second.stamp))
-        return &it->second.view;
-    DropWritten(kept, path);
-    return nullptr;
-}
-
-// Keeps view (of about bytes) for path, which the add just wrote: with the
-// stamp the file has now (nothing kept when it cannot be looked at).
-template <typename View>
-void KeepWritten(WrittenViews<View>* kept, const std::string& path, View view, std::size_t bytes) {
-    DropWritten(kept, path);
-    Written<View> written;
-    if (TranslatePlatformPathAndStat(path.c_str(), false, &written.host, &written.stamp) != 1) return;
-    written.restores = StoreChangeRestoreCount();
-    written.bytes = bytes + 2 * path.size() + 128;
-    if (g_writtenBytes + written.bytes > kWrittenBytesMost) {
-        g_writtenSummaries.clear();
-        g_writtenDescriptions.clear();
-        g_writtenBytes = 0;
-    }
-    g_writtenBytes += written.bytes;
-    written.view = std::move(view);
-    kept->emplace(path, std::move(written));
-}
+// the description of the record it wrote, as lasting keeps of those files
+// (files/keptfiles.h: with the stamp of the store's own write). A later
+// look-up takes them instead of reading the file again while the file's
+// name gives the same file as the add left it (one look at the stamp in
+// place of an open, a read and a close) and no rollback or recovery has put
+// files back since. Anything else that writes the file makes it read again.
+// Past about 16 MiB of each they start afresh.
+constexpr std::size_t kWrittenBytesMost = std::size_t{16} << 20;
+KeptFiles<std::vector<DuplicateFields>> g_writtenSummaries{KeepSpan::kLasting, kWrittenBytesMost};
+KeptFiles<std::string> g_writtenDescriptions{KeepSpan::kLasting, kWrittenBytesMost};
 
 // What the duplicate rule found of an object's ".pix": its summaries, as
 // kept (kept) or as read (read).
@@ -311,13 +255,13 @@ struct SummariesLook {
 void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
     std::vector<DuplicateFields>& before = look->kept ? *look->kept : look->read;
     if (before.size() != entries) {
-        DropWritten(&g_writtenSummaries, path);
+        g_writtenSummaries.Drop(path);
         return;
     }
     std::vector<DuplicateFields> view = std::move(before);
     view.push_back(std::move(summary));
     const std::size_t bytes = sizeof(DuplicateFields) * view.size();
-    KeepWritten(&g_writtenSummaries, path, std::move(view), bytes);
+    g_writtenSummaries.Keep(path, std::move(view), bytes, true);
 }
 
 // The summaries of an object's ".pix" when it exists (look->present), as
@@ -330,7 +274,7 @@ bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    if ((look->kept = StillAsWritten(&g_writtenSummaries, path))) {
+    if ((look->kept = g_writtenSummaries.Get(path))) {
         look->present = true;
         return true;
     }
@@ -381,7 +325,7 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
     if (path.empty()) return false;
-    if (const std::string* kept = StillAsWritten(&g_writtenDescriptions, path)) {
+    if (const std::string* kept = g_writtenDescriptions.Get(path)) {
         *description = *kept;
         return true;
     }
@@ -855,11 +799,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // What a later duplicate rule reads of the two files written here.
     KeepWrittenSummaries(pixPath, &summaries, entries, FieldsOfSummary(reinterpret_cast<const uint8_t*>(&summary)));
     if (plan.isUser) {
-        DropWritten(&g_writtenDescriptions, recordPath);
+        g_writtenDescriptions.Drop(recordPath);
     } else {
         std::string stored = description ? description : "";
         const std::size_t bytes = stored.size();
-        KeepWritten(&g_writtenDescriptions, recordPath, std::move(stored), bytes);
+        g_writtenDescriptions.Keep(recordPath, std::move(stored), bytes, true);
     }
     return static_cast<int64_t>(serial);
 }
