@@ -34,8 +34,8 @@
 #include "events/eclipses.h"
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "events/conjunction.h"
 #include "events/contact.h"
 #include "events/ephemeris.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 #include "tools/writers/testdir.h"
 

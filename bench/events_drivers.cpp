@@ -16,7 +16,7 @@
 #include "bench/events_folder.h"
 #include "events/drivers.h"
 #include "events/eventfile.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "events/eventfile.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/testdir.h"
 

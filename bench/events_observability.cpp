@@ -34,7 +34,7 @@
 #include "catalogs/smallbodies.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -29,9 +29,9 @@
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
 #include "finder/dispatch.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "stores/horizons.h"
-#include "stores/objectrecord.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/import_bench.h"
-#include "shell/import_lists.h"
+#include "shell/imports/import_lists.h"
 #include "shell/winmain.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"

@@ -9,7 +9,7 @@
 
 #include "astro/constants.h"
 #include "astro/location.h"
-#include "stores/logstore.h"
+#include "logbook/logstore.h"
 
 inline constexpr int kLogBenchEntries = 10000;
 inline constexpr int kLogBenchObjects = 1000;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/links.h"
-#include "stores/objectrecord.h"
+#include "attachments/links.h"
+#include "files/disk/storefile.h"
+#include "objects/objectrecord.h"
 #include "tools/writers/testdir.h"
 
 namespace {

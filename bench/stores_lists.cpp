@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/listpackages.h"
-#include "stores/listrecords.h"
-#include "stores/lists.h"
+#include "files/disk/storefile.h"
+#include "logbook/listpackages.h"
+#include "logbook/listrecords.h"
+#include "logbook/lists.h"
 #include "tools/writers/testdir.h"
 
 namespace {

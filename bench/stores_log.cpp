@@ -30,11 +30,11 @@
 
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"
-#include "stores/logstore.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "bench/ephemeris_folder.h"
 #include "bench/import_bench.h"
 #include "bench/log_entries.h"
-#include "stores/logexchange.h"
-#include "stores/logstore.h"
+#include "logbook/logexchange.h"
+#include "logbook/logstore.h"
 #include "tools/writers/testdir.h"
 
 namespace {

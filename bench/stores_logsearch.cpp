@@ -18,13 +18,13 @@
 
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
+#include "logbook/logbackup.h"
+#include "logbook/logindex.h"
+#include "logbook/logsearch.h"
+#include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"
-#include "stores/logbackup.h"
-#include "stores/logindex.h"
-#include "stores/logsearch.h"
-#include "stores/logstore.h"
 #include "tools/writers/testdir.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "attachments/notes.h"
+#include "attachments/notesexchange.h"
 #include "bench/import_bench.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "files/storeheader.h"
-#include "stores/notes.h"
-#include "stores/notesexchange.h"
 #include "tools/writers/testdir.h"
 
 namespace {

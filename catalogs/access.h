@@ -211,7 +211,7 @@ int ReadCatalogRecord(FILE* file, uint32_t number, uint32_t firstNumber, void* o
 
 // Binary angles of the catalog files: radians = value * 2pi * 2^-31.
 double BinaryAngleToRadians(int32_t value);
-// The other way: RadiansToBinaryAngle (stores/objectrecord.h), which packs
+// The other way: RadiansToBinaryAngle (objects/objectrecord.h), which packs
 // the object record's angles.
 
 // A 21-bit proper-motion code of the star tables (low 21 bits of `bits`):

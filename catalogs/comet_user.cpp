@@ -10,8 +10,8 @@
 #include "astro/orbits.h"
 #include "astro/stringutil.h"
 #include "catalogs/comet_builtin.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 
 namespace {
 

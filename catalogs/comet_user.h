@@ -2,7 +2,7 @@
 // element sets (CometRecord), kept in order at all times (numbered comets by
 // number, then unnumbered ones by designation; the sets of one comet next to
 // each other, the latest epoch first), with no index files. Built on
-// catalogs/fixedstore; every write goes through files/storefile.
+// catalogs/fixedstore; every write goes through files/disk/storefile.
 #pragma once
 
 #include <cstddef>

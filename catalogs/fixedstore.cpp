@@ -11,11 +11,11 @@
 
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
-#include "stores/objectrecord.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // sets share an identifier, the name index (build and bisection) and the
 // identifier index (build, update, read). A table (FixedStoreLayout) describes
 // each store; the catalogs' own functions are thin wrappers. Every write goes
-// through files/storefile. The derived index files are deleted before any
+// through files/disk/storefile. The derived index files are deleted before any
 // change that would leave them stale. An operation that changes the data
 // file together with an index file or the attachments of an object is one
-// change of files/storechange: after a failure, and after a crash once the
+// change of files/change/storechange: after a failure, and after a crash once the
 // next start has recovered, every file is as before it or as after it.
 #pragma once
 

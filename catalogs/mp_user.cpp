@@ -12,10 +12,10 @@
 
 #include "astro/orbits.h"
 #include "astro/photometry.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // by number, "user/mp_alpha.bin" by name, "user/mpid.bin" by identifier).
 // Every operation that changes the data file deletes the three indexes first,
 // so that no lookup answers from a stale one. Built on catalogs/fixedstore;
-// every write goes through files/storefile.
+// every write goes through files/disk/storefile.
 #pragma once
 
 #include <cstddef>

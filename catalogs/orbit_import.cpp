@@ -18,8 +18,8 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/textlines.h"
+#include "files/change/storechange.h"
 #include "files/fields.h"
-#include "files/storechange.h"
 
 namespace {
 

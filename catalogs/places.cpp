@@ -5,7 +5,7 @@
 
 #include "catalogs/access.h"
 #include "catalogs/supplemental.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/fixedstore.h"
 #include "catalogs/mp_user.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 
 namespace {
 

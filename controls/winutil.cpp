@@ -10,8 +10,8 @@
 
 #include "astro/stringutil.h"
 #include "controls/controls_internal.h"
+#include "files/disk/storefile.h"
 #include "files/modulepath.h"
-#include "files/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comdlg/shellfolder.h"
 #include "platform/kernel/fileio.h"

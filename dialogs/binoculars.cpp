@@ -8,8 +8,8 @@
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "resources/observer_binocs_dialogs.h"
 
 static_assert(kBinocsListControlId == kBinocsListId);

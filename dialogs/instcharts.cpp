@@ -10,8 +10,8 @@
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcontext.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "resources/scope_dialogs.h"
 

@@ -5,9 +5,9 @@
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 
 namespace {
 

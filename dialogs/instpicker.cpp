@@ -5,8 +5,8 @@
 
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcontext.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "resources/observer_binocs_dialogs.h"
 

@@ -5,9 +5,9 @@
 
 #include "astro/constants.h"
 #include "astro/stringutil.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 
 InstrumentDialogContext* TelescopeDialogContext = nullptr;

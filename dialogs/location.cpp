@@ -15,9 +15,9 @@
 #include "dialogs/location_dst.h"
 #include "dialogs/location_places.h"
 #include "events/eventfile.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/modulepath.h"
-#include "files/storefile.h"
 #include "resources/location_dialogs.h"
 #include "stores/locations.h"
 

@@ -6,8 +6,8 @@
 
 #include "dialogs/defaultrecords.h"
 #include "dialogs/dlgcommon.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "resources/observer_binocs_dialogs.h"
 #include "stores/observers.h"
 

@@ -14,7 +14,7 @@
 #include "events/contact.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

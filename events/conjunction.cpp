@@ -14,7 +14,7 @@
 #include "catalogs/comet_builtin.h"
 #include "events/contact.h"
 #include "events/ephemeris.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

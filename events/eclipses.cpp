@@ -8,8 +8,8 @@
 #include "astro/places.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "finder/identity.h"
-#include "stores/criteria.h"
+#include "logbook/criteria.h"
+#include "objects/identity.h"
 
 namespace {
 

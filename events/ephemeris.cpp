@@ -19,8 +19,8 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/user_positions.h"
 #include "finder/dispatch.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 
 namespace {
 

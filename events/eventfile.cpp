@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "astro/stringutil.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/locations.h"
 

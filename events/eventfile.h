@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "astro/location.h"
-#include "finder/identity.h"
-#include "stores/criteria.h"
+#include "logbook/criteria.h"
+#include "objects/identity.h"
 
 #pragma pack(push, 1)
 

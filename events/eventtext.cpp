@@ -17,11 +17,11 @@
 #include "events/showers.h"
 #include "events/userevents.h"
 #include "files/binsearch.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
 #include "finder/names.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 

@@ -11,7 +11,7 @@
 #include "astro/location.h"
 #include "events/eventfile.h"
 #include "events/observability.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 inline constexpr int kEventSummaryDateSize = 128;
 inline constexpr int kEventSummaryTitleSize = 256;

@@ -12,7 +12,7 @@
 #include "astro/timecontext.h"
 #include "events/eventfile.h"
 #include "events/moonsearch.h"
-#include "stores/criteria.h"
+#include "logbook/criteria.h"
 #include "stores/horizons.h"
 
 // The phenomenon families (bit = 1 << family in the head's family bits).

@@ -12,7 +12,7 @@
 #include "events/ephemeris.h"
 #include "events/observability.h"
 #include "events/satellites.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "astro/places.h"
 #include "astro/timecontext.h"
 #include "events/eventfile.h"
-#include "stores/criteria.h"
+#include "logbook/criteria.h"
 #include "stores/horizons.h"
 
 // The satellites of one planet and the head's satellite bit of its first

@@ -11,9 +11,9 @@
 #include "astro/photometry.h"
 #include "astro/physical.h"
 #include "astro/places.h"
-#include "finder/identity.h"
 #include "finder/riseset.h"
 #include "finder/sunmoon.h"
+#include "objects/identity.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "astro/series.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/criteria.h"
+#include "files/disk/storefile.h"
+#include "logbook/criteria.h"
+#include "objects/identity.h"
 
 namespace {
 

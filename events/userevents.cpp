@@ -5,7 +5,7 @@
 
 #include "catalogs/textlines.h"
 #include "events/observability.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

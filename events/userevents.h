@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "events/eventfile.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 inline constexpr const char kUserEventDescriptionPath[] = "user/events/event_desc.txt";
 // The buffer of one description line: at most 254 characters and the NUL.

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 
 int IsAcceptedBackupName(const char* name) {
     return name && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/change/storechange.h"
 #include "files/filestamp.h"
-#include "files/storechange.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 
 void SetVersionHead(VersionHead* head) {
     if (!head) return;

@@ -11,7 +11,7 @@
 #include "finder/browse_solar_user.h"
 #include "finder/browse_stars.h"
 #include "finder/common.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

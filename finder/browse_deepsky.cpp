@@ -17,8 +17,8 @@
 #include "catalogs/quasars.h"
 #include "finder/common.h"
 #include "finder/deepsky.h"
-#include "finder/identity.h"
 #include "finder/parse_designation.h"
+#include "objects/identity.h"
 #include "resources/resstrings.h"
 
 namespace {

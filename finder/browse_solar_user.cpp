@@ -15,7 +15,7 @@
 #include "catalogs/supplemental.h"
 #include "files/fields.h"
 #include "finder/common.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // Result records that a finder's caller provides.
 inline constexpr int32_t kMaxFoundRecords = 3;

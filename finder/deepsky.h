@@ -15,7 +15,7 @@
 #include "catalogs/nebulae.h"
 #include "catalogs/planetary.h"
 #include "catalogs/quasars.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // The DesignationKinds that several deep-sky types share.
 enum DeepSkyKind : int {

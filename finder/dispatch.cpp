@@ -5,11 +5,11 @@
 
 #include "finder/common.h"
 #include "finder/deepsky.h"
-#include "finder/identity.h"
 #include "finder/place.h"
 #include "finder/riseset.h"
 #include "finder/solar_user.h"
 #include "finder/stars.h"
+#include "objects/identity.h"
 
 namespace {
 

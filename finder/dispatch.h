@@ -8,7 +8,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // Looks a designation up with the finder of its type and fills the three
 // records (cleared first): the type and kind in the first; the designation

@@ -14,7 +14,7 @@
 #include "catalogs/planetary.h"
 #include "catalogs/quasars.h"
 #include "catalogs/stars.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // Size of every name and secondary buffer: each text written here is cut at
 // 127 characters and terminated.

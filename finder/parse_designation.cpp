@@ -13,8 +13,8 @@
 #include "finder/common.h"
 #include "finder/deepsky.h"
 #include "finder/dispatch.h"
-#include "finder/identity.h"
 #include "finder/stars.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

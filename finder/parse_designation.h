@@ -11,7 +11,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // Answers of the cross-entry service besides a class (0 ... 255).
 inline constexpr int32_t kCrossEntryNone = -1;     // no entry, or it does not read

@@ -11,7 +11,7 @@
 #include "astro/body.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // Apparent place of date (0, 8) from the catalog place (16, 24) and proper
 // motion (112, 116): FK5 precession from J2000 to T(UT) with the proper

@@ -10,8 +10,8 @@
 #include "astro/numeric.h"
 #include "astro/riseset.h"
 #include "catalogs/constellations.h"
-#include "finder/identity.h"
 #include "finder/place.h"
+#include "objects/identity.h"
 #include "stores/horizons.h"
 
 double WrapMorningHour(double hour) { return hour < 12.0 ? hour + 24.0 : hour; }

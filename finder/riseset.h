@@ -9,7 +9,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // The eight Sun and Moon times of a night, local clock hours (-1.0 where
 // there is no such event), by index.

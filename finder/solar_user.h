@@ -13,7 +13,7 @@
 #include "astro/body.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // ---- Fill functions -------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include "catalogs/designations.h"
 #include "catalogs/double_stars.h"
 #include "catalogs/stars.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 // The DesignationKinds of a star (ObjectType 5).
 enum StarKind : int {

@@ -2,7 +2,7 @@
 
 #include "astro/body.h"
 #include "finder/dispatch.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 int32_t ComputeSunMoonTimes(LocationRecord* location, TimeContext* time, double out[kSunMoonTimeCount]) {
     if (!out) return 0;

@@ -7,7 +7,7 @@
 #include "platform/script/entry.h"
 #include "platform/user/winuser_inspect.h"
 #include "resources/program.h"
-#include "shell/importlog.h"
+#include "shell/importlog/importlog.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "controls/winutil.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
 #include "files/modulepath.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/user/dialog.h"
 #include "resources/shell_dialogs.h"
-#include "shell/appstate.h"
-#include "shell/importlog.h"
-#include "shell/mainwnd.h"
+#include "shell/importlog/importlog.h"
+#include "shell/state/appstate.h"
+#include "shell/window/mainwnd.h"
 
 namespace {
 

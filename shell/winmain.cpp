@@ -12,17 +12,17 @@
 #include "controls/symboltext.h"
 #include "controls/table.h"
 #include "events/satellites.h"
-#include "files/folderlock.h"
+#include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
 #include "files/modulepath.h"
-#include "files/storechange.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/winbase.h"
 #include "resources/resstrings.h"
 #include "resources/shell_dialogs.h"
-#include "shell/datafolders.h"
-#include "shell/importlog.h"
-#include "shell/mainwnd.h"
+#include "shell/importlog/importlog.h"
 #include "shell/pathdlg.h"
+#include "shell/state/datafolders.h"
+#include "shell/window/mainwnd.h"
 
 void ResetShellState() {
     AppInstance = nullptr;

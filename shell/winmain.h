@@ -4,7 +4,7 @@
 
 #include "files/modulepath.h"
 #include "platform/win.h"
-#include "shell/appstate.h"
+#include "shell/state/appstate.h"
 
 // The name of the single-instance mutex and of the main window class.
 inline constexpr const char kAppMutexName[] = "Ferrimo";

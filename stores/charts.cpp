@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "astro/stringutil.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "stores/countedstore.h"
 
 namespace {

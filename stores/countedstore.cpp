@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "astro/stringutil.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 
 namespace {
 

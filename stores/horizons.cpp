@@ -9,8 +9,8 @@
 #include "astro/numeric.h"
 #include "astro/riseset.h"
 #include "astro/stringutil.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "astro/constants.h"
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "files/storeheader.h"
 
 namespace {

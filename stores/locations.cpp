@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "astro/stringutil.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "files/backupfolder.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 
 namespace {
 

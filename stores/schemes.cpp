@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/countedstore.h"
 

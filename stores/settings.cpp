@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

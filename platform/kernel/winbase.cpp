@@ -805,7 +805,14 @@ void ResetKernelForTest() {
     g_moduleName.clear();
     ResetDrivesForTest();
     if (!g_runtimeFolderIsTest || g_runtimeFolderOwner != getpid()) {
-        g_runtimeFolder = TempRoot() + "/ferrimo-test-" + std::to_string(getpid());
+        // A name no folder has yet: one that an earlier test process of the
+        // same number left (a child that ran as another user and ended
+        // without its exit handlers) would be refused as not this user's.
+        const std::string base = TempRoot() + "/ferrimo-test-" + std::to_string(getpid());
+        g_runtimeFolder = base;
+        struct stat st;
+        for (int n = 2; lstat(g_runtimeFolder.c_str(), &st) == 0 && n < 1000; ++n)
+            g_runtimeFolder = base + "-" + std::to_string(n);
         g_runtimeFolderIsTest = true;
         g_runtimeFolderOwner = getpid();
         if (!g_cleanupRegistered) {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "catalogs/comet_builtin.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
-#include "shell/v1records.h"
-#include "stores/objectrecord.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
+#include "shell/v1/v1records.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/testdir.h"

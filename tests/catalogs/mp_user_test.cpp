@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "catalogs/comet_user.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/store_writer.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "attachments/notes.h"
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
-#include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/notes.h"
-#include "stores/objectrecord.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/smallbody_stores.h"

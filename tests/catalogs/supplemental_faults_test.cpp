@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "finder/identity.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
-#include "stores/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
 #include "tools/writers/store_writer.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "files/disk/storefile.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

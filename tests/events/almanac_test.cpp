@@ -15,7 +15,7 @@
 #include "astro/photometry.h"
 #include "catalogs/mp_builtin.h"
 #include "events/ephemeris.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_tables.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "astro/constants.h"
-#include "finder/identity.h"
 #include "finder/riseset.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/prefs_writer.h"
 

@@ -19,7 +19,7 @@
 #include "astro/constants.h"
 #include "events/contact.h"
 #include "events/ephemeris.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fixtures/star_finder_tables.h"

@@ -17,7 +17,7 @@
 #include "events/eventfile.h"
 #include "events/satellites.h"
 #include "events/showers.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/program_data.h"

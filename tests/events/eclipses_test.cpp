@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "astro/calendar.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_tables.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/store_writer.h"

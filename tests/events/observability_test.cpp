@@ -12,8 +12,8 @@
 #include "astro/calendar.h"
 #include "astro/constants.h"
 #include "astro/coords.h"
-#include "finder/identity.h"
 #include "finder/riseset.h"
+#include "objects/identity.h"
 #include "tests/astro/context_fixtures.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "astro/calendar.h"
 #include "astro/ephemdata.h"
 #include "events/almanac.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/fixtures/smallbody_tables.h"
 

@@ -19,7 +19,7 @@
 #include "astro/numeric.h"
 #include "astro/series.h"
 #include "events/observability.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/moon_fixtures.h"
 #include "tools/writers/event_files.h"
 

@@ -22,7 +22,7 @@
 #include "events/conjunction.h"
 #include "events/contact.h"
 #include "events/ephemeris.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"
 #include "tests/fixtures/smallbody_stores.h"

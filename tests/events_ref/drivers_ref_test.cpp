@@ -11,7 +11,7 @@
 #include "astro/calendar.h"
 #include "astro/constants.h"
 #include "events/drivers.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/driver_fixtures.h"
 #include "tests/events_ref/reference.h"
 

@@ -18,7 +18,7 @@
 #include "astro/constants.h"
 #include "events/almanac.h"
 #include "events/contact.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/events/events_fixtures.h"
 #include "tests/events_ref/reference.h"
 

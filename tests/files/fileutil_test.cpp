@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 

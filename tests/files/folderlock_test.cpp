@@ -1,4 +1,4 @@
-#include "files/folderlock.h"
+#include "files/disk/folderlock.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/stamps.h"
 #include "tools/writers/testdir.h"

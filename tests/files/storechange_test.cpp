@@ -1,4 +1,4 @@
-#include "files/storechange.h"
+#include "files/change/storechange.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/folderlock.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/holding_child.h"

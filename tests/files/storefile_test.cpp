@@ -1,4 +1,4 @@
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/storechange.h"
+#include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"

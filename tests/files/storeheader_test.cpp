@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "finder/deepsky.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/finder/browse_checks.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/cluster_nebula_tables.h"

@@ -14,7 +14,7 @@
 #include "finder/browse_solar_user.h"
 #include "finder/browse_stars.h"
 #include "finder/deepsky.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/finder/browse_checks.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/catalog_tables.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/finder/browse_checks.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/catalog_tables.h"

@@ -9,7 +9,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/fixtures/user_store_objects.h"
 #include "tools/writers/testdir.h"
 

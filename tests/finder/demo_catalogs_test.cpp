@@ -10,10 +10,10 @@
 #include "astro/constants.h"
 #include "catalogs/constellations.h"
 #include "finder/common.h"
-#include "finder/identity.h"
 #include "finder/parse_designation.h"
 #include "finder/stars.h"
-#include "stores/objectrecord.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/demo_catalogs.h"
 
 namespace ferrimo::test {

@@ -12,8 +12,8 @@
 #include "catalogs/access.h"
 #include "catalogs/mp_builtin.h"
 #include "catalogs/smallbodies.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/astro/context_fixtures.h"
 #include "tools/writers/testdir.h"
 

@@ -19,7 +19,7 @@
 #include "astro/constants.h"
 #include "catalogs/constellations.h"
 #include "finder/common.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/fixtures/small_body_files.h"

@@ -12,7 +12,7 @@
 #include "astro/coords.h"
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 
 namespace ferrimo::test {
 

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/storefile.h"
+#include "attachments/images.h"
+#include "attachments/links.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
-#include "stores/images.h"
-#include "stores/links.h"
 #include "stores/registry.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/implot_writer.h"

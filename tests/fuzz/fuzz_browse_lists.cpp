@@ -20,7 +20,7 @@
 #include "catalogs/smallbodies.h"
 #include "finder/browse.h"
 #include "finder/deepsky.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 #include "tests/fixtures/catalog_tables.h"
 #include "tests/fixtures/cluster_nebula_tables.h"
 #include "tests/fixtures/galaxy_quasar_pn_tables.h"

@@ -14,8 +14,8 @@
 
 #include "finder/common.h"
 #include "finder/dispatch.h"
-#include "finder/identity.h"
-#include "stores/objectrecord.h"
+#include "objects/identity.h"
+#include "objects/objectrecord.h"
 #include "tests/fuzz/support/fuzz_finders.h"
 #include "tests/fuzz/support/fuzz_support.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/listpackages.h"
-#include "stores/lists.h"
+#include "files/disk/storefile.h"
+#include "logbook/listpackages.h"
+#include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/listrecords.h"
-#include "stores/lists.h"
+#include "files/disk/storefile.h"
+#include "logbook/listrecords.h"
+#include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"
 #include "tests/fuzz/support/fuzz_support.h"
 

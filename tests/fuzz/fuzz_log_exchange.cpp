@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
+#include "logbook/logexchange.h"
+#include "logbook/logindex.h"
+#include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"
-#include "stores/logexchange.h"
-#include "stores/logindex.h"
-#include "stores/logstore.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/object_data.h"

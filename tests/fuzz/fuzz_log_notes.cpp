@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
+#include "logbook/logexchange.h"
+#include "logbook/logmisc.h"
+#include "logbook/lognotes.h"
 #include "platform/kernel/fileio.h"
-#include "stores/logexchange.h"
-#include "stores/logmisc.h"
-#include "stores/lognotes.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/registry_writer.h"
 #include "tests/fuzz/support/fuzz_support.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/logindex.h"
-#include "stores/logstore.h"
+#include "files/disk/storefile.h"
+#include "logbook/logindex.h"
+#include "logbook/logstore.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fuzz/support/fuzz_support.h"
 

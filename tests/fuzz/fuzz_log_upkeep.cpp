@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "stores/logbackup.h"
-#include "stores/logedit.h"
-#include "stores/logindex.h"
-#include "stores/logsearch.h"
-#include "stores/logstore.h"
+#include "files/disk/storefile.h"
+#include "logbook/logbackup.h"
+#include "logbook/logedit.h"
+#include "logbook/logindex.h"
+#include "logbook/logsearch.h"
+#include "logbook/logstore.h"
 #include "tests/fixtures/log_exchange_writer.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fuzz/support/fuzz_support.h"

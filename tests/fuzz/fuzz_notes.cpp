@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/storefile.h"
+#include "attachments/notes.h"
+#include "attachments/notesexchange.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
-#include "stores/notes.h"
-#include "stores/notesexchange.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/note_files.h"
 #include "tests/fixtures/object_data.h"

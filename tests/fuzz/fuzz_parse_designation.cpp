@@ -11,7 +11,7 @@
 
 #include "finder/common.h"
 #include "finder/parse_designation.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 #include "tests/fuzz/support/fuzz_finders.h"
 #include "tests/fuzz/support/fuzz_support.h"
 

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "attachments/images.h"
+#include "attachments/links.h"
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/supplemental_backup.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storefile.h"
 #include "files/storeheader.h"
+#include "logbook/listpackages.h"
+#include "logbook/lists.h"
 #include "platform/kernel/fileio.h"
-#include "stores/images.h"
-#include "stores/links.h"
-#include "stores/listpackages.h"
-#include "stores/lists.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/fixtures/list_files.h"

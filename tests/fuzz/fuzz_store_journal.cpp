@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "files/fileutil.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tests/fuzz/support/write_guard.h"

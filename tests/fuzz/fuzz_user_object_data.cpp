@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "files/storefile.h"
+#include "attachments/userobjectdata.h"
+#include "files/disk/storefile.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
-#include "stores/objectrecord.h"
-#include "stores/userobjectdata.h"
 #include "tests/fixtures/object_data.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tests/fuzz/support/fuzz_support.h"

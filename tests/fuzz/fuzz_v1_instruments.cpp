@@ -5,9 +5,9 @@
 // or pool part means no file).
 #include <limits>
 
-#include "shell/import_instruments.h"
-#include "shell/importlog.h"
-#include "shell/v1readers.h"
+#include "shell/importlog/importlog.h"
+#include "shell/imports/import_instruments.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/nv2_seed.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/import_lists.h"
-#include "shell/v1readers.h"
+#include "shell/imports/import_lists.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/v1_demo.h"

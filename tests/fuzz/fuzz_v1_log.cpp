@@ -3,7 +3,7 @@
 // Input: "v1/log/cA/00000001.bin" to "00000003.bin" (parts).
 #include <string>
 
-#include "shell/v1readers.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/v1_demo.h"

@@ -6,9 +6,9 @@
 // "user/instr.bin", "user/loc.bin" (parts).
 #include <string>
 
-#include "shell/import_logs.h"
-#include "shell/importlog.h"
-#include "shell/logdlg.h"
+#include "shell/importlog/importlog.h"
+#include "shell/imports/import_logs.h"
+#include "shell/logtab/logdlg.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/store_writer.h"

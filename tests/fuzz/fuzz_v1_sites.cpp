@@ -4,9 +4,9 @@
 // no store).
 #include <cstring>
 
-#include "shell/import_locations.h"
-#include "shell/importlog.h"
-#include "shell/v1readers.h"
+#include "shell/importlog/importlog.h"
+#include "shell/imports/import_locations.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/store_writer.h"

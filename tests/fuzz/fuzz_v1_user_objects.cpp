@@ -5,7 +5,7 @@
 // Input: "v1/comet.bin", "v1/mp.bin", "v1/stellar.bin", "v1/us_pid.bin" (parts).
 #include <cmath>
 
-#include "shell/v1readers.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
 #include "tools/writers/v1_demo.h"

@@ -26,11 +26,11 @@ using ferrimo::test::IsExcepted;
 using ferrimo::test::Join;
 using ferrimo::test::ReadFloorTable;
 
-// The first folder of a path ("shell" of "shell/importlog.h").
+// The first folder of a path ("shell" of "shell/importlog/importlog.h").
 std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
 
 // The top folders of the tree that the table names: an include written
-// <shell/importlog.h> names a header of the tree as surely as a quoted one.
+// <shell/importlog/importlog.h> names a header of the tree as surely as a quoted one.
 std::vector<std::string> ProjectFolders(const FloorTable& table) {
     std::vector<std::string> folders;
     for (const auto& [prefix, floor] : table.floorOf) folders.push_back(TopFolder(prefix));

@@ -46,7 +46,7 @@ struct ObjectSymbols {
 
 // The source file an object of the build was compiled from: the path after
 // the target's folder, without ".o" and a leading "./" (".../CMakeFiles/
-// ferrimo_system.dir/./stores/lists.cpp.o" gives "stores/lists.cpp"); empty
+// ferrimo_system.dir/./logbook/lists.cpp.o" gives "logbook/lists.cpp"); empty
 // for another path.
 std::string SourceOfObject(const std::string& object) {
     const std::size_t dir = object.find(".dir/");

@@ -12,7 +12,7 @@
 
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
-#include "shell/importlog.h"
+#include "shell/importlog/importlog.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/testdir.h"
 

@@ -1,6 +1,6 @@
 // The data folders of "noctivue.ini": drive substitution, the line reader's
 // limits and the hand-out to the catalog and minor-planet modules.
-#include "shell/datafolders.h"
+#include "shell/state/datafolders.h"
 
 #include <gtest/gtest.h>
 

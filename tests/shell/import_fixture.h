@@ -14,9 +14,9 @@
 
 #include "controls/table.h"
 #include "platform/user/winuser_inspect.h"
-#include "shell/importlog.h"
-#include "shell/importresult.h"
-#include "shell/listdlg.h"
+#include "shell/importlog/importlog.h"
+#include "shell/importlog/importresult.h"
+#include "shell/listtab/listdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tools/writers/testdir.h"

@@ -2,7 +2,7 @@
 // the fixture writer converted into "user/instr.bin", whose expected bytes
 // are laid out here from the fixture's values at the offsets of the new
 // record; the eyepiece matching against the pool; the default instruments.
-#include "shell/import_instruments.h"
+#include "shell/imports/import_instruments.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include "resources/list_dialog.h"
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
-#include "shell/importlog.h"
-#include "shell/listdlg.h"
+#include "shell/importlog/importlog.h"
+#include "shell/listtab/listdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"

@@ -2,8 +2,8 @@
 // files from the fixture writer into "user/lists", the user objects into the
 // user stores, every file checked byte for byte against bytes laid out here
 // at the documented offsets, with the lines of "ferrimo.log" and the counters.
-#include "shell/import_lists.h"
-#include "shell/import_objects.h"
+#include "shell/imports/import_lists.h"
+#include "shell/imports/import_objects.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,8 +21,8 @@
 
 #include "astro/photometry.h"
 #include "controls/table.h"
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
 #include "finder/common.h"
 #include "finder/parse_designation.h"
 #include "platform/script/commonctl_script.h"

@@ -1,7 +1,7 @@
 // The location import's walk without windows: 1.x "loc.bin" files from the
 // fixture writer into "user/loc.bin", checked byte for byte, with the lines
 // of "ferrimo.log" and the counters.
-#include "shell/import_locations.h"
+#include "shell/imports/import_locations.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
-#include "shell/importlog.h"
-#include "shell/listdlg.h"
+#include "shell/importlog/importlog.h"
+#include "shell/listtab/listdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"

@@ -1,7 +1,7 @@
 // The conversion of 1.x objects: the fixed site and time of the designation
 // look-ups (against liberfa), and the 1.x comet element set as a CometRecord,
 // byte for byte at the documented offsets.
-#include "shell/import_objects.h"
+#include "shell/imports/import_objects.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>

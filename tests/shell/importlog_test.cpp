@@ -1,7 +1,7 @@
 // The import log's lines: control bytes of what they quote are escaped, a
 // long run of lines of one kind for one file is cut with a count, and the
 // log is never written through a link planted at its name.
-#include "shell/importlog.h"
+#include "shell/importlog/importlog.h"
 
 #include <gtest/gtest.h>
 

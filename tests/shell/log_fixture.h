@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/importlog.h"
-#include "shell/logdlg.h"
+#include "shell/importlog/importlog.h"
+#include "shell/logtab/logdlg.h"
 #include "shell/winmain.h"
 #include "tests/shell/import_fixture.h"
 #include "tools/writers/store_writer.h"

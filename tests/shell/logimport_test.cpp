@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "astro/calendar.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
+#include "logbook/logstore.h"
+#include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"
-#include "shell/import_logs.h"
-#include "shell/logdlg.h"
-#include "stores/logstore.h"
-#include "stores/objectrecord.h"
+#include "shell/imports/import_logs.h"
+#include "shell/logtab/logdlg.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/fixtures/folder_state.h"
+#include "tests/logbook/log_state.h"
 #include "tests/shell/log_fixture.h"
-#include "tests/stores/log_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/lognamemaps.h"
+#include "shell/importlog/lognamemaps.h"
 #include "tests/shell/log_fixture.h"
 
 namespace {

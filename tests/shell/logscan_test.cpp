@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storefile.h"
-#include "shell/import_logs.h"
-#include "shell/logdlg.h"
+#include "files/disk/storefile.h"
+#include "shell/imports/import_logs.h"
+#include "shell/logtab/logdlg.h"
 #include "stores/locations.h"
 #include "stores/observers.h"
 #include "tests/shell/log_fixture.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "files/storechange.h"
-#include "files/storefile.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
+#include "logbook/logstore.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/commonctl_script.h"
 #include "platform/script/dlgscript.h"
@@ -20,19 +21,18 @@
 #include "resources/log_dialogs.h"
 #include "resources/observer_binocs_dialogs.h"
 #include "resources/shell_dialogs.h"
-#include "shell/import_instruments.h"
-#include "shell/logdlg.h"
+#include "shell/imports/import_instruments.h"
+#include "shell/logtab/logdlg.h"
 #include "shell/winmain.h"
 #include "stores/instruments.h"
-#include "stores/logstore.h"
 #include "stores/observers.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
+#include "tests/logbook/log_state.h"
 #include "tests/shell/import_fixture.h"
 #include "tests/shell/log_fixture.h"
-#include "tests/stores/log_state.h"
 #include "tools/writers/store_writer.h"
 
 namespace {

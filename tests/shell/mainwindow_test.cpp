@@ -13,7 +13,7 @@
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"
 #include "resources/shell_dialogs.h"
-#include "shell/listdlg.h"
+#include "shell/listtab/listdlg.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"

@@ -9,7 +9,7 @@
 #include "finder/common.h"
 #include "finder/deepsky.h"
 #include "finder/stars.h"
-#include "shell/v1readers.h"
+#include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tools/writers/store_writer.h"

@@ -1,7 +1,7 @@
 // The 1.x readers against files from the fixture writer: one table of cases
 // {files written, call sequence, expected transcript}, each run with and
 // without poison in the bytes the importer does not read.
-#include "shell/v1readers.h"
+#include "shell/v1/v1readers.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "astro/constants.h"
-#include "files/storefile.h"
+#include "files/disk/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/implot_writer.h"
-#include "tests/stores/log_state.h"
+#include "tests/logbook/log_state.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 

@@ -9,7 +9,7 @@
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
 #include "finder/common.h"
-#include "stores/objectrecord.h"
+#include "objects/objectrecord.h"
 #include "tests/fixtures/small_body_files.h"
 #include "tests/fixtures/user_store_objects.h"
 #include "tests/fuzz/support/fuzz_support.h"

@@ -7,7 +7,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "finder/identity.h"
+#include "objects/identity.h"
 
 namespace ferrimo::fuzz {
 

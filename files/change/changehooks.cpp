@@ -1,0 +1,570 @@
+// The write layer's side of the change layer: the hooks it runs before
+// each write-side call (files/disk/storefile.h StoreChangeHooks).
+#include "files/change/changestate.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/change/journalformat.h"
+#include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
+#include "platform/kernel/fileio.h"
+
+using namespace change_internal;
+
+namespace change_internal {
+
+bool IsTemporary(const std::string& key) {
+    if (g_levels.empty()) return false;
+    auto it = g_levels[0].files.find(key);
+    return it != g_levels[0].files.end() && it->second.temporary;
+}
+
+// The relative paths and keys of the paths the hooks were called for lately:
+// a store's add names the same few files in every hook. Only paths relative
+// to the working folder (the translation of an absolute one depends on it).
+struct KnownPath {
+    std::string relative;
+    std::string key;
+};
+std::unordered_map<std::string, KnownPath> g_knownPaths;
+constexpr std::size_t kKnownPathsKept = 256;
+
+// Whether a call on path is kept: the relative path and its key.
+bool Tracks(const char* path, std::string* relative, std::string* key) {
+    if (!Active() || !path) return false;
+    if (path[0] != '/' && path[0] != '\\') {
+        std::string spelled = path;
+        auto it = g_knownPaths.find(spelled);
+        if (it == g_knownPaths.end()) {
+            KnownPath known;
+            if (!RelativePath(path, &known.relative)) return false;
+            known.key = KeyOf(known.relative);
+            if (g_knownPaths.size() >= kKnownPathsKept) g_knownPaths.clear();
+            it = g_knownPaths.emplace(std::move(spelled), std::move(known)).first;
+        }
+        *relative = it->second.relative;
+        *key = it->second.key;
+        return !IsOwnFile(*key);
+    }
+    if (!RelativePath(path, relative)) return false;
+    *key = KeyOf(*relative);
+    return !IsOwnFile(*key);
+}
+
+// Whether a call on a path that Tracks does not keep may go ahead: 0 for a
+// path inside the working folder that no journal can name (".." parts, too
+// long) while a change keeps what is changed, so that nothing it writes
+// escapes the journal; else 1.
+int Untracked(const char* path) {
+    std::string relative;
+    return Active() && path && PlaceOf(path, &relative) == Place::kUnnamable ? 0 : 1;
+}
+
+void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
+    ++g_recordEdits;
+    std::map<std::string, Tracked> moved;
+    for (auto it = level.files.begin(); it != level.files.end();) {
+        if (Below(it->first, fromKey)) {
+            Tracked t = std::move(it->second);
+            t.path = to + t.path.substr(fromKey.size());
+            moved[KeyOf(t.path)] = std::move(t);
+            it = level.files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, t] : moved) level.files[key] = std::move(t);
+    std::map<std::string, std::string> dirty;
+    for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();) {
+        if (Below(it->first, fromKey)) {
+            const std::string path = to + it->second.substr(fromKey.size());
+            dirty[KeyOf(path)] = path;
+            it = level.dirtyPaths.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, path] : dirty) MarkDirty(level, key, path);
+    // The folders whose names the level changed, below the moved one and
+    // the moved one itself: their names are synced at the commit under their
+    // new paths (a folder filled under its old name keeps the names made in
+    // it only once they are synced).
+    std::map<std::string, std::string> named;
+    for (auto it = level.namedFolders.begin(); it != level.namedFolders.end();) {
+        if (it->first == fromKey || Below(it->first, fromKey)) {
+            const std::string path = to + it->second.substr(fromKey.size());
+            named[KeyOf(path)] = path;
+            it = level.namedFolders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [key, path] : named) level.namedFolders[key] = path;
+}
+
+// The name of a folder the change made reaches the disk (its parent is
+// synced, the parent's own name first).
+bool NameDurable(const std::string& folder) {
+    const std::string key = KeyOf(folder);
+    if (!g_madeFolders.count(key)) return true;
+    const std::string parent = FolderOf(folder);
+    if (!NameDurable(parent) || !StoreSyncFolder(parent.c_str())) return false;
+    g_madeFolders.erase(key);
+    return true;
+}
+
+void ForgetBelow(Level& level, const std::string& folderKey) {
+    ++g_recordEdits;
+    for (auto it = level.files.begin(); it != level.files.end();)
+        it = Below(it->first, folderKey) ? level.files.erase(it) : std::next(it);
+    for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();)
+        it = Below(it->first, folderKey) ? level.dirtyPaths.erase(it) : std::next(it);
+}
+
+// Before a file or folder moves into another folder: that folder's name is
+// on the disk when the change made it (a power loss must never keep the
+// move and lose the new folder, and with it what moved in).
+bool DestinationDurable(const std::string& fromPath, const std::string& toPath) {
+    const std::string to = FolderOf(toPath);
+    if (KeyOf(FolderOf(fromPath)) == KeyOf(to)) return true;
+    Own own;
+    return NameDurable(to);
+}
+
+}  // namespace change_internal
+
+// ---- The write layer's side ----
+
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
+    MemoScope memo;
+    BeginCall();
+    std::string relative, key;
+    if (!mode) return 1;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    const bool empties = mode[0] == 'w';
+    const bool own = IsTemporary(key);
+    asSpelled = asSpelled || own;
+    const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
+    if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative, asSpelled);
+            if (empties && !KeepWhole(level, t)) return false;
+            if (empties) MarkDirty(level, key, relative);
+            if (creates) MarkNamed(level, key, relative);
+            return true;
+        }))
+        return 0;
+    if (!empties && !creates) return 1;
+    return Protect() ? 1 : 0;
+}
+
+namespace change_internal {
+
+// The files of the last write hooks, each with its record in each level that
+// keeps (a record stays where it is in its level's map until the levels move
+// or a record is moved or dropped): a store that writes its records one after
+// another into a few files finds them again by the path, not by looking its
+// key up in the levels' maps of every file the batch changed.
+struct LastWrite {
+    std::string path;  // as the write layer names the file
+    uint64_t levelMoves = 0;
+    uint64_t recordEdits = 0;
+    std::size_t capturing = 0;
+    std::vector<Tracked*> records;  // of levels [0, capturing)
+};
+// A log add writes its record, its pid file, its ".pix" and six indexes.
+constexpr std::size_t kLastWritesKept = 12;
+std::array<LastWrite, kLastWritesKept> g_lastWrites;
+std::size_t g_nextLastWrite = 0;  // the entry the next new file takes
+
+// Whether the level's record keeps every byte of [from, to) that the file
+// held before the level (bytes past its old length need nothing kept).
+bool KeptAlready(const Tracked& t, int64_t from, int64_t to) {
+    if (t.complete) return true;
+    to = std::min(to, t.length);
+    if (from >= to) return true;
+    // The ranges are sorted and apart: the one that begins at or before from
+    // must reach to.
+    for (const auto& [a, b] : t.kept) {
+        if (a > from) break;
+        if (b >= to) return true;
+    }
+    return false;
+}
+
+LastWrite* LastWriteOf(const char* path) {
+    for (LastWrite& last : g_lastWrites)
+        if (!last.records.empty() && last.path == path) return &last;
+    return nullptr;
+}
+
+// The entry of one of the last write hooks on path, when a write of
+// [offset, offset + size) to that file needs nothing more kept: each level's
+// record is there, the file is among the level's changed ones already, and
+// the write reaches none of the file's bytes before the level that are not
+// kept yet (a store that writes a record and then the count it kept writes
+// both without a further look). Else null.
+const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t size) {
+    const LastWrite* last = LastWriteOf(path);
+    if (!last || last->levelMoves != g_levelMoves || last->recordEdits != g_recordEdits ||
+        last->capturing != g_capturing || last->capturing > g_levels.size())
+        return nullptr;
+    for (const Tracked* t : last->records)
+        if (!KeptAlready(*t, offset, offset + static_cast<int64_t>(size))) return nullptr;
+    return last;
+}
+
+}  // namespace change_internal
+
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
+    if (!path) return 1;
+    if (Active() && LastWriteCovers(path, offset, size)) return Protect() ? 1 : 0;
+    MemoScope memo;
+    std::string relative, key;
+    if (LastWrite* stale = LastWriteOf(path)) stale->records.clear();
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    Lend(relative, file);
+    std::vector<Tracked*> records;
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepRange(level, t, offset, offset + static_cast<int64_t>(size))) return false;
+            MarkDirty(level, key, relative);
+            records.push_back(&t);
+            return true;
+        }))
+        return 0;
+    if (!Protect()) return 0;
+    if (path[0] == '/') return 1;  // its record depends on the working folder's path
+    LastWrite& last = g_lastWrites[g_nextLastWrite];
+    g_nextLastWrite = (g_nextLastWrite + 1) % kLastWritesKept;
+    last.path = path;
+    last.levelMoves = g_levelMoves;
+    last.recordEdits = g_recordEdits;
+    last.capturing = g_capturing;
+    last.records = std::move(records);
+    return 1;
+}
+
+int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    Lend(relative, file);
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepRange(level, t, length, t.length)) return false;
+            MarkDirty(level, key, relative);
+            return true;
+        }))
+        return 0;
+    return Protect() ? 1 : 0;
+}
+
+int StoreChangeBeforeRemove(const char* path) {
+    MemoScope memo;
+    BeginCall();
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    ForgetHostNamesBefore(relative, key, IsTemporary(key));
+    if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& t = Touch(level, key, relative);
+            if (!KeepWhole(level, t)) return false;
+            MarkNamed(level, key, relative);
+            level.dirtyPaths.erase(key);
+            ++g_recordEdits;
+            return true;
+        }))
+        return 0;
+    return Protect() ? 1 : 0;
+}
+
+int StoreChangeBeforeRename(const char* from, const char* to) {
+    MemoScope memo;
+    std::string fromPath, fromKey, toPath, toKey;
+    if (!Active()) return 1;
+    const bool fromTracked = Tracks(from, &fromPath, &fromKey);
+    const bool toTracked = Tracks(to, &toPath, &toKey);
+    BeginCall();
+    g_fileRenamed = {};
+    if (!Untracked(from) || !Untracked(to)) return 0;
+    if (!fromTracked && !toTracked) return 1;
+    g_hostNames.changing.clear();
+    if (fromTracked) ForgetHostNamesBefore(fromPath, fromKey, IsTemporary(fromKey), false);
+    if (toTracked) ForgetHostNamesBefore(toPath, toKey, IsTemporary(toKey), false);
+    if (!fromTracked || !toTracked) {
+        // Into or out of the working folder: kept as a removal or a creation.
+        if (fromTracked) return StoreChangeBeforeRemove(from);
+        if (!ForEachLevel([&](Level& level) {
+                Tracked& t = Touch(level, toKey, toPath);
+                if (!KeepWhole(level, t)) return false;
+                MarkNamed(level, toKey, toPath);
+                MarkDirty(level, toKey, toPath);
+                return true;
+            }))
+            return 0;
+        return Protect() ? 1 : 0;
+    }
+    const PathState source = StateOf(fromPath);
+    if (source.exists && !source.folder) {
+        // Found as the platform finds a rename's source: the call need not
+        // look for it again.
+        if (const HostName* name = HostNameOf(fromPath, false)) CallNameThere(fromPath, name->host);
+        g_fileRenamed = {fromPath, toPath};
+    }
+    if (source.folder) {
+        // Made durable at once after the rename (StoreChangeAfterRename):
+        // the steps kept later name paths below the new names.
+        const PathState target = StateOf(toPath);
+        if (!ForEachLevel([&](Level& level) {
+                if (target.exists && target.folder) Keep(level, {kJournalFolderPresent, toPath, {}, 0, {}});
+                Keep(level, {kJournalRenamed, fromPath, toPath, 0, {}});
+                ForgetFolderNames(level, fromKey);
+                ForgetFolderNames(level, toKey);
+                MarkNamed(level, fromKey, fromPath);
+                MarkNamed(level, toKey, toPath);
+                return true;
+            }))
+            return 0;
+        return Protect() && DestinationDurable(fromPath, toPath) ? 1 : 0;
+    }
+    if (!ForEachLevel([&](Level& level) {
+            Tracked& f = Touch(level, fromKey, fromPath);
+            if (!KeepWhole(level, f)) return false;
+            Tracked& t = Touch(level, toKey, toPath);
+            if (!KeepWhole(level, t)) return false;
+            MarkNamed(level, fromKey, fromPath);
+            MarkNamed(level, toKey, toPath);
+            level.dirtyPaths.erase(fromKey);
+            ++g_recordEdits;
+            MarkDirty(level, toKey, toPath);
+            return true;
+        }))
+        return 0;
+    return Protect() && DestinationDurable(fromPath, toPath) ? 1 : 0;
+}
+
+int StoreChangeAfterRename(const char* from, const char* to) {
+    std::string fromPath, fromKey, toPath, toKey;
+    StoreChangeAfterNameChange(from);
+    StoreChangeAfterNameChange(to);
+    std::pair<std::string, std::string> file;
+    file.swap(g_fileRenamed);
+    if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey)) return 1;
+    // A file renamed (the hook before saw it) is no folder afterwards.
+    if (file.first == fromPath && file.second == toPath) return 1;
+    if (!StateOf(toPath).folder) return 1;
+    ForEachLevel([&](Level& level) {
+        ForgetBelow(level, toKey);
+        MoveBelow(level, fromKey, toPath);
+        return true;
+    });
+    // A folder's rename reaches the disk before anything is kept under its
+    // new or its old name: otherwise a power loss could give the old name
+    // back to the folder the steps after it no longer mean.
+    // The new name first, so that no power loss leaves the folder under
+    // neither name.
+    Own own;
+    const std::string a = FolderOf(fromPath), b = FolderOf(toPath);
+    if (!NameDurable(b) || !StoreSyncFolder(b.c_str())) return 0;
+    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && StoreSyncFolder(a.c_str())) ? 1 : 0;
+}
+
+int StoreChangeBeforeMakeFolder(const char* path) {
+    BeginCall();
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    if (NameExists(relative, false)) return 1;
+    ForgetHostNamesBefore(relative, key, false);
+    ForEachLevel([&](Level& level) {
+        Keep(level, {kJournalFolderAbsent, relative, {}, 0, {}});
+        MarkNamed(level, key, relative);
+        return true;
+    });
+    g_madeFolders.insert(key);
+    return Protect() ? 1 : 0;
+}
+
+int StoreChangeBeforeRemoveFolder(const char* path) {
+    BeginCall();
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return Untracked(path);
+    ForgetHostNamesBefore(relative, key, false);
+    if (!StateOf(relative).folder) return 1;
+    ForEachLevel([&](Level& level) {
+        Keep(level, {kJournalFolderPresent, relative, {}, 0, {}});
+        MarkNamed(level, key, relative);
+        // What is made below it later is new.
+        ForgetBelow(level, key);
+        ForgetFolderNames(level, key);
+        return true;
+    });
+    return Protect() ? 1 : 0;
+}
+
+int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
+    MemoScope memo;
+    std::string destPath, destKey, tempPath, tempKey;
+    if (!Active()) return 1;
+    const bool dest = Tracks(destination, &destPath, &destKey);
+    const bool temp = Tracks(temporary, &tempPath, &tempKey);
+    if (!Untracked(destination) || !Untracked(temporary)) return 0;
+    return ForEachLevel([&](Level& level) {
+        if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
+        if (temp) {
+            Tracked& t = Touch(level, tempKey, tempPath, true);
+            if (!KeepWhole(level, t)) return false;
+            t.temporary = true;
+        }
+        return true;
+    })
+               ? 1
+               : 0;
+}
+
+int StoreChangeKeep(const char* path) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative);
+        return true;
+    });
+    return 1;
+}
+
+namespace change_internal {
+
+// Keeps what is there of a name the layer or the routine makes itself, the
+// name taken as spelled; lean keeps only a file's length.
+int KeepAsSpelled(const char* path, bool lean) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    ForEachLevel([&](Level& level) {
+        Touch(level, key, relative, true, lean);
+        return true;
+    });
+    return 1;
+}
+
+}  // namespace change_internal
+
+int StoreChangeKeepReplacement(const char* destination) {
+    MemoScope memo;
+    if (!destination) return 1;
+    StoreChangeKeep(destination);
+    return KeepAsSpelled((std::string(destination) + ".tmp").c_str(), false);
+}
+
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file) {
+    return StoreChangeKeepParts(path, {{offset, size}}, file);
+}
+
+int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file) {
+    MemoScope memo;
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key)) return 1;
+    for (const auto& [offset, size] : parts)
+        if (offset < 0 || size < 0) return 0;
+    Lend(relative, file);
+    return ForEachLevel([&](Level& level) {
+        Tracked& t = Touch(level, key, relative, false, true);
+        for (const auto& [offset, size] : parts)
+            if (size != 0 && !KeepRange(level, t, offset, offset + size)) return false;
+        return true;
+    })
+               ? 1
+               : 0;
+}
+
+int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
+
+void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch) {
+    if (watch && std::find(g_watches.begin(), g_watches.end(), watch) == g_watches.end()) g_watches.push_back(watch);
+}
+
+uint64_t StoreChangeBatchEpoch() { return BatchEpoch(); }
+
+uint64_t StoreChangeRestoreCount() { return g_restores; }
+
+int StoreChangeBeforeSync() {
+    if (!Active()) return 1;
+    return WriteJournal(true) ? 1 : 0;
+}
+
+void StoreChangeBeforeDurable() {
+    if (!g_removalPending || g_namingFollows) return;
+    g_removalPending = false;
+    Own own;
+    // A journal begun since the removal is named in the same folder: the
+    // folder's sync makes that name durable too (its first block is synced
+    // before it is named, so the name never stands over missing bytes).
+    if (SyncWorkingFolder() && g_journal.stream) g_journal.named = true;
+}
+
+bool StoreChangeDefersSyncs() { return Active(); }
+
+void StoreChangeAfterNameChange(const char* path) {
+    std::string relative;
+    std::vector<CallName> call;
+    call.swap(g_hostNames.call);
+    if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
+    ForgetHostNames(KeyOf(relative));
+    NoteCallNames(call);
+    // The stamps the call gave its folders are the layer's own (kept as
+    // settled: see StampToKeep).
+    for (const std::string& folder : g_hostNames.changing)
+        if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
+            it->second.stamp = StampOf(folder);
+            it->second.stamp.settled = true;
+            it->second.lookedAt = g_levelMoves;
+        }
+    g_hostNames.changing.clear();
+}
+
+int StoreChangeNameKnown(const char* path) {
+    std::string relative, key;
+    if (StoreChangeBatchEpoch() == 0 || !Tracks(path, &relative, &key)) return -1;
+    return NameExists(relative, false) ? 1 : 0;
+}
+
+bool StoreChangeOpen() { return !g_levels.empty(); }
+
+bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
+    std::string relative;
+    if (g_hostNames.call.empty() || StoreChangeBatchEpoch() != g_hostNames.epoch || !host || !named ||
+        !RelativePath(path, &relative))
+        return false;
+    for (const CallName& name : g_hostNames.call) {
+        if (name.relative != relative) continue;
+        // A name taken as spelled that is there is also what a look-up
+        // under any letter case finds first.
+        if (name.asSpelled == asSpelled || (name.asSpelled && name.named == 1)) {
+            *host = name.host;
+            *named = name.named;
+            return true;
+        }
+    }
+    return false;
+}

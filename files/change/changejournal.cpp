@@ -1,0 +1,394 @@
+// What each change level keeps of the files it touches, and the journal
+// it writes: see files/change/changestate.h.
+#include "files/change/changestate.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/change/journalformat.h"
+#include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
+#include "platform/kernel/fileio.h"
+
+using namespace change_internal;
+
+namespace change_internal {
+
+void TellCommitted(int depth) {
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->committed) watch->committed(depth);
+}
+
+void TellRolledBack(int depth) {
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->rolledBack) watch->rolledBack(depth);
+}
+
+// The writes of what the stores kept in memory for the batch: false when one
+// failed.
+bool WriteBeforeBatchCommit() {
+    bool ok = true;
+    for (const StoreChangeLevelWatch* watch : g_watches)
+        if (watch->beforeBatchCommit && !watch->beforeBatchCommit()) ok = false;
+    return ok;
+}
+
+void MarkDirty(Level& level, const std::string& key, const std::string& path) {
+    level.dirtyPaths[key] = path;
+    level.touched.insert(key);
+}
+
+void MarkNamed(Level& level, const std::string& key, const std::string& path) {
+    level.touched.insert(key);
+    const std::string folder = FolderOf(path);
+    level.namedFolders[KeyOf(folder)] = folder;
+}
+
+// The links among the folders of a path, kept in the journal (level 0) once
+// each: recovery goes through a link only when the journal recorded it, and
+// then only to the folder it led to.
+void KeepLinksOf(Level& level, const std::string& path) {
+    // Its folder looked at already: so were the folders above it.
+    const std::size_t last = path.rfind('/');
+    if (last == std::string::npos || level.foldersLooked.count(KeyOf(path.substr(0, last)))) return;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (!level.foldersLooked.insert(KeyOf(folder)).second) continue;
+        std::string host;
+        struct stat st;
+        if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            continue;
+        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
+        link.device = static_cast<uint64_t>(st.st_dev);
+        link.inode = static_cast<uint64_t>(st.st_ino);
+        level.steps.push_back(std::move(link));
+    }
+}
+
+void Keep(Level& level, StoreJournalStep step) {
+    if (!g_levels.empty() && &level == &g_levels.front()) {
+        KeepLinksOf(level, step.path);
+        if (!step.to.empty()) KeepLinksOf(level, step.to);
+    }
+    level.steps.push_back(std::move(step));
+}
+
+// A batch makes a new file at path (not there yet). At its second new file
+// in a folder the journal keeps the names the folder holds (once), so that
+// the names of the files it makes there later need no sync of the journal
+// before them: recovery removes every file of the folder that is not among
+// the kept names. The first new file of a folder costs one sync as before,
+// so that a batch that makes one file in a large folder does not write
+// the folder's names.
+void KeepFolderNames(Level& level, const std::string& path) {
+    if (!level.batch || g_levels.empty() || &level != &g_levels.front()) return;
+    const std::string folder = FolderOf(path);
+    if (folder == ".") return;  // the working folder: no journal path names it
+    const std::string key = KeyOf(folder);
+    if (level.listings.count(key) || ++level.newFiles[key] < 2) return;
+    Level::Listing& listing = level.listings[key];
+    std::string host;
+    struct stat st;
+    if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) return;
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return;
+    std::string bytes;
+    std::set<std::string, std::less<>> names;
+    bool fits = true;
+    while (const struct dirent* item = readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+        bytes += item->d_name;
+        bytes += '\0';
+        names.insert(item->d_name);
+        if (bytes.size() > kMaxStepBytes) {
+            fits = false;
+            break;
+        }
+    }
+    closedir(dir);
+    if (!fits) return;
+    KeepLinksOf(level, path);
+    StoreJournalStep step{kJournalFolderNames, folder, {}, 0, std::move(bytes)};
+    step.device = static_cast<uint64_t>(st.st_dev);
+    step.inode = static_cast<uint64_t>(st.st_ino);
+    level.steps.push_back(std::move(step));
+    listing.step = level.steps.size() - 1;
+    listing.names = std::move(names);
+}
+
+// A rename or removal of the folder (or of one above it): what the batch
+// kept of its names no longer tells which files of that name are new.
+void ForgetFolderNames(Level& level, const std::string& key) {
+    for (auto it = level.listings.begin(); it != level.listings.end();)
+        it = it->first == key || Below(it->first, key) ? level.listings.erase(it) : std::next(it);
+}
+
+// Whether the step need not be on the disk before the new file it keeps
+// is made: the file is not among the names of its folder that the batch
+// kept, and they are on the disk already.
+bool CoveredByFolderNames(const Level& level, const StoreJournalStep& step, std::size_t durable) {
+    if (step.kind != kJournalFileAbsent) return false;
+    const std::size_t slash = step.path.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const auto it = level.listings.find(KeyOf(step.path.substr(0, slash)));
+    if (it == level.listings.end() || it->second.step >= durable) return false;
+    return !it->second.names.count(std::string_view(step.path).substr(slash + 1));
+}
+
+StoreJournalStep LengthStep(const std::string& path, const PathState& state) {
+    StoreJournalStep step{kJournalFileLength, path, {}, state.length, {}};
+    step.device = state.device;
+    step.inode = state.inode;
+    step.changed = state.changed;
+    return step;
+}
+
+// The record of a file at its first touch in the level.
+// A lean record keeps only the file's length (its bytes are kept range by
+// range as writes reach them).
+Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled, bool lean) {
+    auto it = level.files.find(key);
+    if (it != level.files.end()) return it->second;
+    Tracked t;
+    t.path = path;
+    // A level inside another keeps its steps in memory only, for its own
+    // rollback: what its writes reach is kept as they come, so nothing is
+    // read ahead of them.
+    if (!g_levels.empty() && &level != &g_levels.front()) lean = true;
+    const PathState state = StateOf(path, asSpelled);
+    if (!state.exists || state.folder) {
+        t.complete = true;
+        if (!state.exists) {
+            KeepFolderNames(level, path);
+            Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+        }
+    } else if (lean) {
+        t.existed = true;
+        t.length = state.length;
+        Keep(level, LengthStep(path, state));
+        t.complete = state.length == 0;
+    } else {
+        t.existed = true;
+        t.length = state.length;
+        Keep(level, LengthStep(path, state));
+        const int64_t first = state.length <= kWholeLimit ? state.length : kHeadBytes;
+        std::string bytes;
+        if (first > 0 && ReadRange(path, 0, first, &bytes)) {
+            Keep(level, {kJournalFileBytes, path, {}, 0, std::move(bytes)});
+            t.kept.push_back({0, first});
+        }
+        t.complete = first == state.length && !t.kept.empty();
+        if (state.length == 0) t.complete = true;
+    }
+    return level.files.emplace(key, std::move(t)).first->second;
+}
+
+// Keeps the bytes of [from, to) that the level has not kept yet.
+bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to) {
+    if (t.complete) return true;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, t.length);
+    std::vector<std::pair<int64_t, int64_t>> missing;
+    int64_t at = from;
+    for (const auto& [a, b] : t.kept) {
+        if (b <= at) continue;
+        if (a >= to) break;
+        if (a > at) missing.push_back({at, a});
+        at = std::max(at, b);
+    }
+    if (at < to) missing.push_back({at, to});
+    for (const auto& [a, b] : missing) {
+        std::string bytes;
+        if (!ReadRange(t.path, a, b - a, &bytes)) return false;
+        Keep(level, {kJournalFileBytes, t.path, {}, a, std::move(bytes)});
+        t.kept.push_back({a, b});
+    }
+    std::sort(t.kept.begin(), t.kept.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& range : t.kept) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    t.kept = std::move(merged);
+    t.complete = t.kept.size() == 1 && t.kept[0].first == 0 && t.kept[0].second >= t.length;
+    return true;
+}
+
+bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.length); }
+
+// ---- Writing the journal ----
+
+// The names of the working folder are on the disk: the folder synced.
+bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
+
+// The time (ns) the journal's file was last changed: each block records the
+// time before it was written, so that a file its steps call new but that is
+// older than that is seen at recovery.
+int64_t LastChangeOf(FILE* file) {
+    struct stat st;
+    return file && fstat(fileno(file), &st) == 0 ? Nanoseconds(st.st_ctim) : 0;
+}
+
+// The first blocks of a journal, whole or not at all: written beside, synced,
+// then renamed into place. The sync of its name comes before any change it
+// protects, and an earlier journal's removal waits for that one sync of the
+// folder. *size: the bytes written.
+FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
+    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    g_journal.head = StoreJournalHeadHere();
+    const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
+                                                                       static_cast<int64_t>(kHeadSize),
+                                                                       LastChangeOf(file));
+    *size = static_cast<int64_t>(bytes.size());
+    g_namingFollows = true;
+    const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
+    g_namingFollows = false;
+    if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
+    if (file) StoreClose(file);
+    return nullptr;
+}
+
+// Further blocks at the journal's end. A write that failed is cut off
+// again, so that the journal stays whole for the next try.
+bool AppendJournal(const std::string& blocks) {
+    if (StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) return true;
+    return StoreTruncate(g_journal.stream, g_journal.size) &&
+           StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
+}
+
+// Writes the steps of level 0 that are not in the journal yet and, with
+// durable, waits until they (and the journal's name) are on the disk. Each
+// step is tried twice; when it fails again the change can go no further.
+bool WriteJournal(bool durable) {
+    if (g_levels.empty() || g_journal.failed) return !g_journal.failed;
+    Level& level = g_levels[0];
+    Own own;
+    auto fail = [] {
+        g_journal.failed = true;
+        return false;
+    };
+    if (g_journal.written < level.steps.size()) {
+        if (!g_journal.stream) {
+            // The first block is on the disk before the journal is named,
+            // even when its steps need not be there yet: a power loss at a
+            // later sync must not leave the name over an empty file, which
+            // recovery would refuse as damaged. The sync of its name comes
+            // before the first change it protects, in a batch as in a lone
+            // change: an earlier journal's removal waits for that sync.
+            int64_t size = 0;
+            FILE* file = CreateJournal(level.steps, g_journal.written, &size);
+            if (!file) file = CreateJournal(level.steps, g_journal.written, &size);
+            if (!file) return fail();
+            g_journal.stream = file;
+            g_journal.size = size;
+            g_journal.synced = true;
+            g_journal.named = false;
+        } else {
+            const std::string blocks = EncodeSteps(g_journal.head, level.steps, g_journal.written, g_journal.size,
+                                                   LastChangeOf(g_journal.stream));
+            if (!AppendJournal(blocks)) return fail();
+            g_journal.size += static_cast<int64_t>(blocks.size());
+            g_journal.synced = false;
+        }
+        g_journal.written = level.steps.size();
+    }
+    if (!durable || !g_journal.stream) return true;
+    if (!g_journal.synced) {
+        g_namingFollows = !g_journal.named;
+        const bool synced = StoreSync(g_journal.stream) || StoreSync(g_journal.stream);
+        g_namingFollows = false;
+        if (!synced) return fail();
+        g_journal.synced = true;
+    }
+    if (!g_journal.named) {
+        // This sync of the working folder also makes an earlier journal's
+        // removal durable.
+        const bool pending = g_removalPending;
+        g_removalPending = false;
+        if (!SyncWorkingFolder() && !SyncWorkingFolder()) {
+            g_removalPending = pending;
+            return fail();
+        }
+        g_journal.named = true;
+    }
+    g_journal.durable = g_journal.written;
+    return true;
+}
+
+// Before a call changes a file or a name of the working folder: the journal
+// holds what the call may change, and its blocks and its name are on the
+// disk before the call runs (in a batch too: the disk may write a changed
+// file back at any time, long before the batch's end). A replacement's
+// temporary file is no exception: a power loss may keep its name without
+// any sync of its folder.
+bool Protect() {
+    if (g_levels.empty() || g_capturing == 0) return true;
+    if (g_journal.failed) return false;
+    const Level& level = g_levels[0];
+    // The new files a batch makes in a folder whose names the journal holds
+    // wait for the next sync of the journal.
+    std::size_t& covered = g_journal.covered;
+    covered = std::max(covered, g_journal.durable);
+    while (covered < level.steps.size() && CoveredByFolderNames(level, level.steps[covered], g_journal.durable))
+        ++covered;
+    if (covered == level.steps.size()) return true;
+    const bool ok = WriteJournal(g_journal.durable < level.steps.size());
+    // What the call may change is kept on the disk before the call runs.
+    assert(!ok || g_journal.durable == level.steps.size());
+    return ok;
+}
+
+// Removes the journal of the level that ended. Its removal reaches the disk
+// with the next sync of anything.
+bool RemoveJournal() {
+    Own own;
+    bool ok = true;
+    if (g_journal.stream) {
+        StoreClose(g_journal.stream);
+        g_journal.stream = nullptr;
+    }
+    if (StoreOwnFileExists(kStoreJournalPath)) {
+        ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
+        if (ok) g_removalPending = true;
+    }
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    g_journal = Journal{};
+    g_madeFolders.clear();
+    if (!ok) g_journal.left = Journal::kStale;
+    return ok;
+}
+
+void AppendProgramLog(const std::string& line) {
+    Own own;
+    FILE* log = StoreOpenUntracked(kStoreProgramLogPath, "a");
+    if (!log) return;
+    StoreWriteHere(log, line.data(), line.size());
+    StoreClose(log);
+}
+
+}  // namespace change_internal

@@ -1,0 +1,766 @@
+// Recovery of a journal left by a crash: see StoreRecover in
+// files/change/storechange.h.
+#include "files/change/storechange.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/change/changestate.h"
+#include "files/change/journalformat.h"
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
+#include "platform/kernel/fileio.h"
+
+using namespace change_internal;
+
+std::string StoreRecoveryKeptAs() { return g_keptAs; }
+
+std::string StoreRecoveryProblem() { return g_recoveryProblem; }
+
+std::string StoreChangeBeginProblem() { return g_beginProblem; }
+
+namespace change_internal {
+
+// ---- Recovery's walk of a path ----
+// Every part of a step's path is opened from a descriptor of the working
+// folder, one part at a time and never through a link, except a link the
+// journal recorded (kJournalLink), which is followed only to the folder it
+// led to when the journal was written (its device and inode). A part missing
+// as spelled is found under another letter case, as the platform finds it
+// (the smallest other spelling); the names of a folder read for that are
+// kept, with the restorer's own changes, for the rest of the recovery.
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(Descriptor&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) close(fd);
+            fd = std::exchange(o.fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+enum Walked { kWalkRefused = -1, kWalkMissing = 0, kWalkFound = 1 };
+
+class FolderWalk {
+public:
+    FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal) : refusal_(refusal) {
+        root_ = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const StoreJournalStep& s : steps)
+            if (s.kind == kJournalLink) links_[KeyOf(s.path)] = {s.device, s.inode};
+    }
+    bool Ready() const { return root_.fd >= 0; }
+
+    // Opens the folder holding the path's last part: kWalkFound with
+    // *folder and *name (the last part as the disk spells it, or as given
+    // when it is not there), kWalkMissing when a folder of the path is not
+    // there (or is no folder), kWalkRefused when a part leads out of the
+    // working folder (*refusal says which).
+    int Parent(const std::string& path, Descriptor* folder, std::string* name, std::string* host) {
+        Descriptor at(dup(root_.fd));
+        if (at.fd < 0) return kWalkMissing;
+        std::string hostPath;
+        std::size_t from = 0;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', from)) {
+            const std::string part = path.substr(from, slash - from);
+            from = slash + 1;
+            std::string found;
+            struct stat st;
+            if (!Find(at.fd, part, &found, &st)) return kWalkMissing;
+            hostPath += found + "/";
+            Descriptor next;
+            if (S_ISLNK(st.st_mode)) {
+                const auto link = links_.find(KeyOf(path.substr(0, slash)));
+                if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
+                next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                struct stat led;
+                if (next.fd < 0 || fstat(next.fd, &led) != 0 ||
+                    static_cast<uint64_t>(led.st_dev) != link->second.first ||
+                    static_cast<uint64_t>(led.st_ino) != link->second.second)
+                    return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
+            } else if (S_ISDIR(st.st_mode)) {
+                next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (next.fd < 0) return kWalkMissing;
+            } else {
+                return kWalkMissing;
+            }
+            at = std::move(next);
+        }
+        const std::string last = path.substr(from);
+        struct stat st;
+        if (!Find(at.fd, last, name, &st)) *name = last;
+        *host = hostPath + *name;
+        *folder = std::move(at);
+        return kWalkFound;
+    }
+
+    // Opens the folder the path names, as Parent opens a folder of a path
+    // (a link only where the journal recorded it): kWalkFound with *folder
+    // and *host, the folder's path as the disk spells it.
+    int Folder(const std::string& path, Descriptor* folder, std::string* host) {
+        std::string name;
+        const int walked = Parent(path + "/.", folder, &name, host);
+        if (walked == kWalkFound) host->resize(host->size() - 2);
+        return walked;
+    }
+
+    // The name (as Parent gives it) in the open folder, without following
+    // it: false when it is not there.
+    static bool Look(int folder, const std::string& name, struct stat* st) {
+        return fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    // The restorer made or removed a name in the folder.
+    void Named(int folder, const std::string& name, bool there) {
+        struct stat st;
+        if (fstat(folder, &st) != 0) return;
+        auto it = listed_.find({st.st_dev, st.st_ino});
+        if (it == listed_.end()) return;
+        auto& spellings = it->second[PlatformFoldedName(name)];
+        if (there)
+            spellings.insert(name);
+        else
+            spellings.erase(name);
+    }
+
+private:
+    int Refuse(const std::string& part, const char* why) {
+        if (refusal_) *refusal_ = part + ": " + why;
+        return kWalkRefused;
+    }
+
+    // A part in the open folder: as spelled, else under another letter case.
+    bool Find(int folder, const std::string& part, std::string* found, struct stat* st) {
+        if (Look(folder, part, st)) {
+            *found = part;
+            return true;
+        }
+        if (errno != ENOENT) return false;
+        struct stat self;
+        if (fstat(folder, &self) != 0) return false;
+        auto it = listed_.find({self.st_dev, self.st_ino});
+        if (it == listed_.end()) {
+            Folded names;
+            const int copy = dup(folder);
+            DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+            if (!dir) {
+                if (copy >= 0) close(copy);
+                return false;
+            }
+            rewinddir(dir);
+            while (const struct dirent* item = readdir(dir))
+                if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                    names[PlatformFoldedName(item->d_name)].insert(item->d_name);
+            closedir(dir);
+            it = listed_.emplace(std::make_pair(self.st_dev, self.st_ino), std::move(names)).first;
+        }
+        const auto spellings = it->second.find(PlatformFoldedName(part));
+        if (spellings == it->second.end()) return false;
+        for (const std::string& spelled : spellings->second)
+            if (Look(folder, spelled, st)) {
+                *found = spelled;
+                return true;
+            }
+        return false;
+    }
+
+    using Folded = std::map<std::string, std::set<std::string>>;
+    Descriptor root_;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> links_;  // by key: device, inode led to
+    std::map<std::pair<dev_t, ino_t>, Folded> listed_;
+    std::string* refusal_;
+};
+
+// Puts back a journal left by a crash: every call on a name in a folder the
+// walk opened (the write layer's calls inside an open folder), so that no
+// step reaches outside the working folder whatever the folder holds now.
+// What it wrote is synced as each file is closed, and the folders whose
+// names it changed at the end.
+class FolderRestorer {
+public:
+    explicit FolderRestorer(FolderWalk* walk) : walk_(walk) {}
+    ~FolderRestorer() { CloseAll(); }
+
+    bool CloseAll() {
+        bool ok = true;
+        for (auto& [key, file] : open_)
+            if (!StoreSync(file) || !StoreClose(file)) ok = false;
+        open_.clear();
+        return ok;
+    }
+
+    // Syncs every folder whose names changed: 1 or 0.
+    bool SyncFolders() {
+        bool ok = CloseAll();
+        for (auto& [host, folder] : named_)
+            if (!StoreSyncFolderAt(folder.fd, host.c_str())) ok = false;
+        return ok;
+    }
+
+    int WriteBytes(const StoreJournalStep& s) {
+        FILE* file = nullptr;
+        const int opened = Open(s.path, &file);
+        if (opened != 1) return opened;
+        return StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
+    }
+
+    int Cut(const StoreJournalStep& s) {
+        FILE* file = nullptr;
+        const int opened = Open(s.path, &file);
+        if (opened != 1) return opened;
+        return StoreTruncate(file, s.value) ? 1 : 0;
+    }
+
+    int RemoveFile(const std::string& path) {
+        Close(path);
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (!FolderWalk::Look(folder.fd, name, &st)) return 1;
+        if (S_ISDIR(st.st_mode)) return 0;
+        Named(folder, host);
+        if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, false);
+        return 1;
+    }
+
+    int RemoveFolder(const std::string& path, bool* later) {
+        CloseAll();
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        // A name that is no folder now is not the folder the change made.
+        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode)) return 1;
+        Named(folder, host);
+        if (Empty(folder.fd, name)) {
+            if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+            walk_->Named(folder.fd, name, false);
+            return 1;
+        }
+        *later = true;
+        return 1;
+    }
+
+    int RemoveFolderIfEmpty(const std::string& path) {
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode) || !Empty(folder.fd, name)) return 1;
+        Named(folder, host);
+        if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, false);
+        return 1;
+    }
+
+    int MakeFolder(const std::string& path) {
+        CloseAll();
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
+        struct stat st;
+        if (FolderWalk::Look(folder.fd, name, &st)) return 1;
+        Named(folder, host);
+        if (!StoreMakeFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
+        walk_->Named(folder.fd, name, true);
+        return 1;
+    }
+
+    // Removes every file (or link) of the step's folder whose name is not
+    // among the step's: each one the change made there (those it made
+    // before the names were kept are among them, and have steps of their
+    // own). A folder that is another one now (another device or inode) is
+    // not the one the names were kept of: it is left as it is.
+    int RemoveUnlisted(const StoreJournalStep& s) {
+        CloseAll();
+        Descriptor folder;
+        std::string host;
+        const int walked = walk_->Folder(s.path, &folder, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+        struct stat st;
+        if (fstat(folder.fd, &st) != 0) return 0;
+        if (static_cast<uint64_t>(st.st_dev) != s.device || static_cast<uint64_t>(st.st_ino) != s.inode) return 1;
+        const auto names = FolderNamesOf(s.bytes);
+        std::vector<std::string> unlisted;
+        if (!Unlisted(folder.fd, names, &unlisted)) return 0;
+        for (const std::string& name : unlisted) {
+            const std::string path = host + "/" + name;
+            if (!StoreRemoveAt(folder.fd, name.c_str(), path.c_str())) return 0;
+            walk_->Named(folder.fd, name, false);
+            removed_.insert(KeyOf(s.path + "/" + name));
+        }
+        if (!unlisted.empty()) Named(folder, host + "/.");
+        return 1;
+    }
+
+    // The files and links of an open folder whose names are not among names.
+    static bool Unlisted(int folder, const std::set<std::string, std::less<>>& names, std::vector<std::string>* out) {
+        const int fd = dup(folder);
+        DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        rewinddir(dir);
+        while (const struct dirent* item = readdir(dir)) {
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
+                names.count(item->d_name))
+                continue;
+            struct stat st;
+            if (FolderWalk::Look(folder, item->d_name, &st) && !S_ISDIR(st.st_mode)) out->push_back(item->d_name);
+        }
+        closedir(dir);
+        return true;
+    }
+
+    // The keys of the files RemoveUnlisted removed.
+    const std::set<std::string>& Removed() const { return removed_; }
+
+    int RenameBack(const std::string& path, const std::string& to) {
+        CloseAll();
+        Descriptor from, back;
+        std::string fromName, fromHost, backName, backHost;
+        const int walkedFrom = walk_->Parent(to, &from, &fromName, &fromHost);
+        if (walkedFrom == kWalkRefused) return -1;
+        struct stat st;
+        if (walkedFrom == kWalkMissing || !FolderWalk::Look(from.fd, fromName, &st)) return 1;
+        const int walkedBack = walk_->Parent(path, &back, &backName, &backHost);
+        if (walkedBack != kWalkFound) return walkedBack == kWalkMissing ? 0 : -1;
+        if (FolderWalk::Look(back.fd, backName, &st)) return 1;
+        Named(from, fromHost);
+        Named(back, backHost);
+        if (!StoreRenameAt(from.fd, fromName.c_str(), back.fd, backName.c_str(), fromHost.c_str())) return 0;
+        walk_->Named(from.fd, fromName, false);
+        walk_->Named(back.fd, backName, true);
+        return 1;
+    }
+
+private:
+    // The file of a step, open for update (made when it is not there).
+    int Open(const std::string& path, FILE** out) {
+        const std::string key = KeyOf(path);
+        if (auto it = open_.find(key); it != open_.end()) {
+            *out = it->second;
+            return 1;
+        }
+        Descriptor folder;
+        std::string name, host;
+        const int walked = walk_->Parent(path, &folder, &name, &host);
+        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
+        struct stat st;
+        FILE* file = nullptr;
+        if (FolderWalk::Look(folder.fd, name, &st)) {
+            // A link where the change kept a file: not followed.
+            if (S_ISLNK(st.st_mode)) return -1;
+            file = StoreOpenAt(folder.fd, name.c_str(), "r+b", host.c_str());
+        } else {
+            file = StoreOpenAt(folder.fd, name.c_str(), "w+b", host.c_str());
+            if (file) {
+                Named(folder, host);
+                walk_->Named(folder.fd, name, true);
+            }
+        }
+        if (!file) return 0;
+        open_[key] = file;
+        *out = file;
+        return 1;
+    }
+
+    void Close(const std::string& path) {
+        const auto it = open_.find(KeyOf(path));
+        if (it == open_.end()) return;
+        StoreSync(it->second);
+        StoreClose(it->second);
+        open_.erase(it);
+    }
+
+    // A folder whose names the restorer changes: kept open to be synced.
+    void Named(const Descriptor& folder, const std::string& host) {
+        const std::string hostFolder = FolderOf(host);
+        if (named_.count(hostFolder)) return;
+        named_.emplace(hostFolder, Descriptor(dup(folder.fd)));
+    }
+
+    static bool Empty(int folder, const std::string& name) {
+        const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        bool empty = true;
+        while (const struct dirent* item = readdir(dir))
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+                empty = false;
+                break;
+            }
+        closedir(dir);
+        return empty;
+    }
+
+    FolderWalk* walk_;
+    std::map<std::string, FILE*> open_;
+    std::map<std::string, Descriptor> named_;  // by host folder
+    std::set<std::string> removed_;
+};
+
+// How much older than the journal a file it calls new may seem (clocks of
+// file systems that keep coarse times): beyond that it was there before.
+constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
+
+// What keeps a journal from being applied to the folder as it is now, or "":
+// a journal of another folder; a step whose path leads out through a link;
+// a file or folder the journal calls new (absent before its change) that is
+// older than the journal (the folder was restored, or the journal is one of
+// another time); a file it kept only in part that is another file now
+// (another device or inode: replaced by someone else, whose file the kept
+// part would spoil). A name later steps rename into place is not looked at.
+// (A file's change time is not compared: a sync of its bytes need not make
+// it durable, so a power loss may give an older one back.)
+std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
+                     std::string* refusal) {
+    struct stat here;
+    if (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != head.folderDevice ||
+        static_cast<uint64_t>(here.st_ino) != head.folderInode)
+        return "a journal of another folder";
+    // The files the journal brings back whole (a step says they were absent,
+    // or their bytes from 0 to their first length are all kept): any file
+    // may stand at their names now. One kept only in part must be the file
+    // it was kept of.
+    std::map<std::string, int64_t> lengths;
+    std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
+    std::set<std::string> whole;
+    for (const StoreJournalStep& s : steps) {
+        const std::string key = KeyOf(s.path);
+        if (s.kind == kJournalFileAbsent) whole.insert(key);
+        if (s.kind == kJournalFileLength) lengths.emplace(key, s.value);
+        if (s.kind == kJournalFileBytes)
+            ranges[key].push_back({s.value, s.value + static_cast<int64_t>(s.bytes.size())});
+    }
+    for (auto& [key, kept] : ranges) {
+        std::sort(kept.begin(), kept.end());
+        int64_t reached = 0;
+        for (const auto& [from, to] : kept)
+            if (from <= reached) reached = std::max(reached, to);
+        if (auto length = lengths.find(key); length != lengths.end() && reached >= length->second) whole.insert(key);
+    }
+    for (const auto& [key, length] : lengths)
+        if (length == 0) whole.insert(key);
+    bool renamedLater = false;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        for (const std::string* path : {&it->path, &it->to}) {
+            if (path->empty()) continue;
+            Descriptor folder;
+            std::string name, host;
+            const int walked = walk->Parent(*path, &folder, &name, &host);
+            if (walked == kWalkRefused) return "a path that leads out of the working folder";
+            struct stat st;
+            const bool absentBefore = it->kind == kJournalFileAbsent || it->kind == kJournalFolderAbsent;
+            if (absentBefore && !renamedLater && walked == kWalkFound && FolderWalk::Look(folder.fd, name, &st) &&
+                Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
+                *refusal = *path + " is older than the journal that calls it new";
+                return "its files changed since it was written";
+            }
+            if (it->kind == kJournalFileLength && it->inode != 0 && !renamedLater && walked == kWalkFound &&
+                !whole.count(KeyOf(*path)) && FolderWalk::Look(folder.fd, name, &st) && S_ISREG(st.st_mode) &&
+                (static_cast<uint64_t>(st.st_dev) != it->device || static_cast<uint64_t>(st.st_ino) != it->inode)) {
+                *refusal = *path + " is another file than the one it kept in part";
+                return "its files changed since it was written";
+            }
+        }
+        if (it->kind == kJournalFolderNames && !renamedLater) {
+            Descriptor folder;
+            std::string host;
+            struct stat st;
+            std::vector<std::string> unlisted;
+            // Another folder at that name now (another device or inode) is
+            // not the one whose names the step kept: the step leaves it as
+            // it is (FolderRestorer::RemoveUnlisted).
+            if (walk->Folder(it->path, &folder, &host) == kWalkFound && fstat(folder.fd, &st) == 0 &&
+                static_cast<uint64_t>(st.st_dev) == it->device && static_cast<uint64_t>(st.st_ino) == it->inode)
+                FolderRestorer::Unlisted(folder.fd, FolderNamesOf(it->bytes), &unlisted);
+            for (const std::string& name : unlisted)
+                if (FolderWalk::Look(folder.fd, name, &st) &&
+                    Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
+                    *refusal = it->path + "/" + name + " is older than the journal that calls it new";
+                    return "its files changed since it was written";
+                }
+        }
+        if (it->kind == kJournalRenamed) renamedLater = true;
+    }
+    return {};
+}
+
+// The first refused journal kept in the working folder, or "".
+std::string FindKeptJournal() {
+    std::string found;
+    DIR* dir = opendir(".");
+    if (!dir) return found;
+    const std::string prefix = std::string(kStoreJournalPath) + ".bad";
+    while (const struct dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name.rfind(prefix, 0) == 0 && (found.empty() || name < found)) found = name;
+    }
+    closedir(dir);
+    return found;
+}
+
+// Renames a journal that cannot be used to "ferrimo.jnl.bad" (".bad2", ...)
+// for the user and says so in the program's log: kStoreRecoveryRefused.
+int KeepAside(const std::string& problem, bool damaged, bool partly, const std::string& detail) {
+    std::string aside = std::string(kStoreJournalPath) + ".bad";
+    for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
+        aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
+    const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
+    if (kept) g_keptAs = g_keptJournal = aside;
+    g_recoveryProblem = std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") + problem +
+                        (detail.empty() ? "" : ": " + detail) + ")";
+    AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
+                     problem + (detail.empty() ? "" : ": " + detail) + ")" +
+                     (partly ? "; it was rolled back only up to that step" : "; no file was changed") +
+                     (kept ? ", and it is kept as " + aside : "") + "\n");
+    g_journal = Journal{};
+    if (!kept) g_journal.left = Journal::kNeedsRecovery;
+    return kStoreRecoveryRefused;
+}
+
+// The folders a rolled-back journal named (relative, "" for the working
+// folder), for the sweep of temporary files.
+std::set<std::string> g_journalFolders;
+
+// Rolls back a journal that a change of an earlier run (or a failed rollback
+// of this one) left: StoreRecover without the sweep of temporary files.
+int RollBackLeftJournal() {
+    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    ++g_epoch;
+    ++g_restores;
+    g_keptAs.clear();
+    g_journalFolders.clear();
+    g_recoveryProblem.clear();
+    if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) {
+        g_journal = Journal{};
+        return kStoreRecoveryNone;
+    }
+    // Only the program that holds the folder's lock touches a journal: one
+    // that another program holds the lock over belongs to its open change.
+    StoreFolderLock lock;
+    if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
+        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        if (taken == kStoreFolderLockUnavailable)
+            AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
+                             std::string(kStoreJournalPath) +
+                             " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+        return kStoreRecoveryFailed;
+    }
+    Own own;
+    // A journal still being written when it stopped protected nothing yet.
+    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    if (!StoreOwnFileExists(kStoreJournalPath)) {
+        g_journal = Journal{};
+        return kStoreRecoveryNone;
+    }
+    std::string problem;
+    std::vector<StoreJournalStep> steps;
+    StoreJournalHead head;
+    {
+        // Read block by block: no size in it is believed beyond the file's
+        // length (a huge sparse file is read no further than its first block).
+        UniqueFile file(StoreOpenRegular(kStoreJournalPath));
+        struct stat st;
+        if (!file || fstat(fileno(file.get()), &st) != 0) {
+            problem = "it cannot be read";
+        } else {
+            const JournalSource read = [&file](int64_t offset, std::size_t size, std::string* out) {
+                out->resize(size);
+                return StoreReadPositioned(file.get(), offset, out->data(), size) == size;
+            };
+            ReadJournal(read, static_cast<int64_t>(st.st_size), &steps, &problem, &head);
+        }
+    }
+    if (!problem.empty()) return KeepAside(problem, true, false, {});
+    std::string refusal;
+    FolderWalk walk(steps, &refusal);
+    if (!walk.Ready()) problem = "the working folder cannot be read";
+    if (problem.empty()) problem = Unusable(head, steps, &walk, &refusal);
+    if (!problem.empty()) return KeepAside(problem, false, false, refusal);
+    std::set<std::string> files;
+    for (const StoreJournalStep& s : steps)
+        if (s.kind != kJournalLink && s.kind != kJournalFolderNames) {
+            files.insert(KeyOf(s.path));
+            g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
+        }
+    int applied;
+    errno = 0;
+    {
+        FolderRestorer restorer(&walk);
+        applied = ApplyStepsWith(restorer, steps, nullptr);
+        if (applied == 1 && !restorer.SyncFolders()) applied = 0;
+        files.insert(restorer.Removed().begin(), restorer.Removed().end());
+    }
+    if (applied == -1) {
+        g_journalFolders.clear();
+        return KeepAside("a path that leads out of the working folder", false, true, refusal);
+    }
+    bool ok = applied == 1;
+    if (!ok) g_recoveryProblem = "a file could not be put back, or written to the disk";
+    if (ok && !(ok = StoreRemove(kStoreJournalPath) == 1))
+        g_recoveryProblem = std::string(kStoreJournalPath) + " could not be removed";
+    if (ok) g_removalPending = true;
+    g_journal = Journal{};
+    if (!ok) {
+        if (errno != 0) g_recoveryProblem += " (" + std::string(std::strerror(errno)) + ")";
+        g_journal.left = Journal::kNeedsRecovery;
+        g_journalFolders.clear();
+        AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
+                         " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+        return kStoreRecoveryFailed;
+    }
+    AppendProgramLog("Journal: an interrupted change of " + std::to_string(files.size()) +
+                     (files.size() == 1 ? " file" : " files") + " was rolled back\n");
+    return kStoreRecoveryRolledBack;
+}
+
+// The folder a backup part is made in: "noctivue backup <name>".
+bool IsBackupFolderName(std::string_view name) { return name.starts_with("noctivue backup "); }
+
+// Removes, in one folder (relative, "" for the working folder) opened
+// through the walk, the temporary files the write layer leaves there:
+// "<file>.tmp" beside "<file>" (a replacement's), and in a backup folder
+// "<part>.partial" folders (a backup part in the making). Nothing below is
+// looked at; links are never followed. Adds to *removed what went and to
+// *kept what could not be removed.
+void SweepFolder(FolderWalk* walk, const std::string& folder, int* removed, int* kept) {
+    Descriptor parent;
+    std::string name, host;
+    Descriptor at;
+    if (folder.empty()) {
+        at = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        if (walk->Parent(folder, &parent, &name, &host) != kWalkFound) return;
+        at = Descriptor(openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (at.fd < 0) return;
+    std::map<std::string, bool> names;  // name -> a plain file (else a folder)
+    {
+        const int copy = dup(at.fd);
+        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0) close(copy);
+            return;
+        }
+        while (const struct dirent* item = readdir(dir)) {
+            struct stat st;
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
+                fstatat(at.fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) names[item->d_name] = S_ISREG(st.st_mode);
+        }
+        closedir(dir);
+    }
+    const bool backup = !folder.empty() && IsBackupFolderName(name);
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (const auto& [entry, file] : names) {
+        if (file && entry.ends_with(".tmp") && entry.size() > 4) {
+            const auto beside = names.find(entry.substr(0, entry.size() - 4));
+            if (beside == names.end() || !beside->second) continue;
+            if (folder.empty() && entry.rfind(kStoreJournalPath, 0) == 0) continue;
+            ++(StoreRemoveAt(at.fd, entry.c_str(), (prefix + entry).c_str()) ? *removed : *kept);
+        } else if (!file && backup && entry.ends_with(".partial") && entry.size() > 8) {
+            ++(DeleteDirectoryTree((prefix + entry).c_str()) ? *removed : *kept);
+        }
+    }
+}
+
+}  // namespace change_internal
+
+int IsStoreTemporaryName(const char* name) {
+    if (!name) return 0;
+    const std::string_view n(name);
+    for (std::string_view suffix : {".tmp", "~copy", "~save", ".partial"})
+        if (n.size() > suffix.size() && n.ends_with(suffix)) return 1;
+    return 0;
+}
+
+namespace change_internal {
+
+int Recover() {
+    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    // The folder's lock first: nothing of another program's open change is
+    // put back or swept. A folder whose lock file cannot be made (a
+    // read-only one) is looked at, and its journal refused, but not swept.
+    StoreFolderLock lock;
+    const int taken = lock.Take();
+    if (taken == kStoreFolderLockInUse) {
+        g_keptAs.clear();
+        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        return kStoreRecoveryFailed;
+    }
+    const int result = RollBackLeftJournal();
+    if (result == kStoreRecoveryFailed || result == kStoreRecoveryRefused) return result;
+    // A journal refused at an earlier start and still kept: the files it
+    // was to put back are as that start found them. (One kept beside a
+    // journal that was rolled back now still keeps every change out.)
+    g_keptJournal = FindKeptJournal();
+    if (result == kStoreRecoveryNone && !g_keptJournal.empty()) {
+        g_keptAs = g_keptJournal;
+        g_recoveryProblem = g_keptJournal + " was kept from an earlier start";
+        return kStoreRecoveryRefused;
+    }
+    if (taken != kStoreFolderLockTaken) return result;
+    // Only once every change is put back: a temporary file that a crash left
+    // outside a change holds nothing any store reads. Only where the layer
+    // makes them: the folders the journal named, the working folder and
+    // "user"; never the whole tree (a user's own "*.tmp" or "*.partial"
+    // elsewhere is no business of this layer).
+    int removed = 0, kept = 0;
+    {
+        Own own;
+        std::set<std::string> folders = g_journalFolders;
+        g_journalFolders.clear();
+        folders.insert("");
+        folders.insert("user");
+        std::string refusal;
+        FolderWalk walk({}, &refusal);
+        if (walk.Ready())
+            for (const std::string& folder : folders) SweepFolder(&walk, folder, &removed, &kept);
+    }
+    if (removed > 0 || kept > 0)
+        AppendProgramLog("Recovery: " + std::to_string(removed) +
+                         (removed == 1 ? " temporary file" : " temporary files") +
+                         " left by an interrupted write removed" +
+                         (kept > 0 ? ", " + std::to_string(kept) + " could not be removed" : "") + "\n");
+    return result;
+}
+
+}  // namespace change_internal

@@ -1,0 +1,441 @@
+// What the change layer (files/change/storechange.h) keeps while a change or a
+// batch is open, shared by its parts: the names it looks at
+// (changenames.cpp), what each level keeps and the journal it writes
+// (changejournal.cpp), the ends of the levels (storechange.cpp),
+// the putting back of a level (changeundo.cpp), the write layer's hooks
+// (changehooks.cpp) and recovery (changerecovery.cpp); the journal's bytes
+// are files/change/journalformat's.
+//
+// What is on the disk before what:
+// - A journal block is synced, and the journal's name synced in the working
+//   folder, before any change it protects can reach the disk: an overwrite,
+//   a cut, a rename or removal of a file, a new file's name (Protect, before
+//   every write-side call of the layer), in a batch as in a lone change. The
+//   one exception is a new file of a batch in a folder whose names the
+//   journal holds already (Level::listings): recovery removes it as not
+//   among them, so its own step may follow with the next sync.
+// - A journal's first block is synced before the journal is named (renamed
+//   from ferrimo.jnl.tmp), so that its name never stands over missing bytes.
+// - A commit syncs every changed file and every folder whose names changed,
+//   then removes the journal and syncs that removal, before it returns.
+// - An earlier journal's removal is durable before anything of a later
+//   change is synced (StoreChangeBeforeDurable).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "astro/stringutil.h"
+#include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
+#include "platform/kernel/fileio.h"
+
+namespace change_internal {
+
+// A file of at most this many bytes is kept whole at its first touch; of a
+// larger one, the first kHeadBytes (where the counts of a store lie).
+constexpr int64_t kWholeLimit = 64 * 1024;
+constexpr int64_t kHeadBytes = 4096;
+
+inline int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+// Where a path the program names lies.
+enum class Place {
+    kOutside,    // outside the working folder (or on a drive that is not mapped)
+    kInside,     // inside it, and the journal can name it
+    kUnnamable,  // inside it, but no journal can name it (".." parts, too long)
+};
+
+struct PathState {
+    bool exists = false;
+    bool folder = false;
+    int64_t length = 0;
+    // A file's device, inode and change time (ns), as the journal records it.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed = 0;
+};
+
+// What one hook of the write layer has looked at: the state of each path
+// and an open stream of each file it read. A hook only reads the working
+// folder until it returns (the journal it may write is no path it looks
+// at), so it looks at each path once for all its levels.
+struct CallMemo {
+    std::map<std::pair<std::string, bool>, PathState> states;
+    std::map<std::string, UniqueFile> files;
+    // The caller's own stream on a file the hook was called for, open for
+    // update: what is kept of the file is read from it when it is the file
+    // the path names (lent is set by the hook; borrowed once that is known).
+    std::string lentPath;
+    FILE* lent = nullptr;
+    std::map<std::string, FILE*> borrowed;
+};
+
+enum class Kind : unsigned char { kUnknown, kAbsent, kFolder, kFile };
+
+struct HostName {
+    std::string host;
+    bool found = false;  // the translation succeeded
+    Kind kind = Kind::kUnknown;
+    int named = -1;           // whether a name is there, a link as itself (lstat): 1, 0, or -1 not looked at
+    std::string folder;       // the host folder whose stamp it depends on
+    uint64_t generation = 0;  // that folder's generation when it was found
+};
+
+struct FolderStamp {
+    bool there = false;
+    bool settled = false;  // a later change moves it (PlatformLstatStamp)
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    bool operator==(const FolderStamp& o) const {
+        return there == o.there && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// A folder names looked up depend on: its stamp when last looked at, and a
+// generation that moves whenever that stamp moved other than by the layer's
+// own call (the names found before it are then found again).
+struct WatchedFolder {
+    FolderStamp stamp;
+    uint64_t generation = 0;
+    uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
+    // The folder's names, once a few names missing as spelled were looked
+    // for in it under other letter cases (each a probe of every spelling):
+    // by name without letter case, each with the spellings there. They hold
+    // for the generation they were read in, kept up to date by the layer's
+    // own calls in the folder.
+    bool listed = false;
+    uint64_t listedGeneration = 0;
+    int misses = 0;  // names looked for under other cases in generation missGeneration
+    uint64_t missGeneration = 0;
+    std::map<std::string, std::set<std::string>> names;
+};
+
+// Names looked for under other letter cases in a folder before its names
+// are read once instead.
+constexpr int kMissesBeforeListing = 4;
+
+// The host path of a folder of the working folder, as found with a name in
+// it: it holds as long as that name would (the same watched folder, its
+// parent, and generation), and the other names of the folder are found in
+// it without looking at the folders above again.
+struct FolderHost {
+    std::string relative;  // the folder as spelled
+    std::string host;
+    uint64_t generation = 0;
+};
+
+// A name of the layer's call under way as the hook before the call found it
+// (the call then looks nothing up again).
+struct CallName {
+    std::string relative;
+    bool asSpelled = false;
+    std::string host;
+    int named = -1;  // 1 there, 0 under no spelling, -1 not looked at
+};
+
+struct HostNames {
+    uint64_t epoch = 0;
+    // By key (the relative path without letter case), then by the path as
+    // spelled and whether its last part is taken as spelled.
+    std::map<std::string, std::map<std::pair<std::string, bool>, HostName>> byKey;
+    std::map<std::string, WatchedFolder> folders;   // by host path
+    std::map<std::string, FolderHost> folderHosts;  // by key of the relative folder
+    std::set<std::string> changing;                 // the folders of the layer's call under way
+    std::vector<CallName> call;                     // the names of the layer's call under way
+    bool fresh = false;                             // look at every stamp now (just before a call)
+    std::vector<std::string> freshLooks;            // the folders looked at so far for the call under way
+};
+
+struct Tracked {
+    std::string path;  // relative, as the steps name it
+    bool existed = false;
+    bool complete = false;                          // the steps bring it back whole
+    int64_t length = 0;                             // before the change
+    std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
+    bool temporary = false;                         // a replacement's temporary file: no reader looks at it
+};
+
+struct Level {
+    bool batch = false;
+    bool doomed = false;                   // an inner level could not be rolled back: this one cannot commit
+    std::map<std::string, Tracked> files;  // by key
+    std::vector<StoreJournalStep> steps;
+    std::set<std::string> dirty;  // files whose bytes changed (keys -> paths below)
+    std::map<std::string, std::string> dirtyPaths;
+    std::set<std::string> touched;                    // keys of everything changed, ever
+    std::map<std::string, std::string> namedFolders;  // folders whose names changed: key -> path
+    // Changes begun inside this level (not the outermost) before it had
+    // changed or kept anything: they begin where it begins, so its record
+    // serves their rollback too, and their writes are kept once (see
+    // StoreChangeBegin).
+    int shares = 0;
+    std::set<std::string> foldersLooked;  // keys of the folders looked at for links (KeepLinksOf)
+    // A batch's lists of the names of the folders where it makes files (see
+    // KeepFolderNames), by the folder's key: step is the index of the
+    // kJournalFolderNames step, or npos where the names are not kept (too
+    // many, or the folder could not be read); newFiles counts the files the
+    // batch made there before.
+    struct Listing {
+        std::size_t step = std::string::npos;
+        std::set<std::string, std::less<>> names;
+    };
+    std::map<std::string, Listing> listings;
+    std::map<std::string, int> newFiles;
+};
+
+struct Journal {
+    FILE* stream = nullptr;   // open while the file exists for the open change
+    std::size_t written = 0;  // steps of level 0 in the file
+    std::size_t durable = 0;  // steps of level 0 on the disk
+    int64_t size = 0;
+    bool synced = true;   // the bytes written are on the disk
+    bool named = true;    // its name is on the disk
+    bool failed = false;  // a write of it failed: nothing more may change
+    // Steps [durable, covered) of level 0 need not be on the disk before
+    // what they protect (CoveredByFolderNames).
+    std::size_t covered = 0;
+    StoreJournalHead head;                                // drawn when its file is made
+    enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
+};
+
+struct Restored {
+    std::map<std::string, std::string> files;    // written: key -> path (synced afterwards)
+    std::map<std::string, std::string> folders;  // names changed: key -> path
+};
+
+extern CallMemo g_memoStore;
+extern CallMemo* g_memo;
+extern int g_memoDepth;
+extern HostNames g_hostNames;
+extern uint64_t g_levelMoves;
+extern std::pair<std::string, std::string> g_fileRenamed;
+extern std::vector<Level> g_levels;
+extern uint64_t g_recordEdits;
+extern std::set<std::string> g_madeFolders;
+extern std::size_t g_capturing;
+extern Journal g_journal;
+extern int g_own;
+extern bool g_removalPending;
+extern bool g_namingFollows;
+extern std::string g_checkedFolder;
+extern uint64_t g_epoch;
+extern uint64_t g_restores;
+extern std::string g_keptAs;
+extern std::string g_recoveryProblem;
+extern std::string g_keptJournal;
+extern StoreFolderLock g_changeLock;
+extern std::string g_beginProblem;
+extern std::vector<const StoreChangeLevelWatch*> g_watches;
+
+inline std::string KeyOf(const std::string& relative) { return LowerCase(relative); }
+
+inline std::string FolderOf(const std::string& relative) {
+    const std::size_t slash = relative.find_last_of('/');
+    return slash == std::string::npos ? "." : relative.substr(0, slash);
+}
+
+inline bool Below(const std::string& key, const std::string& folderKey) {
+    return key.size() > folderKey.size() && key.compare(0, folderKey.size(), folderKey) == 0 &&
+           key[folderKey.size()] == '/';
+}
+
+inline bool IsOwnFile(const std::string& key) {
+    static const std::string journal = KeyOf(kStoreJournalPath);
+    static const std::string journalTemp = KeyOf(kStoreJournalTempPath);
+    static const std::string programLog = KeyOf(kStoreProgramLogPath);
+    static const std::string folderLock = KeyOf(kStoreFolderLockPath);
+    return key == journal || key == journalTemp || key == programLog || key == folderLock;
+}
+
+// Whether a store operation runs inside a change of its own within the
+// outermost level.
+inline bool InsideAnOperation() { return g_levels.size() > 1; }
+// StoreChangeBatchEpoch.
+inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
+
+// changenames.cpp: the paths a change names and what it finds of them on
+// the disk (a batch keeps what it found, checked against each folder's
+// stamp before every use).
+Place PlaceOf(const char* in, std::string* out);
+bool RelativePath(const char* in, std::string* out);
+void Lend(const std::string& relative, FILE* file);
+HostName* HostNameOf(const std::string& relative, bool asSpelled);
+void BeginCall();
+void ForgetHostNames(const std::string& key);
+void NoteCallNames(const std::vector<CallName>& call);
+FolderStamp StampOf(const std::string& hostFolder);
+void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true);
+void CallNameThere(const std::string& relative, const std::string& host);
+bool NameExists(const std::string& relative, bool asSpelled);
+PathState StateOf(const std::string& relative, bool asSpelled = false);
+void NoteOpenFailure(const std::string& relative);
+bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out);
+bool FolderIsEmpty(const std::string& relative);
+
+// changejournal.cpp: what each level keeps of the files it touches, and the
+// journal that keeps level 0 on the disk.
+void TellCommitted(int depth);
+void TellRolledBack(int depth);
+bool WriteBeforeBatchCommit();
+void MarkDirty(Level& level, const std::string& key, const std::string& path);
+void MarkNamed(Level& level, const std::string& key, const std::string& path);
+void KeepLinksOf(Level& level, const std::string& path);
+void Keep(Level& level, StoreJournalStep step);
+void KeepFolderNames(Level& level, const std::string& path);
+void ForgetFolderNames(Level& level, const std::string& key);
+bool CoveredByFolderNames(const Level& level, const StoreJournalStep& step, std::size_t durable);
+StoreJournalStep LengthStep(const std::string& path, const PathState& state);
+Tracked& Touch(Level& level, const std::string& key, const std::string& path, bool asSpelled = false,
+               bool lean = false);
+bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
+bool KeepWhole(Level& level, Tracked& t);
+bool SyncWorkingFolder();
+FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
+bool AppendJournal(const std::string& blocks);
+bool WriteJournal(bool durable);
+bool Protect();
+bool RemoveJournal();
+void AppendProgramLog(const std::string& line);
+
+// changeundo.cpp: putting back what a level of this process changed.
+bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored);
+bool SyncRestored(const Restored& restored);
+
+// changehooks.cpp: which paths a change keeps, and the names a call moves.
+bool IsTemporary(const std::string& key);
+bool Tracks(const char* path, std::string* relative, std::string* key);
+int Untracked(const char* path);
+void MoveBelow(Level& level, const std::string& fromKey, const std::string& to);
+bool NameDurable(const std::string& folder);
+void ForgetBelow(Level& level, const std::string& folderKey);
+bool DestinationDurable(const std::string& fromPath, const std::string& toPath);
+
+// changerecovery.cpp: recovery of a journal left in the working folder.
+std::string FindKeptJournal();
+int RollBackLeftJournal();
+// StoreRecover once its hooks are registered.
+int Recover();
+
+// storechange.cpp: the ends of the levels (rollbacks and commits), the
+// beginning of an outermost one, the registration of the hooks.
+int RollbackLevel();
+bool Untouched(const Level& level);
+int RollbackShare();
+bool RemovalDurable();
+int CommitOutermost();
+bool KeptJournalThere();
+bool ReadyForOutermost();
+// Puts this layer's hooks in place in the write layer.
+void RegisterHooks();
+
+// The memo of the hook that begins it (an inner one uses the outer's),
+// emptied when that hook returns.
+struct MemoScope {
+    MemoScope() {
+        if (g_memoDepth++ == 0) g_memo = &g_memoStore;
+    }
+    ~MemoScope() {
+        if (--g_memoDepth == 0) {
+            g_memo = nullptr;
+            g_memoStore.states.clear();
+            g_memoStore.files.clear();
+            g_memoStore.lentPath.clear();
+            g_memoStore.lent = nullptr;
+            g_memoStore.borrowed.clear();
+        }
+    }
+    MemoScope(const MemoScope&) = delete;
+    MemoScope& operator=(const MemoScope&) = delete;
+};
+
+struct Own {
+    Own() { ++g_own; }
+    ~Own() { --g_own; }
+};
+
+// Lets go of the change's hold on the folder lock once nothing of a change
+// of this process is left: no level open, no journal of its own left.
+struct ReleaseWhenIdle {
+    ~ReleaseWhenIdle() {
+        if (g_levels.empty() && !g_own && g_journal.left == Journal::kNone) g_changeLock.Release();
+    }
+};
+
+inline bool Active() { return g_own == 0 && g_capturing > 0; }
+
+// The levels that keep, each with the call's file record.
+template <class Fn>
+bool ForEachLevel(Fn fn) {
+    for (std::size_t i = 0; i < g_capturing && i < g_levels.size(); ++i)
+        if (!fn(g_levels[i])) return false;
+    return true;
+}
+
+// Applies steps newest first through a restorer (Restorer, or recovery's
+// FolderRestorer), each tried twice, and stops at a step that fails: the
+// steps older than it name files and folders as they were before it, so
+// none of them may go first (a file is never cut below bytes that did not
+// go back). Every step can be applied again, so the journal (or the rest of
+// it) can be applied later from its newest step on. A folder that is not
+// empty yet when its removal comes is tried again at the end. Only the keys
+// in `only` when it is given. 1 when every step went back, 0 when one
+// failed, -1 when the restorer refused one (its path leads out of the
+// working folder): nothing after it is tried.
+template <class R>
+int ApplyStepsWith(R& restorer, const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only) {
+    std::vector<std::string> folders;  // to remove once emptied
+    auto apply = [&](const StoreJournalStep& s) {
+        switch (s.kind) {
+            case kJournalFileBytes: return restorer.WriteBytes(s);
+            case kJournalFileLength: return restorer.Cut(s);
+            case kJournalFileAbsent: return restorer.RemoveFile(s.path);
+            case kJournalFolderAbsent: {
+                bool later = false;
+                const int done = restorer.RemoveFolder(s.path, &later);
+                if (later) folders.push_back(s.path);
+                return done;
+            }
+            case kJournalFolderPresent: return restorer.MakeFolder(s.path);
+            case kJournalRenamed: return restorer.RenameBack(s.path, s.to);
+            case kJournalLink: return 1;  // tells recovery a way, changes nothing
+            case kJournalFolderNames: return restorer.RemoveUnlisted(s);
+        }
+        return 0;
+    };
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (only && !only->count(KeyOf(it->path))) continue;
+        int done = apply(*it);
+        if (done == 0) done = apply(*it);
+        if (done != 1) return done;
+    }
+    if (!restorer.CloseAll()) return 0;
+    // Folders emptied by older steps go now, innermost first. One that still
+    // holds files is not the change's: a power loss undid its making, and the
+    // name is an older folder's again (or something the layer never wrote
+    // lies in it); it stays.
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders)
+        if (const int done = restorer.RemoveFolderIfEmpty(folder); done != 1) return done;
+    return 1;
+}
+
+}  // namespace change_internal

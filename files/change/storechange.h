@@ -1,0 +1,315 @@
+// One change of several files of the user database, made whole or not at all,
+// also across a crash. A store routine begins a change, writes through the
+// write layer (storefile) as before, and commits or rolls back; the layer
+// keeps, for each file and folder of the working folder, what it was before
+// the change first touched it, in memory and in the journal "ferrimo.jnl" in
+// the working folder. Each block of the journal is on the disk, with the
+// journal's name in its folder, before any change it protects is made (an
+// overwrite, a cut, a rename or removal of a file, a new file's name); a
+// commit makes the changed files durable, removes the journal and makes the
+// removal durable before it returns; a rollback applies it newest first. At the next start (and
+// when the library first opens the working folder) a journal left by a crash
+// is rolled back, so every file is as before the change.
+//
+// What is kept of a file: that it was absent; its length (an append is undone
+// by cutting it back); the bytes of each range before it is overwritten (a
+// file of at most 64 KiB whole, a larger one its first 4 KiB at once and
+// further ranges as they are reached); the whole file before it is replaced,
+// renamed over, emptied or removed. Of a folder: that it was absent, that it
+// was there (before a removal), and a rename.
+//
+// Nesting: a change begun while one is open is an inner level of it; its
+// commit hands its files to the outer level, its rollback puts back only what
+// it changed. Batches (StoreBeginBatch): every change inside a batch, and
+// every other write of the working folder there, is kept in the batch's one
+// journal; commits inside leave the syncs of the changed files to the end of
+// the batch, which syncs every changed file once and removes the journal
+// (the journal's own blocks are synced as they are written, before what
+// they protect). When a batch makes a second new file in a folder, the
+// journal keeps the names the folder holds then, once: every later new file
+// there is one that recovery removes as not among them, so its name needs
+// no sync of the journal first. After a crash the whole batch is rolled
+// back; a change that fails inside it rolls back only itself.
+//
+// Files outside the working folder (an absolute path or one with a drive
+// letter that does not lie inside it) are written as before, without a
+// journal. A path inside it names any bytes (control characters and ':'
+// too); one that no journal can name (a ".." part, more than 4,095 bytes)
+// is refused while a change is open, before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The journal, its temporary file while it is first written, and the
+// program's log, where recovery says what it did.
+inline constexpr char kStoreJournalPath[] = "ferrimo.jnl";
+inline constexpr char kStoreJournalTempPath[] = "ferrimo.jnl.tmp";
+inline constexpr char kStoreProgramLogPath[] = "ferrimo.log";
+
+// ---- Changes ----------------------------------------------------------------
+
+// Begins a change, or an inner level of the open one: 1; 0 when a journal that
+// an earlier failure left cannot be rolled back first, when the working
+// folder's lock cannot be held (another program holds it, or its lock file
+// cannot be made: the change would have no owner), or while a refused
+// journal is kept in the folder ("ferrimo.jnl.bad", ...: the files it was to
+// put back may be half changed until the user has moved it aside). Nothing
+// may change then. An outermost change or batch holds the folder's lock
+// (files/disk/folderlock.h) until it ends with no journal of its left.
+int StoreChangeBegin();
+// Commits the innermost level. An outermost change outside a batch syncs every
+// file it changed and the folders whose names changed, then removes the
+// journal: 1. 0 when a step fails: the change is rolled back.
+int StoreChangeCommit();
+// Rolls back the innermost level, newest first: 1 when every file is back. 0
+// when a step failed: the journal stays and is applied again before the next
+// change and at the next start.
+int StoreChangeRollback();
+// The open change levels (a batch is not one).
+int StoreChangeDepth();
+// Keeps what the file (or its absence) is now as the open change's record of
+// it, before the routine touches it. Optional: a routine that names the
+// files it is about to change first has them all in the journal's first
+// write, which then needs one sync; without it, a file first touched after
+// the journal reached the disk costs a further sync. 1 (also when no change
+// is open or the path lies outside the working folder).
+int StoreChangeKeep(const char* path);
+// StoreChangeKeep of a file about to be replaced and of the temporary file
+// its replacement makes (destination + ".tmp"). The temporary is the layer's
+// own name, made as spelled, so it is looked at only as spelled: never
+// looked for under other letter cases (which, for a name of many letters,
+// reads its whole folder). 1.
+int StoreChangeKeepReplacement(const char* destination);
+
+// A change as a scope: begun by the constructor, rolled back by the
+// destructor unless committed. A store routine:
+//   StoreChange change;
+//   if (!change.Begun()) return -1;
+//   ... writes through the layer; on a failure: return -1;
+//   return change.Commit() ? result : -1;
+class StoreChange {
+public:
+    StoreChange();
+    ~StoreChange();
+    StoreChange(const StoreChange&) = delete;
+    StoreChange& operator=(const StoreChange&) = delete;
+    bool Begun() const { return begun_; }
+    // StoreChangeCommit / StoreChangeRollback of this level, once (0 after
+    // either, or when it did not begin).
+    int Commit();
+    int Rollback();
+
+private:
+    bool begun_ = false;
+    bool done_ = false;
+    int depth_ = 0;
+};
+
+// Keeps, for a file the routine changes only in place or at its end, just
+// what those writes change: at the file's first touch in a level only that
+// it was absent, or its length (not its bytes, as StoreChangeKeep and the
+// layer's own first touch keep them); then the bytes of [offset, offset +
+// size) that lie within that length (size 0: none). Called before the file
+// is opened for update, and once for each range the routine will write, so
+// that the journal's first write holds them all; a write outside the ranges
+// is still kept when it comes (at the cost of a further journal write). 1,
+// or 0 when bytes to keep cannot be read. file: the caller's stream on the
+// path, open for reading too, or null; the bytes are read from it when it is
+// the file the path names (so that the file is not opened a second time).
+int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file = nullptr);
+// The same for several ranges of one file at once ({offset, size} each):
+// the stream is looked at once for all of them.
+int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, int64_t>>& parts, FILE* file);
+// Keeps, for a file the routine makes itself under a name it chose (a new
+// record), what is there of that name now, the name taken as spelled (never
+// looked for under another letter case): normally that it was absent. The
+// routine makes it with StoreOpenAsSpelled. 1.
+int StoreChangeKeepOwn(const char* path);
+// A number that stays the same for as long as a batch is open and nothing in
+// it is rolled back: 0 without a batch; it changes when a batch begins or
+// ends and at every rollback and recovery. A store may keep what it read of
+// its own files for the length of one epoch (its own writes kept up to date
+// with it), since nothing but its own writes and rollbacks changes them then.
+uint64_t StoreChangeBatchEpoch();
+// How many times in this run a rollback or a recovery put files back. What a
+// store keeps of its own writes beyond one batch (a stamp taken right after
+// the write) holds only while this number stays: a file put back under the
+// same name can bear the stamp it had before.
+uint64_t StoreChangeRestoreCount();
+// A store that keeps changes of a batch in memory, to write them once before
+// the batch commits, follows its change levels. Depths are as
+// StoreChangeDepth counts them (0: the batch itself, outside every change).
+struct StoreChangeLevelWatch {
+    // The change at depth committed: what it did is now the one at depth - 1's.
+    void (*committed)(int depth);
+    // The changes at depth and deeper were rolled back (0: the whole batch).
+    void (*rolledBack)(int depth);
+    // At the batch's end, before it commits (after the changes left open in
+    // it went back): writes what the store kept, through the layer, inside
+    // the batch. 0 when a write failed: the batch then goes back whole and
+    // its end fails.
+    int (*beforeBatchCommit)();
+};
+// Adds a watch (once; it must outlive the program's batches).
+void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch);
+
+// ---- Recovery ---------------------------------------------------------------
+
+enum StoreRecoveryResult {
+    kStoreRecoveryNone = 0,        // no journal
+    kStoreRecoveryRolledBack = 1,  // a journal was applied and removed
+    kStoreRecoveryRefused = 2,     // a damaged or foreign journal: nothing touched, kept aside
+    kStoreRecoveryFailed = 3,      // a step failed: the journal stays for the next start
+};
+
+// Takes the working folder's lock (files/disk/folderlock.h) for as long as it
+// runs, then rolls back the journal of the working folder, if any, and
+// removes the journal's temporary file; then removes the temporary files and
+// backup parts in the making that a crash left where the layer makes them: a
+// replacement's temporary file ("<file>.tmp") beside its file, in the
+// folders the journal named and in the working folder and "user" (never
+// below them), and a folder "<part>.partial" in a backup folder ("noctivue
+// backup <name>") the journal named; says in "ferrimo.log" what it did.
+// Each step's path is opened part by part from the working folder, a link
+// followed only where the journal recorded it (and only to the folder it
+// recorded). A journal that is damaged (cut in its first block, wrong sizes,
+// an unknown kind), of another folder, naming a file made before it as one
+// its change made, or with a path that leads out of the working folder is
+// renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and nothing else is
+// removed; a path found to lead out only when its step comes stops the
+// rollback there. A journal kept so at an earlier start and still there is
+// refused again (StoreRecoveryKeptAs names it). Failed while a change is
+// open, when another program holds the folder's lock (nothing is looked
+// at), and for a journal when the lock file cannot be made (a read-only
+// folder: nothing is put back without the lock); a folder without a journal
+// is then not swept. The program runs it at start-up, before any store is
+// read and while nothing of its own can be in the making.
+int StoreRecover();
+// 1 for the name of a file the write layer writes only on its way to another
+// name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
+// "~copy" and "~save" copies) or a backup part in the making (a folder
+// "<part>.partial"); else 0. No store keeps a file of such a name.
+int IsStoreTemporaryName(const char* name);
+// The name a refused journal was kept under by the last StoreRecover, or "".
+std::string StoreRecoveryKeptAs();
+// Why the last recovery refused its journal or failed, as its log line says
+// ("ferrimo.jnl is damaged (a block without its tag)", "ferrimo.jnl could
+// not be removed (Permission denied)"), or "".
+std::string StoreRecoveryProblem();
+// Why the last outermost change or batch could not begin (the folder's lock
+// cannot be had, a refused journal is kept, a journal is still there), or
+// "" when it began.
+std::string StoreChangeBeginProblem();
+
+// One step of a journal, as its reader gives it.
+struct StoreJournalStep {
+    int kind = 0;       // StoreJournalKind
+    std::string path;   // relative to the working folder, '/' separated
+    std::string to;     // a rename's new name
+    int64_t value = 0;  // a length, or the offset of bytes
+    std::string bytes;  // the bytes of a range
+    // kJournalFileLength: the file's device, inode and change time (ns)
+    // when the step was kept; kJournalLink: the device and inode of the
+    // folder the link led to; kJournalFolderNames: the folder's device and
+    // inode (its bytes: each name it held, followed by a NUL).
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed = 0;
+    // Given by the reader: the time (ns) the journal was last changed
+    // before the block of the step was written.
+    int64_t written = 0;
+};
+enum StoreJournalKind {
+    kJournalFileAbsent = 1,     // the file was not there: remove it
+    kJournalFileLength = 2,     // its length: cut it back (or make it) to that
+    kJournalFileBytes = 3,      // bytes at an offset: write them back
+    kJournalFolderAbsent = 4,   // the folder was not there: remove it
+    kJournalFolderPresent = 5,  // the folder was there: make it
+    kJournalRenamed = 6,        // path was renamed to `to`: rename it back
+    kJournalLink = 7,           // path was a link to a folder: recovery may go through it
+    kJournalFolderNames = 8,    // the names the folder held: remove every file not among them
+};
+// The head of a journal: a number drawn afresh for each journal, which
+// seeds the checksum of each of its blocks (a block of an earlier journal
+// left in the file never passes), and the working folder's device and inode.
+struct StoreJournalHead {
+    uint64_t nonce = 0;
+    uint64_t folderDevice = 0;
+    uint64_t folderInode = 0;
+};
+// Reads journal bytes: 1 with the head and the steps in the order written,
+// of the blocks up to the first that is cut short, has no tag or fails its
+// checksum (a block is written before anything it protects changes, so one
+// a crash tore protected nothing yet); 0 with *problem saying what is wrong
+// (the first block, renamed into place whole, is damage when it is bad).
+int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* steps, std::string* problem,
+                      StoreJournalHead* head = nullptr);
+// The bytes of a journal with the given head and steps, as the layer writes
+// it (the steps' blocks written at the journal's creation, at time written).
+std::string StoreJournalBytes(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps,
+                              int64_t written = 0);
+// A head for a new journal of the working folder.
+StoreJournalHead StoreJournalHeadHere();
+// 1 when a journal may name the path: relative, '/' separated, without ".",
+// ".." or empty parts, a drive letter, '\' or NUL, at most 4,095 bytes
+// (control characters and ':' are bytes like any other).
+int IsJournalPath(std::string_view path);
+
+// ---- The write layer's side ---------------------------------------------------
+// The hooks this layer registers with storefile (StoreChangeHooks), which
+// runs them before each write-side call on a path of the working folder
+// (after nothing else): each keeps what the call may change for every
+// open level and, where the call needs it, writes (and syncs) the journal
+// first. 0 when that fails: the call must fail without changing anything.
+
+// asSpelled: the layer opens a name of its own making, taken as spelled.
+int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = false);
+// A write or a cut through a stream of the layer: file is that stream (or
+// null), from which what is kept of the file is read when it is open for
+// reading too and is the file the path names.
+int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file = nullptr);
+int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file = nullptr);
+int StoreChangeBeforeRemove(const char* path);
+int StoreChangeBeforeRename(const char* from, const char* to);
+int StoreChangeBeforeMakeFolder(const char* path);
+int StoreChangeBeforeRemoveFolder(const char* path);
+// A replacement of destination through temporary begins: both are kept whole.
+int StoreChangeBeforeReplace(const char* destination, const char* temporary);
+// After a rename: the names below a renamed folder move with it, and the
+// rename of a folder is made durable: 1, or 0 when that failed.
+int StoreChangeAfterRename(const char* from, const char* to);
+// After a call of the layer that may have made or removed path: a batch's
+// memo of the names forgets what it knew of it and below it.
+void StoreChangeAfterNameChange(const char* path);
+// Before the layer syncs a file of the working folder: the journal first.
+int StoreChangeBeforeSync();
+// Before the layer syncs anything: a journal removed since is made durable
+// first (so nothing changed later can be on the disk while the journal of a
+// change before it still is).
+void StoreChangeBeforeDurable();
+// Whether a change or batch keeps what the layer changes now (not while the
+// journal itself is written or a level rolls back): replacements then leave
+// the sync of their temporary file to the commit.
+bool StoreChangeDefersSyncs();
+// Inside a batch, whether a name of the working folder is there (1 or 0) as
+// the batch's memo of its names knows it; -1 outside a batch or for a path
+// the batch does not keep.
+int StoreChangeNameKnown(const char* path);
+// The host path of a name of the layer's call under way, as the hook before
+// the call found it (see StoreChangeHooks::callHost): inside a batch only.
+bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named);
+// Whether a change or batch is open at all.
+bool StoreChangeOpen();
+// The batch (StoreBeginBatch / StoreEndBatch).
+int StoreChangeBeginBatch();
+int StoreChangeEndBatch();
+// The first open of a store file in a working folder: a journal left there
+// is rolled back first (the temporary files wait for StoreRecover).
+void StoreChangeCheckFolder();
+// Forgets what the last check saw (tests that make a journal by hand).
+void StoreChangeForgetFolder();

@@ -1,0 +1,125 @@
+#include "files/disk/folderlock.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+// The locks this process holds: one open of the lock file per working folder
+// (by the folder's device and inode), with the number of holds on it. A
+// second open of the file would be a second lock owner, which the first
+// excludes even in this process.
+struct HeldLock {
+    int fd = -1;
+    int holds = 0;
+    uint64_t serial = 0;  // which taking of the lock the holds are of
+};
+// Never destroyed: holds of other modules' globals are let go at the
+// process's end, after this module's own globals would be.
+std::map<std::pair<uint64_t, uint64_t>, HeldLock>& g_held = *new std::map<std::pair<uint64_t, uint64_t>, HeldLock>;
+uint64_t g_serial = 0;
+
+// A forked process is a program of its own: it holds none of its parent's
+// locks (the lock stays with the parent's open of the file), so a second
+// program forked from the first is kept out as any other.
+void ForgetInChild() {
+    for (auto& [key, held] : g_held) close(held.fd);
+    g_held.clear();
+}
+[[maybe_unused]] const bool g_forkWatched = (pthread_atfork(nullptr, nullptr, ForgetInChild), true);
+
+std::string Cause(int err) { return std::strerror(err); }
+
+}  // namespace
+
+int StoreFolderLock::Take() {
+    problem_.clear();
+    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (folder < 0 || fstat(folder, &st) != 0) {
+        const int err = errno;
+        if (folder >= 0) close(folder);
+        Release();
+        problem_ = "the folder cannot be opened (" + Cause(err) + ")";
+        return kStoreFolderLockUnavailable;
+    }
+    const std::pair<uint64_t, uint64_t> key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (held_ && key == std::pair<uint64_t, uint64_t>{device_, inode_}) {
+        const auto it = g_held.find(key);
+        if (it != g_held.end() && it->second.serial == serial_) {
+            close(folder);
+            return kStoreFolderLockTaken;
+        }
+    }
+    Release();
+    auto it = g_held.find(key);
+    if (it == g_held.end()) {
+        // Opened for writing (a write lock needs it), made when missing,
+        // never through a link, never truncated; a name that is not a plain
+        // file (a fifo would block the open: O_NONBLOCK) is refused. Made
+        // for its owner alone: a read lock needs only the right to read, and
+        // a user who may read it could keep every program out.
+        const int fd = openat(folder, kStoreFolderLockPath,
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        const int openErr = errno;
+        close(folder);
+        if (fd < 0) {
+            if (openErr == ELOOP)
+                problem_ = std::string("its lock file ") + kStoreFolderLockPath + " is a link";
+            else
+                problem_ = std::string("its lock file ") + kStoreFolderLockPath +
+                           " cannot be made or opened for writing (" + Cause(openErr) + ")";
+            return kStoreFolderLockUnavailable;
+        }
+        struct stat file;
+        if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+            close(fd);
+            problem_ = std::string("its lock file ") + kStoreFolderLockPath + " is not a plain file";
+            return kStoreFolderLockUnavailable;
+        }
+        // A lock of this open (not of the process), so that it excludes a
+        // second open here as well as in another process, and stays with
+        // the open across a fork.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0;
+        if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int err = errno;
+            close(fd);
+            if (err == EAGAIN || err == EACCES) {
+                problem_ = std::string("another program holds its lock file ") + kStoreFolderLockPath;
+                return kStoreFolderLockInUse;
+            }
+            problem_ = std::string("its lock file ") + kStoreFolderLockPath + " cannot be locked (" + Cause(err) + ")";
+            return kStoreFolderLockUnavailable;
+        }
+        it = g_held.emplace(key, HeldLock{fd, 0, ++g_serial}).first;
+    } else {
+        close(folder);
+    }
+    ++it->second.holds;
+    held_ = true;
+    device_ = key.first;
+    inode_ = key.second;
+    serial_ = it->second.serial;
+    return kStoreFolderLockTaken;
+}
+
+void StoreFolderLock::Release() {
+    if (!held_) return;
+    held_ = false;
+    auto it = g_held.find({device_, inode_});
+    if (it == g_held.end() || it->second.serial != serial_) return;  // a parent's, before a fork
+    if (--it->second.holds > 0) return;
+    close(it->second.fd);  // lets go of the lock
+    g_held.erase(it);
+}

@@ -1,0 +1,1210 @@
+#include "logbook/logindex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "astro/calendar.h"
+#include "astro/stringutil.h"
+#include "catalogs/constellations.h"
+#include "files/binsearch.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
+#include "files/fields.h"
+#include "files/filestamp.h"
+#include "files/fileutil.h"
+#include "finder/dispatch.h"
+#include "platform/kernel/fileio.h"
+
+namespace {
+
+constexpr int64_t kIndexBase = 4;
+constexpr const char* kClassFolder = "user/log/class";
+constexpr const char* kNightFolder = "user/log/night";
+constexpr const char* kObserverFolder = "user/log/observer";
+constexpr const char* kInstrumentFolder = "user/log/instrument";
+constexpr const char* kLocationFolder = "user/log/loc";
+constexpr const char* kConstellationFolder = "user/log/cons";
+constexpr uint32_t kZeroCount = 0;
+
+void ForgetKeptIndexes();
+bool WriteFilingsOf(const std::string& path);
+bool WriteFilingsOfStream(FILE* index);
+
+int64_t EntryOffset(int64_t i) { return kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * i; }
+
+// The class and key under which an object is filed; false for an object
+// without a class folder.
+bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
+    const int32_t objectClass = LogClassFromFlag(obj->classFlags);
+    if (objectClass < 0 || objectClass >= kObjectClassFolderCount) return false;
+    key->objectClass = objectClass;
+    key->key = LogObjectKey(obj->objectType, obj->objectId);
+    return true;
+}
+
+// Opens an index for update, creating a missing one with count 0; the count
+// is read and checked against the file. Inside a batch, what its adds filed
+// of the index in memory is written first, except for the log's add
+// (forAdd), which files there too.
+FILE* OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
+    if (path.empty() || !count) return nullptr;
+    if (!forAdd && !WriteFilingsOf(path)) return nullptr;
+    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount));
+    if (!file) return nullptr;
+    // The count in a positioned read: the stream is put at the first entry
+    // below.
+    uint32_t n = 0;
+    if (StoreReadPositioned(file.get(), 0, &n, sizeof n) != sizeof n ||
+        !StoreHoldsSlots(file.get(), kIndexBase, sizeof(LogIndexEntry), n))
+        return nullptr;
+    if (std::fseek(file.get(), kIndexBase, SEEK_SET) != 0) return nullptr;
+    *count = n;
+    return file.release();
+}
+
+// Deletes the index when it counts no entry: 1 deleted, 0 nothing to do (a
+// missing or unreadable file, or one with entries), -1 when the delete failed.
+int DropIfEmpty(const std::string& path) {
+    if (path.empty() || !FileExists(path.c_str())) return 0;
+    // What a batch's adds filed of it in memory counts.
+    if (!WriteFilingsOf(path)) return 0;
+    uint32_t count = 1;
+    {
+        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+        if (!file || !StoreReadAt(file.get(), 0, &count, sizeof count)) return 0;
+    }
+    if (count >= 1) return 0;
+    // A file made later may get the inode back: nothing kept outlives this.
+    ForgetKeptIndexes();
+    return StoreRemove(path.c_str()) ? 1 : -1;
+}
+
+std::string EncodedIndexPath(const char* folder, const char* name) {
+    if (!name || !*name) return {};
+    return std::string(folder) + "/" + EncodeLogFacetName(name) + ".idx";
+}
+
+int BeginEnum(LogFacetEnumState* state, const char* folder) {
+    if (!state) return 0;
+    state->folder = folder;
+    state->names = ListPlainFiles(folder, "*.idx");
+    state->position = 0;
+    state->status = state->names.empty() ? 1 : 0;
+    return state->status == 0 ? 1 : 0;
+}
+
+// The current file name, moving the enumeration on; false when exhausted.
+bool TakeName(LogFacetEnumState* state, std::string* name) {
+    if (!state || state->status != 0 || state->position >= state->names.size()) {
+        if (state) state->status = 1;
+        return false;
+    }
+    *name = state->names[state->position++];
+    if (state->position >= state->names.size()) state->status = 1;
+    return true;
+}
+
+// The file name without its ".idx"; false when it does not end so or the
+// rest does not fit in size bytes with its NUL.
+bool StemOf(const std::string& file, std::size_t size, std::string* stem) {
+    if (file.size() < 4 || CompareNoCase(file.substr(file.size() - 4).c_str(), ".idx") != 0) return false;
+    *stem = file.substr(0, file.size() - 4);
+    return !stem->empty() && stem->size() < size;
+}
+
+int NextNamed(LogFacetEnumState* state, char* name, std::size_t size, bool decode) {
+    std::string file;
+    if (!name || !TakeName(state, &file)) return 0;
+    std::string stem;
+    if (!StemOf(file, size, &stem)) return -1;
+    if (decode) DecodeFileName(stem.data());
+    std::memcpy(name, stem.c_str(), stem.size() + 1);
+    return 1;
+}
+
+// Reads one whole entry at position i.
+int ReadRawEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
+    return index && i >= 0 && StoreReadAt(index, EntryOffset(i), entry, sizeof *entry);
+}
+
+// The common steps of the moves, from the working objects at the old and
+// the new time.
+// A move never creates the old index: an object that is not there stays
+// unfiled, and nothing is written.
+int MoveBetween(const ObjectRecord& oldObject, const std::string& from, const ObjectRecord& newObject,
+                const std::string& to, uint32_t serial) {
+    if (from.empty() || to.empty() || !FileExists(from.c_str())) return 0;
+    LogIndexEntry removed{};
+    // Files the object again in the old index (re-created when it was
+    // dropped), with its old serial.
+    auto putBack = [&] {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(from, &count));
+        if (index) AddLogIndexEntry(index.get(), &oldObject, removed.serial);
+        return 0;
+    };
+    {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(from, &count));
+        if (!index) return 0;
+        LogIndexKey key;
+        if (!IndexKeyOf(&oldObject, &key)) return 0;
+        const int32_t at = FindLogIndexEntry(index.get(), key.objectClass, key.key, &count);
+        if (at < 0 || !ReadRawEntry(index.get(), at, &removed)) return 0;
+        if (!RemoveLogIndexEntry(index.get(), &oldObject)) return 0;
+    }
+    // An empty index that cannot be deleted would outlive its last object.
+    if (DropIfEmpty(from) < 0) return putBack();
+    bool added = false;
+    const bool created = !FileExists(to.c_str());
+    {
+        uint32_t count = 0;
+        UniqueStoreFile index(OpenIndexFile(to, &count));
+        added = index && AddLogIndexEntry(index.get(), &newObject, serial);
+    }
+    if (added) return 1;
+    // An index made for the object does not outlive a failed add.
+    if (created && FileExists(to.c_str())) StoreRemove(to.c_str());
+    return putBack();
+}
+
+// The working object of the record at an instant; false when the instant has
+// no date.
+bool WorkingObjectAt(const LogEntryRecord* rec, double julianDay, ObjectRecord* obj, TimeContext* time) {
+    LocationRecord site = rec->site;
+    if (!MakeLogTimeContext(&site, julianDay, time)) return false;
+    MakeLogWorkingObject(rec, time, obj);
+    return true;
+}
+
+std::string NightIndexOf(const LogEntryRecord* rec, double julianDay) {
+    LocationRecord site = rec->site;
+    int32_t y = 0, m = 0, d = 0;
+    if (!GetLogNightDate(&site, julianDay, &y, &m, &d)) return {};
+    return LogNightIndexPath(y, m, d);
+}
+
+}  // namespace
+
+// ---- Time ----
+
+int MakeLogTimeContext(const LocationRecord* site, double julianDay, TimeContext* time) {
+    if (!time) return 0;
+    std::memset(time, 0, sizeof *time);
+    if (!std::isfinite(julianDay)) return 0;
+    DateRecord date{};
+    date.julianDay = julianDay;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) {
+        return 0;
+    }
+    time->date = date;
+    ComputeTimeContext(time, 0.0);
+    ComputeSiderealTime(site, time);
+    return 1;
+}
+
+int GetLogNightDate(const LocationRecord* site, double julianDay, int32_t* year, int32_t* month, int32_t* day) {
+    if (!year || !month || !day || !std::isfinite(julianDay)) return 0;
+    DateRecord date{};
+    date.julianDay = julianDay;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) return 0;
+    const int16_t m = date.month, d = date.day, y = date.year;
+    const double local = date.localHours;
+    if (!SetDateRecord(&date, site, m, d, y, local - 12.0, kTimeLocal)) return 0;
+    date.month = 0;
+    DateRecordFromJulianDay(site, &date);
+    if (date.month < 1 || date.month > 12) return 0;
+    *year = date.year;
+    *month = date.month;
+    *day = date.day;
+    return 1;
+}
+
+void MakeLogWorkingObject(const LogEntryRecord* rec, const TimeContext* time, ObjectRecord* obj) {
+    if (!rec || !time || !obj) return;
+    ClearObjectRecord(obj);
+    obj->objectId = rec->objectId;
+    obj->objectType = rec->objectType;
+    obj->classFlags = rec->classFlags;
+    LocationRecord site = rec->site;
+    TimeContext at = *time;
+    ReloadObject(obj, 0.0, &site, &at);
+    obj->classFlags = rec->classFlags;
+}
+
+// ---- Observer names ----
+
+std::string EncodeLogFacetName(std::string_view name) {
+    // A control character as a caret and the letter it is typed with
+    // ("\x01" as "^A", DEL as "^?"); then the table of EncodeFileName, which
+    // also makes the '?' of DEL and the backslash of 0x1C file-safe.
+    std::string encoded;
+    encoded.reserve(name.size());
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == '\0') break;
+        if (u < 0x20 || u == 0x7f) {
+            encoded += '^';
+            encoded += u == 0x7f ? '?' : static_cast<char>(u + 0x40);
+        } else {
+            encoded += c;
+        }
+    }
+    EncodeFileName(encoded.data());
+    return encoded;
+}
+
+int IsSafeLogObserverName(const char* name) {
+    if (!name || !*name) return 0;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
+        if (*c < 32 || *c == 127 || std::strchr("/\\:*?\"<>|", *c)) return 0;
+    }
+    return 1;
+}
+
+// ---- Primitives ----
+
+namespace {
+
+// Where the key lies from an entry, in the index's order (class, then key,
+// both signed): 0 at it, -1 before it, 1 after it.
+int EntryOrderTo(const LogIndexEntry& entry, const LogIndexKey& k) {
+    const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
+    const int32_t entryKey = static_cast<int32_t>(entry.key);
+    const int32_t wantKey = static_cast<int32_t>(k.key);
+    if (entryClass == k.objectClass && entryKey == wantKey) return 0;
+    if (entryClass > k.objectClass || (entryClass == k.objectClass && entryKey > wantKey)) return -1;
+    return 1;
+}
+
+}  // namespace
+
+int CompareLogIndexEntry(const void* key, FILE* index, int32_t i) {
+    const auto* k = static_cast<const LogIndexKey*>(key);
+    LogIndexEntry entry;
+    if (!k || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &entry)) return -1;
+    return EntryOrderTo(entry, *k);
+}
+
+int32_t FindLogIndexEntry(FILE* index, int32_t objectClass, uint32_t key, uint32_t* count) {
+    if (!index) return -2;
+    // What a batch's adds filed of it in memory is written first.
+    if (!WriteFilingsOfStream(index)) return -2;
+    uint32_t n = 0;
+    if (!StoreReadAt(index, 0, &n, sizeof n)) return -2;
+    if (count) *count = n;
+    if (n > static_cast<uint32_t>(INT32_MAX) || !StoreHoldsSlots(index, kIndexBase, sizeof(LogIndexEntry), n))
+        return -2;
+    if (n < 1) return -1;
+    const LogIndexKey wanted{objectClass, key};
+    return BinarySearchFileIndex(index, 0, static_cast<int32_t>(n) - 1, &wanted, CompareLogIndexEntry);
+}
+
+uint32_t DecodeLogKey(uint32_t key, int32_t* isUser) {
+    if (isUser) *isUser = (key & kLogUserKeyBit) ? 1 : 0;
+    return key & ~kLogUserKeyBit;
+}
+
+int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
+    LogIndexEntry raw;
+    if (!entry || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &raw)) return 0;
+    int32_t isUser = 0;
+    raw.key = DecodeLogKey(raw.key, &isUser);
+    *entry = raw;
+    return isUser ? 2 : 1;
+}
+
+namespace {
+
+// Indexes up to this size are searched in memory, read in one go.
+constexpr std::size_t kIndexInMemory = 256 * 1024;
+
+// CompareLogIndexEntry over entries in memory.
+int CompareLogIndexEntryInMemory(const void* key, const void* source, int32_t i) {
+    const auto* k = static_cast<const LogIndexKey*>(key);
+    LogIndexEntry entry;
+    std::memcpy(&entry, static_cast<const unsigned char*>(source) + sizeof entry * static_cast<std::size_t>(i),
+                sizeof entry);
+    return EntryOrderTo(entry, *k);
+}
+
+bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
+    LogIndexEntry e;
+    std::memcpy(&e, bytes, sizeof e);
+    const int32_t c = static_cast<int32_t>(e.objectClass);
+    return c > key.objectClass ||
+           (c == key.objectClass && static_cast<int32_t>(e.key) >= static_cast<int32_t>(key.key));
+}
+
+// ---- The indexes as the adds see them ----
+// Inside a batch (an import), the entries of each index an add reads are
+// kept for the batch, by the path the layer opened the file under (its
+// letters folded), with the file's stamp (device, inode, size, change and
+// modification times): the stamp of the open file is looked at every time,
+// so that an index written by anything else is read again. An add then
+// neither reads the index nor walks it: the slot of a new key is found by
+// bisection when the kept entries are in order (as the adds keep them),
+// which gives the slot the walk gives.
+//
+// Nor does an add inside a batch write the index: it files its entry in the
+// kept entries (a filing: the entry's class and key get its serial, the
+// entry found rewritten in place, else inserted where the walk puts it), and
+// each index the batch's adds changed is written once, its count and its
+// entries from the first slot they changed, before the batch commits
+// (through the layer, inside the batch: its journal keeps what the index
+// was). The file then holds the bytes the adds would have written one by
+// one. Every other reader or writer of an index (the openers other than the
+// add's, the searches and reads of entries, the removal, the drops, the
+// enumerations' counts, the backups) first writes the unwritten filings of
+// the file it is about to use.
+//
+// A filing is kept until a write of it can no longer be taken back without
+// the whole batch: each has the change level (depth) whose rollback takes
+// it back, and, once written, the level whose rollback takes its write back.
+// A commit hands both to the outer level; a rollback drops the filings made
+// at its depth or deeper and counts those whose write it took back as
+// unwritten again. When the file's stamp moved (another program, a
+// rollback, a failed write), the file is read again and the unwritten
+// filings are applied again over it, in the order they were made.
+
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
+struct Filing {
+    LogIndexEntry entry;
+    int depth = 0;          // the change level whose rollback takes it back
+    int writtenDepth = -1;  // the level whose rollback takes its write back; -1 unwritten
+};
+
+struct KeptIndex {
+    struct stat stamp {};
+    uint32_t count = 0;
+    std::vector<unsigned char> entries;  // count entries: the file's, with the unwritten filings applied
+    bool ordered = false;                // every entry sorts after the one before it
+    // Read under a stamp that a later change might keep (KeptStamp): the
+    // entries serve only the add that read them; the next use reads the file
+    // again (and applies the unwritten filings again over it).
+    bool awaitingWrite = false;
+    // The entries no longer hold for the file (read again at the next use).
+    bool stale = false;
+    std::string path;  // as the layer opened it: the write before the batch commits opens it
+    // In the order made: the written ones first (their writtenDepth never
+    // falling along them), then the unwritten ones; the depths never fall
+    // along them either (a filing at a depth is one of the newest while that
+    // level is open), so that a commit or rollback looks at their ends only.
+    std::vector<Filing> filings;
+    std::size_t written = 0;          // how many of them are written
+    uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
+};
+
+struct KeptIndexes {
+    uint64_t epoch = 0;
+    std::map<std::string, KeptIndex> files;  // by the folded path
+    std::set<std::string> unwritten;         // the files with unwritten filings
+    std::set<std::string> open;              // the files with filings (or their writes) inside a change
+    bool writeFailed = false;                // a write of filings failed: the batch fails at its end
+    bool watching = false;
+};
+
+KeptIndexes g_kept;
+
+bool HasUnwritten(const KeptIndex& kept) { return kept.written < kept.filings.size(); }
+
+// Whether a change level inside the batch can still take back a filing of
+// the index or its write.
+bool InsideAChange(const KeptIndex& kept) {
+    return (!kept.filings.empty() && kept.filings.back().depth > 0) ||
+           (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth > 0);
+}
+
+// The slot of a key not in ordered entries: the first entry that sorts after
+// it (as the walk over them finds it).
+uint32_t FirstAfter(const unsigned char* entries, uint32_t n, const LogIndexKey& key) {
+    uint32_t low = 0, high = n;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (SortsAfterOrAt(entries + sizeof(LogIndexEntry) * middle, key))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// Where AddLogIndexEntry files the object in n entries held in memory: the
+// entry that holds its key, as FindLogIndexEntry bisects for it, else the
+// first entry that sorts after it, or n.
+void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const LogIndexKey& key, uint32_t* at,
+                bool* present) {
+    const int32_t found = n < 1 ? -1
+                                : BinarySearchArrayIndex(entries, 0, static_cast<int32_t>(n) - 1, &key,
+                                                         CompareLogIndexEntryInMemory);
+    *present = found >= 0;
+    if (*present) {
+        *at = static_cast<uint32_t>(found);
+        return;
+    }
+    if (ordered) {
+        *at = FirstAfter(entries, n, key);
+        return;
+    }
+    uint32_t slot = 0;
+    while (slot < n && !SortsAfterOrAt(entries + sizeof(LogIndexEntry) * slot, key)) ++slot;
+    *at = slot;
+}
+
+// Puts the entry at slot of the kept entries: in place when present, else
+// inserted (an entry put where the order puts it keeps the order).
+void PlaceEntry(KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
+    const std::size_t at = sizeof entry * slot;
+    if (present) {
+        std::memcpy(kept.entries.data() + at, bytes, sizeof entry);
+    } else {
+        kept.entries.insert(kept.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
+        ++kept.count;
+    }
+    kept.firstChanged = std::min(kept.firstChanged, slot);
+}
+
+// Files an entry again over the kept entries, its slot found afresh.
+void ApplyFiling(KeptIndex& kept, const LogIndexEntry& entry) {
+    const LogIndexKey key{static_cast<int32_t>(entry.objectClass), entry.key};
+    uint32_t slot = 0;
+    bool present = false;
+    FindSlotIn(kept.entries.data(), kept.count, kept.ordered, key, &slot, &present);
+    PlaceEntry(kept, entry, slot, present);
+}
+
+// Applies the unwritten filings over the kept entries (just read), in the
+// order they were made. Over entries in order that is a merge: each key gets
+// the entry of its last filing in place, a new key its place in the order,
+// which is what filing them one by one gives.
+void ApplyUnwritten(KeptIndex& kept) {
+    kept.firstChanged = kNoSlot;
+    std::vector<const LogIndexEntry*> pending;
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) pending.push_back(&kept.filings[i].entry);
+    if (pending.empty()) return;
+    if (!kept.ordered || pending.size() < 8) {
+        for (const LogIndexEntry* entry : pending) ApplyFiling(kept, *entry);
+        return;
+    }
+    auto orderOf = [](const LogIndexEntry& e) {
+        return std::pair<int32_t, int32_t>{static_cast<int32_t>(e.objectClass), static_cast<int32_t>(e.key)};
+    };
+    std::map<std::pair<int32_t, int32_t>, LogIndexEntry> last;
+    for (const LogIndexEntry* entry : pending) last[orderOf(*entry)] = *entry;
+    std::vector<unsigned char> merged;
+    merged.reserve(kept.entries.size() + sizeof(LogIndexEntry) * last.size());
+    uint32_t i = 0, out = 0;
+    auto next = last.begin();
+    auto put = [&](const LogIndexEntry& e, bool changed) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&e);
+        merged.insert(merged.end(), bytes, bytes + sizeof e);
+        if (changed) kept.firstChanged = std::min(kept.firstChanged, out);
+        ++out;
+    };
+    while (i < kept.count || next != last.end()) {
+        LogIndexEntry base{};
+        if (i < kept.count) std::memcpy(&base, kept.entries.data() + sizeof base * i, sizeof base);
+        if (next == last.end() || (i < kept.count && orderOf(base) < next->first)) {
+            put(base, false);
+            ++i;
+        } else {
+            // A key filed: in place of the entry that holds it, else new.
+            if (i < kept.count && orderOf(base) == next->first) ++i;
+            put(next->second, true);
+            ++next;
+        }
+    }
+    kept.entries = std::move(merged);
+    kept.count = out;
+}
+
+// Drops the filings whose write can no longer be taken back but with the
+// whole batch; forgets a file left without filings from the unwritten.
+void SettleFilings(const std::string& name, KeptIndex& kept) {
+    std::size_t settled = 0;
+    while (settled < kept.written && kept.filings[settled].writtenDepth == 0) ++settled;
+    if (settled > 0) {
+        kept.filings.erase(kept.filings.begin(), kept.filings.begin() + static_cast<std::ptrdiff_t>(settled));
+        kept.written -= settled;
+    }
+    if (HasUnwritten(kept))
+        g_kept.unwritten.insert(name);
+    else
+        g_kept.unwritten.erase(name);
+    if (InsideAChange(kept))
+        g_kept.open.insert(name);
+    else
+        g_kept.open.erase(name);
+}
+
+// Forgets what the batch keeps of the files: the entries of every file; a
+// file with filings keeps them, its entries read again at the next use.
+void ForgetKeptIndexes() {
+    for (auto it = g_kept.files.begin(); it != g_kept.files.end();) {
+        if (it->second.filings.empty()) {
+            it = g_kept.files.erase(it);
+        } else {
+            it->second.stale = true;
+            ++it;
+        }
+    }
+}
+
+// Follows the batch's epoch: a new one (a rollback, a new batch) forgets the
+// kept entries; outside a batch nothing is kept.
+void FollowEpoch() {
+    const uint64_t epoch = StoreChangeBatchEpoch();
+    if (g_kept.epoch == epoch) return;
+    g_kept.epoch = epoch;
+    if (epoch != 0) {
+        ForgetKeptIndexes();
+        return;
+    }
+    g_kept.files.clear();
+    g_kept.unwritten.clear();
+    g_kept.open.clear();
+    g_kept.writeFailed = false;
+}
+
+// The change levels, as the filings follow them: only the files with
+// filings inside a change (names), and only the ends of their filings; a
+// name no longer kept leaves them. (The names are a copy: fn changes the
+// sets.)
+template <class Fn>
+void ForEachFiled(std::set<std::string> names, Fn fn) {
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found == g_kept.files.end())
+            g_kept.open.erase(name);
+        else
+            fn(found);
+    }
+}
+
+void LevelCommitted(int depth) {
+    ForEachFiled(g_kept.open, [depth](std::map<std::string, KeptIndex>::iterator found) {
+        KeptIndex& kept = found->second;
+        for (auto f = kept.filings.rbegin(); f != kept.filings.rend() && f->depth >= depth; ++f) f->depth = depth - 1;
+        for (std::size_t i = kept.written; i > 0 && kept.filings[i - 1].writtenDepth >= depth; --i)
+            kept.filings[i - 1].writtenDepth = depth - 1;
+        SettleFilings(found->first, kept);
+    });
+}
+
+void LevelRolledBack(int depth) {
+    std::set<std::string> names = g_kept.open;
+    if (depth == 0)
+        for (const auto& [name, kept] : g_kept.files) names.insert(name);
+    ForEachFiled(names, [depth](std::map<std::string, KeptIndex>::iterator found) {
+        KeptIndex& kept = found->second;
+        bool changed = false;
+        while (!kept.filings.empty() && kept.filings.back().depth >= depth) {
+            kept.filings.pop_back();
+            changed = true;
+        }
+        kept.written = std::min(kept.written, kept.filings.size());
+        while (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth >= depth) {
+            kept.filings[--kept.written].writtenDepth = -1;
+            changed = true;
+        }
+        SettleFilings(found->first, kept);
+        if (!changed) return;
+        if (kept.filings.empty())
+            g_kept.files.erase(found);
+        else
+            kept.stale = true;
+    });
+    if (depth == 0) g_kept.writeFailed = false;
+}
+
+int WriteAllFilings();
+
+const StoreChangeLevelWatch kFilingsWatch{LevelCommitted, LevelRolledBack, WriteAllFilings};
+
+void EntriesInOrderInto(KeptIndex& kept);
+
+// Keeps the entries just read of the open index with the stamp it had before
+// the read (the layer's writes are flushed, so it is the file's), and applies
+// the unwritten filings over them; awaitingWrite when that stamp was not
+// settled. Null when the file changed meanwhile.
+KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* index, const struct stat& stamp,
+                       bool awaitingWrite, uint32_t n, std::vector<unsigned char> entries) {
+    if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return nullptr;
+    struct stat now;
+    if (!FileStampOf(index, &now) || !SameFileStamp(now, stamp)) return nullptr;
+    KeptIndex& kept = g_kept.files[name];
+    if (kept.path.empty()) kept.path = path;
+    kept.stamp = stamp;
+    kept.count = n;
+    kept.entries = std::move(entries);
+    EntriesInOrderInto(kept);
+    kept.awaitingWrite = awaitingWrite;
+    kept.stale = false;
+    ApplyUnwritten(kept);
+    return &kept;
+}
+
+// Reads the count and entries of the open index into the kept record of
+// name (see KeepEntries). Null when it cannot be read or is damaged.
+KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* index) {
+    struct stat stamp {};
+    bool settled = false;
+    if (!FileStampOf(index, &stamp, &settled)) return nullptr;
+    uint32_t n = 0;
+    if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
+    if (n > static_cast<uint32_t>(INT32_MAX) ||
+        static_cast<int64_t>(stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        return nullptr;
+    const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
+    std::vector<unsigned char> entries(bytes);
+    if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return nullptr;
+    return KeepEntries(name, path, index, stamp, !settled, n, std::move(entries));
+}
+
+// Writes the unwritten filings of the kept record of name through the stream
+// given (the file's, open for update), or one opened on its path: the entries
+// from the first slot they changed, then the count. The file is read again
+// first when the kept entries do not hold for it. True when nothing was left
+// to write or all was written; false when a step failed (the batch then
+// fails at its end).
+bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
+    if (!HasUnwritten(kept)) return true;
+    UniqueStoreFile own;
+    if (!stream) {
+        own.reset(StoreOpenOrCreate(kept.path.c_str(), &kZeroCount, sizeof kZeroCount));
+        stream = own.get();
+    }
+    bool ok = stream != nullptr;
+    struct stat stamp {};
+    bool settled = false;
+    if (ok) ok = FileStampOf(stream, &stamp, &settled);
+    KeptIndex* held = &kept;
+    if (ok && (kept.stale || kept.awaitingWrite || !SameFileStamp(kept.stamp, stamp))) {
+        held = ReadIntoKept(name, kept.path, stream);
+        ok = held == &kept;
+    }
+    if (ok && kept.firstChanged < kept.count)
+        ok = StoreWriteAt(stream, EntryOffset(kept.firstChanged),
+                          kept.entries.data() + sizeof(LogIndexEntry) * std::size_t{kept.firstChanged},
+                          sizeof(LogIndexEntry) * std::size_t{kept.count - kept.firstChanged});
+    if (ok) ok = StoreWriteAt(stream, 0, &kept.count, sizeof kept.count);
+    // The stamp of the store's own write (see StampToKeep).
+    if (ok) ok = std::fflush(stream) == 0 && FileStampOf(stream, &stamp);
+    if (own && !StoreClose(own.release())) ok = false;
+    if (!ok) {
+        kept.stale = true;
+        g_kept.writeFailed = true;
+        return false;
+    }
+    kept.stamp = stamp;
+    kept.awaitingWrite = false;
+    kept.stale = false;
+    kept.firstChanged = kNoSlot;
+    const int depth = StoreChangeDepth();
+    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) kept.filings[i].writtenDepth = depth;
+    kept.written = kept.filings.size();
+    SettleFilings(name, kept);
+    return true;
+}
+
+// Writes the unwritten filings of the index at path (any letter case), if
+// any, through stream (the file's, open for update) or one of its own: true,
+// or false when a write failed.
+bool WriteFilingsAt(const std::string& path, FILE* stream) {
+    if (path.empty()) return true;
+    FollowEpoch();
+    const std::string name = PlatformFoldedName(path);
+    const auto found = g_kept.files.find(name);
+    if (found == g_kept.files.end()) return true;
+    return WriteFilings(name, found->second, stream);
+}
+
+bool WriteFilingsOf(const std::string& path) { return g_kept.unwritten.empty() || WriteFilingsAt(path, nullptr); }
+
+// The same for the index open on stream, written through it.
+bool WriteFilingsOfStream(FILE* index) {
+    return g_kept.unwritten.empty() || !index || WriteFilingsAt(StoreStreamPath(index), index);
+}
+
+// Writes the unwritten filings of every index: 1, or 0 when a write failed
+// now or earlier in the batch.
+int WriteAllFilings() {
+    FollowEpoch();
+    bool ok = !g_kept.writeFailed;
+    const std::set<std::string> names = g_kept.unwritten;
+    for (const std::string& name : names) {
+        const auto found = g_kept.files.find(name);
+        if (found != g_kept.files.end() && !WriteFilings(name, found->second, nullptr)) ok = false;
+    }
+    return ok ? 1 : 0;
+}
+
+// The kept entries of the open index while they hold, else null; nothing is
+// kept outside a batch, nor for a stream the layer did not open. *stamp is
+// the open index's stamp now (zero outside a batch) and *settled whether
+// entries read now may be kept with it (KeptStamp); *name and *path the
+// folded path and the path of the stream (empty without). Entries awaiting
+// their add's write hold only for that add's own search before it (taking).
+KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool taking, std::string* name,
+                         std::string* path) {
+    FollowEpoch();
+    *settled = false;
+    name->clear();
+    path->clear();
+    if (StoreChangeBatchEpoch() == 0 || !FileStampOf(index, stamp, settled)) {
+        *stamp = {};
+        return nullptr;
+    }
+    *path = StoreStreamPath(index);
+    if (path->empty()) return nullptr;
+    *name = PlatformFoldedName(*path);
+    const auto found = g_kept.files.find(*name);
+    if (found == g_kept.files.end()) return nullptr;
+    KeptIndex& kept = found->second;
+    const bool holds = !kept.stale && SameFileStamp(kept.stamp, *stamp) && (!kept.awaitingWrite || taking);
+    if (holds) return &kept;
+    // Filings stay: the file is read again and they are applied over it.
+    if (kept.filings.empty()) g_kept.files.erase(found);
+    return nullptr;
+}
+
+bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
+    for (uint32_t i = 1; i < n; ++i) {
+        LogIndexEntry before;
+        std::memcpy(&before, entries + sizeof before * (i - 1), sizeof before);
+        const LogIndexKey key{static_cast<int32_t>(before.objectClass), before.key};
+        // The entry at i must sort after the one before it.
+        LogIndexEntry at;
+        std::memcpy(&at, entries + sizeof at * i, sizeof at);
+        if (EntryOrderTo(at, key) != -1) return false;
+    }
+    return true;
+}
+
+void EntriesInOrderInto(KeptIndex& kept) { kept.ordered = EntriesInOrder(kept.entries.data(), kept.count); }
+
+// Files the entry at slot of the kept entries of the batch (see above).
+void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
+    if (!g_kept.watching) {
+        StoreChangeWatchLevels(&kFilingsWatch);
+        g_kept.watching = true;
+    }
+    PlaceEntry(kept, entry, slot, present);
+    kept.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
+    g_kept.unwritten.insert(name);
+    if (kept.filings.back().depth > 0) g_kept.open.insert(name);
+    // Entries read under a stamp that was not settled served this add only.
+    if (kept.awaitingWrite) kept.stale = true;
+}
+
+// ---- The indexes as a lone add sees them ----
+// Outside a batch an add looks for its slot in each index twice: for the
+// range its change keeps, and for its write. The entries of a small index
+// read for the range are kept for the write, by the file's device and inode
+// with the stamp it had before they were read; the write takes them when
+// the open index still has that stamp (anything written to it since moves
+// the stamp), and nothing stays kept after it.
+struct LoneIndexRead {
+    struct stat stamp {};
+    uint32_t count = 0;
+    std::vector<unsigned char> entries;
+};
+std::map<std::pair<dev_t, ino_t>, LoneIndexRead> g_loneReads;
+// A lone add keeps what it reads of its six indexes; a failed one leaves
+// them, so that at most this many are kept.
+constexpr std::size_t kLoneReadsKept = 24;
+enum class LoneRead { kNone, kKeep, kTake };
+
+// Forgets what is kept of the open index (before a write other than an
+// add's, after its filings were written): its filings stay.
+void ForgetKeptIndex(FILE* index) {
+    const std::string path = StoreStreamPath(index);
+    if (path.empty()) return;
+    const auto found = g_kept.files.find(PlatformFoldedName(path));
+    if (found == g_kept.files.end()) return;
+    if (found->second.filings.empty())
+        g_kept.files.erase(found);
+    else
+        found->second.stale = true;
+}
+
+// Where AddLogIndexEntry files the object: the entry that holds its key, as
+// FindLogIndexEntry bisects for it (*at, *present), else the first entry that
+// sorts after it, or count. A small index (and inside a batch any index) is
+// read once and searched in memory (the same bisection over the same bytes).
+// *length is the file's length. False when the index cannot be read or the
+// object has no class.
+// *held, when given, is the batch's kept entries the slot was found in (null
+// outside a batch or for a stream the layer did not open), *name its folded
+// path.
+bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
+                 int64_t* length, LoneRead lone = LoneRead::kNone, KeptIndex** held = nullptr,
+                 std::string* name = nullptr) {
+    if (held) *held = nullptr;
+    if (!index || !obj || !IndexKeyOf(obj, key)) return false;
+    struct stat stamp {};
+    bool settled = false;
+    std::string folded, path;
+    KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake, &folded, &path);
+    // Inside a batch the entries read are kept (with the unwritten filings
+    // applied over them); read under a stamp that is not settled, only for
+    // the add that reads them (as a lone add keeps them).
+    if (!kept && StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && !folded.empty()) {
+        kept = ReadIntoKept(folded, path, index);
+        if (!kept) return false;
+    }
+    if (kept) {
+        if (held) *held = kept;
+        if (name) *name = folded;
+        *count = kept->count;
+        *length = static_cast<int64_t>(kept->stamp.st_size);
+        FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
+        return true;
+    }
+    // Outside a batch: the stamp of the open index, for the entries a lone
+    // add kept of it or keeps now.
+    // (The two searches of one add are one moment, as the look-ups of one
+    // operation are: this stamp is kept only until the add's write.)
+    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && FileStampOf(index, &stamp) &&
+                        S_ISREG(stamp.st_mode);
+    if (lonely && lone == LoneRead::kTake) {
+        const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});
+        if (read != g_loneReads.end()) {
+            const LoneIndexRead taken = std::move(read->second);
+            g_loneReads.erase(read);
+            if (SameFileStamp(taken.stamp, stamp)) {
+                *count = taken.count;
+                *length = static_cast<int64_t>(stamp.st_size);
+                FindSlotIn(taken.entries.data(), taken.count, false, *key, at, present);
+                return true;
+            }
+        }
+    }
+    // The count and the length, the stream left where it is (every read and
+    // write of the add goes to offsets of its own).
+    uint32_t n = 0;
+    if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return false;
+    *count = n;
+    *length = lonely ? static_cast<int64_t>(stamp.st_size) : StoreFileSize(index);
+    if (n > static_cast<uint32_t>(INT32_MAX) || *length < 0 ||
+        *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        return false;
+    const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
+    if (bytes <= kIndexInMemory) {
+        std::vector<unsigned char> entries(bytes);
+        if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
+        FindSlotIn(entries.data(), n, false, *key, at, present);
+        if (lonely && lone == LoneRead::kKeep) {
+            if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
+            g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
+        }
+        return true;
+    }
+    const int32_t found = FindLogIndexEntry(index, key->objectClass, key->key, count);
+    if (found == -2) return false;
+    *present = found >= 0;
+    if (*present) {
+        *at = static_cast<uint32_t>(found);
+        return true;
+    }
+    // The first entry not before the key, a block of entries at a time.
+    const int64_t slot = StoreScanRecords(
+        index, kIndexBase, sizeof(LogIndexEntry), *count,
+        [&](int64_t, const unsigned char* entry) { return SortsAfterOrAt(entry, *key); });
+    if (slot < 0) return false;
+    *at = static_cast<uint32_t>(slot);
+    return true;
+}
+
+}  // namespace
+
+int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int64_t* size) {
+    LogIndexKey key;
+    uint32_t count = 0, at = 0;
+    bool present = false;
+    int64_t length = 0;
+    KeptIndex* kept = nullptr;
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
+        return 0;
+    if (kept) {
+        // Inside a batch the add files its entry in memory: the index is
+        // written before the batch commits, and nothing is kept now.
+        *offset = EntryOffset(at);
+        *size = -1;
+        return 1;
+    }
+    *offset = EntryOffset(at);
+    if (present) {
+        *size = sizeof(LogIndexEntry);
+        return 1;
+    }
+    *size = std::max<int64_t>(0, length - *offset);
+    return 1;
+}
+
+namespace {
+
+// Writes the entry at slot of an index of count entries and length bytes:
+// in place when present, else inserted. 1 or 0.
+int WriteIndexEntry(FILE* index, const LogIndexEntry& entry, uint32_t count, uint32_t slot, bool present,
+                    int64_t length) {
+    if (present) return StoreOverwrite(index, EntryOffset(slot), &entry, sizeof entry);
+
+    // The insert puts back the slots it moves and the count itself; what it
+    // leaves changed after a failure is only the slot past the last entry:
+    // its old bytes (a file may hold slots past its count) and the length.
+    const int64_t past = EntryOffset(count);
+    std::vector<unsigned char> pastBytes(static_cast<std::size_t>(std::clamp<int64_t>(length - past, 0, sizeof entry)));
+    if (!pastBytes.empty() && !StoreReadAt(index, past, pastBytes.data(), pastBytes.size())) return 0;
+    const uint32_t newCount = count + 1;
+    if (StoreInsertRecord(index, kIndexBase, sizeof entry, slot, count, 0, &newCount, sizeof newCount, &entry))
+        return 1;
+    if (pastBytes.empty() || StoreWriteAt(index, past, pastBytes.data(), pastBytes.size()))
+        StoreTruncate(index, length);
+    return 0;
+}
+
+}  // namespace
+
+int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
+    LogIndexKey key;
+    uint32_t count = 0, slot = 0;
+    bool present = false;
+    int64_t length = 0;
+    KeptIndex* held = nullptr;
+    std::string name;
+    if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
+        !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake, &held, &name))
+        return 0;
+    const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
+    if (held) {
+        FileInMemory(name, *held, entry, slot, present);
+        return 1;
+    }
+    return WriteIndexEntry(index, entry, count, slot, present, length);
+}
+
+int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
+    LogIndexKey key;
+    if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
+    uint32_t count = 0;
+    // (The search writes the index's unwritten filings first.)
+    const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
+    if (at < 0) return 0;
+    ForgetKeptIndex(index);
+    const uint32_t newCount = count - 1;
+    return StoreDeleteRecord(index, kIndexBase, sizeof(LogIndexEntry), static_cast<uint32_t>(at), count, 0, &newCount,
+                             sizeof newCount);
+}
+
+// ---- Index files ----
+
+std::string LogClassIndexPath(int32_t objectClass) {
+    if (objectClass < 0) return {};
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%02d.idx", kClassFolder, objectClass);
+    return path;
+}
+
+std::string LogNightIndexPath(int32_t year, int32_t month, int32_t day) {
+    char path[96];
+    std::snprintf(path, sizeof path, "%s/%04d%02d%02d.idx", kNightFolder, year, month, day);
+    return path;
+}
+
+std::string LogObserverIndexPath(const char* name) {
+    if (!IsSafeLogObserverName(name)) return {};
+    return std::string(kObserverFolder) + "/" + name + ".idx";
+}
+
+std::string LogInstrumentIndexPath(const char* name) { return EncodedIndexPath(kInstrumentFolder, name); }
+std::string LogLocationIndexPath(const char* name) { return EncodedIndexPath(kLocationFolder, name); }
+
+std::string LogConstellationIndexPath(int32_t index) {
+    if (index < 0) return {};
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%02d.idx", kConstellationFolder, index);
+    return path;
+}
+
+FILE* OpenLogIndexForAdd(const std::string& path, uint32_t* count) { return OpenIndexFile(path, count, true); }
+
+int WriteLogIndexFilings() { return WriteAllFilings(); }
+
+FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
+    return OpenIndexFile(LogClassIndexPath(objectClass), count);
+}
+FILE* OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count) {
+    return OpenIndexFile(LogNightIndexPath(year, month, day), count);
+}
+FILE* OpenLogObserverIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogObserverIndexPath(name), count);
+}
+FILE* OpenLogInstrumentIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogInstrumentIndexPath(name), count);
+}
+FILE* OpenLogLocationIndex(const char* name, uint32_t* count) {
+    return OpenIndexFile(LogLocationIndexPath(name), count);
+}
+FILE* OpenLogConstellationIndex(int32_t index, uint32_t* count) {
+    return OpenIndexFile(LogConstellationIndexPath(index), count);
+}
+
+int DropEmptyLogNightIndex(int32_t year, int32_t month, int32_t day) {
+    return DropIfEmpty(LogNightIndexPath(year, month, day)) == 1;
+}
+int DropEmptyLogObserverIndex(const char* name) { return DropIfEmpty(LogObserverIndexPath(name)) == 1; }
+int DropEmptyLogInstrumentIndex(const char* name) { return DropIfEmpty(LogInstrumentIndexPath(name)) == 1; }
+int DropEmptyLogLocationIndex(const char* name) { return DropIfEmpty(LogLocationIndexPath(name)) == 1; }
+int DropEmptyLogConstellationIndex(int32_t index) { return DropIfEmpty(LogConstellationIndexPath(index)) == 1; }
+
+// ---- Enumerations ----
+
+int BeginLogNightEnum(LogFacetEnumState* state) { return BeginEnum(state, kNightFolder); }
+int BeginLogClassEnum(LogFacetEnumState* state) { return BeginEnum(state, kClassFolder); }
+int BeginLogObserverEnum(LogFacetEnumState* state) { return BeginEnum(state, kObserverFolder); }
+int BeginLogInstrumentEnum(LogFacetEnumState* state) { return BeginEnum(state, kInstrumentFolder); }
+int BeginLogLocationEnum(LogFacetEnumState* state) { return BeginEnum(state, kLocationFolder); }
+int BeginLogConstellationEnum(LogFacetEnumState* state) { return BeginEnum(state, kConstellationFolder); }
+
+int NextLogNight(LogFacetEnumState* state, int32_t* year, int32_t* month, int32_t* day) {
+    std::string file;
+    if (!year || !month || !day || !TakeName(state, &file)) return 0;
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(file.c_str(), "%04d%02d%02d.idx", &y, &m, &d) != 3) return -1;
+    *year = y;
+    *month = m;
+    *day = d;
+    return 1;
+}
+
+int NextLogNightText(LogFacetEnumState* state, char* text) {
+    int32_t y = 0, m = 0, d = 0;
+    if (!text) return 0;
+    const int result = NextLogNight(state, &y, &m, &d);
+    if (result != 1) return result;
+    const char* month = GetMonthName(m);
+    if (!month) return -1;
+    std::snprintf(text, 32, "%4d %3.3s %2d", y, month, d);
+    return 1;
+}
+
+int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
+    if (!objectClass || !name) return 0;
+    std::string file;
+    while (TakeName(state, &file)) {
+        int c = 0;
+        char className[kObjectClassNameSize];
+        if (std::sscanf(file.c_str(), "%d.idx", &c) != 1 || !GetLogClassName(c, className)) return -1;
+        uint32_t count = 0;
+        {
+            const std::string path = state->folder + "/" + file;
+            if (!WriteFilingsOf(path)) return -1;
+            UniqueFile index(PlatformFopen(path.c_str(), "rb"));
+            if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
+        }
+        if (count == 0) continue;
+        *objectClass = c;
+        std::memcpy(name, className, sizeof className);
+        return 1;
+    }
+    return 0;
+}
+
+int NextLogObserver(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(ObserverRecord::name), false);
+}
+int NextLogInstrument(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(InstrumentRecord::name), true);
+}
+int NextLogLocation(LogFacetEnumState* state, char* name) {
+    return NextNamed(state, name, sizeof(LocationRecord::name), true);
+}
+
+int NextLogConstellation(LogFacetEnumState* state, int32_t* index, char* text, int32_t abbreviation) {
+    std::string file;
+    if (!index || !text || !TakeName(state, &file)) return 0;
+    int p = -1;
+    if (std::sscanf(file.c_str(), "%d.idx", &p) != 1 || p < 0 || p > 88) return -1;
+    if (abbreviation) {
+        char abbrev[kConstellationAbbrevSize];
+        if (!ConstellationAbbrevFromPart(p, abbrev)) return -1;
+        std::memcpy(text, abbrev, sizeof abbrev);
+    } else {
+        UniqueFile names(OpenConstellationNameTable());
+        char full[kConstellationNameSize];
+        if (!names || !ReadConstellationName(names.get(), static_cast<uint32_t>(p), full, nullptr, nullptr)) return -1;
+        std::memcpy(text, full, sizeof full);
+    }
+    *index = p;
+    return 1;
+}
+
+// ---- Moves ----
+
+int MoveLogNightIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulianDay) {
+    if (!rec) return 0;
+    ObjectRecord oldObject, newObject;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) ||
+        !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+        return 0;
+    return MoveBetween(oldObject, NightIndexOf(rec, oldJulianDay), newObject, NightIndexOf(rec, rec->julianDay),
+                       serial);
+}
+
+int MoveLogConstellationIndexEntry(LogEntryRecord* rec, uint32_t serial, double oldJulianDay) {
+    if (!rec) return 0;
+    ObjectRecord oldObject, newObject;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, oldJulianDay, &oldObject, &time) ||
+        !WorkingObjectAt(rec, rec->julianDay, &newObject, &time))
+        return 0;
+    return MoveBetween(oldObject, LogConstellationIndexPath(oldObject.constellation), newObject,
+                       LogConstellationIndexPath(newObject.constellation), serial);
+}
+
+namespace {
+
+// The moves whose old value is a name: the working object at the record's time.
+int MoveByName(LogEntryRecord* rec, uint32_t serial, const std::string& from, const std::string& to) {
+    if (!rec) return 0;
+    ObjectRecord object;
+    TimeContext time;
+    if (!WorkingObjectAt(rec, rec->julianDay, &object, &time)) return 0;
+    return MoveBetween(object, from, object, to, serial);
+}
+
+}  // namespace
+
+int MoveLogObserverIndexEntry(LogEntryRecord* rec, uint32_t serial, const char* oldObserver) {
+    if (!rec) return 0;
+    return MoveByName(rec, serial, LogObserverIndexPath(oldObserver),
+                      LogObserverIndexPath(ferrimo::FieldText(rec->observer.name).c_str()));
+}
+
+int MoveLogInstrumentIndexEntry(LogEntryRecord* rec, uint32_t serial, const InstrumentRecord* oldInstrument) {
+    if (!rec || !oldInstrument) return 0;
+    return MoveByName(rec, serial, LogInstrumentIndexPath(ferrimo::FieldText(oldInstrument->name).c_str()),
+                      LogInstrumentIndexPath(ferrimo::FieldText(rec->instrument.name).c_str()));
+}
+
+int MoveLogLocationIndexEntry(LogEntryRecord* rec, uint32_t serial, const LocationRecord* oldSite) {
+    if (!rec || !oldSite) return 0;
+    return MoveByName(rec, serial, LogLocationIndexPath(ferrimo::FieldText(oldSite->name).c_str()),
+                      LogLocationIndexPath(ferrimo::FieldText(rec->site.name).c_str()));
+}

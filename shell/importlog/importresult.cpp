@@ -1,0 +1,45 @@
+#include "shell/importlog/importresult.h"
+
+#include <cstdio>
+
+#include "platform/win.h"
+#include "shell/importlog/importlog.h"
+#include "shell/state/appstate.h"
+
+namespace {
+
+constexpr const char kErrorLine[] = "An error occurred during import.";
+constexpr const char kSeeTheLog[] = " See the ferrimo.log file for details.";
+
+}  // namespace
+
+int ImportEndedWell(int completed, const ImportCounters& counters) {
+    return completed == kImportCompleted && counters.errors == 0 ? 1 : 0;
+}
+
+std::string ImportErrorPrefix(int completed, const ImportCounters& counters) {
+    if (ImportEndedWell(completed, counters)) return {};
+    // The user is sent to the log only while it keeps what the import wrote.
+    return std::string(kErrorLine) + (ImportLogKept() ? kSeeTheLog : "") + "\r\n";
+}
+
+std::string FormatImportResult(int completed, const ImportCounters& counters) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Imported %d of %d, %d skipped", counters.imported, counters.total,
+                  counters.skipped);
+    return ImportErrorPrefix(completed, counters) + line;
+}
+
+std::string FormatListImportResult(int completed, const ImportCounters& counters) {
+    char line[128];
+    std::snprintf(line, sizeof line, "Imported %d of %d, %d lists skipped, %d objects skipped", counters.imported,
+                  counters.total, counters.skipped, counters.objectsSkipped);
+    return ImportErrorPrefix(completed, counters) + line;
+}
+
+void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format) {
+    // The log is whole before the user is sent to it.
+    EndImportLogRun();
+    const std::string text = (format ? format : FormatImportResult)(completed, counters);
+    MessageBoxA(MainWindow, text.c_str(), kImportResultTitle, MB_OK);
+}

@@ -1,0 +1,98 @@
+#include "shell/imports/import_locations.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "controls/table.h"
+#include "files/disk/storefile.h"
+#include "platform/kernel/fileio.h"
+#include "shell/importlog/importlog.h"
+#include "shell/listtab/listdlg.h"
+#include "shell/v1/v1readers.h"
+#include "stores/locations.h"
+
+namespace {
+
+constexpr std::size_t kNameSize = sizeof(LocationRecord::name);
+
+}  // namespace
+
+namespace {
+
+int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    ImportCounters local;
+    ImportCounters& count = counters ? *counters : local;
+    count = ImportCounters{};
+    MarkStoreFailures();
+
+    SetImportLogFile(BuildV1FilePath("loc.bin"));
+    uint16_t v1Count = 0;
+    UniqueFile v1(OpenV1Locations(&v1Count));
+    // A missing file ends the import without a word; one that exists but
+    // cannot be read is an error of the import.
+    if (!v1) return LogV1FileTrouble("Location", BuildV1FilePath("loc.bin")) ? kImportIncomplete : kImportNoV1File;
+
+    uint16_t storeCount = 0;
+    UniqueStoreFile store(OpenLocationStore(&storeCount));
+    if (!store) {
+        WriteImportLog("Location: error opening location database\n");
+        LogStoreFailure("Location");
+        return kImportIncomplete;
+    }
+    if (!checks) {
+        WriteImportLog("Location: Internal error\n");
+        return kImportIncomplete;
+    }
+
+    for (int i = 0; i < v1Count; ++i) {
+        LocationStoreEntry entry;
+        if (!ReadV1LocationEntry(v1.get(), &entry)) {
+            WriteImportLog("Location: error reading V1.x location database\n");
+            LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
+            return kImportIncomplete;
+        }
+        if (i >= checkCount || checks[i] == 0) continue;
+
+        // A name that fills its field gets its NUL in the last byte.
+        if (strnlen(entry.record.name, kNameSize) == kNameSize) entry.record.name[kNameSize - 1] = '\0';
+        if (entry.record.name[0] == '\0') {
+            // An unnamed site would never be found again: every run would add it anew.
+            WriteImportLog("Location: Warning site %d has no name (not added)\n", i);
+            ++count.skipped;
+            ++count.total;
+            continue;
+        }
+
+        // The look-up clears (and may overwrite) what it is given: it works
+        // on copies, and the site goes into the store as it came.
+        LocationRecord query = entry.record;
+        LocationExtra scratch = entry.extra;
+        uint16_t index = 0;
+        if (FindLocationByName(store.get(), &query, &scratch, &index) != 0) {
+            WriteImportLog("Location: Warning %s already exists (not added)\n", entry.record.name);
+            ++count.skipped;
+            ++count.total;
+            continue;
+        }
+        if (AppendLocation(store.get(), &entry.record, &entry.extra)) {
+            ++count.imported;
+            ++count.total;
+        } else {
+            WriteImportLog("Location: error adding new location\n");
+            LogStoreFailure("Location");
+            ++count.skipped;
+            ++count.errors;
+        }
+    }
+    return kImportCompleted;
+}
+
+}  // namespace
+
+int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
+    return ImportInOneBatch("Location", "error saving the imported sites",
+                            [&] { return ImportV1LocationsWalk(checks, checkCount, counters); });
+}
+
+int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

@@ -1,0 +1,477 @@
+#include "shell/imports/import_logs.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "astro/anglefmt.h"
+#include "astro/calendar.h"
+#include "astro/constants.h"
+#include "astro/stringutil.h"
+#include "catalogs/access.h"
+#include "files/change/storechange.h"
+#include "files/disk/storefile.h"
+#include "files/fields.h"
+#include "files/fileutil.h"
+#include "files/keptfiles.h"
+#include "finder/names.h"
+#include "logbook/logstore.h"
+#include "objects/objectrecord.h"
+#include "platform/kernel/fileio.h"
+#include "shell/importlog/importlog.h"
+#include "shell/importlog/lognamemaps.h"
+#include "shell/imports/import_objects.h"
+#include "shell/v1/v1readers.h"
+#include "stores/instruments.h"
+#include "stores/locations.h"
+#include "stores/observers.h"
+
+namespace {
+
+// The bad-date rule's bounds and replacement.
+constexpr double kEarliestLogDay = 1.0;
+constexpr double kLatestFixedLogDay = 2455197.5;
+constexpr double kReplacementLogDay = 2451544.4;
+
+// One class: its index from offset 8, then its chains. 0 after an error that
+// stops the walk.
+int WalkClass(int c, const V1LogWalk& walk) {
+    const std::string path = BuildV1LogClassIndexName(c);
+    UniqueFile index(OpenV1LogClassIndex(c));
+    if (!index) {
+        WriteImportLog("Logs: error opening index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
+        return 0;
+    }
+    uint32_t count = 0;
+    uint32_t chains = 0;
+    const int counts = ReadV1LogClassCounts(index.get(), &count, &chains);
+    if (counts < 1) {
+        WriteImportLog("Logs: error reading count in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
+        return 0;
+    }
+    if (counts < 2) {
+        WriteImportLog("Logs: error reading num in index file -> %d\n", c);
+        LogV1FileTrouble("Logs", path);
+        return 0;
+    }
+    if (chains == 0) {
+        WriteImportLog("Logs: Warning no logs for index %d\n", c);
+        if (walk.classEnd) walk.classEnd(c);
+        return 1;
+    }
+    if (!SeekV1LogChains(index.get())) {
+        WriteImportLog("Logs: error seeking index file -> %d\n", c);
+        return 0;
+    }
+    if (walk.classStart) walk.classStart(c, count, chains);
+    std::unordered_set<uint32_t> visited;
+    for (uint32_t k = 0; k < chains; ++k) {
+        uint32_t id = 0;
+        if (!ReadV1LogChain(index.get(), &id)) {
+            WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
+            LogV1FileTrouble("Logs", path);
+            return 0;
+        }
+        visited.clear();
+        for (;;) {
+            visited.insert(id);
+            V1LogEntryFields header;
+            std::string text;
+            const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
+            if (next == 0) {
+                if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
+                break;
+            }
+            if (walk.entry && !walk.entry(c, header, text)) return 0;
+            if (static_cast<int32_t>(next) <= 0) break;
+            if (visited.count(next)) {
+                WriteImportLog("Logs: error chain loop -> %d %d\n", c, static_cast<int>(k));
+                break;
+            }
+            id = next;
+        }
+    }
+    if (walk.classEnd) walk.classEnd(c);
+    return 1;
+}
+
+// The log line of an object that could not be resolved, by its status.
+const char* ObjectFailureLine(int status) {
+    switch (status) {
+        case kImportObjectNoV1Stars: return "Log: Error opening V1.x stellar data (skipped)\n";
+        case kImportObjectV1StarNotFound: return "Log: Error finding V1.x stellar database entry (skipped)\n";
+        case kImportObjectNoStarStore: return "Log: Error opening stellar database (skipped)\n";
+        case kImportObjectNoV1Comets: return "Log: Error opening V1.x comet data (skipped)\n";
+        case kImportObjectNoCometStore: return "Log: Error opening comet database (skipped)\n";
+        case kImportObjectNoV1MinorPlanets: return "Log: Error opening V1.x MP data (skipped)\n";
+        case kImportObjectNoMinorPlanetStore: return "Log: Error opening MP database (skipped)\n";
+        default: return "Log: No object PID (skipped)\n";
+    }
+}
+
+bool IsResolvedUserType(uint8_t type) {
+    return type == kObjectUserStar || type == kObjectUserComet || type == kObjectUserMinorPlanet;
+}
+
+// The state of one import run.
+struct LogImportRun {
+    LogImportRun(ImportCounters& counters, double present) : count(counters), now(present) {}
+    ImportCounters& count;
+    double now;
+    int perClass = 0;
+
+    // The site look-ups of this run, by the bytes of the 1.x site: what
+    // FindStoredLocation gave for them. Kept as a batch's keep of the
+    // location store (files/keptfiles.h): only inside the import's batch,
+    // while the store is as it was when they were kept. This run writes the
+    // store only through its look-ups (which may make it), and a look-up
+    // that changed it starts them afresh.
+    struct SiteFound {
+        LocationRecord site;
+        LocationExtra extra;
+    };
+    using SitesFound = std::map<std::string, SiteFound>;
+    KeptFile<SitesFound> sites{KeepSpan::kBatch};
+
+    // FindStoredLocation of the site, from this run's look-ups where they
+    // still hold. False when the store does not open.
+    bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
+        std::string key(reinterpret_cast<const char*>(site), sizeof *site);
+        SitesFound* kept = sites.Get();
+        if (kept) {
+            const auto found = kept->find(key);
+            if (found != kept->end()) {
+                *site = found->second.site;
+                *extra = found->second.extra;
+                return true;
+            }
+        }
+        // What a look-up that makes the store finds is not kept.
+        const bool there = kept || (sites.CanKeep() && FileExists(kLocationStorePath));
+        bool opened = false;
+        FindStoredLocation(site, extra, &opened);
+        if (!opened) return false;
+        kept = sites.Get();
+        if (!kept && there) kept = sites.Start(kLocationStorePath, false);
+        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra});
+        return true;
+    }
+
+    // One entry left out: its line, its dump, counted skipped.
+    void Skip(const V1LogEntryFields& header, const TimeContext& time, const std::string& text) {
+        LogSkippedEntry(header, time, text);
+        ++count.skipped;
+    }
+
+    // One entry; 0 when the import stops.
+    int Entry(V1LogEntryFields& h, const std::string& text) {
+        // Site: the stored one of that name, else the 1.x record with a
+        // zeroed extra. A name that fills its field gets its NUL in the last byte.
+        LocationRecord site = h.site;
+        if (strnlen(site.name, sizeof site.name) == sizeof site.name) site.name[sizeof site.name - 1] = '\0';
+        LocationExtra extra{};
+        // The stored site of that name, when there is one. A store that does
+        // not open cannot tell: the entry would be filed with another extra
+        // than its site's, so the import stops as for the observers.
+        if (!LookUpSite(&site, &extra)) {
+            WriteImportLog("Log: unable to open location database\n");
+            LogStoreFailure("Log");
+            return 0;
+        }
+
+        // Time of the entry at its site.
+        TimeContext time;
+        std::memset(&time, 0, sizeof time);
+        const double julianDay = h.julianDay;
+        time.date.julianDay = CheckedLogJulianDay(julianDay, now);
+        DateRecordFromJulianDay(&site, &time.date);
+        ComputeTimeContext(&time, 0.0);
+        ComputeSiderealTime(&site, &time);
+
+        const int handled = Resolve(h, site, extra, time, text);
+        if (handled < 0) return 0;
+        ++count.total;
+        ++perClass;
+        return 1;
+    }
+
+    // The entry's observer, instrument and object, and its record stored:
+    // 1 handled (stored, a duplicate, refused or left out), -1 stop.
+    int Resolve(V1LogEntryFields& h, const LocationRecord& site, const LocationExtra& extra, const TimeContext& time,
+                const std::string& text) {
+        // Observer: the mapping of exactly that name, else a stored observer
+        // whose name begins it. The dump shows the name as looked up.
+        char observerName[sizeof h.observerName + 1];
+        ferrimo::CopyFieldText(observerName, sizeof observerName, h.observerName);
+        StripControlChars(observerName);
+        if (observerName[0] == '\0') CopyBounded(observerName, kBlankLogName, sizeof observerName);
+        ferrimo::CopyToField(h.observerName, observerName);
+        ObserverRecord observer;
+        std::memset(&observer, 0, sizeof observer);
+        if (const ObserverMapEntry* mapped = FindMappedObserver(observerName)) {
+            observer = mapped->observer;
+        } else {
+            uint16_t storeCount = 0;
+            UniqueStoreFile store(OpenObserverStore(&storeCount));
+            if (!store) {
+                WriteImportLog("Log: unable to open observer database\n");
+                LogStoreFailure("Log");
+                return -1;
+            }
+            if (!FindObserverByNamePrefix(store.get(), observerName, &observer)) {
+                WriteImportLog("Log: observer not found -> %s (skipped)\n", observerName);
+                Skip(h, time, text);
+                return 1;
+            }
+        }
+
+        // Instrument: the built-in naked eye, the mapping of exactly that
+        // name, else a stored instrument of that name (cut to the field).
+        auto instrument = std::make_unique<InstrumentRecord>();
+        std::memset(instrument.get(), 0, sizeof *instrument);
+        char instrumentName[sizeof h.instrumentName + 1];
+        ferrimo::CopyFieldText(instrumentName, sizeof instrumentName, h.instrumentName);
+        if (std::strcmp(instrumentName, kNakedEyeName) == 0) {
+            InitNakedEyeInstrument(instrument.get());
+        } else {
+            if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
+            ferrimo::CopyToField(h.instrumentName, instrumentName);
+            if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
+                std::memcpy(instrument.get(), &mapped->instrument, sizeof *instrument);
+            } else {
+                uint32_t storeCount = 0;
+                UniqueStoreFile store(OpenInstrumentStore(&storeCount));
+                if (!store) {
+                    WriteImportLog("Log: unable to open instrument database\n");
+                    LogStoreFailure("Log");
+                    return -1;
+                }
+                ferrimo::CopyToField(instrument->name, instrumentName);
+                uint32_t index = 0;
+                const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX)
+                                             ? INT32_MAX
+                                             : static_cast<int32_t>(storeCount);
+                if (!FindInstrumentByName(store.get(), instrument.get(), searched, &index)) {
+                    WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
+                    Skip(h, time, text);
+                    return 1;
+                }
+            }
+        }
+
+        // Object: catalog objects as they are; user objects resolved at the
+        // entry's own site and time.
+        const uint8_t type = h.object.objectType;
+        if (IsUserObjectType(type) && !IsResolvedUserType(type)) {
+            WriteImportLog("Log: Unknown supplemental class (skipped)\n");
+            Skip(h, time, text);
+            return 1;
+        }
+        // The user object the entry names and the entry itself are one
+        // change: an entry that is not stored adds no object either.
+        StoreChange change;
+        if (!change.Begun()) {
+            WriteImportLog("Log: error adding log entry\n");
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return 1;
+        }
+        ImportLookupContext context;
+        context.site = site;
+        context.time = time;
+        ObjectRecord object;
+        ImportObjectTrouble trouble;
+        const int status = ConvertV1Object(h.object, &context, &object, &trouble);
+        LogV1StarIndexTrouble("Log");
+        const uint32_t objectId = object.objectId;
+        if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
+            // A user store that failed is an error: the entry is left out,
+            // and the next run imports it.
+            if (status == kImportObjectStoreFailed) {
+                WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
+                               trouble.store.c_str(), trouble.cause.c_str());
+            } else if (status == kImportObjectReadFailed) {
+                WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
+                               ReadFailureText(trouble).c_str());
+                ++count.errors;
+            } else {
+                WriteImportLog(ObjectFailureLine(status));
+                if (IsUserStoreFailure(status))
+                    WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
+            }
+            if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
+            MarkStoreFailures();  // told above
+            Skip(h, time, text);
+            return 1;
+        }
+
+        // The record: zeroed first, so that the same entry gives the same
+        // bytes on every run.
+        auto record = std::make_unique<LogEntryRecord>();
+        std::memset(record.get(), 0, sizeof *record);
+        char conditions[sizeof h.conditions + 1];
+        ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
+        FillLogRecord(record.get(), {.site = &site,
+                                     .extra = &extra,
+                                     .time = &time,
+                                     .observer = &observer,
+                                     .instrument = instrument.get(),
+                                     .object = &object,
+                                     .text = conditions});
+        // An empty 1.x description is stored as none: no description bytes.
+        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
+            WriteImportLog("Log: error adding log entry\n");
+            const std::string table = CatalogTableTrouble();
+            if (!table.empty())
+                WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
+            else
+                LogStoreFailure("Log");
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return 1;
+        }
+        ++count.imported;
+        return 1;
+    }
+};
+
+}  // namespace
+
+// ---- The walk ----
+
+int WalkV1Logs(const V1LogWalk& walk) {
+    for (int c = 0; c < kV1LogClasses; ++c)
+        if (!WalkClass(c, walk)) return 0;
+    return 1;
+}
+
+// ---- Dates ----
+
+double PresentJulianDay() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    const double hours = now.wHour + now.wMinute / 60.0 + (now.wSecond + now.wMilliseconds / 1000.0) / 3600.0;
+    return JulianDayFromDate(now.wMonth, now.wDay, now.wYear, hours);
+}
+
+double CheckedLogJulianDay(double julianDay, double now) {
+    const double latest = now > kLatestFixedLogDay ? now : kLatestFixedLogDay;
+    if (!std::isfinite(julianDay) || julianDay < kEarliestLogDay || julianDay > latest) return kReplacementLogDay;
+    return julianDay;
+}
+
+// ---- The import ----
+
+int FindStoredLocation(LocationRecord* site, LocationExtra* extra, bool* opened) {
+    if (opened) *opened = false;
+    if (!site || !extra) return 0;
+    std::memset(extra, 0, sizeof *extra);
+    uint16_t count = 0;
+    UniqueStoreFile store(OpenLocationStore(&count));
+    if (!store) return 0;
+    if (opened) *opened = true;
+    // The look-up clears what it is given: it works on a copy, and only a
+    // match goes back to the caller.
+    LocationRecord query = *site;
+    LocationExtra found{};
+    uint16_t index = 0;
+    const int result = FindLocationByName(store.get(), &query, &found, &index);
+    if (result == 0) return 0;
+    if (result != 1) {
+        // The same name elsewhere: the stored site is the one that counts.
+        if (!ReadLocation(store.get(), static_cast<int16_t>(index), &query, &found)) return result;
+    }
+    *site = query;
+    *extra = found;
+    return result;
+}
+
+void LogSkippedEntry(const V1LogEntryFields& header, const TimeContext& time, const std::string& text) {
+    WriteImportLog("\n**** Log Entry not imported:\n");
+    char clock[32] = "";
+    const double localHours = time.date.localHours;
+    FormatClockHMS(clock, localHours);
+    WriteImportLog("Date/time: %4d %2d %2d %s\n", static_cast<int>(time.date.year), static_cast<int>(time.date.month),
+                   static_cast<int>(time.date.day), clock);
+    WriteImportLog("Location: %s\n", ferrimo::FieldText(header.site.name).c_str());
+    WriteImportLog("Observer: %s\n", ferrimo::FieldText(header.observerName).c_str());
+    WriteImportLog("Instrument: %s\n", ferrimo::FieldText(header.instrumentName).c_str());
+
+    ObjectRecord object;
+    std::memset(&object, 0, sizeof object);
+    ClearObjectRecord(&object);
+    const int32_t id = header.object.objectId;
+    object.objectId = static_cast<uint32_t>(id);
+    object.objectType = header.object.objectType;
+    char name[kObjectNameSize] = "";
+    if (FormatObjectName(&object, name, nullptr, nullptr, nullptr) && name[0] != '\0')
+        WriteImportLog("Target Name?: %s\n", ferrimo::FieldText(name).c_str());
+
+    const float ra = header.object.rightAscension;
+    const float dec = header.object.declination;
+    const float magnitude = header.object.magnitude;
+    WriteImportLog("Target Data: RA=%lf Dec=%lf Mag=%6.2lf\n", ra * 12.0 / kPi, dec * 180.0 / kPi,
+                   static_cast<double>(magnitude));
+    WriteImportLog("Conditions: %s\n", ferrimo::FieldText(header.conditions).c_str());
+    WriteImportLog("Description: %s\n", text.c_str());
+    WriteImportLog("****\n\n");
+}
+
+int ImportV1LogsCore(ImportCounters* counters) {
+    ImportCounters local;
+    ImportCounters& count = counters ? *counters : local;
+    count = ImportCounters{};
+    LogImportRun run{count, PresentJulianDay()};
+    BeginV1ObjectRun();
+    MarkStoreFailures();
+
+    V1LogWalk walk;
+    walk.classStart = [](int c, uint32_t entries, uint32_t chains) {
+        WriteImportLog("Logs: sc %d num=%d count=%d\n", c, static_cast<int>(chains), static_cast<int>(entries));
+    };
+    walk.classEnd = [&run](int c) {
+        WriteImportLog("Log: %d for sc %d\n", run.perClass, c);
+        run.perClass = 0;
+    };
+    walk.unreadable = [&count](int c, int32_t id) {
+        WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
+        // An entry file that is there but cannot be read is an error.
+        if (LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader))) ++count.errors;
+    };
+    walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
+
+    // The record, summary and index files that the import creates are synced
+    // once, at the end, rather than one by one.
+    return ImportInOneBatch("Log", "error saving the imported entries",
+                            [&] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
+}
+
+std::string FormatLogImportResult(int completed, const ImportCounters& counters) {
+    if (completed != kImportCompleted) return FormatImportResult(completed, counters);
+    // A walk that met errors begins with the same error line as the other
+    // tabs, which already sends the user to the log.
+    const std::string prefix = ImportErrorPrefix(completed, counters);
+    const bool seeTheLog = prefix.empty() && ImportLogKept();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d log entries imported of %d (%d skipped).\r\n%s"
+                  "Note: duplicate logs are not imported twice.\n",
+                  counters.imported, counters.total, counters.skipped,
+                  seeTheLog ? "See the ferrimo.log file for details.\r\n" : "");
+    return prefix + text;
+}
+
+int ImportV1Logs(HWND /*logDialog*/) {
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    ImportCounters counters;
+    const int outcome = ImportV1LogsCore(&counters);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    ShowImportResult(outcome, counters, FormatLogImportResult);
+    return outcome == kImportCompleted ? 1 : 0;
+}
