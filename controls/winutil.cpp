@@ -161,9 +161,8 @@ int BackupBinFile(const char* baseName) {
     std::string temporary = backup + "~copy";
     {
         // Only a plain file that opens is backed up (an empty one as an empty backup).
-        UniqueFile in(PlatformFopen(source.c_str(), "rb"));
-        struct stat st;
-        if (!in || fstat(fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+        UniqueFile in(StoreOpenRegular(source.c_str()));
+        if (!in) return 0;
     }
     // The copy goes into a temporary file that replaces the backup only when
     // it is complete; the store layer checks every write.

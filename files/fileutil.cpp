@@ -106,17 +106,3 @@ std::string SignedFileNumber(uint32_t number, int minDigits) {
     text.append(digits, count);
     return text;
 }
-
-bool StampToKeep(const std::string& host, struct stat* stamp) {
-    bool settled = false;
-    if (PlatformStatStamp(host.c_str(), stamp, &settled) != 0) return false;
-    *stamp = KeptStamp(*stamp, settled);
-    return true;
-}
-
-bool StampToKeep(int fd, struct stat* stamp) {
-    bool settled = false;
-    if (PlatformFstatStamp(fd, stamp, &settled) != 0) return false;
-    *stamp = KeptStamp(*stamp, settled);
-    return true;
-}

@@ -4,8 +4,6 @@
 // folder.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,31 +46,3 @@ int CopyDirectoryFiles(const char* source, const char* destination);
 // Catalog star, whose identifier 0x800b407b has bit 31 set, is
 // "-2146746245.dat", and galaxy 224 in nine digits is "000000224".
 std::string SignedFileNumber(uint32_t number, int minDigits);
-
-// Whether two stat results describe the same file, unchanged: device, inode,
-// size and the change and modification times. The stores that keep what they
-// read of a file for the length of a batch look at its stamp so, to notice a
-// change they did not make.
-inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
-    return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// The stamp to keep beside what is read of a file (stat() of a host path,
-// fstat() of an open file): its stat when a later change is sure to move it
-// (PlatformStatStamp), else a stamp that no look at a file is the same as,
-// so that what was read with it is read again at the next use. False when
-// the file cannot be looked at. The stamp the store's own write or name
-// change just gave a file or folder is kept as a plain stat gives it: what
-// is kept is then what the store itself wrote, and it keeps that stamp up to
-// date at each of its writes (so that a batch's caches hold across its
-// operations); a change another program makes within the same clock tick
-// as that write races with it as a change made during it does.
-bool StampToKeep(const std::string& host, struct stat* stamp);
-bool StampToKeep(int fd, struct stat* stamp);
-// The same of a stat already taken, given whether it is settled.
-inline struct stat KeptStamp(const struct stat& st, bool settled) {
-    struct stat none {};
-    return settled ? st : none;
-}

@@ -1,7 +1,5 @@
 #include "logbook/lists.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <map>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/keptfiles.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
@@ -63,13 +62,13 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
 }
 
 // ---- What the store keeps within a batch ----
-// Inside a batch only the layer's own calls are meant to change the store
-// (StoreChangeBatchEpoch), so what the store read of its index and of the
-// names of its folder is kept for the batch's epoch: each for as long as the
-// index or the folder keeps its stamp, which is looked at on every use (a
-// change by another program is so seen at the next look-up), and kept up to
-// date by the store's own writes. A write of the store that does not keep it
-// up to date forgets it first.
+// Inside a batch only the layer's own calls are meant to change the store,
+// so what the store read of its index and of the names of its folder is
+// kept as a batch's keep (files/keptfiles.h): each for as long as the index
+// or the folder is as it was read, which is looked at on every use (a change
+// by another program is so seen at the next look-up), and kept up to date by
+// the store's own writes. A write of the store that does not keep it up to
+// date forgets it first.
 
 // The slots of the index, as last read or written: all slotCount of them.
 // The slots of each list name (free slots are no list), for the look-ups by
@@ -77,45 +76,26 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
 using SlotsByName = std::map<std::string, std::set<std::size_t>, std::less<>>;
 
 struct KeptIndex {
-    uint64_t epoch = 0;
-    std::string host;
-    struct stat stamp {};
     uint16_t slotCount = 0;
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;  // made at the first look-up by name
 };
-KeptIndex g_index;
+KeptFile<KeptIndex> g_index{KeepSpan::kBatch};
 
 // The names in "user/lists": every spelling on the disk, by the name as the
 // platform compares names ignoring letter case.
 struct KeptNames {
-    uint64_t epoch = 0;
-    std::string host;
-    struct stat stamp {};
     std::map<std::string, std::set<std::string>> byFolded;
 };
-KeptNames g_names;
+KeptFile<KeptNames> g_names{KeepSpan::kBatch};
 
 void ForgetKept() {
-    g_index = KeptIndex{};
-    g_names = KeptNames{};
-}
-
-bool StampOf(const std::string& host, struct stat* stamp) { return stat(host.c_str(), stamp) == 0; }
-
-// Whether what was kept for a batch's epoch (of the file or folder at host,
-// with the stamp it was read with) still holds in the batch's epoch now.
-bool KeptHolds(uint64_t epoch, uint64_t keptEpoch, const std::string& host, const struct stat& stamp) {
-    struct stat now;
-    return epoch != 0 && keptEpoch == epoch && StampOf(host, &now) && SameFileStamp(now, stamp);
+    g_index.Drop();
+    g_names.Drop();
 }
 
 // The kept slots while they hold, else null (nothing is kept then).
-KeptIndex* KeptSlots() {
-    if (KeptHolds(StoreChangeBatchEpoch(), g_index.epoch, g_index.host, g_index.stamp)) return &g_index;
-    g_index = KeptIndex{};
-    return nullptr;
-}
+KeptIndex* KeptSlots() { return g_index.Get(); }
 
 // Keeps all slotCount slots of the open index, just read or (written) by
 // the store itself, taking them from *slots (within a batch, when the
@@ -123,40 +103,25 @@ KeptIndex* KeptSlots() {
 // *slots as it was.
 KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots, bool written = true,
                      std::optional<SlotsByName>* byName = nullptr) {
-    g_index = KeptIndex{};
-    const uint64_t epoch = StoreChangeBatchEpoch();
-    if (epoch == 0 || !index || slots->size() != slotCount) return nullptr;
-    KeptIndex kept;
-    struct stat open;
-    if (!TranslatePlatformPath(kListIndexPath, &kept.host) ||
-        !(written ? StampOf(kept.host, &kept.stamp) : StampToKeep(kept.host, &kept.stamp)) ||
-        fstat(fileno(index), &open) != 0 || !SameFileStamp(open, kept.stamp))
-        return nullptr;
-    kept.epoch = epoch;
-    kept.slotCount = slotCount;
-    kept.slots = std::move(*slots);
-    if (byName) kept.byName = std::move(*byName);
-    g_index = std::move(kept);
-    return &g_index;
+    g_index.Drop();
+    if (!index || slots->size() != slotCount) return nullptr;
+    KeptIndex* kept = g_index.Start(kListIndexPath, written, index);
+    if (!kept) return nullptr;
+    kept->slotCount = slotCount;
+    kept->slots = std::move(*slots);
+    if (byName) kept->byName = std::move(*byName);
+    return kept;
 }
 
 // The kept names of the folder while they hold, else read again; null
 // outside a batch or when the folder cannot be read.
 KeptNames* KeptFolderNames() {
-    const uint64_t epoch = StoreChangeBatchEpoch();
-    if (KeptHolds(epoch, g_names.epoch, g_names.host, g_names.stamp)) return &g_names;
-    g_names = KeptNames{};
+    if (KeptNames* kept = g_names.Get()) return kept;
     std::vector<std::string> names;
-    KeptNames kept;
-    bool settled = false;
-    if (epoch == 0 || !TranslatePlatformPath(kListFolder, &kept.host) ||
-        !PlatformFolderNames(kListFolder, &names, &kept.stamp, &settled))
-        return nullptr;
-    kept.stamp = KeptStamp(kept.stamp, settled);
-    for (std::string& name : names) kept.byFolded[PlatformFoldedName(name)].insert(std::move(name));
-    kept.epoch = epoch;
-    g_names = std::move(kept);
-    return &g_names;
+    KeptNames* kept = g_names.StartFolder(kListFolder, &names);
+    if (!kept) return nullptr;
+    for (std::string& name : names) kept->byFolded[PlatformFoldedName(name)].insert(std::move(name));
+    return kept;
 }
 
 // A file of the folder as the store is to name it: the path that names it
@@ -187,15 +152,15 @@ FolderFile FindInFolder(const std::string& name) {
 // After the store made (there) or removed a file of the folder: the kept
 // names take it in, with the folder's new stamp.
 void NoteInFolder(const std::string& path, bool there) {
-    if (g_names.epoch == 0 || g_names.epoch != StoreChangeBatchEpoch()) return;
+    KeptNames* kept = g_names.ToUpdate();
+    if (!kept) return;
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    std::set<std::string>& spellings = g_names.byFolded[PlatformFoldedName(name)];
+    std::set<std::string>& spellings = kept->byFolded[PlatformFoldedName(name)];
     if (there)
         spellings.insert(name);
     else
         spellings.erase(name);
-    // The stamp of the store's own change (see StampToKeep).
-    if (!StampOf(g_names.host, &g_names.stamp)) g_names = KeptNames{};
+    g_names.Written();
 }
 
 std::string SlotName(const char* format, int16_t slot) {
@@ -358,7 +323,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     } else {
         slots = ReadSlots(index.get(), slotCount);
     }
-    g_index = KeptIndex{};
+    g_index.Drop();
     int64_t slot = -1;
     for (std::size_t s = 0; s < slots.size() && slot < 0; ++s)
         if (slots[s].count == kFreeListSlot) slot = static_cast<int64_t>(s);
@@ -495,7 +460,7 @@ int WriteListCount(int16_t slot, uint16_t count) {
         slots = std::move(kept->slots);
         byName = std::move(kept->byName);
     }
-    g_index = KeptIndex{};
+    g_index.Drop();
     if (!StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count)) return 0;
     if (!slots.empty()) {
         ObservingListEntry& entry = slots[static_cast<std::size_t>(slot)];

@@ -16,12 +16,6 @@
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    if (path.empty()) return false;
-    UniqueFile file(StoreOpenRegular(path.c_str()));
-    return file && StoreReadAll(file.get(), bytes);
-}
-
 // One facet value of an entry: the path of its index file (empty when it has
 // none), its opener and its drop (none for class and constellation).
 struct FacetValue {
@@ -137,7 +131,7 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
                                                      IsUserObjectType(type));
     std::string oldPix;
     std::vector<LogObjectEntry> summaries;
-    if (!ReadWhole(pixPath, &oldPix) || !ParseSummaries(oldPix, &summaries)) return 0;
+    if (!StoreReadFile(pixPath.c_str(), &oldPix) || !ParseSummaries(oldPix, &summaries)) return 0;
     bool listed = false;
     for (LogObjectEntry& e : summaries) {
         if (e.serial != serial) continue;
@@ -254,7 +248,7 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     const std::string pixPath = GetObjectLogFilePath(mask, id, IsUserObjectType(type));
     std::string oldPix;
     std::vector<LogObjectEntry> summaries;
-    if (!ReadWhole(pixPath, &oldPix) || !ParseSummaries(oldPix, &summaries)) return -1;
+    if (!StoreReadFile(pixPath.c_str(), &oldPix) || !ParseSummaries(oldPix, &summaries)) return -1;
     std::vector<LogObjectEntry> kept;
     LogObjectEntry stored{};
     for (const LogObjectEntry& e : summaries) {
@@ -270,7 +264,7 @@ int DeleteLogEntry(const LogEntryRecord* rec, uint32_t serial) {
     std::string oldPid, newPid;
     if (kept.empty()) {
         LogPidHead head;
-        if (!ReadWhole(GetLogPidFilePath(mask), &oldPid) || oldPid.size() < sizeof head) return -2;
+        if (!StoreReadFile(GetLogPidFilePath(mask).c_str(), &oldPid) || oldPid.size() < sizeof head) return -2;
         std::memcpy(&head, oldPid.data(), sizeof head);
         if (static_cast<uint64_t>(head.count) * 4 > oldPid.size() - sizeof head) return -2;
         std::vector<uint32_t> keys(head.count);

@@ -19,6 +19,7 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "finder/dispatch.h"
 #include "platform/kernel/fileio.h"
@@ -644,7 +645,7 @@ KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* i
                        bool awaitingWrite, uint32_t n, std::vector<unsigned char> entries) {
     if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return nullptr;
     struct stat now;
-    if (fstat(fileno(index), &now) != 0 || !SameFileStamp(now, stamp)) return nullptr;
+    if (!FileStampOf(index, &now) || !SameFileStamp(now, stamp)) return nullptr;
     KeptIndex& kept = g_kept.files[name];
     if (kept.path.empty()) kept.path = path;
     kept.stamp = stamp;
@@ -662,7 +663,7 @@ KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* i
 KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* index) {
     struct stat stamp {};
     bool settled = false;
-    if (PlatformFstatStamp(fileno(index), &stamp, &settled) != 0) return nullptr;
+    if (!FileStampOf(index, &stamp, &settled)) return nullptr;
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX) ||
@@ -690,7 +691,7 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
     bool ok = stream != nullptr;
     struct stat stamp {};
     bool settled = false;
-    if (ok) ok = PlatformFstatStamp(fileno(stream), &stamp, &settled) == 0;
+    if (ok) ok = FileStampOf(stream, &stamp, &settled);
     KeptIndex* held = &kept;
     if (ok && (kept.stale || kept.awaitingWrite || !SameFileStamp(kept.stamp, stamp))) {
         held = ReadIntoKept(name, kept.path, stream);
@@ -702,7 +703,7 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
                           sizeof(LogIndexEntry) * std::size_t{kept.count - kept.firstChanged});
     if (ok) ok = StoreWriteAt(stream, 0, &kept.count, sizeof kept.count);
     // The stamp of the store's own write (see StampToKeep).
-    if (ok) ok = std::fflush(stream) == 0 && fstat(fileno(stream), &stamp) == 0;
+    if (ok) ok = std::fflush(stream) == 0 && FileStampOf(stream, &stamp);
     if (own && !StoreClose(own.release())) ok = false;
     if (!ok) {
         kept.stale = true;
@@ -764,7 +765,7 @@ KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool ta
     *settled = false;
     name->clear();
     path->clear();
-    if (StoreChangeBatchEpoch() == 0 || PlatformFstatStamp(fileno(index), stamp, settled) != 0) {
+    if (StoreChangeBatchEpoch() == 0 || !FileStampOf(index, stamp, settled)) {
         *stamp = {};
         return nullptr;
     }
@@ -878,7 +879,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     // add kept of it or keeps now.
     // (The two searches of one add are one moment, as the look-ups of one
     // operation are: this stamp is kept only until the add's write.)
-    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && fstat(fileno(index), &stamp) == 0 &&
+    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && FileStampOf(index, &stamp) &&
                         S_ISREG(stamp.st_mode);
     if (lonely && lone == LoneRead::kTake) {
         const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "astro/stringutil.h"
 #include "attachments/alias.h"
@@ -21,7 +20,9 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filestamp.h"
 #include "files/fileutil.h"
+#include "files/keptfiles.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 
@@ -52,16 +53,6 @@ std::string RecordPathOf(uint32_t mask, uint32_t serial) {
     const std::string folder = ClassFolderOf(mask);
     if (folder.empty()) return folder;
     return folder + "/" + SignedFileNumber(serial, 8) + ".bin";
-}
-
-// Reads a whole small file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
-    if (!file) return false;
-    const int64_t length = StoreFileSize(file.get());
-    if (length < 0) return false;
-    bytes->assign(static_cast<std::size_t>(length), 0);
-    return length == 0 || StoreReadPositioned(file.get(), 0, bytes->data(), bytes->size()) == bytes->size();
 }
 
 // The head and keys of a pid file's bytes; false when the file is shorter
@@ -112,11 +103,11 @@ bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
     const std::string path = PidPathOfClass(c);
     LogPidHead head;
     if (!TranslatePlatformPath(path.c_str(), &file->host) || !StampToKeep(file->host, &file->stamp) ||
-        !ReadWholeFile(path, &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
+        !StoreReadFile(path.c_str(), &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
         return false;
     // A file changed between the stamp and the read is read again next time.
     struct stat now;
-    if (stat(file->host.c_str(), &now) != 0 || !SameFileStamp(now, file->stamp)) file->stamp = {};
+    if (!FileStampAt(file->host, &now) || !SameFileStamp(now, file->stamp)) file->stamp = {};
     return true;
 }
 
@@ -129,7 +120,7 @@ bool LonePidsHold() {
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         PidFile& file = g_pids.files[c];
         struct stat now;
-        if (file.host != PidPathOfClass(c) || stat(file.host.c_str(), &now) != 0) return false;
+        if (file.host != PidPathOfClass(c) || !FileStampAt(file.host, &now)) return false;
         if (!SameFileStamp(now, file.stamp) && !ReadPidFile(c, &file, &g_pids.lists.keys[c])) return false;
     }
     return true;
@@ -162,8 +153,8 @@ bool FreshPidClass(PidCache** pids, int32_t c) {
     if (c < 0 || c >= kObjectClassFolderCount) return true;
     PidFile& file = (*pids)->files[c];
     struct stat now;
-    if (stat(file.host.c_str(), &now) == 0 && SameFileStamp(now, file.stamp)) return true;
-    if (stat(file.host.c_str(), &now) != 0) {
+    if (FileStampAt(file.host, &now) && SameFileStamp(now, file.stamp)) return true;
+    if (!FileStampAt(file.host, &now)) {
         g_pids.epoch = 0;
         g_pids.lone = false;
         *pids = CurrentPids();
@@ -185,45 +176,21 @@ void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t
     file.bytes = std::move(bytes);
     g_pids.lists.keys[c] = std::move(keys);
     // The stamp of the add's own write (see StampToKeep).
-    if (stat(file.host.c_str(), &file.stamp) != 0) {
+    if (!FileStampAt(file.host, &file.stamp)) {
         g_pids.epoch = 0;
         g_pids.lone = false;
     }
 }
 
-// A descriptor that PlatformOpenForReading gave, closed when it goes.
-struct ReadDescriptor {
-    int fd = -1;
-    explicit ReadDescriptor(const std::string& path) : fd(PlatformOpenForReading(path.c_str())) {}
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    ~ReadDescriptor() {
-        if (fd >= 0) close(fd);
-    }
-    // The descriptor, no longer closed here.
-    int Release() { return std::exchange(fd, -1); }
-};
-
-// One read of up to size bytes at offset of an open file: what it gave, or
-// -1.
-ssize_t ReadUpTo(int fd, int64_t offset, void* buffer, std::size_t size) {
-    ssize_t got = -1;
-    do {
-        got = pread(fd, buffer, size, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
 // The rest of an open file of which held bytes were read from its start
 // into *bytes: the file's length from its stamp, and the bytes after those
-// held in one read. False when it cannot be read or is shorter than held.
-bool ReadRestOfFile(int fd, std::size_t held, std::vector<uint8_t>* bytes) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < held) return false;
-    bytes->resize(static_cast<std::size_t>(st.st_size));
+// held. False when it cannot be read or is shorter than held.
+bool ReadRestOfFile(const StoreFileReader& file, std::size_t held, std::vector<uint8_t>* bytes) {
+    const int64_t length = file.Length();
+    if (length < 0 || static_cast<uint64_t>(length) < held) return false;
+    bytes->resize(static_cast<std::size_t>(length));
     const std::size_t rest = bytes->size() - held;
-    return rest == 0 ||
-           ReadUpTo(fd, static_cast<int64_t>(held), bytes->data() + held, rest) == static_cast<ssize_t>(rest);
+    return rest == 0 || file.ReadAt(static_cast<int64_t>(held), bytes->data() + held, rest) == rest;
 }
 
 // Of each summary the duplicate rule compares its head up to the instrument
@@ -262,73 +229,16 @@ std::vector<DuplicateFields> FieldsOfSummaries(const uint8_t* entries, uint32_t 
 
 // ---- What the duplicate rule reads, kept from the adds' own writes ----
 // An add keeps what the duplicate rule compares of the ".pix" it wrote and
-// the description of the record it wrote, each beside the stamp the file
-// had right after the write (see StampToKeep: the stamp of the store's own
-// write). A later look-up takes them instead of reading the file again
-// while the file's name gives the same file with that stamp (one look at
-// the stamp in place of an open, a read and a close) and no rollback or
-// recovery has put files back since (StoreChangeRestoreCount). Anything
-// else that writes the file moves its stamp and makes the file read again.
-
-template <typename View>
-struct Written {
-    std::string host;  // the file its name gave, for the stamp
-    struct stat stamp {};
-    uint64_t restores = 0;
-    std::size_t bytes = 0;  // about what it holds
-    View view;
-};
-
-template <typename View>
-using WrittenViews = std::unordered_map<std::string, Written<View>>;
-WrittenViews<std::vector<DuplicateFields>> g_writtenSummaries;
-WrittenViews<std::string> g_writtenDescriptions;
-// About how many bytes both hold: past the most, they start afresh.
-std::size_t g_writtenBytes = 0;
-constexpr std::size_t kWrittenBytesMost = std::size_t{32} << 20;
-
-template <typename View>
-void DropWritten(WrittenViews<View>* kept, const std::string& path) {
-    const auto it = kept->find(path);
-    if (it == kept->end()) return;
-    g_writtenBytes -= it->second.bytes;
-    kept->erase(it);
-}
-
-// The view kept of path when its file is still as written; else null (and
-// the view is dropped).
-template <typename View>
-View* StillAsWritten(WrittenViews<View>* kept, const std::string& path) {
-    const auto it = kept->find(path);
-    if (it == kept->end()) return nullptr;
-    std::string host;
-    struct stat now;
-    if (it->second.restores == StoreChangeRestoreCount() &&
-        TranslatePlatformPathAndStat(path.c_str(), false, &host, &now) == 1 && host == it->second.host &&
-        SameFileStamp(now, it->second.stamp))
-        return &it->second.view;
-    DropWritten(kept, path);
-    return nullptr;
-}
-
-// Keeps view (of about bytes) for path, which the add just wrote: with the
-// stamp the file has now (nothing kept when it cannot be looked at).
-template <typename View>
-void KeepWritten(WrittenViews<View>* kept, const std::string& path, View view, std::size_t bytes) {
-    DropWritten(kept, path);
-    Written<View> written;
-    if (TranslatePlatformPathAndStat(path.c_str(), false, &written.host, &written.stamp) != 1) return;
-    written.restores = StoreChangeRestoreCount();
-    written.bytes = bytes + 2 * path.size() + 128;
-    if (g_writtenBytes + written.bytes > kWrittenBytesMost) {
-        g_writtenSummaries.clear();
-        g_writtenDescriptions.clear();
-        g_writtenBytes = 0;
-    }
-    g_writtenBytes += written.bytes;
-    written.view = std::move(view);
-    kept->emplace(path, std::move(written));
-}
+// the description of the record it wrote, as lasting keeps of those files
+// (files/keptfiles.h: with the stamp of the store's own write). A later
+// look-up takes them instead of reading the file again while the file's
+// name gives the same file as the add left it (one look at the stamp in
+// place of an open, a read and a close) and no rollback or recovery has put
+// files back since. Anything else that writes the file makes it read again.
+// Past about 16 MiB of each they start afresh.
+constexpr std::size_t kWrittenBytesMost = std::size_t{16} << 20;
+KeptFiles<std::vector<DuplicateFields>> g_writtenSummaries{KeepSpan::kLasting, kWrittenBytesMost};
+KeptFiles<std::string> g_writtenDescriptions{KeepSpan::kLasting, kWrittenBytesMost};
 
 // What the duplicate rule found of an object's ".pix": its summaries, as
 // kept (kept) or as read (read).
@@ -345,13 +255,13 @@ struct SummariesLook {
 void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
     std::vector<DuplicateFields>& before = look->kept ? *look->kept : look->read;
     if (before.size() != entries) {
-        DropWritten(&g_writtenSummaries, path);
+        g_writtenSummaries.Drop(path);
         return;
     }
     std::vector<DuplicateFields> view = std::move(before);
     view.push_back(std::move(summary));
     const std::size_t bytes = sizeof(DuplicateFields) * view.size();
-    KeepWritten(&g_writtenSummaries, path, std::move(view), bytes);
+    g_writtenSummaries.Keep(path, std::move(view), bytes, true);
 }
 
 // The summaries of an object's ".pix" when it exists (look->present), as
@@ -364,28 +274,28 @@ bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    if ((look->kept = StillAsWritten(&g_writtenSummaries, path))) {
+    if ((look->kept = g_writtenSummaries.Get(path))) {
         look->present = true;
         return true;
     }
-    ReadDescriptor file(path);
+    StoreFileReader file(path.c_str());
     // Only a file that is not there has no summaries.
-    if (file.fd < 0) return !FileExists(path.c_str());
+    if (!file.IsOpen()) return !FileExists(path.c_str());
     // No summary or one (the most common) in one read of the count with the
     // first summary: a file that holds no more than that is then read whole.
     constexpr std::size_t kWhole = kLogPixBase + sizeof(LogObjectEntry);
     static thread_local std::vector<uint8_t> bytes;
     bytes.resize(kWhole);
-    const ssize_t got = ReadUpTo(file.fd, 0, bytes.data(), kWhole);
-    if (got < kLogPixBase) return false;
+    const std::size_t got = file.ReadAt(0, bytes.data(), kWhole);
+    if (got < static_cast<std::size_t>(kLogPixBase)) return false;
     uint32_t n = 0;
     std::memcpy(&n, bytes.data(), sizeof n);
-    if (n > 1 || got < static_cast<ssize_t>(kWhole)) {
+    if (n > 1 || got < kWhole) {
         // Any other: the rest of it too.
-        if (got == static_cast<ssize_t>(kWhole)) {
-            if (!ReadRestOfFile(file.fd, kWhole, &bytes)) return false;
+        if (got == kWhole) {
+            if (!ReadRestOfFile(file, kWhole, &bytes)) return false;
         } else {
-            bytes.resize(static_cast<std::size_t>(got));
+            bytes.resize(got);
         }
         if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes.size() - kLogPixBase) return false;
     }
@@ -415,12 +325,12 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
     if (path.empty()) return false;
-    if (const std::string* kept = StillAsWritten(&g_writtenDescriptions, path)) {
+    if (const std::string* kept = g_writtenDescriptions.Get(path)) {
         *description = *kept;
         return true;
     }
-    ReadDescriptor file(path);
-    if (file.fd < 0) return false;
+    StoreFileReader file(path.c_str());
+    if (!file.IsOpen()) return false;
     // A catalog object's record in one read where it tells all: the record
     // with the description's length, then the description.
     constexpr std::size_t kTypeAt = offsetof(LogEntryRecord, objectType);
@@ -428,12 +338,11 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     static_assert(kLengthAt + sizeof(uint32_t) == sizeof(LogEntryRecord), "the description follows its length");
     static thread_local std::vector<uint8_t> bytes;
     bytes.resize(sizeof(LogEntryRecord) + 4096);
-    const ssize_t got = ReadUpTo(file.fd, 0, bytes.data(), bytes.size());
-    if (got < static_cast<ssize_t>(sizeof(LogEntryRecord))) return false;
+    const std::size_t got = file.ReadAt(0, bytes.data(), bytes.size());
+    if (got < sizeof(LogEntryRecord)) return false;
     if (IsUserObjectType(bytes[kTypeAt])) {
-        FILE* stream = fdopen(file.fd, "rb");
+        FILE* stream = file.TakeStream();
         if (!stream) return false;
-        file.Release();
         UniqueFile owned(stream);
         LogEntryRecord stored;
         return ReadRecord(stream, &stored, description, false) != 0;
@@ -441,9 +350,9 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     uint32_t length = 0;
     std::memcpy(&length, bytes.data() + kLengthAt, sizeof length);
     const char* text = reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord);
-    if (DescriptionIn(text, static_cast<std::size_t>(got) - sizeof(LogEntryRecord), length, description)) return true;
+    if (DescriptionIn(text, got - sizeof(LogEntryRecord), length, description)) return true;
     // A description longer than that read: the rest of the file.
-    if (got < static_cast<ssize_t>(bytes.size()) || !ReadRestOfFile(file.fd, bytes.size(), &bytes)) return false;
+    if (got < bytes.size() || !ReadRestOfFile(file, bytes.size(), &bytes)) return false;
     text = reinterpret_cast<const char*>(bytes.data()) + sizeof(LogEntryRecord);
     return DescriptionIn(text, bytes.size() - sizeof(LogEntryRecord), length, description) != 0;
 }
@@ -890,11 +799,11 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     // What a later duplicate rule reads of the two files written here.
     KeepWrittenSummaries(pixPath, &summaries, entries, FieldsOfSummary(reinterpret_cast<const uint8_t*>(&summary)));
     if (plan.isUser) {
-        DropWritten(&g_writtenDescriptions, recordPath);
+        g_writtenDescriptions.Drop(recordPath);
     } else {
         std::string stored = description ? description : "";
         const std::size_t bytes = stored.size();
-        KeepWritten(&g_writtenDescriptions, recordPath, std::move(stored), bytes);
+        g_writtenDescriptions.Keep(recordPath, std::move(stored), bytes, true);
     }
     return static_cast<int64_t>(serial);
 }
@@ -908,7 +817,7 @@ int LoadPidLists(LogPidLists* lists) {
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         std::vector<uint8_t> bytes;
         LogPidHead head;
-        if (!ReadWholeFile(PidPathOfClass(c), &bytes) || !ParsePidBytes(bytes, &head, &lists->keys[c])) {
+        if (!StoreReadFile(PidPathOfClass(c).c_str(), &bytes) || !ParsePidBytes(bytes, &head, &lists->keys[c])) {
             FreePidLists(lists);
             return 0;
         }
@@ -958,7 +867,8 @@ int MarkUserObjectsWithLogs(uint32_t type, uint8_t* marks, uint32_t size) {
     std::vector<uint8_t> bytes;
     LogPidHead head;
     std::vector<uint32_t> keys;
-    if (path.empty() || !ReadWholeFile(path, &bytes) || !ParsePidBytes(bytes, &head, &keys) || keys.empty()) return 0;
+    if (path.empty() || !StoreReadFile(path.c_str(), &bytes) || !ParsePidBytes(bytes, &head, &keys) || keys.empty())
+        return 0;
     for (uint32_t key : keys) {
         if (!(key & kLogUserKeyBit)) continue;
         const uint32_t id = key & ~kLogUserKeyBit;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/fileio.h"
+
 namespace {
 
 // A name in a folder: the object it stands for.
@@ -80,12 +82,13 @@ std::size_t DrawUpTo(std::size_t n, uint64_t change, uint64_t part) {
 bool ReadAll(int fd, std::string* out) {
     out->clear();
     char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, at);
-        if (got < 0) return false;
-        if (got == 0) return true;
-        out->append(buffer, static_cast<std::size_t>(got));
-        at += got;
+    for (int64_t at = 0;;) {
+        bool failed = false;
+        const std::size_t got = PlatformReadAt(fd, at, buffer, sizeof buffer, &failed);
+        if (failed) return false;
+        out->append(buffer, got);
+        if (got < sizeof buffer) return true;
+        at += static_cast<int64_t>(got);
     }
 }
 

@@ -719,16 +719,7 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
 
 std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size) {
     if (!file || !buffer || offset < 0 || std::fflush(file) != 0) return 0;
-    const int fd = fileno(file);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return PlatformReadAt(fileno(file), offset, buffer, size);
 }
 
 namespace {
@@ -819,7 +810,10 @@ int StoreTruncate(FILE* file, int64_t length) {
     return SeekTo(file, length);
 }
 
-int StoreReadAll(FILE* file, std::string* bytes) {
+namespace {
+
+template <typename Bytes>
+int ReadAllInto(FILE* file, Bytes* bytes) {
     if (!bytes) return 0;
     bytes->clear();
     const int64_t length = StoreFileLength(file);
@@ -830,6 +824,47 @@ int StoreReadAll(FILE* file, std::string* bytes) {
         return 0;
     }
     return 1;
+}
+
+template <typename Bytes>
+int ReadFileInto(const char* path, Bytes* bytes) {
+    if (!bytes) return 0;
+    bytes->clear();
+    if (!path || !*path) return 0;
+    UniqueFile file(StoreOpenRegular(path));
+    return file ? ReadAllInto(file.get(), bytes) : 0;
+}
+
+}  // namespace
+
+int StoreReadAll(FILE* file, std::string* bytes) { return ReadAllInto(file, bytes); }
+
+int StoreReadFile(const char* path, std::string* bytes) { return ReadFileInto(path, bytes); }
+
+int StoreReadFile(const char* path, std::vector<uint8_t>* bytes) { return ReadFileInto(path, bytes); }
+
+StoreFileReader::StoreFileReader(const char* path) : fd_(path ? PlatformOpenForReading(path) : -1) {}
+
+StoreFileReader::~StoreFileReader() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::size_t StoreFileReader::ReadAt(int64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0 || !buffer || offset < 0) return 0;
+    return PlatformReadAt(fd_, offset, buffer, size);
+}
+
+int64_t StoreFileReader::Length() const {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+FILE* StoreFileReader::TakeStream() {
+    if (fd_ < 0) return nullptr;
+    FILE* stream = fdopen(fd_, "rb");
+    if (stream) fd_ = -1;
+    return stream;
 }
 
 FILE* StoreOpenRegular(const char* path) {

@@ -295,6 +295,36 @@ int64_t StoreBytesLeft(FILE* file);
 int StoreTruncate(FILE* file, int64_t length);
 // Reads the whole file from offset 0 into bytes (1), or 0 with bytes empty.
 int StoreReadAll(FILE* file, std::string* bytes);
+// The whole-file reader of the stores: opens the store file at path for
+// reading when it is a regular file (StoreOpenRegular) and reads it whole as
+// StoreReadAll does. 1, or 0 (bytes empty) when it cannot be opened or read.
+int StoreReadFile(const char* path, std::string* bytes);
+int StoreReadFile(const char* path, std::vector<uint8_t>* bytes);
+
+// A store file open for reading without a stream, for readers that take a
+// small file in a positioned read or two (a stream would cost more than its
+// reads): found as PlatformOpenForReading finds it, closed when it goes.
+class StoreFileReader {
+public:
+    explicit StoreFileReader(const char* path);
+    StoreFileReader(const StoreFileReader&) = delete;
+    StoreFileReader& operator=(const StoreFileReader&) = delete;
+    ~StoreFileReader();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Up to size bytes at offset, as StoreReadPositioned reads them: the
+    // bytes read, fewer at the end of the file, 0 on failure.
+    std::size_t ReadAt(int64_t offset, void* buffer, std::size_t size) const;
+    // The file's length as its stamp tells it, or -1.
+    int64_t Length() const;
+    // A stream ("rb") on the file, read from its start, for a reader that
+    // goes on through a stream: the caller closes it, and this reader no
+    // longer holds the file. Null when none can be made (the reader keeps
+    // the file).
+    FILE* TakeStream();
+
+private:
+    int fd_ = -1;
+};
 // Opens a file for reading ("rb") only when it is a regular file (not a
 // folder, a device or a pipe): the stream, or null.
 FILE* StoreOpenRegular(const char* path);

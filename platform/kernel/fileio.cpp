@@ -469,6 +469,20 @@ int PlatformOpenForReading(const char* path) {
     return OpenReadOnly(found);
 }
 
+std::size_t PlatformReadAt(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed) {
+    if (failed) *failed = false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && failed) *failed = true;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 void TranslatePlatformNameIn(const std::string& hostFolder, const std::string& name, bool asSpelled, std::string* host,
                              int* named) {
     const std::string prefix = hostFolder.empty() || hostFolder == "." ? std::string() : hostFolder + "/";

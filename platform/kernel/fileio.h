@@ -34,6 +34,13 @@ FILE* PlatformFopen(const char* path, const char* mode);
 // The descriptor (closed on exec; the caller closes it), or -1 (errno set).
 int PlatformOpenForReading(const char* path);
 
+// Reads up to size bytes at offset of an open descriptor in positioned reads
+// (the descriptor's position does not move), read after read until size
+// bytes are there or the file ends; a read cut short by a signal is made
+// again. The bytes read (fewer at the end of the file); *failed (when given)
+// tells whether a read failed, which ends it there.
+std::size_t PlatformReadAt(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed = nullptr);
+
 // The number of PlatformFopen and PlatformOpenForReading calls since the
 // process started, successful or not: tests read it to check that a step
 // opens no file.

@@ -8,8 +8,6 @@
 #include <string>
 #include <unordered_set>
 
-#include <sys/stat.h>
-
 #include "astro/anglefmt.h"
 #include "astro/calendar.h"
 #include "astro/constants.h"
@@ -19,6 +17,7 @@
 #include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "files/keptfiles.h"
 #include "finder/names.h"
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
@@ -128,63 +127,39 @@ struct LogImportRun {
     int perClass = 0;
 
     // The site look-ups of this run, by the bytes of the 1.x site: what
-    // FindStoredLocation gave for them. Kept only inside the import's batch
-    // and for one epoch of it (StoreChangeBatchEpoch), within which nothing
-    // but the program's own writes changes the store, and this run writes
-    // it only through its look-ups (which may make it). So a look-up that
-    // finds its site kept looks at nothing else; one that reads the store
-    // first looks at the store's stamp (device, inode, size, change and
-    // modification times), and what was kept under another stamp starts
-    // afresh.
+    // FindStoredLocation gave for them. Kept as a batch's keep of the
+    // location store (files/keptfiles.h): only inside the import's batch,
+    // while the store is as it was when they were kept. This run writes the
+    // store only through its look-ups (which may make it), and a look-up
+    // that changed it starts them afresh.
     struct SiteFound {
         LocationRecord site;
         LocationExtra extra;
     };
-    std::map<std::string, SiteFound> sites;
-    uint64_t sitesEpoch = 0;
-    struct stat sitesStamp {};
+    using SitesFound = std::map<std::string, SiteFound>;
+    KeptFile<SitesFound> sites{KeepSpan::kBatch};
 
-    // The store's stamp, or with keep the stamp to keep what was read of it
-    // with (StampToKeep).
-    static bool StoreStamp(struct stat* stamp, bool keep = false) {
-        std::string host;
-        return TranslatePlatformPath(kLocationStorePath, &host) &&
-               (keep ? StampToKeep(host, stamp) : stat(host.c_str(), stamp) == 0);
-    }
     // FindStoredLocation of the site, from this run's look-ups where they
     // still hold. False when the store does not open.
     bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
-        const uint64_t epoch = StoreChangeBatchEpoch();
-        if (epoch == 0 || epoch != sitesEpoch) {
-            sites.clear();
-            sitesEpoch = 0;
-        }
         std::string key(reinterpret_cast<const char*>(site), sizeof *site);
-        if (sitesEpoch != 0) {
-            const auto found = sites.find(key);
-            if (found != sites.end()) {
+        SitesFound* kept = sites.Get();
+        if (kept) {
+            const auto found = kept->find(key);
+            if (found != kept->end()) {
                 *site = found->second.site;
                 *extra = found->second.extra;
                 return true;
             }
         }
-        struct stat now {};
-        const bool stamped = epoch != 0 && StoreStamp(&now);
-        if (!stamped || !SameFileStamp(now, sitesStamp)) {
-            sites.clear();
-            sitesEpoch = 0;
-        }
+        // What a look-up that makes the store finds is not kept.
+        const bool there = kept || (sites.CanKeep() && FileExists(kLocationStorePath));
         bool opened = false;
         FindStoredLocation(site, extra, &opened);
         if (!opened) return false;
-        // The look-up may have made the store: its stamp after it counts.
-        if (stamped && StoreStamp(&now, true)) {
-            if (sitesEpoch == 0) {
-                sitesEpoch = epoch;
-                sitesStamp = now;
-            }
-            if (SameFileStamp(now, sitesStamp)) sites.emplace(std::move(key), SiteFound{*site, *extra});
-        }
+        kept = sites.Get();
+        if (!kept && there) kept = sites.Start(kLocationStorePath, false);
+        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra});
         return true;
     }
 

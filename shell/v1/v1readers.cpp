@@ -16,6 +16,7 @@
 #include "catalogs/fixedstore.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
@@ -65,8 +66,7 @@ void NoteReadFailure(FILE* file, int64_t record) {
         return;
     }
     struct stat st;
-    const int fd = fileno(file);
-    if (fd >= 0 && fstat(fd, &st) == 0) {
+    if (FileStampOf(file, &st)) {
         NoteTrouble(file, record, "it ends after " + std::to_string(static_cast<int64_t>(st.st_size)) + " bytes");
         return;
     }

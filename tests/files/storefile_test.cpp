@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"
@@ -155,6 +156,52 @@ TEST_F(StoreFileTest, PositionsStayWhereTheCallsLeaveThem) {
     EXPECT_EQ(StoreHoldsSlots(text, 0, 2, 3), 1);
     EXPECT_EQ(StoreHoldsSlots(text, 0, 2, 4), 0);
     std::fclose(text);
+}
+
+TEST_F(StoreFileTest, TheReadersTakeAFileWholeOrAtOffsetsWhateverItsLetterCase) {
+    ASSERT_TRUE(WriteFileBytes("Whole.bin", std::string("ab\0cdef", 7)));
+    std::string text = "stale";
+    EXPECT_EQ(StoreReadFile("WHOLE.BIN", &text), 1);
+    EXPECT_EQ(text, std::string("ab\0cdef", 7));
+    std::vector<uint8_t> bytes{1, 2};
+    EXPECT_EQ(StoreReadFile("whole.bin", &bytes), 1);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    // Missing, a folder, no path: nothing, and nothing left of before.
+    ASSERT_TRUE(fs::create_directory("folder.bin"));
+    for (const char* path : {"missing.bin", "folder.bin", ""}) {
+        text = "stale";
+        EXPECT_EQ(StoreReadFile(path, &text), 0) << path;
+        EXPECT_TRUE(text.empty()) << path;
+    }
+    ASSERT_TRUE(WriteFileBytes("empty.bin", ""));
+    EXPECT_EQ(StoreReadFile("empty.bin", &bytes), 1);
+    EXPECT_TRUE(bytes.empty());
+
+    StoreFileReader reader("WHOLE.bin");
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.Length(), 7);
+    char got[8] = {};
+    EXPECT_EQ(reader.ReadAt(3, got, 3), 3u);
+    EXPECT_EQ(std::string(got, 3), "cde");
+    EXPECT_EQ(reader.ReadAt(5, got, sizeof got), 2u);  // short at the end
+    EXPECT_EQ(reader.ReadAt(9, got, sizeof got), 0u);
+    EXPECT_EQ(reader.ReadAt(-1, got, sizeof got), 0u);
+    // The stream it hands over reads from the start; the reader holds nothing then.
+    UniqueFile stream(reader.TakeStream());
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(std::fread(got, 1, 2, stream.get()), 2u);
+    EXPECT_EQ(std::string(got, 2), "ab");
+    EXPECT_EQ(reader.ReadAt(0, got, 1), 0u);
+    EXPECT_EQ(reader.Length(), -1);
+    EXPECT_EQ(reader.TakeStream(), nullptr);
+    EXPECT_FALSE(StoreFileReader("missing.bin").IsOpen());
+    EXPECT_FALSE(StoreFileReader(nullptr).IsOpen());
+
+    // The one positioned-read loop below them tells a failed read from the end.
+    bool failed = false;
+    EXPECT_EQ(PlatformReadAt(-1, 0, got, sizeof got, &failed), 0u);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(StoreFileTest, FailedAppendIsCutBack) {
