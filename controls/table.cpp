@@ -13,7 +13,6 @@
 #include "controls/dib.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/user/controls.h"
-#include "resources/program.h"
 
 namespace {
 
@@ -97,6 +96,9 @@ void InsertHeaderItem(HWND header, int position, int width, const char* text) {
 }
 
 // WM_CREATE.
+// The module that registered the class (RegisterTableClass).
+HINSTANCE g_classInstance = nullptr;
+
 LRESULT CreateTable(HWND hwnd, const CREATESTRUCTA* cs) {
     TableState* s = new (std::nothrow) TableState;
     if (!s) return -1;
@@ -105,8 +107,8 @@ LRESULT CreateTable(HWND hwnd, const CREATESTRUCTA* cs) {
     s->instance = cs->hInstance;
     s->readOnly = (style & kTableStyleReadOnly) ? 1 : 0;
     s->itemDataIndexesChecks = (style & kTableStyleSorted) ? 1 : 0;
-    s->checkBitmap = LoadBitmapA(s->instance, MAKEINTRESOURCEA(kCheckBitmapId));
-    if (!s->checkBitmap) s->checkBitmap = LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(kCheckBitmapId));
+    s->checkBitmap = LoadBitmapA(s->instance, MAKEINTRESOURCEA(kTableCheckBitmapId));
+    if (!s->checkBitmap) s->checkBitmap = LoadBitmapA(g_classInstance, MAKEINTRESOURCEA(kTableCheckBitmapId));
 
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -253,6 +255,7 @@ LRESULT HeaderNotify(HWND hwnd, TableState* s, const NMHDR* hdr) {
 }  // namespace
 
 void RegisterTableClass(HINSTANCE instance) {
+    g_classInstance = instance;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;

@@ -34,6 +34,10 @@ constexpr int kTableMaxColumns = 64;
 constexpr DWORD kTableStyleSorted = 0x2;        // rows sorted by text, item data = check index
 constexpr DWORD kTableStyleReadOnly = 0x10000;  // clicks do not toggle checks (the value of WS_TABSTOP)
 
+// The check mark a table draws: the bitmap of this number, from the module
+// that made the table or else from the one that registered the class.
+constexpr WORD kTableCheckBitmapId = 2222;
+
 // Registers the class "Table" (no result; a failure is not reported).
 void RegisterTableClass(HINSTANCE instance);
 
