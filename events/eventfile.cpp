@@ -120,11 +120,14 @@ bool TimesAreFinite(const EventRecord& record) {
     return true;
 }
 
-// Finds where the record goes among the first count records, each read by
-// read(index), which gives the record or null when it cannot be read (the
-// record stays valid until the next read): FindEventSlot's result.
-template <typename Read>
-int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t* slot) {
+// Finds where the record goes among the first count records: FindEventSlot's
+// result. timeAt(index, &time) gives the time of a record (false when it
+// cannot be read); read(index) the record itself, or null when it cannot be
+// read (the record stays valid until the next call of either). The bisection
+// needs only times; a record is read whole only when its time lies within
+// the window of the same event, just after timeAt gave that time.
+template <typename TimeAt, typename Read>
+int FindSlotWith(TimeAt&& timeAt, Read&& read, const EventRecord* record, int32_t count, int32_t* slot) {
     if (!slot) return -1;
     *slot = 0;
     if (!record || count < 0) return -1;
@@ -132,6 +135,7 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
 
     const double time = record->time;
     const EventRecord* stored = nullptr;
+    double storedTime = 0;
 
     // Bisection for the slot; it stops at the first stored record within the
     // window.
@@ -146,8 +150,7 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
     bool met = false;
     for (int pass = 0; pass < passes || settle != 0; ++pass) {
         at = index;
-        if (!(stored = read(static_cast<int32_t>(at)))) return -1;
-        lastTime = stored->time;
+        if (!timeAt(static_cast<int32_t>(at), &lastTime)) return -1;
         h /= 2;
         if (std::fabs(time - lastTime) < kSameEventWindow) {
             met = true;
@@ -170,23 +173,25 @@ int FindSlotWith(Read&& read, const EventRecord* record, int32_t count, int32_t*
     int64_t lo = at;
     int64_t after = -1;
     for (int64_t i = at - 1; i >= 0; --i) {
+        if (!timeAt(static_cast<int32_t>(i), &storedTime)) return -1;
+        if (!(std::fabs(time - storedTime) < kSameEventWindow)) break;
         if (!(stored = read(static_cast<int32_t>(i)))) return -1;
-        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
         if (SameEvent(*record, *stored)) {
             *slot = static_cast<int32_t>(i);
             return 0;
         }
         lo = i;
-        if (stored->time <= time) after = std::max(after, i + 1);
+        if (storedTime <= time) after = std::max(after, i + 1);
     }
     for (int64_t i = at; i < count; ++i) {
+        if (!timeAt(static_cast<int32_t>(i), &storedTime)) return -1;
+        if (!(std::fabs(time - storedTime) < kSameEventWindow)) break;
         if (!(stored = read(static_cast<int32_t>(i)))) return -1;
-        if (!(std::fabs(time - stored->time) < kSameEventWindow)) break;
         if (SameEvent(*record, *stored)) {
             *slot = static_cast<int32_t>(i);
             return 0;
         }
-        if (stored->time <= time) after = std::max(after, i + 1);
+        if (storedTime <= time) after = std::max(after, i + 1);
     }
     int64_t place = at;
     if (after >= 0)
@@ -326,38 +331,63 @@ int ReadEventRecord(FILE* file, int32_t index, EventRecord* record) {
 int FindEventSlot(FILE* file, const EventRecord* record, int32_t count, int32_t* slot) {
     if (slot) *slot = 0;
     if (!file) return -1;
+    // Each record is read once: the search reads it for its time, and takes
+    // the record it read when it wants the whole of it.
     EventRecord stored;
-    return FindSlotWith(
-        [file, &stored](int32_t index) { return ReadEventRecord(file, index, &stored) ? &stored : nullptr; }, record,
-        count, slot);
+    int64_t storedIndex = -1;
+    auto read = [file, &stored, &storedIndex](int32_t index) -> const EventRecord* {
+        if (index == storedIndex) return &stored;
+        storedIndex = -1;
+        if (!ReadEventRecord(file, index, &stored)) return nullptr;
+        storedIndex = index;
+        return &stored;
+    };
+    auto timeAt = [file, &stored, &storedIndex](int32_t index, double* time) {
+        storedIndex = -1;
+        if (!ReadEventRecord(file, index, &stored)) return false;
+        storedIndex = index;
+        *time = stored.time;
+        return true;
+    };
+    return FindSlotWith(timeAt, read, record, count, slot);
 }
 
 namespace {
 
 // The counted records of an event file held in memory for a run of inserts:
 // the records themselves in a pool that only grows (the file's, then each
-// new one), and their order as a gap buffer of pool positions (the positions
-// before the gap, a gap of free slots, the positions after it). An insert
-// moves the gap to its slot, so a run of inserts in time order moves each
-// position once, not once for every insert, and a move is of four bytes, not
-// of a record.
+// new one), and their order as a gap buffer of slots (the slots before the
+// gap, a gap of free ones, the slots after it), each the time of its record
+// and the record's pool position. An insert moves the gap to its slot, so a
+// run of inserts in time order moves each slot once, not once for every
+// insert, and a move is of sixteen bytes, not of a record. The search for a
+// slot reads the times where they lie in order, side by side, not in records
+// strewn over the pool (whose reads would cost more the larger it grows).
 class RecordGapBuffer {
 public:
     void Assign(const unsigned char* bytes, std::size_t count) {
         pool_.resize(count);
         if (count) std::memcpy(pool_.data(), bytes, count * sizeof(EventRecord));
         order_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
+        for (std::size_t i = 0; i < count; ++i) order_[i] = Slot{pool_[i].time, static_cast<uint32_t>(i)};
         gapStart_ = gapEnd_ = count;
     }
     std::size_t Size() const { return order_.size() - (gapEnd_ - gapStart_); }
-    EventRecord* At(std::size_t i) { return &pool_[order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]]; }
+    const EventRecord* At(std::size_t i) const { return &pool_[SlotAt(i).position]; }
+    // The time of record i, as At(i) holds it.
+    double TimeAt(std::size_t i) const { return SlotAt(i).time; }
+    // Puts record in the place of record i.
+    void Replace(std::size_t i, const EventRecord& record) {
+        Slot& slot = SlotAt(i);
+        std::memcpy(&pool_[slot.position], &record, sizeof record);
+        slot.time = record.time;
+    }
     // False when the pool cannot grow by one (its positions are 32-bit).
     bool Insert(std::size_t at, const EventRecord& record) {
         if (pool_.size() >= UINT32_MAX) return false;
         if (gapStart_ == gapEnd_) Grow();
         MoveGapTo(at);
-        order_[gapStart_++] = static_cast<uint32_t>(pool_.size());
+        order_[gapStart_++] = Slot{record.time, static_cast<uint32_t>(pool_.size())};
         pool_.push_back(record);
         return true;
     }
@@ -367,7 +397,7 @@ public:
     void AppendRange(std::string* bytes, std::size_t first, std::size_t end) const {
         auto append = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i)
-                bytes->append(reinterpret_cast<const char*>(&pool_[order_[i]]), sizeof(EventRecord));
+                bytes->append(reinterpret_cast<const char*>(&pool_[order_[i].position]), sizeof(EventRecord));
         };
         const std::size_t gap = gapEnd_ - gapStart_;
         append(std::min(first, gapStart_), std::min(end, gapStart_));
@@ -375,8 +405,14 @@ public:
     }
 
 private:
+    struct Slot {
+        double time;
+        uint32_t position;
+    };
+    const Slot& SlotAt(std::size_t i) const { return order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]; }
+    Slot& SlotAt(std::size_t i) { return order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]; }
     void MoveGapTo(std::size_t at) {
-        uint32_t* data = order_.data();
+        Slot* data = order_.data();
         if (at < gapStart_) {
             // Positions at .. gapStart - 1 move to the end of the gap.
             const std::size_t n = gapStart_ - at;
@@ -396,13 +432,13 @@ private:
         const std::size_t more = std::max<std::size_t>(64, size / 2);
         order_.resize(size + more);
         // The positions after the gap move to the new end.
-        uint32_t* data = order_.data();
+        Slot* data = order_.data();
         std::memmove(data + gapEnd_ + more, data + gapEnd_, (size - gapEnd_) * sizeof *data);
         gapEnd_ += more;
     }
 
     std::vector<EventRecord> pool_;
-    std::vector<uint32_t> order_;
+    std::vector<Slot> order_;
     std::size_t gapStart_ = 0;
     std::size_t gapEnd_ = 0;
 };
@@ -433,13 +469,18 @@ int InsertIntoRecords(RecordGapBuffer& records, EventFileHead* head, const Event
     // The search reads the records where they lie (its comparisons use no
     // sub-event count, the one field a read from the file bounds).
     const int found = FindSlotWith(
+        [count, &records](int32_t index, double* time) {
+            if (index < 0 || index >= count) return false;
+            *time = records.TimeAt(static_cast<std::size_t>(index));
+            return true;
+        },
         [count, &records](int32_t index) -> const EventRecord* {
             return index >= 0 && index < count ? records.At(static_cast<std::size_t>(index)) : nullptr;
         },
         record, count, &slot);
     if (found < 0) return 0;
     if (found == 0 && count > 0) {
-        std::memcpy(records.At(static_cast<std::size_t>(slot)), record, sizeof *record);
+        records.Replace(static_cast<std::size_t>(slot), *record);
         *changed = slot;
         return 0;
     }

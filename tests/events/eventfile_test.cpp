@@ -138,6 +138,24 @@ std::vector<EventRecordFixture> DailyPhases(int n) {
     return v;
 }
 
+// Inserts whose order in the file the search must keep as the file's own
+// inserts keep it: distinct events at one instant (they stay in the order
+// they came), and a copy computed again 20 s later, which moves its stored
+// time: the next event, of another moon 10 s after the first time, goes
+// before it.
+std::vector<EventRecordFixture> EqualTimesAndAMovedCopy() {
+    const double instant = kT0 + 7.3, moved = kT0 + 9.1;
+    return {MoonPhase(instant, 9),
+            Conjunction(instant, 2, 5),
+            Galilean(instant, 3, 1),
+            Conjunction(instant, 4, 6),
+            MoonPhase(instant, 10),
+            Galilean(moved, 1, 1),
+            Galilean(moved + 20 * kSecond, 1, 2),
+            Galilean(moved + 10 * kSecond, 2, 7),
+            Conjunction(instant, 2, 5)};
+}
+
 }  // namespace
 
 // ---- Layout ----
@@ -543,6 +561,7 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
     for (int i = 0; i < 20; ++i)
         inserts.push_back(Galilean(kT0 + 0.25 * i + (i % 3) * 10 * kSecond, i % 4, 1 + i % 12));
     for (int i = 0; i < 10; ++i) inserts.push_back(inserts[static_cast<std::size_t>(i) * 13]);  // computed again
+    for (const EventRecordFixture& r : EqualTimesAndAMovedCopy()) inserts.push_back(r);
     inserts.push_back(MoonPhase(kT0 + 40, 8));
     struct Case {
         const char* name;
@@ -620,6 +639,7 @@ TEST_F(EventFileTest, InsertsInsideABatchWriteWhatInsertsInPlaceWrite) {
     std::vector<EventRecordFixture> inserts;
     for (int i = 0; i < 90; ++i) inserts.push_back(MoonPhase(kT0 + day(random), 7 + i % 9));
     for (int i = 0; i < 8; ++i) inserts.push_back(inserts[static_cast<std::size_t>(i) * 11]);  // computed again
+    for (const EventRecordFixture& r : EqualTimesAndAMovedCopy()) inserts.push_back(r);
     inserts.push_back(MoonPhase(kT0 + 40, 8));
     const std::string beyond(388 * 2 + 50, '\x5A');  // bytes after the counted records
     enum class Middle { kNothing, kRead, kReadInAChangeRolledBack, kReadInAChangeCommitted, kBatchEndsFirst };
