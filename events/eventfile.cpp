@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,29 +367,33 @@ namespace {
 class RecordGapBuffer {
 public:
     void Assign(const unsigned char* bytes, std::size_t count) {
-        pool_.resize(count);
-        if (count) std::memcpy(pool_.data(), bytes, count * sizeof(EventRecord));
+        blocks_.clear();
+        pooled_ = 0;
         order_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order_[i] = Slot{pool_[i].time, static_cast<uint32_t>(i)};
+        for (std::size_t i = 0; i < count; ++i) {
+            EventRecord& record = Pool();
+            std::memcpy(&record, bytes + i * sizeof record, sizeof record);
+            order_[i] = Slot{record.time, static_cast<uint32_t>(i)};
+        }
         gapStart_ = gapEnd_ = count;
     }
     std::size_t Size() const { return order_.size() - (gapEnd_ - gapStart_); }
-    const EventRecord* At(std::size_t i) const { return &pool_[SlotAt(i).position]; }
+    const EventRecord* At(std::size_t i) const { return &Pooled(SlotAt(i).position); }
     // The time of record i, as At(i) holds it.
     double TimeAt(std::size_t i) const { return SlotAt(i).time; }
     // Puts record in the place of record i.
     void Replace(std::size_t i, const EventRecord& record) {
         Slot& slot = SlotAt(i);
-        std::memcpy(&pool_[slot.position], &record, sizeof record);
+        std::memcpy(&Pooled(slot.position), &record, sizeof record);
         slot.time = record.time;
     }
     // False when the pool cannot grow by one (its positions are 32-bit).
     bool Insert(std::size_t at, const EventRecord& record) {
-        if (pool_.size() >= UINT32_MAX) return false;
+        if (pooled_ >= UINT32_MAX) return false;
         if (gapStart_ == gapEnd_) Grow();
         MoveGapTo(at);
-        order_[gapStart_++] = Slot{record.time, static_cast<uint32_t>(pool_.size())};
-        pool_.push_back(record);
+        order_[gapStart_++] = Slot{record.time, static_cast<uint32_t>(pooled_)};
+        std::memcpy(&Pool(), &record, sizeof record);
         return true;
     }
     // Appends the records, in their order, to bytes.
@@ -397,7 +402,7 @@ public:
     void AppendRange(std::string* bytes, std::size_t first, std::size_t end) const {
         auto append = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i)
-                bytes->append(reinterpret_cast<const char*>(&pool_[order_[i].position]), sizeof(EventRecord));
+                bytes->append(reinterpret_cast<const char*>(&Pooled(order_[i].position)), sizeof(EventRecord));
         };
         const std::size_t gap = gapEnd_ - gapStart_;
         append(std::min(first, gapStart_), std::min(end, gapStart_));
@@ -409,6 +414,19 @@ private:
         double time;
         uint32_t position;
     };
+    // The pool is kept in blocks of records, so that it grows without
+    // copying what it holds into an ever larger block of fresh memory.
+    static constexpr std::size_t kBlockRecords = 256;  // 99,328 bytes
+    const EventRecord& Pooled(std::size_t position) const {
+        return blocks_[position / kBlockRecords][position % kBlockRecords];
+    }
+    EventRecord& Pooled(std::size_t position) { return blocks_[position / kBlockRecords][position % kBlockRecords]; }
+    // The next record of the pool, to be filled.
+    EventRecord& Pool() {
+        if (pooled_ % kBlockRecords == 0)
+            blocks_.push_back(std::make_unique_for_overwrite<EventRecord[]>(kBlockRecords));
+        return blocks_.back()[pooled_++ % kBlockRecords];
+    }
     const Slot& SlotAt(std::size_t i) const { return order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]; }
     Slot& SlotAt(std::size_t i) { return order_[i < gapStart_ ? i : i + (gapEnd_ - gapStart_)]; }
     void MoveGapTo(std::size_t at) {
@@ -437,7 +455,8 @@ private:
         gapEnd_ += more;
     }
 
-    std::vector<EventRecord> pool_;
+    std::vector<std::unique_ptr<EventRecord[]>> blocks_;
+    std::size_t pooled_ = 0;
     std::vector<Slot> order_;
     std::size_t gapStart_ = 0;
     std::size_t gapEnd_ = 0;
