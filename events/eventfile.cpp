@@ -396,8 +396,6 @@ public:
         std::memcpy(&Pool(), &record, sizeof record);
         return true;
     }
-    // Appends the records, in their order, to bytes.
-    void AppendTo(std::string* bytes) const { AppendRange(bytes, 0, Size()); }
     // Appends records first .. end - 1 (end <= Size()), in their order.
     void AppendRange(std::string* bytes, std::size_t first, std::size_t end) const {
         auto append = [&](std::size_t from, std::size_t to) {
@@ -657,6 +655,42 @@ int InsertIntoHeld(FILE* file, EventFileHead* head, const EventRecord* record) {
     return added;
 }
 
+// Replaces the file of a run by the bytes its inserts would have left in
+// place: the head with the new count, the records, and beyond them whatever
+// the old file held there. The records go out a piece at a time, gathered
+// from the pool into one buffer of a few hundred records: a copy of the whole
+// file would be fresh memory as large as the file, whose first touch costs
+// more than the copy itself. True, or false with the file as it was.
+bool ReplaceWithRun(const InsertRun& run) {
+    constexpr std::size_t kPieceRecords = 256;
+    const std::size_t count = run.records.Size();
+    const int32_t stored = static_cast<int32_t>(count);
+    std::string piece;
+    piece.reserve(static_cast<std::size_t>(kEventHeadSize) + kPieceRecords * sizeof(EventRecord));
+    piece.assign(run.old, 0, static_cast<std::size_t>(kEventHeadSize));
+    std::memcpy(piece.data() + kCountOffset, &stored, sizeof stored);
+    StoreReplacement replacement;
+    FILE* out = StoreBeginReplace(&replacement, run.path.c_str());
+    if (!out) return false;
+    // The head goes out with the first piece.
+    bool ok = true;
+    for (std::size_t first = 0; ok && first < count; first += kPieceRecords) {
+        run.records.AppendRange(&piece, first, std::min(count, first + kPieceRecords));
+        ok = StoreWriteHere(out, piece.data(), piece.size()) != 0;
+        piece.clear();
+    }
+    if (ok && !piece.empty()) ok = StoreWriteHere(out, piece.data(), piece.size()) != 0;
+    const std::size_t written = static_cast<std::size_t>(kEventHeadSize +
+                                                         kEventRecordSize * static_cast<int64_t>(count));
+    if (ok && run.old.size() > written)
+        ok = StoreWriteHere(out, run.old.data() + written, run.old.size() - written) != 0;
+    if (!ok) {
+        StoreAbortReplace(&replacement);
+        return false;
+    }
+    return StoreCommitReplace(&replacement) != 0;
+}
+
 }  // namespace
 
 int BeginEventInserts(FILE* file, const EventFileHead* head) {
@@ -687,14 +721,7 @@ int EndEventInserts(FILE* file, EventFileHead* head) {
     InsertRun run = std::move(g_run);
     g_run = InsertRun{};
     if (!run.changed) return 1;
-    // The bytes the inserts would have left in place: the head with the new
-    // count, the records, and beyond them whatever the old file held there.
-    const int32_t count = static_cast<int32_t>(run.records.Size());
-    std::string content = run.old.substr(0, static_cast<std::size_t>(kEventHeadSize));
-    std::memcpy(content.data() + kCountOffset, &count, sizeof count);
-    content.reserve(static_cast<std::size_t>(kEventHeadSize + kEventRecordSize * static_cast<int64_t>(count)));
-    run.records.AppendTo(&content);
-    if (StoreReplaceKeepingTail(run.path.c_str(), std::move(content), run.old)) return 1;
+    if (ReplaceWithRun(run)) return 1;
     // Nothing of the run was stored: the head counts the old records again.
     if (head) head->count = run.startCount;
     return 0;
