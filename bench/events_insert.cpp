@@ -173,22 +173,27 @@ std::vector<EventRecord> ElongationSweeps(int years) {
 }
 
 // The sweeps of one year and of two, one by one into the file and in a run:
-// seconds of each, the two-year/one-year ratios and the run's gain.
+// seconds of each, the two-year/one-year ratios and the run's gain, and for
+// the run the ratio of its processor times too (its time is mostly the sync
+// of its one replacement, which a disk shared with other work moves).
 void BM_ElongationSweeps(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
         const double inPlace1 = TimeInserts(one, Inserts::kAlone), inPlace2 = TimeInserts(two, Inserts::kAlone);
         // A run takes milliseconds, most of them the sync of its one
         // replacement: the best of five.
-        double inRun1 = -1, inRun2 = -1;
+        double inRun1 = -1, inRun2 = -1, processor1 = -1, processor2 = -1;
         for (int k = 0; k < 5; ++k) {
-            const double a = TimeInserts(one, Inserts::kInRun), b = TimeInserts(two, Inserts::kInRun);
+            double p1 = 0, p2 = 0;
+            const double a = TimeInserts(one, Inserts::kInRun, &p1), b = TimeInserts(two, Inserts::kInRun, &p2);
             if (a <= 0 || b <= 0) {
                 state.SkipWithError("a sweep did not add every record");
                 return;
             }
             inRun1 = inRun1 < 0 ? a : std::min(inRun1, a);
             inRun2 = inRun2 < 0 ? b : std::min(inRun2, b);
+            processor1 = processor1 < 0 ? p1 : std::min(processor1, p1);
+            processor2 = processor2 < 0 ? p2 : std::min(processor2, p2);
         }
         if (inPlace1 <= 0 || inPlace2 <= 0 || inRun1 <= 0 || inRun2 <= 0) {
             state.SkipWithError("a sweep did not add every record");
@@ -201,9 +206,10 @@ void BM_ElongationSweeps(benchmark::State& state) {
         const double placeRatio = inPlace2 / inPlace1, runRatio = inRun2 / inRun1;
         auto verdict = [](double ratio) { return ratio <= 2.2 ? "within" : "BEYOND"; };
         std::printf(
-            "elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x); "
-            "the run takes %.3f of the time one by one (two years)\n",
-            placeRatio, verdict(placeRatio), runRatio, verdict(runRatio), inRun2 / inPlace2);
+            "elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x), its "
+            "processor time %.2fx; the run takes %.3f of the time one by one (two years)\n",
+            placeRatio, verdict(placeRatio), runRatio, verdict(runRatio),
+            processor1 > 0 ? processor2 / processor1 : 0.0, inRun2 / inPlace2);
     }
 }
 
