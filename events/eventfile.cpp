@@ -430,13 +430,13 @@ private:
     void MoveGapTo(std::size_t at) {
         Slot* data = order_.data();
         if (at < gapStart_) {
-            // Positions at .. gapStart - 1 move to the end of the gap.
+            // Slots at .. gapStart - 1 move to the end of the gap.
             const std::size_t n = gapStart_ - at;
             std::memmove(data + gapEnd_ - n, data + at, n * sizeof *data);
             gapStart_ -= n;
             gapEnd_ -= n;
         } else if (at > gapStart_) {
-            // As many positions after the gap move before it.
+            // As many slots after the gap move before it.
             const std::size_t n = at - gapStart_;
             std::memmove(data + gapStart_, data + gapEnd_, n * sizeof *data);
             gapStart_ += n;
@@ -447,7 +447,7 @@ private:
         const std::size_t size = order_.size();
         const std::size_t more = std::max<std::size_t>(64, size / 2);
         order_.resize(size + more);
-        // The positions after the gap move to the new end.
+        // The slots after the gap move to the new end.
         Slot* data = order_.data();
         std::memmove(data + gapEnd_ + more, data + gapEnd_, (size - gapEnd_) * sizeof *data);
         gapEnd_ += more;
