@@ -44,6 +44,17 @@ bool FileKeepStart(FileKeep* keep, KeepSpan span, const char* path, bool written
     return true;
 }
 
+bool FileKeepStartOpen(FileKeep* keep, KeepSpan span, const char* path, FILE* from, bool written) {
+    bool settled = false;
+    if (!Begin(keep, span, path) || !from || !FileStampOf(from, &keep->stamp, &settled)) {
+        *keep = FileKeep{};
+        return false;
+    }
+    keep->settled = written || settled;
+    keep->held = true;
+    return true;
+}
+
 bool FileKeepStartFolder(FileKeep* keep, KeepSpan span, const char* folder, std::vector<std::string>* names) {
     bool settled = false;
     if (!Begin(keep, span, folder) || !TranslatePlatformPath(folder, &keep->host) ||
@@ -78,5 +89,11 @@ bool FileKeepHolds(const FileKeep& keep, KeepSpan span) {
     std::string host;
     struct stat now;
     return FileKeepInSpan(keep, span) && LookAt(keep.path, &host, &now) && host == keep.host &&
+           SameFileStamp(now, keep.stamp);
+}
+
+bool FileKeepHoldsOpen(const FileKeep& keep, KeepSpan span, FILE* from, bool sameLook) {
+    struct stat now;
+    return FileKeepInSpan(keep, span) && (keep.settled || sameLook) && from && FileStampOf(from, &now) &&
            SameFileStamp(now, keep.stamp);
 }

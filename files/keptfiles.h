@@ -33,6 +33,9 @@ struct FileKeep {
     std::string path;  // the store's name of it
     std::string host;  // where that name led
     struct stat stamp {};
+    // Whether a later change is sure to move the stamp (a keep of an open
+    // stream keeps an unsettled stamp too: see FileKeepHoldsOpen).
+    bool settled = true;
     uint64_t epoch = 0;     // the batch's epoch it was kept in (a batch's keep)
     uint64_t restores = 0;  // StoreChangeRestoreCount when it was kept
 };
@@ -52,6 +55,17 @@ bool FileKeepStartFolder(FileKeep* keep, KeepSpan span, const char* folder, std:
 // kept what it keeps up to date: the file's stamp now. False (dropped) when
 // the keep no longer holds its span or the file cannot be looked at.
 bool FileKeepWritten(FileKeep* keep, KeepSpan span);
+// The same of the file open on a stream, which the store opened under path:
+// its stamp as the stream has it now, kept whether settled or not (settled
+// tells; what the store's own write just put there counts as settled).
+// False (nothing held) when the span cannot hold now or the stream cannot be
+// looked at.
+bool FileKeepStartOpen(FileKeep* keep, KeepSpan span, const char* path, FILE* from, bool written);
+// Whether a held keep of an open stream holds for the file open on from: in
+// its span, with the kept stamp, and settled; an unsettled stamp holds only
+// for a look of the same operation that kept it (sameLook), since a change
+// within its clock tick may leave it as it was.
+bool FileKeepHoldsOpen(const FileKeep& keep, KeepSpan span, FILE* from, bool sameLook = false);
 // Whether a held keep is still in its span (whatever its file's stamp).
 bool FileKeepInSpan(const FileKeep& keep, KeepSpan span);
 // Whether a keep of span can begin now.

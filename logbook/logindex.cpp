@@ -19,8 +19,8 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/filestamp.h"
 #include "files/fileutil.h"
+#include "files/keptfiles.h"
 #include "finder/dispatch.h"
 #include "platform/kernel/fileio.h"
 
@@ -388,14 +388,15 @@ struct Filing {
 };
 
 struct KeptIndex {
-    struct stat stamp {};
+    // The batch's keep of the open index (files/keptfiles.h), with the
+    // stamp its entries were read (or written) under. Read under a stamp
+    // that is not settled, the entries serve only the add that read them;
+    // the next use reads the file again (and applies the unwritten filings
+    // again over it).
+    FileKeep keep;
     uint32_t count = 0;
     std::vector<unsigned char> entries;  // count entries: the file's, with the unwritten filings applied
     bool ordered = false;                // every entry sorts after the one before it
-    // Read under a stamp that a later change might keep (KeptStamp): the
-    // entries serve only the add that read them; the next use reads the file
-    // again (and applies the unwritten filings again over it).
-    bool awaitingWrite = false;
     // The entries no longer hold for the file (read again at the next use).
     bool stale = false;
     std::string path;  // as the layer opened it: the write before the batch commits opens it
@@ -637,22 +638,20 @@ const StoreChangeLevelWatch kFilingsWatch{LevelCommitted, LevelRolledBack, Write
 
 void EntriesInOrderInto(KeptIndex& kept);
 
-// Keeps the entries just read of the open index with the stamp it had before
-// the read (the layer's writes are flushed, so it is the file's), and applies
-// the unwritten filings over them; awaitingWrite when that stamp was not
-// settled. Null when the file changed meanwhile.
-KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* index, const struct stat& stamp,
-                       bool awaitingWrite, uint32_t n, std::vector<unsigned char> entries) {
-    if (StoreChangeBatchEpoch() == 0 || g_kept.epoch != StoreChangeBatchEpoch()) return nullptr;
-    struct stat now;
-    if (!FileStampOf(index, &now) || !SameFileStamp(now, stamp)) return nullptr;
+// Keeps the entries just read of the open index under the keep begun before
+// the read (the layer's writes are flushed, so its stamp is the file's), and
+// applies the unwritten filings over them. Null when the file changed
+// meanwhile.
+KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* index, FileKeep keep, uint32_t n,
+                       std::vector<unsigned char> entries) {
+    if (g_kept.epoch != StoreChangeBatchEpoch() || !FileKeepHoldsOpen(keep, KeepSpan::kBatch, index, true))
+        return nullptr;
     KeptIndex& kept = g_kept.files[name];
     if (kept.path.empty()) kept.path = path;
-    kept.stamp = stamp;
+    kept.keep = std::move(keep);
     kept.count = n;
     kept.entries = std::move(entries);
     EntriesInOrderInto(kept);
-    kept.awaitingWrite = awaitingWrite;
     kept.stale = false;
     ApplyUnwritten(kept);
     return &kept;
@@ -661,18 +660,17 @@ KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* i
 // Reads the count and entries of the open index into the kept record of
 // name (see KeepEntries). Null when it cannot be read or is damaged.
 KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* index) {
-    struct stat stamp {};
-    bool settled = false;
-    if (!FileStampOf(index, &stamp, &settled)) return nullptr;
+    FileKeep keep;
+    if (!FileKeepStartOpen(&keep, KeepSpan::kBatch, path.c_str(), index, false)) return nullptr;
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX) ||
-        static_cast<int64_t>(stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        static_cast<int64_t>(keep.stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return nullptr;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
     std::vector<unsigned char> entries(bytes);
     if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return nullptr;
-    return KeepEntries(name, path, index, stamp, !settled, n, std::move(entries));
+    return KeepEntries(name, path, index, std::move(keep), n, std::move(entries));
 }
 
 // Writes the unwritten filings of the kept record of name through the stream
@@ -689,11 +687,8 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
         stream = own.get();
     }
     bool ok = stream != nullptr;
-    struct stat stamp {};
-    bool settled = false;
-    if (ok) ok = FileStampOf(stream, &stamp, &settled);
     KeptIndex* held = &kept;
-    if (ok && (kept.stale || kept.awaitingWrite || !SameFileStamp(kept.stamp, stamp))) {
+    if (ok && (kept.stale || !FileKeepHoldsOpen(kept.keep, KeepSpan::kBatch, stream))) {
         held = ReadIntoKept(name, kept.path, stream);
         ok = held == &kept;
     }
@@ -702,16 +697,16 @@ bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
                           kept.entries.data() + sizeof(LogIndexEntry) * std::size_t{kept.firstChanged},
                           sizeof(LogIndexEntry) * std::size_t{kept.count - kept.firstChanged});
     if (ok) ok = StoreWriteAt(stream, 0, &kept.count, sizeof kept.count);
-    // The stamp of the store's own write (see StampToKeep).
-    if (ok) ok = std::fflush(stream) == 0 && FileStampOf(stream, &stamp);
+    // Kept with the stamp of the store's own write.
+    if (ok)
+        ok = std::fflush(stream) == 0 &&
+             FileKeepStartOpen(&kept.keep, KeepSpan::kBatch, kept.path.c_str(), stream, true);
     if (own && !StoreClose(own.release())) ok = false;
     if (!ok) {
         kept.stale = true;
         g_kept.writeFailed = true;
         return false;
     }
-    kept.stamp = stamp;
-    kept.awaitingWrite = false;
     kept.stale = false;
     kept.firstChanged = kNoSlot;
     const int depth = StoreChangeDepth();
@@ -754,28 +749,22 @@ int WriteAllFilings() {
 }
 
 // The kept entries of the open index while they hold, else null; nothing is
-// kept outside a batch, nor for a stream the layer did not open. *stamp is
-// the open index's stamp now (zero outside a batch) and *settled whether
-// entries read now may be kept with it (KeptStamp); *name and *path the
-// folded path and the path of the stream (empty without). Entries awaiting
-// their add's write hold only for that add's own search before it (taking).
-KeptIndex* KeptEntriesOf(FILE* index, struct stat* stamp, bool* settled, bool taking, std::string* name,
-                         std::string* path) {
+// kept outside a batch, nor for a stream the layer did not open. *name and
+// *path are the folded path and the path of the stream, empty when nothing
+// can be kept of it. Entries read under a stamp that was not settled hold
+// only for their add's own search before its write (taking).
+KeptIndex* KeptEntriesOf(FILE* index, bool taking, std::string* name, std::string* path) {
     FollowEpoch();
-    *settled = false;
     name->clear();
     path->clear();
-    if (StoreChangeBatchEpoch() == 0 || !FileStampOf(index, stamp, settled)) {
-        *stamp = {};
-        return nullptr;
-    }
+    if (StoreChangeBatchEpoch() == 0) return nullptr;
     *path = StoreStreamPath(index);
     if (path->empty()) return nullptr;
     *name = PlatformFoldedName(*path);
     const auto found = g_kept.files.find(*name);
     if (found == g_kept.files.end()) return nullptr;
     KeptIndex& kept = found->second;
-    const bool holds = !kept.stale && SameFileStamp(kept.stamp, *stamp) && (!kept.awaitingWrite || taking);
+    const bool holds = !kept.stale && FileKeepHoldsOpen(kept.keep, KeepSpan::kBatch, index, taking);
     if (holds) return &kept;
     // Filings stay: the file is read again and they are applied over it.
     if (kept.filings.empty()) g_kept.files.erase(found);
@@ -808,22 +797,24 @@ void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry&
     g_kept.unwritten.insert(name);
     if (kept.filings.back().depth > 0) g_kept.open.insert(name);
     // Entries read under a stamp that was not settled served this add only.
-    if (kept.awaitingWrite) kept.stale = true;
+    if (!kept.keep.settled) kept.stale = true;
 }
 
 // ---- The indexes as a lone add sees them ----
 // Outside a batch an add looks for its slot in each index twice: for the
 // range its change keeps, and for its write. The entries of a small index
-// read for the range are kept for the write, by the file's device and inode
-// with the stamp it had before they were read; the write takes them when
-// the open index still has that stamp (anything written to it since moves
-// the stamp), and nothing stays kept after it.
+// read for the range are kept for the write, by the folded path the layer
+// opened the file under, with the stamp the open file had before they were
+// read (files/keptfiles.h); the write takes them when the open index still
+// has that stamp (anything written to it since moves the stamp), and nothing
+// stays kept after it. (The two searches of one add are one moment, as the
+// look-ups of one operation are: so an unsettled stamp serves too.)
 struct LoneIndexRead {
-    struct stat stamp {};
+    FileKeep keep;
     uint32_t count = 0;
     std::vector<unsigned char> entries;
 };
-std::map<std::pair<dev_t, ino_t>, LoneIndexRead> g_loneReads;
+std::map<std::string, LoneIndexRead> g_loneReads;
 // A lone add keeps what it reads of its six indexes; a failed one leaves
 // them, so that at most this many are kept.
 constexpr std::size_t kLoneReadsKept = 24;
@@ -856,14 +847,12 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
                  std::string* name = nullptr) {
     if (held) *held = nullptr;
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
-    struct stat stamp {};
-    bool settled = false;
     std::string folded, path;
-    KeptIndex* kept = KeptEntriesOf(index, &stamp, &settled, lone == LoneRead::kTake, &folded, &path);
+    KeptIndex* kept = KeptEntriesOf(index, lone == LoneRead::kTake, &folded, &path);
     // Inside a batch the entries read are kept (with the unwritten filings
     // applied over them); read under a stamp that is not settled, only for
     // the add that reads them (as a lone add keeps them).
-    if (!kept && StoreChangeBatchEpoch() != 0 && stamp.st_ino != 0 && !folded.empty()) {
+    if (!kept && !folded.empty()) {
         kept = ReadIntoKept(folded, path, index);
         if (!kept) return false;
     }
@@ -871,35 +860,38 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         if (held) *held = kept;
         if (name) *name = folded;
         *count = kept->count;
-        *length = static_cast<int64_t>(kept->stamp.st_size);
+        *length = static_cast<int64_t>(kept->keep.stamp.st_size);
         FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
         return true;
     }
-    // Outside a batch: the stamp of the open index, for the entries a lone
-    // add kept of it or keeps now.
-    // (The two searches of one add are one moment, as the look-ups of one
-    // operation are: this stamp is kept only until the add's write.)
-    const bool lonely = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0 && FileStampOf(index, &stamp) &&
-                        S_ISREG(stamp.st_mode);
-    if (lonely && lone == LoneRead::kTake) {
-        const auto read = g_loneReads.find({stamp.st_dev, stamp.st_ino});
+    // Outside a batch: the entries a lone add kept of the open index for its
+    // write, or keeps now (of a regular file).
+    const std::string loneName = lone != LoneRead::kNone && StoreChangeBatchEpoch() == 0
+                                     ? PlatformFoldedName(StoreStreamPath(index))
+                                     : std::string();
+    if (!loneName.empty() && lone == LoneRead::kTake) {
+        const auto read = g_loneReads.find(loneName);
         if (read != g_loneReads.end()) {
             const LoneIndexRead taken = std::move(read->second);
             g_loneReads.erase(read);
-            if (SameFileStamp(taken.stamp, stamp)) {
+            if (FileKeepHoldsOpen(taken.keep, KeepSpan::kLasting, index, true)) {
                 *count = taken.count;
-                *length = static_cast<int64_t>(stamp.st_size);
+                *length = static_cast<int64_t>(taken.keep.stamp.st_size);
                 FindSlotIn(taken.entries.data(), taken.count, false, *key, at, present);
                 return true;
             }
         }
     }
+    FileKeep look;
+    const bool keeping = !loneName.empty() && lone == LoneRead::kKeep &&
+                         FileKeepStartOpen(&look, KeepSpan::kLasting, loneName.c_str(), index, false) &&
+                         S_ISREG(look.stamp.st_mode);
     // The count and the length, the stream left where it is (every read and
     // write of the add goes to offsets of its own).
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return false;
     *count = n;
-    *length = lonely ? static_cast<int64_t>(stamp.st_size) : StoreFileSize(index);
+    *length = keeping ? static_cast<int64_t>(look.stamp.st_size) : StoreFileSize(index);
     if (n > static_cast<uint32_t>(INT32_MAX) || *length < 0 ||
         *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return false;
@@ -908,9 +900,9 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
-        if (lonely && lone == LoneRead::kKeep) {
+        if (keeping) {
             if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
-            g_loneReads[{stamp.st_dev, stamp.st_ino}] = LoneIndexRead{stamp, n, std::move(entries)};
+            g_loneReads[loneName] = LoneIndexRead{std::move(look), n, std::move(entries)};
         }
         return true;
     }

@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "astro/stringutil.h"
 #include "attachments/alias.h"
 #include "attachments/userobjectdata.h"
@@ -20,7 +18,6 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "files/keptfiles.h"
 #include "logbook/logindex.h"
@@ -70,116 +67,83 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 
 // ---- The pid files as the adds see them ----
 // Every add looks up its object in the pid lists (of its class, and of its
-// alias's). Inside a batch (an import), the lists read once are kept for the
-// batch's epoch (StoreChangeBatchEpoch): the adds keep them up to date with
-// what they write, a rollback ends the epoch, and the stamp (device, inode,
-// size, change and modification times) of each file an add consults is
-// looked at first, so that a pid file replaced or written by anything else
-// is read again. Outside a batch the lists an add read are kept for the
-// next add too, and that add looks at the stamp of every pid file before it
-// uses them: one that changed is read again, and one that is gone (or found
-// under another spelling) makes the add make sure of the class files and
-// read every list afresh, as it always did; a list that cannot be read
-// fails the add.
+// alias's). What an add read of a pid file, or wrote there, is kept for the
+// next add (a lasting keep, files/keptfiles.h): the file's stamp is looked at
+// before each use, so that a pid file replaced or written by anything else
+// is read again, and a rollback or recovery has them all read again. Outside
+// a batch, every add looks at every class's file, as each add makes sure of
+// the class files; inside a batch (an import), which nothing but the
+// program's own writes and rollbacks changes, every class is looked at once
+// for the batch's epoch and then each class as an add consults it. A file
+// that is gone (or found under another spelling) makes the add make sure of
+// the class files and read it again; a list that cannot be read fails the
+// add.
 
-struct PidFile {
-    std::vector<uint8_t> bytes;  // the whole file
-    std::string host;            // its host path, for the stamp
-    struct stat stamp {};
+struct PidClass {
+    KeptFile<std::vector<uint8_t>> kept{KeepSpan::kLasting};  // the whole file
+    std::vector<uint8_t> unkept;                              // the bytes when the file's stamp could not be kept
+    const std::vector<uint8_t>* bytes = nullptr;              // the file as last read or written: one of the two
 };
 
 struct PidCache {
-    uint64_t epoch = 0;  // 0: nothing kept for a batch
-    bool lone = false;   // kept outside a batch, each file checked by its stamp before use
-    std::array<PidFile, kObjectClassFolderCount> files;
-    LogPidLists lists;
+    std::array<PidClass, kObjectClassFolderCount> files;
+    LogPidLists lists;         // the keys of each class's file
+    uint64_t lookedEpoch = 0;  // the batch's epoch in which every class was looked at
 };
 
 PidCache g_pids;
 
-// Reads the pid file of class c into file and its keys; false when it cannot
-// be read or counts more keys than it holds.
-bool ReadPidFile(int32_t c, PidFile* file, std::vector<uint32_t>* keys) {
+// Reads the pid file of class c afresh, its keep begun with it; false when
+// it cannot be read or counts more keys than it holds.
+bool ReadPidClass(int32_t c) {
+    PidClass& file = g_pids.files[c];
     const std::string path = PidPathOfClass(c);
+    std::vector<uint8_t>* bytes = file.kept.Start(path.c_str(), false);
+    if (!bytes) bytes = &file.unkept;
+    file.bytes = bytes;
     LogPidHead head;
-    if (!TranslatePlatformPath(path.c_str(), &file->host) || !StampToKeep(file->host, &file->stamp) ||
-        !StoreReadFile(path.c_str(), &file->bytes) || !ParsePidBytes(file->bytes, &head, keys))
-        return false;
-    // A file changed between the stamp and the read is read again next time.
-    struct stat now;
-    if (!FileStampAt(file->host, &now) || !SameFileStamp(now, file->stamp)) file->stamp = {};
-    return true;
+    if (StoreReadFile(path.c_str(), bytes) && ParsePidBytes(*bytes, &head, &g_pids.lists.keys[c])) return true;
+    file.kept.Drop();
+    file.bytes = nullptr;
+    return false;
 }
 
-// Whether the lists kept since the last add outside a batch still hold:
-// every pid file is there under the name as spelled (so that its look-up
-// would give that name) with the stamp it was read with; one whose stamp
-// moved is read again. False when one is gone, found under another
-// spelling or cannot be read: the caller then reads them all afresh.
-bool LonePidsHold() {
-    for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
-        PidFile& file = g_pids.files[c];
-        struct stat now;
-        if (file.host != PidPathOfClass(c) || !FileStampAt(file.host, &now)) return false;
-        if (!SameFileStamp(now, file.stamp) && !ReadPidFile(c, &file, &g_pids.lists.keys[c])) return false;
+// The pid file of class c as it is now: what is kept of it while its stamp
+// holds, else read again (the class files made sure of first when it cannot
+// be read). False when it cannot be read.
+bool FreshPidClass(int32_t c) {
+    if (c < 0 || c >= kObjectClassFolderCount) return true;
+    PidClass& file = g_pids.files[c];
+    if (const std::vector<uint8_t>* kept = file.kept.Get()) {
+        file.bytes = kept;
+        return true;
     }
-    return true;
+    if (ReadPidClass(c)) return true;
+    EnsureLogClassFiles();
+    return ReadPidClass(c);
 }
 
-// The pid files of every class (made first where missing), read afresh
-// unless the batch's epoch kept them, or, outside a batch, unless the lists
-// kept since the last add still hold. Null when one cannot be read.
+// The pid files of every class as they are now (see above). Null when one
+// cannot be read.
 PidCache* CurrentPids() {
     const uint64_t epoch = StoreChangeBatchEpoch();
-    if (epoch != 0 && g_pids.epoch == epoch) return &g_pids;
-    if (epoch == 0 && g_pids.lone && LonePidsHold()) return &g_pids;
-    g_pids.epoch = 0;
-    g_pids.lone = false;
-    EnsureLogClassFiles();
+    if (epoch != 0 && g_pids.lookedEpoch == epoch) return &g_pids;
+    g_pids.lookedEpoch = 0;
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c)
-        if (!ReadPidFile(c, &g_pids.files[c], &g_pids.lists.keys[c])) {
-            FreePidLists(&g_pids.lists);
-            return nullptr;
-        }
-    g_pids.epoch = epoch;
-    g_pids.lone = epoch == 0;
+        if (!FreshPidClass(c)) return nullptr;
+    g_pids.lookedEpoch = epoch;
     return &g_pids;
 }
 
-// The kept pid file of class c as it is now: its stamp looked at, and the
-// file read again when it changed (all of them when it is gone). False when
-// it cannot be read.
-bool FreshPidClass(PidCache** pids, int32_t c) {
-    if (c < 0 || c >= kObjectClassFolderCount) return true;
-    PidFile& file = (*pids)->files[c];
-    struct stat now;
-    if (FileStampAt(file.host, &now) && SameFileStamp(now, file.stamp)) return true;
-    if (!FileStampAt(file.host, &now)) {
-        g_pids.epoch = 0;
-        g_pids.lone = false;
-        *pids = CurrentPids();
-        return *pids != nullptr;
-    }
-    return ReadPidFile(c, &file, &(*pids)->lists.keys[c]);
-}
-
 // After an add wrote the pid file of class c: the bytes it wrote and the
-// keys it holds now, with the file's new stamp.
+// keys it holds now, kept with the file's stamp after the write.
 void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t> keys) {
-    const uint64_t epoch = StoreChangeBatchEpoch();
-    if (g_pids.lone ? epoch != 0 : g_pids.epoch == 0 || g_pids.epoch != epoch) {
-        g_pids.epoch = 0;
-        g_pids.lone = false;
-        return;
-    }
-    PidFile& file = g_pids.files[c];
-    file.bytes = std::move(bytes);
+    PidClass& file = g_pids.files[c];
     g_pids.lists.keys[c] = std::move(keys);
-    // The stamp of the add's own write (see StampToKeep).
-    if (!FileStampAt(file.host, &file.stamp)) {
-        g_pids.epoch = 0;
-        g_pids.lone = false;
-    }
+    std::vector<uint8_t>* kept = file.kept.Start(PidPathOfClass(c).c_str(), true);
+    if (!kept) kept = &file.unkept;
+    *kept = std::move(bytes);
+    file.bytes = kept;
 }
 
 // The rest of an open file of which held bytes were read from its start
@@ -565,7 +529,7 @@ namespace {
 // entry is filed under comes back in *obj, with the record's mask, and the
 // record names it; *lastLooked is the class whose pid file it looked at
 // last. 1 or 0 (has entries or not), -1 when a step fails.
-int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache** pids, ObjectRecord* obj,
+int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* time, PidCache* pids, ObjectRecord* obj,
                      int32_t* lastLooked) {
     // A catalog table that is there but cannot be read would file the entry
     // under facets that are not its own (constellation 255): the add fails.
@@ -573,16 +537,16 @@ int FindLogAddObject(LogEntryRecord* rec, LocationRecord* site, TimeContext* tim
     MakeLogWorkingObject(rec, time, obj);
     if (!CatalogTableTrouble().empty()) return -1;
     *lastLooked = LogClassFromFlag(obj->classFlags);
-    if (!*pids || !FreshPidClass(pids, *lastLooked)) return -1;
-    int hasLogs = IsObjectInPidLists(&(*pids)->lists, obj);
+    if (!pids || !FreshPidClass(*lastLooked)) return -1;
+    int hasLogs = IsObjectInPidLists(&pids->lists, obj);
     if (!hasLogs) {
         ObjectRecord alias;
         const int found = FindObjectAlias(obj, site, time, &alias);
         if (found < 0) return -1;
         if (found == 1) {
             *lastLooked = LogClassFromFlag(alias.classFlags);
-            if (!FreshPidClass(pids, *lastLooked)) return -1;
-            if (IsObjectInPidLists(&(*pids)->lists, &alias)) {
+            if (!FreshPidClass(*lastLooked)) return -1;
+            if (IsObjectInPidLists(&pids->lists, &alias)) {
                 *obj = alias;
                 hasLogs = 1;
             }
@@ -613,7 +577,7 @@ struct LogAddPlan {
 
 // The plan of the add of rec (step 6 done, its last look at a pid file at
 // class lastLooked): true when every part of it is there and valid.
-bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache** pids, int32_t lastLooked,
+bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDay, PidCache* pids, int32_t lastLooked,
                 LogAddPlan* plan) {
     plan->mask = rec->classFlags;
     plan->objectClass = LogClassFromFlag(plan->mask);
@@ -636,13 +600,13 @@ bool PlanLogAdd(const LogEntryRecord* rec, LocationRecord* site, double julianDa
     // last one FindLogAddObject looked at (the working object bears the
     // record's mask; nothing was written since). Its bytes and keys are
     // copied only for a write (TakeLogAddPid): a duplicate needs its head.
-    if (lastLooked != plan->objectClass && !FreshPidClass(pids, plan->objectClass)) return false;
-    return ParsePidBytes((*pids)->files[plan->objectClass].bytes, &plan->head, nullptr);
+    if (lastLooked != plan->objectClass && !FreshPidClass(plan->objectClass)) return false;
+    return ParsePidBytes(*pids->files[plan->objectClass].bytes, &plan->head, nullptr);
 }
 
 // The pid file's bytes and keys for the plan's write, as PlanLogAdd found them.
 void TakeLogAddPid(const PidCache* pids, LogAddPlan* plan) {
-    plan->pidBefore = pids->files[plan->objectClass].bytes;
+    plan->pidBefore = *pids->files[plan->objectClass].bytes;
     ParsePidBytes(plan->pidBefore, &plan->head, &plan->keys);
 }
 
@@ -705,12 +669,12 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     ObjectRecord obj;
     PidCache* pids = CurrentPids();
     int32_t lastLooked = -1;
-    const int hasLogs = FindLogAddObject(rec, &site, &time, &pids, &obj, &lastLooked);
+    const int hasLogs = FindLogAddObject(rec, &site, &time, pids, &obj, &lastLooked);
     if (hasLogs < 0) return -1;
 
     // Everything is checked and made before the first write.
     LogAddPlan plan;
-    if (!PlanLogAdd(rec, &site, julianDay, &pids, lastLooked, &plan)) return -1;
+    if (!PlanLogAdd(rec, &site, julianDay, pids, lastLooked, &plan)) return -1;
 
     // 7: an equal entry already stored is the result.
     SummariesLook summaries;

@@ -1,9 +1,6 @@
 // Readers of the 1.x files (see v1readers.h).
 #include "shell/v1/v1readers.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,7 +13,6 @@
 #include "catalogs/fixedstore.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
-#include "files/filestamp.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
@@ -65,9 +61,9 @@ void NoteReadFailure(FILE* file, int64_t record) {
         NoteTrouble(file, record, std::strerror(error ? error : EIO));
         return;
     }
-    struct stat st;
-    if (FileStampOf(file, &st)) {
-        NoteTrouble(file, record, "it ends after " + std::to_string(static_cast<int64_t>(st.st_size)) + " bytes");
+    const int64_t size = StoreFileSize(file);
+    if (size >= 0) {
+        NoteTrouble(file, record, "it ends after " + std::to_string(size) + " bytes");
         return;
     }
     NoteTrouble(file, record, "it ends before the record");

@@ -72,6 +72,44 @@ TEST_F(KeptFilesTest, AReadUnderAStampThatHasNotSettledIsReadAgain) {
     EXPECT_EQ(written.Start("missing.bin", true), nullptr);
 }
 
+TEST_F(KeptFilesTest, AKeepOfAnOpenStreamHoldsForTheFileItIsOpenOn) {
+    ASSERT_TRUE(WriteFileBytes("store.bin", "one"));
+    ASSERT_TRUE(WriteFileBytes("other.bin", "x"));
+    UniqueFile store(StoreOpen("store.bin", "r+b"));
+    UniqueFile other(StoreOpenRegular("other.bin"));
+    ASSERT_TRUE(store && other);
+    FileKeep keep;
+    EXPECT_FALSE(FileKeepStartOpen(&keep, KeepSpan::kBatch, "store.bin", store.get(), false));  // outside a batch
+    EXPECT_FALSE(FileKeepStartOpen(&keep, KeepSpan::kLasting, "store.bin", nullptr, false));
+    {
+        ScopedStampsSettleAtOnce settled;
+        ASSERT_EQ(StoreBeginBatch(), 1);
+        ASSERT_TRUE(FileKeepStartOpen(&keep, KeepSpan::kBatch, "store.bin", store.get(), false));
+        EXPECT_TRUE(keep.settled);
+        EXPECT_TRUE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, store.get()));
+        EXPECT_FALSE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, other.get()));
+        EXPECT_FALSE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, nullptr));
+        // A write through the stream moves its stamp; kept again as written.
+        ASSERT_EQ(StoreWriteAt(store.get(), 3, "!", 1), 1);
+        EXPECT_FALSE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, store.get()));
+        ASSERT_TRUE(FileKeepStartOpen(&keep, KeepSpan::kBatch, "store.bin", store.get(), true));
+        EXPECT_TRUE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, store.get()));
+        ASSERT_EQ(StoreEndBatch(), 1);
+        EXPECT_FALSE(FileKeepHoldsOpen(keep, KeepSpan::kBatch, store.get()));  // the batch's epoch ended
+    }
+    // Changed (as its time says) later than now: an unsettled stamp serves
+    // only a look of the operation that kept it.
+    std::filesystem::last_write_time("store.bin",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    ASSERT_TRUE(FileKeepStartOpen(&keep, KeepSpan::kLasting, "store.bin", store.get(), false));
+    EXPECT_FALSE(keep.settled);
+    EXPECT_FALSE(FileKeepHoldsOpen(keep, KeepSpan::kLasting, store.get()));
+    EXPECT_TRUE(FileKeepHoldsOpen(keep, KeepSpan::kLasting, store.get(), true));
+    // What the store's own write put there counts as settled.
+    ASSERT_TRUE(FileKeepStartOpen(&keep, KeepSpan::kLasting, "store.bin", store.get(), true));
+    EXPECT_TRUE(FileKeepHoldsOpen(keep, KeepSpan::kLasting, store.get()));
+}
+
 TEST_F(KeptFilesTest, ALastingKeepOutlivesBatchesUntilFilesArePutBack) {
     ScopedStampsSettleAtOnce settled;
     ASSERT_TRUE(WriteFileBytes("a.bin", "a"));

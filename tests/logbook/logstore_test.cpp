@@ -446,7 +446,8 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     EXPECT_EQ(Add(faint), 3);
 
     // Files as written are not read again; after a rollback (of anything)
-    // both are. Counted with stamps that settle at once: whether a stamp read
+    // both are, with the pid file of every class (a rollback ends every
+    // keep that outlasts a batch). Counted with stamps that settle at once: whether a stamp read
     // within the settling time is kept would move the count with the clock.
     // The first add under them reads what the last one read while its
     // stamps were too new to keep.
@@ -462,7 +463,7 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     }
     opens = PlatformFopenCount();
     ASSERT_EQ(Add(faint), 3);
-    EXPECT_EQ(PlatformFopenCount() - opens, kept + 2);
+    EXPECT_EQ(PlatformFopenCount() - opens, kept + 2 + kObjectClassFolderCount);
     LogEntryFixture other = faint;
     other.description = "FAINT glow";
     EXPECT_EQ(Add(other), 4);
