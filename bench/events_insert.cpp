@@ -172,6 +172,26 @@ std::vector<EventRecord> ElongationSweeps(int years) {
     return records;
 }
 
+// The best of five runs of each sweep inserted as `how` says, taken in
+// turn: seconds and processor seconds of each. False when a sweep did not
+// add every record.
+struct BestOfTwo {
+    double seconds1 = -1, seconds2 = -1, processor1 = -1, processor2 = -1;
+};
+bool BestOfFive(const std::vector<EventRecord>& one, const std::vector<EventRecord>& two, Inserts how,
+                BestOfTwo* best) {
+    for (int k = 0; k < 5; ++k) {
+        double p1 = 0, p2 = 0;
+        const double a = TimeInserts(one, how, &p1), b = TimeInserts(two, how, &p2);
+        if (a <= 0 || b <= 0) return false;
+        best->seconds1 = best->seconds1 < 0 ? a : std::min(best->seconds1, a);
+        best->seconds2 = best->seconds2 < 0 ? b : std::min(best->seconds2, b);
+        best->processor1 = best->processor1 < 0 ? p1 : std::min(best->processor1, p1);
+        best->processor2 = best->processor2 < 0 ? p2 : std::min(best->processor2, p2);
+    }
+    return true;
+}
+
 // The sweeps of one year and of two, one by one into the file and in a run:
 // seconds of each, the two-year/one-year ratios and the run's gain, and for
 // the run the ratio of its processor times too (its time is mostly the sync
@@ -182,19 +202,13 @@ void BM_ElongationSweeps(benchmark::State& state) {
         const double inPlace1 = TimeInserts(one, Inserts::kAlone), inPlace2 = TimeInserts(two, Inserts::kAlone);
         // A run takes milliseconds, most of them the sync of its one
         // replacement: the best of five.
-        double inRun1 = -1, inRun2 = -1, processor1 = -1, processor2 = -1;
-        for (int k = 0; k < 5; ++k) {
-            double p1 = 0, p2 = 0;
-            const double a = TimeInserts(one, Inserts::kInRun, &p1), b = TimeInserts(two, Inserts::kInRun, &p2);
-            if (a <= 0 || b <= 0) {
-                state.SkipWithError("a sweep did not add every record");
-                return;
-            }
-            inRun1 = inRun1 < 0 ? a : std::min(inRun1, a);
-            inRun2 = inRun2 < 0 ? b : std::min(inRun2, b);
-            processor1 = processor1 < 0 ? p1 : std::min(processor1, p1);
-            processor2 = processor2 < 0 ? p2 : std::min(processor2, p2);
+        BestOfTwo run;
+        if (!BestOfFive(one, two, Inserts::kInRun, &run)) {
+            state.SkipWithError("a sweep did not add every record");
+            return;
         }
+        const double inRun1 = run.seconds1, inRun2 = run.seconds2, processor1 = run.processor1,
+                     processor2 = run.processor2;
         if (inPlace1 <= 0 || inPlace2 <= 0 || inRun1 <= 0 || inRun2 <= 0) {
             state.SkipWithError("a sweep did not add every record");
             return;
@@ -223,25 +237,17 @@ void BM_ElongationSweepsInBatch(benchmark::State& state) {
     using ferrimo::bench::ProcessorFigures;
     for (auto _ : state) {
         const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
-        double seconds1 = -1, seconds2 = -1, processor1 = -1, processor2 = -1;
-        for (int k = 0; k < 5; ++k) {
-            double p1 = 0, p2 = 0;
-            const double a = TimeInserts(one, Inserts::kInBatch, &p1), b = TimeInserts(two, Inserts::kInBatch, &p2);
-            if (a <= 0 || b <= 0) {
-                state.SkipWithError("a sweep did not add every record");
-                return;
-            }
-            seconds1 = seconds1 < 0 ? a : std::min(seconds1, a);
-            seconds2 = seconds2 < 0 ? b : std::min(seconds2, b);
-            processor1 = processor1 < 0 ? p1 : std::min(processor1, p1);
-            processor2 = processor2 < 0 ? p2 : std::min(processor2, p2);
+        BestOfTwo batch;
+        if (!BestOfFive(one, two, Inserts::kInBatch, &batch)) {
+            state.SkipWithError("a sweep did not add every record");
+            return;
         }
-        state.counters["in_batch_1y_s"] = seconds1;
-        state.counters["in_batch_2y_s"] = seconds2;
-        Figures()["batch1"] = seconds1;
-        Figures()["batch2"] = seconds2;
-        ProcessorFigures()["batch1"] = processor1;
-        ProcessorFigures()["batch2"] = processor2;
+        state.counters["in_batch_1y_s"] = batch.seconds1;
+        state.counters["in_batch_2y_s"] = batch.seconds2;
+        Figures()["batch1"] = batch.seconds1;
+        Figures()["batch2"] = batch.seconds2;
+        ProcessorFigures()["batch1"] = batch.processor1;
+        ProcessorFigures()["batch2"] = batch.processor2;
         ferrimo::bench::PrintRatio("elongation sweeps one by one inside a batch, two years / one year", "batch2",
                                    "batch1", 2.2);
     }
