@@ -220,14 +220,20 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     auto source = std::make_unique<V1InstrumentRecord>();
     auto record = std::make_unique<InstrumentRecord>();
     for (uint32_t i = 0; i < v1Count; ++i) {
-        if (!ReadV1Instrument(v1.get(), source.get(), i)) {
+        bool damaged = false;
+        if (!ReadV1Instrument(v1.get(), source.get(), i, &damaged)) {
             // Not counted, as a record that is not there; but the file lacks
             // a record it counts, or holds a damaged one (the table could
-            // not list it), and the box says so. The file ends there for the
-            // importer, as it does for the table.
+            // not list it), and the box says so. A damaged record costs only
+            // itself: its line, and the walk goes on. At a short one the file
+            // ends for the importer, as it does for the table.
+            ++count.errors;
+            if (damaged) {
+                LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
+                continue;
+            }
             WriteImportLog("Instrument: error reading V1.x instrument -> %u of %u (not imported)\n", i, v1Count);
             LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
-            ++count.errors;
             break;
         }
         if (i >= static_cast<uint32_t>(checkCount > 0 ? checkCount : 0) || checks[i] == 0) continue;

@@ -126,9 +126,22 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         return kStopImport;
     }
 
+    // The entries that hold no object to import: passed over (no object, a
+    // kind that is not carried) or damaged.
+    int withoutObject = 0;
     for (int j = 0; j < m; ++j) {
         V1ObjectEntry object;
-        if (!ReadV1ListObject(v1.get(), &object)) {
+        bool damaged = false;
+        if (!ReadV1ListObject(v1.get(), &object, &damaged)) {
+            if (damaged) {
+                // A damaged object costs only itself: its line, and the list
+                // goes on without it.
+                LogV1FileTrouble(kArea, BuildV1ListFileName(position));
+                ++count.objectsSkipped;
+                ++count.errors;
+                ++withoutObject;
+                continue;
+            }
             // The list stays with the objects written so far.
             WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
             if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) ++count.errors;
@@ -139,7 +152,10 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             ++count.skipped;
             return kNextList;
         }
-        if (!IsImportedType(object.objectType)) continue;
+        if (!IsImportedType(object.objectType)) {
+            ++withoutObject;
+            continue;
+        }
         ObjectRecord record;
         ImportObjectTrouble trouble;
         const int status = ConvertV1Object(object, context, &record, &trouble);
@@ -173,6 +189,18 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             return kStopImport;
         }
     }
+    if (m > 0 && withoutObject == m) {
+        // A list whose count says it holds objects while none of its entries
+        // holds one is damaged (random or zeroed bytes): it is not made (its
+        // change goes back), so that no empty list takes its name, and the
+        // next run imports it once the file is good.
+        WriteImportLog(
+            "Observing List: error reading %s: none of its %d entries holds an object (list %s not imported)\n",
+            BuildV1ListFileName(position).c_str(), m, name.c_str());
+        ++count.skipped;
+        ++count.errors;
+        return kNextList;
+    }
     if (!list.Close() || !change.Commit()) {
         // The count could not be written: the list goes back whole.
         WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
@@ -202,7 +230,15 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
     }
     for (int i = 0; i < positions; ++i) {
         V1ListIndexEntry entry;
-        if (!ReadV1ListEntry(index.get(), &entry)) {
+        bool damaged = false;
+        if (!ReadV1ListEntry(index.get(), &entry, &damaged)) {
+            if (damaged) {
+                // A damaged entry costs only its list: passed over with its
+                // line (the table did not list it), and the walk goes on.
+                LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
+                ++count.errors;
+                continue;
+            }
             WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
                            static_cast<int>(positions));
             LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));

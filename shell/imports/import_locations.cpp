@@ -47,7 +47,15 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 
     for (int i = 0; i < v1Count; ++i) {
         LocationStoreEntry entry;
-        if (!ReadV1LocationEntry(v1.get(), &entry)) {
+        bool damaged = false;
+        if (!ReadV1LocationEntry(v1.get(), &entry, &damaged)) {
+            if (damaged) {
+                // A damaged site costs only itself: passed over with its
+                // line (the table did not list it), and the walk goes on.
+                LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
+                ++count.errors;
+                continue;
+            }
             WriteImportLog("Location: error reading V1.x location database\n");
             LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
             return kImportIncomplete;

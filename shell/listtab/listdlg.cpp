@@ -12,9 +12,22 @@
 
 namespace {
 
-// Every listed entry starts checked.
-void CheckAll(HWND table, int rows) {
-    if (rows > 0) SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(rows), 1);
+// The check bytes of the listed record indexes (in rising order), one byte
+// per index up to the highest listed one: the listed ones set, every other
+// one clear. Without a gap that is every byte set; a record that has no row
+// (a damaged one passed over, a list that is deleted or does not open) keeps
+// its byte clear, and the records after it keep their own bytes.
+void CheckListed(HWND table, const std::vector<uint32_t>& listed) {
+    if (listed.empty()) return;
+    const uint32_t highest = listed.back();
+    if (highest + 1 == listed.size()) {
+        SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(listed.size()), 1);
+        return;
+    }
+    SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(highest + 1), 0);
+    auto* checks = reinterpret_cast<uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
+    if (!checks) return;
+    for (uint32_t index : listed) checks[index] = 1;
 }
 
 // Whether the table last filled misses entries of an unreadable 1.x file.
@@ -70,19 +83,30 @@ void FillLocationTable(HWND dialog) {
         return;
     }
     // Entries after the count are stale records of deleted sites.
-    int rows = 0;
+    std::vector<uint32_t> listed;
     int n = 0;
     char name[33];
-    for (; n < count && ReadV1Location(file.get(), name); ++n)
-        if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) ++rows;
+    for (; n < count; ++n) {
+        bool damaged = false;
+        if (!ReadV1Location(file.get(), name, &damaged)) {
+            if (!damaged) break;
+            // A damaged site is passed over with its line; the sites after it
+            // are listed.
+            LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
+            NoteListTableTrouble();
+            continue;
+        }
+        if (AddListRow(table, name, static_cast<uint32_t>(n)) >= 0) listed.push_back(static_cast<uint32_t>(n));
+    }
     file.reset();
     SetImportLogFile("");
     if (n < count) {
+        // A short read: the file ends there for the importer.
         WriteImportLog("Location: error reading V1.x location database -> %d of %d\n", n, static_cast<int>(count));
         LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
         NoteListTableTrouble();
     }
-    CheckAll(table, rows);
+    CheckListed(table, listed);
 }
 
 void FillInstrumentTable(HWND dialog) {
@@ -95,27 +119,34 @@ void FillInstrumentTable(HWND dialog) {
         return;
     }
     auto record = std::make_unique<V1InstrumentRecord>();
-    int rows = 0;
-    uint32_t unread = 0;
+    std::vector<uint32_t> listed;
+    bool unread = false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadV1Instrument(file.get(), record.get(), i)) {
-            // The records from a short or damaged one on are not listed: the
-            // file ends there for the importer.
+        bool damaged = false;
+        if (!ReadV1Instrument(file.get(), record.get(), i, &damaged)) {
+            unread = true;
+            // A damaged record is passed over with its line, and the records
+            // after it are listed.
+            if (damaged) {
+                LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
+                continue;
+            }
+            // The records from a short one on are not listed: the file ends
+            // there for the importer.
             WriteImportLog("Instrument: error reading V1.x instrument database -> %u of %u\n", i, count);
             LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
-            ++unread;
             break;
         }
         char name[sizeof record->name + 1];
         CopyBounded(name, record->name, sizeof name);
         char text[sizeof name + 16];
         std::snprintf(text, sizeof text, record->binoculars ? "%s\tBinoculars" : "%s\tTelescope", name);
-        if (AddListRow(table, text, i) >= 0) ++rows;
+        if (AddListRow(table, text, i) >= 0) listed.push_back(i);
     }
     file.reset();
     SetImportLogFile("");
-    if (unread > 0) NoteListTableTrouble();
-    CheckAll(table, rows);
+    if (unread) NoteListTableTrouble();
+    CheckListed(table, listed);
 }
 
 void FillObservingListTable(HWND dialog) {
@@ -128,14 +159,18 @@ void FillObservingListTable(HWND dialog) {
         if (LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"))) NoteListTableTrouble();
         return;
     }
-    std::vector<int> listed;
+    std::vector<uint32_t> listed;
     char name[sizeof(V1ListIndexEntry::name) + 1];
     for (;;) {
-        const int next = NextV1ListEntry(index.get(), count, name);
+        bool damaged = false;
+        const int next = NextV1ListEntry(index.get(), count, name, &damaged);
         if (next < 0) {
-            // The index ends before its count: the lists after it are not shown.
+            // A damaged entry is passed over with its line and the walk goes
+            // on; at a short read the index ends before its count, and the
+            // lists after it are not shown.
             LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
             NoteListTableTrouble();
+            if (damaged) continue;
         }
         if (next <= 0) break;
         const int position = next - 1;
@@ -152,18 +187,13 @@ void FillObservingListTable(HWND dialog) {
         const int row = AddListRow(table, text, static_cast<uint32_t>(position));
         if (row < 0) continue;
         WriteImportLog("index=%3d ret=%3d n=%3d %s\n", row, position, static_cast<int>(listed.size()), text);
-        listed.push_back(position);
+        listed.push_back(static_cast<uint32_t>(position));
     }
     index.reset();
     SetImportLogFile("");
-    if (listed.empty()) return;
     // One check byte per position up to the last one listed, all clear; then
     // the listed ones set, so that deleted and unreadable lists stay out.
-    const int highest = listed.back();
-    SendMessageA(table, TableMakeChecks, static_cast<WPARAM>(highest + 1), 0);
-    auto* checks = reinterpret_cast<uint8_t*>(SendMessageA(table, TableGetChecks, 0, 0));
-    if (!checks) return;
-    for (int position : listed) checks[position] = 1;
+    CheckListed(table, listed);
 }
 
 void GetListChecks(HWND dialog, const uint8_t** checks, int* count) {

@@ -14,6 +14,7 @@
 #include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
+#include "objects/identity.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "shell/state/appstate.h"
@@ -108,6 +109,20 @@ bool Refused(FILE* file, int64_t record, const std::string& damage) {
     if (damage.empty()) return false;
     NoteTrouble(file, record, damage);
     return true;
+}
+
+// The result of a record reader that read its record whole: 1, or 0 for a
+// damaged record, which *damaged (when asked for) then tells apart from a
+// short one.
+int ReadWhole(FILE* file, int64_t record, const std::string& damage, bool* damaged) {
+    if (!Refused(file, record, damage)) return 1;
+    if (damaged) *damaged = true;
+    return 0;
+}
+
+// Clears the caller's flag: every result but a damaged record leaves it false.
+void ClearDamaged(bool* damaged) {
+    if (damaged) *damaged = false;
 }
 
 // Opens a 1.x file, reads a count of type T at offset 0 and places the file at
@@ -254,6 +269,12 @@ std::string V1ObjectDamage(const V1ObjectEntry& object) {
     return FirstDamage({RangeDamage("right ascension", object.rightAscension, -kFullTurn, kFullTurn),
                         RangeDamage("declination", object.declination, -kQuarterTurn, kQuarterTurn),
                         NumberDamage("magnitude", object.magnitude)});
+}
+
+std::string V1ListObjectDamage(const V1ObjectEntry& object) {
+    const int type = object.objectType;
+    if (type > kObjectPlottedImage) return "its object type " + std::to_string(type) + " is no kind of object";
+    return V1ObjectDamage(object);
 }
 
 std::string V1CometDamage(const V1CometRecord& comet) {
@@ -433,18 +454,19 @@ FILE* OpenV1Locations(uint16_t* count) {
     return RefuseNegativeCount(file, stored, count);
 }
 
-int ReadV1Location(FILE* file, char* name) {
+int ReadV1Location(FILE* file, char* name, bool* damaged) {
     LocationStoreEntry entry;
-    if (!ReadV1LocationEntry(file, &entry)) return 0;
+    if (!ReadV1LocationEntry(file, &entry, damaged)) return 0;
     CopyBounded(name, entry.record.name, sizeof entry.record.name);
     return 1;
 }
 
-int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry) {
+int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry, bool* damaged) {
+    ClearDamaged(damaged);
     if (!file || !entry) return 0;
     const int64_t record = NextRecord(file, 2, sizeof *entry);
     if (!ReadValue(file, entry, record)) return 0;
-    return Refused(file, record, V1LocationDamage(entry->record)) ? 0 : 1;
+    return ReadWhole(file, record, V1LocationDamage(entry->record), damaged);
 }
 
 // ---- Instruments ----
@@ -458,10 +480,11 @@ FILE* OpenV1Instruments(uint32_t* count) {
     return file.release();
 }
 
-int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index) {
+int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index, bool* damaged) {
+    ClearDamaged(damaged);
     if (!file || !record) return 0;
     if (!ReadRecordAt(file, kInstrumentRecordsOffset, index, record)) return 0;
-    return Refused(file, index, V1InstrumentDamage(*record)) ? 0 : 1;
+    return ReadWhole(file, index, V1InstrumentDamage(*record), damaged);
 }
 
 // ---- Observing lists ----
@@ -474,14 +497,16 @@ FILE* OpenV1ListIndex(uint16_t* count) {
 
 int RewindV1ListIndex(FILE* file) { return file && SeekTo(file, kListEntriesOffset) ? 1 : 0; }
 
-int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry) {
+int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry, bool* damaged) {
+    ClearDamaged(damaged);
     if (!file || !entry) return 0;
     const int64_t record = NextRecord(file, kListEntriesOffset, kListEntrySize);
     if (!ReadValue(file, entry, record)) return 0;
-    return Refused(file, record, V1ListEntryDamage(*entry)) ? 0 : 1;
+    return ReadWhole(file, record, V1ListEntryDamage(*entry), damaged);
 }
 
-int NextV1ListEntry(FILE* file, int count, char* name) {
+int NextV1ListEntry(FILE* file, int count, char* name, bool* damaged) {
+    ClearDamaged(damaged);
     if (!file) return -1;
     int64_t position = CurrentRecord(file, kListEntriesOffset, kListEntrySize);
     if (position < 0) return -1;
@@ -490,7 +515,8 @@ int NextV1ListEntry(FILE* file, int count, char* name) {
         V1ListIndexEntry entry;
         if (!ReadRecordAt(file, kListEntriesOffset, position, &entry)) return -1;
         if (entry.objectCount == kV1DeletedListEntry) continue;
-        if (Refused(file, position, V1ListEntryDamage(entry))) return -1;
+        // The index stands after the damaged entry: the next call goes on.
+        if (!ReadWhole(file, position, V1ListEntryDamage(entry), damaged)) return -1;
         // The name may fill its whole field: the caller's buffer holds it and a NUL.
         ferrimo::CopyFullWidthField(name, entry.name);
         return static_cast<int>(position + 1);
@@ -531,11 +557,12 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name) {
 
 int SkipV1ListHeader(FILE* file) { return file && SeekTo(file, kV1ListHeaderSize) ? 1 : 0; }
 
-int ReadV1ListObject(FILE* file, V1ObjectEntry* object) {
+int ReadV1ListObject(FILE* file, V1ObjectEntry* object, bool* damaged) {
+    ClearDamaged(damaged);
     if (!file || !object) return 0;
     const int64_t record = NextRecord(file, kV1ListHeaderSize, sizeof *object);
     if (!ReadValue(file, object, record)) return 0;
-    return Refused(file, record, V1ObjectDamage(*object)) ? 0 : 1;
+    return ReadWhole(file, record, V1ListObjectDamage(*object), damaged);
 }
 
 // ---- Comets and minor planets ----

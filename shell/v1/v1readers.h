@@ -20,12 +20,18 @@
 // entry. Null when the file is missing, its count cannot be read or is
 // negative.
 FILE* OpenV1Locations(uint16_t* count);
+// The record readers below refuse a damaged record (V1LocationDamage and the
+// others) as they refuse a short one: 0, with the reason noted. When damaged
+// is not null it tells the two apart: true for a record that was read whole
+// and refused, after which the file stands at the next record and a walk may
+// pass the record over and go on; false for every other result.
+
 // Reads the next 132 + 3 bytes and copies the site's name into name (33
 // bytes, or null). 1, or 0 at the end, on a short read or a damaged record.
-int ReadV1Location(FILE* file, char* name);
+int ReadV1Location(FILE* file, char* name, bool* damaged = nullptr);
 // Reads the next 132 + 3 bytes whole into entry: the site's record and its
-// extra, as stored. 1, or 0 at the end or on a short read.
-int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry);
+// extra, as stored. 1, or 0 at the end, on a short read or a damaged record.
+int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry, bool* damaged = nullptr);
 
 // ---- Instruments: "instr.bin", u16 not used, u16 count, 1,705-byte records ----
 
@@ -33,8 +39,9 @@ int ReadV1LocationEntry(FILE* file, LocationStoreEntry* entry);
 // either read fails.
 FILE* OpenV1Instruments(uint32_t* count);
 // Reads the whole record at 4 + 1,705 x index into record (as read). 1, or 0
-// for a missing file or buffer, a failed seek or a short read.
-int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index);
+// for a missing file or buffer, a failed seek, a short read or a damaged
+// record.
+int ReadV1Instrument(FILE* file, V1InstrumentRecord* record, uint32_t index, bool* damaged = nullptr);
 
 // ---- Observing lists: "obs.idx" and the list files "obs.%03d" ----
 
@@ -44,13 +51,15 @@ FILE* OpenV1ListIndex(uint16_t* count);
 // Places the index at its first entry (offset 2). 1 or 0.
 int RewindV1ListIndex(FILE* file);
 // Reads the entry at the index's current place whole (live or deleted) and
-// steps to the next. 1, or 0 on a short read.
-int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry);
+// steps to the next. 1, or 0 on a short read or a damaged live entry.
+int ReadV1ListEntry(FILE* file, V1ListIndexEntry* entry, bool* damaged = nullptr);
 // From the index's current place, the position + 1 of the next live entry
 // (deleted entries are passed over), 0 at the end (position at or past count),
-// -1 on a read error. The live entry's name goes into name (34 bytes: the
-// whole 33-byte field and a NUL) when name is not null.
-int NextV1ListEntry(FILE* file, int count, char* name);
+// -1 on a read error or at a damaged live entry (damaged then says which; the
+// index stands after that entry, so the next call goes on from there). The
+// live entry's name goes into name (34 bytes: the whole 33-byte field and a
+// NUL) when name is not null.
+int NextV1ListEntry(FILE* file, int count, char* name, bool* damaged = nullptr);
 // "%s/obs.%03d" from V1Folder and the index position.
 std::string BuildV1ListFileName(int position);
 // Reads the index entry of position (which must be below the index's count),
@@ -64,8 +73,8 @@ int ReadV1ListIndexEntry(FILE* file, int position, char* name);
 // Places a list file at its first object (offset 44). 1 or 0.
 int SkipV1ListHeader(FILE* file);
 // Reads the object at the list file's current place whole and steps to the
-// next. 1, or 0 on a short read.
-int ReadV1ListObject(FILE* file, V1ObjectEntry* object);
+// next. 1, or 0 on a short read or a damaged object (V1ListObjectDamage).
+int ReadV1ListObject(FILE* file, V1ObjectEntry* object, bool* damaged = nullptr);
 
 // ---- User comets "comet.bin" and minor planets "mp.bin" (cursors) ----
 // The buffer's id is the cursor's state: 0 means empty. The index handed out
@@ -167,6 +176,10 @@ std::string V1LocationDamage(const LocationRecord& site);
 std::string V1InstrumentDamage(const V1InstrumentRecord& record);
 std::string V1ListEntryDamage(const V1ListIndexEntry& entry);
 std::string V1ObjectDamage(const V1ObjectEntry& object);
+// An object of a list file: as V1ObjectDamage, and a type that names no kind
+// of object at all (above 20) is damaged too. (Types 15 to 20 are kinds the
+// import passes over; they stay passed over.)
+std::string V1ListObjectDamage(const V1ObjectEntry& object);
 std::string V1CometDamage(const V1CometRecord& comet);
 std::string V1MinorPlanetDamage(const SupplementalMinorPlanetRecord& planet);
 std::string V1StarDamage(const SupplementalStarRecord& star);

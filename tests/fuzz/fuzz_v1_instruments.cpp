@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t count = 0;
     if (FILE* file = OpenV1Instruments(&count)) {
         V1InstrumentRecord record;
-        for (uint32_t i = 0; i < count && ReadV1Instrument(file, &record, i); ++i) {}
+        // A damaged record is passed over, as the table and the import do.
+        bool damaged = false;
+        for (uint32_t i = 0; i < count && (ReadV1Instrument(file, &record, i, &damaged) || damaged); ++i) {}
         std::fclose(file);
     }
 
@@ -79,6 +81,17 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          eyepieces.main.eyepieceCount = 13;
                          aperture.main.aperture = std::numeric_limits<double>::quiet_NaN();
                          WriteV1Instruments("v1", {good, name, systems, eyepieces, aperture});
+                     })});
+    // Damaged records between good ones: the walk goes on past each.
+    seeds.push_back({"damaged-mid-file", PackWritten(names, [] {
+                         WriteNv2WorkFolder(".");
+                         WriteInstrumentStoreFile("user/instr.bin", 0, 0, {});
+                         V1InstrumentFixture good;
+                         good.name = "Good";
+                         V1InstrumentFixture eyepieces = good, name = good;
+                         eyepieces.main.eyepieceCount = 13;
+                         name.name = "B\all";
+                         WriteV1Instruments("v1", {good, eyepieces, good, name, good});
                      })});
     return seeds;
 }

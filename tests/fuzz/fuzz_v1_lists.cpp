@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "shell/imports/import_lists.h"
 #include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/testdir.h"
 #include "tools/writers/v1_demo.h"
 #include "tools/writers/v1_writer.h"
 
@@ -48,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     char name[34];
     for (int step = 0; step < 70000; ++step) {
-        int position = NextV1ListEntry(index, count, name);
+        // A damaged entry is passed over, as the table does.
+        bool damaged = false;
+        int position = NextV1ListEntry(index, count, name, &damaged);
+        if (position < 0 && damaged) continue;
         if (position <= 0) break;
         (void)strnlen(name, sizeof name);
     }
@@ -62,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!list) continue;
         if (SkipV1ListHeader(list)) {
             V1ObjectEntry object;
-            for (int i = 0; i < objects && std::fread(&object, sizeof object, 1, list) == 1; ++i) {}
+            bool damaged = false;
+            for (int i = 0; i < objects && (ReadV1ListObject(list, &object, &damaged) || damaged); ++i) {}
         }
         std::fclose(list);
     }
@@ -130,6 +136,37 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          WriteV1ListIndex(
                              "v1",
                              {{"Good", 1, false}, {"Esc\x1b[2J", 1, false}, {"NaN", 2, false}, {"Huge", 40000, false}});
+                     })});
+    // Damaged records between good ones: an index entry counting 0x8000
+    // objects, objects of no kind and past the pole; a list file of random
+    // bytes and one of zero bytes (no entry holds an object).
+    seeds.push_back({"damaged-mid-file", PackWritten(names, [] {
+                         V1ObjectFixture good{1.0f, 0.5f, 1, 4.5f, 31, 6};
+                         V1ObjectFixture noKind = good, pole = good;
+                         noKind.type = 23;
+                         pole.declination = 2.0f;
+                         V1ListFixture mixed;
+                         mixed.name = "Mixed";
+                         mixed.objects = {good, noKind, good, pole, good};
+                         V1ListFixture one;
+                         one.name = "One";
+                         one.objects = {good};
+                         WriteV1ObservingLists("v1", {one, mixed, one});
+                         WriteV1ListIndex("v1", {{"One", 1, false}, {"Huge", 0x8000, false}, {"Mixed", 5, false}});
+                     })});
+    seeds.push_back({"random-and-zero-lists", PackWritten(names, [] {
+                         V1ObjectFixture good{1.0f, 0.5f, 1, 4.5f, 31, 6};
+                         V1ListFixture list;
+                         list.name = "Noise";
+                         list.objects = {good, good, good, good};
+                         V1ListFixture zero = list;
+                         zero.name = "Zero";
+                         WriteV1ObservingLists("v1", {list, zero, list});
+                         std::mt19937 random(7);
+                         std::string noise(44 + 83 * 4, '\0');
+                         for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+                         WriteFileBytes("v1/obs.000", noise);
+                         WriteFileBytes("v1/obs.001", std::string(44 + 83 * 4, '\0'));
                      })});
     return seeds;
 }

@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint16_t count = 0;
     if (FILE* file = OpenV1Locations(&count)) {
-        char name[33];
-        for (int i = 0; i < count && ReadV1Location(file, name); ++i) (void)strnlen(name, sizeof name);
+        char name[33] = "";
+        // A damaged site is passed over, as the table and the import do.
+        bool damaged = false;
+        for (int i = 0; i < count && (ReadV1Location(file, name, &damaged) || damaged); ++i)
+            (void)strnlen(name, sizeof name);
         std::fclose(file);
     }
 
@@ -66,6 +69,15 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          LocationFixture month = SiteFixture("Month", 97.74, 30.27, 150.0, 5.0, -6.0);
                          month.startMonth = 13;
                          WriteV1Locations("v1", {SiteFixture("Good", 1.0, 2.0, 3.0, 5.0, 1.0), escape, pole, month});
+                     })});
+    // Damaged sites between good ones: the walk goes on past each.
+    seeds.push_back({"damaged-mid-file", PackWritten(names, [] {
+                         LocationFixture bell = SiteFixture("B\a", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         LocationFixture zone = SiteFixture("Zone", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         zone.zone = 30.0;
+                         WriteV1Locations("v1", {SiteFixture("A", 1.0, 2.0, 3.0, 5.0, 1.0), bell,
+                                                 SiteFixture("C", 1.0, 2.0, 3.0, 5.0, 1.0), zone,
+                                                 SiteFixture("D", 1.0, 2.0, 3.0, 5.0, 1.0)});
                      })});
     seeds.push_back({"negative-count", PackWritten(names, [] {
                          V1FileOptions options;

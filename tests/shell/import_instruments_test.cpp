@@ -252,12 +252,15 @@ TEST_F(InstrumentImport, TwelveEyepiecesOfWhichThreeMatch) {
     EXPECT_EQ(Log(), lines + lines);
 }
 
-TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndEndsTheFile) {
+TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndPassedOver) {
     // The 1.x program writes 1 or 2 optical systems and at most 12
-    // eyepieces: a record with more is damaged, and the walk stops there
-    // as at a short record (the record before it is imported).
+    // eyepieces: a record with more is damaged; it is passed over with its
+    // line, and the walk goes on (the records before and after it are
+    // imported).
     V1InstrumentFixture good = Reflector();
     good.name = "Good";
+    V1InstrumentFixture after = Reflector();
+    after.name = "After";
     V1InstrumentFixture systems = Reflector();
     systems.name = "Odd";
     systems.systemCount = 3;
@@ -272,17 +275,18 @@ TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndEndsTheFile) {
         SCOPED_TRACE(c.reason);
         ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 0, 0, {}));
         RestartLog();
-        ASSERT_TRUE(WriteV1Instruments("v1", {good, *c.bad, good}));
+        ASSERT_TRUE(WriteV1Instruments("v1", {good, *c.bad, after}));
         ImportCounters counters;
         EXPECT_EQ(Run({1, 1, 1}, &counters), kImportCompleted);
-        ExpectCounters(counters, 1, 1, 0);
+        ExpectCounters(counters, 2, 2, 0);
         EXPECT_EQ(counters.errors, 1);
-        EXPECT_EQ(GetU16(Store(), 0), 1);
+        EXPECT_EQ(GetU16(Store(), 2), 2);
         EXPECT_EQ(Log(),
                   "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n"
-                  "Instrument: error reading V1.x instrument -> 1 of 3 (not imported)\n"
                   "Instrument: error reading v1/instr.bin, record 1: " +
-                      std::string(c.reason) + "\n");
+                      std::string(c.reason) +
+                      "\n"
+                      "Instrument: Warning, Zoom eyepiece not found in pool (skipped)\n");
     }
 }
 

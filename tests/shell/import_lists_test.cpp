@@ -185,7 +185,7 @@ TEST_F(ListImport, CatalogObjectsKeepTheirTypeAndIdAndASecondRunAddsNothing) {
     const std::string fullName(33, 'L');  // fills its field: no NUL in the 1.x index
     const std::vector<V1ListFixture> lists = {
         List("Galaxies", {Object(6, 224), Object(0, 5), Object(10, 45, 1), Object(15, 3), Object(20, 4),
-                          Object(5, 7416, 3), Object(2, 5, 0xA5), Object(200, 9)}),
+                          Object(5, 7416, 3), Object(2, 5, 0xA5), Object(19, 9)}),
         List(fullName, {Object(11, 104), Object(1, 17, 0x80), Object(9, -7)}),
     };
     V1FileOptions poisoned;
@@ -196,8 +196,9 @@ TEST_F(ListImport, CatalogObjectsKeepTheirTypeAndIdAndASecondRunAddsNothing) {
     ExpectListCounters(counters, 2, 2, 0, 0);
     EXPECT_EQ(Log(), "");
 
-    // Types 0, 15 and above are gone without a trace; every other object is
-    // there in its 1.x order.
+    // Types 0 and 15 to 20 are gone without a trace (a type above 20 is no
+    // kind of object: a damaged entry); every other object is there in its
+    // 1.x order.
     const std::string index = ListIndexBytes({Slot("Galaxies", 4), Slot(fullName, 3)});
     const std::string first = ListFileBytes(
         {Stored(224, 6, 256), Stored(45, 10, 4096, 1), Stored(7416, 5, 16, 3), Stored(5, 2, 2, 0xA5)});

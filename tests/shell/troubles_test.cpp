@@ -270,9 +270,10 @@ std::size_t CountLines(const std::string& text) {
     return n;
 }
 
-// A 1.x "instr.bin" of random bytes: a few lines, no instrument stored, and
-// the box in its error form.
-TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesAFewLinesAndTheErrorBox) {
+// A 1.x "instr.bin" of random bytes: every damaged record is passed over
+// with its line, the run of those lines cut after its first 20, no
+// instrument stored, and the box in its error form.
+TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesACutRunOfLinesAndTheErrorBox) {
     std::string bytes(64 * 1024, '\0');
     uint32_t state = 12345;
     for (char& c : bytes) {
@@ -290,8 +291,9 @@ TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesAFewLinesAndTheErrorBox) {
     EXPECT_EQ(shown.back(), "Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped");
     EXPECT_EQ(shown.size(), 1u);  // no row listed
     const std::string log = ReadFileBytes("ferrimo.log");
-    EXPECT_LE(CountLines(log), 4u) << log;
+    EXPECT_LE(CountLines(log), 25u) << log;
     EXPECT_NE(log.find("Instrument: error reading v1/instr.bin, record 0: its "), std::string::npos) << log;
+    EXPECT_NE(log.find(" more lines like the one above\n"), std::string::npos) << log;
     for (char c : log) EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << log;
     EXPECT_EQ(ReadFileBytes("user/instr.bin"), before);
 }

@@ -1087,6 +1087,114 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
     }
 }
 
+// Asked for, each record reader tells a damaged record from a short one:
+// a walk passes the damaged record over and reads the good one after it;
+// at the end of the file the flag stays clear.
+TEST_F(V1Files, AWalkPassesADamagedRecordOverAndReadsTheRecordsAfterIt) {
+    struct Case {
+        const char* what;
+        std::function<bool()> write;  // a good record, a damaged one, two good ones
+        // One step of the walk: 1 read, 0 not (damaged says why).
+        std::function<int(FILE* file, int step, bool* damaged)> read;
+        std::function<FILE*()> open;
+    };
+    V1ObjectFixture object;
+    object.type = 6;
+    object.id = 1;
+    const auto objectOfType = [object](uint8_t type) {
+        V1ObjectFixture o = object;
+        o.type = type;
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"sites",
+         [] {
+             return WriteV1Locations(kFolder, {Site("A"), Site("B\a"), Site("C"), Site("D")});
+         },
+         [](FILE* file, int, bool* damaged) {
+             char name[33];
+             return ReadV1Location(file, name, damaged);
+         },
+         [] {
+             uint16_t count = 0;
+             return OpenV1Locations(&count);
+         }},
+        {"instruments",
+         [] {
+             V1InstrumentFixture good, bad;
+             good.name = "Good";
+             bad.main.eyepieceCount = 13;
+             return WriteV1Instruments(kFolder, {good, bad, good, good});
+         },
+         [](FILE* file, int step, bool* damaged) {
+             V1InstrumentRecord record;
+             return ReadV1Instrument(file, &record, static_cast<uint32_t>(step), damaged);
+         },
+         [] {
+             uint32_t count = 0;
+             return OpenV1Instruments(&count);
+         }},
+        {"list index entries",
+         [] {
+             return WriteV1ListIndex(kFolder,
+                                     {{"A", 1, false}, {"B", 0x8000, false}, {"C", 1, false}, {"D", 1, false}});
+         },
+         [](FILE* file, int, bool* damaged) {
+             V1ListIndexEntry entry;
+             return ReadV1ListEntry(file, &entry, damaged);
+         },
+         [] {
+             uint16_t count = 0;
+             return OpenV1ListIndex(&count);
+         }},
+        {"live list entries",
+         [] {
+             return WriteV1ListIndex(kFolder, {{"A", 1, false}, {"B\a", 1, false}, {"C", 1, false}, {"D", 1, false}});
+         },
+         [](FILE* file, int, bool* damaged) {
+             char name[34];
+             const int next = NextV1ListEntry(file, 4, name, damaged);
+             return next > 0 ? 1 : 0;
+         },
+         [] {
+             uint16_t count = 0;
+             return OpenV1ListIndex(&count);
+         }},
+        {"list objects (types 0 and 15 to 20 are read, 23 is no kind of object)",
+         [&] {
+             return WriteV1ListFile(kFolder, 0,
+                                    {objectOfType(19), objectOfType(23), objectOfType(0), objectOfType(20)});
+         },
+         [](FILE* file, int, bool* damaged) {
+             V1ObjectEntry entry;
+             return ReadV1ListObject(file, &entry, damaged);
+         },
+         [] {
+             FILE* file = PlatformFopen((kFolder + "/obs.000").c_str(), "rb");
+             if (file && !SkipV1ListHeader(file)) {
+                 std::fclose(file);
+                 return static_cast<FILE*>(nullptr);
+             }
+             return file;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kFolder);
+        fs::create_directories(kFolder);
+        ASSERT_TRUE(c.write());
+        UniqueFile file(c.open());
+        ASSERT_TRUE(file);
+        std::vector<std::string> steps;
+        for (int step = 0; step < 5; ++step) {
+            bool damaged = true;
+            const int read = c.read(file.get(), step, &damaged);
+            steps.push_back(read ? "read" : damaged ? "damaged" : "end");
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"read", "damaged", "read", "read", "end"}));
+    }
+}
+
 // Log entries keep tabs and line breaks in their free texts (the import
 // strips them from the names); other control characters damage the entry.
 TEST_F(V1Files, ALogEntryWithAControlCharacterIsRefused) {
