@@ -40,9 +40,20 @@ int RestoreCountedStore(const CountedStore& store) {
                                    static_cast<std::size_t>(store.countOffset), store.signedCount, store.recordSize);
 }
 
+int AppendLeavingNoTail(FILE* file, const std::function<int()>& write) {
+    const int64_t before = StoreFileSize(file);
+    if (write()) return 1;
+    // The writes undid what they overwrote; what they added past the old end
+    // goes too.
+    if (before >= 0 && StoreFileSize(file) > before) StoreTruncate(file, before);
+    return 0;
+}
+
 int AppendCountedRecord(const CountedStore& store, FILE* file, const void* record) {
-    return StoreAppendCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
-                              store.maxCount, record);
+    return AppendLeavingNoTail(file, [&] {
+        return StoreAppendCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
+                                  store.maxCount, record);
+    });
 }
 
 int ReadCountedRecord(const CountedStore& store, FILE* file, int64_t index, void* out) {
