@@ -634,6 +634,21 @@ TEST_F(Startup, TheWorkingFolderIsLockedWhileTheProgramRuns) {
     EXPECT_TRUE(AnotherProgramInFolder().Holds());
 }
 
+// A start in a folder that is not a working folder (it has no
+// "noctivue.ini") ends with its box and leaves no lock file there.
+TEST_F(Startup, AStartOutsideAWorkingFolderLeavesNoLockFile) {
+    fs::remove("noctivue.ini");
+    fs::remove(kStoreFolderLockPath);
+    ScriptedUi ui;
+    Prepare();
+    ScriptSetAutoOk(true);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].title, "Noctivue 2 Error");
+    EXPECT_FALSE(fs::exists(kStoreFolderLockPath));
+    FreeSatelliteTables();
+}
+
 TEST_F(Startup, MainWindowTabsLogHelpAndClose) {
     WriteFileBytes("ferrimo.log", "earlier line\n");
     ScriptedUi ui;
