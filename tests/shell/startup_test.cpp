@@ -355,6 +355,10 @@ TEST_F(Startup, BrowseHelpAndEnterInThePathDialog) {
     ScriptClick("PathDlg", kPathBrowseId);
     browseFolder("Select Noctivue 1.x Path").cancel();
     ScriptCall([chosen] { EXPECT_EQ(ControlText("PathDlg", kPathEditId), chosen); });
+    // F1 asks for no help here (the window does not answer it); the Help
+    // button does.
+    ScriptPress("PathDlg", kPathEditId, "f1");
+    ScriptCall([] { EXPECT_TRUE(RecordedHelpCalls().empty()); });
     ScriptClick("PathDlg", IDHELP);
     static HWND pathDialog;
     ScriptCall([] {
@@ -371,6 +375,8 @@ TEST_F(Startup, BrowseHelpAndEnterInThePathDialog) {
         EXPECT_FALSE(IsWindow(pathDialog));
         EXPECT_TRUE(IsWindowVisible(MainWindow));
     });
+    ScriptPress("FERRIMO", kMainTabControlId, "f1");
+    ScriptCall([] { EXPECT_EQ(RecordedHelpCalls().size(), 1u); });
     ScriptClick("FERRIMO", IDOK);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(ReadFileBytes("ferrimo.ini"), chosen);
