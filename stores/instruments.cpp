@@ -99,7 +99,7 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
     // counted slot and spends no identifier.
     const uint16_t oldId = record->id;
     record->id = next.lastId;
-    if (!AppendLeavingNoTail(file, [&] {
+    if (!AppendLeavingNoTail(file, kHeaderOffset, &header, sizeof header, [&] {
             return StoreOverwritePair(file, RecordOffset(header.count), record, sizeof *record, kHeaderOffset, &next,
                                       sizeof next);
         })) {
