@@ -37,12 +37,16 @@ build/release/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B build/release -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF
 
 # The demo: make_demo writes a Noctivue 2 working folder, its data disc and a
-# 1.x folder into build/demo; run_demo runs the program on them under the
-# scripted user and saves a picture of every screen there.
+# 1.x folder into a fresh folder build/demo.next.*; run_demo runs the program
+# on them under the scripted user, saves a picture of every screen there, and
+# once the program has run moves them into build/demo. A run refused because
+# another Ferrimo runs leaves build/demo (the last demo's pictures) as it was.
 run: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target ferrimo make_demo run_demo
-	build/release/make_demo build/demo
-	build/release/run_demo build/demo
+	@next=$$(mktemp -d build/demo.next.XXXXXX) || exit 1; \
+	echo "build/release/make_demo $$next"; build/release/make_demo "$$next" || { rm -rf "$$next"; exit 1; }; \
+	echo "build/release/run_demo $$next build/demo"; build/release/run_demo "$$next" build/demo; status=$$?; \
+	rm -rf "$$next"; [ $$status -eq 0 ] || exit $$status
 	@echo "pictures of the demo: build/demo/*.png"
 
 # The program for a person: a demo of its own in build/live (the pictures of

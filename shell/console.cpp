@@ -32,7 +32,8 @@ constexpr const char kUsage[] =
     "  FERRIMO_DISPLAY=live\n"
     "      a live window at the X display instead of a script\n"
     "  FERRIMO_RUNTIME_DIR=/path\n"
-    "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo);\n"
+    "      the folder of the single-instance lock (default $XDG_RUNTIME_DIR/ferrimo,\n"
+    "      else /tmp/ferrimo-<uid>, with $TMPDIR in place of /tmp when it is set);\n"
     "      a second program using the same folder ends at once and says why; the\n"
     "      folder must be the user's own, writable by no one else, and not a link\n"
     "\n"
@@ -44,9 +45,13 @@ constexpr const char kUsage[] =
     "  0  the program ended (also after a start-up error box)\n"
     "  1  the live window had no X display, or lost it\n"
     "  2  no script file, or the script could not be read or did not run as written\n"
-    "     (what went wrong and the open windows are printed to standard error),\n"
-    "     another Ferrimo works in the same working folder, or the folder holds an\n"
-    "     interrupted change that cannot be rolled back (the notice says what to do)\n";
+    "     (what went wrong and the open windows are printed to standard error); or\n"
+    "     the program was refused before its windows, with a line on standard error\n"
+    "     saying why: another Ferrimo of this user runs on the same runtime folder,\n"
+    "     the runtime folder cannot be used (not the user's own, writable by others,\n"
+    "     a link, or its lock file does not open), another Ferrimo works in the same\n"
+    "     working folder, or the working folder holds an interrupted change that\n"
+    "     cannot be rolled back (the notice says what to do)\n";
 
 // A box on one line: its line ends become blanks.
 void PrintBox(const MessageBoxRecord& box) {

@@ -150,12 +150,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // writing among them). The lock is held until WinMain returns. A folder
     // whose lock file cannot be made (a read-only one) is worked in without
     // it: nothing can change there, and a journal there is not touched.
+    // Only a working folder (one with its "noctivue.ini") is locked: a start
+    // anywhere else ends at step 5 and leaves no lock file behind; an
+    // "noctivue.ini" that appears meanwhile has its folder locked after step 5.
     StoreFolderLock folderLock;
-    if (folderLock.Take() == kStoreFolderLockInUse) {
+    auto folderInUse = [&folderLock] {
+        if (folderLock.Take() != kStoreFolderLockInUse) return false;
         TellProgramEnding("ferrimo: another Ferrimo is working in the folder " + WorkingFolderName() + " (" +
                           folderLock.Problem() + "); this one ends before it reads or changes the folder's files");
-        return kFolderInUseExitCode;
-    }
+        return true;
+    };
+    const bool lockedEarly = DataFolderListOpens("noctivue") != 0;
+    if (lockedEarly && folderInUse()) return kFolderInUseExitCode;
 
     // 2. The main window class.
     AppInstance = instance;
@@ -170,6 +176,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         StartupError("Noctivue cannot find the database files.\r\nInsert the Noctivue 2 CDROM and try again.",
                      "Noctivue 2 Error", MB_ICONSTOP);
         return 0;
+    }
+    if (!lockedEarly && folderInUse()) {
+        FreeStartupTables();
+        return kFolderInUseExitCode;
     }
 
     // A change of the user database that a crash interrupted is rolled back

@@ -1,5 +1,6 @@
 #include "stores/countedstore.h"
 
+#include <cstring>
 #include <vector>
 
 #include "files/disk/storefile.h"
@@ -40,9 +41,26 @@ int RestoreCountedStore(const CountedStore& store) {
                                    static_cast<std::size_t>(store.countOffset), store.signedCount, store.recordSize);
 }
 
+int AppendLeavingNoTail(FILE* file, int64_t countOffset, const void* oldCount, std::size_t countSize,
+                        const std::function<int()>& write) {
+    const int64_t before = StoreFileSize(file);
+    if (write()) return 1;
+    // The writes undid what they overwrote; what they added past the old end
+    // goes too, unless the count could not be put back.
+    std::vector<unsigned char> count(countSize);
+    if (before >= 0 && oldCount && StoreFileSize(file) > before &&
+        StoreReadAt(file, countOffset, count.data(), countSize) && std::memcmp(count.data(), oldCount, countSize) == 0)
+        StoreTruncate(file, before);
+    return 0;
+}
+
 int AppendCountedRecord(const CountedStore& store, FILE* file, const void* record) {
-    return StoreAppendCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
-                              store.maxCount, record);
+    uint16_t count = 0;
+    if (!StoreReadAt(file, store.countOffset, &count, sizeof count)) return 0;
+    return AppendLeavingNoTail(file, store.countOffset, &count, sizeof count, [&] {
+        return StoreAppendCounted(file, RecordsBase(store), store.recordSize, store.countOffset, store.signedCount,
+                                  store.maxCount, record);
+    });
 }
 
 int ReadCountedRecord(const CountedStore& store, FILE* file, int64_t index, void* out) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // One counted store: the file and its backup, a header of headerSize bytes
 // with the count (signed or unsigned 16-bit) at countOffset, then records of
@@ -34,9 +35,19 @@ int BackupCountedStore(const CountedStore& store);
 // store stays as it was unless the whole backup was copied. 1 or 0.
 int RestoreCountedStore(const CountedStore& store);
 
+// Runs the writes of an append (the record in the slot past the count, then
+// the count that takes it in) and, when they fail, cuts the file back to the
+// length it had before them: a write that failed part way (a disk that
+// filled up) leaves nothing of the record past the count. Only while the
+// count is as it was (oldCount, countSize bytes at countOffset): a count that
+// could not be put back may name the record, which then stays. The cut is a
+// write-side call like the others, kept by the open change. write's result.
+int AppendLeavingNoTail(FILE* file, int64_t countOffset, const void* oldCount, std::size_t countSize,
+                        const std::function<int()>& write);
+
 // The record operations of the file layer on this shape (StoreAppendCounted,
 // StoreReadCounted, StoreOverwriteCounted, StoreDeleteCounted): 1, or 0 with
-// the store as it was.
+// the store as it was (an append through AppendLeavingNoTail).
 int AppendCountedRecord(const CountedStore& store, FILE* file, const void* record);
 int ReadCountedRecord(const CountedStore& store, FILE* file, int64_t index, void* out);
 int WriteCountedRecord(const CountedStore& store, FILE* file, int64_t index, const void* record);

@@ -99,8 +99,10 @@ int AppendInstrument(FILE* file, InstrumentRecord* record) {
     // counted slot and spends no identifier.
     const uint16_t oldId = record->id;
     record->id = next.lastId;
-    if (!StoreOverwritePair(file, RecordOffset(header.count), record, sizeof *record, kHeaderOffset, &next,
-                            sizeof next)) {
+    if (!AppendLeavingNoTail(file, kHeaderOffset, &header, sizeof header, [&] {
+            return StoreOverwritePair(file, RecordOffset(header.count), record, sizeof *record, kHeaderOffset, &next,
+                                      sizeof next);
+        })) {
         record->id = oldId;
         return 0;
     }

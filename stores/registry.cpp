@@ -8,6 +8,7 @@
 #include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "platform/kernel/fileio.h"
+#include "stores/countedstore.h"
 
 namespace {
 
@@ -94,5 +95,7 @@ int AddRegistryRecord(const char* path, const char* name, const uint32_t* stamp,
     if (!StoreReadAt(file.get(), 0, &count, sizeof count) || count == UINT32_MAX) return 0;
     // The record first, then the count that makes it part of the registry.
     const uint32_t newCount = count + 1;
-    return StoreOverwritePair(file.get(), RecordOffset(count), &fresh, sizeof fresh, 0, &newCount, sizeof newCount);
+    return AppendLeavingNoTail(file.get(), 0, &count, sizeof count, [&] {
+        return StoreOverwritePair(file.get(), RecordOffset(count), &fresh, sizeof fresh, 0, &newCount, sizeof newCount);
+    });
 }

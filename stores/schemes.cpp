@@ -159,7 +159,10 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
         if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries &&
             StoreHoldsSlots(file, kRegistryBase, sizeof entry, count)) {
             const uint32_t newCount = count + 1;
-            ok = StoreOverwritePair(file, RegistryOffset(count), &entry, sizeof entry, 0, &newCount, sizeof newCount);
+            ok = AppendLeavingNoTail(file, 0, &count, sizeof count, [&] {
+                return StoreOverwritePair(file, RegistryOffset(count), &entry, sizeof entry, 0, &newCount,
+                                          sizeof newCount);
+            });
         }
     }
     // Every write was flushed as it was made; the close decides nothing more.

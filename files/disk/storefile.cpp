@@ -610,7 +610,13 @@ namespace {
 
 // The path of a name in an open folder as the power-loss model looks it up.
 std::string HostAt(int folder, const char* name) {
-    return "/proc/self/fd/" + std::to_string(folder) + (name ? "/" + std::string(name) : std::string());
+    std::string host = "/proc/self/fd/";
+    host += std::to_string(folder);
+    if (name) {
+        host += '/';
+        host += name;
+    }
+    return host;
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ int g_runHidden = 0;                // those not written
 // The troubles of 1.x files logged since the last BeginImportTroubles.
 std::set<std::tuple<std::string, int64_t, std::string>> g_troublesLogged;
 
+// The files not made that were said since the last BeginImportTroubles, and
+// the lines written since the first open FilesNotMadeMark (kept up to a
+// bound: a failure named only past it may be said a second time).
+std::set<std::string> g_filesNotMadeTold;
+int g_filesNotMadeWatches = 0;
+std::string g_linesWatched;
+constexpr std::size_t kLinesWatchedBytes = 1 << 20;
+
 // Formats one conversion (from its '%' to its letter) with the next
 // argument. Texts are data from files: their control bytes are escaped, so
 // that a line of the log is one line and shows no raw terminal codes.
@@ -253,10 +261,14 @@ void WriteImportLog(const char* format, ...) {
     va_start(args, format);
     const std::string line = FormatLine(format, &args);
     va_end(args);
+    if (g_filesNotMadeWatches > 0 && g_linesWatched.size() < kLinesWatchedBytes) g_linesWatched += line;
     PutLine(line);
 }
 
-void BeginImportTroubles() { g_troublesLogged.clear(); }
+void BeginImportTroubles() {
+    g_troublesLogged.clear();
+    g_filesNotMadeTold.clear();
+}
 
 namespace {
 
@@ -321,11 +333,46 @@ void LogChangeNotBegun(const char* area) {
                  std::string(area) + ": Error beginning a change of the stores: " + cause);
 }
 
+std::string FileNotMadeBy(const std::string& failure) {
+    // "<what> <path>: <reason>": the paths of the call are the words that
+    // begin with "user/"; a replacement's temporary file stands for its file.
+    for (std::size_t at = failure.find("user/"); at != std::string::npos; at = failure.find("user/", at + 1)) {
+        if (at > 0 && failure[at - 1] != ' ') continue;
+        const std::size_t end = failure.find_first_of(": ", at);
+        std::string file = failure.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (file.ends_with(".tmp")) file.resize(file.size() - 4);
+        if (file.ends_with(".bak") || file.ends_with("_alpha.bin") || file.ends_with("_pid.bin") ||
+            file == "user/uds.bin")
+            return file;
+    }
+    return {};
+}
+
+long FilesNotMadeMark() {
+    if (g_filesNotMadeWatches++ == 0) g_linesWatched.clear();
+    return StoreFailedCalls();
+}
+
+void LogFilesNotMade(const char* area, long mark) {
+    // Each failed call after the mark (the latest ones are kept, so a long
+    // run of failures may show one of them more than once).
+    for (long m = mark; m < StoreFailedCalls(); ++m) {
+        const std::string failure = StoreFailureSince(m);
+        const std::string file = FileNotMadeBy(failure);
+        if (file.empty() || g_linesWatched.find(failure) != std::string::npos) continue;
+        if (!g_filesNotMadeTold.insert(file).second) continue;
+        WriteImportLog("%s: Warning: %s was not made (%s)\n", area, file.c_str(), failure.c_str());
+    }
+    if (g_filesNotMadeWatches > 0 && --g_filesNotMadeWatches == 0) g_linesWatched.clear();
+}
+
 int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk) {
+    const long notMade = FilesNotMadeMark();
     const bool batched = StoreBeginBatch() == 1;
     // Refused with no change open around it: nothing may be written.
     if (!batched && StoreChangeDepth() == 0) {
         LogChangeNotBegun(area);
+        LogFilesNotMade(area, notMade);
         return kImportIncomplete;
     }
     int outcome = walk();
@@ -334,6 +381,7 @@ int ImportInOneBatch(const char* area, const char* saveError, const std::functio
         LogStoreFailure(area);
         outcome = kImportIncomplete;
     }
+    LogFilesNotMade(area, notMade);
     return outcome;
 }
 
@@ -345,6 +393,9 @@ void ResetImportLog() {
     CloseImportLog();
     g_file.clear();
     g_troublesLogged.clear();
+    g_filesNotMadeTold.clear();
+    g_filesNotMadeWatches = 0;
+    g_linesWatched.clear();
     g_echo = nullptr;
     g_lost = false;
     g_told = false;

@@ -73,9 +73,23 @@ int LogStoreFailure(const char* area);
 // change of the stores: <the failed call, or the journal>\n", told on the
 // screen too while the log cannot be written.
 void LogChangeNotBegun(const char* area);
+// A derived file of the user stores (a name or number index, the empty
+// deep-sky store a look-up makes) or a backup that cannot be made stops
+// nothing: the work goes on without it. From FilesNotMadeMark on, the lines
+// written are kept; LogFilesNotMade then writes, for each failed write-side
+// call since the mark that was making such a file and that no line since
+// names, "<area>: Warning: <file> was not made (<the failed call>)\n", once
+// for each file between two BeginImportTroubles calls.
+long FilesNotMadeMark();
+void LogFilesNotMade(const char* area, long mark);
+// The file in "user" that a failed call (as StoreFailureSince words it) was
+// making when it is such a file ("user/uds_alpha.bin"), else "".
+std::string FileNotMadeBy(const std::string& failure);
+
 // Runs an import's walk as one batch, so that what it writes is synced once,
-// at the end, and a crash before that leaves the stores as before: the
-// walk's outcome, or kImportIncomplete when the batch could not be saved
+// at the end, and a crash before that leaves the stores as before (the
+// files not made on the way said after it, LogFilesNotMade): the walk's
+// outcome, or kImportIncomplete when the batch could not be saved
 // ("<area>: <saveError>" and the failed call logged) or could not begin with
 // no change open around it (LogChangeNotBegun; the walk does not run).
 int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk);

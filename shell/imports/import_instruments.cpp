@@ -1,5 +1,6 @@
 #include "shell/imports/import_instruments.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -206,12 +207,8 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
-    UniqueStoreFile store(OpenInstrumentStore(&storeCount));
-    if (!store) {
-        WriteImportLog("Instrument: error opening instrument database\n");
-        LogStoreFailure("Instrument");
-        return kImportIncomplete;
-    }
+    UniqueStoreFile store(OpenInstrumentStoreSayingWhy("Instrument", &storeCount));
+    if (!store) return kImportIncomplete;
     if (!checks) {
         WriteImportLog("Instrument: Internal error\n");
         return kImportIncomplete;
@@ -262,6 +259,27 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 }
 
 }  // namespace
+
+FILE* OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
+    errno = 0;
+    FILE* store = OpenInstrumentStore(count);
+    if (store) return store;
+    const int error = errno;
+    WriteImportLog("%s: error opening instrument database\n", area);
+    // The open's own reason, but for a store that is not there (the open of
+    // one that is there but cut short may leave a reason of its look-ups).
+    const bool missing = GetFileAttributesA(kInstrumentStorePath) == INVALID_FILE_ATTRIBUTES;
+    if (missing && (error == 0 || error == ENOENT))
+        WriteImportLog("%s: cannot open %s: %s; make an instrument in the instrument dialogs first\n", area,
+                       kInstrumentStorePath, std::strerror(ENOENT));
+    else if (error != 0 && error != ENOENT)
+        WriteImportLog("%s: cannot open %s: %s\n", area, kInstrumentStorePath, std::strerror(error));
+    else
+        WriteImportLog("%s: cannot open %s: its header of %zu bytes cannot be read\n", area, kInstrumentStorePath,
+                       sizeof(InstrumentStoreHeader));
+    LogStoreFailure(area);
+    return nullptr;
+}
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
     return ImportInOneBatch("Instrument", "error saving the imported instruments",

@@ -21,6 +21,12 @@ FILE* OpenImportEyepiecePool();
 // characters.
 void CopyUpperTrimmed(char* out, std::size_t outSize, char* name);
 
+// OpenInstrumentStore, and when it fails, the log line after "<area>: error
+// opening instrument database" that says why: "<area>: cannot open
+// user/instr.bin: <the system's reason>", with what to do when the store is
+// missing (the instrument dialogs make it; the importer does not).
+FILE* OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count);
+
 // The walk without windows, in one batch of the stores; see
 // ImportV1LocationsCore. kImportNoV1File when "instr.bin" is missing or its
 // header does not read.

@@ -101,17 +101,20 @@ int WalkClass(int c, const V1LogWalk& walk) {
     return 1;
 }
 
-// The log line of an object that could not be resolved, by its status.
-const char* ObjectFailureLine(int status) {
+// Writes the log line of an object that could not be resolved, by its
+// status (each kind its own format, so that a run of one kind is cut as one).
+void WriteObjectFailureLine(int status) {
     switch (status) {
-        case kImportObjectNoV1Stars: return "Log: Error opening V1.x stellar data (skipped)\n";
-        case kImportObjectV1StarNotFound: return "Log: Error finding V1.x stellar database entry (skipped)\n";
-        case kImportObjectNoStarStore: return "Log: Error opening stellar database (skipped)\n";
-        case kImportObjectNoV1Comets: return "Log: Error opening V1.x comet data (skipped)\n";
-        case kImportObjectNoCometStore: return "Log: Error opening comet database (skipped)\n";
-        case kImportObjectNoV1MinorPlanets: return "Log: Error opening V1.x MP data (skipped)\n";
-        case kImportObjectNoMinorPlanetStore: return "Log: Error opening MP database (skipped)\n";
-        default: return "Log: No object PID (skipped)\n";
+        case kImportObjectNoV1Stars: WriteImportLog("Log: Error opening V1.x stellar data (skipped)\n"); break;
+        case kImportObjectV1StarNotFound:
+            WriteImportLog("Log: Error finding V1.x stellar database entry (skipped)\n");
+            break;
+        case kImportObjectNoStarStore: WriteImportLog("Log: Error opening stellar database (skipped)\n"); break;
+        case kImportObjectNoV1Comets: WriteImportLog("Log: Error opening V1.x comet data (skipped)\n"); break;
+        case kImportObjectNoCometStore: WriteImportLog("Log: Error opening comet database (skipped)\n"); break;
+        case kImportObjectNoV1MinorPlanets: WriteImportLog("Log: Error opening V1.x MP data (skipped)\n"); break;
+        case kImportObjectNoMinorPlanetStore: WriteImportLog("Log: Error opening MP database (skipped)\n"); break;
+        default: WriteImportLog("Log: No object PID (skipped)\n"); break;
     }
 }
 
@@ -301,7 +304,7 @@ struct LogImportRun {
                                ReadFailureText(trouble).c_str());
                 ++count.errors;
             } else {
-                WriteImportLog(ObjectFailureLine(status));
+                WriteObjectFailureLine(status);
                 if (IsUserStoreFailure(status))
                     WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
             }

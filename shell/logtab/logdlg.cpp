@@ -269,12 +269,8 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
         return 1;
     }
     uint32_t count = 0;
-    UniqueStoreFile store(OpenInstrumentStore(&count));
-    if (!store) {
-        WriteImportLog("Log: error opening instrument database\n");
-        LogStoreFailure("Log");
-        return 0;
-    }
+    UniqueStoreFile store(OpenInstrumentStoreSayingWhy("Log", &count));
+    if (!store) return 0;
     auto query = std::make_unique<InstrumentRecord>();
     std::memset(query.get(), 0, sizeof *query);
     ferrimo::CopyToField(query->name, instrument);
@@ -361,7 +357,13 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     walk.unreadable = [](int c, int32_t id) {
         LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader));
     };
-    return WalkV1Logs(walk);
+    // The sites the scan adds (and the stores it makes) are one batch under
+    // the folder's lock: a crash leaves the stores as before the scan, and
+    // where no change can begin (a read-only working folder, another program
+    // holding the lock) the scan writes nothing and says why.
+    const int outcome = ImportInOneBatch("Log", "error saving the sites of the scan",
+                                         [&walk] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
+    return outcome == kImportCompleted ? 1 : 0;
 }
 
 int ScanV1Logs(HWND logDialog) {

@@ -37,10 +37,23 @@ char FindDataDrive() {
     return 0;
 }
 
-int LoadDataFolders(const char* baseName) {
+namespace {
+
+FILE* OpenDataFolderList(const char* baseName) {
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s.ini", baseName ? baseName : "");
-    UniqueFile ini{PlatformFopen(name, "r")};
+    return PlatformFopen(name, "r");
+}
+
+}  // namespace
+
+int DataFolderListOpens(const char* baseName) {
+    UniqueFile ini{OpenDataFolderList(baseName)};
+    return ini.get() ? 1 : 0;
+}
+
+int LoadDataFolders(const char* baseName) {
+    UniqueFile ini{OpenDataFolderList(baseName)};
     if (!ini.get()) return 0;
     char drive = 0;
     // Groups of lines 1-3, 4-6 and 7-8.

@@ -7,6 +7,9 @@
 // read, resolved, found and handed out; 0 otherwise (folders of the groups
 // read before the failure stay handed out).
 int LoadDataFolders(const char* baseName);
+// 1 when "<baseName>.ini" of the current folder opens for reading as
+// LoadDataFolders opens it (the mark of a working folder), else 0.
+int DataFolderListOpens(const char* baseName);
 // Returns 0 for a line shorter than 2 characters; otherwise removes its last
 // character (the line end the reader keeps) and returns 1 when what is left
 // names an existing file or folder, else 0.

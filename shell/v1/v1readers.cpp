@@ -199,7 +199,6 @@ std::string CountDamage(const char* what, int value, int low, int high) {
 
 // Radians a position or site can hold, with room for rounding.
 constexpr double kFullTurn = 6.283185307179586 + 1e-6;
-constexpr double kHalfTurn = 3.141592653589793 + 1e-6;
 constexpr double kQuarterTurn = 1.5707963267948966 + 1e-6;
 // Time-zone offsets of the clock, hours.
 constexpr double kLargestZone = 24.0;

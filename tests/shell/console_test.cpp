@@ -49,7 +49,12 @@ TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
         EXPECT_EQ(err.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStderr) << err;
         if (c.usageOnStdout || c.usageOnStderr) {
             const std::string& usage = c.usageOnStdout ? out : err;
-            for (const char* part : {"FERRIMO_DRIVES", "FERRIMO_RUNTIME_DIR", "FERRIMO_DISPLAY=live", "Exit codes"})
+            for (const char* part :
+                 {"FERRIMO_DRIVES", "FERRIMO_RUNTIME_DIR", "FERRIMO_DISPLAY=live", "Exit codes",
+                  // the runtime folder's default and the refusals that end with 2
+                  "$XDG_RUNTIME_DIR/ferrimo", "/tmp/ferrimo-<uid>",
+                  "another Ferrimo of this user runs on the same runtime folder", "the runtime folder cannot be used",
+                  "another Ferrimo works in the same\n     working folder", "interrupted change"})
                 EXPECT_NE(usage.find(part), std::string::npos) << part;
         } else {
             EXPECT_FALSE(ui.Failures().empty());

@@ -351,7 +351,11 @@ TEST_F(InstrumentImport, StoreAndCheckFailures) {
     EXPECT_EQ(Run({1}, &counters), kImportIncomplete);
     ExpectCounters(counters, 0, 0, 0);
     EXPECT_FALSE(fs::exists("user/instr.bin"));
-    EXPECT_EQ(Log(), "Instrument: Internal error\nInstrument: error opening instrument database\n");
+    // The line says why, and what to do.
+    EXPECT_EQ(Log(),
+              "Instrument: Internal error\nInstrument: error opening instrument database\n"
+              "Instrument: cannot open user/instr.bin: No such file or directory; make an instrument in the instrument "
+              "dialogs first\n");
 
     // A store whose ids are used up refuses the append: skipped only.
     ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 65535, 0, {}));
@@ -577,7 +581,9 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     ScriptClick("FERRIMO", IDOK);
     EXPECT_EQ(RunFerrimo(), 0);
     EXPECT_EQ(ReadFileBytes("ferrimo.log"),
-              "Instrument: error opening instrument database\nInstrument: error opening eyepiece pool\n");
+              "Instrument: error opening instrument database\nInstrument: cannot open user/instr.bin: No such file or "
+              "directory; make an instrument in the instrument dialogs first\n"
+              "Instrument: error opening eyepiece pool\n");
     EXPECT_EQ(Store(), StoreBytes(0, {}));
     const auto& boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);

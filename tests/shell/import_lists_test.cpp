@@ -752,6 +752,24 @@ TEST_F(ListImportOnDemoCatalogs, AStarWhoseNameIsADesignationIsThatCatalogObject
     EXPECT_EQ(Log(), "");
 }
 
+// A derived file of the user stores that cannot be made (the name index of
+// the deep-sky store, a folder planted where its replacement is written)
+// stops nothing: the list is imported, and one line says which file was not
+// made and why, however many look-ups met it.
+TEST_F(ListImportOnDemoCatalogs, ADerivedFileThatCannotBeMadeIsSaidOnce) {
+    fs::create_directory("user/uds_alpha.bin.tmp");
+    ASSERT_TRUE(WriteV1Stars("v1", {Star(1, "Nova Test"), Star(2, "Other Nova")}));
+    ASSERT_TRUE(WriteV1ObservingLists("v1", {List("Stars", {Object(12, 1), Object(12, 2)})}));
+    ImportCounters counters;
+    const std::vector<uint8_t> checks = {1};
+    ASSERT_EQ(ImportV1ObservingListsCore(checks.data(), 1, &counters), kImportCompleted);
+    ExpectListCounters(counters, 1, 1, 0, 0);
+    EXPECT_EQ(Log(),
+              "Observing List: Warning: user/uds_alpha.bin was not made (opening user/uds_alpha.bin.tmp: Is a "
+              "directory)\n");
+    EXPECT_EQ(ReadFileBytes("user/stellar.bin"), StarStore(2, {Star(1, "Nova Test"), Star(2, "Other Nova")}));
+}
+
 // The demo's 1.x lists on the demo catalogs: the showpieces keep the
 // catalog records that their designations find, and the user star entered as
 // "SAO 87301" becomes that catalog star, Albireo.

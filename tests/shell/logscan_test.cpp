@@ -96,7 +96,9 @@ TEST_F(LogScan, ErrorsStopWithTheirLine) {
     ASSERT_TRUE(WriteV1Logs({{0, {V1Log("Bob", "Dob")}}}));
     // No instrument store.
     EXPECT_EQ(Scan(), 0);
-    EXPECT_EQ(Log(), "Log: error opening instrument database\n");
+    EXPECT_EQ(Log(),
+              "Log: error opening instrument database\nLog: cannot open user/instr.bin: No such file or directory; "
+              "make an instrument in the instrument dialogs first\n");
     EXPECT_EQ(names_.observers, (Names{"Bob"}));
 
     ASSERT_TRUE(WriteInstruments({}));

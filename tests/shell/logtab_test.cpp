@@ -468,7 +468,9 @@ TEST_F(LogTab, AScanErrorKeepsImportDisabled) {
     });
     ScriptClick("FERRIMO", IDOK);
     ASSERT_EQ(RunFerrimo(), 0);
-    EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Log: error opening instrument database\n");
+    EXPECT_EQ(ReadFileBytes("ferrimo.log"),
+              "Log: error opening instrument database\nLog: cannot open user/instr.bin: No such file or directory; "
+              "make an instrument in the instrument dialogs first\n");
 }
 
 }  // namespace

@@ -355,6 +355,10 @@ TEST_F(Startup, BrowseHelpAndEnterInThePathDialog) {
     ScriptClick("PathDlg", kPathBrowseId);
     browseFolder("Select Noctivue 1.x Path").cancel();
     ScriptCall([chosen] { EXPECT_EQ(ControlText("PathDlg", kPathEditId), chosen); });
+    // F1 asks for no help here (the window does not answer it); the Help
+    // button does.
+    ScriptPress("PathDlg", kPathEditId, "f1");
+    ScriptCall([] { EXPECT_TRUE(RecordedHelpCalls().empty()); });
     ScriptClick("PathDlg", IDHELP);
     static HWND pathDialog;
     ScriptCall([] {
@@ -371,6 +375,8 @@ TEST_F(Startup, BrowseHelpAndEnterInThePathDialog) {
         EXPECT_FALSE(IsWindow(pathDialog));
         EXPECT_TRUE(IsWindowVisible(MainWindow));
     });
+    ScriptPress("FERRIMO", kMainTabControlId, "f1");
+    ScriptCall([] { EXPECT_EQ(RecordedHelpCalls().size(), 1u); });
     ScriptClick("FERRIMO", IDOK);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(ReadFileBytes("ferrimo.ini"), chosen);
@@ -632,6 +638,21 @@ TEST_F(Startup, TheWorkingFolderIsLockedWhileTheProgramRuns) {
     ScriptClick("PathDlg", IDCANCEL);
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(AnotherProgramInFolder().Holds());
+}
+
+// A start in a folder that is not a working folder (it has no
+// "noctivue.ini") ends with its box and leaves no lock file there.
+TEST_F(Startup, AStartOutsideAWorkingFolderLeavesNoLockFile) {
+    fs::remove("noctivue.ini");
+    fs::remove(kStoreFolderLockPath);
+    ScriptedUi ui;
+    Prepare();
+    ScriptSetAutoOk(true);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].title, "Noctivue 2 Error");
+    EXPECT_FALSE(fs::exists(kStoreFolderLockPath));
+    FreeSatelliteTables();
 }
 
 TEST_F(Startup, MainWindowTabsLogHelpAndClose) {

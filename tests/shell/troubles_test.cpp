@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -218,6 +219,36 @@ TEST_F(Troubles, InAReadOnlyWorkingFolderNoBoxPointsToTheLog) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(shown, (Shown{"Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped"}));
     EXPECT_FALSE(fs::exists("ferrimo.log"));
+}
+
+// The names and bytes of every file below a folder, one "name: bytes" each.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().generic_string() + ": " + ReadFileBytes(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// In a read-only working folder (its "user" folder is not) the folder cannot
+// be locked, so the Logs tab's scan begins no change: it writes no site and
+// no store, and its box says that it stopped on an error.
+TEST_F(Troubles, InAReadOnlyWorkingFolderTheLogScanWritesNothing) {
+    const std::vector<std::string> before = FilesBelow("user");
+    Shown shown;
+    int result = -1;
+    auto arrange = [] {
+        fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    const bool ran = RunWithoutRights(3, false, arrange, &shown, &result);
+    fs::permissions(".", fs::perms::all);
+    if (!ran) GTEST_SKIP() << "cannot drop root's rights";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shown, (Shown{"Noctivue 2 Log Import: An error occurred during import."}));
+    EXPECT_EQ(FilesBelow("user"), before);
+    EXPECT_FALSE(fs::exists("ferrimo.lock"));
 }
 
 // An import log that cannot be written: the user is told once where it was
