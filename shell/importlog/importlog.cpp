@@ -321,7 +321,8 @@ void LogChangeNotBegun(const char* area) {
                  std::string(area) + ": Error beginning a change of the stores: " + cause);
 }
 
-int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk) {
+int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
+                     const std::function<int()>& walk) {
     const bool batched = StoreBeginBatch() == 1;
     // Refused with no change open around it: nothing may be written.
     if (!batched && StoreChangeDepth() == 0) {
@@ -333,6 +334,11 @@ int ImportInOneBatch(const char* area, const char* saveError, const std::functio
         WriteImportLog("%s: %s\n", area, saveError);
         LogStoreFailure(area);
         outcome = kImportIncomplete;
+        // The stores hold nothing of what the walk stored.
+        if (counters) {
+            counters->notKept += counters->imported;
+            counters->imported = 0;
+        }
     }
     return outcome;
 }

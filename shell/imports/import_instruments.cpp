@@ -258,7 +258,7 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 }  // namespace
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Instrument", "error saving the imported instruments",
+    return ImportInOneBatch("Instrument", "error saving the imported instruments", counters,
                             [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); });
 }
 

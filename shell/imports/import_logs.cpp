@@ -22,8 +22,10 @@
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/lognamemaps.h"
+#include "shell/imports/import_locations.h"
 #include "shell/imports/import_objects.h"
 #include "shell/v1/v1readers.h"
 #include "stores/instruments.h"
@@ -36,6 +38,33 @@ namespace {
 constexpr double kEarliestLogDay = 1.0;
 constexpr double kLatestFixedLogDay = 2455197.5;
 constexpr double kReplacementLogDay = 2451544.4;
+
+// The entry files of a class's folder (named as BuildV1LogEntryFileName
+// names them) whose ids are not among those read.
+int CountUnreadEntryFiles(int c, const std::unordered_set<uint32_t>& read) {
+    const std::string any = BuildV1LogEntryFileName(c, 0);
+    const std::size_t slash = any.rfind('/');
+    if (slash == std::string::npos) return 0;
+    const std::string folder = any.substr(0, slash + 1);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*.bin").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int unread = 0;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
+        if (name.size() < 12 || name.size() > 14) continue;  // 8 to 10 digits and ".bin"
+        const std::size_t digits = name.size() - 4;
+        if (name.find_first_not_of("0123456789") != digits) continue;
+        const unsigned long long id = std::stoull(name.substr(0, digits));
+        if (id > INT32_MAX) continue;
+        // Only a name the entry's own would be (no other spelling, no more digits).
+        if (BuildV1LogEntryFileName(c, static_cast<int32_t>(id)) != folder + name) continue;
+        if (!read.count(static_cast<uint32_t>(id)) && unread < INT_MAX) ++unread;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return unread;
+}
 
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
@@ -71,6 +100,8 @@ int WalkClass(int c, const V1LogWalk& walk) {
     }
     if (walk.classStart) walk.classStart(c, count, chains);
     std::unordered_set<uint32_t> visited;
+    std::unordered_set<uint32_t> read;  // the entries of the class read, over all its chains
+    bool cut = false;                   // a chain ended at an entry that could not be read
     for (uint32_t k = 0; k < chains; ++k) {
         uint32_t id = 0;
         if (!ReadV1LogChain(index.get(), &id)) {
@@ -86,8 +117,10 @@ int WalkClass(int c, const V1LogWalk& walk) {
             const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
             if (next == 0) {
                 if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
+                cut = true;
                 break;
             }
+            if (walk.unreached) read.insert(id);
             if (walk.entry && !walk.entry(c, header, text)) return 0;
             if (static_cast<int32_t>(next) <= 0) break;
             if (visited.count(next)) {
@@ -96,6 +129,10 @@ int WalkClass(int c, const V1LogWalk& walk) {
             }
             id = next;
         }
+    }
+    if (cut && walk.unreached) {
+        const int notReached = CountUnreadEntryFiles(c, read);
+        if (notReached > 0) walk.unreached(c, notReached);
     }
     if (walk.classEnd) walk.classEnd(c);
     return 1;
@@ -135,13 +172,14 @@ struct LogImportRun {
     struct SiteFound {
         LocationRecord site;
         LocationExtra extra;
+        int result;  // FindStoredLocation's
     };
     using SitesFound = std::map<std::string, SiteFound>;
     KeptFile<SitesFound> sites{KeepSpan::kBatch};
 
     // FindStoredLocation of the site, from this run's look-ups where they
-    // still hold. False when the store does not open.
-    bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
+    // still hold: its result, or -1 when the store does not open.
+    int LookUpSite(LocationRecord* site, LocationExtra* extra) {
         std::string key(reinterpret_cast<const char*>(site), sizeof *site);
         SitesFound* kept = sites.Get();
         if (kept) {
@@ -149,18 +187,33 @@ struct LogImportRun {
             if (found != kept->end()) {
                 *site = found->second.site;
                 *extra = found->second.extra;
-                return true;
+                return found->second.result;
             }
         }
         // What a look-up that makes the store finds is not kept.
         const bool there = kept || (sites.CanKeep() && FileExists(kLocationStorePath));
         bool opened = false;
-        FindStoredLocation(site, extra, &opened);
-        if (!opened) return false;
+        const int result = FindStoredLocation(site, extra, &opened);
+        if (!opened) return -1;
         kept = sites.Get();
         if (!kept && there) kept = sites.Start(kLocationStorePath, false);
-        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra});
-        return true;
+        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra, result});
+        return result;
+    }
+
+    // The 1.x sites of "loc.bin" looked up by name in this run
+    // (FindV1SiteByName's result and entry).
+    std::map<std::string, std::pair<int, LocationStoreEntry>> v1Sites;
+    int LookUpV1Site(const LocationRecord& site, LocationStoreEntry* entry) {
+        const std::string name = ferrimo::FieldText(site.name);
+        auto found = v1Sites.find(name);
+        if (found == v1Sites.end()) {
+            LocationStoreEntry read{};
+            const int result = FindV1SiteByName("Log", name.c_str(), &read);
+            found = v1Sites.emplace(name, std::make_pair(result, read)).first;
+        }
+        *entry = found->second.second;
+        return found->second.first;
     }
 
     // One entry left out: its line, its dump, counted skipped.
@@ -179,10 +232,23 @@ struct LogImportRun {
         // The stored site of that name, when there is one. A store that does
         // not open cannot tell: the entry would be filed with another extra
         // than its site's, so the import stops as for the observers.
-        if (!LookUpSite(&site, &extra)) {
+        const int stored = LookUpSite(&site, &extra);
+        if (stored < 0) {
             WriteImportLog("Log: unable to open location database\n");
             LogStoreFailure("Log");
             return 0;
+        }
+        // A site the store lacks is the 1.x one of its name, with its extra,
+        // when "loc.bin" holds it. While that file cannot be read the entry
+        // waits for its site: filed now, it would keep a zeroed extra.
+        int v1Site = kV1SiteNotThere;
+        if (stored == 0 && site.name[0] != '\0') {
+            LocationStoreEntry v1{};
+            v1Site = LookUpV1Site(site, &v1);
+            if (v1Site == kV1SiteFound) {
+                site = v1.record;
+                extra = v1.extra;
+            }
         }
 
         // Time of the entry at its site.
@@ -194,6 +260,14 @@ struct LogImportRun {
         ComputeTimeContext(&time, 0.0);
         ComputeSiderealTime(&site, &time);
 
+        if (v1Site == kV1SiteUnread) {
+            WriteImportLog("Log: the site %s is not stored and loc.bin cannot be read (not imported)\n", site.name);
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            ++count.total;
+            ++perClass;
+            return 1;
+        }
         const int handled = Resolve(h, site, extra, time, text);
         if (handled < 0) return 0;
         ++count.total;
@@ -441,14 +515,26 @@ int ImportV1LogsCore(ImportCounters* counters) {
     };
     walk.unreadable = [&count](int c, int32_t id) {
         WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
+        const std::string path = BuildV1LogEntryFileName(c, id);
+        WriteImportLog("Log: the chain ends at %s\n", path.c_str());
         // An entry file that is there but cannot be read is an error.
-        if (LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader))) ++count.errors;
+        if (LogV1FileTrouble("Log", path, sizeof(V1LogEntryHeader))) ++count.errors;
+    };
+    // The entries a chain that ended early hid are not imported: they count
+    // in the total, and the box says that an error happened.
+    walk.unreached = [&count](int c, int notReached) {
+        if (notReached == 1)
+            WriteImportLog("Log: 1 entry of class %d was not reached (not imported)\n", c);
+        else
+            WriteImportLog("Log: %d entries of class %d were not reached (not imported)\n", notReached, c);
+        count.total += notReached;
+        ++count.errors;
     };
     walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
 
     // The record, summary and index files that the import creates are synced
     // once, at the end, rather than one by one.
-    return ImportInOneBatch("Log", "error saving the imported entries",
+    return ImportInOneBatch("Log", "error saving the imported entries", &count,
                             [&] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
 }
 

@@ -20,6 +20,7 @@
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/importresult.h"
 #include "shell/imports/import_instruments.h"
+#include "shell/imports/import_locations.h"
 #include "shell/imports/import_logs.h"
 #include "shell/state/appstate.h"
 #include "shell/v1/v1readers.h"
@@ -226,11 +227,26 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
             LocationExtra scratch{};
             uint16_t index = 0;
             if (FindLocationByName(store.get(), &query, &scratch, &index) == 0) {
-                const LocationExtra extra{};
-                if (!AppendLocation(store.get(), &site, &extra)) {
-                    WriteImportLog("Log: error adding new location\n");
-                    LogStoreFailure("Log");
-                    return 0;
+                // The site of that name in the 1.x "loc.bin" is stored as the
+                // Locations import stores it, with its extra (zone label,
+                // elevation unit); one that file does not hold, with a
+                // zeroed extra. While the file cannot be read the site is
+                // not made: its extra would be lost for good.
+                LocationStoreEntry v1{};
+                const int v1Site = FindV1SiteByName("Logs", site.name, &v1);
+                if (v1Site == kV1SiteUnread) {
+                    WriteImportLog("Logs: Warning site %s is not added until loc.bin can be read\n", site.name);
+                } else {
+                    LocationExtra extra{};
+                    if (v1Site == kV1SiteFound) {
+                        site = v1.record;
+                        extra = v1.extra;
+                    }
+                    if (!AppendLocation(store.get(), &site, &extra)) {
+                        WriteImportLog("Log: error adding new location\n");
+                        LogStoreFailure("Log");
+                        return 0;
+                    }
                 }
             }
             seen.sites.insert(siteName);

@@ -1,0 +1,222 @@
+// What a result box counts is what the stores hold after the import: a batch
+// that could not be saved counts nothing as imported, a chain of the 1.x log
+// that ends early counts the entries it never reached, and a file that could
+// not be read while a record was converted is an error of that record (named
+// with its cause), never a skip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/disk/storefile.h"
+#include "shell/importlog/importresult.h"
+#include "shell/imports/import_locations.h"
+#include "shell/imports/import_logs.h"
+#include "shell/logtab/logdlg.h"
+#include "tests/shell/import_fixture.h"
+#include "tests/shell/log_fixture.h"
+#include "tools/writers/store_writer.h"
+#include "tools/writers/v1_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferrimo::test;
+
+constexpr char kErrorLine[] = "An error occurred during import. See the ferrimo.log file for details.\r\n";
+constexpr char kNotKept[] = " not kept: saving the import failed, and the stores are as they were";
+
+// Runs an import once without a fault, then with its write-side calls made
+// to fail alone, one run each, from its last call back, until a run's log
+// names the failure sought (the call's text and the start of its path,
+// "syncing user/loc.bin") with its cause; check sees that run. 1 when one
+// was found.
+int LastFailureOf(const std::string& failure, const std::function<void()>& prepare,
+                  const std::function<int(ImportCounters*)>& run,
+                  const std::function<void(int outcome, const ImportCounters&, const std::string& log)>& check) {
+    prepare();
+    StoreFaultReset();
+    ImportCounters counters;
+    EXPECT_EQ(run(&counters), kImportCompleted);
+    const long calls = StoreFaultCalls();
+    for (long k = calls; k >= 1; --k) {
+        SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls));
+        prepare();
+        RestartImportLog();
+        StoreFaultReset();
+        StoreFaultArm(k, kStoreFaultSingle, 0);
+        const int outcome = run(&counters);
+        StoreFaultReset();
+        const std::string log = ImportLogText();
+        const std::size_t at = log.find(failure);
+        if (at == std::string::npos) continue;
+        const std::string cause = ": Input/output error";
+        const std::size_t end = log.find('\n', at + failure.size());
+        if (end == std::string::npos || end < cause.size() || log.compare(end - cause.size(), cause.size(), cause) != 0)
+            continue;
+        check(outcome, counters, log);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- A batch that could not be saved ----
+
+class LocationBatch : public ImportWalkTest {
+protected:
+    LocationBatch() : ImportWalkTest(ImportV1LocationsCore) {}
+    ~LocationBatch() override { StoreFaultReset(); }
+};
+
+// The sync of the site store at the batch's commit fails: the batch goes back
+// whole, so none of the four sites is imported, and the box says so.
+TEST_F(LocationBatch, AFailedSyncOfTheStoreCountsNothingAsImported) {
+    std::vector<LocationFixture> sites;
+    for (const char* name : {"North", "South", "East", "West"}) sites.push_back(LogSite(name));
+    ASSERT_TRUE(WriteV1Locations("v1", sites));
+    const int seen = LastFailureOf(
+        "syncing user/loc.bin", [] { fs::remove("user/loc.bin"); },
+        [this](ImportCounters* c) {
+            return Run({1, 1, 1, 1}, c);
+        },
+        [](int outcome, const ImportCounters& c, const std::string& log) {
+            EXPECT_EQ(outcome, kImportIncomplete);
+            EXPECT_NE(log.find("Location: error saving the imported sites\n"), std::string::npos) << log;
+            EXPECT_FALSE(fs::exists("user/loc.bin"));
+            EXPECT_EQ(FormatImportResult(outcome, c),
+                      std::string(kErrorLine) + "Imported 0 of 4, 0 skipped\r\n4" + kNotKept);
+        });
+    EXPECT_EQ(seen, 1);
+}
+
+class LogBatch : public LogWorkTest {
+protected:
+    ~LogBatch() override { StoreFaultReset(); }
+};
+
+// A write of the log indexes that the batch keeps until its end fails there:
+// the batch goes back whole and "user/log" is not there; nothing counts as
+// imported.
+TEST_F(LogBatch, AFailedWriteOfTheIndexesAtTheEndCountsNothingAsImported) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {LogSite("Home")}));
+    std::vector<V1LogEntryFixture> entries;
+    for (int i = 0; i < 5; ++i) entries.push_back(V1Log("Ann", "Dob", "Home", 224 + i));
+    ASSERT_TRUE(WriteV1Logs({{6, entries}}));
+    // The last write of the run that fails: one of the indexes, written at
+    // the batch's end, after the walk.
+    const int seen = LastFailureOf(
+        "Log: error saving the imported entries\nLog: writing user/log/", [] { fs::remove_all("user/log"); },
+        [](ImportCounters* c) { return ImportV1LogsCore(c); },
+        [&](int outcome, const ImportCounters& c, const std::string& log) {
+            EXPECT_NE(log.find(".idx: Input/output error\n"), std::string::npos) << log;
+            EXPECT_EQ(outcome, kImportIncomplete);
+            EXPECT_FALSE(fs::exists("user/log"));
+            EXPECT_EQ(c.imported, 0);
+            EXPECT_EQ(c.notKept, 5);
+            EXPECT_EQ(FormatLogImportResult(outcome, c),
+                      std::string(kErrorLine) + "Imported 0 of 5, 0 skipped\r\n5" + kNotKept);
+        });
+    EXPECT_EQ(seen, 1);
+}
+
+// ---- The 1.x log: a chain that ends early ----
+
+class LogChainCounts : public LogWorkTest {};
+
+// A chain of six entries whose fourth file is damaged (cut inside its
+// header): the three before it are imported, the damaged one and the two it
+// hid count as not imported, and the log names the file that ended the chain.
+TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    std::vector<V1LogEntryFixture> entries;
+    for (int i = 0; i < 6; ++i) entries.push_back(V1Log("Ann", "Dob", "Home", 224 + i));
+    ASSERT_TRUE(WriteV1Logs({{6, entries}}));
+    fs::resize_file("v1/log/cG/00000004.bin", 100);
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    const std::string log = Log();
+    EXPECT_EQ(counters.imported, 3);
+    EXPECT_EQ(counters.total, 6);
+    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
+              std::string(kErrorLine) +
+                  "3 log entries imported of 6 (0 skipped).\r\nNote: duplicate logs are not imported twice.\n");
+    EXPECT_NE(log.find("Logs: sc 6 num=1 count=6\nLog: internal error -> sc_index= 6 ret= 0\n"
+                       "Log: the chain ends at v1/log/cG/00000004.bin\n"
+                       "Log: error reading v1/log/cG/00000004.bin: it ends after 100 bytes\n"
+                       "Log: 3 entries of class 6 were not reached (not imported)\nLog: 3 for sc 6\n"),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The sites the Logs tab makes ----
+
+class LogTabSites : public LogWorkTest {
+protected:
+    // Two entries at "Ridge", whose 1.x site has a zone label and an
+    // elevation unit; the store holds no site yet (its Locations import failed).
+    void SetUp() override {
+        ridge_ = LogSite("Ridge");
+        ridge_.extra[0] = 3;
+        ridge_.extra[1] = 1;
+        ASSERT_TRUE(WriteV1Locations("v1", {LogSite("Home"), ridge_}));
+        ASSERT_TRUE(WriteObservers({"Ann"}));
+        ASSERT_TRUE(WriteInstruments({"Dob"}));
+        ASSERT_TRUE(WriteV1Logs({{6, {V1Log("Ann", "Dob", "Ridge"), V1Log("Ann", "Dob", "Ridge", 300)}}}));
+    }
+    LocationFixture ridge_;
+};
+
+// The scan makes the site as the Locations import would: with its extra.
+TEST_F(LogTabSites, TheScanMakesASiteWithItsExtraFromLocBin) {
+    V1LogScanNames names;
+    ASSERT_EQ(ScanV1LogsCore(&names), 1);
+    std::string store;
+    PutU16(store, 0, 1);
+    store += V1LocationEntryBytes(ridge_);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin"), store);
+    EXPECT_EQ(Log().find("Warning site"), std::string::npos) << Log();
+}
+
+// While "loc.bin" cannot be read, neither the scan nor the import makes the
+// site with a zeroed extra: the entries wait for it, as errors of the import.
+TEST_F(LogTabSites, WhileLocBinCannotBeReadTheEntriesWaitForTheirSite) {
+    fs::remove("v1/loc.bin");
+    fs::create_symlink("loc.bin", "v1/loc.bin");  // a link to itself: it does not open
+    V1LogScanNames names;
+    ASSERT_EQ(ScanV1LogsCore(&names), 1);
+    EXPECT_FALSE(fs::exists("user/loc.bin") && GetU16(ReadFileBytes("user/loc.bin"), 0) != 0);
+    EXPECT_NE(Log().find("Logs: error reading v1/loc.bin: Too many levels of symbolic links\n"
+                         "Logs: Warning site Ridge is not added until loc.bin can be read\n"),
+              std::string::npos)
+        << Log();
+    RestartLog();
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 0);
+    EXPECT_EQ(counters.total, 2);
+    EXPECT_GT(counters.errors, 0);
+    EXPECT_FALSE(fs::exists("user/log"));
+    EXPECT_NE(Log().find("Log: the site Ridge is not stored and loc.bin cannot be read (not imported)\n"),
+              std::string::npos)
+        << Log();
+
+    // Once the file can be read, the scan makes the site and the entries go in.
+    fs::remove("v1/loc.bin");
+    ASSERT_TRUE(WriteV1Locations("v1", {LogSite("Home"), ridge_}));
+    ASSERT_EQ(ScanV1LogsCore(&names), 1);
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 2);
+    EXPECT_EQ(ReadFileBytes("user/loc.bin").substr(2 + 132, 3), std::string("\3\1\0", 3));
+}
+
+}  // namespace
