@@ -260,6 +260,17 @@ struct LogImportRun {
         ComputeTimeContext(&time, 0.0);
         ComputeSiderealTime(&site, &time);
 
+        // Without the nutation table its file holds, the entry's sidereal
+        // time and its target's place would be filed wrong: it waits.
+        const std::string nutation = NutationTableTrouble();
+        if (!nutation.empty()) {
+            WriteImportLog("Log: Error reading %s (not imported)\n", nutation.c_str());
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            ++count.total;
+            ++perClass;
+            return 1;
+        }
         if (v1Site == kV1SiteUnread) {
             WriteImportLog("Log: the site %s is not stored and loc.bin cannot be read (not imported)\n", site.name);
             LogSkippedEntry(h, time, text);
@@ -399,7 +410,12 @@ struct LogImportRun {
                                      .object = &object,
                                      .text = conditions});
         // An empty 1.x description is stored as none: no description bytes.
-        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
+        // A catalog table that is there but could not be read while the
+        // entry was filed (its target's name and place) leaves the entry out:
+        // its change goes back, and the next run files it whole.
+        ClearCatalogTableTrouble();
+        const bool added = AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) != -1;
+        if (!added || !CatalogTableTrouble().empty() || !change.Commit()) {
             WriteImportLog("Log: error adding log entry\n");
             const std::string table = CatalogTableTrouble();
             if (!table.empty())

@@ -315,6 +315,16 @@ int AddObserverToStore(const ObserverRecord* observer) {
 
 namespace {
 
+// The first shipped chart template that is there but cannot be read whole:
+// "<file>: <reason>", or "".
+std::string UnreadChartTemplate() {
+    for (const char* path : {kScopeChartTemplatePath, kBinocularChartTemplatePath}) {
+        const std::string reason = V1FileTrouble(path, sizeof(ChartRecord));
+        if (!reason.empty()) return std::string(path) + ": " + reason;
+    }
+    return {};
+}
+
 void ReportFailedAction(HWND logDialog, const std::string& name) {
     WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
     LogStoreFailure("Log");
@@ -329,6 +339,7 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
     const long mark = StoreFailedCalls();
     int resolved = 0;
     bool stored = false;
+    std::string charts;
     {
         // The new entry, what its dialogs change and its chart views are one
         // change: a crash or a failed write anywhere in it leaves the stores
@@ -336,6 +347,16 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         StoreChange change;
         if (change.Begun()) {
             resolved = action() ? 1 : 0;
+            charts = TakeChartTrouble();
+            // A chart template that is there but could not be read would
+            // leave the instrument without some of its views: the click
+            // makes nothing, and the row stays for when it can be read.
+            const std::string unread = charts.empty() ? std::string() : UnreadChartTemplate();
+            if (!unread.empty()) {
+                WriteImportLog("Log: error reading the chart template %s\n", unread.c_str());
+                if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+                return 0;
+            }
             if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
         } else {
             LogChangeNotBegun("Log");
@@ -346,10 +367,10 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         ReportFailedAction(logDialog, name);
         return 0;
     }
-    // The entry is made; chart views that could not be made with it are said
-    // in the log (the instrument is there, its charts are made when its
-    // dialog is next closed with the template back).
-    const std::string charts = TakeChartTrouble();
+    // The entry is made; chart views that could not be made with it (a
+    // template that is not there) are said in the log (the instrument is
+    // there, its charts are made when its dialog is next closed with the
+    // template back).
     if (!charts.empty())
         WriteImportLog("Log: Warning: the chart views of %s were not made: %s\n", name.c_str(), charts.c_str());
     return resolved;

@@ -4,20 +4,35 @@
 // not be read while a record was converted is an error of that record (named
 // with its cause), never a skip.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "astro/timecontext.h"
+#include "catalogs/supplemental.h"
+#include "dialogs/instcharts.h"
 #include "files/disk/storefile.h"
+#include "logbook/lists.h"
 #include "shell/importlog/importresult.h"
+#include "shell/imports/import_instruments.h"
+#include "shell/imports/import_lists.h"
 #include "shell/imports/import_locations.h"
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"
+#include "stores/instruments.h"
+#include "tests/fixtures/demo_catalogs.h"
 #include "tests/shell/import_fixture.h"
 #include "tests/shell/log_fixture.h"
+#include "tools/writers/nv2_seed.h"
 #include "tools/writers/store_writer.h"
+#include "tools/writers/v1_demo.h"
 #include "tools/writers/v1_writer.h"
 
 namespace {
@@ -217,6 +232,239 @@ TEST_F(LogTabSites, WhileLocBinCannotBeReadTheEntriesWaitForTheirSite) {
     ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
     EXPECT_EQ(counters.imported, 2);
     EXPECT_EQ(ReadFileBytes("user/loc.bin").substr(2 + 132, 3), std::string("\3\1\0", 3));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Reference data that cannot be read while a record is converted ----
+
+// The demo catalogs as folders of their own, one link per file, so that a
+// test can put a file there that does not open (a link to itself).
+class UnreadableReferences : public DemoCatalogs {
+protected:
+    void SetUp() override {
+        DemoCatalogs::SetUp();
+        for (const char* folder : {"cat0", "cat1"}) {
+            const std::string own = std::string(folder) + "x";
+            fs::create_directory(own);
+            for (const auto& entry : fs::directory_iterator(DemoCatalogsDir() / folder))
+                fs::create_symlink(entry.path(), own / entry.path().filename());
+        }
+        ASSERT_EQ(SetCatalogFolders("cat0x", "cat1x", "cat2"), 1);
+        fs::create_directory("eph");
+        for (const auto& entry : fs::directory_iterator(CommittedEphemerisFolder()))
+            fs::create_symlink(entry.path(), fs::path("eph") / entry.path().filename());
+        fs::create_directories("user");
+        ASSERT_TRUE(WriteDemoV1Folder("v1"));
+        SetV1Folder("v1");
+        OpenImportLog();
+    }
+    void TearDown() override {
+        StoreFaultReset();
+        ResetImportLog();
+        ResetShellState();
+        DemoCatalogs::TearDown();
+    }
+    // Makes path a link to itself: it is there but does not open.
+    static void Break(const std::string& path) {
+        fs::remove(path);
+        fs::create_symlink(fs::path(path).filename(), path);
+    }
+    // The nutation table loaded again from "eph", as the program loads it.
+    static void ReloadNutation() {
+        FreeNutationTable();
+        LoadNutationTable("eph/");
+    }
+    static void Mend(const std::string& path, const fs::path& original) {
+        fs::remove(path);
+        fs::create_symlink(original, path);
+    }
+    // The demo's lists (position 1 is deleted); "My Objects" holds a user
+    // star, a comet, a minor planet and the user star "SAO 87301".
+    static int ImportLists(ImportCounters* counters) {
+        const std::vector<uint8_t> checks = {1, 0, 1};
+        return ImportV1ObservingListsCore(checks.data(), 3, counters);
+    }
+    static bool ListStored(const char* name) { return FindListByName(name, nullptr) >= 0; }
+};
+
+// Each reference file that the user stars of a list are looked up in: the
+// list is not made, the box takes the error form, the line names the file
+// and the system's reason; once the file can be read again, the next run
+// imports the list.
+TEST_F(UnreadableReferences, AListWhoseReferenceFileCannotBeReadIsAnErrorAndTheNextRunImportsIt) {
+    const struct {
+        const char* path;
+        fs::path original;
+    } cases[] = {
+        {"cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin"},
+        {"cat1x/stars.bin", DemoCatalogsDir() / "cat1" / "stars.bin"},
+        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin"},
+        {"cat0x/conrect.bin", DemoCatalogsDir() / "cat0" / "conrect.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all("user");
+        fs::create_directories("user");
+        RestartImportLog();
+        Break(c.path);
+        ReloadNutation();
+        ImportCounters counters;
+        const int outcome = ImportLists(&counters);
+        const std::string log = ImportLogText();
+        EXPECT_EQ(FormatListImportResult(outcome, counters).rfind(kErrorLine, 0), 0u) << log;
+        EXPECT_NE(log.find("for My Objects -> "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(c.path) + " (Too many levels of symbolic links) (list not imported)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("(skipped)"), std::string::npos) << log;
+        EXPECT_TRUE(ListStored("Autumn Showpieces"));
+        EXPECT_FALSE(ListStored("My Objects"));
+
+        Mend(c.path, c.original);
+        ReloadNutation();
+        RestartImportLog();
+        ASSERT_EQ(ImportLists(&counters), kImportCompleted);
+        EXPECT_EQ(FormatListImportResult(kImportCompleted, counters),
+                  "Imported 1 of 2, 1 lists skipped, 0 objects skipped")
+            << ImportLogText();
+        EXPECT_TRUE(ListStored("My Objects"));
+    }
+}
+
+// A log entry filed without the nutation table its file holds would keep a
+// wrong sidereal time: it waits, as an error, and goes in once the table
+// can be read.
+TEST_F(UnreadableReferences, ALogEntryWaitsForANutationTableThatCannotBeRead) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {LogSite("Home")}));
+    ASSERT_TRUE(WriteV1Logs({{6, {V1Log("Ann", "Dob")}}}));
+    Break("eph/nutcon.bin");
+    ReloadNutation();
+    FreeLogNameMaps();
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 0);
+    EXPECT_EQ(counters.total, 1);
+    EXPECT_GT(counters.errors, 0);
+    EXPECT_NE(ImportLogText().find("Log: Error reading eph/nutcon.bin (Too many levels of symbolic links) (not "
+                                   "imported)\n\n**** Log Entry not imported:\n"),
+              std::string::npos)
+        << ImportLogText();
+    EXPECT_FALSE(fs::exists("user/log"));
+    Mend("eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin");
+    ReloadNutation();
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The user stars' name index "user/us_alpha.bin" there but not readable
+// (no permission), while "user/stellar.bin" holds another star: the list's
+// user star is not known missing, so the list is an error whose line names
+// the index and the cause, never a list kept without the star. Run in a
+// child without root's rights (skipped where they cannot be dropped).
+TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
+    {
+        uint32_t count = 0;
+        UniqueStoreFile store(OpenSupplementalStarStore(&count));
+        ASSERT_TRUE(store);
+        SupplementalStarRecord other{};
+        std::strcpy(other.name, "Other");
+        ASSERT_NE(AddOrReplaceSupplementalStar(store.get(), &other), 0);
+        SupplementalStarRecord found{};
+        ASSERT_GT(FindSupplementalStarByName(store.get(), "Other", &found), 0);
+    }
+    ASSERT_TRUE(fs::exists("user/us_alpha.bin"));
+    for (const auto& entry : fs::recursive_directory_iterator(".", fs::directory_options::none))
+        if (!fs::is_symlink(entry.symlink_status())) fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(".", fs::perms::all);
+    fs::permissions("user/us_alpha.bin", fs::perms::none);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        RestartImportLog();
+        ImportCounters counters;
+        const int outcome = ImportLists(&counters);
+        const std::string out = FormatListImportResult(outcome, counters) + '\0' + ImportLogText() + '\0' +
+                                (ListStored("My Objects") ? "stored" : "not stored");
+        ResetImportLog();
+        _exit(WriteFileBytes("result.bin", out) ? 0 : 78);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions("user/us_alpha.bin", fs::perms::all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root's rights";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string result = ReadFileBytes("result.bin");
+    const std::size_t a = result.find('\0'), b = result.find('\0', a + 1);
+    ASSERT_NE(b, std::string::npos);
+    const std::string box = result.substr(0, a), log = result.substr(a + 1, b - a - 1), stored = result.substr(b + 1);
+    EXPECT_EQ(box.rfind(kErrorLine, 0), 0u) << box;
+    EXPECT_NE(log.find("for My Objects -> 0 of 4: opening user/us_alpha.bin: Permission denied"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("No object PID"), std::string::npos) << log;
+    EXPECT_EQ(stored, "not stored");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Chart templates while the Logs tab makes an instrument ----
+
+class ChartTemplates : public LogWorkTest {
+protected:
+    void SetUp() override {
+        Nv2SeedOptions seed;
+        seed.userInstruments = true;
+        ASSERT_TRUE(WriteNv2WorkFolder(".", seed));
+        ASSERT_TRUE(WriteChartTemplates("."));
+    }
+    // "Create New Entry" for binoculars, with the stores' writes of their
+    // dialog's OK: the instrument and its chart views.
+    static int CreateBinoculars(const char* name) {
+        auto binoculars = std::make_unique<InstrumentRecord>();
+        return RunResolveAction(nullptr, name, [&] {
+            if (!CreateDefaultBinoculars(binoculars.get(), name)) return 0;
+            uint32_t count = 0;
+            UniqueStoreFile store(OpenInstrumentStore(&count));
+            if (!store) return 0;
+            auto buffer = std::make_unique<InstrumentRecord>();
+            SyncChartsWithInstruments(store.get(), buffer.get(), static_cast<int32_t>(count));
+            return 1;
+        });
+    }
+};
+
+// A template that is there but cannot be read: nothing is made (the row
+// stays), and the line names the template and the cause; once it can be
+// read, the same click makes the instrument with its views.
+TEST_F(ChartTemplates, ATemplateThatCannotBeReadMakesNothing) {
+    const std::string instruments = ReadFileBytes("user/instr.bin");
+    const std::string charts = ReadFileBytes("user/charts.bin");
+    const std::string template_ = ReadFileBytes("binocc.bin");
+    fs::remove("binocc.bin");
+    fs::create_symlink("binocc.bin", "binocc.bin");
+    EXPECT_EQ(CreateBinoculars("Field Glass"), 0);
+    EXPECT_EQ(ReadFileBytes("user/instr.bin"), instruments);
+    EXPECT_EQ(ReadFileBytes("user/charts.bin"), charts);
+    EXPECT_NE(Log().find("Log: error reading the chart template binocc.bin: Too many levels of symbolic links\n"),
+              std::string::npos)
+        << Log();
+    fs::remove("binocc.bin");
+    ASSERT_TRUE(WriteFileBytes("binocc.bin", template_));
+    EXPECT_EQ(CreateBinoculars("Field Glass"), 1);
+    EXPECT_NE(ReadFileBytes("user/instr.bin"), instruments);
+    EXPECT_NE(ReadFileBytes("user/charts.bin"), charts);
 }
 
 }  // namespace
