@@ -382,9 +382,14 @@ struct LogImportRun {
                 WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
                                trouble.store.c_str(), trouble.cause.c_str());
             } else if (status == kImportObjectReadFailed) {
-                WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
+                // A file the object is read from failed: the entry is an
+                // error, not a skip, and the next run imports it.
+                WriteImportLog("Log: Error reading %s: %s (not imported)\n", trouble.object.c_str(),
                                ReadFailureText(trouble).c_str());
+                MarkStoreFailures();
+                LogSkippedEntry(h, time, text);
                 ++count.errors;
+                return 1;
             } else {
                 WriteImportLog(ObjectFailureLine(status));
                 if (IsUserStoreFailure(status))

@@ -468,3 +468,32 @@ TEST_F(ChartTemplates, ATemplateThatCannotBeReadMakesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log entry whose user star is looked up while "sao.bin" cannot be read:
+// an error of the entry (not a skip), stored by the next run.
+TEST_F(UnreadableReferences, ALogEntryWhoseUserStarCannotBeLookedUpIsAnError) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 1, {LogSite("Home")}));
+    // PID 2 of the demo's 1.x stars is named by a catalog number.
+    ASSERT_TRUE(WriteV1Logs({{6, {V1Log("Ann", "Dob", "Home", 2, 12)}}}));
+    Break("cat1x/sao.bin");
+    FreeLogNameMaps();
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 0);
+    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(counters.total, 1);
+    EXPECT_GT(counters.errors, 0);
+    EXPECT_NE(ImportLogText().find("Log: Error reading the user star with PID 2: cat1x/sao.bin (Too many levels of "
+                                   "symbolic links) (not imported)\n"),
+              std::string::npos)
+        << ImportLogText();
+    Mend("cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin");
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 1);
+}
+
+}  // namespace
