@@ -286,134 +286,120 @@ struct LogImportRun {
         return 1;
     }
 
-    // The entry's observer, instrument and object, and its record stored:
-    // 1 handled (stored, a duplicate, refused or left out), -1 stop.
-    int Resolve(V1LogEntryFields& h, const LocationRecord& site, const LocationExtra& extra, const TimeContext& time,
-                const std::string& text) {
-        // Observer: the mapping of exactly that name, else a stored observer
-        // whose name begins it. The dump shows the name as looked up.
+    // The entry's observer: the mapping of exactly that name, else a stored
+    // observer whose name begins it; the dump shows the name as looked up.
+    // 1 found, 0 the entry is left out (said and counted), -1 stop.
+    int ResolveObserver(V1LogEntryFields& h, const TimeContext& time, const std::string& text,
+                        ObserverRecord* observer) {
         char observerName[sizeof h.observerName + 1];
         ferrimo::CopyFieldText(observerName, sizeof observerName, h.observerName);
         StripControlChars(observerName);
         if (observerName[0] == '\0') CopyBounded(observerName, kBlankLogName, sizeof observerName);
         ferrimo::CopyToField(h.observerName, observerName);
-        ObserverRecord observer;
-        std::memset(&observer, 0, sizeof observer);
+        std::memset(observer, 0, sizeof *observer);
         if (const ObserverMapEntry* mapped = FindMappedObserver(observerName)) {
-            observer = mapped->observer;
-        } else {
-            uint16_t storeCount = 0;
-            UniqueStoreFile store(OpenObserverStore(&storeCount));
-            if (!store) {
-                WriteImportLog("Log: unable to open observer database\n");
-                LogStoreFailure("Log");
-                return -1;
-            }
-            if (!FindObserverByNamePrefix(store.get(), observerName, &observer)) {
-                WriteImportLog("Log: observer not found -> %s (skipped)\n", observerName);
-                Skip(h, time, text);
-                return 1;
-            }
+            *observer = mapped->observer;
+            return 1;
         }
+        uint16_t storeCount = 0;
+        UniqueStoreFile store(OpenObserverStore(&storeCount));
+        if (!store) {
+            WriteImportLog("Log: unable to open observer database\n");
+            LogStoreFailure("Log");
+            return -1;
+        }
+        if (!FindObserverByNamePrefix(store.get(), observerName, observer)) {
+            WriteImportLog("Log: observer not found -> %s (skipped)\n", observerName);
+            Skip(h, time, text);
+            return 0;
+        }
+        return 1;
+    }
 
-        // Instrument: the built-in naked eye, the mapping of exactly that
-        // name, else a stored instrument of that name (cut to the field).
-        auto instrument = std::make_unique<InstrumentRecord>();
-        std::memset(instrument.get(), 0, sizeof *instrument);
+    // The entry's instrument: the built-in naked eye, the mapping of exactly
+    // that name, else a stored instrument of that name (cut to the field).
+    // 1 found, 0 the entry is left out (said and counted), -1 stop.
+    int ResolveInstrument(V1LogEntryFields& h, const TimeContext& time, const std::string& text,
+                          InstrumentRecord* instrument) {
+        std::memset(instrument, 0, sizeof *instrument);
         char instrumentName[sizeof h.instrumentName + 1];
         ferrimo::CopyFieldText(instrumentName, sizeof instrumentName, h.instrumentName);
         if (std::strcmp(instrumentName, kNakedEyeName) == 0) {
-            InitNakedEyeInstrument(instrument.get());
-        } else {
-            if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
-            ferrimo::CopyToField(h.instrumentName, instrumentName);
-            if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
-                std::memcpy(instrument.get(), &mapped->instrument, sizeof *instrument);
-            } else {
-                uint32_t storeCount = 0;
-                UniqueStoreFile store(OpenInstrumentStore(&storeCount));
-                if (!store) {
-                    WriteImportLog("Log: unable to open instrument database\n");
-                    LogStoreFailure("Log");
-                    return -1;
-                }
-                ferrimo::CopyToField(instrument->name, instrumentName);
-                uint32_t index = 0;
-                const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX)
-                                             ? INT32_MAX
-                                             : static_cast<int32_t>(storeCount);
-                if (!FindInstrumentByName(store.get(), instrument.get(), searched, &index)) {
-                    WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
-                    Skip(h, time, text);
-                    return 1;
-                }
-            }
+            InitNakedEyeInstrument(instrument);
+            return 1;
         }
-
-        // Object: catalog objects as they are; user objects resolved at the
-        // entry's own site and time.
-        const uint8_t type = h.object.objectType;
-        if (IsUserObjectType(type) && !IsResolvedUserType(type)) {
-            WriteImportLog("Log: Unknown supplemental class (skipped)\n");
+        if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
+        ferrimo::CopyToField(h.instrumentName, instrumentName);
+        if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
+            std::memcpy(instrument, &mapped->instrument, sizeof *instrument);
+            return 1;
+        }
+        uint32_t storeCount = 0;
+        UniqueStoreFile store(OpenInstrumentStore(&storeCount));
+        if (!store) {
+            WriteImportLog("Log: unable to open instrument database\n");
+            LogStoreFailure("Log");
+            return -1;
+        }
+        ferrimo::CopyToField(instrument->name, instrumentName);
+        uint32_t index = 0;
+        const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX
+                                                                               : static_cast<int32_t>(storeCount);
+        if (!FindInstrumentByName(store.get(), instrument, searched, &index)) {
+            WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
             Skip(h, time, text);
-            return 1;
+            return 0;
         }
-        // The user object the entry names and the entry itself are one
-        // change: an entry that is not stored adds no object either.
-        StoreChange change;
-        if (!change.Begun()) {
-            WriteImportLog("Log: error adding log entry\n");
-            LogSkippedEntry(h, time, text);
-            ++count.errors;
-            return 1;
-        }
+        return 1;
+    }
+
+    // The entry's object, inside the entry's change: catalog objects as they
+    // are, user objects resolved at the entry's own site and time. True when
+    // the object is ready; else the entry is left out (said and counted).
+    bool ResolveObject(const V1LogEntryFields& h, const LocationRecord& site, const TimeContext& time,
+                       const std::string& text, ObjectRecord* object) {
         ImportLookupContext context;
         context.site = site;
         context.time = time;
-        ObjectRecord object;
         ImportObjectTrouble trouble;
-        const int status = ConvertV1Object(h.object, &context, &object, &trouble);
+        const int status = ConvertV1Object(h.object, &context, object, &trouble);
         LogV1StarIndexTrouble("Log");
-        const uint32_t objectId = object.objectId;
-        if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
-            // A user store that failed is an error: the entry is left out,
-            // and the next run imports it.
-            if (status == kImportObjectStoreFailed) {
-                WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
-                               trouble.store.c_str(), trouble.cause.c_str());
-            } else if (status == kImportObjectReadFailed) {
-                // A file the object is read from failed: the entry is an
-                // error, not a skip, and the next run imports it.
-                WriteImportLog("Log: Error reading %s: %s (not imported)\n", trouble.object.c_str(),
-                               ReadFailureText(trouble).c_str());
-                MarkStoreFailures();
-                LogSkippedEntry(h, time, text);
-                ++count.errors;
-                return 1;
-            } else {
-                WriteImportLog(ObjectFailureLine(status));
-                if (IsUserStoreFailure(status))
-                    WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
-            }
-            if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
-            MarkStoreFailures();  // told above
-            Skip(h, time, text);
-            return 1;
+        const uint32_t objectId = object->objectId;
+        if (status == kImportObjectReady && static_cast<int32_t>(objectId) >= 0) return true;
+        // A user store that failed is an error: the entry is left out, and
+        // the next run imports it.
+        if (status == kImportObjectStoreFailed) {
+            WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(), trouble.store.c_str(),
+                           trouble.cause.c_str());
+        } else if (status == kImportObjectReadFailed) {
+            // A file the object is read from failed: the entry is an error,
+            // not a skip, and the next run imports it.
+            WriteImportLog("Log: Error reading %s: %s (not imported)\n", trouble.object.c_str(),
+                           ReadFailureText(trouble).c_str());
+            MarkStoreFailures();
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return false;
+        } else {
+            WriteImportLog(ObjectFailureLine(status));
+            if (IsUserStoreFailure(status))
+                WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
         }
+        if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
+        MarkStoreFailures();  // told above
+        Skip(h, time, text);
+        return false;
+    }
 
+    // The entry's record filed in the log store and its change committed;
+    // counted imported, or an error with its line and dump.
+    void StoreEntry(StoreChange& change, const V1LogEntryFields& h, const LogRecordParts& parts,
+                    const TimeContext& time, const std::string& text) {
         // The record: zeroed first, so that the same entry gives the same
         // bytes on every run.
         auto record = std::make_unique<LogEntryRecord>();
         std::memset(record.get(), 0, sizeof *record);
-        char conditions[sizeof h.conditions + 1];
-        ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
-        FillLogRecord(record.get(), {.site = &site,
-                                     .extra = &extra,
-                                     .time = &time,
-                                     .observer = &observer,
-                                     .instrument = instrument.get(),
-                                     .object = &object,
-                                     .text = conditions});
+        FillLogRecord(record.get(), parts);
         // An empty 1.x description is stored as none: no description bytes.
         // A catalog table that is there but could not be read while the
         // entry was filed (its target's name and place) leaves the entry out:
@@ -429,9 +415,50 @@ struct LogImportRun {
                 LogStoreFailure("Log");
             LogSkippedEntry(h, time, text);
             ++count.errors;
-            return 1;
+            return;
         }
         ++count.imported;
+    }
+
+    // The entry's observer, instrument and object, and its record stored:
+    // 1 handled (stored, a duplicate, refused or left out), -1 stop.
+    int Resolve(V1LogEntryFields& h, const LocationRecord& site, const LocationExtra& extra, const TimeContext& time,
+                const std::string& text) {
+        ObserverRecord observer;
+        const int observerFound = ResolveObserver(h, time, text, &observer);
+        if (observerFound <= 0) return observerFound < 0 ? -1 : 1;
+        auto instrument = std::make_unique<InstrumentRecord>();
+        const int instrumentFound = ResolveInstrument(h, time, text, instrument.get());
+        if (instrumentFound <= 0) return instrumentFound < 0 ? -1 : 1;
+
+        const uint8_t type = h.object.objectType;
+        if (IsUserObjectType(type) && !IsResolvedUserType(type)) {
+            WriteImportLog("Log: Unknown supplemental class (skipped)\n");
+            Skip(h, time, text);
+            return 1;
+        }
+        // The user object the entry names and the entry itself are one
+        // change: an entry that is not stored adds no object either.
+        StoreChange change;
+        if (!change.Begun()) {
+            WriteImportLog("Log: error adding log entry\n");
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return 1;
+        }
+        ObjectRecord object;
+        if (!ResolveObject(h, site, time, text, &object)) return 1;
+        char conditions[sizeof h.conditions + 1];
+        ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
+        StoreEntry(change, h,
+                   {.site = &site,
+                    .extra = &extra,
+                    .time = &time,
+                    .observer = &observer,
+                    .instrument = instrument.get(),
+                    .object = &object,
+                    .text = conditions},
+                   time, text);
         return 1;
     }
 };
