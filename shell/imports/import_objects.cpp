@@ -98,6 +98,12 @@ int StoreTrouble(int status, const char* kind, const char* name, std::size_t nam
 // since mark) rather than refusing the record.
 bool AddFailed(long mark) { return StoreFailedCalls() != mark; }
 
+// Whether an add that took nothing without a failed write met a failed read
+// of the store's files since the conversion began: the store may have
+// refused the record for what it could not read (an index), so the object
+// is unknown, not refused. (A store that read its files after all took it.)
+bool RefusedAfterFailedRead() { return StoreReadFailedCalls() != g_readMark; }
+
 // A reference file the conversion needed could not be read ("<path>
 // (<reason>)"): the object is unknown.
 int ReadTrouble(const std::string& what, ImportObjectTrouble* trouble) {
@@ -138,6 +144,8 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
         record->objectId = star.id;
     else if (AddFailed(mark))
         return fail(kImportObjectStoreFailed);
+    else if (RefusedAfterFailedRead())
+        return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     return kImportObjectReady;
 }
 
@@ -166,6 +174,8 @@ int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trou
             record->objectId = comet.cometId;
         else if (AddFailed(mark))
             return fail(kImportObjectStoreFailed);
+        else if (RefusedAfterFailedRead())
+            return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     }
     return kImportObjectReady;
 }
@@ -198,6 +208,8 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
             record->objectId = added.objectId;
         else if (AddFailed(mark))
             return fail(kImportObjectStoreFailed);
+        else if (RefusedAfterFailedRead())
+            return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     }
     return kImportObjectReady;
 }
