@@ -83,8 +83,9 @@ constexpr int kMultiplierLimit[5] = {3, 2, 4, 4, 2};
 
 // The loaded nutation table (kNutationRows rows), or null.
 std::unique_ptr<NutationTerm[]> gNutationTable;
-// Why the last load found no table though its file is there.
+// Why the last load found no table though its file is there, and its folder.
 std::string gNutationTrouble;
+std::string gNutationFolder;
 
 // Delta T in seconds by the built-in rules for the decimal year y at the
 // Julian day jd (t = T(UT)).
@@ -317,8 +318,9 @@ int LoadNutationTable(const char* folder) {
     if (!table) return 0;
     // A file that is not there is a table the data do not hold; one that is
     // there but gives no table is noted, so that a caller can tell the two apart.
-    const auto trouble = [&path](int error) {
+    const auto trouble = [&path, folder](int error) {
         gNutationTrouble = path + " (" + (error ? std::strerror(error) : "it holds no nutation table") + ")";
+        gNutationFolder = folder;
         return 0;
     };
     errno = 0;
@@ -344,6 +346,13 @@ int LoadNutationTable(const char* folder) {
 void FreeNutationTable() {
     gNutationTable.reset();
     gNutationTrouble.clear();
+}
+
+int RetryNutationTable() {
+    if (gNutationTable) return 1;
+    if (gNutationTrouble.empty()) return 0;
+    const std::string folder = gNutationFolder;
+    return LoadNutationTable(folder.c_str());
 }
 
 std::string NutationTableTrouble() { return gNutationTable ? std::string() : gNutationTrouble; }

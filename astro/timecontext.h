@@ -141,6 +141,12 @@ int LoadNutationTable(const char* folder);
 // there, and after FreeNutationTable.
 std::string NutationTableTrouble();
 
+// Loads the nutation table again from the folder of the last
+// LoadNutationTable when that load met such trouble (the file may have been
+// mended since). Given: nothing. Returned: 1 when the table is loaded
+// afterwards, else 0.
+int RetryNutationTable();
+
 // Releases the nutation table; afterwards it counts as not loaded.
 // Given: nothing. Returned: nothing; ComputeNutation then leaves the
 // context's nutation as it is.

@@ -312,6 +312,9 @@ bool g_starIndexTroubleLogged = false;
 
 void BeginV1ObjectRun() {
     g_starIndexTroubleLogged = false;
+    // A nutation table whose file could not be read at start-up is read
+    // again: the user may have mended it since.
+    RetryNutationTable();
     TakeV1StarIndexTrouble();
 }
 

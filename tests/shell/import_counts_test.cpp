@@ -323,8 +323,8 @@ TEST_F(UnreadableReferences, AListWhoseReferenceFileCannotBeReadIsAnErrorAndTheN
         EXPECT_TRUE(ListStored("Autumn Showpieces"));
         EXPECT_FALSE(ListStored("My Objects"));
 
+        // The run reads a nutation table it could not read again.
         Mend(c.path, c.original);
-        ReloadNutation();
         RestartImportLog();
         ASSERT_EQ(ImportLists(&counters), kImportCompleted);
         EXPECT_EQ(FormatListImportResult(kImportCompleted, counters),
@@ -356,7 +356,6 @@ TEST_F(UnreadableReferences, ALogEntryWaitsForANutationTableThatCannotBeRead) {
         << ImportLogText();
     EXPECT_FALSE(fs::exists("user/log"));
     Mend("eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin");
-    ReloadNutation();
     ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
     EXPECT_EQ(counters.imported, 1);
 }
