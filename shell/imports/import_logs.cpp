@@ -1,10 +1,13 @@
 #include "shell/imports/import_logs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -40,30 +43,31 @@ constexpr double kLatestFixedLogDay = 2455197.5;
 constexpr double kReplacementLogDay = 2451544.4;
 
 // The entry files of a class's folder (named as BuildV1LogEntryFileName
-// names them) whose ids are not among those read.
+// names them, whatever the letter case of ".bin") whose ids are not among
+// those read.
 int CountUnreadEntryFiles(int c, const std::unordered_set<uint32_t>& read) {
     const std::string any = BuildV1LogEntryFileName(c, 0);
     const std::size_t slash = any.rfind('/');
     if (slash == std::string::npos) return 0;
-    const std::string folder = any.substr(0, slash + 1);
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*.bin").c_str(), &data);
+    HANDLE find = FindFirstFileA((any.substr(0, slash + 1) + "*.bin").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return 0;
-    int unread = 0;
+    std::set<uint32_t> unread;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
         if (name.size() < 12 || name.size() > 14) continue;  // 8 to 10 digits and ".bin"
-        const std::size_t digits = name.size() - 4;
-        if (name.find_first_not_of("0123456789") != digits) continue;
-        const unsigned long long id = std::stoull(name.substr(0, digits));
-        if (id > INT32_MAX) continue;
-        // Only a name the entry's own would be (no other spelling, no more digits).
-        if (BuildV1LogEntryFileName(c, static_cast<int32_t>(id)) != folder + name) continue;
-        if (!read.count(static_cast<uint32_t>(id)) && unread < INT_MAX) ++unread;
+        const std::string digits = name.substr(0, name.size() - 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const unsigned long long id = std::stoull(digits);
+        // Only the name the reader opens for that id (no further leading zeros).
+        char own[16];
+        std::snprintf(own, sizeof own, "%08llu", id);
+        if (id > INT32_MAX || digits != own) continue;
+        if (!read.count(static_cast<uint32_t>(id))) unread.insert(static_cast<uint32_t>(id));
     } while (FindNextFileA(find, &data));
     FindClose(find);
-    return unread;
+    return static_cast<int>(std::min<std::size_t>(unread.size(), INT_MAX));
 }
 
 // One class: its index from offset 8, then its chains. 0 after an error that

@@ -169,6 +169,32 @@ TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
         << log;
 }
 
+// Only the files that no chain of the class read count: here a second
+// chain reads two more, and the hidden entry's file is spelled in capitals.
+TEST_F(LogChainCounts, OnlyEntriesThatNoChainReadCount) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    ASSERT_TRUE(WriteInstruments({"Dob"}));
+    ASSERT_TRUE(WriteV1Logs({}));
+    ASSERT_TRUE(WriteV1LogClassIndex("v1", 6, {6, {{0, 1}, {0, 5}}}));
+    const uint32_t next[] = {2, 3, 4, 0xFFFFFFFFu, 6, 0xFFFFFFFFu};
+    for (uint32_t id = 1; id <= 6; ++id) {
+        V1LogEntryFixture entry = V1Log("Ann", "Dob", "Home", static_cast<int32_t>(220 + id));
+        entry.nextId = next[id - 1];
+        V1FileOptions options;
+        if (id == 3) options.cutAt = 100;
+        ASSERT_TRUE(WriteV1LogEntry("v1", 6, id, entry, options));
+    }
+    fs::rename("v1/log/cG/00000004.bin", "v1/log/cG/00000004.BIN");
+    ImportCounters counters;
+    ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
+    EXPECT_EQ(counters.imported, 4);
+    EXPECT_EQ(counters.total, 6);
+    EXPECT_NE(Log().find("Log: the chain ends at v1/log/cG/00000003.bin\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Log: 2 entries of class 6 were not reached (not imported)\nLog: 4 for sc 6\n"),
+              std::string::npos)
+        << Log();
+}
+
 }  // namespace
 
 namespace {
