@@ -1,8 +1,10 @@
 // Time context: delta T, sidereal time, obliquity and nutation.
 #include "astro/timecontext.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -81,6 +83,9 @@ constexpr int kMultiplierLimit[5] = {3, 2, 4, 4, 2};
 
 // The loaded nutation table (kNutationRows rows), or null.
 std::unique_ptr<NutationTerm[]> gNutationTable;
+// Why the last load found no table though its file is there, and its folder.
+std::string gNutationTrouble;
+std::string gNutationFolder;
 
 // Delta T in seconds by the built-in rules for the decimal year y at the
 // Julian day jd (t = T(UT)).
@@ -311,23 +316,45 @@ int LoadNutationTable(const char* folder) {
     const std::string path = std::string(folder) + "nutcon.bin";
     std::unique_ptr<NutationTerm[]> table(new (std::nothrow) NutationTerm[kNutationRows]);
     if (!table) return 0;
+    // A file that is not there is a table the data do not hold; one that is
+    // there but gives no table is noted, so that a caller can tell the two apart.
+    const auto trouble = [&path, folder](int error) {
+        gNutationTrouble = path + " (" + (error ? std::strerror(error) : "it holds no nutation table") + ")";
+        gNutationFolder = folder;
+        return 0;
+    };
+    errno = 0;
     FILE* file = PlatformFopen(path.c_str(), "rb");
-    if (!file) return 0;
+    if (!file) return errno == ENOENT || errno == ENOTDIR ? 0 : trouble(errno ? errno : EIO);
+    errno = 0;
     const std::size_t read = std::fread(table.get(), sizeof(int16_t), kNutationValues, file);
+    const int readError = std::ferror(file) ? (errno ? errno : EIO) : 0;
     std::fclose(file);
-    if (read != static_cast<std::size_t>(kNutationValues)) return 0;
+    if (read != static_cast<std::size_t>(kNutationValues)) return trouble(readError);
     // A foreign file whose multipliers leave their ranges would index past
     // the prepared multiples: refuse it.
     for (int r = 0; r < kNutationRows; ++r) {
         for (int a = 0; a < 5; ++a) {
             const int m = table[r].values[a];
-            if (m < -kMultiplierLimit[a] || m > kMultiplierLimit[a]) return 0;
+            if (m < -kMultiplierLimit[a] || m > kMultiplierLimit[a]) return trouble(0);
         }
     }
     gNutationTable = std::move(table);
     return 1;
 }
 
-void FreeNutationTable() { gNutationTable.reset(); }
+void FreeNutationTable() {
+    gNutationTable.reset();
+    gNutationTrouble.clear();
+}
+
+int RetryNutationTable() {
+    if (gNutationTable) return 1;
+    if (gNutationTrouble.empty()) return 0;
+    const std::string folder = gNutationFolder;
+    return LoadNutationTable(folder.c_str());
+}
+
+std::string NutationTableTrouble() { return gNutationTable ? std::string() : gNutationTrouble; }
 
 int IsNutationTableLoaded() { return gNutationTable ? 1 : 0; }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "astro/calendar.h"
 #include "astro/location.h"
@@ -132,6 +133,19 @@ double ComputeModernDeltaT(double decimalYear);
 // header); a table loaded before is released first, also when this load
 // fails. Returns 1 or 0.
 int LoadNutationTable(const char* folder);
+
+// Why the last LoadNutationTable found no table though its file is there: the
+// file could not be opened or read ("<path> (<reason of the system>)"), or
+// it is cut short or holds multipliers out of range ("<path> (it holds no
+// nutation table)"). "" while the table is loaded, when its file was not
+// there, and after FreeNutationTable.
+std::string NutationTableTrouble();
+
+// Loads the nutation table again from the folder of the last
+// LoadNutationTable when that load met such trouble (the file may have been
+// mended since). Given: nothing. Returned: 1 when the table is loaded
+// afterwards, else 0.
+int RetryNutationTable();
 
 // Releases the nutation table; afterwards it counts as not loaded.
 // Given: nothing. Returned: nothing; ComputeNutation then leaves the

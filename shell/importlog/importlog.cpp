@@ -366,7 +366,8 @@ void LogFilesNotMade(const char* area, long mark) {
     if (g_filesNotMadeWatches > 0 && --g_filesNotMadeWatches == 0) g_linesWatched.clear();
 }
 
-int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk) {
+int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
+                     const std::function<int()>& walk) {
     const long notMade = FilesNotMadeMark();
     const bool batched = StoreBeginBatch() == 1;
     // Refused with no change open around it: nothing may be written.
@@ -380,6 +381,11 @@ int ImportInOneBatch(const char* area, const char* saveError, const std::functio
         WriteImportLog("%s: %s\n", area, saveError);
         LogStoreFailure(area);
         outcome = kImportIncomplete;
+        // The stores hold nothing of what the walk stored.
+        if (counters) {
+            counters->notKept += counters->imported;
+            counters->imported = 0;
+        }
     }
     LogFilesNotMade(area, notMade);
     return outcome;

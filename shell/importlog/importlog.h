@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+struct ImportCounters;
+
 inline constexpr const char kImportLogPath[] = "ferrimo.log";
 
 // The open log, or null.
@@ -92,7 +94,10 @@ std::string FileNotMadeBy(const std::string& failure);
 // outcome, or kImportIncomplete when the batch could not be saved
 // ("<area>: <saveError>" and the failed call logged) or could not begin with
 // no change open around it (LogChangeNotBegun; the walk does not run).
-int ImportInOneBatch(const char* area, const char* saveError, const std::function<int()>& walk);
+// When the batch could not be saved it went back whole: what the counters
+// (when given) count as imported is moved to their notKept.
+int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
+                     const std::function<int()>& walk);
 
 // A function that sees each line written to the log (the demo prints them).
 void SetImportLogEcho(void (*echo)(const char* line));

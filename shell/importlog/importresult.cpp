@@ -11,10 +11,20 @@ namespace {
 constexpr const char kErrorLine[] = "An error occurred during import.";
 constexpr const char kSeeTheLog[] = " See the ferrimo.log file for details.";
 
+// The line after the counts when the import's batch went back: how many of
+// what it stored the stores did not keep.
+std::string NotKeptLine(const ImportCounters& counters) {
+    if (counters.notKept <= 0) return {};
+    char line[160];
+    std::snprintf(line, sizeof line, "\r\n%d not kept: saving the import failed, and the stores are as they were",
+                  counters.notKept);
+    return line;
+}
+
 }  // namespace
 
 int ImportEndedWell(int completed, const ImportCounters& counters) {
-    return completed == kImportCompleted && counters.errors == 0 ? 1 : 0;
+    return completed == kImportCompleted && counters.errors == 0 && counters.notKept == 0 ? 1 : 0;
 }
 
 std::string ImportErrorPrefix(int completed, const ImportCounters& counters) {
@@ -27,14 +37,14 @@ std::string FormatImportResult(int completed, const ImportCounters& counters) {
     char line[96];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d skipped", counters.imported, counters.total,
                   counters.skipped);
-    return ImportErrorPrefix(completed, counters) + line;
+    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters);
 }
 
 std::string FormatListImportResult(int completed, const ImportCounters& counters) {
     char line[128];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d lists skipped, %d objects skipped", counters.imported,
                   counters.total, counters.skipped, counters.objectsSkipped);
-    return ImportErrorPrefix(completed, counters) + line;
+    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters);
 }
 
 void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format) {

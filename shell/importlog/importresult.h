@@ -15,6 +15,9 @@ struct ImportCounters {
     // Errors that did not end the walk (an entry the log store refused, a
     // 1.x file that exists but cannot be read): the box takes the error form.
     int errors = 0;
+    // What the import stored but the stores did not keep: its batch could not
+    // be saved and went back whole, so these no longer count as imported.
+    int notKept = 0;
 };
 
 // How a worker's core ended: without its 1.x file (no box is shown), with the
@@ -34,7 +37,8 @@ int ImportEndedWell(int completed, const ImportCounters& counters);
 // See the ferrimo.log file for details." and a line end; the pointer to the
 // log only while the log keeps what the import wrote), or "" when it ended well.
 std::string ImportErrorPrefix(int completed, const ImportCounters& counters);
-// The text of the result box: "Imported %d of %d, %d skipped".
+// The text of the result box: "Imported %d of %d, %d skipped", and when the
+// stores did not keep what was stored, a line after it with how many.
 std::string FormatImportResult(int completed, const ImportCounters& counters);
 // The text of the observing lists' result box: "Imported %d of %d, %d lists
 // skipped, %d objects skipped".

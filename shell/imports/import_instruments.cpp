@@ -282,7 +282,7 @@ FILE* OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
 }
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Instrument", "error saving the imported instruments",
+    return ImportInOneBatch("Instrument", "error saving the imported instruments", counters,
                             [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); });
 }
 

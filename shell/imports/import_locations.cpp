@@ -99,8 +99,39 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 }  // namespace
 
 int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Location", "error saving the imported sites",
+    return ImportInOneBatch("Location", "error saving the imported sites", counters,
                             [&] { return ImportV1LocationsWalk(checks, checkCount, counters); });
 }
 
 int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }
+
+int FindV1SiteByName(const char* area, const char* name, LocationStoreEntry* entry) {
+    if (!name || name[0] == '\0' || !entry) return kV1SiteNotThere;
+    const std::string path = BuildV1FilePath("loc.bin");
+    TakeV1ReadTrouble();
+    uint16_t count = 0;
+    UniqueFile v1(OpenV1Locations(&count));
+    if (!v1) return LogV1FileTrouble(area, path) ? kV1SiteUnread : kV1SiteNotThere;
+    // Names as the stores keep them: one that fills its field gets its NUL
+    // in the last byte.
+    const std::string wanted(name, strnlen(name, kNameSize - 1));
+    for (int i = 0; i < count; ++i) {
+        LocationStoreEntry read;
+        if (!ReadV1LocationEntry(v1.get(), &read)) {
+            // A damaged record read whole is passed over; a read that failed
+            // or ended leaves the rest of the file unknown.
+            const V1ReadTrouble trouble = TakeV1ReadTrouble();
+            const off_t at = ftello(v1.get());
+            if (!trouble.reason.empty() && at == static_cast<off_t>(2 + static_cast<int64_t>(sizeof read) * (i + 1)))
+                continue;
+            return LogV1FileTrouble(area, path, 2 + static_cast<int64_t>(sizeof read) * count) ? kV1SiteUnread
+                                                                                               : kV1SiteNotThere;
+        }
+        if (strnlen(read.record.name, kNameSize) == kNameSize) read.record.name[kNameSize - 1] = '\0';
+        if (wanted == read.record.name) {
+            *entry = read;
+            return kV1SiteFound;
+        }
+    }
+    return kV1SiteNotThere;
+}

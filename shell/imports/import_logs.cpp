@@ -1,10 +1,13 @@
 #include "shell/imports/import_logs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -22,8 +25,10 @@
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/lognamemaps.h"
+#include "shell/imports/import_locations.h"
 #include "shell/imports/import_objects.h"
 #include "shell/v1/v1readers.h"
 #include "stores/instruments.h"
@@ -36,6 +41,34 @@ namespace {
 constexpr double kEarliestLogDay = 1.0;
 constexpr double kLatestFixedLogDay = 2455197.5;
 constexpr double kReplacementLogDay = 2451544.4;
+
+// The entry files of a class's folder (named as BuildV1LogEntryFileName
+// names them, whatever the letter case of ".bin") whose ids are not among
+// those read.
+int CountUnreadEntryFiles(int c, const std::unordered_set<uint32_t>& read) {
+    const std::string any = BuildV1LogEntryFileName(c, 0);
+    const std::size_t slash = any.rfind('/');
+    if (slash == std::string::npos) return 0;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((any.substr(0, slash + 1) + "*.bin").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    std::set<uint32_t> unread;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
+        if (name.size() < 12 || name.size() > 14) continue;  // 8 to 10 digits and ".bin"
+        const std::string digits = name.substr(0, name.size() - 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const unsigned long long id = std::stoull(digits);
+        // Only the name the reader opens for that id (no further leading zeros).
+        char own[16];
+        std::snprintf(own, sizeof own, "%08llu", id);
+        if (id > INT32_MAX || digits != own) continue;
+        if (!read.count(static_cast<uint32_t>(id))) unread.insert(static_cast<uint32_t>(id));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return static_cast<int>(std::min<std::size_t>(unread.size(), INT_MAX));
+}
 
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
@@ -71,6 +104,8 @@ int WalkClass(int c, const V1LogWalk& walk) {
     }
     if (walk.classStart) walk.classStart(c, count, chains);
     std::unordered_set<uint32_t> visited;
+    std::unordered_set<uint32_t> read;  // the entries of the class read, over all its chains
+    bool cut = false;                   // a chain ended at an entry that could not be read
     for (uint32_t k = 0; k < chains; ++k) {
         uint32_t id = 0;
         if (!ReadV1LogChain(index.get(), &id)) {
@@ -86,8 +121,10 @@ int WalkClass(int c, const V1LogWalk& walk) {
             const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
             if (next == 0) {
                 if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
+                cut = true;
                 break;
             }
+            if (walk.unreached) read.insert(id);
             if (walk.entry && !walk.entry(c, header, text)) return 0;
             if (static_cast<int32_t>(next) <= 0) break;
             if (visited.count(next)) {
@@ -96,6 +133,10 @@ int WalkClass(int c, const V1LogWalk& walk) {
             }
             id = next;
         }
+    }
+    if (cut && walk.unreached) {
+        const int notReached = CountUnreadEntryFiles(c, read);
+        if (notReached > 0) walk.unreached(c, notReached);
     }
     if (walk.classEnd) walk.classEnd(c);
     return 1;
@@ -138,13 +179,14 @@ struct LogImportRun {
     struct SiteFound {
         LocationRecord site;
         LocationExtra extra;
+        int result;  // FindStoredLocation's
     };
     using SitesFound = std::map<std::string, SiteFound>;
     KeptFile<SitesFound> sites{KeepSpan::kBatch};
 
     // FindStoredLocation of the site, from this run's look-ups where they
-    // still hold. False when the store does not open.
-    bool LookUpSite(LocationRecord* site, LocationExtra* extra) {
+    // still hold: its result, or -1 when the store does not open.
+    int LookUpSite(LocationRecord* site, LocationExtra* extra) {
         std::string key(reinterpret_cast<const char*>(site), sizeof *site);
         SitesFound* kept = sites.Get();
         if (kept) {
@@ -152,18 +194,33 @@ struct LogImportRun {
             if (found != kept->end()) {
                 *site = found->second.site;
                 *extra = found->second.extra;
-                return true;
+                return found->second.result;
             }
         }
         // What a look-up that makes the store finds is not kept.
         const bool there = kept || (sites.CanKeep() && FileExists(kLocationStorePath));
         bool opened = false;
-        FindStoredLocation(site, extra, &opened);
-        if (!opened) return false;
+        const int result = FindStoredLocation(site, extra, &opened);
+        if (!opened) return -1;
         kept = sites.Get();
         if (!kept && there) kept = sites.Start(kLocationStorePath, false);
-        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra});
-        return true;
+        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra, result});
+        return result;
+    }
+
+    // The 1.x sites of "loc.bin" looked up by name in this run
+    // (FindV1SiteByName's result and entry).
+    std::map<std::string, std::pair<int, LocationStoreEntry>> v1Sites;
+    int LookUpV1Site(const LocationRecord& site, LocationStoreEntry* entry) {
+        const std::string name = ferrimo::FieldText(site.name);
+        auto found = v1Sites.find(name);
+        if (found == v1Sites.end()) {
+            LocationStoreEntry read{};
+            const int result = FindV1SiteByName("Log", name.c_str(), &read);
+            found = v1Sites.emplace(name, std::make_pair(result, read)).first;
+        }
+        *entry = found->second.second;
+        return found->second.first;
     }
 
     // One entry left out: its line, its dump, counted skipped.
@@ -182,10 +239,23 @@ struct LogImportRun {
         // The stored site of that name, when there is one. A store that does
         // not open cannot tell: the entry would be filed with another extra
         // than its site's, so the import stops as for the observers.
-        if (!LookUpSite(&site, &extra)) {
+        const int stored = LookUpSite(&site, &extra);
+        if (stored < 0) {
             WriteImportLog("Log: unable to open location database\n");
             LogStoreFailure("Log");
             return 0;
+        }
+        // A site the store lacks is the 1.x one of its name, with its extra,
+        // when "loc.bin" holds it. While that file cannot be read the entry
+        // waits for its site: filed now, it would keep a zeroed extra.
+        int v1Site = kV1SiteNotThere;
+        if (stored == 0 && site.name[0] != '\0') {
+            LocationStoreEntry v1{};
+            v1Site = LookUpV1Site(site, &v1);
+            if (v1Site == kV1SiteFound) {
+                site = v1.record;
+                extra = v1.extra;
+            }
         }
 
         // Time of the entry at its site.
@@ -197,6 +267,25 @@ struct LogImportRun {
         ComputeTimeContext(&time, 0.0);
         ComputeSiderealTime(&site, &time);
 
+        // Without the nutation table its file holds, the entry's sidereal
+        // time and its target's place would be filed wrong: it waits.
+        const std::string nutation = NutationTableTrouble();
+        if (!nutation.empty()) {
+            WriteImportLog("Log: Error reading %s (not imported)\n", nutation.c_str());
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            ++count.total;
+            ++perClass;
+            return 1;
+        }
+        if (v1Site == kV1SiteUnread) {
+            WriteImportLog("Log: the site %s is not stored and loc.bin cannot be read (not imported)\n", site.name);
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            ++count.total;
+            ++perClass;
+            return 1;
+        }
         const int handled = Resolve(h, site, extra, time, text);
         if (handled < 0) return 0;
         ++count.total;
@@ -204,72 +293,151 @@ struct LogImportRun {
         return 1;
     }
 
-    // The entry's observer, instrument and object, and its record stored:
-    // 1 handled (stored, a duplicate, refused or left out), -1 stop.
-    int Resolve(V1LogEntryFields& h, const LocationRecord& site, const LocationExtra& extra, const TimeContext& time,
-                const std::string& text) {
-        // Observer: the mapping of exactly that name, else a stored observer
-        // whose name begins it. The dump shows the name as looked up.
+    // The entry's observer: the mapping of exactly that name, else a stored
+    // observer whose name begins it; the dump shows the name as looked up.
+    // 1 found, 0 the entry is left out (said and counted), -1 stop.
+    int ResolveObserver(V1LogEntryFields& h, const TimeContext& time, const std::string& text,
+                        ObserverRecord* observer) {
         char observerName[sizeof h.observerName + 1];
         ferrimo::CopyFieldText(observerName, sizeof observerName, h.observerName);
         StripControlChars(observerName);
         if (observerName[0] == '\0') CopyBounded(observerName, kBlankLogName, sizeof observerName);
         ferrimo::CopyToField(h.observerName, observerName);
-        ObserverRecord observer;
-        std::memset(&observer, 0, sizeof observer);
+        std::memset(observer, 0, sizeof *observer);
         if (const ObserverMapEntry* mapped = FindMappedObserver(observerName)) {
-            observer = mapped->observer;
-        } else {
-            uint16_t storeCount = 0;
-            UniqueStoreFile store(OpenObserverStore(&storeCount));
-            if (!store) {
-                WriteImportLog("Log: unable to open observer database\n");
-                LogStoreFailure("Log");
-                return -1;
-            }
-            if (!FindObserverByNamePrefix(store.get(), observerName, &observer)) {
-                WriteImportLog("Log: observer not found -> %s (skipped)\n", observerName);
-                Skip(h, time, text);
-                return 1;
-            }
+            *observer = mapped->observer;
+            return 1;
         }
+        uint16_t storeCount = 0;
+        UniqueStoreFile store(OpenObserverStore(&storeCount));
+        if (!store) {
+            WriteImportLog("Log: unable to open observer database\n");
+            LogStoreFailure("Log");
+            return -1;
+        }
+        if (!FindObserverByNamePrefix(store.get(), observerName, observer)) {
+            WriteImportLog("Log: observer not found -> %s (skipped)\n", observerName);
+            Skip(h, time, text);
+            return 0;
+        }
+        return 1;
+    }
 
-        // Instrument: the built-in naked eye, the mapping of exactly that
-        // name, else a stored instrument of that name (cut to the field).
-        auto instrument = std::make_unique<InstrumentRecord>();
-        std::memset(instrument.get(), 0, sizeof *instrument);
+    // The entry's instrument: the built-in naked eye, the mapping of exactly
+    // that name, else a stored instrument of that name (cut to the field).
+    // 1 found, 0 the entry is left out (said and counted), -1 stop.
+    int ResolveInstrument(V1LogEntryFields& h, const TimeContext& time, const std::string& text,
+                          InstrumentRecord* instrument) {
+        std::memset(instrument, 0, sizeof *instrument);
         char instrumentName[sizeof h.instrumentName + 1];
         ferrimo::CopyFieldText(instrumentName, sizeof instrumentName, h.instrumentName);
         if (std::strcmp(instrumentName, kNakedEyeName) == 0) {
-            InitNakedEyeInstrument(instrument.get());
-        } else {
-            if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
-            ferrimo::CopyToField(h.instrumentName, instrumentName);
-            if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
-                std::memcpy(instrument.get(), &mapped->instrument, sizeof *instrument);
-            } else {
-                uint32_t storeCount = 0;
-                UniqueStoreFile store(OpenInstrumentStore(&storeCount));
-                if (!store) {
-                    WriteImportLog("Log: unable to open instrument database\n");
-                    LogStoreFailure("Log");
-                    return -1;
-                }
-                ferrimo::CopyToField(instrument->name, instrumentName);
-                uint32_t index = 0;
-                const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX)
-                                             ? INT32_MAX
-                                             : static_cast<int32_t>(storeCount);
-                if (!FindInstrumentByName(store.get(), instrument.get(), searched, &index)) {
-                    WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
-                    Skip(h, time, text);
-                    return 1;
-                }
-            }
+            InitNakedEyeInstrument(instrument);
+            return 1;
         }
+        if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
+        ferrimo::CopyToField(h.instrumentName, instrumentName);
+        if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
+            std::memcpy(instrument, &mapped->instrument, sizeof *instrument);
+            return 1;
+        }
+        uint32_t storeCount = 0;
+        UniqueStoreFile store(OpenInstrumentStore(&storeCount));
+        if (!store) {
+            WriteImportLog("Log: unable to open instrument database\n");
+            LogStoreFailure("Log");
+            return -1;
+        }
+        ferrimo::CopyToField(instrument->name, instrumentName);
+        uint32_t index = 0;
+        const int32_t searched = storeCount > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX
+                                                                               : static_cast<int32_t>(storeCount);
+        if (!FindInstrumentByName(store.get(), instrument, searched, &index)) {
+            WriteImportLog("Log: instrument not found -> %s (skipped)\n", instrumentName);
+            Skip(h, time, text);
+            return 0;
+        }
+        return 1;
+    }
 
-        // Object: catalog objects as they are; user objects resolved at the
-        // entry's own site and time.
+    // The entry's object, inside the entry's change: catalog objects as they
+    // are, user objects resolved at the entry's own site and time. True when
+    // the object is ready; else the entry is left out (said and counted).
+    bool ResolveObject(const V1LogEntryFields& h, const LocationRecord& site, const TimeContext& time,
+                       const std::string& text, ObjectRecord* object) {
+        ImportLookupContext context;
+        context.site = site;
+        context.time = time;
+        ImportObjectTrouble trouble;
+        const int status = ConvertV1Object(h.object, &context, object, &trouble);
+        LogV1StarIndexTrouble("Log");
+        const uint32_t objectId = object->objectId;
+        if (status == kImportObjectReady && static_cast<int32_t>(objectId) >= 0) return true;
+        // A user store that failed is an error: the entry is left out, and
+        // the next run imports it.
+        if (status == kImportObjectStoreFailed) {
+            WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(), trouble.store.c_str(),
+                           trouble.cause.c_str());
+        } else if (status == kImportObjectReadFailed) {
+            // A file the object is read from failed: the entry is an error,
+            // not a skip, and the next run imports it.
+            WriteImportLog("Log: Error reading %s: %s (not imported)\n", trouble.object.c_str(),
+                           ReadFailureText(trouble).c_str());
+            MarkStoreFailures();
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return false;
+        } else {
+            WriteObjectFailureLine(status);
+            if (IsUserStoreFailure(status))
+                WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
+        }
+        if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
+        MarkStoreFailures();  // told above
+        Skip(h, time, text);
+        return false;
+    }
+
+    // The entry's record filed in the log store and its change committed;
+    // counted imported, or an error with its line and dump.
+    void StoreEntry(StoreChange& change, const V1LogEntryFields& h, const LogRecordParts& parts,
+                    const TimeContext& time, const std::string& text) {
+        // The record: zeroed first, so that the same entry gives the same
+        // bytes on every run.
+        auto record = std::make_unique<LogEntryRecord>();
+        std::memset(record.get(), 0, sizeof *record);
+        FillLogRecord(record.get(), parts);
+        // An empty 1.x description is stored as none: no description bytes.
+        // A catalog table that is there but could not be read while the
+        // entry was filed (its target's name and place) leaves the entry out:
+        // its change goes back, and the next run files it whole.
+        ClearCatalogTableTrouble();
+        const bool added = AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) != -1;
+        if (!added || !CatalogTableTrouble().empty() || !change.Commit()) {
+            WriteImportLog("Log: error adding log entry\n");
+            const std::string table = CatalogTableTrouble();
+            if (!table.empty())
+                WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
+            else
+                LogStoreFailure("Log");
+            LogSkippedEntry(h, time, text);
+            ++count.errors;
+            return;
+        }
+        ++count.imported;
+    }
+
+    // The entry's observer, instrument and object, and its record stored:
+    // 1 handled (stored, a duplicate, refused or left out), -1 stop.
+    int Resolve(V1LogEntryFields& h, const LocationRecord& site, const LocationExtra& extra, const TimeContext& time,
+                const std::string& text) {
+        ObserverRecord observer;
+        const int observerFound = ResolveObserver(h, time, text, &observer);
+        if (observerFound <= 0) return observerFound < 0 ? -1 : 1;
+        auto instrument = std::make_unique<InstrumentRecord>();
+        const int instrumentFound = ResolveInstrument(h, time, text, instrument.get());
+        if (instrumentFound <= 0) return instrumentFound < 0 ? -1 : 1;
+
         const uint8_t type = h.object.objectType;
         if (IsUserObjectType(type) && !IsResolvedUserType(type)) {
             WriteImportLog("Log: Unknown supplemental class (skipped)\n");
@@ -285,61 +453,19 @@ struct LogImportRun {
             ++count.errors;
             return 1;
         }
-        ImportLookupContext context;
-        context.site = site;
-        context.time = time;
         ObjectRecord object;
-        ImportObjectTrouble trouble;
-        const int status = ConvertV1Object(h.object, &context, &object, &trouble);
-        LogV1StarIndexTrouble("Log");
-        const uint32_t objectId = object.objectId;
-        if (status != kImportObjectReady || static_cast<int32_t>(objectId) < 0) {
-            // A user store that failed is an error: the entry is left out,
-            // and the next run imports it.
-            if (status == kImportObjectStoreFailed) {
-                WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(),
-                               trouble.store.c_str(), trouble.cause.c_str());
-            } else if (status == kImportObjectReadFailed) {
-                WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
-                               ReadFailureText(trouble).c_str());
-                ++count.errors;
-            } else {
-                WriteObjectFailureLine(status);
-                if (IsUserStoreFailure(status))
-                    WriteImportLog("Log: %s: %s\n", trouble.store.c_str(), trouble.cause.c_str());
-            }
-            if (LogV1ObjectFileTrouble("Log", status) || IsUserStoreFailure(status)) ++count.errors;
-            MarkStoreFailures();  // told above
-            Skip(h, time, text);
-            return 1;
-        }
-
-        // The record: zeroed first, so that the same entry gives the same
-        // bytes on every run.
-        auto record = std::make_unique<LogEntryRecord>();
-        std::memset(record.get(), 0, sizeof *record);
+        if (!ResolveObject(h, site, time, text, &object)) return 1;
         char conditions[sizeof h.conditions + 1];
         ferrimo::CopyFieldText(conditions, sizeof conditions, h.conditions);
-        FillLogRecord(record.get(), {.site = &site,
-                                     .extra = &extra,
-                                     .time = &time,
-                                     .observer = &observer,
-                                     .instrument = instrument.get(),
-                                     .object = &object,
-                                     .text = conditions});
-        // An empty 1.x description is stored as none: no description bytes.
-        if (AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) == -1 || !change.Commit()) {
-            WriteImportLog("Log: error adding log entry\n");
-            const std::string table = CatalogTableTrouble();
-            if (!table.empty())
-                WriteImportLog("Log: the catalog table %s cannot be read\n", table.c_str());
-            else
-                LogStoreFailure("Log");
-            LogSkippedEntry(h, time, text);
-            ++count.errors;
-            return 1;
-        }
-        ++count.imported;
+        StoreEntry(change, h,
+                   {.site = &site,
+                    .extra = &extra,
+                    .time = &time,
+                    .observer = &observer,
+                    .instrument = instrument.get(),
+                    .object = &object,
+                    .text = conditions},
+                   time, text);
         return 1;
     }
 };
@@ -444,14 +570,26 @@ int ImportV1LogsCore(ImportCounters* counters) {
     };
     walk.unreadable = [&count](int c, int32_t id) {
         WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
+        const std::string path = BuildV1LogEntryFileName(c, id);
+        WriteImportLog("Log: the chain ends at %s\n", path.c_str());
         // An entry file that is there but cannot be read is an error.
-        if (LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader))) ++count.errors;
+        if (LogV1FileTrouble("Log", path, sizeof(V1LogEntryHeader))) ++count.errors;
+    };
+    // The entries a chain that ended early hid are not imported: they count
+    // in the total, and the box says that an error happened.
+    walk.unreached = [&count](int c, int notReached) {
+        if (notReached == 1)
+            WriteImportLog("Log: 1 entry of class %d was not reached (not imported)\n", c);
+        else
+            WriteImportLog("Log: %d entries of class %d were not reached (not imported)\n", notReached, c);
+        count.total += notReached;
+        ++count.errors;
     };
     walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
 
     // The record, summary and index files that the import creates are synced
     // once, at the end, rather than one by one.
-    return ImportInOneBatch("Log", "error saving the imported entries",
+    return ImportInOneBatch("Log", "error saving the imported entries", &count,
                             [&] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
 }
 

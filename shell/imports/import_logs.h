@@ -26,6 +26,12 @@ struct V1LogWalk {
     std::function<void(int logClass, int32_t entryId)> unreadable;
     // One entry read: 1 to go on, 0 to stop the walk.
     std::function<int(int logClass, V1LogEntryFields& header, std::string& text)> entry;
+    // A chain of the class ended at an entry that could not be read: once
+    // the class's chains were walked, the number of entry files of its
+    // folder that no chain read (the one that ended it among them), before
+    // classEnd; not called when there are none. The folder is listed only
+    // when this is set.
+    std::function<void(int logClass, int notReached)> unreached;
 };
 // Walks classes 0 to 11, each chain from its first id while the next id is
 // positive as i32. A class index that does not open or is cut short stops

@@ -5,6 +5,8 @@
 
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
+#include "astro/timecontext.h"
+#include "catalogs/access.h"
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
@@ -96,6 +98,22 @@ int StoreTrouble(int status, const char* kind, const char* name, std::size_t nam
 // since mark) rather than refusing the record.
 bool AddFailed(long mark) { return StoreFailedCalls() != mark; }
 
+// Whether an add that took nothing without a failed write met a failed read
+// of the store's files since the conversion began: the store may have
+// refused the record for what it could not read (an index), so the object
+// is unknown, not refused. (A store that read its files after all took it.)
+bool RefusedAfterFailedRead() { return StoreReadFailedCalls() != g_readMark; }
+
+// A reference file the conversion needed could not be read ("<path>
+// (<reason>)"): the object is unknown.
+int ReadTrouble(const std::string& what, ImportObjectTrouble* trouble) {
+    if (trouble) {
+        trouble->store.clear();
+        trouble->cause = what;
+    }
+    return kImportObjectReadFailed;
+}
+
 int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* record, ImportObjectTrouble* trouble) {
     if (pid < 1) return kImportObjectUnresolved;
     SupplementalStarRecord star;
@@ -105,7 +123,16 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
         if (!v1) return kImportObjectNoV1Stars;
         if (GetV1StarByPid(v1.get(), pid, &star, nullptr) == 0) return kImportObjectV1StarNotFound;
     }
-    if (FindStarDesignation(star, context, record)) return kImportObjectFound;
+    // Whether the name is a designation cannot be told without the nutation
+    // table (positions) and the catalog tables it reads: a table that is
+    // there but could not be read makes the star unknown, not the user's own.
+    const std::string nutation = NutationTableTrouble();
+    if (!nutation.empty()) return ReadTrouble(nutation, trouble);
+    ClearCatalogTableTrouble();
+    const bool designation = FindStarDesignation(star, context, record);
+    const std::string table = CatalogTableTrouble();
+    if (!table.empty()) return ReadTrouble(table, trouble);
+    if (designation) return kImportObjectFound;
     const long mark = StoreFailedCalls();
     auto fail = [&](int status) {
         return StoreTrouble(status, "the user star", star.name, sizeof star.name, kSupplementalStarPath, mark, trouble);
@@ -117,6 +144,8 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
         record->objectId = star.id;
     else if (AddFailed(mark))
         return fail(kImportObjectStoreFailed);
+    else if (RefusedAfterFailedRead())
+        return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     return kImportObjectReady;
 }
 
@@ -145,6 +174,8 @@ int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trou
             record->objectId = comet.cometId;
         else if (AddFailed(mark))
             return fail(kImportObjectStoreFailed);
+        else if (RefusedAfterFailedRead())
+            return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     }
     return kImportObjectReady;
 }
@@ -177,6 +208,8 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
             record->objectId = added.objectId;
         else if (AddFailed(mark))
             return fail(kImportObjectStoreFailed);
+        else if (RefusedAfterFailedRead())
+            return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
     }
     return kImportObjectReady;
 }
@@ -235,12 +268,21 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
         case kObjectUserMinorPlanet: status = ResolveUserMinorPlanet(id, record, trouble); break;
         default: break;  // a user deep-sky object has no 1.x store
     }
+    if (status == kImportObjectReadFailed) {
+        // A reference file the conversion needed: the resolver said which.
+        if (trouble) trouble->object = UserObjectName(type, id);
+        SetUserObject(record, type, flags);
+        record->objectId = kNoObjectId;
+        return kImportObjectReadFailed;
+    }
     if (!IsUserStoreFailure(status)) {
         // A read that failed leaves the object unknown, not missing.
         const V1ReadTrouble v1 = TakeV1ReadTrouble();
         // A store that could not read a file but took the object after all
-        // (it rebuilt an index it could not open) did its work.
-        const std::string stored = status == kImportObjectReady ? std::string() : StoreReadFailureSince(readMark);
+        // (it rebuilt an index it could not open) did its work; one that
+        // took nothing may have refused it for what it could not read.
+        const bool taken = status == kImportObjectReady && record->objectId != kNoObjectId;
+        const std::string stored = taken ? std::string() : StoreReadFailureSince(readMark);
         if (!v1.reason.empty() || !stored.empty()) {
             if (trouble) {
                 trouble->object = UserObjectName(type, id);
@@ -270,6 +312,9 @@ bool g_starIndexTroubleLogged = false;
 
 void BeginV1ObjectRun() {
     g_starIndexTroubleLogged = false;
+    // A nutation table whose file could not be read at start-up is read
+    // again: the user may have mended it since.
+    RetryNutationTable();
     TakeV1StarIndexTrouble();
 }
 

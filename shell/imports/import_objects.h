@@ -83,7 +83,8 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
                     ImportObjectTrouble* trouble = nullptr);
 
 // Starts the object conversions of one import run (the notes below are
-// written once per run).
+// written once per run); a nutation table whose file could not be read is
+// read again.
 void BeginV1ObjectRun();
 // When a user-star lookup could not build the PID index "us_pid.bin" in the
 // 1.x folder (a read-only folder, a full disk), writes once per run

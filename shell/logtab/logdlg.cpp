@@ -20,6 +20,7 @@
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/importresult.h"
 #include "shell/imports/import_instruments.h"
+#include "shell/imports/import_locations.h"
 #include "shell/imports/import_logs.h"
 #include "shell/state/appstate.h"
 #include "shell/v1/v1readers.h"
@@ -226,11 +227,26 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
             LocationExtra scratch{};
             uint16_t index = 0;
             if (FindLocationByName(store.get(), &query, &scratch, &index) == 0) {
-                const LocationExtra extra{};
-                if (!AppendLocation(store.get(), &site, &extra)) {
-                    WriteImportLog("Log: error adding new location\n");
-                    LogStoreFailure("Log");
-                    return 0;
+                // The site of that name in the 1.x "loc.bin" is stored as the
+                // Locations import stores it, with its extra (zone label,
+                // elevation unit); one that file does not hold, with a
+                // zeroed extra. While the file cannot be read the site is
+                // not made: its extra would be lost for good.
+                LocationStoreEntry v1{};
+                const int v1Site = FindV1SiteByName("Logs", site.name, &v1);
+                if (v1Site == kV1SiteUnread) {
+                    WriteImportLog("Logs: Warning site %s is not added until loc.bin can be read\n", site.name);
+                } else {
+                    LocationExtra extra{};
+                    if (v1Site == kV1SiteFound) {
+                        site = v1.record;
+                        extra = v1.extra;
+                    }
+                    if (!AppendLocation(store.get(), &site, &extra)) {
+                        WriteImportLog("Log: error adding new location\n");
+                        LogStoreFailure("Log");
+                        return 0;
+                    }
                 }
             }
             seen.sites.insert(siteName);
@@ -295,6 +311,16 @@ int AddObserverToStore(const ObserverRecord* observer) {
 
 namespace {
 
+// The first shipped chart template that is there but cannot be read whole:
+// "<file>: <reason>", or "".
+std::string UnreadChartTemplate() {
+    for (const char* path : {kScopeChartTemplatePath, kBinocularChartTemplatePath}) {
+        const std::string reason = V1FileTrouble(path, sizeof(ChartRecord));
+        if (!reason.empty()) return std::string(path) + ": " + reason;
+    }
+    return {};
+}
+
 void ReportFailedAction(HWND logDialog, const std::string& name) {
     WriteImportLog("Log: error storing the entry for %s\n", name.c_str());
     LogStoreFailure("Log");
@@ -309,6 +335,7 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
     const long mark = StoreFailedCalls();
     int resolved = 0;
     bool stored = false;
+    std::string charts;
     {
         // The new entry, what its dialogs change and its chart views are one
         // change: a crash or a failed write anywhere in it leaves the stores
@@ -316,6 +343,16 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         StoreChange change;
         if (change.Begun()) {
             resolved = action() ? 1 : 0;
+            charts = TakeChartTrouble();
+            // A chart template that is there but could not be read would
+            // leave the instrument without some of its views: the click
+            // makes nothing, and the row stays for when it can be read.
+            const std::string unread = charts.empty() ? std::string() : UnreadChartTemplate();
+            if (!unread.empty()) {
+                WriteImportLog("Log: error reading the chart template %s\n", unread.c_str());
+                if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
+                return 0;
+            }
             if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
         } else {
             LogChangeNotBegun("Log");
@@ -326,10 +363,10 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
         ReportFailedAction(logDialog, name);
         return 0;
     }
-    // The entry is made; chart views that could not be made with it are said
-    // in the log (the instrument is there, its charts are made when its
-    // dialog is next closed with the template back).
-    const std::string charts = TakeChartTrouble();
+    // The entry is made; chart views that could not be made with it (a
+    // template that is not there) are said in the log (the instrument is
+    // there, its charts are made when its dialog is next closed with the
+    // template back).
     if (!charts.empty())
         WriteImportLog("Log: Warning: the chart views of %s were not made: %s\n", name.c_str(), charts.c_str());
     return resolved;
@@ -361,7 +398,7 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     // the folder's lock: a crash leaves the stores as before the scan, and
     // where no change can begin (a read-only working folder, another program
     // holding the lock) the scan writes nothing and says why.
-    const int outcome = ImportInOneBatch("Log", "error saving the sites of the scan",
+    const int outcome = ImportInOneBatch("Log", "error saving the sites of the scan", nullptr,
                                          [&walk] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
     return outcome == kImportCompleted ? 1 : 0;
 }

@@ -355,8 +355,34 @@ TEST_F(NutationTable, BadFilesLeaveTheTableUnloaded) {
     }
     std::filesystem::remove(dir.path() / "nutcon.bin");
     EXPECT_EQ(LoadNutationTable((dir.path().string() + "/").c_str()), 0);
+    EXPECT_EQ(NutationTableTrouble(), "");  // not there: no trouble
     EXPECT_EQ(LoadNutationTable(nullptr), 0);
     EXPECT_EQ(IsNutationTableLoaded(), 0);
+}
+
+// A table file that is there but gives no table says why, and the retry
+// reads it again once it is mended; a missing file is no trouble.
+TEST_F(NutationTable, AFileThatCannotBeReadSaysWhyAndIsReadAgain) {
+    const std::string folder = dir.path().string() + "/";
+    const std::filesystem::path file = dir.path() / "nutcon.bin";
+    ASSERT_EQ(LoadRows({}, kNutationRows - 1), 0);
+    EXPECT_EQ(NutationTableTrouble(), folder + "nutcon.bin (it holds no nutation table)");
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("nutcon.bin", file);  // a link to itself: it does not open
+    EXPECT_EQ(LoadNutationTable(folder.c_str()), 0);
+    EXPECT_EQ(NutationTableTrouble(), folder + "nutcon.bin (Too many levels of symbolic links)");
+    EXPECT_EQ(RetryNutationTable(), 0);
+    std::filesystem::remove(file);
+    auto rows = std::make_unique<int16_t[][9]>(kNutationRows);
+    rows[0][4] = 1;
+    ASSERT_TRUE(ferrimo::test::WriteNutationFile(file, rows.get(), kNutationRows));
+    EXPECT_EQ(RetryNutationTable(), 1);
+    EXPECT_EQ(IsNutationTableLoaded(), 1);
+    EXPECT_EQ(NutationTableTrouble(), "");
+    // Released, or never there: nothing to say and nothing to retry.
+    FreeNutationTable();
+    EXPECT_EQ(NutationTableTrouble(), "");
+    EXPECT_EQ(RetryNutationTable(), 0);
 }
 
 TEST_F(NutationTable, LongerFileGivesItsFirstRows) {

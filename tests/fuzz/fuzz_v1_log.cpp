@@ -61,5 +61,16 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     V1LogEntryFixture escape = second;
     escape.instrument = "Dob\x1b]0;x\a";
     seeds.push_back({"damaged", chain(first, escape)});
+    // A chain of three whose second file ends inside its header: the third
+    // is never reached.
+    seeds.push_back({"cut chain", PackWritten(kEntryFiles, [&] {
+                         V1LogEntryFixture middle = first;
+                         middle.nextId = 3;
+                         V1FileOptions cutHeader;
+                         cutHeader.cutAt = 100;
+                         WriteV1LogEntry("v1", 0, 1, first);
+                         WriteV1LogEntry("v1", 0, 2, middle, cutHeader);
+                         WriteV1LogEntry("v1", 0, 3, second);
+                     })});
     return seeds;
 }

@@ -3,7 +3,9 @@
 // the log store, with the observer, instrument and location stores the walk
 // opens (the observer store also read by its prefix look-up).
 // Input: "v1/log/class.0", two entries of class 0, "user/observer.bin",
-// "user/instr.bin", "user/loc.bin" (parts).
+// "user/instr.bin", "user/loc.bin", a third entry of class 0 and the 1.x
+// sites "v1/loc.bin" (parts); a chain that ends early has the class folder
+// listed, and a site the store lacks is looked for in "v1/loc.bin".
 #include <string>
 
 #include "shell/importlog/importlog.h"
@@ -17,8 +19,9 @@
 using namespace ferrimo::fuzz;
 
 namespace {
-const std::vector<std::string> kFiles = {"v1/log/class.0",    "v1/log/cA/00000001.bin", "v1/log/cA/00000002.bin",
-                                         "user/observer.bin", "user/instr.bin",         "user/loc.bin"};
+const std::vector<std::string> kFiles = {
+    "v1/log/class.0", "v1/log/cA/00000001.bin", "v1/log/cA/00000002.bin", "user/observer.bin",
+    "user/instr.bin", "user/loc.bin",           "v1/log/cA/00000003.bin", "v1/loc.bin"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,5 +75,30 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     };
     seeds.push_back({"chain", write(false)});
     seeds.push_back({"loop", write(true)});
+    // A chain of three whose second entry is cut inside its header, so the
+    // third is never reached; its site is not stored but the 1.x sites hold
+    // it, with a zone label and an elevation unit.
+    seeds.push_back({"damaged chain", PackWritten(kFiles, [] {
+                         WriteV1LogClassIndex("v1", 0, {3, {{0, 1}}});
+                         V1LogEntryFixture entry;
+                         entry.site = SiteFixture("Ridge", 105.53, 32.90, 2225.0, 7.0, -7.0);
+                         entry.object.type = 6;
+                         entry.object.id = 224;
+                         entry.observer = "Ann";
+                         entry.instrument = "Naked Eye";
+                         for (uint32_t id = 1; id <= 3; ++id) {
+                             entry.nextId = id < 3 ? id + 1 : 0xFFFFFFFFu;
+                             V1FileOptions cut;
+                             if (id == 2) cut.cutAt = 100;
+                             WriteV1LogEntry("v1", 0, id, entry, cut);
+                         }
+                         WriteObserverStoreFile("user/observer.bin", 1, {{"Ann", 40, 6.5, 0.5}});
+                         WriteInstrumentStoreFile("user/instr.bin", 0, 0, {});
+                         WriteLocationStoreFile("user/loc.bin", 0, {});
+                         LocationFixture ridge = entry.site;
+                         ridge.extra[0] = 3;
+                         ridge.extra[1] = 1;
+                         WriteV1Locations("v1", {ridge});
+                     })});
     return seeds;
 }

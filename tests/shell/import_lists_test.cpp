@@ -604,7 +604,12 @@ TEST_F(ListImportFaults, AFailedSyncAtTheEndIsAnError) {
     ImportCounters counters;
     EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
-    ExpectListCounters(counters, 2, 2, 0, 0);
+    // The batch went back whole: no list counts as imported.
+    ExpectListCounters(counters, 0, 2, 0, 0);
+    EXPECT_EQ(counters.notKept, 2);
+    EXPECT_EQ(FormatListImportResult(kImportIncomplete, counters),
+              "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 2, 0 lists "
+              "skipped, 0 objects skipped\r\n2 not kept: saving the import failed, and the stores are as they were");
     EXPECT_EQ(Log(),
               "Observing List: Error saving the imported lists\n"
               "Observing List: syncing the folder user/lists: Input/output error\n");

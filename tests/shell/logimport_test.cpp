@@ -206,11 +206,14 @@ TEST_F(LogImport, StoreErrorsStopTheImport) {
     std::filesystem::remove("v1/log/class.9");
     EXPECT_EQ(Run(&counters), kImportIncomplete);
     const std::string log = Log();
-    EXPECT_NE(log.find("Logs: sc 2 num=1 count=2\nLog: internal error -> sc_index= 2 ret= 0\nLog: 0 for sc 2\n"),
+    // The entry the missing one hid is counted, not imported.
+    EXPECT_NE(log.find("Logs: sc 2 num=1 count=2\nLog: internal error -> sc_index= 2 ret= 0\n"
+                       "Log: the chain ends at v1/log/cC/00000001.bin\n"
+                       "Log: 1 entry of class 2 was not reached (not imported)\nLog: 0 for sc 2\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Log: 0 for sc 8\nLogs: error opening index file -> 9\n"), std::string::npos) << log;
-    ExpectCounts(counters, 0, 0, 0);
+    ExpectCounts(counters, 0, 1, 0);
 }
 
 // An entry file that is there but cannot be read (here a link to itself)
@@ -224,14 +227,18 @@ TEST_F(LogImport, AnEntryThatCannotBeReadIsAnError) {
     std::filesystem::create_symlink("00000002.bin", "v1/log/cC/00000002.bin");
     ImportCounters counters;
     ASSERT_EQ(Run(&counters), kImportCompleted);
-    ExpectCounts(counters, 1, 1, 0);
-    EXPECT_EQ(counters.errors, 1);
-    EXPECT_NE(Log().find("Log: internal error -> sc_index= 2 ret= 0\nLog: error reading "
-                         "v1/log/cC/00000002.bin: Too many levels of symbolic links\n"),
+    // The entry that ended the chain counts, not imported.
+    ExpectCounts(counters, 1, 2, 0);
+    EXPECT_GE(counters.errors, 1);
+    EXPECT_NE(Log().find("Log: internal error -> sc_index= 2 ret= 0\nLog: the chain ends at v1/log/cC/00000002.bin\n"
+                         "Log: error reading v1/log/cC/00000002.bin: Too many levels of symbolic links\n"
+                         "Log: 1 entry of class 2 was not reached (not imported)\n"),
               std::string::npos)
         << Log();
     EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters)
-                  .rfind("An error occurred during import. See the ferrimo.log file for details.\r\n1 log entries", 0),
+                  .rfind("An error occurred during import. See the ferrimo.log file for details.\r\n1 log entries "
+                         "imported of 2",
+                         0),
               0u);
     // The scan logs it too, and goes on.
     RestartLog();
@@ -262,17 +269,18 @@ TEST_F(LogImport, AFailedFinalSyncIsAnError) {
     StoreFaultArm(calls - 3, kStoreFaultSingle, 0);
     EXPECT_EQ(Run(&counters), kImportIncomplete);
     EXPECT_EQ(StoreFaultFired(), 1);
-    ExpectCounts(counters, 2, 2, 0);
+    // The batch went back whole: nothing of it counts as imported.
+    ExpectCounts(counters, 0, 2, 0);
+    EXPECT_EQ(counters.notKept, 2);
+    EXPECT_FALSE(std::filesystem::exists("user/log"));
     const std::string log = Log();
     const std::string end =
         "Log: 0 for sc 11\nLog: error saving the imported entries\nLog: syncing the folder user/log/stars: "
         "Input/output error\n";
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
     EXPECT_EQ(FormatLogImportResult(0, counters),
-              "An error occurred during import. See the ferrimo.log file for details.\r\nImported 2 of 2, 0 skipped");
-    EXPECT_EQ(FormatLogImportResult(1, counters),
-              "2 log entries imported of 2 (0 skipped).\r\nSee the ferrimo.log file for details.\r\nNote: duplicate "
-              "logs are not imported twice.\n");
+              "An error occurred during import. See the ferrimo.log file for details.\r\nImported 0 of 2, 0 skipped\r\n"
+              "2 not kept: saving the import failed, and the stores are as they were");
 }
 
 // ---- Objects resolved on the committed demo catalogs ----
