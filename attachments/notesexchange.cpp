@@ -24,7 +24,7 @@ namespace {
 uint32_t ImportedClassFlags(uint8_t type, uint32_t id) {
     if (type != kObjectUserDeepSky) return ClassFlagsFromType(type, 0, 0, 0);
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
     if (!store) return 0;
     SupplementalDeepSkyRecord record;
     if (GetSupplementalDeepSkyById(store.get(), id, &record, nullptr) != id || id == 0) return 0;
