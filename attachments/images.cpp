@@ -43,7 +43,7 @@ bool HasParentStep(std::string_view path) {
 // folder, under their base names (not checked: a missing image is no fault
 // of the backup).
 void CopyListedImages(const std::string& objectFile, const std::string& classFolder) {
-    UniqueFile file(PlatformFopen(objectFile.c_str(), "rb"));
+    UniqueFile file(StoreOpen(objectFile.c_str(), "rb"));
     if (!file || !ReadVersionHeadLines(file.get(), nullptr, nullptr, nullptr)) return;
     auto path = std::make_unique<char[]>(kObjectLineSize);
     auto description = std::make_unique<char[]>(kObjectLineSize);
@@ -201,7 +201,7 @@ int WritePackageImages(FILE* package, FILE* imageFile) {
     int written = 0;
     for (const std::string& line : ReadObjectLines(imageFile)) {
         if (!SplitImageLine(line.c_str(), path.get(), description.get())) return -1;
-        UniqueFile image(PlatformFopen(path.get(), "rb"));
+        UniqueFile image(StoreOpenRegular(path.get()));
         // Its whole size: an image too large for one entry is passed over.
         const int64_t whole = image ? StoreFileLength(image.get()) : -1;
         if (whole < 0 || whole > kLargestImage || fseeko(image.get(), 0, SEEK_SET) != 0) continue;

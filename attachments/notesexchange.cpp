@@ -24,7 +24,7 @@ namespace {
 uint32_t ImportedClassFlags(uint8_t type, uint32_t id) {
     if (type != kObjectUserDeepSky) return ClassFlagsFromType(type, 0, 0, 0);
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
     if (!store) return 0;
     SupplementalDeepSkyRecord record;
     if (GetSupplementalDeepSkyById(store.get(), id, &record, nullptr) != id || id == 0) return 0;
@@ -166,7 +166,7 @@ int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char*
                                 ImportProgress progress) {
     if (description) *description = nullptr;
     if (!path || !header) return -1;
-    UniqueFile file(PlatformFopen(path, "rb"));
+    UniqueFile file(StoreOpenRegular(path));
     if (!file) return -1;
     char* text = nullptr;
     if (!ReadStoreHeader(file.get(), header, &text) || !IsStoreHeaderAccepted(header, kNoteStore.packageKind)) {
@@ -208,7 +208,7 @@ int RestoreNotesStore(const char* root, const char* dateText) {
                 const std::string folder = part + "/" + kObjectClassFolders[c];
                 for (const std::string& name : ListPlainFiles(folder.c_str(), "*.bin")) {
                     if (CompareNoCase(name.c_str(), "index.bin") == 0) continue;
-                    UniqueFile file(PlatformFopen((folder + "/" + name).c_str(), "rb"));
+                    UniqueFile file(StoreOpenRegular((folder + "/" + name).c_str()));
                     NoteFileHead head;
                     std::string text;
                     if (!file || !ReadNoteHeadAndText(file.get(), &head, &text, 1)) return 0;

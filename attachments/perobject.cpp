@@ -666,7 +666,7 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     if (description) *description = nullptr;
     StoreFileHeader local;
     StoreFileHeader* head = header ? header : &local;
-    UniqueFile file(path ? PlatformFopen(path, "rb") : nullptr);
+    UniqueFile file(path ? StoreOpenRegular(path) : nullptr);
     if (!file || !body) return -1;
     // The description is read whole (the objects follow it), also when the
     // caller does not ask for it.
@@ -710,7 +710,7 @@ int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const std::string folder = Join(part, kObjectClassFolders[c]);
         for (const std::string& name : ListPlainFiles(folder.c_str(), "*.dat")) {
-            UniqueFile file(PlatformFopen(Join(folder, name).c_str(), "rb"));
+            UniqueFile file(StoreOpenRegular(Join(folder, name).c_str()));
             int id = 0, type = 0, flags = 0;
             if (!file || !ReadVersionHeadLines(file.get(), &id, &type, &flags)) return 0;
             ObjectRecord rec{};

@@ -255,14 +255,14 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
         const std::vector<unsigned char> head = HeadBytes(layout, 0, 0);
         if (StoreCreateIfMissing(layout.dataPath, head.data(), head.size(), &store) != 1) return nullptr;
         if (!change.Commit()) {
-            std::fclose(store);
+            StoreClose(store);
             return nullptr;
         }
     }
     uint32_t stored = 0;
     if (!FixedStoreReadHead(layout, store, &stored, nullptr) ||
         fseeko(store, static_cast<off_t>(layout.recordsBase), SEEK_SET) != 0) {
-        std::fclose(store);
+        StoreClose(store);
         return nullptr;
     }
     if (count) *count = stored;

@@ -28,7 +28,7 @@ void GetDefaultLocation(LocationRecord* out) {
     if (store) {
         LocationExtra extra{};
         int read = count > 0 ? ReadLocation(store, 0, out, &extra) : 0;
-        std::fclose(store);
+        StoreClose(store);
         if (read) return;
     }
     char name[sizeof kDefaultSiteName];

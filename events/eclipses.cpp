@@ -6,9 +6,9 @@
 #include "astro/body.h"
 #include "astro/coords.h"
 #include "astro/places.h"
+#include "events/criteria.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "logbook/criteria.h"
 #include "objects/identity.h"
 
 namespace {

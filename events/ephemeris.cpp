@@ -18,9 +18,11 @@
 #include "catalogs/double_stars.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/user_positions.h"
+#include "files/disk/storefile.h"
 #include "finder/dispatch.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
+#include "platform/kernel/fileio.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ int OpenBuiltinMinorPlanet(EphemerisContext* c, char* name) {
 int OpenUserComet(EphemerisContext* c, char* name) {
     if (c->objectId > UINT16_MAX) return 0;
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalCometStore(&count));
+    UniqueStoreFile store(OpenSupplementalCometStore(&count));
     if (!store) return 0;
     int32_t position = 0;
     char designation[kEphemerisNameSize] = {};
@@ -130,7 +132,7 @@ int OpenUserComet(EphemerisContext* c, char* name) {
 // A user minor planet, by its full identifier.
 int OpenUserMinorPlanet(EphemerisContext* c, char* name) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
     if (!store) return 0;
     c->storePosition = 0;
     char text[kSupplementalMinorPlanetNameSize] = {};

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "astro/location.h"
-#include "logbook/criteria.h"
+#include "events/criteria.h"
 #include "objects/identity.h"
 
 #pragma pack(push, 1)

@@ -10,9 +10,9 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
+#include "events/criteria.h"
 #include "events/eventfile.h"
 #include "events/moonsearch.h"
-#include "logbook/criteria.h"
 #include "stores/horizons.h"
 
 // The phenomenon families (bit = 1 << family in the head's family bits).

@@ -12,8 +12,8 @@
 #include "astro/location.h"
 #include "astro/places.h"
 #include "astro/timecontext.h"
+#include "events/criteria.h"
 #include "events/eventfile.h"
-#include "logbook/criteria.h"
 #include "stores/horizons.h"
 
 // The satellites of one planet and the head's satellite bit of its first

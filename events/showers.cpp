@@ -10,10 +10,10 @@
 #include "astro/numeric.h"
 #include "astro/places.h"
 #include "astro/series.h"
+#include "events/criteria.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
 #include "files/disk/storefile.h"
-#include "logbook/criteria.h"
 #include "objects/identity.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "files/disk/storefile.h"
 #include "finder/browse_deepsky.h"
 #include "finder/browse_solar_user.h"
 #include "finder/browse_stars.h"
@@ -64,7 +65,7 @@ int32_t NextKindLabel(int& counter, uint8_t type, char* out) {
 // 0 when it cannot be opened.
 int32_t StoreRecordCount(FILE* (*open)(uint32_t*)) {
     uint32_t count = 0;
-    UniqueFile store(open(&count));
+    UniqueStoreFile store(open(&count));
     if (!store) return 0;
     return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }

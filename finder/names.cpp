@@ -25,6 +25,7 @@
 #include "catalogs/mp_builtin.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "finder/common.h"
 #include "finder/deepsky.h"
@@ -996,7 +997,7 @@ int NameDarkNebula(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserStar(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalStarStore(&count));
+    UniqueStoreFile store(OpenSupplementalStarStore(&count));
     char name[kSupplementalStarNameSize];
     if (!store || !GetSupplementalStarPosition(store.get(), r.id, name, nullptr, nullptr, nullptr)) return 0;
     CopyText(r.name, name);
@@ -1005,7 +1006,7 @@ int NameUserStar(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserDeepSky(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
     char name[kSupplementalStarNameSize];
     if (!store || !GetSupplementalDeepSkyFields(store.get(), r.id, nullptr, name, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr))
@@ -1016,7 +1017,7 @@ int NameUserDeepSky(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserComet(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalCometStore(&count));
+    UniqueStoreFile store(OpenSupplementalCometStore(&count));
     char text[kCometDesignationTextSize];
     uint32_t number = 0, position = 0;
     if (!store || !ReadSupplementalCometEntry(store.get(), r.Index(), nullptr, nullptr, nullptr, &number, text,
@@ -1029,7 +1030,7 @@ int NameUserComet(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserMinorPlanet(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
     char name[kSupplementalMinorPlanetNameSize];
     uint32_t number = 0;
     if (!store || !ReadSupplementalMinorPlanetEntry(store.get(), r.id, name, &number, count, nullptr)) return 0;
@@ -1060,7 +1061,7 @@ int NameFixedPosition(const NameRequest& r, const ObjectRecord& object) {
 
 int NamePlottedImage(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueFile registry(OpenPlotFile(&count));
+    UniqueStoreFile registry(OpenPlotFile(&count));
     PlotRecord plot{};
     // ReadPlotRecord reads only below the registry's count.
     if (!registry || !ReadPlotRecord(registry.get(), &plot, r.id)) return 0;

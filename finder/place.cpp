@@ -15,6 +15,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/user_positions.h"
+#include "files/disk/storefile.h"
 #include "finder/common.h"
 #include "platform/kernel/fileio.h"
 
@@ -85,12 +86,12 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserStar: {
             uint32_t count = 0;
-            UniqueFile store(OpenSupplementalStarStore(&count));
+            UniqueStoreFile store(OpenSupplementalStarStore(&count));
             return store && GetSupplementalStarPosition(store.get(), id, nullptr, ra, dec, nullptr) != 0;
         }
         case kObjectUserComet: {
             uint32_t count = 0;
-            UniqueFile store(OpenSupplementalCometStore(&count));
+            UniqueStoreFile store(OpenSupplementalCometStore(&count));
             OrbitRecord work;
             // The identifier is within 1 ... 65,535 (checked by the caller).
             return store && ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0,
@@ -99,7 +100,7 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserMinorPlanet: {
             uint32_t count = 0;
-            UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+            UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
             OrbitRecord work;
             return store &&
                    ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, ra, dec, nullptr, distance,
@@ -107,7 +108,7 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserDeepSky: {
             uint32_t count = 0;
-            UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+            UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
             return store && GetSupplementalDeepSkyFields(store.get(), id, nullptr, nullptr, ra, dec, nullptr, nullptr,
                                                          nullptr, nullptr) != 0;
         }

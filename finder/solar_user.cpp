@@ -22,6 +22,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/user_positions.h"
+#include "files/disk/storefile.h"
 #include "files/fields.h"
 #include "finder/common.h"
 #include "finder/place.h"
@@ -156,7 +157,7 @@ template <class ByName, class Read>
 uint32_t ReadUserStoreObject(FILE* (*open)(uint32_t* count), int32_t type, uint32_t numberOrId, const char* text,
                              int32_t byId, ByName byName, Read read) {
     uint32_t count = 0;
-    UniqueFile store(open(&count));
+    UniqueStoreFile store(open(&count));
     if (!store) return 0;
     uint32_t id = 0;
     if (byId || numberOrId != 0) {
@@ -506,7 +507,7 @@ int32_t FindPlottedImageObject(uint32_t numberOrId, const char* /*text*/, Locati
     PlotRecord plot;
     {
         uint32_t count = 0;
-        UniqueFile registry(OpenPlotFile(&count));
+        UniqueStoreFile registry(OpenPlotFile(&count));
         if (!registry || !ReadPlotRecord(registry.get(), &plot, numberOrId)) return 0;
     }
     record->objectId = numberOrId;

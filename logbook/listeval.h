@@ -14,8 +14,8 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
+#include "events/criteria.h"
 #include "finder/riseset.h"
-#include "logbook/criteria.h"
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
 #include "stores/horizons.h"

@@ -195,7 +195,7 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
                            char** description) {
     if (description) *description = nullptr;
     if (!state || !path || !header) return 0;
-    UniqueFile package(PlatformFopen(path, "rb"));
+    UniqueFile package(StoreOpenRegular(path));
     if (!package) return 0;
     char* text = nullptr;
     if (!ReadStoreHeader(package.get(), header, &text)) return 0;

@@ -74,12 +74,12 @@ int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records)
     // source would write its old count over the copies.
     if (StoreSameFile(source, destination) || count > kMaxListObjects ||
         !SeekListRecord(destination, static_cast<int16_t>(count))) {
-        std::fclose(destination);
+        StoreClose(destination);
         return 0;
     }
     for (ObjectRecord& record : *records) {
         if (!AppendListRecord(destination, &record, &count)) {
-            std::fclose(destination);
+            StoreClose(destination);
             return 0;
         }
     }

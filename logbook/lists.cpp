@@ -210,7 +210,7 @@ FILE* OpenListIndex(uint16_t* slotCount) {
     if (!index) return nullptr;
     uint16_t count = 0;
     if (!StoreReadAt(index, 0, &count, sizeof count)) {
-        std::fclose(index);
+        StoreClose(index);
         return nullptr;
     }
     *slotCount = count;
@@ -277,7 +277,7 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
     KeptIndex* kept = KeptSlots();
     if (!kept) {
         uint16_t slotCount = 0;
-        UniqueFile index{OpenListIndex(&slotCount)};
+        UniqueStoreFile index{OpenListIndex(&slotCount)};
         if (!index) return -1;
         read = ReadSlots(index.get(), slotCount);
         kept = KeepSlots(index.get(), slotCount, &read, false);
@@ -311,7 +311,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     StoreChange change;
     if (!change.Begun()) return -1;
     uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
+    UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index) return -1;
 
     // The first free slot is taken; without one the list gets a new last slot.
@@ -379,7 +379,7 @@ int DeleteList(int16_t slot) {
     if (!change.Begun()) return 0;
     ForgetKept();
     uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
+    UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     ObservingListEntry freed;
     std::memset(&freed, 0, sizeof freed);
@@ -403,7 +403,7 @@ int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
     if (!stamp) return 0;
     ForgetKept();
     uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
+    UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     uint8_t bytes[8];
     std::memcpy(bytes, stamp, sizeof bytes);
@@ -414,7 +414,7 @@ int RenameList(int16_t slot, const char* name) {
     if (!name) return 0;
     ForgetKept();
     uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
+    UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     char field[kListNameSize];
     if (!StoreReadAt(index.get(), SlotOffset(slot), field, sizeof field)) return 0;
@@ -431,7 +431,7 @@ FILE* OpenList(int16_t slot, uint16_t* count) {
         objects = kept->slots[static_cast<std::size_t>(slot)].count;
     } else {
         uint16_t slotCount = 0;
-        UniqueFile index{OpenListIndex(&slotCount)};
+        UniqueStoreFile index{OpenListIndex(&slotCount)};
         if (!index || !InSlotRange(slot, slotCount)) return nullptr;
         if (!StoreReadAt(index.get(), SlotCountOffset(slot), &objects, sizeof objects)) return nullptr;
     }
@@ -452,7 +452,7 @@ int CloseList(FILE* list, int16_t slot, uint16_t count) {
 
 int WriteListCount(int16_t slot, uint16_t count) {
     uint16_t slotCount = 0;
-    UniqueFile index{OpenListIndex(&slotCount)};
+    UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;

@@ -79,7 +79,7 @@ int DropIfEmpty(const std::string& path) {
     if (!WriteFilingsOf(path)) return 0;
     uint32_t count = 1;
     {
-        UniqueFile file(PlatformFopen(path.c_str(), "rb"));
+        UniqueFile file(StoreOpen(path.c_str(), "rb"));
         if (!file || !StoreReadAt(file.get(), 0, &count, sizeof count)) return 0;
     }
     if (count >= 1) return 0;
@@ -1106,7 +1106,7 @@ int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
         {
             const std::string path = state->folder + "/" + file;
             if (!WriteFilingsOf(path)) return -1;
-            UniqueFile index(PlatformFopen(path.c_str(), "rb"));
+            UniqueFile index(StoreOpen(path.c_str(), "rb"));
             if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
         }
         if (count == 0) continue;

@@ -501,11 +501,18 @@ int64_t ReadLogObjectEntry(FILE* file, LogObjectEntry* entry) {
     return entry->serial;
 }
 
-int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, std::string* description) {
+int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, std::string* description,
+                          bool* readFailed) {
+    if (readFailed) *readFailed = false;
     const std::string path = GetLogRecordFilePath(mask, serial);
     if (path.empty()) return 0;
-    UniqueFile file(PlatformFopen(path.c_str(), "rb"));
-    return file ? ReadLogRecord(file.get(), rec, description) : 0;
+    // The layer notes an open or a read that the system failed (a missing
+    // file is no failure of it): that is what tells the two apart.
+    const long mark = StoreReadFailedCalls();
+    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    const int read = file ? ReadLogRecord(file.get(), rec, description) : 0;
+    if (readFailed) *readFailed = read == 0 && StoreReadFailedCalls() != mark;
+    return read;
 }
 
 int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, const char* description) {

@@ -88,7 +88,11 @@ int ReadLogRecordAndMerge(FILE* file, LogEntryRecord* rec, std::string* descript
 // Reads one ".pix" entry at the stream's position: its serial, or -1.
 int64_t ReadLogObjectEntry(FILE* file, LogObjectEntry* entry);
 // Opens the record file of the serial for reading and ReadLogRecord: 1, or 0.
-int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, std::string* description);
+// With readFailed, *readFailed tells a record that could not be read (an
+// open or a read of its file that the system failed, noted by the file
+// layer: StoreReadFailureSince says it) from one that is missing or damaged.
+int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, std::string* description,
+                          bool* readFailed = nullptr);
 
 // The duplicate test: the serial of the object's first entry with the same
 // observer, site and instrument names (case ignored), a Julian day less than

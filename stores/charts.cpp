@@ -57,7 +57,7 @@ FILE* OpenChartStore(uint32_t* count) {
     }
     uint16_t stored = 0;
     if (!ReadCount(file, &stored)) {
-        std::fclose(file);
+        StoreClose(file);
         return nullptr;
     }
     *count = stored;

@@ -22,7 +22,7 @@ FILE* OpenCountedStore(const CountedStore& store, uint16_t* count) {
     uint16_t stored = 0;
     if (!StoreReadAt(file, store.countOffset, &stored, sizeof stored) ||
         (store.signedCount && static_cast<int16_t>(stored) < 0)) {
-        std::fclose(file);
+        StoreClose(file);
         return nullptr;
     }
     *count = stored;

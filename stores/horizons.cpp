@@ -184,7 +184,7 @@ int LoadHorizonProfile(const LocationRecord* site, HorizonPoint* points) {
     // Read aside, so that a short file leaves the caller's "no profile" mark.
     HorizonProfile read;
     const int ok = ReadHorizonTable(file, read, 0);
-    std::fclose(file);
+    StoreClose(file);
     if (!ok) return 0;
     std::memcpy(points, read, sizeof read);
     return 1;

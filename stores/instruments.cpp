@@ -48,7 +48,7 @@ FILE* OpenInstrumentStore(uint32_t* count) {
     if (!file) return nullptr;
     InstrumentStoreHeader header;
     if (!StoreReadAt(file, kHeaderOffset, &header, sizeof header)) {
-        std::fclose(file);
+        StoreClose(file);
         return nullptr;
     }
     *count = header.count;

@@ -116,12 +116,16 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     // The scan only reads: an existing store is opened for reading, and only a
     // missing one goes through OpenSchemeStore, which creates it empty.
     const char* storePath = entry.selector ? kSchemeStorePrivatePath : kSchemeStorePath;
-    UniqueFile store{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : OpenSchemeStore(entry.selector)};
+    // A store that is there is only read; one that is not is made (open for
+    // update, so closed through the write layer).
+    UniqueFile read{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : nullptr};
+    UniqueStoreFile made{read ? nullptr : OpenSchemeStore(entry.selector)};
+    FILE* store = read ? read.get() : made.get();
     bool present = false;
-    const int schemes = GetSchemeCount(store.get());
-    for (int i = 0; store.get() && i < schemes && !present; ++i) {
+    const int schemes = GetSchemeCount(store);
+    for (int i = 0; store && i < schemes && !present; ++i) {
         char stored[kSchemeNameSize];
-        if (ReadSchemeName(store.get(), i, stored) && std::strcmp(stored, name) == 0) present = true;
+        if (ReadSchemeName(store, i, stored) && std::strcmp(stored, name) == 0) present = true;
     }
     return present ? static_cast<int32_t>(found) : -1;
 }
@@ -255,8 +259,8 @@ int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector) {
         if (!store) return -1;
         const std::string name(NameOfField(record.name));
         const int put = PutScheme(store, record.settings, name.c_str());
-        std::fclose(store);
-        if (!put || !change.Commit()) return -1;
+        const int closed = StoreClose(store);
+        if (!put || !closed || !change.Commit()) return -1;
         last = storeSelector;
         if (count == INT32_MAX) return -1;
         ++count;

@@ -64,7 +64,7 @@ int CheckSettingsBlockFile() {
     if (!file) return 0;
     SettingsBlockHeader header;
     int ok = StoreReadHere(file, &header, sizeof header);
-    std::fclose(file);
+    StoreClose(file);
     return ok;
 }
 
@@ -102,7 +102,7 @@ int FindSettingsBlock(FILE* file, uint16_t key, SettingsBlockHeader* header) {
 
 int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
     if (key == 0 || (!data && size)) return 0;
-    UniqueFile in{OpenSettingsBlockFile()};
+    UniqueStoreFile in{OpenSettingsBlockFile()};
     if (!in.get()) return 0;
     SettingsBlockHeader found;
     const int where = FindSettingsBlock(in.get(), key, &found);
@@ -152,7 +152,7 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
 
 int GetSettingsBlock(void* buffer, uint32_t size, uint16_t key) {
     if (!buffer && size) return 0;
-    UniqueFile in{OpenSettingsBlockFile()};
+    UniqueStoreFile in{OpenSettingsBlockFile()};
     if (!in.get()) return 0;
     SettingsBlockHeader found;
     if (FindSettingsBlock(in.get(), key, &found) != 1 || found.size != size) return 0;
@@ -164,7 +164,7 @@ int GetSettingsBlock(void* buffer, uint32_t size, uint16_t key) {
 }
 
 int DeleteSettingsBlock(uint16_t key) {
-    UniqueFile in{OpenSettingsBlockFile()};
+    UniqueStoreFile in{OpenSettingsBlockFile()};
     if (!in.get()) return 0;
     StoreReplacement replacement;
     FILE* out = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);

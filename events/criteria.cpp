@@ -1,4 +1,4 @@
-#include "logbook/criteria.h"
+#include "events/criteria.h"
 
 #include "astro/calendar.h"
 #include "finder/riseset.h"

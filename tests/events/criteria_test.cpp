@@ -1,6 +1,6 @@
 // The observing-criteria tests: every horizon and darkness mode at its
 // bounds, the horizon profile, and the time window with each flag.
-#include "logbook/criteria.h"
+#include "events/criteria.h"
 
 #include <gtest/gtest.h>
 
