@@ -33,13 +33,19 @@ public:
     // The one way to the lock: holds the lock of the current working folder
     // (a hold on another folder is let go first; one on this folder stays as
     // it is). kStoreFolderLockTaken, or another result with Problem() saying
-    // why ("another program holds its lock file ferrimo.lock", "its lock file
-    // ferrimo.lock cannot be made (Permission denied)").
+    // why ("another program of this user or of another user holds its lock
+    // file ferrimo.lock", "its lock file ferrimo.lock is a link", "its lock
+    // file ferrimo.lock cannot be made or opened for writing (Permission
+    // denied)"). The lock file's mode is set to 0600 again at every open.
     int Take();
     // Lets go of this hold (nothing when none is held).
     void Release();
     bool Held() const { return held_; }
     const std::string& Problem() const { return problem_; }
+    // What the user can do about a lock file that is not a plain file of
+    // theirs (a link, a folder, a FIFO, another user's file: "Move
+    // "ferrimo.lock" out of the folder (...)"), or "" for any other problem.
+    const std::string& Remedy() const { return remedy_; }
 
 private:
     bool held_ = false;
@@ -47,4 +53,5 @@ private:
     uint64_t inode_ = 0;
     uint64_t serial_ = 0;
     std::string problem_;
+    std::string remedy_;
 };
