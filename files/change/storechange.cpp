@@ -182,9 +182,9 @@ int CommitOutermost() {
     // sync fails the change stays committed; the removal waits for the next
     // sync of anything (StoreChangeBeforeDurable), and until then a power
     // loss may bring the journal back, which rolls the change back whole.
+    const long mark = StoreFailedCalls();
     if (!RemovalDurable()) {
-        const long failed = StoreFailedCalls();
-        std::string cause = StoreFailureSince(failed > 0 ? failed - 1 : 0);
+        std::string cause = StoreFailureSince(mark);
         if (cause.empty()) cause = "the working folder could not be synced";
         AppendProgramLog(
             "Journal: a change was committed, but the removal of its journal " + std::string(kStoreJournalPath) +
