@@ -39,8 +39,9 @@ void ForgetInChild() {
 std::string Cause(int err) { return std::strerror(err); }
 
 // Whether what stands at the lock file's name (as lstat or fstat saw it) is
-// something else than a plain file of this user: *problem names it (after
-// the words "name"), *remedy says what the user can do.
+// something else than a plain file of this user: *problem then says what it
+// is (after `name`, the words that name the file), *remedy what the user can
+// do about it.
 bool NotPlainOrOwn(const struct stat& st, const std::string& name, std::string* problem, std::string* remedy) {
     const char* what = S_ISLNK(st.st_mode)    ? "a link"
                        : S_ISDIR(st.st_mode)  ? "a folder"

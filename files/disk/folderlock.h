@@ -4,8 +4,10 @@
 // open). The lock is a write lock on the lock file "ferrimo.lock" in the
 // folder, made when it is missing, never truncated, and never opened through
 // a link; holding it needs the right to write that file, and the file is
-// made readable by its owner alone, so a user who can only read the folder
-// keeps nobody out. A process holds it once, however
+// made readable by its owner alone (and set so again at each of the owner's
+// opens), so a user who can only read the folder keeps nobody out. Anything
+// else at its name (a link, a folder, a FIFO, another user's file) is
+// refused and named. A process holds it once, however
 // many of its parts hold it (the program for its whole run, a change for as
 // long as its journal may be there, a recovery while it runs): it goes when
 // the last of them lets go. A forked process holds none of its parent's.
