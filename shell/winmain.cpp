@@ -96,9 +96,11 @@ std::string UnusableJournalText(int recovered) {
     } else {
         text += ", and that change could not be rolled back: " + StoreRecoveryProblem() + ".\r\n\r\n";
         text += std::string("The journal \"") + kStoreJournalPath + "\" is kept; nothing was imported. ";
-        text +=
-            "Make the folder writable (or free space on its disk) and start Ferrimo again: the change is then "
-            "rolled back.";
+        // The layer's own advice where it knows the cause (a lock file that
+        // is not a plain file of this user), else the usual causes.
+        const std::string remedy = StoreRecoveryRemedy();
+        text += (remedy.empty() ? std::string("Make the folder writable (or free space on its disk)") : remedy) +
+                " and start Ferrimo again: the change is then rolled back.";
     }
     return text + "\r\nUntil then nothing is imported into this folder.";
 }

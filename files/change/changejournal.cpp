@@ -383,12 +383,27 @@ bool RemoveJournal() {
     return ok;
 }
 
-void AppendProgramLog(const std::string& line) {
+// Lines the program's log could not take when they were said (it could not
+// be opened: no descriptor left, say), written before its next line.
+std::string g_unsaid;
+constexpr std::size_t kUnsaidLimit = 16 * 1024;
+
+void AppendProgramLog(const std::string& line, bool keep) {
     Own own;
     FILE* log = StoreOpenUntracked(kStoreProgramLogPath, "a");
-    if (!log) return;
-    StoreWriteHere(log, line.data(), line.size());
+    if (!log) {
+        if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
+        return;
+    }
+    const std::string text = std::exchange(g_unsaid, {}) + line;
+    StoreWriteHere(log, text.data(), text.size());
     StoreClose(log);
 }
+
+void SayUnsaid() {
+    if (!g_unsaid.empty()) AppendProgramLog({});
+}
+
+void ForgetUnsaid() { g_unsaid.clear(); }
 
 }  // namespace change_internal

@@ -35,6 +35,8 @@ std::string StoreRecoveryKeptAs() { return g_keptAs; }
 
 std::string StoreRecoveryProblem() { return g_recoveryProblem; }
 
+std::string StoreRecoveryRemedy() { return g_recoveryRemedy; }
+
 std::string StoreChangeBeginProblem() { return g_beginProblem; }
 
 namespace change_internal {
@@ -244,7 +246,7 @@ public:
         if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
         struct stat st;
         if (!FolderWalk::Look(folder.fd, name, &st)) return 1;
-        if (S_ISDIR(st.st_mode)) return 0;
+        if (S_ISDIR(st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
         Named(folder, host);
         if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
         walk_->Named(folder.fd, name, false);
@@ -347,6 +349,10 @@ public:
     // The keys of the files RemoveUnlisted removed.
     const std::set<std::string>& Removed() const { return removed_; }
 
+    // Why a step can never be applied to what stands at its path now
+    // ("user/x is a folder now, ..."), or "": such a step is refused (-1).
+    const std::string& CannotApply() const { return cannotApply_; }
+
     int RenameBack(const std::string& path, const std::string& to) {
         CloseAll();
         Descriptor from, back;
@@ -367,6 +373,11 @@ public:
     }
 
 private:
+    int CannotApply(const std::string& path, const char* why) {
+        cannotApply_ = path + " " + why;
+        return -1;
+    }
+
     // The file of a step, open for update (made when it is not there).
     int Open(const std::string& path, FILE** out) {
         const std::string key = KeyOf(path);
@@ -383,6 +394,7 @@ private:
         if (FolderWalk::Look(folder.fd, name, &st)) {
             // A link where the change kept a file: not followed.
             if (S_ISLNK(st.st_mode)) return -1;
+            if (S_ISDIR(st.st_mode)) return CannotApply(path, "is a folder now, where it puts back a file");
             file = StoreOpenAt(folder.fd, name.c_str(), "r+b", host.c_str());
         } else {
             file = StoreOpenAt(folder.fd, name.c_str(), "w+b", host.c_str());
@@ -433,6 +445,7 @@ private:
     std::map<std::string, FILE*> open_;
     std::map<std::string, Descriptor> named_;  // by host folder
     std::set<std::string> removed_;
+    std::string cannotApply_;
 };
 
 // How much older than the journal a file it calls new may seem (clocks of
@@ -568,6 +581,7 @@ int RollBackLeftJournal() {
     g_keptAs.clear();
     g_journalFolders.clear();
     g_recoveryProblem.clear();
+    g_recoveryRemedy.clear();
     if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) {
         g_journal = Journal{};
         return kStoreRecoveryNone;
@@ -577,6 +591,7 @@ int RollBackLeftJournal() {
     StoreFolderLock lock;
     if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        g_recoveryRemedy = lock.Remedy();
         if (taken == kStoreFolderLockUnavailable)
             AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
                              std::string(kStoreJournalPath) +
@@ -621,12 +636,20 @@ int RollBackLeftJournal() {
             g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
         }
     int applied;
+    std::string cannotApply;
     errno = 0;
     {
         FolderRestorer restorer(&walk);
         applied = ApplyStepsWith(restorer, steps, nullptr);
         if (applied == 1 && !restorer.SyncFolders()) applied = 0;
         files.insert(restorer.Removed().begin(), restorer.Removed().end());
+        cannotApply = restorer.CannotApply();
+    }
+    // A step that no later try could apply either: the journal is set aside
+    // rather than kept for a next start that would stop at it again.
+    if (applied == -1 && !cannotApply.empty()) {
+        g_journalFolders.clear();
+        return KeepAside("a step cannot be applied", false, true, cannotApply);
     }
     if (applied == -1) {
         g_journalFolders.clear();
@@ -654,51 +677,57 @@ int RollBackLeftJournal() {
 // The folder a backup part is made in: "noctivue backup <name>".
 bool IsBackupFolderName(std::string_view name) { return name.starts_with("noctivue backup "); }
 
-// Removes, in one folder (relative, "" for the working folder) opened
-// through the walk, the temporary files the write layer leaves there:
-// "<file>.tmp" beside "<file>" (a replacement's), and in a backup folder
-// "<part>.partial" folders (a backup part in the making). Nothing below is
-// looked at; links are never followed. Adds to *removed what went and to
-// *kept what could not be removed.
-void SweepFolder(FolderWalk* walk, const std::string& folder, int* removed, int* kept) {
-    Descriptor parent;
-    std::string name, host;
-    Descriptor at;
-    if (folder.empty()) {
-        at = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    } else {
-        if (walk->Parent(folder, &parent, &name, &host) != kWalkFound) return;
-        at = Descriptor(openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Removes what the write layer leaves in the making where a crash stopped
+// it outside any change (a change's own are removed by its journal's steps):
+// the temporary file "<file>.tmp" of a replacement beside each store file
+// the layer replaces so (kStoreSweptFiles), and in a backup folder that a
+// rolled-back journal named a folder "<part>.partial" (a backup part in the
+// making). Nothing else: a user's own "report.tmp" beside "report" is no
+// temporary file of the layer's. Each name is looked at without following
+// it, its folders opened through the walk; a link or a folder at a
+// temporary file's name stays. Adds to *removed what went and to *kept what
+// could not be removed.
+void SweepTemporaries(FolderWalk* walk, const std::set<std::string>& journalFolders, int* removed, int* kept) {
+    for (const char* store : kStoreSweptFiles) {
+        Descriptor folder;
+        std::string name, host;
+        if (walk->Parent(store, &folder, &name, &host) != kWalkFound) continue;
+        // The temporary file is made under the store's name as the program
+        // spells it; the store itself is found whatever its case.
+        const std::string_view spelled(store);
+        const std::string temporary = std::string(spelled.substr(spelled.find_last_of('/') + 1)) + ".tmp";
+        struct stat file, beside;
+        if (!FolderWalk::Look(folder.fd, temporary, &file) || !S_ISREG(file.st_mode) ||
+            !FolderWalk::Look(folder.fd, name, &beside) || !S_ISREG(beside.st_mode))
+            continue;
+        const std::string path = FolderOf(host) == "." ? temporary : FolderOf(host) + "/" + temporary;
+        ++(StoreRemoveAt(folder.fd, temporary.c_str(), path.c_str()) ? *removed : *kept);
     }
-    if (at.fd < 0) return;
-    std::map<std::string, bool> names;  // name -> a plain file (else a folder)
-    {
-        const int copy = dup(at.fd);
-        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-        if (!dir) {
-            if (copy >= 0) close(copy);
-            return;
-        }
-        while (const struct dirent* item = readdir(dir)) {
-            struct stat st;
-            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
-                fstatat(at.fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    for (const std::string& backup : journalFolders) {
+        Descriptor parent;
+        std::string name, host;
+        if (backup.empty() || walk->Parent(backup, &parent, &name, &host) != kWalkFound || !IsBackupFolderName(name))
+            continue;
+        Descriptor at(openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (at.fd < 0) continue;
+        std::vector<std::string> parts;
+        {
+            const int copy = dup(at.fd);
+            DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+            if (!dir) {
+                if (copy >= 0) close(copy);
                 continue;
-            if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) names[item->d_name] = S_ISREG(st.st_mode);
+            }
+            while (const struct dirent* item = readdir(dir)) {
+                const std::string entry = item->d_name;
+                struct stat st;
+                if (entry.ends_with(".partial") && entry.size() > 8 &&
+                    fstatat(at.fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                    parts.push_back(entry);
+            }
+            closedir(dir);
         }
-        closedir(dir);
-    }
-    const bool backup = !folder.empty() && IsBackupFolderName(name);
-    const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    for (const auto& [entry, file] : names) {
-        if (file && entry.ends_with(".tmp") && entry.size() > 4) {
-            const auto beside = names.find(entry.substr(0, entry.size() - 4));
-            if (beside == names.end() || !beside->second) continue;
-            if (folder.empty() && entry.rfind(kStoreJournalPath, 0) == 0) continue;
-            ++(StoreRemoveAt(at.fd, entry.c_str(), (prefix + entry).c_str()) ? *removed : *kept);
-        } else if (!file && backup && entry.ends_with(".partial") && entry.size() > 8) {
-            ++(DeleteDirectoryTree((prefix + entry).c_str()) ? *removed : *kept);
-        }
+        for (const std::string& part : parts) ++(DeleteDirectoryTree((backup + "/" + part).c_str()) ? *removed : *kept);
     }
 }
 
@@ -724,6 +753,7 @@ int Recover() {
     if (taken == kStoreFolderLockInUse) {
         g_keptAs.clear();
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
+        g_recoveryRemedy.clear();
         return kStoreRecoveryFailed;
     }
     const int result = RollBackLeftJournal();
@@ -739,21 +769,14 @@ int Recover() {
     }
     if (taken != kStoreFolderLockTaken) return result;
     // Only once every change is put back: a temporary file that a crash left
-    // outside a change holds nothing any store reads. Only where the layer
-    // makes them: the folders the journal named, the working folder and
-    // "user"; never the whole tree (a user's own "*.tmp" or "*.partial"
-    // elsewhere is no business of this layer).
+    // outside a change holds nothing any store reads.
     int removed = 0, kept = 0;
     {
         Own own;
-        std::set<std::string> folders = g_journalFolders;
-        g_journalFolders.clear();
-        folders.insert("");
-        folders.insert("user");
+        const std::set<std::string> folders = std::exchange(g_journalFolders, {});
         std::string refusal;
         FolderWalk walk({}, &refusal);
-        if (walk.Ready())
-            for (const std::string& folder : folders) SweepFolder(&walk, folder, &removed, &kept);
+        if (walk.Ready()) SweepTemporaries(&walk, folders, &removed, &kept);
     }
     if (removed > 0 || kept > 0)
         AppendProgramLog("Recovery: " + std::to_string(removed) +

@@ -55,6 +55,7 @@ std::string g_keptAs;
 
 // Why the last recovery refused its journal or failed (StoreRecoveryProblem).
 std::string g_recoveryProblem;
+std::string g_recoveryRemedy;
 
 // A refused journal kept in the working folder ("ferrimo.jnl.bad", ...), as
 // the last look found it: while it is there, no change begins (the files it

@@ -17,7 +17,9 @@
 // - A journal's first block is synced before the journal is named (renamed
 //   from ferrimo.jnl.tmp), so that its name never stands over missing bytes.
 // - A commit syncs every changed file and every folder whose names changed,
-//   then removes the journal and syncs that removal, before it returns.
+//   then removes the journal and syncs that removal, before it returns. The
+//   removal is the commit point: a failed sync after it leaves the change
+//   committed (nothing is put back from memory without a journal).
 // - An earlier journal's removal is durable before anything of a later
 //   change is synced (StoreChangeBeforeDurable).
 #pragma once
@@ -240,6 +242,7 @@ extern uint64_t g_epoch;
 extern uint64_t g_restores;
 extern std::string g_keptAs;
 extern std::string g_recoveryProblem;
+extern std::string g_recoveryRemedy;
 extern std::string g_keptJournal;
 extern StoreFolderLock g_changeLock;
 extern std::string g_beginProblem;
@@ -313,7 +316,12 @@ bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);
 bool Protect();
 bool RemoveJournal();
-void AppendProgramLog(const std::string& line);
+// Adds a line to the program's log. One to keep, when the log cannot be
+// opened now, is written before its next line (SayUnsaid: as soon as it can
+// be; forgotten when the working folder changes).
+void AppendProgramLog(const std::string& line, bool keep = false);
+void SayUnsaid();
+void ForgetUnsaid();
 
 // changeundo.cpp: putting back what a level of this process changed.
 bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored);

@@ -164,18 +164,36 @@ int CommitOutermost() {
             if (StateOf(folder).folder && !StoreSyncFolder(folder.c_str())) ok = false;
         }
     }
+    // The commit point is the journal's removal. Before it, a failure rolls
+    // the change back with the journal to work from: a rollback that stops
+    // at a step leaves the journal for the next try. Once the journal is
+    // gone nothing could finish a rollback that stops half way, so the
+    // change is kept whatever follows.
+    if (!ok || (g_journal.stream && !RemoveJournal() && StoreOwnFileExists(kStoreJournalPath))) {
+        RollbackLevel();
+        return 0;
+    }
+    g_levels.pop_back();
+    g_capturing = g_levels.size();
+    ++g_levelMoves;
     // A commit is durable before it is reported: the journal's removal
     // reaches the disk now, not with some later sync (a power loss after the
     // caller said "done" would otherwise roll the change back). When that
-    // sync fails the change goes back from memory and the commit fails.
-    if (ok && (!g_journal.stream || RemoveJournal()) && RemovalDurable()) {
-        g_levels.pop_back();
-        g_capturing = g_levels.size();
-        ++g_levelMoves;
-        return 1;
+    // sync fails the change stays committed; the removal waits for the next
+    // sync of anything (StoreChangeBeforeDurable), and until then a power
+    // loss may bring the journal back, which rolls the change back whole.
+    const long mark = StoreFailedCalls();
+    if (!RemovalDurable()) {
+        std::string cause = StoreFailureSince(mark);
+        if (cause.empty()) cause = "the working folder could not be synced";
+        AppendProgramLog(
+            "Journal: a change was committed, but the removal of its journal " + std::string(kStoreJournalPath) +
+                " is not on the disk yet (" + cause +
+                "); if the power goes before the next write of the folder, the next start rolls that change back "
+                "whole\n",
+            true);
     }
-    RollbackLevel();
-    return 0;
+    return 1;
 }
 
 }  // namespace change_internal
@@ -201,6 +219,7 @@ void StoreChangeCheckFolder() {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || g_checkedFolder == cwd) return;
     g_checkedFolder = cwd;
+    ForgetUnsaid();
     g_journal = Journal{};
     g_removalPending = false;
     g_keptJournal = FindKeptJournal();
@@ -211,6 +230,7 @@ void StoreChangeCheckFolder() {
 
 void StoreChangeForgetFolder() {
     g_checkedFolder.clear();
+    ForgetUnsaid();
     if (!g_levels.empty()) return;
     g_journal = Journal{};
     g_removalPending = false;
@@ -220,16 +240,23 @@ void StoreChangeForgetFolder() {
 
 namespace change_internal {
 
+std::string LowerFirst(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 // Before an outermost level: a journal this process left is removed (its
 // change was put back or made durable already) or applied again; one that
 // another run left is rolled back. False while a journal is still there.
 bool ReadyForOutermost() {
     g_beginProblem.clear();
     StoreChangeCheckFolder();
+    SayUnsaid();
     // A change holds the folder's lock while its journal may be there, so
     // that no other program rolls it back as a crash's.
     if (g_changeLock.Take() != kStoreFolderLockTaken) {
         g_beginProblem = "the working folder is not locked (" + g_changeLock.Problem() + ")";
+        if (!g_changeLock.Remedy().empty()) g_beginProblem += ": " + LowerFirst(g_changeLock.Remedy());
         AppendProgramLog("Journal: no change of the user database can begin: " + g_beginProblem + "\n");
         return false;
     }

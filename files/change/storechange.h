@@ -64,7 +64,13 @@ inline constexpr char kStoreProgramLogPath[] = "ferrimo.log";
 int StoreChangeBegin();
 // Commits the innermost level. An outermost change outside a batch syncs every
 // file it changed and the folders whose names changed, then removes the
-// journal: 1. 0 when a step fails: the change is rolled back.
+// journal and syncs the working folder: 1. 0 when a step before the
+// journal's removal fails: the change is rolled back (and where that stops
+// at a step, the journal stays for the next try). The removal is the commit
+// point: once it is made the change is kept, also when the sync after it
+// fails, which "ferrimo.log" then says (until a later sync makes the removal
+// durable, a power loss may bring the journal back, and the next start then
+// rolls the change back whole).
 int StoreChangeCommit();
 // Rolls back the innermost level, newest first: 1 when every file is back. 0
 // when a step failed: the journal stays and is applied again before the next
@@ -171,18 +177,20 @@ enum StoreRecoveryResult {
 // runs, then rolls back the journal of the working folder, if any, and
 // removes the journal's temporary file; then removes the temporary files and
 // backup parts in the making that a crash left where the layer makes them: a
-// replacement's temporary file ("<file>.tmp") beside its file, in the
-// folders the journal named and in the working folder and "user" (never
-// below them), and a folder "<part>.partial" in a backup folder ("noctivue
-// backup <name>") the journal named; says in "ferrimo.log" what it did.
+// replacement's temporary file ("<file>.tmp") beside a store file of
+// kStoreSweptFiles (no other), and a folder "<part>.partial" in a backup
+// folder ("noctivue backup <name>") the journal named; says in "ferrimo.log"
+// what it did.
 // Each step's path is opened part by part from the working folder, a link
 // followed only where the journal recorded it (and only to the folder it
 // recorded). A journal that is damaged (cut in its first block, wrong sizes,
 // an unknown kind), of another folder, naming a file made before it as one
 // its change made, or with a path that leads out of the working folder is
 // renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and nothing else is
-// removed; a path found to lead out only when its step comes stops the
-// rollback there. A journal kept so at an earlier start and still there is
+// removed; a path found to lead out only when its step comes, or a step
+// that cannot be applied to what stands at its path now (a folder where it
+// removes or puts back a file), stops the rollback there and sets the
+// journal aside so. A journal kept so at an earlier start and still there is
 // refused again (StoreRecoveryKeptAs names it). Failed while a change is
 // open, when another program holds the folder's lock (nothing is looked
 // at), and for a journal when the lock file cannot be made (a read-only
@@ -190,6 +198,46 @@ enum StoreRecoveryResult {
 // is then not swept. The program runs it at start-up, before any store is
 // read and while nothing of its own can be in the making.
 int StoreRecover();
+// The store files, relative to the working folder as the program names
+// them, that the write layer replaces through "<file>.tmp" beside them (the
+// user database's own files, the program's settings file and the backups
+// the stores keep): a crash outside any change leaves such a temporary
+// file, which StoreRecover removes; no other "*.tmp" is the layer's.
+inline constexpr const char* kStoreSweptFiles[] = {
+    "ferrimo.ini",
+    "single.bin",
+    "loc.bak",
+    "eyep.bak",
+    "user/charts.bin",
+    "user/comet.bin",
+    "user/dds.bin",
+    "user/eyep.bin",
+    "user/instr.bak",
+    "user/instr.bin",
+    "user/loc.bin",
+    "user/mp.bin",
+    "user/mp_alpha.bin",
+    "user/mpid.bin",
+    "user/mpn.bin",
+    "user/ms.bin",
+    "user/msp.bin",
+    "user/observer.bak",
+    "user/observer.bin",
+    "user/scenario.bin",
+    "user/schemeregistry.bin",
+    "user/stellar.bin",
+    "user/uds.bin",
+    "user/uds_alpha.bin",
+    "user/uds_pid.bin",
+    "user/us_alpha.bin",
+    "user/us_pid.bin",
+    "user/events/event_desc.txt",
+    "user/images/implot.bin",
+    "user/links/registry.bin",
+    "user/log/misc/index.bin",
+    "user/log/registry.bin",
+    "user/notes/registry.bin",
+};
 // 1 for the name of a file the write layer writes only on its way to another
 // name: a replacement's temporary file ("<file>.tmp", "dds.tmp", the
 // "~copy" and "~save" copies) or a backup part in the making (a folder
@@ -201,6 +249,11 @@ std::string StoreRecoveryKeptAs();
 // ("ferrimo.jnl is damaged (a block without its tag)", "ferrimo.jnl could
 // not be removed (Permission denied)"), or "".
 std::string StoreRecoveryProblem();
+// What the user can do so that the next start can roll back the journal that
+// the last recovery could not (a lock file that is no plain file of theirs:
+// "Move "ferrimo.lock" out of the folder (...)"), or "" when the general
+// advice holds (make the folder writable, free space on its disk).
+std::string StoreRecoveryRemedy();
 // Why the last outermost change or batch could not begin (the folder's lock
 // cannot be had, a refused journal is kept, a journal is still there), or
 // "" when it began.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -37,10 +38,36 @@ void ForgetInChild() {
 
 std::string Cause(int err) { return std::strerror(err); }
 
+// Whether what stands at the lock file's name (as lstat or fstat saw it) is
+// something else than a plain file of this user: *problem then says what it
+// is (after `name`, the words that name the file), *remedy what the user can
+// do about it.
+bool NotPlainOrOwn(const struct stat& st, const std::string& name, std::string* problem, std::string* remedy) {
+    const char* what = S_ISLNK(st.st_mode)    ? "a link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : !S_ISREG(st.st_mode) ? "not a plain file"
+                                              : nullptr;
+    if (what) {
+        *problem = name + " is " + what;
+        *remedy = std::string("Move \"") + kStoreFolderLockPath +
+                  "\" out of the folder (it is no file that Ferrimo made; Ferrimo makes a new one)";
+        return true;
+    }
+    if (st.st_uid != geteuid()) {
+        *problem = name + " belongs to another user (user id " + std::to_string(st.st_uid) + ")";
+        *remedy = std::string("Once no program of that user works in the folder, move \"") + kStoreFolderLockPath +
+                  "\" out of it (Ferrimo makes a new one)";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int StoreFolderLock::Take() {
     problem_.clear();
+    remedy_.clear();
     const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (folder < 0 || fstat(folder, &st) != 0) {
@@ -63,27 +90,31 @@ int StoreFolderLock::Take() {
     if (it == g_held.end()) {
         // Opened for writing (a write lock needs it), made when missing,
         // never through a link, never truncated; a name that is not a plain
-        // file (a fifo would block the open: O_NONBLOCK) is refused. Made
-        // for its owner alone: a read lock needs only the right to read, and
-        // a user who may read it could keep every program out.
+        // file of this user (a fifo would block the open: O_NONBLOCK) is
+        // refused. Made for its owner alone, and set so again at every open
+        // (a copy or a "chmod -R" may have opened it to others): a read lock
+        // needs only the right to read, and a user who may read it could
+        // keep every program out.
         const int fd = openat(folder, kStoreFolderLockPath,
                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
         const int openErr = errno;
+        struct stat file {};
+        const bool looked = fd >= 0 ? fstat(fd, &file) == 0
+                                    : fstatat(folder, kStoreFolderLockPath, &file, AT_SYMLINK_NOFOLLOW) == 0;
+        const int lookErr = errno;
         close(folder);
-        if (fd < 0) {
-            if (openErr == ELOOP)
-                problem_ = std::string("its lock file ") + kStoreFolderLockPath + " is a link";
-            else
-                problem_ = std::string("its lock file ") + kStoreFolderLockPath +
-                           " cannot be made or opened for writing (" + Cause(openErr) + ")";
+        const std::string name = std::string("its lock file ") + kStoreFolderLockPath;
+        const bool foreign = looked && NotPlainOrOwn(file, name, &problem_, &remedy_);
+        if (!foreign && fd < 0)
+            problem_ = name + " cannot be made or opened for writing (" + Cause(openErr) + ")";
+        else if (!foreign && !looked)
+            problem_ = name + " cannot be looked at (" + Cause(lookErr) + ")";
+        if (!problem_.empty()) {
+            if (fd >= 0) close(fd);
             return kStoreFolderLockUnavailable;
         }
-        struct stat file;
-        if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
-            close(fd);
-            problem_ = std::string("its lock file ") + kStoreFolderLockPath + " is not a plain file";
-            return kStoreFolderLockUnavailable;
-        }
+        const bool openToOthers = (file.st_mode & 077) != 0;
+        if ((file.st_mode & 07777) != 0600) fchmod(fd, 0600);
         // A lock of this open (not of the process), so that it excludes a
         // second open here as well as in another process, and stays with
         // the open across a fork.
@@ -96,7 +127,11 @@ int StoreFolderLock::Take() {
             const int err = errno;
             close(fd);
             if (err == EAGAIN || err == EACCES) {
-                problem_ = std::string("another program holds its lock file ") + kStoreFolderLockPath;
+                // A lock of another open of the file tells no owner: a
+                // program of this user, or of one who could open the file.
+                problem_ = std::string("another program of this user or of another user holds its lock file ") +
+                           kStoreFolderLockPath;
+                if (openToOthers) problem_ += " (it could be read by other users until now)";
                 return kStoreFolderLockInUse;
             }
             problem_ = std::string("its lock file ") + kStoreFolderLockPath + " cannot be locked (" + Cause(err) + ")";

@@ -4,8 +4,10 @@
 // open). The lock is a write lock on the lock file "ferrimo.lock" in the
 // folder, made when it is missing, never truncated, and never opened through
 // a link; holding it needs the right to write that file, and the file is
-// made readable by its owner alone, so a user who can only read the folder
-// keeps nobody out. A process holds it once, however
+// made readable by its owner alone (and set so again at each of the owner's
+// opens), so a user who can only read the folder keeps nobody out. Anything
+// else at its name (a link, a folder, a FIFO, another user's file) is
+// refused and named. A process holds it once, however
 // many of its parts hold it (the program for its whole run, a change for as
 // long as its journal may be there, a recovery while it runs): it goes when
 // the last of them lets go. A forked process holds none of its parent's.
@@ -33,13 +35,19 @@ public:
     // The one way to the lock: holds the lock of the current working folder
     // (a hold on another folder is let go first; one on this folder stays as
     // it is). kStoreFolderLockTaken, or another result with Problem() saying
-    // why ("another program holds its lock file ferrimo.lock", "its lock file
-    // ferrimo.lock cannot be made (Permission denied)").
+    // why ("another program of this user or of another user holds its lock
+    // file ferrimo.lock", "its lock file ferrimo.lock is a link", "its lock
+    // file ferrimo.lock cannot be made or opened for writing (Permission
+    // denied)"). The lock file's mode is set to 0600 again at every open.
     int Take();
     // Lets go of this hold (nothing when none is held).
     void Release();
     bool Held() const { return held_; }
     const std::string& Problem() const { return problem_; }
+    // What the user can do about a lock file that is not a plain file of
+    // theirs (a link, a folder, a FIFO, another user's file: "Move
+    // "ferrimo.lock" out of the folder (...)"), or "" for any other problem.
+    const std::string& Remedy() const { return remedy_; }
 
 private:
     bool held_ = false;
@@ -47,4 +55,5 @@ private:
     uint64_t inode_ = 0;
     uint64_t serial_ = 0;
     std::string problem_;
+    std::string remedy_;
 };

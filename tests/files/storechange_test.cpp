@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,14 +11,29 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "events/userevents.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
 #include "files/fileutil.h"
+#include "logbook/logexchange.h"
+#include "logbook/logmisc.h"
 #include "platform/kernel/fileio.h"
+#include "shell/pathdlg.h"
+#include "stores/charts.h"
+#include "stores/eyepieces.h"
+#include "stores/imageplot.h"
+#include "stores/instruments.h"
+#include "stores/locations.h"
+#include "stores/observers.h"
+#include "stores/preferences.h"
+#include "stores/schemes.h"
+#include "stores/settings.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
@@ -953,7 +969,11 @@ TEST_F(StoreChangeTest, APowerLossNeverLeavesAnEmptyJournal) {
             EXPECT_EQ(ferrimo::test::LeftoversInWorkFolder(), "") << "k=" << k;
             const std::string one = ReadFileBytes("user/one.bin");
             const bool two = fs::exists("user/two.bin");
-            EXPECT_TRUE((one == "one" && !two && result == 0) || (one == "new one" && two && result == 1))
+            // The last call is the sync of the journal's removal, after the
+            // commit point: the change is kept, and a power loss there may
+            // bring the journal back, which rolls it back whole.
+            const bool old = one == "one" && !two, made = one == "new one" && two;
+            EXPECT_TRUE((old && result == 0) || (made && result == 1) || (old && result == 1 && k == calls))
                 << "k=" << k << ": " << one;
             fs::remove_all("ferrimo.jnl.bad");
         }
@@ -983,6 +1003,165 @@ TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     StoreChange next;
     ASSERT_TRUE(next.Begun());
     EXPECT_EQ(Tree(), before);
+}
+
+// Armed by a test: at the close of the journal's stream, every descriptor
+// is taken up, so that each later open fails with "Too many open files",
+// while a removal (which needs no descriptor) still works: the free ones
+// below the journal's are filled, and none at or above it may be made.
+bool g_exhaustAtJournalClose = false;
+std::vector<int> g_fillers;
+struct rlimit g_openLimit;
+
+void ExhaustAtJournalClose(FILE* file) {
+    const std::string path = StoreStreamPath(file);
+    if (!g_exhaustAtJournalClose || (path != kStoreJournalPath && path != kStoreJournalTempPath)) return;
+    g_exhaustAtJournalClose = false;
+    const int journal = fileno(file);
+    for (int fd = dup(0); fd >= 0; fd = dup(0)) {
+        if (fd > journal) {
+            close(fd);
+            break;
+        }
+        g_fillers.push_back(fd);
+    }
+    getrlimit(RLIMIT_NOFILE, &g_openLimit);
+    struct rlimit none = g_openLimit;
+    none.rlim_cur = static_cast<rlim_t>(journal);
+    setrlimit(RLIMIT_NOFILE, &none);
+}
+
+void FreeDescriptors() {
+    setrlimit(RLIMIT_NOFILE, &g_openLimit);
+    for (int fd : g_fillers) close(fd);
+    g_fillers.clear();
+}
+
+// The commit point is the journal's removal. When the sync of the working
+// folder after it fails (twice), and so does every open after it, the
+// change stays as committed: nothing is put back from memory, where a
+// rollback that stops half way has no journal to finish it (the instrument
+// store's old fault: the new charts and the backup removed, the instrument
+// store left with its new record). The commit says so in the program's
+// log, and the next start finds every file new.
+TEST_F(StoreChangeTest, ACommitWhoseLastSyncFailsKeepsTheChange) {
+    StoreWatchCloses(ExhaustAtJournalClose);
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "change");
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+        fs::create_directory("user");
+        ASSERT_TRUE(WriteFileBytes("user/instr.bin", "two instruments"));
+        StoreChangeForgetFolder();
+        if (batch) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        int committed = 0;
+        long mark = 0;
+        {
+            StoreChange change;
+            ASSERT_TRUE(change.Begun());
+            UniqueStoreFile instruments(StoreOpen("user/instr.bin", "r+b"));
+            ASSERT_EQ(StoreAppendWithUndo(instruments.get(), ", and a third", 13), 1);
+            instruments.reset();
+            ASSERT_EQ(StoreReplaceWith("user/charts.bin", "charts", 6), 1);
+            ASSERT_EQ(StoreCopyFile("user/instr.bin", "user/instr.bak"), 1);
+            mark = StoreFailedCalls();
+            g_exhaustAtJournalClose = !batch;
+            committed = change.Commit();
+            if (batch) {
+                g_exhaustAtJournalClose = true;
+                committed = committed && StoreEndBatch();
+            }
+        }
+        FreeDescriptors();
+        EXPECT_EQ(committed, 1);
+        EXPECT_EQ(StoreFailureSince(mark), "syncing the folder .: Too many open files");
+        const std::string made = Tree();
+        EXPECT_EQ(made,
+                  "user\n<folder>\nuser/charts.bin\ncharts\nuser/instr.bak\ntwo instruments, and a third\n"
+                  "user/instr.bin\ntwo instruments, and a third\n");
+        // The log could not be opened then: the next change says it first.
+        {
+            StoreChange next;
+            ASSERT_TRUE(next.Begun());
+            EXPECT_EQ(next.Commit(), 1);
+        }
+        EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
+                  "Journal: a change was committed, but the removal of its journal ferrimo.jnl is not on the disk "
+                  "yet (syncing the folder .: Too many open files); if the power goes before the next write of the "
+                  "folder, the next start rolls that change back whole\n");
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+        EXPECT_EQ(Tree(), made);
+    }
+}
+
+// A journal step that no start could ever apply to what stands at its path
+// now (a folder where it removes or puts back a file) sets the journal
+// aside, saying why with the path, after the steps newer than it went back;
+// the folder and what it holds stay. Every start after it says the journal
+// is kept, instead of failing at the same step again.
+TEST_F(StoreChangeTest, AStepThatCannotBeAppliedSetsTheJournalAside) {
+    struct Case {
+        const char* what;
+        StoreJournalStep step;
+        std::string problem;
+    };
+    const std::string madeAFile = "user/x is a folder now, where its change made a file";
+    const std::string putsBackAFile = "user/x is a folder now, where it puts back a file";
+    const Case cases[] = {
+        {"a file it made", {kJournalFileAbsent, "user/x", {}, 0, {}}, madeAFile},
+        {"a file it cut", {kJournalFileLength, "user/x", {}, 3, {}}, putsBackAFile},
+        {"bytes it overwrote", {kJournalFileBytes, "user/x", {}, 0, "old"}, putsBackAFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+        fs::create_directories("user/x");
+        ASSERT_TRUE(WriteFileBytes("user/x/mine.txt", "mine"));
+        ASSERT_TRUE(WriteFileBytes("user/new.bin", "new"));
+        const StoreJournalStep newer{kJournalFileAbsent, "user/new.bin", {}, 0, {}};
+        ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {c.step, newer})));
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+        EXPECT_EQ(StoreRecoveryProblem(), "ferrimo.jnl cannot be used (a step cannot be applied: " + c.problem + ")");
+        EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+        EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
+                  "Journal: ferrimo.jnl cannot be used (a step cannot be applied: " + c.problem +
+                      "); it was rolled back only up to that step, and it is kept as ferrimo.jnl.bad\n");
+        EXPECT_FALSE(fs::exists("user/new.bin"));
+        EXPECT_EQ(ReadFileBytes("user/x/mine.txt"), "mine");
+        EXPECT_FALSE(fs::exists(kStoreJournalPath));
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
+        EXPECT_EQ(StoreRecoveryProblem(), "ferrimo.jnl.bad was kept from an earlier start");
+    }
+}
+
+// A journal left in a folder whose lock file is not a plain file of this
+// user: nothing is put back, and recovery names the lock file as the cause
+// with what to do, as does a change that cannot begin there.
+TEST_F(StoreChangeTest, ALockFileThatIsNoPlainFileOfThisUserIsTheCauseRecoveryNames) {
+    ASSERT_TRUE(WriteFileBytes("a.bin", "a1"));
+    const StoreJournalStep made{kJournalFileAbsent, "a.bin", {}, 0, {}};
+    ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {made})));
+    ASSERT_EQ(mkfifo(kStoreFolderLockPath, 0600), 0);
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed);
+    EXPECT_EQ(StoreRecoveryProblem(), "the working folder is not locked (its lock file ferrimo.lock is a FIFO)");
+    EXPECT_EQ(StoreRecoveryRemedy(),
+              "Move \"ferrimo.lock\" out of the folder (it is no file that Ferrimo made; Ferrimo makes a new one)");
+    EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
+    StoreChange change;
+    EXPECT_FALSE(change.Begun());
+    EXPECT_EQ(StoreChangeBeginProblem(),
+              "the working folder is not locked (its lock file ferrimo.lock is a FIFO): move \"ferrimo.lock\" out of "
+              "the folder (it is no file that Ferrimo made; Ferrimo makes a new one)");
+    // Moved out: the next start rolls the change back.
+    fs::remove(kStoreFolderLockPath);
+    StoreChangeForgetFolder();
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
+    EXPECT_EQ(StoreRecoveryRemedy(), "");
+    EXPECT_FALSE(fs::exists("a.bin"));
 }
 
 TEST_F(StoreChangeTest, RecoveryThatIsItselfInterruptedCanRunAgain) {
@@ -1029,48 +1208,79 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
 }
 
 // A crash outside any change leaves the temporary files of replacements; the
-// next start removes those beside the file they stand in for, in the working
-// folder and "user", and nothing else: not a user's "*.tmp" or "*.partial"
-// of their own anywhere, not a folder that merely bears such a name, nothing
-// reached through a link, and nothing deeper (the tree is not walked). The
-// first open of a folder leaves them (one may be in the making).
+// next start removes those beside the store files the layer replaces so,
+// and nothing else: not a user's "*.tmp" beside a file of their own (in the
+// working folder, in "user", in a folder a journal names), not one beside no
+// file, not a link or a folder at a temporary file's name, nothing reached
+// through a link, not a user's "*.partial". The first open of a folder
+// leaves them (one may be in the making).
 TEST_F(StoreChangeTest, RecoveryRemovesOnlyTheTemporaryFilesOfTheLayer) {
     fs::create_directories("user/log/stars");
     fs::create_directories("photos.partial");
-    fs::create_directories("user/odd.tmp");
     fs::create_directories("backup/notes.partial");
     const fs::path outside = fs::current_path().parent_path() / (fs::current_path().filename().string() + "-outside");
     fs::create_directories(outside);
     ASSERT_TRUE(WriteFileBytes((outside / "x.tmp").string(), "kept"));
     ASSERT_TRUE(WriteFileBytes((outside / "x").string(), "kept"));
-    const std::vector<std::string> temporaries = {"user/charts.bin.tmp", "user/loc.bin.tmp", "dds.bin.tmp"};
-    for (const char* beside : {"user/charts.bin", "user/loc.bin", "dds.bin"}) ASSERT_TRUE(WriteFileBytes(beside, "s"));
-    for (const std::string& path : temporaries) ASSERT_TRUE(WriteFileBytes(path, "left"));
-    const std::vector<std::string> kept = {"photos.partial/m31.jpg", "notes.tmp",
-                                           "user/mine.tmp",          "backup/notes.partial/a.txt",
-                                           "user/log/stars/1.bin",   "user/log/stars/1.bin.tmp"};
-    for (const std::string& path : kept) ASSERT_TRUE(WriteFileBytes(path, "kept"));
     fs::create_directory_symlink(outside, "user/link");
+    struct Case {
+        const char* temporary;
+        const char* beside;  // the file written beside it, or null
+        bool removed;
+    };
+    const Case cases[] = {
+        {"user/charts.bin.tmp", "user/charts.bin", true},
+        {"user/loc.bin.tmp", "user/loc.bin", true},
+        {"ferrimo.ini.tmp", "ferrimo.ini", true},
+        {"user/log/registry.bin.tmp", "user/log/registry.bin", true},
+        {"report.tmp", "report", false},
+        {"user/targets.txt.tmp", "user/targets.txt", false},
+        {"dds.bin.tmp", "dds.bin", false},  // the settings store lies in "user"
+        {"user/log/stars/1.bin.tmp", "user/log/stars/1.bin", false},
+        {"user/eyep.bin.tmp", nullptr, false},
+        {"notes.tmp", nullptr, false},
+        {"user/mine.tmp", nullptr, false},
+        {"user/link/x.tmp", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        if (c.beside) {
+            ASSERT_TRUE(WriteFileBytes(c.beside, "beside"));
+        }
+        ASSERT_TRUE(fs::exists(c.temporary) || WriteFileBytes(c.temporary, "left"));
+    }
+    // A link and a folder at a store's temporary name stay.
+    ASSERT_TRUE(WriteFileBytes("user/instr.bin", "beside"));
+    fs::create_symlink(outside / "x", "user/instr.bin.tmp");
+    ASSERT_TRUE(WriteFileBytes("user/observer.bin", "beside"));
+    fs::create_directories("user/observer.bin.tmp");
+    const std::vector<std::string> kept = {"photos.partial/m31.jpg", "backup/notes.partial/a.txt"};
+    for (const std::string& path : kept) ASSERT_TRUE(WriteFileBytes(path, "kept"));
 
     StoreChangeForgetFolder();
     UniqueStoreFile first(StoreOpen("user/charts.bin", "r+b"));
     EXPECT_TRUE(fs::exists("user/charts.bin.tmp"));
     first.reset();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
-    for (const std::string& path : temporaries) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(c.temporary), !c.removed) << c.temporary;
+        if (c.beside) {
+            EXPECT_EQ(ReadFileBytes(c.beside), "beside") << c.beside;
+        }
+    }
     for (const std::string& path : kept) EXPECT_EQ(ReadFileBytes(path), "kept") << path;
-    EXPECT_TRUE(fs::is_directory("user/odd.tmp"));
-    EXPECT_EQ(ReadFileBytes((outside / "x.tmp").string()), "kept");
+    EXPECT_TRUE(fs::is_symlink("user/instr.bin.tmp"));
+    EXPECT_TRUE(fs::is_directory("user/observer.bin.tmp"));
+    EXPECT_EQ(ReadFileBytes((outside / "x").string()), "kept");
     fs::remove_all(outside);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
-              "Recovery: 3 temporary files left by an interrupted write removed\n");
+              "Recovery: 4 temporary files left by an interrupted write removed\n");
     // A start finds nothing more to do and says nothing.
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
-              "Recovery: 3 temporary files left by an interrupted write removed\n");
+              "Recovery: 4 temporary files left by an interrupted write removed\n");
 
-    // In a folder a rolled-back journal named: a replacement's temporary
-    // file there, and a backup part in the making in a backup folder.
+    // In a folder a rolled-back journal named: a backup part in the making
+    // in a backup folder goes, a user's temporary name there stays.
     fs::create_directories("backup/noctivue backup b/prefs.partial/stars");
     ASSERT_TRUE(WriteFileBytes("backup/noctivue backup b/prefs.partial/stars/1.txt", "part"));
     ASSERT_TRUE(WriteFileBytes("backup/noctivue backup b/prefs.partial.tmp", "not beside a file"));
@@ -1080,9 +1290,24 @@ TEST_F(StoreChangeTest, RecoveryRemovesOnlyTheTemporaryFilesOfTheLayer) {
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_FALSE(fs::exists("backup/noctivue backup b/prefs.partial"));
     EXPECT_TRUE(fs::exists("backup/noctivue backup b/prefs.partial.tmp"));
-    EXPECT_FALSE(fs::exists("user/log/stars/1.bin.tmp"));
-    EXPECT_EQ(ReadFileBytes("user/log/stars/1.bin"), "kept");
+    EXPECT_TRUE(fs::exists("user/log/stars/1.bin.tmp"));
+    EXPECT_EQ(ReadFileBytes("user/log/stars/1.bin"), "beside");
     EXPECT_EQ(ReadFileBytes("photos.partial/m31.jpg"), "kept");
+}
+
+// The sweep's list names every store file that its store replaces through
+// "<file>.tmp" beside it.
+TEST(StoreSweptFiles, NameEveryStoreFileReplacedBesideItself) {
+    const std::set<std::string> swept(std::begin(kStoreSweptFiles), std::end(kStoreSweptFiles));
+    std::vector<std::string> stores = {
+        kPathIniFile,         kChartStorePath,           kEyepiecePoolPath,  kEyepiecePoolBackupPath,
+        kInstrumentStorePath, kInstrumentBackupPath,     kLocationStorePath, kLocationBackupPath,
+        kObserverStorePath,   kObserverBackupPath,       kSchemeStorePath,   kSchemeStorePrivatePath,
+        kSchemeRegistryPath,  kSettingsBlockPath,        kPlotFilePath,      kLogRegistryPath,
+        kLogMiscIndexPath,    kUserEventDescriptionPath,
+    };
+    for (const char* name : kPreferenceFileNames) stores.push_back(std::string("user/") + name);
+    for (const std::string& store : stores) EXPECT_TRUE(swept.count(store)) << store;
 }
 
 namespace {
@@ -1495,7 +1720,8 @@ TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
     EXPECT_TRUE(fs::exists(kStoreJournalPath));
     EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed);
     EXPECT_EQ(StoreRecoveryProblem(),
-              "the working folder is not locked (another program holds its lock file ferrimo.lock)");
+              "the working folder is not locked (another program of this user or of another user holds its lock file "
+              "ferrimo.lock)");
     EXPECT_EQ(StoreChangeBegin(), 0);
     EXPECT_EQ(StoreBeginBatch(), 0);
     EXPECT_EQ(ReadFileBytes("instr.bin"), "");

@@ -331,11 +331,14 @@ std::vector<StoreOpCase> RecordCases() {
             c.journaled = true;
             // A crash at the commit's last call (the sync of the journal's
             // removal) leaves the change done while the caller was told it
-            // failed: after a crash the caller's count is gone with it, and
-            // the files are what the next start reads.
-            c.inBetween = [](int mode, const std::string&, const std::string& after, const std::string& now) {
+            // failed, and a power loss there may bring the journal back,
+            // which rolls back the change the caller was told was made:
+            // after either the caller's count is gone with it, and the files
+            // are what the next start reads.
+            c.inBetween = [](int mode, const std::string& before, const std::string& after, const std::string& now) {
                 const auto files = [](const std::string& state) { return state.substr(0, state.rfind('|')); };
-                return (mode == kStoreFaultCrash || mode == kStoreFaultCrashState) && files(now) == files(after);
+                return ((mode == kStoreFaultCrash || mode == kStoreFaultCrashState) && files(now) == files(after)) ||
+                       ((mode == kStoreFaultPowerLoss || mode == kStoreFaultCrashState) && files(now) == files(before));
             };
         }
         // A pass over four records that stopped part-way.

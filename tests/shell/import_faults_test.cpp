@@ -501,9 +501,14 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
             if (!fired) continue;
             const std::string firstLog = ImportLogText();
             NextStart();
+            // A power loss at the last call strikes the sync that makes the
+            // removal of the import's last journal durable, after its commit
+            // point: the box is never seen, and the disk may bring the journal
+            // back, which rolls that change back. The next run imports it.
+            const bool lostRemoval = IsCrash(mode) && mode != kStoreFaultCrash && k == calls;
             // A box without the error line: nothing was lost (a call that failed
             // where it would have failed anyway, an open of a file not there).
-            if (first.box.rfind("An error occurred during import.", 0) != 0) {
+            if (first.box.rfind("An error occurred during import.", 0) != 0 && !lostRemoval) {
                 ExpectSameDatabase(want);
             } else {
                 // The log names the cause (while it could still be written).

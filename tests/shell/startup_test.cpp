@@ -2,6 +2,7 @@
 // the path dialog, the main window with its tabs, and the shut-down.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,6 +480,63 @@ TEST_F(Startup, AJournalThatCannotBeUsedEndsEveryStartUntilItIsMovedAside) {
     EXPECT_EQ(ReadFileBytes("user/a.bin"), "half");
 }
 
+// A journal the start cannot roll back for a cause the layer knows (a lock
+// file that is no plain file of this user; a step that no start could apply
+// to what stands at its path now) ends the start with a notice that names
+// the cause and the path, and says what to do about that cause, not the
+// advice for a folder that cannot be written.
+TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
+    const std::string folder = fs::current_path().string();
+    const std::string opening = "[notice] Noctivue 2 Error: The user database in " + folder +
+                                " was being changed when a program working in it stopped, and that change ";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // beside a journal that would remove "user/x"
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a lock file that is a FIFO", [] { return mkfifo(kStoreFolderLockPath, 0600) == 0; },
+         opening +
+             "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a FIFO).  "
+             "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
+             "(it is no file that Ferrimo made; Ferrimo makes a new one) and start Ferrimo again: the change is then "
+             "rolled back. Until then nothing is imported into this folder.\n"},
+        {"a lock file that is a link", [] { return symlink("user/x", kStoreFolderLockPath) == 0; },
+         opening +
+             "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a link).  "
+             "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
+             "(it is no file that Ferrimo made; Ferrimo makes a new one) and start Ferrimo again: the change is then "
+             "rolled back. Until then nothing is imported into this folder.\n"},
+        {"a folder where the change made a file", [] { return fs::remove("user/x") && fs::create_directory("user/x"); },
+         opening +
+             "cannot be rolled back: ferrimo.jnl cannot be used (a step cannot be applied: user/x is a folder now, "
+             "where its change made a file).  The file is kept as \"ferrimo.jnl.bad\". The files in \"user\" may be "
+             "half changed: restore them from a backup (or check them), then move \"ferrimo.jnl.bad\" out of the "
+             "folder and start Ferrimo again. Until then nothing is imported into this folder.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("user/x");
+        fs::remove(kStoreFolderLockPath);
+        fs::remove("ferrimo.jnl.bad");
+        ASSERT_TRUE(WriteFileBytes("user/x", "new"));
+        const StoreJournalStep made{kJournalFileAbsent, "user/x", {}, 0, {}};
+        ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {made})));
+        ASSERT_TRUE(c.make());
+        StoreChangeForgetFolder();
+        ScriptedUi ui;
+        ui.ExpectFailures();
+        Prepare();
+        ScriptClick("PathDlg", IDCANCEL);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(), kUnusableJournalExitCode);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(told.find("Make the folder writable"), std::string::npos) << told;
+        EXPECT_FALSE(ScriptFinish());
+    }
+}
+
 // A journal in a folder that cannot be written (its "user" can): without
 // the folder's lock nothing is put back, and the start ends with a notice
 // before any store is read, the journal kept for a start that can roll it
@@ -573,7 +631,7 @@ TEST_F(Startup, ASecondProgramSaysWhyItEnds) {
          },
          kFolderInUseExitCode,
          "another Ferrimo is working in the folder " + fs::current_path().string() +
-             " (another program holds its lock file ferrimo.lock); this one ends"},
+             " (another program of this user or of another user holds its lock file ferrimo.lock); this one ends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -146,7 +146,8 @@ TEST(TwoPrograms, TheSecondOnAFolderOrARuntimeFolderInUseEndsAtOnceAndSaysWhy) {
     EXPECT_EQ(second.code, 2);
     EXPECT_NE(second.err.find("(the program ended at once: ferrimo: another Ferrimo is working in the folder " +
                               (here / "first" / "work").string() +
-                              " (another program holds its lock file ferrimo.lock); this one ends before it reads or "
+                              " (another program of this user or of another user holds its lock file ferrimo.lock); "
+                              "this one ends before it reads or "
                               "changes the folder's files)"),
               std::string::npos)
         << second.err;
