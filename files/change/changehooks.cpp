@@ -71,13 +71,136 @@ bool Tracks(const char* path, std::string* relative, std::string* key) {
     return !IsOwnFile(*key);
 }
 
+// ---- Paths with ".." parts ----
+// A path is resolved against the working folder by its words: each ".."
+// takes back the part before it, from the working folder's own path on
+// (getcwd gives it as the system walks it, without links). Then "../v1",
+// the 1.x folder beside the working folder, lies outside it and is no part
+// of any change, and "user/../user/loc.bin" is "user/loc.bin". That is also
+// where the system's walk leads, as long as every part a ".." takes back is
+// a folder and no link: through a link, ".." goes to the parent of the
+// folder it leads to, which can be anywhere, the working folder too. Such a
+// path cannot be said to lie inside or outside the working folder; while a
+// change keeps what is changed, a call on it is refused.
+
+namespace {
+
+// Why the last path found unnamable was (for the refusal's note).
+std::string g_unnamable;
+
+std::vector<std::string> PartsOf(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+    std::string path;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!path.empty()) path += '/';
+        path += parts[i];
+    }
+    return path;
+}
+
+}  // namespace
+
+bool HasParentParts(const std::string& path) {
+    for (std::size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at + 1))
+        if ((at == 0 || path[at - 1] == '/') && (at + 2 == path.size() || path[at + 2] == '/')) return true;
+    return false;
+}
+
+// PlaceOf for a path with ".." parts ('/' separated, drive mapped).
+Place PlaceClimbing(const std::string& path, std::string* out) {
+    g_unnamable.clear();
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) {
+        g_unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
+        return Place::kUnnamable;
+    }
+    const std::vector<std::string> here = PartsOf(cwd);
+    std::vector<std::string> at = path[0] == '/' ? std::vector<std::string>{} : here;
+    for (std::string& part : PartsOf(path)) {
+        if (part != "..") {
+            at.push_back(std::move(part));
+            continue;
+        }
+        if (at.empty()) continue;  // the root's ".." is the root
+        const bool ownPath = at.size() <= here.size() && std::equal(at.begin(), at.end(), here.begin());
+        if (!ownPath) {
+            const std::string host = "/" + Joined(at, 0, at.size());
+            struct stat st;
+            if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                const bool isLink = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+                g_unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
+                              " leads elsewhere than the path's words say";
+                return Place::kUnnamable;
+            }
+        }
+        at.pop_back();
+    }
+    // The working folder itself, or a path beside or above it.
+    if (at.size() <= here.size() || !std::equal(here.begin(), here.end(), at.begin())) return Place::kOutside;
+    const std::string relative = Joined(at, here.size(), at.size());
+    if (!IsJournalPath(relative)) {
+        g_unnamable = "a path the journal cannot name";
+        return Place::kUnnamable;
+    }
+    *out = relative;
+    return Place::kInside;
+}
+
 // Whether a call on a path that Tracks does not keep may go ahead: 0 for a
-// path inside the working folder that no journal can name (".." parts, too
-// long) while a change keeps what is changed, so that nothing it writes
-// escapes the journal; else 1.
+// path inside the working folder that no journal can name (too long, a part
+// it cannot hold, ".." after a link) while a change keeps what is changed,
+// so that nothing it writes escapes the journal, with the reason noted;
+// else 1.
 int Untracked(const char* path) {
     std::string relative;
-    return Active() && path && PlaceOf(path, &relative) == Place::kUnnamable ? 0 : 1;
+    if (!Active() || !path) return 1;
+    g_unnamable.clear();
+    if (PlaceOf(path, &relative) != Place::kUnnamable) return 1;
+    StoreNoteRefusal("changing", path,
+                     (g_unnamable.empty() ? std::string("a path the journal cannot name") : g_unnamable).c_str());
+    errno = EINVAL;
+    return 0;
+}
+
+// Whether what stands at a name a call is about to keep is refused: a link
+// (other than one to a folder) or something other than a plain file or a
+// folder. The journal would keep under that name the bytes of the file the
+// link leads to (anywhere), and recovery, which never follows a link it did
+// not record, could not put them back; a pipe or a device is no file a store
+// keeps. Refused before anything is kept, with the path named, so that the
+// change and recovery never see it. A name the level kept already was looked
+// at when it was kept.
+bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
+                 bool asSpelled) {
+    if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    std::string host;
+    if (const HostName* name = HostNameOf(relative, asSpelled)) {
+        if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)
+            return false;
+        host = name->host;
+    } else if (!(asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &host)
+                           : TranslatePlatformPath(relative.c_str(), &host))) {
+        return false;
+    }
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+    struct stat led;
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
+    StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
+    errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return true;
 }
 
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
@@ -164,6 +287,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
     asSpelled = asSpelled || own;
+    if (RefusedName("opening", path, relative, key, asSpelled)) return 0;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
     if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
     if (!ForEachLevel([&](Level& level) {
@@ -287,6 +411,7 @@ int StoreChangeBeforeRemove(const char* path) {
     if (!Tracks(path, &relative, &key)) return Untracked(path);
     ForgetHostNamesBefore(relative, key, IsTemporary(key));
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
+    if (RefusedName("removing", path, relative, key, IsTemporary(key))) return 0;
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (!KeepWhole(level, t)) return false;
@@ -315,6 +440,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     if (!fromTracked || !toTracked) {
         // Into or out of the working folder: kept as a removal or a creation.
         if (fromTracked) return StoreChangeBeforeRemove(from);
+        if (RefusedName("renaming", to, toPath, toKey, IsTemporary(toKey))) return 0;
         if (!ForEachLevel([&](Level& level) {
                 Tracked& t = Touch(level, toKey, toPath);
                 if (!KeepWhole(level, t)) return false;
@@ -326,6 +452,9 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
         return Protect() ? 1 : 0;
     }
     const PathState source = StateOf(fromPath);
+    if (!source.folder && (RefusedName("renaming", from, fromPath, fromKey, IsTemporary(fromKey)) ||
+                           RefusedName("renaming", to, toPath, toKey, IsTemporary(toKey))))
+        return 0;
     if (source.exists && !source.folder) {
         // Found as the platform finds a rename's source: the call need not
         // look for it again.
@@ -429,6 +558,9 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
     const bool dest = Tracks(destination, &destPath, &destKey);
     const bool temp = Tracks(temporary, &tempPath, &tempKey);
     if (!Untracked(destination) || !Untracked(temporary)) return 0;
+    if ((dest && RefusedName("replacing", destination, destPath, destKey, false)) ||
+        (temp && RefusedName("replacing", temporary, tempPath, tempKey, true)))
+        return 0;
     return ForEachLevel([&](Level& level) {
         if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
         if (temp) {
@@ -446,6 +578,7 @@ int StoreChangeKeep(const char* path) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    if (RefusedName("keeping", path, relative, key, false)) return 0;
     ForEachLevel([&](Level& level) {
         Touch(level, key, relative);
         return true;
@@ -461,6 +594,7 @@ int KeepAsSpelled(const char* path, bool lean) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    if (RefusedName("keeping", path, relative, key, true)) return 0;
     ForEachLevel([&](Level& level) {
         Touch(level, key, relative, true, lean);
         return true;
@@ -487,6 +621,7 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
     if (!Tracks(path, &relative, &key)) return 1;
     for (const auto& [offset, size] : parts)
         if (offset < 0 || size < 0) return 0;
+    if (RefusedName("keeping", path, relative, key, false)) return 0;
     Lend(relative, file);
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
@@ -550,6 +685,11 @@ int StoreChangeNameKnown(const char* path) {
 }
 
 bool StoreChangeOpen() { return !g_levels.empty(); }
+
+bool StoreChangeKeeps(const char* path) {
+    std::string relative, key;
+    return Tracks(path, &relative, &key);
+}
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
     std::string relative;

@@ -51,6 +51,9 @@ Place PlaceOf(const char* in, std::string* out) {
     }
     for (char& c : path)
         if (c == '\\') c = '/';
+    // ".." parts: where the path leads is told from the working folder's
+    // own path (changehooks.cpp).
+    if (HasParentParts(path)) return PlaceClimbing(path, out);
     if (path[0] == '/') {
         // An absolute path inside the working folder is taken relative to it.
         char cwd[4096];

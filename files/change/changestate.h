@@ -320,6 +320,8 @@ bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::
 bool SyncRestored(const Restored& restored);
 
 // changehooks.cpp: which paths a change keeps, and the names a call moves.
+bool HasParentParts(const std::string& path);
+Place PlaceClimbing(const std::string& path, std::string* out);
 bool IsTemporary(const std::string& key);
 bool Tracks(const char* path, std::string* relative, std::string* key);
 int Untracked(const char* path);

@@ -397,6 +397,7 @@ const StoreChangeHooks kHooks = {
     .callHost = StoreChangeCallHost,
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
+    .keeps = StoreChangeKeeps,
 };
 
 void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }
