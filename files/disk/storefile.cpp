@@ -457,10 +457,9 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     FILE* file = nullptr;
     WriteOpen opened;
     std::string host;
-    if (missing) {
-    } else if (!writes) {
+    if (!missing && !writes) {
         file = known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
-    } else {
+    } else if (!missing) {
         host = known ? knownHost : open == PlatformCreateAsSpelled ? OwnHostOf(path) : HostOf(path);
         if (host.empty()) {
             errno = ENOENT;  // a drive that is not mapped
