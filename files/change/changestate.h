@@ -276,6 +276,9 @@ inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g
 // stamp before every use).
 Place PlaceOf(const char* in, std::string* out);
 bool RelativePath(const char* in, std::string* out);
+bool HasParentParts(const std::string& path);
+Place PlaceClimbing(const std::string& path, std::string* out);
+std::string UnnamableReason();
 void Lend(const std::string& relative, FILE* file);
 HostName* HostNameOf(const std::string& relative, bool asSpelled);
 void BeginCall();
@@ -320,8 +323,6 @@ bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::
 bool SyncRestored(const Restored& restored);
 
 // changehooks.cpp: which paths a change keeps, and the names a call moves.
-bool HasParentParts(const std::string& path);
-Place PlaceClimbing(const std::string& path, std::string* out);
 bool IsTemporary(const std::string& key);
 bool Tracks(const char* path, std::string* relative, std::string* key);
 int Untracked(const char* path);
