@@ -72,12 +72,47 @@ bool Tracks(const char* path, std::string* relative, std::string* key) {
 }
 
 // Whether a call on a path that Tracks does not keep may go ahead: 0 for a
-// path inside the working folder that no journal can name (".." parts, too
-// long) while a change keeps what is changed, so that nothing it writes
-// escapes the journal; else 1.
+// path inside the working folder that no journal can name (too long, a part
+// it cannot hold, ".." after a link) while a change keeps what is changed,
+// so that nothing it writes escapes the journal, with the reason noted;
+// else 1.
 int Untracked(const char* path) {
     std::string relative;
-    return Active() && path && PlaceOf(path, &relative) == Place::kUnnamable ? 0 : 1;
+    if (!Active() || !path) return 1;
+    if (PlaceOf(path, &relative) != Place::kUnnamable) return 1;
+    const std::string why = UnnamableReason();
+    StoreNoteRefusal("changing", path, why.empty() ? "a path the journal cannot name" : why.c_str());
+    errno = EINVAL;
+    return 0;
+}
+
+// Whether what stands at a name a call is about to keep is refused: a link
+// (other than one to a folder) or something other than a plain file or a
+// folder. The journal would keep under that name the bytes of the file the
+// link leads to (anywhere), and recovery, which never follows a link it did
+// not record, could not put them back; a pipe or a device is no file a store
+// keeps. Refused before anything is kept, with the path named, so that the
+// change and recovery never see it. A name the level kept already was looked
+// at when it was kept.
+bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
+                 bool asSpelled) {
+    if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    std::string host;
+    if (const HostName* name = HostNameOf(relative, asSpelled)) {
+        if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)
+            return false;
+        host = name->host;
+    } else if (!(asSpelled ? TranslatePlatformPathAsSpelled(relative.c_str(), &host)
+                           : TranslatePlatformPath(relative.c_str(), &host))) {
+        return false;
+    }
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+    struct stat led;
+    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
+    StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
+    errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return true;
 }
 
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
@@ -164,6 +199,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
     asSpelled = asSpelled || own;
+    if (RefusedName("opening", path, relative, key, asSpelled)) return 0;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
     if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
     if (!ForEachLevel([&](Level& level) {
@@ -287,6 +323,7 @@ int StoreChangeBeforeRemove(const char* path) {
     if (!Tracks(path, &relative, &key)) return Untracked(path);
     ForgetHostNamesBefore(relative, key, IsTemporary(key));
     if (StateOf(relative).folder) return StoreChangeBeforeRemoveFolder(path);
+    if (RefusedName("removing", path, relative, key, IsTemporary(key))) return 0;
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative);
             if (!KeepWhole(level, t)) return false;
@@ -315,6 +352,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     if (!fromTracked || !toTracked) {
         // Into or out of the working folder: kept as a removal or a creation.
         if (fromTracked) return StoreChangeBeforeRemove(from);
+        if (RefusedName("renaming", to, toPath, toKey, IsTemporary(toKey))) return 0;
         if (!ForEachLevel([&](Level& level) {
                 Tracked& t = Touch(level, toKey, toPath);
                 if (!KeepWhole(level, t)) return false;
@@ -326,6 +364,9 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
         return Protect() ? 1 : 0;
     }
     const PathState source = StateOf(fromPath);
+    if (!source.folder && (RefusedName("renaming", from, fromPath, fromKey, IsTemporary(fromKey)) ||
+                           RefusedName("renaming", to, toPath, toKey, IsTemporary(toKey))))
+        return 0;
     if (source.exists && !source.folder) {
         // Found as the platform finds a rename's source: the call need not
         // look for it again.
@@ -429,6 +470,9 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
     const bool dest = Tracks(destination, &destPath, &destKey);
     const bool temp = Tracks(temporary, &tempPath, &tempKey);
     if (!Untracked(destination) || !Untracked(temporary)) return 0;
+    if ((dest && RefusedName("replacing", destination, destPath, destKey, false)) ||
+        (temp && RefusedName("replacing", temporary, tempPath, tempKey, true)))
+        return 0;
     return ForEachLevel([&](Level& level) {
         if (dest && !KeepWhole(level, Touch(level, destKey, destPath))) return false;
         if (temp) {
@@ -446,6 +490,7 @@ int StoreChangeKeep(const char* path) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    if (RefusedName("keeping", path, relative, key, false)) return 0;
     ForEachLevel([&](Level& level) {
         Touch(level, key, relative);
         return true;
@@ -461,6 +506,7 @@ int KeepAsSpelled(const char* path, bool lean) {
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return 1;
+    if (RefusedName("keeping", path, relative, key, true)) return 0;
     ForEachLevel([&](Level& level) {
         Touch(level, key, relative, true, lean);
         return true;
@@ -487,6 +533,7 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
     if (!Tracks(path, &relative, &key)) return 1;
     for (const auto& [offset, size] : parts)
         if (offset < 0 || size < 0) return 0;
+    if (RefusedName("keeping", path, relative, key, false)) return 0;
     Lend(relative, file);
     return ForEachLevel([&](Level& level) {
         Tracked& t = Touch(level, key, relative, false, true);
@@ -550,6 +597,11 @@ int StoreChangeNameKnown(const char* path) {
 }
 
 bool StoreChangeOpen() { return !g_levels.empty(); }
+
+bool StoreChangeKeeps(const char* path) {
+    std::string relative, key;
+    return Tracks(path, &relative, &key);
+}
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
     std::string relative;

@@ -376,7 +376,10 @@ bool RemoveJournal() {
         ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
         if (ok) g_removalPending = true;
     }
-    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    // The journal's temporary name, when a plain file (the layer's own) is
+    // left there; anything else there is no file the layer made.
+    struct stat temporary;
+    if (lstat(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode)) StoreRemove(kStoreJournalTempPath);
     g_journal = Journal{};
     g_madeFolders.clear();
     if (!ok) g_journal.left = Journal::kStale;

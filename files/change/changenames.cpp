@@ -34,10 +34,16 @@ namespace change_internal {
 
 // ---- Paths ----
 
+namespace {
+// Why the last path PlaceOf found unnamable was (for the refusal's note).
+std::string g_unnamable;
+}  // namespace
+
 // The path relative to the working folder, '/' separated, without "." and
 // empty parts (an absolute path, or one on a drive mapped inside it, taken
 // relative to it).
 Place PlaceOf(const char* in, std::string* out) {
+    g_unnamable.clear();
     if (!in || !*in) return Place::kOutside;
     std::string path = in;
     if (std::isalpha(static_cast<unsigned char>(path[0])) && path.size() > 1 && path[1] == ':') {
@@ -51,6 +57,9 @@ Place PlaceOf(const char* in, std::string* out) {
     }
     for (char& c : path)
         if (c == '\\') c = '/';
+    // ".." parts: where the path leads is told from the working folder's
+    // own path (below).
+    if (HasParentParts(path)) return PlaceClimbing(path, out);
     if (path[0] == '/') {
         // An absolute path inside the working folder is taken relative to it.
         char cwd[4096];
@@ -79,6 +88,92 @@ Place PlaceOf(const char* in, std::string* out) {
 // The path relative to the working folder; false for one outside it or one
 // the journal cannot name.
 bool RelativePath(const char* in, std::string* out) { return PlaceOf(in, out) == Place::kInside; }
+
+// ---- Paths with ".." parts ----
+// A path is resolved against the working folder by its words: each ".."
+// takes back the part before it, from the working folder's own path on
+// (getcwd gives it as the system walks it, without links). Then "../v1",
+// the 1.x folder beside the working folder, lies outside it and is no part
+// of any change, and "user/../user/loc.bin" is "user/loc.bin". That is also
+// where the system's walk leads, as long as every part a ".." takes back is
+// a folder and no link: through a link, ".." goes to the parent of the
+// folder it leads to, which can be anywhere, the working folder too. Such a
+// path cannot be said to lie inside or outside the working folder; while a
+// change keeps what is changed, a call on it is refused.
+
+namespace {
+
+std::vector<std::string> PartsOf(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+    std::string path;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!path.empty()) path += '/';
+        path += parts[i];
+    }
+    return path;
+}
+
+}  // namespace
+
+bool HasParentParts(const std::string& path) {
+    for (std::size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at + 1))
+        if ((at == 0 || path[at - 1] == '/') && (at + 2 == path.size() || path[at + 2] == '/')) return true;
+    return false;
+}
+
+// PlaceOf for a path with ".." parts ('/' separated, drive mapped).
+Place PlaceClimbing(const std::string& path, std::string* out) {
+    g_unnamable.clear();
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) {
+        g_unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
+        return Place::kUnnamable;
+    }
+    const std::vector<std::string> here = PartsOf(cwd);
+    std::vector<std::string> at = path[0] == '/' ? std::vector<std::string>{} : here;
+    for (std::string& part : PartsOf(path)) {
+        if (part != "..") {
+            at.push_back(std::move(part));
+            continue;
+        }
+        if (at.empty()) continue;  // the root's ".." is the root
+        const bool ownPath = at.size() <= here.size() && std::equal(at.begin(), at.end(), here.begin());
+        if (!ownPath) {
+            const std::string host = "/" + Joined(at, 0, at.size());
+            struct stat st;
+            if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                const bool isLink = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+                g_unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
+                              " leads elsewhere than the path's words say";
+                return Place::kUnnamable;
+            }
+        }
+        at.pop_back();
+    }
+    // The working folder itself, or a path beside or above it.
+    if (at.size() <= here.size() || !std::equal(here.begin(), here.end(), at.begin())) return Place::kOutside;
+    const std::string relative = Joined(at, here.size(), at.size());
+    if (!IsJournalPath(relative)) {
+        g_unnamable = "a path the journal cannot name";
+        return Place::kUnnamable;
+    }
+    *out = relative;
+    return Place::kInside;
+}
+
+std::string UnnamableReason() { return g_unnamable; }
 
 }  // namespace change_internal
 

@@ -279,6 +279,9 @@ inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g
 // stamp before every use).
 Place PlaceOf(const char* in, std::string* out);
 bool RelativePath(const char* in, std::string* out);
+bool HasParentParts(const std::string& path);
+Place PlaceClimbing(const std::string& path, std::string* out);
+std::string UnnamableReason();
 void Lend(const std::string& relative, FILE* file);
 HostName* HostNameOf(const std::string& relative, bool asSpelled);
 void BeginCall();

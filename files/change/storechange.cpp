@@ -424,6 +424,7 @@ const StoreChangeHooks kHooks = {
     .callHost = StoreChangeCallHost,
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
+    .keeps = StoreChangeKeeps,
 };
 
 void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }

@@ -83,7 +83,9 @@ int StoreChangeDepth();
 // files it is about to change first has them all in the journal's first
 // write, which then needs one sync; without it, a file first touched after
 // the journal reached the disk costs a further sync. 1 (also when no change
-// is open or the path lies outside the working folder).
+// is open or the path lies outside the working folder); 0, with nothing
+// kept, when a link or something else than a plain file or a folder stands
+// at the path (every call of the layer on that name is refused then).
 int StoreChangeKeep(const char* path);
 // StoreChangeKeep of a file about to be replaced and of the temporary file
 // its replacement makes (destination + ".tmp"). The temporary is the layer's
@@ -124,7 +126,8 @@ private:
 // is opened for update, and once for each range the routine will write, so
 // that the journal's first write holds them all; a write outside the ranges
 // is still kept when it comes (at the cost of a further journal write). 1,
-// or 0 when bytes to keep cannot be read. file: the caller's stream on the
+// or 0 when bytes to keep cannot be read (or as StoreChangeKeep refuses a
+// name). file: the caller's stream on the
 // path, open for reading too, or null; the bytes are read from it when it is
 // the file the path names (so that the file is not opened a second time).
 int StoreChangeKeepPart(const char* path, int64_t offset, int64_t size, FILE* file = nullptr);
@@ -134,7 +137,7 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
 // Keeps, for a file the routine makes itself under a name it chose (a new
 // record), what is there of that name now, the name taken as spelled (never
 // looked for under another letter case): normally that it was absent. The
-// routine makes it with StoreOpenAsSpelled. 1.
+// routine makes it with StoreOpenAsSpelled. 1 (0 as StoreChangeKeep).
 int StoreChangeKeepOwn(const char* path);
 // A number that stays the same for as long as a batch is open and nothing in
 // it is rolled back: 0 without a batch; it changes when a batch begins or
@@ -356,6 +359,9 @@ int StoreChangeNameKnown(const char* path);
 // The host path of a name of the layer's call under way, as the hook before
 // the call found it (see StoreChangeHooks::callHost): inside a batch only.
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named);
+// Whether a change or batch keeps what a call on path changes: a path
+// inside the working folder, while one keeps (see StoreChangeDefersSyncs).
+bool StoreChangeKeeps(const char* path);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).

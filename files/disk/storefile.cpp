@@ -57,6 +57,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .callHost = [](const char*, bool, std::string*, int*) { return false; },
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
+    .keeps = [](const char*) { return false; },
 };
 const StoreChangeHooks* g_change = &kNoChangeLayer;
 
@@ -72,14 +73,19 @@ long g_failedCalls = 0;
 std::vector<Failure> g_failures;  // the latest, oldest first
 constexpr std::size_t kFailuresKept = 64;
 
+// The reason of a failed call: the system's text for its error. A call
+// that failed without one is not said to have met an I/O error.
+std::string ReasonOf(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
+
 // Notes a failed write-side call ("<what> <path>: <reason>") and gives 0.
-int Failed(const char* what, const std::string& path, int error) {
+int FailedWith(const char* what, const std::string& path, const std::string& reason) {
     ++g_failedCalls;
     if (g_failures.size() >= kFailuresKept) g_failures.erase(g_failures.begin());
-    g_failures.push_back({g_failedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " +
-                                             std::strerror(error ? error : EIO)});
+    g_failures.push_back({g_failedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " + reason});
     return 0;
 }
+
+int Failed(const char* what, const std::string& path, int error) { return FailedWith(what, path, ReasonOf(error)); }
 
 // Failed read-side calls (an open for reading refused for another reason
 // than a missing file, a read the system failed), kept apart from the
@@ -90,8 +96,8 @@ std::vector<Failure> g_readFailures;
 void ReadFailed(const char* what, const std::string& path, int error) {
     ++g_readFailedCalls;
     if (g_readFailures.size() >= kFailuresKept) g_readFailures.erase(g_readFailures.begin());
-    g_readFailures.push_back({g_readFailedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " +
-                                                     std::strerror(error ? error : EIO)});
+    g_readFailures.push_back(
+        {g_readFailedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " + ReasonOf(error)});
 }
 
 enum class CallOutcome { kProceed, kFailFirst, kFailDead };
@@ -295,10 +301,128 @@ int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
     return RenameNow(from, to, toAsSpelled);
 }
 
+// ---- Opens for writing ----
+// A file is opened for writing by its name inside the open folder that holds
+// it, never through a link at that name (which could lead anywhere, outside
+// the working folder too, and which no journal keeps) and only when a plain
+// file stands there. The folders of the path are the ones the path names
+// (a folder that is a link, as the database's folder on another disk, is
+// one the change records and recovery follows). A name the open may make is
+// made with O_CREAT | O_EXCL, so that what is made is always a new file of
+// the layer's own.
+
+struct WriteOpen {
+    int fd = -1;
+    bool created = false;           // the open made the name
+    bool remade = false;            // a file left at the layer's own name was removed first, then made afresh
+    const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
+};
+
+// Opens the name of host in its folder for writing with the stdio mode
+// ("r+b", "wb", "w+b", "a", ...). A mode that may make the file makes it when
+// no name is there. Where a plain file stands, "w" empties it and "a" appends
+// to it; at a name the layer makes for itself (own: a replacement's
+// temporary file, the journal's), the file left there by an earlier run is
+// removed and the file made anew instead, so that nothing written reaches
+// another name of that file (a hard link to it elsewhere). A link, a folder,
+// a pipe or a device at the name is refused, and never removed: the layer
+// makes none of them, and a name it cannot prove its own stays.
+WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
+    WriteOpen result;
+    const std::size_t slash = host.find_last_of('/');
+    const std::string folderHost = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return result;
+    }
+    const int folder = open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return result;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    const bool makes = mode[0] == 'w' || mode[0] == 'a';
+    // O_NONBLOCK: a pipe at the name must not hold the open (it is refused
+    // below); it is cleared again for the plain file.
+    const int access = (mode[0] == 'r' || plus ? O_RDWR : O_WRONLY) | (mode[0] == 'a' ? O_APPEND : 0) | O_NOFOLLOW |
+                       O_NONBLOCK | O_CLOEXEC;
+    auto refuse = [&](const char* why, int error) {
+        result.refusal = why;
+        errno = error;
+    };
+    // At most: make it, find a file left at the layer's own name and remove
+    // it, make it again.
+    for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
+        if (makes) {
+            result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
+            if (result.fd >= 0) {
+                result.created = true;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+        struct stat st;
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && makes) continue;  // gone since: made next time
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            refuse(kStoreRefusedLink, ELOOP);
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            break;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            refuse(kStoreRefusedNotPlain, EINVAL);
+            break;
+        }
+        if (own && makes && !result.remade) {
+            if (PowerLossActive()) PowerLossBeforeNameChange(host);
+            if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
+            result.remade = true;
+            continue;
+        }
+        result.fd = openat(folder, name.c_str(), access | (mode[0] == 'w' ? O_TRUNC : 0));
+        if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
+    }
+    const int error = errno;
+    close(folder);
+    errno = error;
+    if (result.fd < 0) return result;
+    // What was opened is the plain file looked at (a name swapped for a
+    // pipe or a device in between is not written).
+    struct stat st;
+    const int flags = fcntl(result.fd, F_GETFL);
+    if (fstat(result.fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(result.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(result.fd);
+        result.fd = -1;
+        refuse(kStoreRefusedNotPlain, EINVAL);
+    }
+    return result;
+}
+
+// A stream on a descriptor OpenForWriting gave (closed when no stream can
+// be made). The layer's write streams are binary (CRLF is turned into LF
+// only where text is read).
+FILE* StreamOn(int fd, const char* mode) {
+    std::string fdMode;
+    for (const char* m = mode; *m; ++m)
+        if (*m != 't') fdMode += *m;
+    FILE* file = fdopen(fd, fdMode.c_str());
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 // Opens a store stream through the platform's open: a write-side call when
 // the mode writes, unbuffered, and (for tracked streams) kept by an open
 // change.
-FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*)) {
+FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
+                 bool own = false) {
     if (!path || !mode) return nullptr;
     Change().checkFolder();
     const bool writes = IsWriteMode(mode);
@@ -330,12 +454,31 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         }
     }
     errno = missing ? ENOENT : 0;
-    FILE* file = missing ? nullptr : known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
-    if (created) Change().afterNameChange(path);
+    FILE* file = nullptr;
+    WriteOpen opened;
+    std::string host;
+    if (!missing && !writes) {
+        file = known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
+    } else if (!missing) {
+        host = known ? knownHost : open == PlatformCreateAsSpelled ? OwnHostOf(path) : HostOf(path);
+        if (host.empty()) {
+            errno = ENOENT;  // a drive that is not mapped
+        } else {
+            opened = OpenForWriting(host, mode, own);
+            if (opened.fd >= 0) file = StreamOn(opened.fd, mode);
+        }
+    }
+    if (created || opened.created || opened.remade) Change().afterNameChange(path);
     if (!file) {
         // A file that is not there is no failure of the disk: the caller
         // creates it, or asked whether it is there.
-        if (writes && errno != ENOENT) Failed("opening", path, errno);
+        if (opened.refusal) {
+            const int error = errno;
+            FailedWith("opening", path, opened.refusal);
+            errno = error;
+        } else if (writes && errno != ENOENT) {
+            Failed("opening", path, errno);
+        }
         if (!writes && errno != ENOENT && errno != ENOTDIR) ReadFailed("opening", path, errno);
         return nullptr;
     }
@@ -344,8 +487,8 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     std::setvbuf(file, nullptr, _IONBF, 0);
     if (writes) {
         Register(file, path, mode, tracked);
-        if (created && PowerLossActive()) PowerLossCreated(HostOf(path));
-        if (!created && mode[0] == 'w' && PowerLossActive()) PowerLossCut(fileno(file), 0);
+        if ((opened.created || opened.remade) && PowerLossActive()) PowerLossCreated(host);
+        if (!opened.created && !opened.remade && mode[0] == 'w' && PowerLossActive()) PowerLossCut(fileno(file), 0);
     }
     return file;
 }
@@ -412,6 +555,10 @@ std::string StoreReadFailureSince(long mark) {
     return {};
 }
 
+void StoreNoteRefusal(const char* what, const char* path, const char* reason) {
+    FailedWith(what ? what : "changing", path ? path : "", reason ? reason : ReasonOf(0));
+}
+
 long StoreFailedCalls() { return g_failedCalls; }
 
 std::string StoreFailureSince(long mark) {
@@ -430,7 +577,8 @@ FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mo
 
 FILE* StoreOpenUntracked(const char* path, const char* mode) {
     // A file the program makes afresh is its own name, made as spelled.
-    return OpenStream(path, mode, false, mode && mode[0] == 'w' ? PlatformCreateAsSpelled : PlatformFopen);
+    const bool makes = mode && mode[0] == 'w';
+    return OpenStream(path, mode, false, makes ? PlatformCreateAsSpelled : PlatformFopen, makes);
 }
 
 FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
@@ -1107,14 +1255,35 @@ StoreReplacement::~StoreReplacement() {
     if (file) StoreAbortReplace(this);
 }
 
+namespace {
+
+// Whether the file at path is a link (to anything but a folder), noted as a
+// refusal of the call. A replacement would put a plain file in the link's
+// place; inside a change, whose hook refuses such a name itself, the journal
+// would keep the bytes of the file it leads to, which recovery does not
+// follow. Refused either way, before anything is made.
+bool RefusedAsLink(const char* what, const char* path) {
+    const std::string host = HostOf(path);
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    struct stat led;
+    if (stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
+    FailedWith(what, path, kStoreRefusedLink);
+    errno = ELOOP;
+    return true;
+}
+
+}  // namespace
+
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath) {
     if (!replacement || !destination || replacement->file) return nullptr;
+    if (!Change().keeps(destination) && RefusedAsLink("replacing", destination)) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
     if (!Change().beforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
-    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled);
+    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled, true);
     return replacement->file;
 }
 
@@ -1125,7 +1294,7 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    const bool deferred = Change().defersSyncs();
+    const bool deferred = Change().defersSyncs() && Change().keeps(replacement->destination.c_str());
     bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !StoreClose(file)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
@@ -1214,7 +1383,7 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (opened) *opened = nullptr;
     if (!path || (!bytes && size)) return 0;
     if (StoreFileExists(path)) return -1;
-    if (Change().defersSyncs()) {
+    if (Change().defersSyncs() && Change().keeps(path)) {
         // Inside a change the journal knows the file was not there: a crash
         // or a rollback removes it, so it is written in its place at once,
         // under the name as spelled (no other spelling of it is there).

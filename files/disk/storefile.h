@@ -101,6 +101,10 @@ struct StoreChangeHooks {
     // StoreBeginBatch / StoreEndBatch.
     int (*beginBatch)();
     int (*endBatch)();
+    // Whether what a call on path changes is kept by the change open now
+    // (false for a path outside the working folder): a replacement of a
+    // file that no change keeps syncs its new file and its folder itself.
+    bool (*keeps)(const char* path);
 };
 // Puts the change layer's table in place (null: none).
 void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
@@ -111,6 +115,17 @@ void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
 // mode where writes fail as a full disk), so that a caller can tell the user
 // what went wrong, and tell a refusal (bad data, nothing tried) from a
 // failure of the disk.
+
+// A call refused before it changed anything, because of what stands at its
+// name (a link, something other than a plain file) or of a path the change
+// cannot keep: noted as a failed call with its reason ("opening
+// user/instr.bin: <reason>"), by this layer or the change layer above it.
+void StoreNoteRefusal(const char* what, const char* path, const char* reason);
+// The reasons of such refusals, as the notes give them.
+inline constexpr char kStoreRefusedLink[] =
+    "a link stands at that name, and no file is written through a link (put the file itself there, or move the "
+    "link away)";
+inline constexpr char kStoreRefusedNotPlain[] = "something other than a plain file stands at that name (move it away)";
 
 // The number of write-side calls that failed since the process started.
 long StoreFailedCalls();
@@ -140,6 +155,14 @@ void StoreSetDiskSyncs(bool on);
 bool StoreDiskSyncs();
 
 // ---- Streams ------------------------------------------------------------------
+
+// An open for writing (a mode with 'w', 'a' or '+') opens the name inside
+// its folder without following a link at the name, and only a plain file: a
+// link, a pipe or a device there is refused and left as it is (noted with
+// kStoreRefusedLink or kStoreRefusedNotPlain). A name it makes is made with
+// O_CREAT | O_EXCL, a new file. The folders of the path are the ones it
+// names (a folder that is a link is one a change records, and recovery
+// follows it where it was recorded).
 
 // Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.
 // Streams are unbuffered, so that nothing of a failed write stays behind.
@@ -427,7 +450,9 @@ struct StoreReplacement {
 };
 
 // Opens the temporary file ("<destination>.tmp", or tempPath when given) for
-// writing ("w+b"). Returns its stream, or null.
+// writing ("w+b"), made anew: a plain file left at its name by an earlier
+// run is removed first; a link or anything else there is refused, as is a
+// destination that is a link. Returns its stream, or null.
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath = nullptr);
 // Flushes, syncs and closes the temporary file, each checked, and renames it
 // over the destination. 1 when the destination now holds the new contents; 0

@@ -412,31 +412,46 @@ const FixedStoreLayout kV1StarLayout = {
 // Why the last "us_pid.bin" could not be made, until it is taken.
 std::string g_starIndexTrouble;
 
-void NoteStarIndexTrouble(const std::string& path, int error) {
-    g_starIndexTrouble = path + " (" + std::strerror(error ? error : EIO) + ")";
+// The reason is the one the write layer noted for the call that failed
+// since mark ("opening ../v1/us_pid.bin.tmp: Read-only file system" gives
+// "Read-only file system"), else the system's error. A name refused for
+// what stands there (a link at the temporary file's name) is named with it.
+void NoteStarIndexTrouble(const std::string& path, long mark, int error) {
+    const std::string note = StoreFailureSince(mark);
+    const std::size_t colon = note.rfind(": ");
+    std::string reason = colon == std::string::npos ? note : note.substr(colon + 2);
+    if (reason == kStoreRefusedLink || reason == kStoreRefusedNotPlain) {
+        const std::size_t space = note.find(' ');
+        reason = note.substr(space + 1, colon - space - 1) + ": " + reason;
+    }
+    if (reason.empty()) reason = error ? std::strerror(error) : "the write layer gave no reason";
+    g_starIndexTrouble = path + " (" + reason + ")";
 }
 
-// Writes a new "us_pid.bin" through a temporary file that takes its name only
-// when it is whole; the file is left open at offset 0. Null (and no file
+// Writes a new "us_pid.bin" as a replacement of its own: a temporary file
+// made beside it, synced and renamed over the name, and the folder synced
+// (the 1.x folder lies outside the working folder, so no change of the
+// import keeps it); the file is left open at offset 0. Null (and no file
 // left) on failure, with the reason noted.
 FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
+    const long mark = StoreFailedCalls();
     StoreReplacement replacement;
     errno = 0;
     FILE* file = StoreBeginReplace(&replacement, path.c_str());
     if (!file) {
-        NoteStarIndexTrouble(path, errno);
+        NoteStarIndexTrouble(path, mark, errno);
         return nullptr;
     }
     if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
-        NoteStarIndexTrouble(path, errno);
+        NoteStarIndexTrouble(path, mark, errno);
         StoreAbortReplace(&replacement);
         return nullptr;
     }
     errno = 0;
     file = StoreCommitReplaceOpen(&replacement);
-    if (!file) NoteStarIndexTrouble(path, errno);
+    if (!file) NoteStarIndexTrouble(path, mark, errno);
     if (file && !SeekTo(file, 0)) {
-        std::fclose(file);
+        StoreClose(file);
         StoreRemove(path.c_str());
         return nullptr;
     }

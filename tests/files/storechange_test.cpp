@@ -1683,14 +1683,18 @@ TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
     for (const std::string& path : odd) EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::is_empty("user/log/loc"));
 
+    // A path too long for any journal is refused; one with ".." parts is
+    // the path its words give ("user/../x.bin" is "x.bin"), journalled.
     std::string deep = "user";
     while (deep.size() < 4100) deep += "/" + std::string(100, 'd');
     {
         StoreChange change;
-        EXPECT_EQ(StoreOpen("user/../x.bin", "wb"), nullptr);
         EXPECT_EQ(StoreOpen((deep + "/x.bin").c_str(), "wb"), nullptr);
-        EXPECT_EQ(StoreMakeFolder("user/../made"), 0);
-        EXPECT_EQ(change.Commit(), 1);
+        UniqueStoreFile made(StoreOpen("user/../x.bin", "wb"));
+        EXPECT_NE(made, nullptr);
+        EXPECT_EQ(StoreMakeFolder("user/../made"), 1);
+        made.reset();
+        EXPECT_EQ(change.Rollback(), 1);
     }
     EXPECT_FALSE(fs::exists("x.bin"));
     EXPECT_FALSE(fs::exists("made"));

@@ -652,26 +652,15 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
         EXPECT_EQ(read, bytes) << path;
     }
 
+    // A pipe at the temporary's name is no file the layer made: the
+    // replacement is refused before anything is written, and the pipe stays.
     ASSERT_EQ(mkfifo("pipe.tmp", 0600), 0);
     {
         StoreReplacement r;
-        ASSERT_NE(StoreBeginReplace(&r, "store.bin", "pipe.tmp"), nullptr);
-        StoreFaultReset();
-        EXPECT_EQ(StoreCommitReplace(&r), 0);
-        EXPECT_EQ(StoreFaultSyncs(), 1);
+        EXPECT_EQ(StoreBeginReplace(&r, "store.bin", "pipe.tmp"), nullptr);
     }
     EXPECT_EQ(ReadFileBytes("store.bin"), "synced");
-    EXPECT_FALSE(fs::exists("pipe.tmp"));
-    StoreSetDiskSyncs(false);
-    ASSERT_EQ(mkfifo("pipe.tmp", 0600), 0);
-    {
-        StoreReplacement r;
-        ASSERT_NE(StoreBeginReplace(&r, "piped.bin", "pipe.tmp"), nullptr);
-        StoreFaultReset();
-        EXPECT_EQ(StoreCommitReplace(&r), 1);
-        EXPECT_EQ(StoreFaultSyncs(), 2);
-    }
-    EXPECT_TRUE(fs::is_fifo("piped.bin"));
-    fs::remove("piped.bin");
+    EXPECT_TRUE(fs::is_fifo("pipe.tmp"));
+    fs::remove("pipe.tmp");
     StoreSetDiskSyncs(before);
 }

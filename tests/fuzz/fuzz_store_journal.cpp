@@ -11,7 +11,10 @@
 // the working folder ends the run (the frame's write guard, narrowed to the
 // working folder, unless the journal recorded the store's link, which
 // recovery may then follow), and so does an allocation larger than the journal's size
-// could ask for (a size field believed beyond the file's length).
+// could ask for (a size field believed beyond the file's length). A link
+// planted at a replacement's temporary name ("user/a.bin.tmp", leading to a
+// file of the target's own outside the working folder) is never written
+// through: that file must keep its bytes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,10 @@ void* Allocate(std::size_t size) {
 
 // The folder outside the working folder that the store's link leads to.
 fs::path Outside() { return KeptFolder("outside"); }
+
+// The file the link planted at "user/a.bin.tmp" leads to, and its bytes.
+fs::path Planted() { return KeptFolder("planted") / "victim"; }
+constexpr char kPlantedBytes[] = "planted";
 
 // The store a journal may name: a few files in two folders, and a link
 // "user/out" to a folder outside the working folder.
@@ -119,6 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string problem;
     ParseStoreJournal(parts[0], &steps, &problem);
     PutStore();
+    {
+        std::error_code ec;
+        fs::remove(Planted(), ec);
+        if (FILE* victim = std::fopen(Planted().c_str(), "wb")) {
+            std::fputs(kPlantedBytes, victim);
+            std::fclose(victim);
+        }
+        fs::create_symlink(Planted(), "user/a.bin.tmp", ec);
+    }
     const std::string journal = JournalOf(parts[0], parts[1], restamp);
     PutFile(kStoreJournalPath, journal);
     // A journal that recorded the link (as one written while "user/out" was
@@ -133,6 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_allocationLimit = (std::size_t{1} << 20) + 8 * journal.size();
     StoreRecover();
     g_allocationLimit = 0;
+    std::string planted;
+    if (FILE* victim = std::fopen(Planted().c_str(), "rb")) {
+        char bytes[64];
+        planted.assign(bytes, std::fread(bytes, 1, sizeof bytes, victim));
+        std::fclose(victim);
+    }
+    if (planted != kPlantedBytes) {
+        std::fprintf(stderr, "==planted link== recovery wrote through user/a.bin.tmp\n");
+        std::fflush(stderr);
+        std::abort();
+    }
     SetWriteGuardFolder(privateFolder);
     StoreChangeForgetFolder();
     return 0;
@@ -191,5 +218,13 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     seeds.push_back(SeedOf("folder_names", true, StoreJournalBytes(StoreJournalHeadHere(), {names})));
     StoreJournalStep outside{kJournalFolderNames, "user/out", {}, 0, {}};
     seeds.push_back(SeedOf("folder_names_through_link", true, StoreJournalBytes(StoreJournalHeadHere(), {outside})));
+    // Steps on the name where the input's link is planted: bytes kept of it
+    // (written back, they would go through the link) and its absence.
+    StoreJournalStep plantedLength{kJournalFileLength, "user/a.bin.tmp", {}, 7, {}};
+    StoreJournalStep plantedBytes{kJournalFileBytes, "user/a.bin.tmp", {}, 0, "mine"};
+    seeds.push_back(
+        SeedOf("planted_link_bytes", true, StoreJournalBytes(StoreJournalHeadHere(), {plantedLength, plantedBytes})));
+    StoreJournalStep plantedAbsent{kJournalFileAbsent, "user/a.bin.tmp", {}, 0, {}};
+    seeds.push_back(SeedOf("planted_link_absent", true, StoreJournalBytes(StoreJournalHeadHere(), {plantedAbsent})));
     return seeds;
 }

@@ -21,6 +21,13 @@ export FERRIMO_RUNTIME_DIR
 "$make_demo" "$dir/demo" >/dev/null || { echo "make_demo failed"; exit 1; }
 "$run_demo" "$dir/demo" >"$dir/out.txt" || { echo "run_demo failed"; cat "$dir/out.txt"; exit 1; }
 cat "$dir/out.txt"
+# The 1.x folder beside the working folder gets the user stars' PID index,
+# and no log line says that a file could not be made.
+if grep 'cannot make' "$dir/out.txt"; then
+  echo "the import log says that a file could not be made"
+  exit 1
+fi
+[ -s "$dir/demo/v1/us_pid.bin" ] || { echo "the 1.x folder has no us_pid.bin"; exit 1; }
 
 for png in 01-path-dialog 02-locations 03-locations-imported 04-instruments 05-instruments-imported \
     06-observing-lists 07-observing-lists-imported 08-logs 09-logs-imported; do
