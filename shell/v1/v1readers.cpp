@@ -654,7 +654,12 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        file = CreateStarPidIndex(path, slots);
+        // The replacement's stream is the layer's: it is closed through the
+        // layer, and the index read on a stream of its own like one that
+        // was there.
+        FILE* made = CreateStarPidIndex(path, slots);
+        if (!made || !StoreClose(made)) return nullptr;
+        file = PlatformFopen(path.c_str(), "rb");
         if (!file) return nullptr;
     }
     uint32_t highest = 0;

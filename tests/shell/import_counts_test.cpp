@@ -411,6 +411,17 @@ TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
         if (!fs::is_symlink(entry.symlink_status())) fs::permissions(entry.path(), fs::perms::all);
     fs::permissions(".", fs::perms::all);
     fs::permissions("user/us_alpha.bin", fs::perms::none);
+    // The child's user owns the folder's files while it runs, the lock file
+    // among them (a lock file of another user is refused).
+    const auto ownAll = [](uid_t uid, gid_t gid) {
+        for (const auto& entry : fs::recursive_directory_iterator(".", fs::directory_options::none))
+            if (lchown(entry.path().c_str(), uid, gid) != 0) return false;
+        return lchown(".", uid, gid) == 0;
+    };
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(ownAll(65534, 65534));
+    }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -425,6 +436,9 @@ TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (root) {
+        ASSERT_TRUE(ownAll(0, 0));
+    }
     fs::permissions("user/us_alpha.bin", fs::perms::all);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop root's rights";
