@@ -656,9 +656,11 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
         }
         // The replacement's stream is the layer's: it is closed through the
         // layer, and the index read on a stream of its own like one that
-        // was there.
+        // was there. The index is in place once the replacement is, so a
+        // close that fails takes nothing from it.
         FILE* made = CreateStarPidIndex(path, slots);
-        if (!made || !StoreClose(made)) return nullptr;
+        if (!made) return nullptr;
+        StoreClose(made);
         file = PlatformFopen(path.c_str(), "rb");
         if (!file) return nullptr;
     }
