@@ -982,8 +982,9 @@ struct ForeignRow {
 class ForeignFilesTable : public StoreChangeTest, public ::testing::WithParamInterface<ForeignRow> {};
 std::vector<ForeignRow> ForeignRows() {
     std::vector<ForeignRow> rows;
-    for (int mode :
-         {kStoreFaultSingle, kStoreFaultCrash, kStoreFaultPowerLoss, kStoreFaultCrashState, kStoreFaultWritesFail})
+    // The modes after which the next start recovers a journal (a failure
+    // that is seen is rolled back by the batch itself, from its own steps).
+    for (int mode : {kStoreFaultCrash, kStoreFaultPowerLoss, kStoreFaultCrashState})
         for (CrashedFolder where : {CrashedFolder::kInPlace, CrashedFolder::kCopied, CrashedFolder::kOtherDevice})
             rows.push_back({mode, where});
     return rows;
