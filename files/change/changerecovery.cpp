@@ -308,12 +308,12 @@ public:
     // there is named by a newer step of its own, which removed it already,
     // unless a power loss lost the unsynced end of the journal that named
     // it. What is left is no file recovery can prove the change made: one
-    // whose name is of a kind the batch made there (the same extension as
-    // a name a step calls new in the folder, compared without letter case)
-    // is moved aside, where no store reads it (a batch's file whose step
-    // waited for a later sync is always of such a kind: NameKindOf); any
-    // other (a README, a user's notes) stays where it is. Nothing is
-    // removed. Names are
+    // whose name is of a kind the batch made there (named as a step calls a
+    // new file of the folder, but for its numbers and letter case:
+    // NameKindOf) is moved aside, where no store reads it (a batch's file
+    // whose step waited for a later sync is always of such a kind); any
+    // other (a README, a user's notes, a copy) stays where it is. Nothing
+    // is removed. Names are
     // compared as the program finds them ("LOC.BIN" is "loc.bin").
     int RemoveUnlisted(const StoreJournalStep& s) {
         CloseAll();

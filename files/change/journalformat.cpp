@@ -172,8 +172,15 @@ bool AreFolderNames(std::string_view bytes) {
 }
 
 std::string NameKindOf(std::string_view name) {
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string_view::npos || dot == 0 ? std::string() : PlatformFoldedName(name.substr(dot + 1));
+    std::string kind;
+    for (char c : PlatformFoldedName(name)) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            kind += c;
+        else if (kind.empty() || kind.back() != '#')
+            kind += '#';
+    }
+    return kind;
 }
 
 std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes) {

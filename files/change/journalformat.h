@@ -59,9 +59,11 @@ bool AreFolderNames(std::string_view bytes);
 // The names of a kJournalFolderNames step.
 std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes);
 // The kind of a file's name, as a batch's new files are told apart from
-// anybody's: its extension without letter case ("" for none). A batch's new
-// file whose step waits for the journal's next sync is always of a kind a
-// step already on the disk calls new in the same folder.
+// anybody's: the name without letter case, each run of digits in it as one
+// '#' ("00000123.bin" and "00000124.BIN" are "#.bin", "obs.007" is
+// "obs.#"). A batch's new file whose step waits for the journal's next sync
+// is always of a kind a step already on the disk calls new in the same
+// folder: the layer's own names for the files it numbers.
 std::string NameKindOf(std::string_view name);
 // Reads `size` bytes at `offset` of a journal into *out: false when they
 // cannot be read whole.

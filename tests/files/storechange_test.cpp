@@ -806,48 +806,50 @@ TEST_F(StoreChangeTest, ABatchKeepsTheNamesOfAFolderItFills) {
 
 // The names a journal kept of a folder, put back by hand with one step of
 // a file its batch made and the end of the journal lost: recovery removes
-// the file its step names, moves aside the files of the kinds the batch
-// made there that no step names, each said in the log with its path, and
-// leaves everything else: the kept names in any letter case, files of
-// other kinds, links of other kinds, folders. Nothing is removed that no
-// step names.
+// the file its step names, moves aside the files named as the batch numbers
+// its files there that no step names (another number, other letter case),
+// each said in the log with its path, and leaves everything else: the kept
+// names in any letter case, files named otherwise, links, folders. Nothing
+// is removed that no step names.
 TEST_F(StoreChangeTest, RecoveryRemovesOnlyWhatItsStepsNameAndMovesAsideTheRest) {
     fs::create_directories("user/f/sub");
     fs::create_directories("user/f/newsub");
     WriteFileBytes("user/f/OLD.BIN", "old, renamed in case");
-    WriteFileBytes("user/f/made.bin", "made by the batch");
-    WriteFileBytes("user/f/lost.bin", "made by the batch, its step lost");
+    WriteFileBytes("user/f/rec01.bin", "made by the batch");
+    WriteFileBytes("user/f/rec02.bin", "made by the batch, its step lost");
     WriteFileBytes("user/f/README", "a user's");
     WriteFileBytes("user/f/notes.txt", "a user's");
-    fs::create_hard_link("user/f/OLD.BIN", "user/f/hard.bin");
+    WriteFileBytes("user/f/rec01 copy.bin", "a user's");
+    fs::create_hard_link("user/f/OLD.BIN", "user/f/REC03.BIN");
     fs::create_symlink("OLD.BIN", "user/f/new.link");
     StoreJournalStep names{kJournalFolderNames, "user/f", {}, 0, std::string("old.bin\0sub\0", 12)};
-    StoreJournalStep made{kJournalFileAbsent, "user/f/made.bin", {}, 0, {}};
+    StoreJournalStep made{kJournalFileAbsent, "user/f/rec01.bin", {}, 0, {}};
     WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {names, made}));
     StoreChangeForgetFolder();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
-    EXPECT_FALSE(fs::exists("user/f/made.bin"));
-    for (const char* kept : {"user/f/OLD.BIN", "user/f/README", "user/f/notes.txt"}) EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists("user/f/rec01.bin"));
+    for (const char* kept : {"user/f/OLD.BIN", "user/f/README", "user/f/notes.txt", "user/f/rec01 copy.bin"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_TRUE(fs::is_symlink("user/f/new.link"));
     EXPECT_TRUE(fs::is_directory("user/f/sub"));
     EXPECT_TRUE(fs::is_directory("user/f/newsub"));
     const std::string aside = StoreRecoveryMovedAside();
     ASSERT_EQ(aside.rfind(std::string(kStoreRecoveredFolder) + "/", 0), 0u) << aside;
-    EXPECT_EQ(ReadFileBytes(aside + "/user/f/lost.bin"), "made by the batch, its step lost");
-    EXPECT_EQ(ReadFileBytes(aside + "/user/f/hard.bin"), "old, renamed in case");
-    EXPECT_FALSE(fs::exists("user/f/lost.bin"));
+    EXPECT_EQ(ReadFileBytes(aside + "/user/f/rec02.bin"), "made by the batch, its step lost");
+    EXPECT_EQ(ReadFileBytes(aside + "/user/f/REC03.BIN"), "old, renamed in case");
+    EXPECT_FALSE(fs::exists("user/f/rec02.bin"));
     EXPECT_NE(
-        ReadFileBytes(kStoreProgramLogPath).find("moved aside into " + aside + ": user/f/hard.bin user/f/lost.bin"),
+        ReadFileBytes(kStoreProgramLogPath).find("moved aside into " + aside + ": user/f/REC03.BIN user/f/rec02.bin"),
         std::string::npos)
         << ReadFileBytes(kStoreProgramLogPath);
     // A second such recovery moves into a folder of its own.
-    WriteFileBytes("user/f/lost.bin", "again");
+    WriteFileBytes("user/f/rec02.bin", "again");
     WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {names, made}));
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_NE(StoreRecoveryMovedAside(), aside);
-    EXPECT_EQ(ReadFileBytes(StoreRecoveryMovedAside() + "/user/f/lost.bin"), "again");
+    EXPECT_EQ(ReadFileBytes(StoreRecoveryMovedAside() + "/user/f/rec02.bin"), "again");
     // The folder of moved files is the layer's own: no journal names it.
-    StoreJournalStep into{kJournalFileAbsent, aside + "/user/f/lost.bin", {}, 0, {}};
+    StoreJournalStep into{kJournalFileAbsent, aside + "/user/f/rec02.bin", {}, 0, {}};
     std::string problem;
     EXPECT_EQ(ParseStoreJournal(StoreJournalBytes(StoreJournalHeadHere(), {into}), nullptr, &problem), 0);
 
@@ -869,8 +871,8 @@ namespace {
 // another program, which syncs them), or after the crash; a kept file
 // renamed in another letter case; hard links. Each must be found after
 // recovery with its bytes, where it was or moved aside into
-// ferrimo.recovered; one among the names the folder held, or of a kind the
-// batch made none of there, where it was.
+// ferrimo.recovered; one among the names the folder held, or named unlike
+// the files the batch numbers there, where it was.
 struct Foreign {
     const char* path;
     enum When { kBefore, kDuring, kAfter } when;
@@ -883,12 +885,12 @@ const std::vector<Foreign>& ForeignFiles() {
         {"user/many/notes.txt", Foreign::kBefore, nullptr, true},
         {"user/many/copy of kept.bin", Foreign::kBefore, nullptr, true},
         {"user/many/hard.bin", Foreign::kBefore, "user/many/kept.bin", true},
-        {"user/many/during.bin", Foreign::kDuring},
+        {"user/many/n9.bin", Foreign::kDuring},
         {"user/during.dat", Foreign::kDuring, nullptr, true},
-        {"user/many/after.bin", Foreign::kAfter},
-        {"user/after.txt", Foreign::kAfter, nullptr, true},
-        {"user/many/hard2.bin", Foreign::kAfter, "user/many/n1.bin"},
-        {"user/u0 copy.bin", Foreign::kAfter},
+        {"user/many/N7.BIN", Foreign::kAfter},
+        {"user/after.bin", Foreign::kAfter, nullptr, true},
+        {"user/many/n8.bin", Foreign::kAfter, "user/many/n1.bin"},
+        {"user/u0 copy.bin", Foreign::kAfter, nullptr, true},
     };
     return files;
 }

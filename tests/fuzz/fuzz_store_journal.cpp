@@ -57,12 +57,14 @@ void* Allocate(std::size_t size) {
 // The folder outside the working folder that the store's link leads to.
 fs::path Outside() { return KeptFolder("outside"); }
 
-// The store a journal may name: a few files in two folders, and a link
+// The store a journal may name: a few files in two folders (one numbered as
+// a batch numbers the files it makes), and a link
 // "user/out" to a folder outside the working folder.
 void PutStore() {
     PutFile("user/a.bin", "a0");
     PutFile("user/log/b.idx", std::string(40, 'b'));
     PutFile("user/log/c.idx", "c");
+    PutFile("user/log/7.idx", "7");
     std::error_code ec;
     fs::create_directory_symlink(Outside(), "user/out", ec);
 }
@@ -242,9 +244,10 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     StoreJournalStep outside{kJournalFolderNames, "user/out", {}, 0, {}};
     seeds.push_back(SeedOf("folder_names_through_link", true, StoreJournalBytes(StoreJournalHeadHere(), {outside})));
     // The names of a folder with a file the batch made there: another file
-    // of that kind not among them is moved aside, never removed; kept names
-    // in other letters, files of other kinds and links stay.
-    StoreJournalStep newIdx{kJournalFileAbsent, "user/log/d.idx", {}, 0, {}};
+    // numbered as it is, not among them, is moved aside (7.idx), never
+    // removed; kept names in other letters, files named otherwise and links
+    // stay.
+    StoreJournalStep newIdx{kJournalFileAbsent, "user/log/8.idx", {}, 0, {}};
     seeds.push_back(SeedOf("folder_names_made", true, StoreJournalBytes(StoreJournalHeadHere(), {names, newIdx})));
     StoreJournalStep cased{kJournalFolderNames, "user/log", {}, 0, std::string("B.IDX\0", 6)};
     seeds.push_back(SeedOf("folder_names_in_case", true, StoreJournalBytes(StoreJournalHeadHere(), {cased, newIdx})));
