@@ -196,6 +196,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         FreeStartupTables();
         return kUnusableJournalExitCode;
     }
+    // Files recovery could not prove the change made were moved aside, not
+    // removed: the user is told where they are.
+    if (const std::string aside = StoreRecoveryMovedAside(); !aside.empty())
+        TellUser(nullptr, "Noctivue 2",
+                 "An interrupted change of the user database in " + WorkingFolderName() +
+                     " was rolled back. Files it could not prove that change made were moved aside into \"" + aside +
+                     "\" (" + kStoreProgramLogPath + " names each one): put back any that are yours.");
 
     // 6. The custom window classes (their results are not needed).
     RegisterHyperTextClass(instance);

@@ -80,7 +80,7 @@ void KeepLinksOf(Level& level, const std::string& path) {
             continue;
         if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
-        link.device = static_cast<uint64_t>(st.st_dev);
+        link.device = DeviceOf(st.st_dev);
         link.inode = static_cast<uint64_t>(st.st_ino);
         level.steps.push_back(std::move(link));
     }
@@ -97,10 +97,13 @@ void Keep(Level& level, StoreJournalStep step) {
 // A batch makes a new file at path (not there yet). At its second new file
 // in a folder the journal keeps the names the folder holds (once), so that
 // the names of the files it makes there later need no sync of the journal
-// before them: recovery removes every file of the folder that is not among
-// the kept names. The first new file of a folder costs one sync as before,
-// so that a batch that makes one file in a large folder does not write
-// the folder's names.
+// before them: each one's step is written to the journal before it is made
+// (Protect) and synced with the journal's next sync. Recovery removes what
+// the steps that reached the disk name; a file of the folder that is not
+// among the kept names and that no step names is moved aside (a power loss
+// lost the end of the journal that named it, or it is someone else's). The
+// first new file of a folder costs one sync as before, so that a batch that
+// makes one file in a large folder does not write the folder's names.
 void KeepFolderNames(Level& level, const std::string& path) {
     if (!level.batch || g_levels.empty() || &level != &g_levels.front()) return;
     const std::string folder = FolderOf(path);
@@ -122,7 +125,8 @@ void KeepFolderNames(Level& level, const std::string& path) {
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
         bytes += item->d_name;
         bytes += '\0';
-        names.insert(item->d_name);
+        // Compared as the program finds names: "LOC.BIN" is "loc.bin".
+        names.insert(PlatformFoldedName(item->d_name));
         if (bytes.size() > kMaxStepBytes) {
             fits = false;
             break;
@@ -131,10 +135,7 @@ void KeepFolderNames(Level& level, const std::string& path) {
     closedir(dir);
     if (!fits) return;
     KeepLinksOf(level, path);
-    StoreJournalStep step{kJournalFolderNames, folder, {}, 0, std::move(bytes)};
-    step.device = static_cast<uint64_t>(st.st_dev);
-    step.inode = static_cast<uint64_t>(st.st_ino);
-    level.steps.push_back(std::move(step));
+    level.steps.push_back(StoreJournalStep{kJournalFolderNames, folder, {}, 0, std::move(bytes)});
     listing.step = level.steps.size() - 1;
     listing.names = std::move(names);
 }
@@ -155,14 +156,32 @@ bool CoveredByFolderNames(const Level& level, const StoreJournalStep& step, std:
     if (slash == std::string::npos) return false;
     const auto it = level.listings.find(KeyOf(step.path.substr(0, slash)));
     if (it == level.listings.end() || it->second.step >= durable) return false;
-    return !it->second.names.count(std::string_view(step.path).substr(slash + 1));
+    const std::string name = step.path.substr(slash + 1);
+    if (it->second.names.count(PlatformFoldedName(name))) return false;
+    // Of a kind a step on the disk already calls new there: recovery moves
+    // a file of that kind aside when its own step is lost.
+    const auto kinds = level.newKinds.find(it->first);
+    if (kinds == level.newKinds.end()) return false;
+    const auto kind = kinds->second.find(NameKindOf(name));
+    return kind != kinds->second.end() && kind->second < durable;
 }
 
 StoreJournalStep LengthStep(const std::string& path, const PathState& state) {
     StoreJournalStep step{kJournalFileLength, path, {}, state.length, {}};
-    step.device = state.device;
-    step.inode = state.inode;
     step.changed = state.changed;
+    return step;
+}
+
+// The length step of the journal (level 0) for a file it may keep only in
+// part: with the check of its last bytes, which recovery compares (what a
+// copy of the file keeps, unlike its inode) before it writes kept parts into
+// whatever file stands at the path then.
+StoreJournalStep CheckedLengthStep(const std::string& path, const PathState& state) {
+    StoreJournalStep step = LengthStep(path, state);
+    const int64_t from = StoreJournalCheckFrom(state.length);
+    std::string bytes;
+    if (state.length > 0 && ReadRange(path, from, state.length - from, &bytes))
+        step.check = StoreJournalContentCheck(bytes);
     return step;
 }
 
@@ -184,17 +203,24 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
         if (!state.exists) {
             KeepFolderNames(level, path);
             Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
+            if (level.batch && &level == &g_levels.front() && path.find('/') != std::string::npos)
+                level.newKinds[KeyOf(FolderOf(path))].emplace(NameKindOf(path.substr(path.find_last_of('/') + 1)),
+                                                              level.steps.size() - 1);
         }
     } else if (lean) {
         t.existed = true;
         t.length = state.length;
         Keep(level, LengthStep(path, state));
         t.complete = state.length == 0;
+        // The journal's check of its last bytes is read with the first of
+        // its bytes the level reads (nothing below its length changes
+        // before that), so that a file only appended to is never read.
+        if (&level == &g_levels.front() && !t.complete) t.pendingCheck = level.steps.size() - 1;
     } else {
         t.existed = true;
         t.length = state.length;
-        Keep(level, LengthStep(path, state));
         const int64_t first = state.length <= kWholeLimit ? state.length : kHeadBytes;
+        Keep(level, first < state.length ? CheckedLengthStep(path, state) : LengthStep(path, state));
         std::string bytes;
         if (first > 0 && ReadRange(path, 0, first, &bytes)) {
             Keep(level, {kJournalFileBytes, path, {}, 0, std::move(bytes)});
@@ -220,6 +246,12 @@ bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to) {
         at = std::max(at, b);
     }
     if (at < to) missing.push_back({at, to});
+    if (!missing.empty() && t.pendingCheck != std::string::npos) {
+        // Its length step, while it is not in the journal yet, gets its check.
+        if (&level == &g_levels.front() && t.pendingCheck >= g_journal.written && t.pendingCheck < level.steps.size())
+            level.steps[t.pendingCheck].check = CheckedLengthStep(t.path, {true, false, t.length}).check;
+        t.pendingCheck = std::string::npos;
+    }
     for (const auto& [a, b] : missing) {
         std::string bytes;
         if (!ReadRange(t.path, a, b - a, &bytes)) return false;
@@ -259,8 +291,10 @@ int64_t LastChangeOf(FILE* file) {
 // protects, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
 FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
-    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    // The folder's identifier is on the disk before the journal names it.
     g_journal.head = StoreJournalHeadHere();
+    if (g_journal.head.folder.Empty()) return nullptr;
+    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
                                                                        static_cast<int64_t>(kHeadSize),
                                                                        LastChangeOf(file));
@@ -356,7 +390,9 @@ bool Protect() {
     covered = std::max(covered, g_journal.durable);
     while (covered < level.steps.size() && CoveredByFolderNames(level, level.steps[covered], g_journal.durable))
         ++covered;
-    if (covered == level.steps.size()) return true;
+    // Their steps are in the journal before the files are made, synced
+    // with it later: a crash of the program alone leaves every one named.
+    if (covered == level.steps.size()) return WriteJournal(false);
     const bool ok = WriteJournal(g_journal.durable < level.steps.size());
     // What the call may change is kept on the disk before the call runs.
     assert(!ok || g_journal.durable == level.steps.size());

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -24,6 +25,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/changestate.h"
+#include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
@@ -36,6 +38,9 @@ std::string StoreRecoveryKeptAs() { return g_keptAs; }
 std::string StoreRecoveryProblem() { return g_recoveryProblem; }
 
 std::string StoreRecoveryRemedy() { return g_recoveryRemedy; }
+std::string StoreRecoveryMovedAside() { return g_movedAside; }
+
+void StoreChangeShiftDevicesForTest(uint64_t shift) { g_deviceShift = shift; }
 
 std::string StoreChangeBeginProblem() { return g_beginProblem; }
 
@@ -77,6 +82,7 @@ public:
             if (s.kind == kJournalLink) links_[KeyOf(s.path)] = {s.device, s.inode};
     }
     bool Ready() const { return root_.fd >= 0; }
+    int Root() const { return root_.fd; }
 
     // Opens the folder holding the path's last part: kWalkFound with
     // *folder and *name (the last part as the disk spells it, or as given
@@ -101,8 +107,7 @@ public:
                 if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
                 next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 struct stat led;
-                if (next.fd < 0 || fstat(next.fd, &led) != 0 ||
-                    static_cast<uint64_t>(led.st_dev) != link->second.first ||
+                if (next.fd < 0 || fstat(next.fd, &led) != 0 || DeviceOf(led.st_dev) != link->second.first ||
                     static_cast<uint64_t>(led.st_ino) != link->second.second)
                     return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
             } else if (S_ISDIR(st.st_mode)) {
@@ -299,34 +304,43 @@ public:
         return 1;
     }
 
-    // Removes every file (or link) of the step's folder whose name is not
-    // among the step's: each one the change made there (those it made
-    // before the names were kept are among them, and have steps of their
-    // own). A folder that is another one now (another device or inode) is
-    // not the one the names were kept of: it is left as it is.
+    // The files (and links) of the step's folder whose names are not among
+    // the step's, once every newer step went back: each one the batch made
+    // there is named by a newer step of its own, which removed it already,
+    // unless a power loss lost the unsynced end of the journal that named
+    // it. What is left is no file recovery can prove the change made: one
+    // whose name is of a kind the batch made there (named as a step calls a
+    // new file of the folder, but for its numbers and letter case:
+    // NameKindOf) is moved aside, where no store reads it (a batch's file
+    // whose step waited for a later sync is always of such a kind); any
+    // other (a README, a user's notes, a copy) stays where it is. Nothing
+    // is removed. Names are
+    // compared as the program finds them ("LOC.BIN" is "loc.bin").
     int RemoveUnlisted(const StoreJournalStep& s) {
         CloseAll();
         Descriptor folder;
         std::string host;
         const int walked = walk_->Folder(s.path, &folder, &host);
         if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        struct stat st;
-        if (fstat(folder.fd, &st) != 0) return 0;
-        if (static_cast<uint64_t>(st.st_dev) != s.device || static_cast<uint64_t>(st.st_ino) != s.inode) return 1;
-        const auto names = FolderNamesOf(s.bytes);
+        // The kept names, and the names steps give in the folder (those
+        // steps put their files back themselves, before or after this one).
+        std::set<std::string, std::less<>> names;
+        for (const std::string& name : FolderNamesOf(s.bytes)) names.insert(PlatformFoldedName(name));
+        if (const auto named = namedIn_.find(KeyOf(s.path)); named != namedIn_.end())
+            names.insert(named->second.begin(), named->second.end());
         std::vector<std::string> unlisted;
         if (!Unlisted(folder.fd, names, &unlisted)) return 0;
+        const auto kinds = madeKinds_.find(KeyOf(s.path));
         for (const std::string& name : unlisted) {
-            const std::string path = host + "/" + name;
-            if (!StoreRemoveAt(folder.fd, name.c_str(), path.c_str())) return 0;
-            walk_->Named(folder.fd, name, false);
-            removed_.insert(KeyOf(s.path + "/" + name));
+            if (kinds == madeKinds_.end() || !kinds->second.count(NameKindOf(name))) continue;
+            const int moved = MoveAside(folder, host, s.path, name);
+            if (moved != 1) return moved;
         }
-        if (!unlisted.empty()) Named(folder, host + "/.");
         return 1;
     }
 
-    // The files and links of an open folder whose names are not among names.
+    // The files and links of an open folder whose names (folded) are not
+    // among names.
     static bool Unlisted(int folder, const std::set<std::string, std::less<>>& names, std::vector<std::string>* out) {
         const int fd = dup(folder);
         DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -337,17 +351,35 @@ public:
         rewinddir(dir);
         while (const struct dirent* item = readdir(dir)) {
             if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
-                names.count(item->d_name))
+                names.count(PlatformFoldedName(item->d_name)))
                 continue;
             struct stat st;
             if (FolderWalk::Look(folder, item->d_name, &st) && !S_ISDIR(st.st_mode)) out->push_back(item->d_name);
         }
         closedir(dir);
+        std::sort(out->begin(), out->end());
         return true;
     }
 
-    // The keys of the files RemoveUnlisted removed.
-    const std::set<std::string>& Removed() const { return removed_; }
+    // Notes, by the key of their folder, the names every step gives and the
+    // kinds of those the steps call new (the ones a batch makes there).
+    void NoteMadeNames(const std::vector<StoreJournalStep>& steps) {
+        for (const StoreJournalStep& s : steps)
+            for (const std::string* path : {&s.path, &s.to}) {
+                const std::size_t slash = path->find_last_of('/');
+                if (path->empty() || slash == std::string::npos) continue;
+                const std::string key = KeyOf(path->substr(0, slash));
+                const std::string_view name = std::string_view(*path).substr(slash + 1);
+                namedIn_[key].insert(PlatformFoldedName(name));
+                if (s.kind == kJournalFileAbsent) madeKinds_[key].insert(NameKindOf(name));
+            }
+    }
+
+    // The paths moved aside (relative to the working folder), and where;
+    // those that could not be moved (another disk) and stay.
+    const std::vector<std::string>& MovedAside() const { return moved_; }
+    const std::vector<std::string>& Stayed() const { return stayed_; }
+    const std::string& AsideFolder() const { return asideName_; }
 
     // Why a step can never be applied to what stands at its path now
     // ("user/x is a folder now, ..."), or "": such a step is refused (-1).
@@ -376,6 +408,71 @@ private:
     int CannotApply(const std::string& path, const char* why) {
         cannotApply_ = path + " " + why;
         return -1;
+    }
+
+    // Moves name of the open folder (relative: the folder's path) into the
+    // folder of this recovery under kStoreRecoveredFolder, as
+    // "<time>/<relative>/<name>": made by the restorer, each part new or a
+    // plain folder, never a link. 1, or 0 when it cannot be moved (it then
+    // stays where it is).
+    int MoveAside(const Descriptor& from, const std::string& fromHost, const std::string& relative,
+                  const std::string& name) {
+        const int root = walk_->Root();
+        if (aside_.fd < 0) {
+            if (!StoreMakeFolderAt(root, kStoreRecoveredFolder, kStoreRecoveredFolder)) return 0;
+            Descriptor top(openat(root, kStoreRecoveredFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (top.fd < 0) return 0;
+            // A folder of its own, named by the time (a later one beside an
+            // earlier one of the same second).
+            char stamp[32];
+            const std::time_t now = std::time(nullptr);
+            struct tm local {};
+            localtime_r(&now, &local);
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+            std::string leaf = stamp;
+            struct stat st;
+            for (int n = 2; fstatat(top.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && n < 1000; ++n)
+                leaf = std::string(stamp) + "-" + std::to_string(n);
+            const std::string host = std::string(kStoreRecoveredFolder) + "/" + leaf;
+            if (!StoreMakeFolderAt(top.fd, leaf.c_str(), host.c_str())) return 0;
+            named_.emplace(".", Descriptor(dup(root)));
+            named_.emplace(kStoreRecoveredFolder, std::move(top));
+            Descriptor made(openat(named_.at(kStoreRecoveredFolder).fd, leaf.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (made.fd < 0) return 0;
+            aside_ = std::move(made);
+            asideName_ = host;
+        }
+        // The folders of relative below it.
+        Descriptor at(dup(aside_.fd));
+        std::string host = asideName_;
+        std::size_t next = 0;
+        while (at.fd >= 0 && next <= relative.size()) {
+            std::size_t slash = relative.find('/', next);
+            if (slash == std::string::npos) slash = relative.size();
+            const std::string part = relative.substr(next, slash - next);
+            next = slash + 1;
+            if (!StoreMakeFolderAt(at.fd, part.c_str(), (host + "/" + part).c_str())) return 0;
+            named_.emplace(host, Descriptor(dup(at.fd)));
+            host += "/" + part;
+            at = Descriptor(openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        if (at.fd < 0) return 0;
+        struct stat st;
+        if (FolderWalk::Look(at.fd, name, &st)) return 1;  // a name there already: this one stays
+        Named(from, fromHost + "/.");
+        named_.emplace(host, Descriptor(dup(at.fd)));
+        errno = 0;
+        if (!StoreRenameAt(from.fd, name.c_str(), at.fd, name.c_str(), (relative + "/" + name).c_str())) {
+            // A folder on another disk (reached through a link the journal
+            // recorded) cannot move its files here: the file stays, said.
+            if (errno != EXDEV) return 0;
+            stayed_.push_back(relative + "/" + name);
+            return 1;
+        }
+        walk_->Named(from.fd, name, false);
+        moved_.push_back(relative + "/" + name);
+        return 1;
     }
 
     // The file of a step, open for update (made when it is not there).
@@ -444,40 +541,84 @@ private:
     FolderWalk* walk_;
     std::map<std::string, FILE*> open_;
     std::map<std::string, Descriptor> named_;  // by host folder
-    std::set<std::string> removed_;
     std::string cannotApply_;
+    std::map<std::string, std::set<std::string>> madeKinds_;
+    std::map<std::string, std::set<std::string>> namedIn_;
+    Descriptor aside_;       // this recovery's folder under kStoreRecoveredFolder, once made
+    std::string asideName_;  // its path
+    std::vector<std::string> moved_;
+    std::vector<std::string> stayed_;
 };
 
 // How much older than the journal a file it calls new may seem (clocks of
 // file systems that keep coarse times): beyond that it was there before.
 constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
 
+// Whether the file at the path (in the open folder) is the one a length
+// step checked: the check of its last bytes as they were, read from the
+// file where the journal keeps none of them (the change kept every byte it
+// overwrote or cut there).
+bool SameContent(int folder, const std::string& name, const StoreJournalStep& length,
+                 const std::vector<StoreJournalStep>& steps) {
+    const int64_t from = StoreJournalCheckFrom(length.value);
+    std::string bytes(static_cast<std::size_t>(length.value - from), '\0');
+    std::vector<bool> kept(bytes.size(), false);
+    const std::string key = KeyOf(length.path);
+    for (const StoreJournalStep& s : steps) {
+        if (s.kind != kJournalFileBytes || KeyOf(s.path) != key) continue;
+        const int64_t a = std::max(s.value, from);
+        const int64_t b = std::min(s.value + static_cast<int64_t>(s.bytes.size()), length.value);
+        for (int64_t at = a; at < b; ++at) {
+            const std::size_t i = static_cast<std::size_t>(at - from);
+            if (kept[i]) continue;  // the oldest step holds the bytes as they were
+            bytes[i] = s.bytes[static_cast<std::size_t>(at - s.value)];
+            kept[i] = true;
+        }
+    }
+    Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.fd < 0) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (kept[i]) continue;
+        // A run of bytes the journal does not hold, read whole.
+        std::size_t end = i;
+        while (end < bytes.size() && !kept[end]) ++end;
+        const ssize_t got = pread(file.fd, bytes.data() + i, end - i, from + static_cast<int64_t>(i));
+        if (got != static_cast<ssize_t>(end - i)) return false;
+        i = end - 1;
+    }
+    return StoreJournalContentCheck(bytes) == length.check;
+}
+
 // What keeps a journal from being applied to the folder as it is now, or "":
-// a journal of another folder; a step whose path leads out through a link;
-// a file or folder the journal calls new (absent before its change) that is
-// older than the journal (the folder was restored, or the journal is one of
-// another time); a file it kept only in part that is another file now
-// (another device or inode: replaced by someone else, whose file the kept
-// part would spoil). A name later steps rename into place is not looked at.
-// (A file's change time is not compared: a sync of its bytes need not make
-// it durable, so a power loss may give an older one back.)
+// a journal of another folder (another identifier in its head than the
+// folder keeps: a copy or a restore of the folder made with its journal
+// keeps it, the same disk under another device number too); a step whose
+// path leads out through a link; a file or folder the journal calls new
+// (absent before its change) that is older than the journal (the journal
+// is one of another time); a file it kept only in part that is another file
+// now (its content check differs: replaced by someone else, whose file the
+// kept part would spoil). A name later steps rename into place is not
+// looked at. (A file's change time is not compared: a sync of its bytes
+// need not make it durable, so a power loss may give an older one back.)
 std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
                      std::string* refusal) {
-    struct stat here;
-    if (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != head.folderDevice ||
-        static_cast<uint64_t>(here.st_ino) != head.folderInode)
-        return "a journal of another folder";
+    const StoreFolderId here = FolderIdHere(false);
+    if (here.Empty() || !(here == head.folder)) return "a journal of another folder";
     // The files the journal brings back whole (a step says they were absent,
     // or their bytes from 0 to their first length are all kept): any file
     // may stand at their names now. One kept only in part must be the file
     // it was kept of.
     std::map<std::string, int64_t> lengths;
+    std::map<std::string, const StoreJournalStep*> firstLength;
     std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
     std::set<std::string> whole;
     for (const StoreJournalStep& s : steps) {
         const std::string key = KeyOf(s.path);
         if (s.kind == kJournalFileAbsent) whole.insert(key);
-        if (s.kind == kJournalFileLength) lengths.emplace(key, s.value);
+        if (s.kind == kJournalFileLength) {
+            lengths.emplace(key, s.value);
+            firstLength.emplace(key, &s);
+        }
         if (s.kind == kJournalFileBytes)
             ranges[key].push_back({s.value, s.value + static_cast<int64_t>(s.bytes.size())});
     }
@@ -505,30 +646,13 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
                 *refusal = *path + " is older than the journal that calls it new";
                 return "its files changed since it was written";
             }
-            if (it->kind == kJournalFileLength && it->inode != 0 && !renamedLater && walked == kWalkFound &&
-                !whole.count(KeyOf(*path)) && FolderWalk::Look(folder.fd, name, &st) && S_ISREG(st.st_mode) &&
-                (static_cast<uint64_t>(st.st_dev) != it->device || static_cast<uint64_t>(st.st_ino) != it->inode)) {
+            const std::string key = KeyOf(*path);
+            if (it->kind == kJournalFileLength && it->check != 0 && firstLength[key] == &*it && !renamedLater &&
+                walked == kWalkFound && !whole.count(key) && FolderWalk::Look(folder.fd, name, &st) &&
+                S_ISREG(st.st_mode) && !SameContent(folder.fd, name, *it, steps)) {
                 *refusal = *path + " is another file than the one it kept in part";
                 return "its files changed since it was written";
             }
-        }
-        if (it->kind == kJournalFolderNames && !renamedLater) {
-            Descriptor folder;
-            std::string host;
-            struct stat st;
-            std::vector<std::string> unlisted;
-            // Another folder at that name now (another device or inode) is
-            // not the one whose names the step kept: the step leaves it as
-            // it is (FolderRestorer::RemoveUnlisted).
-            if (walk->Folder(it->path, &folder, &host) == kWalkFound && fstat(folder.fd, &st) == 0 &&
-                static_cast<uint64_t>(st.st_dev) == it->device && static_cast<uint64_t>(st.st_ino) == it->inode)
-                FolderRestorer::Unlisted(folder.fd, FolderNamesOf(it->bytes), &unlisted);
-            for (const std::string& name : unlisted)
-                if (FolderWalk::Look(folder.fd, name, &st) &&
-                    Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
-                    *refusal = it->path + "/" + name + " is older than the journal that calls it new";
-                    return "its files changed since it was written";
-                }
         }
         if (it->kind == kJournalRenamed) renamedLater = true;
     }
@@ -582,6 +706,7 @@ int RollBackLeftJournal() {
     g_journalFolders.clear();
     g_recoveryProblem.clear();
     g_recoveryRemedy.clear();
+    g_movedAside.clear();
     if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) {
         g_journal = Journal{};
         return kStoreRecoveryNone;
@@ -638,12 +763,31 @@ int RollBackLeftJournal() {
     int applied;
     std::string cannotApply;
     errno = 0;
+    std::vector<std::string> moved, stayed;
     {
         FolderRestorer restorer(&walk);
+        restorer.NoteMadeNames(steps);
         applied = ApplyStepsWith(restorer, steps, nullptr);
         if (applied == 1 && !restorer.SyncFolders()) applied = 0;
-        files.insert(restorer.Removed().begin(), restorer.Removed().end());
         cannotApply = restorer.CannotApply();
+        moved = restorer.MovedAside();
+        stayed = restorer.Stayed();
+        if (!moved.empty()) g_movedAside = restorer.AsideFolder();
+    }
+    // Files moved aside are said, each with its path, whatever came after.
+    if (!moved.empty()) {
+        std::string line = "Recovery: " + std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files") +
+                           " that the interrupted change may have made, or that someone else put there, " +
+                           (moved.size() == 1 ? "was" : "were") + " moved aside into " + g_movedAside + ":";
+        for (const std::string& path : moved) line += " " + path;
+        AppendProgramLog(line + "\n");
+    }
+    if (!stayed.empty()) {
+        std::string line = "Recovery: " + std::to_string(stayed.size()) + (stayed.size() == 1 ? " file" : " files") +
+                           " that the interrupted change may have made could not be moved aside (another disk) and " +
+                           (stayed.size() == 1 ? "stays:" : "stay:");
+        for (const std::string& path : stayed) line += " " + path;
+        AppendProgramLog(line + "\n");
     }
     // A step that no later try could apply either: the journal is set aside
     // rather than kept for a next start that would stop at it again.

@@ -75,4 +75,10 @@ std::string g_beginProblem;
 // (StoreChangeWatchLevels).
 std::vector<const StoreChangeLevelWatch*> g_watches;
 
+// StoreChangeShiftDevicesForTest.
+uint64_t g_deviceShift = 0;
+
+// StoreRecoveryMovedAside.
+std::string g_movedAside;
+
 }  // namespace change_internal

@@ -12,8 +12,10 @@
 //   a cut, a rename or removal of a file, a new file's name (Protect, before
 //   every write-side call of the layer), in a batch as in a lone change. The
 //   one exception is a new file of a batch in a folder whose names the
-//   journal holds already (Level::listings): recovery removes it as not
-//   among them, so its own step may follow with the next sync.
+//   journal holds already (Level::listings): its step is written to the
+//   journal before it is made and synced with the next sync; a power loss
+//   that loses the step leaves a file recovery cannot prove the batch made,
+//   which it moves aside (never removes) as not among those names.
 // - A journal's first block is synced before the journal is named (renamed
 //   from ferrimo.jnl.tmp), so that its name never stands over missing bytes.
 // - A commit syncs every changed file and every folder whose names changed,
@@ -65,7 +67,8 @@ struct PathState {
     bool exists = false;
     bool folder = false;
     int64_t length = 0;
-    // A file's device, inode and change time (ns), as the journal records it.
+    // A file's device, inode and change time (ns) (the journal records its
+    // change time).
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t changed = 0;
@@ -173,6 +176,7 @@ struct Tracked {
     int64_t length = 0;                             // before the change
     std::vector<std::pair<int64_t, int64_t>> kept;  // ranges of [0, length) kept, sorted, apart
     bool temporary = false;                         // a replacement's temporary file: no reader looks at it
+    std::size_t pendingCheck = std::string::npos;   // level 0's length step still without its content check
 };
 
 struct Level {
@@ -197,10 +201,14 @@ struct Level {
     // batch made there before.
     struct Listing {
         std::size_t step = std::string::npos;
-        std::set<std::string, std::less<>> names;
+        std::set<std::string, std::less<>> names;  // as PlatformFoldedName gives them
     };
     std::map<std::string, Listing> listings;
     std::map<std::string, int> newFiles;
+    // The kinds of the new files of a batch (NameKindOf), by the key of
+    // their folder: the index of the first step that called one of that
+    // kind new there.
+    std::map<std::string, std::map<std::string, std::size_t>> newKinds;
 };
 
 struct Journal {
@@ -247,6 +255,12 @@ extern std::string g_keptJournal;
 extern StoreFolderLock g_changeLock;
 extern std::string g_beginProblem;
 extern std::vector<const StoreChangeLevelWatch*> g_watches;
+extern uint64_t g_deviceShift;
+extern std::string g_movedAside;
+
+// The device number of a file or folder as the layer keeps and checks it
+// (StoreChangeShiftDevicesForTest).
+inline uint64_t DeviceOf(dev_t device) { return static_cast<uint64_t>(device) + g_deviceShift; }
 
 inline std::string KeyOf(const std::string& relative) { return LowerCase(relative); }
 
@@ -265,7 +279,11 @@ inline bool IsOwnFile(const std::string& key) {
     static const std::string journalTemp = KeyOf(kStoreJournalTempPath);
     static const std::string programLog = KeyOf(kStoreProgramLogPath);
     static const std::string folderLock = KeyOf(kStoreFolderLockPath);
-    return key == journal || key == journalTemp || key == programLog || key == folderLock;
+    static const std::string folderId = KeyOf(kStoreFolderIdPath);
+    static const std::string folderIdTemp = KeyOf(kStoreFolderIdTempPath);
+    static const std::string recovered = KeyOf(kStoreRecoveredFolder);
+    return key == journal || key == journalTemp || key == programLog || key == folderLock || key == folderId ||
+           key == folderIdTemp || key == recovered || Below(key, recovered);
 }
 
 // Whether a store operation runs inside a change of its own within the

@@ -23,6 +23,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/changestate.h"
+#include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
@@ -49,7 +50,7 @@ uint64_t HashNumber(uint64_t hash, uint64_t v) {
 
 // The seed of every block checksum of a journal.
 uint64_t SeedOf(const StoreJournalHead& head) {
-    return HashNumber(HashNumber(HashNumber(kFnvBasis, head.nonce), head.folderDevice), head.folderInode);
+    return HashNumber(HashNumber(HashNumber(kFnvBasis, head.nonce), head.folder.high), head.folder.low);
 }
 
 void Put16(std::string* out, uint16_t v) { out->append(reinterpret_cast<const char*>(&v), 2); }
@@ -82,8 +83,8 @@ std::string EncodeHead(const StoreJournalHead& head) {
     Put32(&out, kVersion);
     Put32(&out, 0);
     PutU64(&out, head.nonce);
-    PutU64(&out, head.folderDevice);
-    PutU64(&out, head.folderInode);
+    PutU64(&out, head.folder.high);
+    PutU64(&out, head.folder.low);
     return out;
 }
 
@@ -95,7 +96,7 @@ void EncodeStep(std::string* payload, const StoreJournalStep& s, int64_t value, 
     Put16(payload, 0);
     Put64(payload, value);
     Put32(payload, static_cast<uint32_t>(bytes.size()));
-    PutU64(payload, s.device);
+    PutU64(payload, s.kind == kJournalFileLength ? s.check : s.device);
     PutU64(payload, s.inode);
     Put64(payload, s.changed);
     *payload += s.path;
@@ -170,6 +171,18 @@ bool AreFolderNames(std::string_view bytes) {
     return true;
 }
 
+std::string NameKindOf(std::string_view name) {
+    std::string kind;
+    for (char c : PlatformFoldedName(name)) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            kind += c;
+        else if (kind.empty() || kind.back() != '#')
+            kind += '#';
+    }
+    return kind;
+}
+
 std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes) {
     std::set<std::string, std::less<>> names;
     for (std::size_t at = 0; at < bytes.size();) {
@@ -214,7 +227,7 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
         s.value = Get64(payload, p + 8);
         const std::size_t byteCount = Get32(payload, p + 16);
-        s.device = GetU64(payload, p + 20);
+        (s.kind == kJournalFileLength ? s.check : s.device) = GetU64(payload, p + 20);
         s.inode = GetU64(payload, p + 28);
         s.changed = Get64(payload, p + 36);
         s.written = written;
@@ -236,9 +249,12 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
         if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
             return "a step with a wrong offset or length";
-        const bool stamped = s.kind == kJournalFileLength || s.kind == kJournalLink || s.kind == kJournalFolderNames;
-        if (!stamped && (s.device != 0 || s.inode != 0 || s.changed != 0)) return "a step with wrong reserved bytes";
-        if (s.kind == kJournalFolderNames && s.changed != 0) return "a step with wrong reserved bytes";
+        // The numbers of a step: a length's check and change time, a link's
+        // device and inode; none of any other step.
+        const bool reserved = s.kind == kJournalFileLength ? s.inode != 0
+                              : s.kind == kJournalLink     ? s.changed != 0
+                                                           : s.device != 0 || s.inode != 0 || s.changed != 0;
+        if (reserved) return "a step with wrong reserved bytes";
         if (steps) steps->push_back(std::move(s));
     }
     if (p != payload.size()) return "a block longer than its steps";
@@ -260,8 +276,8 @@ int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJour
     if (Get32(bytes, 8) != kVersion || Get32(bytes, 12) != 0) return fail("an unknown journal version");
     StoreJournalHead found;
     found.nonce = GetU64(bytes, 16);
-    found.folderDevice = GetU64(bytes, 24);
-    found.folderInode = GetU64(bytes, 32);
+    found.folder.high = GetU64(bytes, 24);
+    found.folder.low = GetU64(bytes, 32);
     const uint64_t seed = SeedOf(found);
     int64_t at = static_cast<int64_t>(kHeadSize);
     bool first = true;
@@ -323,10 +339,13 @@ std::string StoreJournalBytes(const StoreJournalHead& head, const std::vector<St
 StoreJournalHead StoreJournalHeadHere() {
     StoreJournalHead head;
     head.nonce = FreshNonce();
-    struct stat st;
-    if (stat(".", &st) == 0) {
-        head.folderDevice = static_cast<uint64_t>(st.st_dev);
-        head.folderInode = static_cast<uint64_t>(st.st_ino);
-    }
+    head.folder = FolderIdHere(true);
     return head;
+}
+
+int64_t StoreJournalCheckFrom(int64_t length) { return std::max<int64_t>(0, length - kCheckedBytes); }
+
+uint64_t StoreJournalContentCheck(std::string_view bytes) {
+    const uint64_t check = Hash(HashNumber(kFnvBasis, bytes.size()), bytes);
+    return check == 0 ? 1 : check;
 }

@@ -1,16 +1,19 @@
 // The journal's bytes (ferrimo.jnl): the writer of its head and blocks and
 // its one reader, the only code of the change layer that knows them.
 //
-// Head (40 bytes): "FERRIMOJ", version 2, 0, then the journal's nonce and
-// the working folder's device and inode (8 each). Then blocks, each written
-// by one write: tag "JBLK", the payload's size, its step count, 0 (4
-// each), the time the journal was last changed before the block was
-// written (8, ns) and the block's checksum (8: FNV-1a over the block's
-// offset, its first 24 bytes and its payload, seeded by the head's three
-// numbers), then the steps. A step: kind (1), 0 (1), the sizes of path and
-// `to` (2 each), 0 (2), value (8), the size of its bytes (4), device,
-// inode and change time (8 each), then path, `to` and bytes. A path is
-// its bytes with their size: any byte but NUL, within IsJournalPath.
+// Head (40 bytes): "FERRIMOJ", version 3, 0, then the journal's nonce (8)
+// and the working folder's identifier (16: its high, then its low half).
+// Then blocks, each written by one write: tag "JBLK", the payload's size,
+// its step count, 0 (4 each), the time the journal was last changed before
+// the block was written (8, ns) and the block's checksum (8: FNV-1a over
+// the block's offset, its first 24 bytes and its payload, seeded by the
+// head's three numbers), then the steps. A step: kind (1), 0 (1), the sizes
+// of path and `to` (2 each), 0 (2), value (8), the size of its bytes (4),
+// three numbers (8 each: of a file's length its content check, 0 and its
+// change time; of a link the device and inode it led to, and 0; else 0),
+// then path, `to` and bytes. A path is its bytes with their size: any byte
+// but NUL, within IsJournalPath. A journal of another version is refused
+// as such, never read as this one.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +29,7 @@
 namespace change_internal {
 
 constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'J'};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr std::size_t kHeadSize = 40;
 constexpr uint32_t kBlockTag = 0x4B4C424Au;  // "JBLK"
 constexpr std::size_t kBlockHeadSize = 32;
@@ -36,6 +39,9 @@ constexpr std::size_t kMaxPath = 4095;
 // block's payload at most: the reader allocates no more than that at once.
 constexpr std::size_t kMaxStepBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxBlockPayload = std::size_t{8} << 20;
+
+// The last bytes of a file a length step's content check covers.
+constexpr int64_t kCheckedBytes = 4096;
 
 // Offsets and lengths a journal may name (1 TiB).
 constexpr int64_t kMaxOffset = int64_t{1} << 40;
@@ -52,6 +58,13 @@ std::string EncodeSteps(const StoreJournalHead& head, const std::vector<StoreJou
 bool AreFolderNames(std::string_view bytes);
 // The names of a kJournalFolderNames step.
 std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes);
+// The kind of a file's name, as a batch's new files are told apart from
+// anybody's: the name without letter case, each run of digits in it as one
+// '#' ("00000123.bin" and "00000124.BIN" are "#.bin", "obs.007" is
+// "obs.#"). A batch's new file whose step waits for the journal's next sync
+// is always of a kind a step already on the disk calls new in the same
+// folder: the layer's own names for the files it numbers.
+std::string NameKindOf(std::string_view name);
 // Reads `size` bytes at `offset` of a journal into *out: false when they
 // cannot be read whole.
 using JournalSource = std::function<bool(int64_t offset, std::size_t size, std::string* out)>;

@@ -26,10 +26,13 @@
 // the batch, which syncs every changed file once and removes the journal
 // (the journal's own blocks are synced as they are written, before what
 // they protect). When a batch makes a second new file in a folder, the
-// journal keeps the names the folder holds then, once: every later new file
-// there is one that recovery removes as not among them, so its name needs
-// no sync of the journal first. After a crash the whole batch is rolled
-// back; a change that fails inside it rolls back only itself.
+// journal keeps the names the folder holds then, once: a later new file
+// there under a name not among them has its step written to the journal
+// before it is made, synced with the journal's next sync. After a crash the
+// whole batch is rolled back; a change that fails inside it rolls back only
+// itself. Recovery removes only what its steps name; a file of such a
+// folder that no step names (its step lost with the unsynced end of the
+// journal, or someone else's) is moved aside, never removed.
 //
 // Files outside the working folder (an absolute path or one with a drive
 // letter that does not lie inside it) are written as before, without a
@@ -50,6 +53,13 @@
 inline constexpr char kStoreJournalPath[] = "ferrimo.jnl";
 inline constexpr char kStoreJournalTempPath[] = "ferrimo.jnl.tmp";
 inline constexpr char kStoreProgramLogPath[] = "ferrimo.log";
+// The working folder's identifier (StoreFolderId), and its temporary file
+// while it is first written.
+inline constexpr char kStoreFolderIdPath[] = "ferrimo.id";
+inline constexpr char kStoreFolderIdTempPath[] = "ferrimo.id.tmp";
+// Where recovery moves a file it cannot prove the interrupted change made
+// ("ferrimo.recovered/<time>/<its path>"), instead of removing it.
+inline constexpr char kStoreRecoveredFolder[] = "ferrimo.recovered";
 
 // ---- Changes ----------------------------------------------------------------
 
@@ -186,20 +196,27 @@ enum StoreRecoveryResult {
 // what it did.
 // Each step's path is opened part by part from the working folder, a link
 // followed only where the journal recorded it (and only to the folder it
-// recorded). A journal that is damaged (cut in its first block, wrong sizes,
-// an unknown kind), of another folder, naming a file made before it as one
-// its change made, or with a path that leads out of the working folder is
-// renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and nothing else is
-// removed; a path found to lead out only when its step comes, or a step
-// that cannot be applied to what stands at its path now (a folder where it
-// removes or puts back a file), stops the rollback there and sets the
-// journal aside so. A journal kept so at an earlier start and still there is
-// refused again (StoreRecoveryKeptAs names it). Failed while a change is
-// open, when another program holds the folder's lock (nothing is looked
-// at), and for a journal when the lock file cannot be made (a read-only
-// folder: nothing is put back without the lock); a folder without a journal
-// is then not swept. The program runs it at start-up, before any store is
-// read and while nothing of its own can be in the making.
+// recorded). It removes only what a step names; a file that no step names
+// but that matches a name the batch made in that folder (its letters, each
+// run of digits as any number) is moved aside into
+// "ferrimo.recovered/<time>/<its path>" (StoreRecoveryMovedAside; the log
+// names each one), and every other file stays. A journal that is damaged
+// (cut in its first block, wrong sizes, an unknown kind or version), of
+// another folder (another identifier than the folder keeps), naming a file
+// made before it as one its change made, keeping part of a file that is
+// another file now (its content check differs), or with a path that leads
+// out of the working folder is renamed to "ferrimo.jnl.bad" (or ".bad2",
+// ...) and nothing else is removed; a path found to lead out only when its
+// step comes, or a step that cannot be applied to what stands at its path
+// now (a folder where it removes or puts back a file), stops the rollback
+// there and sets the journal aside so. A journal kept so at an earlier start
+// and still there is refused again (StoreRecoveryKeptAs names it). Failed
+// while a change is open, when another program holds the folder's lock
+// (nothing is looked at), and for a journal when the lock file cannot be
+// made (a read-only folder: nothing is put back without the lock); a folder
+// without a journal is then not swept. The program runs it at start-up,
+// before any store is read and while nothing of its own can be in the
+// making.
 int StoreRecover();
 // The store files, relative to the working folder as the program names
 // them, that the write layer replaces through "<file>.tmp" beside them (the
@@ -248,6 +265,14 @@ inline constexpr const char* kStoreSweptFiles[] = {
 int IsStoreTemporaryName(const char* name);
 // The name a refused journal was kept under by the last StoreRecover, or "".
 std::string StoreRecoveryKeptAs();
+// The folder the last StoreRecover moved files aside into
+// ("ferrimo.recovered/<time>"), or "" when it moved none; the program's log
+// names each file moved.
+std::string StoreRecoveryMovedAside();
+// For tests: the device number the change layer looks up for what it keeps
+// or checks of a file or folder is the real one plus shift, as the same disk
+// attached again under another number gives it (0: as it is).
+void StoreChangeShiftDevicesForTest(uint64_t shift);
 // Why the last recovery refused its journal or failed, as its log line says
 // ("ferrimo.jnl is damaged (a block without its tag)", "ferrimo.jnl could
 // not be removed (Permission denied)"), or "".
@@ -269,10 +294,12 @@ struct StoreJournalStep {
     std::string to;     // a rename's new name
     int64_t value = 0;  // a length, or the offset of bytes
     std::string bytes;  // the bytes of a range
-    // kJournalFileLength: the file's device, inode and change time (ns)
-    // when the step was kept; kJournalLink: the device and inode of the
-    // folder the link led to; kJournalFolderNames: the folder's device and
-    // inode (its bytes: each name it held, followed by a NUL).
+    // kJournalFileLength: a check of the file's content when the step was
+    // kept (StoreJournalContentCheck of its last bytes, 0 for none), which
+    // a copy of the file keeps, and its change time (ns); kJournalLink: the
+    // device and inode of the folder the link led to; kJournalFolderNames:
+    // none (its bytes: each name the folder held, followed by a NUL).
+    uint64_t check = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t changed = 0;
@@ -288,15 +315,35 @@ enum StoreJournalKind {
     kJournalFolderPresent = 5,  // the folder was there: make it
     kJournalRenamed = 6,        // path was renamed to `to`: rename it back
     kJournalLink = 7,           // path was a link to a folder: recovery may go through it
-    kJournalFolderNames = 8,    // the names the folder held: remove every file not among them
+    // The names the folder held when a batch began to make files there
+    // (compared as the program finds names, without letter case): a file
+    // of it not among them that no step names may be one the batch made
+    // after the journal's last sync, or anybody's; recovery moves it aside
+    // (kStoreRecoveredFolder), never removes it.
+    kJournalFolderNames = 8,
+};
+// The bytes a kJournalFileLength step checks of a file of `length` bytes:
+// its last ones, from this offset on (a copy keeps them; a change keeps
+// every byte it overwrites or cuts in the journal first).
+int64_t StoreJournalCheckFrom(int64_t length);
+// The content check of those bytes (never 0).
+uint64_t StoreJournalContentCheck(std::string_view bytes);
+// The identifier of a working folder: drawn at random once, kept in the
+// folder (kStoreFolderIdPath), so that a copy or a restore of the folder
+// made with its journal, or the same disk attached under another device
+// number, is the same folder to its journal. All zero: none.
+struct StoreFolderId {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator==(const StoreFolderId&) const = default;
+    bool Empty() const { return high == 0 && low == 0; }
 };
 // The head of a journal: a number drawn afresh for each journal, which
 // seeds the checksum of each of its blocks (a block of an earlier journal
-// left in the file never passes), and the working folder's device and inode.
+// left in the file never passes), and the working folder's identifier.
 struct StoreJournalHead {
     uint64_t nonce = 0;
-    uint64_t folderDevice = 0;
-    uint64_t folderInode = 0;
+    StoreFolderId folder;
 };
 // Reads journal bytes: 1 with the head and the steps in the order written,
 // of the blocks up to the first that is cut short, has no tag or fails its
@@ -309,7 +356,9 @@ int ParseStoreJournal(std::string_view bytes, std::vector<StoreJournalStep>* ste
 // it (the steps' blocks written at the journal's creation, at time written).
 std::string StoreJournalBytes(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps,
                               int64_t written = 0);
-// A head for a new journal of the working folder.
+// A head for a new journal of the working folder: its identifier made
+// first when it has none (written and made durable before any journal
+// names it). The identifier is empty when it cannot be read or made.
 StoreJournalHead StoreJournalHeadHere();
 // 1 when a journal may name the path: relative, '/' separated, without ".",
 // ".." or empty parts, a drive letter, '\' or NUL, at most 4,095 bytes

@@ -14,6 +14,7 @@
 #include "attachments/images.h"
 #include "attachments/links.h"
 #include "catalogs/supplemental.h"
+#include "files/change/storechange.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
 #include "files/storeheader.h"
@@ -261,7 +262,8 @@ std::vector<std::string> NamesOutside(const std::string& store) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(".")) {
         const std::string path = entry.path().lexically_relative(".").generic_string();
-        if (path.starts_with(store) || path.starts_with("user/") || path == "user" || path == kStoreFolderLockPath)
+        if (path.starts_with(store) || path.starts_with("user/") || path == "user" || path == kStoreFolderLockPath ||
+            path == kStoreFolderIdPath)
             continue;
         names.push_back(path);
     }

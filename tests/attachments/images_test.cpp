@@ -457,16 +457,18 @@ std::vector<StoreOpCase> ImageFaultCases() {
     // A restore is one change: after the next start the live store, the
     // image files it copies back, "implot.bin" and the registry are the old
     // ones or the backup's, whole, and the backup is never touched. Every
-    // file of the working folder but the program's log.
-    StoreOpCase restore{"restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; },
-                        [] {
-                            std::vector<std::string> roots;
-                            for (const auto& entry : fs::directory_iterator("."))
-                                if (entry.path().filename() != kStoreProgramLogPath)
-                                    roots.push_back(entry.path().filename().string());
-                            return StateBelow(roots);
-                        },
-                        true};
+    // file of the working folder but the program's log and the folder's
+    // identifier.
+    StoreOpCase restore{
+        "restore", withBackup, [] { return RestoreImages("backups", "Spring", nullptr) == 1 ? 1 : 0; },
+        [] {
+            std::vector<std::string> roots;
+            for (const auto& entry : fs::directory_iterator("."))
+                if (entry.path().filename() != kStoreProgramLogPath && entry.path().filename() != kStoreFolderIdPath)
+                    roots.push_back(entry.path().filename().string());
+            return StateBelow(roots);
+        },
+        true};
     restore.journaled = true;
     // An import goes object by object; a new object's file may stand with its
     // head lines only.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,10 +16,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "events/userevents.h"
 #include "files/disk/folderlock.h"
+#include "files/disk/powerloss.h"
 #include "files/disk/storefile.h"
 #include "files/fileutil.h"
 #include "logbook/logexchange.h"
@@ -59,9 +62,13 @@ protected:
 // text.
 std::string TreeOf(const fs::path& root) {
     std::map<std::string, std::string> items;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const auto& item = *it;
         const std::string path = item.path().lexically_relative(root).generic_string();
-        if (path == kStoreProgramLogPath || path == kStoreFolderLockPath) continue;
+        if (path == kStoreRecoveredFolder) it.disable_recursion_pending();
+        if (path == kStoreProgramLogPath || path == kStoreFolderLockPath || path == kStoreFolderIdPath ||
+            path == kStoreRecoveredFolder)
+            continue;
         items[path] = item.is_directory() ? "<folder>" : ReadFileBytes(item.path());
     }
     std::string text;
@@ -217,6 +224,30 @@ std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
 
 class StoreChangeFaults : public StoreTest, public ::testing::WithParamInterface<ferrimo::test::FaultTableRow> {};
 
+// The same table with the crashed folder recovered as a copy (as `cp -a`
+// makes one, with its journal) and with its disk under another device
+// number: each must end as the recovery in place does.
+using ferrimo::test::CrashedFolder;
+using CrashedRow = std::tuple<ferrimo::test::FaultTableRow, CrashedFolder>;
+class StoreChangeFaultsElsewhere : public StoreTest, public ::testing::WithParamInterface<CrashedRow> {
+protected:
+    void TearDown() override {
+        ferrimo::test::SetCrashedFolder(CrashedFolder::kInPlace);
+        StoreTest::TearDown();
+    }
+};
+std::vector<ferrimo::test::FaultTableRow> CrashRows() {
+    std::vector<ferrimo::test::FaultTableRow> rows;
+    for (const auto& row : FaultTableRows(ChangeCases()))
+        if (row.mode == kStoreFaultCrash || row.mode == kStoreFaultCrashState) rows.push_back(row);
+    return rows;
+}
+std::string CrashedRowName(const ::testing::TestParamInfo<CrashedRow>& info) {
+    return ferrimo::test::FaultTableRowName(
+               ::testing::TestParamInfo<ferrimo::test::FaultTableRow>(std::get<0>(info.param), info.index)) +
+           "_" + ferrimo::test::CrashedFolderName(std::get<1>(info.param));
+}
+
 }  // namespace
 
 TEST_F(StoreChangeTest, ACommittedChangeIsWholeAndLeavesNoJournal) {
@@ -366,6 +397,15 @@ TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
 TEST_P(StoreChangeFaults, EveryFileOldOrNewAfterRecovery) { RunFaultTableRow(ChangeCases(), GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Each, StoreChangeFaults, ::testing::ValuesIn(FaultTableRows(ChangeCases())),
                          ferrimo::test::FaultTableRowName);
+
+TEST_P(StoreChangeFaultsElsewhere, EveryFileOldOrNewAfterRecovery) {
+    ferrimo::test::SetCrashedFolder(std::get<1>(GetParam()));
+    RunFaultTableRow(ChangeCases(), std::get<0>(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(Each, StoreChangeFaultsElsewhere,
+                         ::testing::Combine(::testing::ValuesIn(CrashRows()),
+                                            ::testing::Values(CrashedFolder::kCopied, CrashedFolder::kOtherDevice)),
+                         CrashedRowName);
 
 TEST_F(StoreChangeTest, InnerLevelsRollBackOnlyWhatTheyChanged) {
     WriteFileBytes("a.bin", "a0");
@@ -739,9 +779,9 @@ TEST_F(StoreChangeTest, ABatchIsOneJournalItsFilesSyncedAtItsEnd) {
 
 // A batch that makes many files in one folder syncs the journal for the
 // first two: at the second it keeps the names the folder holds, and the
-// later ones wait for the next sync. After a crash before that sync,
-// recovery removes them as not among those names, though the journal
-// never held their own steps; the files and folders that were there stay.
+// later ones' steps are written to the journal before each file is made,
+// synced with its next sync. After a crash of the program recovery removes
+// what the steps name; the files and folders that were there stay.
 TEST_F(StoreChangeTest, ABatchKeepsTheNamesOfAFolderItFills) {
     Filled();
     fs::create_symlink("kept.bin", "user/many/link");
@@ -751,17 +791,19 @@ TEST_F(StoreChangeTest, ABatchKeepsTheNamesOfAFolderItFills) {
         ASSERT_EQ(StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1), 1);
     // The first replacement keeps its temporary file and its file, two new
     // names: the journal's first block holds the folder's names too, and
-    // it is synced once with its name.
+    // it is synced once with its name. The other files' steps follow
+    // unsynced.
     EXPECT_EQ(StoreFaultSyncs(), 2);
     std::vector<StoreJournalStep> steps;
     std::string problem;
     ASSERT_EQ(ParseStoreJournal(ReadFileBytes(kStoreJournalPath), &steps, &problem), 1) << problem;
-    ASSERT_EQ(steps.size(), 3u);  // n0.bin.tmp, the names, n0.bin
+    ASSERT_EQ(steps.size(), 41u);  // n0.bin.tmp, the names, n0.bin, then each file's two
     EXPECT_EQ(steps[1].kind, kJournalFolderNames);
     EXPECT_EQ(steps[1].path, "user/many");
     EXPECT_EQ(steps[1].bytes.size(), std::string("kept.bin renamed.bin sub link ").size());
     for (const std::string name : {"kept.bin", "renamed.bin", "sub", "link"})
         EXPECT_NE(steps[1].bytes.find(name + '\0'), std::string::npos) << name;
+    EXPECT_EQ(steps[39].path, "user/many/n19.bin");
     // A new file under a name among the kept ones (a file renamed away) is
     // no new name to recovery: its own step is synced before it.
     const long syncs = StoreFaultSyncs();
@@ -773,68 +815,58 @@ TEST_F(StoreChangeTest, ABatchKeepsTheNamesOfAFolderItFills) {
     StoreFaultReset();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
     EXPECT_EQ(Tree(), before);
-
-    // The same crash before that sync: only the first new file's steps in
-    // the journal.
-    ASSERT_EQ(StoreBeginBatch(), 1);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1), 1);
-    ASSERT_EQ(ParseStoreJournal(ReadFileBytes(kStoreJournalPath), &steps, &problem), 1) << problem;
-    EXPECT_EQ(steps.size(), 3u);
-    StoreFaultArm(1, kStoreFaultCrash, 0);
-    EXPECT_EQ(StoreEndBatch(), 0);
-    StoreFaultReset();
-    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
-    EXPECT_EQ(Tree(), before);
-    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("an interrupted change of 21 files was rolled back"),
-              std::string::npos);
+    EXPECT_EQ(StoreRecoveryMovedAside(), "") << ReadFileBytes(kStoreProgramLogPath);
+    EXPECT_FALSE(fs::exists(kStoreRecoveredFolder));
 }
 
-// The names a journal kept of a folder, put back by hand: recovery removes
-// the files and links not among them and leaves folders; names kept of
-// another folder than the one there now change nothing; a file not among
-// them that is older than the journal is no file of its change.
-TEST_F(StoreChangeTest, RecoveryRemovesTheFilesNotAmongAFoldersKeptNames) {
+// The names a journal kept of a folder, put back by hand with one step of
+// a file its batch made and the end of the journal lost: recovery removes
+// the file its step names, moves aside the files named as the batch numbers
+// its files there that no step names (another number, other letter case),
+// each said in the log with its path, and leaves everything else: the kept
+// names in any letter case, files named otherwise, links, folders. Nothing
+// is removed that no step names.
+TEST_F(StoreChangeTest, RecoveryRemovesOnlyWhatItsStepsNameAndMovesAsideTheRest) {
     fs::create_directories("user/f/sub");
-    WriteFileBytes("user/f/old.bin", "old");
-    struct stat folder;
-    ASSERT_EQ(stat("user/f", &folder), 0);
+    fs::create_directories("user/f/newsub");
+    WriteFileBytes("user/f/OLD.BIN", "old, renamed in case");
+    WriteFileBytes("user/f/rec01.bin", "made by the batch");
+    WriteFileBytes("user/f/rec02.bin", "made by the batch, its step lost");
+    WriteFileBytes("user/f/README", "a user's");
+    WriteFileBytes("user/f/notes.txt", "a user's");
+    WriteFileBytes("user/f/rec01 copy.bin", "a user's");
+    fs::create_hard_link("user/f/OLD.BIN", "user/f/REC03.BIN");
+    fs::create_symlink("OLD.BIN", "user/f/new.link");
     StoreJournalStep names{kJournalFolderNames, "user/f", {}, 0, std::string("old.bin\0sub\0", 12)};
-    names.device = static_cast<uint64_t>(folder.st_dev);
-    names.inode = static_cast<uint64_t>(folder.st_ino);
-    auto put = [&](const StoreJournalStep& step, int64_t written) {
-        WriteFileBytes("user/f/new.bin", "new");
-        fs::create_symlink("old.bin", "user/f/new.link");
-        fs::create_directory("user/f/newsub");
-        WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {step}, written));
-        StoreChangeForgetFolder();
-    };
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t written = static_cast<int64_t>(now.tv_sec) * 1000000000 - 60'000'000'000;
-    put(names, written);
+    StoreJournalStep made{kJournalFileAbsent, "user/f/rec01.bin", {}, 0, {}};
+    WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {names, made}));
+    StoreChangeForgetFolder();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
-    EXPECT_EQ(ReadFileBytes("user/f/old.bin"), "old");
-    EXPECT_FALSE(fs::exists("user/f/new.bin"));
-    EXPECT_FALSE(fs::is_symlink("user/f/new.link"));
+    EXPECT_FALSE(fs::exists("user/f/rec01.bin"));
+    for (const char* kept : {"user/f/OLD.BIN", "user/f/README", "user/f/notes.txt", "user/f/rec01 copy.bin"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink("user/f/new.link"));
     EXPECT_TRUE(fs::is_directory("user/f/sub"));
     EXPECT_TRUE(fs::is_directory("user/f/newsub"));
-    fs::remove("user/f/newsub");
-
-    StoreJournalStep other = names;
-    other.inode += 1;
-    put(other, written);
+    const std::string aside = StoreRecoveryMovedAside();
+    ASSERT_EQ(aside.rfind(std::string(kStoreRecoveredFolder) + "/", 0), 0u) << aside;
+    EXPECT_EQ(ReadFileBytes(aside + "/user/f/rec02.bin"), "made by the batch, its step lost");
+    EXPECT_EQ(ReadFileBytes(aside + "/user/f/REC03.BIN"), "old, renamed in case");
+    EXPECT_FALSE(fs::exists("user/f/rec02.bin"));
+    EXPECT_NE(
+        ReadFileBytes(kStoreProgramLogPath).find("moved aside into " + aside + ": user/f/REC03.BIN user/f/rec02.bin"),
+        std::string::npos)
+        << ReadFileBytes(kStoreProgramLogPath);
+    // A second such recovery moves into a folder of its own.
+    WriteFileBytes("user/f/rec02.bin", "again");
+    WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {names, made}));
     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack);
-    EXPECT_EQ(ReadFileBytes("user/f/new.bin"), "new");
-    fs::remove("user/f/new.bin");
-    fs::remove("user/f/new.link");
-    fs::remove("user/f/newsub");
-
-    put(names, written + 120'000'000'000);
-    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
-    EXPECT_EQ(ReadFileBytes("user/f/new.bin"), "new");
-    EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("is older than the journal that calls it new"),
-              std::string::npos);
+    EXPECT_NE(StoreRecoveryMovedAside(), aside);
+    EXPECT_EQ(ReadFileBytes(StoreRecoveryMovedAside() + "/user/f/rec02.bin"), "again");
+    // The folder of moved files is the layer's own: no journal names it.
+    StoreJournalStep into{kJournalFileAbsent, aside + "/user/f/rec02.bin", {}, 0, {}};
+    std::string problem;
+    EXPECT_EQ(ParseStoreJournal(StoreJournalBytes(StoreJournalHeadHere(), {into}), nullptr, &problem), 0);
 
     // Names the reader refuses: not ended by a NUL, an empty one, one with
     // a '/' or of a "..".
@@ -842,11 +874,213 @@ TEST_F(StoreChangeTest, RecoveryRemovesTheFilesNotAmongAFoldersKeptNames) {
          {std::string("a"), std::string("a\0\0", 3), std::string("a/b\0", 4), std::string("..\0", 3)}) {
         StoreJournalStep bad = names;
         bad.bytes = bytes;
-        std::string problem;
         EXPECT_EQ(ParseStoreJournal(StoreJournalBytes(StoreJournalHeadHere(), {bad}), nullptr, &problem), 0);
         EXPECT_EQ(problem, "a step with a wrong size field");
     }
 }
+
+namespace {
+
+// The files of someone else in the folders a batch fills ("user" and
+// "user/many"), as a table: made before the batch, while it runs (by
+// another program, which syncs them), or after the crash; a kept file
+// renamed in another letter case; hard links. Each must be found after
+// recovery with its bytes, where it was or moved aside into
+// ferrimo.recovered; one among the names the folder held, or named unlike
+// the files the batch numbers there, where it was.
+struct Foreign {
+    const char* path;
+    enum When { kBefore, kDuring, kAfter } when;
+    const char* linkTo = nullptr;  // a hard link to this file
+    bool inPlace = false;          // must stay where it is
+};
+const std::vector<Foreign>& ForeignFiles() {
+    static const std::vector<Foreign> files = {
+        {"user/README", Foreign::kBefore, nullptr, true},
+        {"user/many/notes.txt", Foreign::kBefore, nullptr, true},
+        {"user/many/copy of kept.bin", Foreign::kBefore, nullptr, true},
+        {"user/many/hard.bin", Foreign::kBefore, "user/many/kept.bin", true},
+        {"user/many/n9.bin", Foreign::kDuring},
+        {"user/during.dat", Foreign::kDuring, nullptr, true},
+        {"user/many/N7.BIN", Foreign::kAfter},
+        {"user/after.bin", Foreign::kAfter, nullptr, true},
+        {"user/many/n8.bin", Foreign::kAfter, "user/many/n1.bin"},
+        {"user/u0 copy.bin", Foreign::kAfter, nullptr, true},
+    };
+    return files;
+}
+// Kept files the user renames in another letter case after the crash: the
+// program finds them under their old names still.
+const std::vector<std::pair<const char*, const char*>> kRenamedInCase = {
+    {"user/loc.bin", "user/LOC.BIN"}, {"user/many/renamed.bin", "user/many/RENAMED.BIN"}};
+
+std::string BytesOf(const Foreign& f) { return std::string("someone else's ") + f.path; }
+
+// The foreign files written in this run.
+std::set<std::string> g_foreignPut;
+
+// Writes a foreign file as another program that syncs it does; the disk
+// model of a power loss is told (it keeps what the layer does only).
+void PutForeign(const Foreign& f) {
+    if (f.linkTo) {
+        std::error_code ec;
+        fs::create_hard_link(f.linkTo, f.path, ec);
+        if (!ec) g_foreignPut.insert(f.path);
+        return;
+    }
+    g_foreignPut.insert(f.path);
+    const bool watched = PowerLossActive();
+    if (watched) PowerLossBeforeNameChange(f.path);
+    const int fd = open(f.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << f.path;
+    if (watched) PowerLossCreated(f.path);
+    const std::string bytes = BytesOf(f);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (watched) PowerLossWrote(fd, 0, bytes.data(), bytes.size());
+    fsync(fd);
+    if (watched) PowerLossSynced(fd);
+    close(fd);
+    const std::string folder = fs::path(f.path).parent_path().string();
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(dir);
+    close(dir);
+    if (watched) PowerLossFolderSynced(folder);
+}
+
+void ForeignSetup() {
+    Filled();
+    WriteFileBytes("user/loc.bin", "the sites");
+    for (const Foreign& f : ForeignFiles())
+        if (f.when == Foreign::kBefore) PutForeign(f);
+}
+
+// New files in both folders, a file replaced; the other program writes
+// while the batch runs.
+int FillBesideOthers() {
+    if (!StoreBeginBatch()) return 0;
+    int ok = 0;
+    {
+        StoreChange change;
+        ok = change.Begun();
+        for (int i = 0; ok && i < 4; ++i) {
+            const std::string n = std::to_string(i);
+            ok = StoreReplaceWith(("user/many/n" + n + ".bin").c_str(), "n", 1) &&
+                 StoreReplaceWith(("user/u" + n + ".bin").c_str(), "u", 1);
+            if (i == 1)
+                for (const Foreign& f : ForeignFiles())
+                    if (f.when == Foreign::kDuring) PutForeign(f);
+        }
+        ok = ok && StoreReplaceWith("user/many/kept.bin", "k2", 2) && change.Commit();
+    }
+    return StoreEndBatch() && ok ? 1 : 0;
+}
+
+// The tree without the foreign files, the kept files under their old names.
+std::string StoreFilesOf(const std::string& tree) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < tree.size()) {
+        // Each item: its path, a line, its bytes, a line.
+        const std::size_t pathEnd = tree.find('\n', at);
+        const std::size_t end = tree.find('\n', pathEnd + 1);
+        const std::string path = tree.substr(at, pathEnd - at);
+        bool foreign = false;
+        for (const Foreign& f : ForeignFiles()) foreign = foreign || path == f.path;
+        if (!foreign) out += tree.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return out;
+}
+
+struct ForeignRow {
+    int mode;
+    CrashedFolder where;
+};
+class ForeignFilesTable : public StoreChangeTest, public ::testing::WithParamInterface<ForeignRow> {};
+std::vector<ForeignRow> ForeignRows() {
+    std::vector<ForeignRow> rows;
+    // The modes after which the next start recovers a journal (a failure
+    // that is seen is rolled back by the batch itself, from its own steps).
+    for (int mode : {kStoreFaultCrash, kStoreFaultPowerLoss, kStoreFaultCrashState})
+        for (CrashedFolder where : {CrashedFolder::kInPlace, CrashedFolder::kCopied, CrashedFolder::kOtherDevice})
+            rows.push_back({mode, where});
+    return rows;
+}
+std::string ForeignRowName(const ::testing::TestParamInfo<ForeignRow>& info) {
+    return ferrimo::test::FaultModeName(info.param.mode) + "_" + ferrimo::test::CrashedFolderName(info.param.where);
+}
+
+}  // namespace
+
+TEST_P(ForeignFilesTable, AreKeptOrMovedAsideNeverRemoved) {
+    const auto [mode, where] = GetParam();
+    auto clear = [] {
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+    };
+    ForeignSetup();
+    const std::string before = StoreFilesOf(Tree());
+    StoreFaultReset();
+    ASSERT_EQ(FillBesideOthers(), 1);
+    const std::string after = StoreFilesOf(Tree());
+    const long calls = StoreFaultCalls();
+    const bool crashes = mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss || mode == kStoreFaultCrashState;
+    const int samples = mode == kStoreFaultCrashState ? ferrimo::test::CrashStatesPerCall(calls) : 1;
+    const fs::path home = fs::current_path();
+    const fs::path copy = home.string() + "-copy";
+    for (long k = 1; k <= calls; ++k) {
+        for (int sample = 0; sample < samples; ++sample) {
+            const uint64_t seed = ferrimo::test::CrashStateSeed(k, sample);
+            SCOPED_TRACE("k=" + std::to_string(k) + " of " + std::to_string(calls) + " seed " + std::to_string(seed));
+            clear();
+            StoreChangeForgetFolder();
+            g_foreignPut.clear();
+            ForeignSetup();
+            StoreFaultReset();
+            StoreFaultSetCrashSeed(seed);
+            StoreFaultArm(k, mode, 0);
+            const int result = FillBesideOthers();
+            StoreFaultReset();
+            for (const Foreign& f : ForeignFiles())
+                if (f.when == Foreign::kAfter) PutForeign(f);
+            for (const auto& [from, to] : kRenamedInCase) fs::rename(from, to);
+            if (where == CrashedFolder::kCopied) {
+                fs::remove_all(copy);
+                ferrimo::test::CopyFolderAsArchive(home, copy);
+                fs::current_path(copy);
+            }
+            if (where == CrashedFolder::kOtherDevice) StoreChangeShiftDevicesForTest(1000);
+            StoreChangeForgetFolder();
+            const int recovery = StoreRecover();
+            StoreChangeShiftDevicesForTest(0);
+            EXPECT_NE(recovery, kStoreRecoveryRefused) << StoreRecoveryProblem();
+            EXPECT_NE(recovery, kStoreRecoveryFailed) << StoreRecoveryProblem();
+            const std::string aside = StoreRecoveryMovedAside();
+            for (const Foreign& f : ForeignFiles()) {
+                if (!g_foreignPut.count(f.path)) continue;  // the batch stopped before, or nothing to link to
+                const std::string bytes = f.linkTo ? "" : BytesOf(f);
+                const bool here = fs::exists(f.path) && (f.linkTo || ReadFileBytes(f.path) == bytes);
+                const bool moved = !aside.empty() && fs::exists(aside + "/" + f.path) &&
+                                   (f.linkTo || ReadFileBytes(aside + "/" + f.path) == bytes);
+                EXPECT_TRUE(here || (moved && !f.inPlace)) << f.path << (moved ? " moved aside" : " lost");
+            }
+            for (const auto& [from, to] : kRenamedInCase) {
+                EXPECT_TRUE(fs::exists(to)) << to;
+                fs::rename(to, from);
+            }
+            const std::string now = StoreFilesOf(Tree());
+            const bool ok = (result == 1 && now == after) || (result == 0 && now == before) ||
+                            (crashes && (now == before || now == after));
+            EXPECT_TRUE(ok) << "result " << result << "\nnow:\n" << now;
+            EXPECT_EQ(ferrimo::test::LeftoversInWorkFolder(), "");
+            if (where == CrashedFolder::kCopied) {
+                StoreChangeForgetFolder();
+                fs::current_path(home);
+                fs::remove_all(copy);
+            }
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Each, ForeignFilesTable, ::testing::ValuesIn(ForeignRows()), ForeignRowName);
 
 // What a power loss leaves. A replacement outside any change is durable when
 // it returns, its new name included. A batch begun after a committed change
@@ -1362,19 +1596,19 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     std::string problem;
     StoreJournalHead head;
     ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem, &head), 1) << problem;
-    // The head names this folder; a.bin: its length (with the file's stamp)
+    // The head names this folder by the identifier it keeps; a.bin: its
+    // length (with its change time; kept whole, it needs no content check)
     // and its bytes; its temporary file was absent.
-    struct stat here;
-    ASSERT_EQ(stat(".", &here), 0);
-    EXPECT_EQ(head.folderDevice, static_cast<uint64_t>(here.st_dev));
-    EXPECT_EQ(head.folderInode, static_cast<uint64_t>(here.st_ino));
+    EXPECT_FALSE(head.folder.Empty());
+    EXPECT_TRUE(head.folder == StoreJournalHeadHere().folder);
+    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u);
     EXPECT_NE(head.nonce, 0u);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].kind, kJournalFileLength);
     EXPECT_EQ(steps[0].path, "a.bin");
     EXPECT_EQ(steps[0].value, 2);
-    EXPECT_EQ(steps[0].device, head.folderDevice);
-    EXPECT_NE(steps[0].inode, 0u);
+    EXPECT_EQ(steps[0].check, 0u);
+    EXPECT_EQ(steps[0].inode, 0u);
     EXPECT_NE(steps[0].changed, 0);
     EXPECT_EQ(steps[1].kind, kJournalFileBytes);
     EXPECT_EQ(steps[1].bytes, "a0");
@@ -1469,6 +1703,10 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     wrongSize[44] = '\x7f';  // the payload's size
     std::string wrongHead = good;
     wrongHead[20] ^= 1;  // the nonce: no block's checksum matches
+    // The journal of the version before, whose head named the folder's
+    // device and inode: refused as one of another version, never read.
+    std::string version2 = good;
+    version2[8] = '\x02';
     struct Case {
         const char* name;
         std::string bytes;
@@ -1481,6 +1719,7 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
         {"a checksum that does not match", edited(72, '\x09')},
         {"another program's file", "PK\x03\x04 not a journal at all, and longer than a head is"},
         {"an older version", std::string("FERRIMOJ\x01\0\0\0\0\0\0\0", 16) + std::string(40, 'x')},
+        {"the version bound to the folder's device", version2},
         {"a path out of the working folder", withPath("../ab.tmp")},
         {"an absolute path", withPath("/etc/pass")},
     };
@@ -1585,9 +1824,10 @@ TEST_F(StoreChangeTest, AUserFolderThatIsALinkIsRolledBackLikeAnyFolder) {
 
 TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     // "user/loc.bin" of 4 sites, committed here. A journal made elsewhere
-    // while its change had not made loc.bin yet, copied into this folder;
-    // the same folder copied during that change and restored as a copy;
-    // and a journal that calls the loc.bin here new although it is older.
+    // while its change had not made loc.bin yet, copied into this folder
+    // (refused), the same folder copied during that change and restored as
+    // a copy (rolled back); and a journal that calls the loc.bin here new
+    // although it is older.
     fs::create_directories("user");
     const std::string sites = Pattern(4 * 61, 's');
     WriteFileBytes("user/loc.bin", sites);
@@ -1613,10 +1853,13 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     EXPECT_NE(ReadFileBytes(kStoreProgramLogPath).find("cannot be used (a journal of another folder)"),
               std::string::npos);
 
+    // The folder copied with its journal is the journal's folder still: the
+    // copy keeps the identifier the journal names (a copy of the journal
+    // alone, above, does not), and the change is rolled back there.
     fs::current_path("restored");
     StoreChangeForgetFolder();
-    EXPECT_EQ(StoreRecover(), kStoreRecoveryRefused);
-    EXPECT_EQ(ReadFileBytes("user/loc.bin"), "new");
+    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << StoreRecoveryProblem();
+    EXPECT_FALSE(fs::exists("user/loc.bin"));
     fs::current_path(here);
 
     // Its block written a minute from now: loc.bin is older than that.

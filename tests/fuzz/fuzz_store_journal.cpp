@@ -15,13 +15,19 @@
 // planted at a replacement's temporary name ("user/a.bin.tmp", leading to a
 // file of the target's own outside the working folder) is never written
 // through: that file must keep its bytes.
+// After it, a name of the working folder that is gone must be one a step
+// of the journal names (its path or `to`, or a folder above it, compared as
+// the program finds names), or be found moved aside into ferrimo.recovered:
+// recovery removes nothing its journal does not name.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -58,12 +64,14 @@ fs::path Outside() { return KeptFolder("outside"); }
 fs::path Planted() { return KeptFolder("planted") / "victim"; }
 constexpr char kPlantedBytes[] = "planted";
 
-// The store a journal may name: a few files in two folders, and a link
+// The store a journal may name: a few files in two folders (one numbered as
+// a batch numbers the files it makes), and a link
 // "user/out" to a folder outside the working folder.
 void PutStore() {
     PutFile("user/a.bin", "a0");
     PutFile("user/log/b.idx", std::string(40, 'b'));
     PutFile("user/log/c.idx", "c");
+    PutFile("user/log/7.idx", "7");
     std::error_code ec;
     fs::create_directory_symlink(Outside(), "user/out", ec);
 }
@@ -75,17 +83,9 @@ std::string JournalOf(std::string_view journal, std::string_view tail, bool rest
     if (restamp) {
         std::vector<StoreJournalStep> steps;
         std::string problem;
-        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty()) {
-            // The names of a folder are kept of that folder here (its
-            // device and inode), as a journal written here keeps them.
-            struct stat st;
-            for (StoreJournalStep& s : steps)
-                if (s.kind == kJournalFolderNames && lstat(s.path.c_str(), &st) == 0) {
-                    s.device = static_cast<uint64_t>(st.st_dev);
-                    s.inode = static_cast<uint64_t>(st.st_ino);
-                }
+        // Its head names this folder by the identifier the folder keeps.
+        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty())
             bytes = StoreJournalBytes(StoreJournalHeadHere(), steps, steps.front().written);
-        }
     }
     return bytes + std::string(tail);
 }
@@ -93,6 +93,55 @@ std::string JournalOf(std::string_view journal, std::string_view tail, bool rest
 // The seed of a journal: the byte, the journal, the tail.
 FuzzSeed SeedOf(const std::string& name, bool restamp, const std::string& journal, const std::string& tail = {}) {
     return FuzzSeed{name, std::string(1, restamp ? '\1' : '\0') + JoinParts({journal, tail})};
+}
+
+// The names below the working folder (links not followed), but the
+// program's own at its top, by their folded form.
+std::map<std::string, std::string> NamesHere() {
+    std::map<std::string, std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(".", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string path = it->path().lexically_relative(".").generic_string();
+        if (path.rfind("ferrimo.", 0) == 0) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        names.emplace(PlatformFoldedName(path), path);
+    }
+    return names;
+}
+
+// The removal guard: every name gone since `before` is one a step names as
+// its file or folder (the names a folder held name none of its files, a
+// link step changes nothing), lies below a folder a rename step names
+// (renamed back), or was moved aside.
+void CheckRemovals(const std::map<std::string, std::string>& before, const std::vector<StoreJournalStep>& steps) {
+    std::set<std::string> named, renamed;
+    for (const StoreJournalStep& s : steps) {
+        if (s.kind == kJournalFolderNames || s.kind == kJournalLink) continue;
+        for (const std::string* path : {&s.path, &s.to}) {
+            if (path->empty()) continue;
+            named.insert(PlatformFoldedName(*path));
+            if (s.kind == kJournalRenamed) renamed.insert(PlatformFoldedName(*path));
+        }
+    }
+    const std::map<std::string, std::string> after = NamesHere();
+    const std::string aside = StoreRecoveryMovedAside();
+    for (const auto& [folded, path] : before) {
+        if (after.count(folded) || named.count(folded)) continue;
+        std::error_code ec;
+        bool ok = !aside.empty() && fs::exists(fs::symlink_status(aside + "/" + path, ec));
+        for (std::size_t slash = folded.find_last_of('/'); !ok && slash != std::string::npos;
+             slash = slash == 0 ? std::string::npos : folded.find_last_of('/', slash - 1))
+            ok = renamed.count(folded.substr(0, slash)) != 0;
+        if (!ok) {
+            std::fprintf(stderr, "==removal guard== recovery removed %s, which its journal does not name\n",
+                         path.c_str());
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
 }
 
 }  // namespace
@@ -145,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const StoreJournalStep& s : steps)
             if (s.kind == kJournalLink && PlatformFoldedName(s.path) == "user/out") linkRecorded = true;
     SetWriteGuardFolder(linkRecorded ? privateFolder : fs::current_path());
+    const std::map<std::string, std::string> before = NamesHere();
     // The steps a journal holds take a few times its bytes in memory.
     g_allocationLimit = (std::size_t{1} << 20) + 8 * journal.size();
     StoreRecover();
@@ -160,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fflush(stderr);
         std::abort();
     }
+    if (!ParseStoreJournal(journal, &steps, &problem)) steps.clear();
+    CheckRemovals(before, steps);
     SetWriteGuardFolder(privateFolder);
     StoreChangeForgetFolder();
     return 0;
@@ -226,5 +278,16 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         SeedOf("planted_link_bytes", true, StoreJournalBytes(StoreJournalHeadHere(), {plantedLength, plantedBytes})));
     StoreJournalStep plantedAbsent{kJournalFileAbsent, "user/a.bin.tmp", {}, 0, {}};
     seeds.push_back(SeedOf("planted_link_absent", true, StoreJournalBytes(StoreJournalHeadHere(), {plantedAbsent})));
+    // The names of a folder with a file the batch made there: another file
+    // numbered as it is, not among them, is moved aside (7.idx), never
+    // removed; kept names in other letters, files named otherwise and links
+    // stay.
+    StoreJournalStep newIdx{kJournalFileAbsent, "user/log/8.idx", {}, 0, {}};
+    seeds.push_back(SeedOf("folder_names_made", true, StoreJournalBytes(StoreJournalHeadHere(), {names, newIdx})));
+    StoreJournalStep cased{kJournalFolderNames, "user/log", {}, 0, std::string("B.IDX\0", 6)};
+    seeds.push_back(SeedOf("folder_names_in_case", true, StoreJournalBytes(StoreJournalHeadHere(), {cased, newIdx})));
+    StoreJournalStep none{kJournalFolderNames, "user", {}, 0, {}};
+    StoreJournalStep bin{kJournalFileAbsent, "user/x.bin", {}, 0, {}};
+    seeds.push_back(SeedOf("folder_names_none", true, StoreJournalBytes(StoreJournalHeadHere(), {none, bin})));
     return seeds;
 }

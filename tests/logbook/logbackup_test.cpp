@@ -235,6 +235,7 @@ std::string RestoreState() {
     auto files = LogFiles(".");
     files.erase("./" + std::string(kStoreProgramLogPath));
     files.erase("./" + std::string(kStoreFolderLockPath));
+    files.erase("./" + std::string(kStoreFolderIdPath));
     return Serialize(files);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "platform/script/script.h"
@@ -75,12 +76,16 @@ Ended RunProgramFile(const std::vector<std::string>& argv, const fs::path& folde
     return ended;
 }
 
-// Every file below folder, by its relative path, with its bytes.
+// Every file below folder, by its relative path, with its bytes (of the
+// folder's identifier, which each folder draws for itself, only that it is
+// there).
 std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
-        files[name] = entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+        files[name] = entry.is_directory()         ? "<folder>"
+                      : name == kStoreFolderIdPath ? "<identifier>"
+                                                   : ReadFileBytes(entry.path());
     }
     return files;
 }
