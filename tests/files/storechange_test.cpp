@@ -1378,6 +1378,9 @@ TEST_F(StoreChangeTest, ALockFileThatIsNoPlainFileOfThisUserIsTheCauseRecoveryNa
     ASSERT_TRUE(WriteFileBytes("a.bin", "a1"));
     const StoreJournalStep made{kJournalFileAbsent, "a.bin", {}, 0, {}};
     ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {made})));
+    // The head's folder identifier was made under the folder lock: its lock
+    // file stands, and is replaced by a FIFO.
+    fs::remove(kStoreFolderLockPath);
     ASSERT_EQ(mkfifo(kStoreFolderLockPath, 0600), 0);
     StoreChangeForgetFolder();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed);

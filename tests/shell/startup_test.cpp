@@ -495,13 +495,21 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
         std::string told;
     };
     const Case cases[] = {
-        {"a lock file that is a FIFO", [] { return mkfifo(kStoreFolderLockPath, 0600) == 0; },
+        {"a lock file that is a FIFO",
+         [] {
+             fs::remove(kStoreFolderLockPath);
+             return mkfifo(kStoreFolderLockPath, 0600) == 0;
+         },
          opening +
              "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a FIFO).  "
              "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
              "(it is no file that Ferrimo made; Ferrimo makes a new one) and start Ferrimo again: the change is then "
              "rolled back. Until then nothing is imported into this folder.\n"},
-        {"a lock file that is a link", [] { return symlink("user/x", kStoreFolderLockPath) == 0; },
+        {"a lock file that is a link",
+         [] {
+             fs::remove(kStoreFolderLockPath);
+             return symlink("user/x", kStoreFolderLockPath) == 0;
+         },
          opening +
              "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a link).  "
              "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
