@@ -580,7 +580,7 @@ void StoreChangeAfterNameChange(const char* path) {
     ForgetHostNames(KeyOf(relative));
     NoteCallNames(call);
     // The stamps the call gave its folders are the layer's own (kept as
-    // settled: see StampToKeep).
+    // settled: see StampToCache).
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
