@@ -16,9 +16,9 @@ bool FileStampOf(FILE* file, struct stat* stamp, bool* settled) {
     return file && stamp && settled && PlatformFstatStamp(fileno(file), stamp, settled) == 0;
 }
 
-bool StampToKeep(const std::string& host, struct stat* stamp) {
+bool StampToCache(const std::string& host, struct stat* stamp) {
     bool settled = false;
     if (PlatformStatStamp(host.c_str(), stamp, &settled) != 0) return false;
-    *stamp = KeptStamp(*stamp, settled);
+    *stamp = CachedStamp(*stamp, settled);
     return true;
 }

@@ -1,6 +1,6 @@
-// The stamps of store files: what a store that keeps what it read of a file
+// The stamps of store files: what a store that caches what it read of a file
 // looks at to tell that the file is still as it read it (device, inode, size,
-// change and modification times), and which stamps may be kept beside what
+// change and modification times), and which stamps may be cached beside what
 // was read (the settled ones, as the platform tells them). Every look at a
 // store file's stamp above the file layer goes through here.
 #pragma once
@@ -21,7 +21,7 @@ bool FileStampOf(FILE* file, struct stat* stamp);
 bool FileStampOf(FILE* file, struct stat* stamp, bool* settled);
 
 // Whether two stamps describe the same file, unchanged: device, inode, size
-// and the change and modification times. The stores that keep what they read
+// and the change and modification times. The stores that cache what they read
 // of a file for the length of a batch look at its stamp so, to notice a
 // change they did not make.
 inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
@@ -30,19 +30,19 @@ inline bool SameFileStamp(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The stamp to keep beside what is read of the file at a host path: its
+// The stamp to cache beside what is read of the file at a host path: its
 // stamp when a later change is sure to move it (PlatformStatStamp), else a
 // stamp that no look at a file is the same as, so that what was read with it
 // is read again at the next use. False when the file cannot be looked at.
 // The stamp the store's own write or name change just gave a file or folder
-// is kept as FileStampAt gives it: what is kept is then what the store itself
-// wrote, and it keeps that stamp up to date at each of its writes (so that a
+// is cached as FileStampAt gives it: what is cached is then what the store itself
+// wrote, and it brings that stamp up to date at each of its writes (so that a
 // batch's caches hold across its operations); a change another program makes
 // within the same clock tick as that write races with it as a change made
 // during it does.
-bool StampToKeep(const std::string& host, struct stat* stamp);
+bool StampToCache(const std::string& host, struct stat* stamp);
 // The same of a stamp already taken, given whether it is settled.
-inline struct stat KeptStamp(const struct stat& st, bool settled) {
+inline struct stat CachedStamp(const struct stat& st, bool settled) {
     struct stat none {};
     return settled ? st : none;
 }

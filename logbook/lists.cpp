@@ -12,8 +12,8 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filecache.h"
 #include "files/fileutil.h"
-#include "files/keptfiles.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
@@ -64,7 +64,7 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
 // ---- What the store keeps within a batch ----
 // Inside a batch only the layer's own calls are meant to change the store,
 // so what the store read of its index and of the names of its folder is
-// kept as a batch's keep (files/keptfiles.h): each for as long as the index
+// kept as a batch's cache (files/filecache.h): each for as long as the index
 // or the folder is as it was read, which is looked at on every use (a change
 // by another program is so seen at the next look-up), and kept up to date by
 // the store's own writes. A write of the store that does not keep it up to
@@ -75,53 +75,53 @@ std::vector<ObservingListEntry> ReadSlots(FILE* index, uint16_t slotCount) {
 // name of a batch that adds many lists.
 using SlotsByName = std::map<std::string, std::set<std::size_t>, std::less<>>;
 
-struct KeptIndex {
+struct CachedIndex {
     uint16_t slotCount = 0;
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;  // made at the first look-up by name
 };
-KeptFile<KeptIndex> g_index{KeepSpan::kBatch};
+CachedFile<CachedIndex> g_index{CacheSpan::kBatch};
 
 // The names in "user/lists": every spelling on the disk, by the name as the
 // platform compares names ignoring letter case.
-struct KeptNames {
+struct CachedNames {
     std::map<std::string, std::set<std::string>> byFolded;
 };
-KeptFile<KeptNames> g_names{KeepSpan::kBatch};
+CachedFile<CachedNames> g_names{CacheSpan::kBatch};
 
-void ForgetKept() {
+void ForgetCached() {
     g_index.Drop();
     g_names.Drop();
 }
 
 // The kept slots while they hold, else null (nothing is kept then).
-KeptIndex* KeptSlots() { return g_index.Get(); }
+CachedIndex* CachedSlots() { return g_index.Get(); }
 
 // Keeps all slotCount slots of the open index, just read or (written) by
 // the store itself, taking them from *slots (within a batch, when the
 // index's name still names the open file): the kept slots, or null with
 // *slots as it was.
-KeptIndex* KeepSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots, bool written = true,
-                     std::optional<SlotsByName>* byName = nullptr) {
+CachedIndex* CacheSlots(FILE* index, uint16_t slotCount, std::vector<ObservingListEntry>* slots, bool written = true,
+                        std::optional<SlotsByName>* byName = nullptr) {
     g_index.Drop();
     if (!index || slots->size() != slotCount) return nullptr;
-    KeptIndex* kept = g_index.Start(kListIndexPath, written, index);
-    if (!kept) return nullptr;
-    kept->slotCount = slotCount;
-    kept->slots = std::move(*slots);
-    if (byName) kept->byName = std::move(*byName);
-    return kept;
+    CachedIndex* cached = g_index.Start(kListIndexPath, written, index);
+    if (!cached) return nullptr;
+    cached->slotCount = slotCount;
+    cached->slots = std::move(*slots);
+    if (byName) cached->byName = std::move(*byName);
+    return cached;
 }
 
 // The kept names of the folder while they hold, else read again; null
 // outside a batch or when the folder cannot be read.
-KeptNames* KeptFolderNames() {
-    if (KeptNames* kept = g_names.Get()) return kept;
+CachedNames* CachedFolderNames() {
+    if (CachedNames* cached = g_names.Get()) return cached;
     std::vector<std::string> names;
-    KeptNames* kept = g_names.StartFolder(kListFolder, &names);
-    if (!kept) return nullptr;
-    for (std::string& name : names) kept->byFolded[PlatformFoldedName(name)].insert(std::move(name));
-    return kept;
+    CachedNames* cached = g_names.StartFolder(kListFolder, &names);
+    if (!cached) return nullptr;
+    for (std::string& name : names) cached->byFolded[PlatformFoldedName(name)].insert(std::move(name));
+    return cached;
 }
 
 // A file of the folder as the store is to name it: the path that names it
@@ -135,7 +135,7 @@ struct FolderFile {
 
 FolderFile FindInFolder(const std::string& name) {
     FolderFile file{std::string(kListFolder) + "/" + name, -1};
-    const KeptNames* names = KeptFolderNames();
+    const CachedNames* names = CachedFolderNames();
     if (!names) return file;
     const auto found = names->byFolded.find(PlatformFoldedName(name));
     if (found == names->byFolded.end() || found->second.empty()) {
@@ -152,10 +152,10 @@ FolderFile FindInFolder(const std::string& name) {
 // After the store made (there) or removed a file of the folder: the kept
 // names take it in, with the folder's new stamp.
 void NoteInFolder(const std::string& path, bool there) {
-    KeptNames* kept = g_names.ToUpdate();
-    if (!kept) return;
+    CachedNames* cached = g_names.ToUpdate();
+    if (!cached) return;
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    std::set<std::string>& spellings = kept->byFolded[PlatformFoldedName(name)];
+    std::set<std::string>& spellings = cached->byFolded[PlatformFoldedName(name)];
     if (there)
         spellings.insert(name);
     else
@@ -173,7 +173,7 @@ std::string SlotName(const char* format, int16_t slot) {
 // count 0. With opened, the new index is handed over open for update, so that
 // no second open can fail once it is in place. 1 or 0.
 int WriteEmptyIndex(FILE** opened) {
-    ForgetKept();
+    ForgetCached();
     if (!StoreFileExists(kListFolder) && !StoreMakeFolder(kListFolder)) return 0;
     const uint16_t empty = 0;
     if (!opened) return StoreReplaceWith(kListIndexPath, &empty, sizeof empty, kListTempPath);
@@ -221,7 +221,7 @@ int ResetListIndex(int32_t keepFiles) {
     // The new index and the removal of the list files are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
-    ForgetKept();
+    ForgetCached();
     // The lists whose files go, read from the old index before it is replaced.
     std::vector<int16_t> dropped;
     if (!keepFiles) {
@@ -274,26 +274,26 @@ int ReadListSlot(FILE* index, int16_t slot, char* name) {
 int FindListByName(const char* name, uint32_t stamp[2]) {
     if (!name) return -1;
     std::vector<ObservingListEntry> read;
-    KeptIndex* kept = KeptSlots();
-    if (!kept) {
+    CachedIndex* cached = CachedSlots();
+    if (!cached) {
         uint16_t slotCount = 0;
         UniqueStoreFile index{OpenListIndex(&slotCount)};
         if (!index) return -1;
         read = ReadSlots(index.get(), slotCount);
-        kept = KeepSlots(index.get(), slotCount, &read, false);
+        cached = CacheSlots(index.get(), slotCount, &read, false);
     }
-    if (kept) {
+    if (cached) {
         // The first slot of that name, from the names of the kept slots.
-        if (!kept->byName) {
-            kept->byName.emplace();
-            for (std::size_t s = 0; s < kept->slots.size(); ++s)
-                if (kept->slots[s].count != kFreeListSlot)
-                    (*kept->byName)[std::string(NameOf(kept->slots[s]))].insert(s);
+        if (!cached->byName) {
+            cached->byName.emplace();
+            for (std::size_t s = 0; s < cached->slots.size(); ++s)
+                if (cached->slots[s].count != kFreeListSlot)
+                    (*cached->byName)[std::string(NameOf(cached->slots[s]))].insert(s);
         }
-        const auto found = kept->byName->find(std::string_view(name));
-        if (found == kept->byName->end()) return -1;
+        const auto found = cached->byName->find(std::string_view(name));
+        if (found == cached->byName->end()) return -1;
         const std::size_t s = *found->second.begin();
-        if (stamp) std::memcpy(stamp, kept->slots[s].stamp, sizeof kept->slots[s].stamp);
+        if (stamp) std::memcpy(stamp, cached->slots[s].stamp, sizeof cached->slots[s].stamp);
         return static_cast<int>(s);
     }
     for (std::size_t s = 0; s < read.size(); ++s) {
@@ -317,9 +317,9 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     // The first free slot is taken; without one the list gets a new last slot.
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;
-    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) {
-        slots = std::move(kept->slots);
-        byName = std::move(kept->byName);
+    if (CachedIndex* cached = CachedSlots(); cached && cached->slotCount == slotCount) {
+        slots = std::move(cached->slots);
+        byName = std::move(cached->byName);
     } else {
         slots = ReadSlots(index.get(), slotCount);
     }
@@ -368,7 +368,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
         slots[static_cast<std::size_t>(slot)] = entry;
     // The slot taken was free (or new), so no name had it.
     if (byName) (*byName)[std::string(NameOf(entry))].insert(static_cast<std::size_t>(slot));
-    KeepSlots(index.get(), newCount, &slots, true, &byName);
+    CacheSlots(index.get(), newCount, &slots, true, &byName);
     index.reset();
     return change.Commit() ? static_cast<int>(slot) : -1;
 }
@@ -377,7 +377,7 @@ int DeleteList(int16_t slot) {
     // The freed slot and the removal of the list file are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
-    ForgetKept();
+    ForgetCached();
     uint16_t slotCount = 0;
     UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -401,7 +401,7 @@ int DeleteList(int16_t slot) {
 
 int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
     if (!stamp) return 0;
-    ForgetKept();
+    ForgetCached();
     uint16_t slotCount = 0;
     UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -412,7 +412,7 @@ int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
 
 int RenameList(int16_t slot, const char* name) {
     if (!name) return 0;
-    ForgetKept();
+    ForgetCached();
     uint16_t slotCount = 0;
     UniqueStoreFile index{OpenListIndex(&slotCount)};
     if (!index || !InSlotRange(slot, slotCount)) return 0;
@@ -426,9 +426,9 @@ FILE* OpenList(int16_t slot, uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
     uint16_t objects = 0;
-    if (const KeptIndex* kept = KeptSlots()) {
-        if (!InSlotRange(slot, kept->slotCount)) return nullptr;
-        objects = kept->slots[static_cast<std::size_t>(slot)].count;
+    if (const CachedIndex* cached = CachedSlots()) {
+        if (!InSlotRange(slot, cached->slotCount)) return nullptr;
+        objects = cached->slots[static_cast<std::size_t>(slot)].count;
     } else {
         uint16_t slotCount = 0;
         UniqueStoreFile index{OpenListIndex(&slotCount)};
@@ -456,9 +456,9 @@ int WriteListCount(int16_t slot, uint16_t count) {
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;
-    if (KeptIndex* kept = KeptSlots(); kept && kept->slotCount == slotCount) {
-        slots = std::move(kept->slots);
-        byName = std::move(kept->byName);
+    if (CachedIndex* cached = CachedSlots(); cached && cached->slotCount == slotCount) {
+        slots = std::move(cached->slots);
+        byName = std::move(cached->byName);
     }
     g_index.Drop();
     if (!StoreOverwrite(index.get(), SlotCountOffset(slot), &count, sizeof count)) return 0;
@@ -468,7 +468,7 @@ int WriteListCount(int16_t slot, uint16_t count) {
         // slots are lists: their names are found again.
         if ((entry.count == kFreeListSlot) != (count == kFreeListSlot)) byName.reset();
         entry.count = count;
-        KeepSlots(index.get(), slotCount, &slots, true, &byName);
+        CacheSlots(index.get(), slotCount, &slots, true, &byName);
     }
     return 1;
 }

@@ -19,8 +19,8 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filecache.h"
 #include "files/fileutil.h"
-#include "files/keptfiles.h"
 #include "finder/dispatch.h"
 #include "platform/kernel/fileio.h"
 
@@ -35,7 +35,7 @@ constexpr const char* kLocationFolder = "user/log/loc";
 constexpr const char* kConstellationFolder = "user/log/cons";
 constexpr uint32_t kZeroCount = 0;
 
-void ForgetKeptIndexes();
+void ForgetCachedIndexes();
 bool WriteFilingsOf(const std::string& path);
 bool WriteFilingsOfStream(FILE* index);
 
@@ -84,7 +84,7 @@ int DropIfEmpty(const std::string& path) {
     }
     if (count >= 1) return 0;
     // A file made later may get the inode back: nothing kept outlives this.
-    ForgetKeptIndexes();
+    ForgetCachedIndexes();
     return StoreRemove(path.c_str()) ? 1 : -1;
 }
 
@@ -387,13 +387,13 @@ struct Filing {
     int writtenDepth = -1;  // the level whose rollback takes its write back; -1 unwritten
 };
 
-struct KeptIndex {
-    // The batch's keep of the open index (files/keptfiles.h), with the
+struct CachedIndex {
+    // The batch's cache of the open index (files/filecache.h), with the
     // stamp its entries were read (or written) under. Read under a stamp
     // that is not settled, the entries serve only the add that read them;
     // the next use reads the file again (and applies the unwritten filings
     // again over it).
-    FileKeep keep;
+    FileCache cache;
     uint32_t count = 0;
     std::vector<unsigned char> entries;  // count entries: the file's, with the unwritten filings applied
     bool ordered = false;                // every entry sorts after the one before it
@@ -409,24 +409,24 @@ struct KeptIndex {
     uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
 };
 
-struct KeptIndexes {
+struct CachedIndexes {
     uint64_t epoch = 0;
-    std::map<std::string, KeptIndex> files;  // by the folded path
-    std::set<std::string> unwritten;         // the files with unwritten filings
-    std::set<std::string> open;              // the files with filings (or their writes) inside a change
-    bool writeFailed = false;                // a write of filings failed: the batch fails at its end
+    std::map<std::string, CachedIndex> files;  // by the folded path
+    std::set<std::string> unwritten;           // the files with unwritten filings
+    std::set<std::string> open;                // the files with filings (or their writes) inside a change
+    bool writeFailed = false;                  // a write of filings failed: the batch fails at its end
     bool watching = false;
 };
 
-KeptIndexes g_kept;
+CachedIndexes g_cached;
 
-bool HasUnwritten(const KeptIndex& kept) { return kept.written < kept.filings.size(); }
+bool HasUnwritten(const CachedIndex& cached) { return cached.written < cached.filings.size(); }
 
 // Whether a change level inside the batch can still take back a filing of
 // the index or its write.
-bool InsideAChange(const KeptIndex& kept) {
-    return (!kept.filings.empty() && kept.filings.back().depth > 0) ||
-           (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth > 0);
+bool InsideAChange(const CachedIndex& cached) {
+    return (!cached.filings.empty() && cached.filings.back().depth > 0) ||
+           (cached.written > 0 && cached.filings[cached.written - 1].writtenDepth > 0);
 }
 
 // The slot of a key not in ordered entries: the first entry that sorts after
@@ -467,38 +467,38 @@ void FindSlotIn(const unsigned char* entries, uint32_t n, bool ordered, const Lo
 
 // Puts the entry at slot of the kept entries: in place when present, else
 // inserted (an entry put where the order puts it keeps the order).
-void PlaceEntry(KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
+void PlaceEntry(CachedIndex& cached, const LogIndexEntry& entry, uint32_t slot, bool present) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
     const std::size_t at = sizeof entry * slot;
     if (present) {
-        std::memcpy(kept.entries.data() + at, bytes, sizeof entry);
+        std::memcpy(cached.entries.data() + at, bytes, sizeof entry);
     } else {
-        kept.entries.insert(kept.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
-        ++kept.count;
+        cached.entries.insert(cached.entries.begin() + static_cast<std::ptrdiff_t>(at), bytes, bytes + sizeof entry);
+        ++cached.count;
     }
-    kept.firstChanged = std::min(kept.firstChanged, slot);
+    cached.firstChanged = std::min(cached.firstChanged, slot);
 }
 
 // Files an entry again over the kept entries, its slot found afresh.
-void ApplyFiling(KeptIndex& kept, const LogIndexEntry& entry) {
+void ApplyFiling(CachedIndex& cached, const LogIndexEntry& entry) {
     const LogIndexKey key{static_cast<int32_t>(entry.objectClass), entry.key};
     uint32_t slot = 0;
     bool present = false;
-    FindSlotIn(kept.entries.data(), kept.count, kept.ordered, key, &slot, &present);
-    PlaceEntry(kept, entry, slot, present);
+    FindSlotIn(cached.entries.data(), cached.count, cached.ordered, key, &slot, &present);
+    PlaceEntry(cached, entry, slot, present);
 }
 
 // Applies the unwritten filings over the kept entries (just read), in the
 // order they were made. Over entries in order that is a merge: each key gets
 // the entry of its last filing in place, a new key its place in the order,
 // which is what filing them one by one gives.
-void ApplyUnwritten(KeptIndex& kept) {
-    kept.firstChanged = kNoSlot;
+void ApplyUnwritten(CachedIndex& cached) {
+    cached.firstChanged = kNoSlot;
     std::vector<const LogIndexEntry*> pending;
-    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) pending.push_back(&kept.filings[i].entry);
+    for (std::size_t i = cached.written; i < cached.filings.size(); ++i) pending.push_back(&cached.filings[i].entry);
     if (pending.empty()) return;
-    if (!kept.ordered || pending.size() < 8) {
-        for (const LogIndexEntry* entry : pending) ApplyFiling(kept, *entry);
+    if (!cached.ordered || pending.size() < 8) {
+        for (const LogIndexEntry* entry : pending) ApplyFiling(cached, *entry);
         return;
     }
     auto orderOf = [](const LogIndexEntry& e) {
@@ -507,57 +507,57 @@ void ApplyUnwritten(KeptIndex& kept) {
     std::map<std::pair<int32_t, int32_t>, LogIndexEntry> last;
     for (const LogIndexEntry* entry : pending) last[orderOf(*entry)] = *entry;
     std::vector<unsigned char> merged;
-    merged.reserve(kept.entries.size() + sizeof(LogIndexEntry) * last.size());
+    merged.reserve(cached.entries.size() + sizeof(LogIndexEntry) * last.size());
     uint32_t i = 0, out = 0;
     auto next = last.begin();
     auto put = [&](const LogIndexEntry& e, bool changed) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(&e);
         merged.insert(merged.end(), bytes, bytes + sizeof e);
-        if (changed) kept.firstChanged = std::min(kept.firstChanged, out);
+        if (changed) cached.firstChanged = std::min(cached.firstChanged, out);
         ++out;
     };
-    while (i < kept.count || next != last.end()) {
+    while (i < cached.count || next != last.end()) {
         LogIndexEntry base{};
-        if (i < kept.count) std::memcpy(&base, kept.entries.data() + sizeof base * i, sizeof base);
-        if (next == last.end() || (i < kept.count && orderOf(base) < next->first)) {
+        if (i < cached.count) std::memcpy(&base, cached.entries.data() + sizeof base * i, sizeof base);
+        if (next == last.end() || (i < cached.count && orderOf(base) < next->first)) {
             put(base, false);
             ++i;
         } else {
             // A key filed: in place of the entry that holds it, else new.
-            if (i < kept.count && orderOf(base) == next->first) ++i;
+            if (i < cached.count && orderOf(base) == next->first) ++i;
             put(next->second, true);
             ++next;
         }
     }
-    kept.entries = std::move(merged);
-    kept.count = out;
+    cached.entries = std::move(merged);
+    cached.count = out;
 }
 
 // Drops the filings whose write can no longer be taken back but with the
 // whole batch; forgets a file left without filings from the unwritten.
-void SettleFilings(const std::string& name, KeptIndex& kept) {
+void SettleFilings(const std::string& name, CachedIndex& cached) {
     std::size_t settled = 0;
-    while (settled < kept.written && kept.filings[settled].writtenDepth == 0) ++settled;
+    while (settled < cached.written && cached.filings[settled].writtenDepth == 0) ++settled;
     if (settled > 0) {
-        kept.filings.erase(kept.filings.begin(), kept.filings.begin() + static_cast<std::ptrdiff_t>(settled));
-        kept.written -= settled;
+        cached.filings.erase(cached.filings.begin(), cached.filings.begin() + static_cast<std::ptrdiff_t>(settled));
+        cached.written -= settled;
     }
-    if (HasUnwritten(kept))
-        g_kept.unwritten.insert(name);
+    if (HasUnwritten(cached))
+        g_cached.unwritten.insert(name);
     else
-        g_kept.unwritten.erase(name);
-    if (InsideAChange(kept))
-        g_kept.open.insert(name);
+        g_cached.unwritten.erase(name);
+    if (InsideAChange(cached))
+        g_cached.open.insert(name);
     else
-        g_kept.open.erase(name);
+        g_cached.open.erase(name);
 }
 
 // Forgets what the batch keeps of the files: the entries of every file; a
 // file with filings keeps them, its entries read again at the next use.
-void ForgetKeptIndexes() {
-    for (auto it = g_kept.files.begin(); it != g_kept.files.end();) {
+void ForgetCachedIndexes() {
+    for (auto it = g_cached.files.begin(); it != g_cached.files.end();) {
         if (it->second.filings.empty()) {
-            it = g_kept.files.erase(it);
+            it = g_cached.files.erase(it);
         } else {
             it->second.stale = true;
             ++it;
@@ -569,16 +569,16 @@ void ForgetKeptIndexes() {
 // kept entries; outside a batch nothing is kept.
 void FollowEpoch() {
     const uint64_t epoch = StoreChangeBatchEpoch();
-    if (g_kept.epoch == epoch) return;
-    g_kept.epoch = epoch;
+    if (g_cached.epoch == epoch) return;
+    g_cached.epoch = epoch;
     if (epoch != 0) {
-        ForgetKeptIndexes();
+        ForgetCachedIndexes();
         return;
     }
-    g_kept.files.clear();
-    g_kept.unwritten.clear();
-    g_kept.open.clear();
-    g_kept.writeFailed = false;
+    g_cached.files.clear();
+    g_cached.unwritten.clear();
+    g_cached.open.clear();
+    g_cached.writeFailed = false;
 }
 
 // The change levels, as the filings follow them: only the files with
@@ -588,89 +588,90 @@ void FollowEpoch() {
 template <class Fn>
 void ForEachFiled(std::set<std::string> names, Fn fn) {
     for (const std::string& name : names) {
-        const auto found = g_kept.files.find(name);
-        if (found == g_kept.files.end())
-            g_kept.open.erase(name);
+        const auto found = g_cached.files.find(name);
+        if (found == g_cached.files.end())
+            g_cached.open.erase(name);
         else
             fn(found);
     }
 }
 
 void LevelCommitted(int depth) {
-    ForEachFiled(g_kept.open, [depth](std::map<std::string, KeptIndex>::iterator found) {
-        KeptIndex& kept = found->second;
-        for (auto f = kept.filings.rbegin(); f != kept.filings.rend() && f->depth >= depth; ++f) f->depth = depth - 1;
-        for (std::size_t i = kept.written; i > 0 && kept.filings[i - 1].writtenDepth >= depth; --i)
-            kept.filings[i - 1].writtenDepth = depth - 1;
-        SettleFilings(found->first, kept);
+    ForEachFiled(g_cached.open, [depth](std::map<std::string, CachedIndex>::iterator found) {
+        CachedIndex& cached = found->second;
+        for (auto f = cached.filings.rbegin(); f != cached.filings.rend() && f->depth >= depth; ++f)
+            f->depth = depth - 1;
+        for (std::size_t i = cached.written; i > 0 && cached.filings[i - 1].writtenDepth >= depth; --i)
+            cached.filings[i - 1].writtenDepth = depth - 1;
+        SettleFilings(found->first, cached);
     });
 }
 
 void LevelRolledBack(int depth) {
-    std::set<std::string> names = g_kept.open;
+    std::set<std::string> names = g_cached.open;
     if (depth == 0)
-        for (const auto& [name, kept] : g_kept.files) names.insert(name);
-    ForEachFiled(names, [depth](std::map<std::string, KeptIndex>::iterator found) {
-        KeptIndex& kept = found->second;
+        for (const auto& [name, cached] : g_cached.files) names.insert(name);
+    ForEachFiled(names, [depth](std::map<std::string, CachedIndex>::iterator found) {
+        CachedIndex& cached = found->second;
         bool changed = false;
-        while (!kept.filings.empty() && kept.filings.back().depth >= depth) {
-            kept.filings.pop_back();
+        while (!cached.filings.empty() && cached.filings.back().depth >= depth) {
+            cached.filings.pop_back();
             changed = true;
         }
-        kept.written = std::min(kept.written, kept.filings.size());
-        while (kept.written > 0 && kept.filings[kept.written - 1].writtenDepth >= depth) {
-            kept.filings[--kept.written].writtenDepth = -1;
+        cached.written = std::min(cached.written, cached.filings.size());
+        while (cached.written > 0 && cached.filings[cached.written - 1].writtenDepth >= depth) {
+            cached.filings[--cached.written].writtenDepth = -1;
             changed = true;
         }
-        SettleFilings(found->first, kept);
+        SettleFilings(found->first, cached);
         if (!changed) return;
-        if (kept.filings.empty())
-            g_kept.files.erase(found);
+        if (cached.filings.empty())
+            g_cached.files.erase(found);
         else
-            kept.stale = true;
+            cached.stale = true;
     });
-    if (depth == 0) g_kept.writeFailed = false;
+    if (depth == 0) g_cached.writeFailed = false;
 }
 
 int WriteAllFilings();
 
 const StoreChangeLevelWatch kFilingsWatch{LevelCommitted, LevelRolledBack, WriteAllFilings};
 
-void EntriesInOrderInto(KeptIndex& kept);
+void EntriesInOrderInto(CachedIndex& cached);
 
 // Keeps the entries just read of the open index under the keep begun before
 // the read (the layer's writes are flushed, so its stamp is the file's), and
 // applies the unwritten filings over them. Null when the file changed
 // meanwhile.
-KeptIndex* KeepEntries(const std::string& name, const std::string& path, FILE* index, FileKeep keep, uint32_t n,
-                       std::vector<unsigned char> entries) {
-    if (g_kept.epoch != StoreChangeBatchEpoch() || !FileKeepHoldsOpen(keep, KeepSpan::kBatch, index, true))
+CachedIndex* CacheEntries(const std::string& name, const std::string& path, FILE* index, FileCache cache, uint32_t n,
+                          std::vector<unsigned char> entries) {
+    if (g_cached.epoch != StoreChangeBatchEpoch() || !FileCacheHoldsOpen(cache, CacheSpan::kBatch, index, true))
         return nullptr;
-    KeptIndex& kept = g_kept.files[name];
-    if (kept.path.empty()) kept.path = path;
-    kept.keep = std::move(keep);
-    kept.count = n;
-    kept.entries = std::move(entries);
-    EntriesInOrderInto(kept);
-    kept.stale = false;
-    ApplyUnwritten(kept);
-    return &kept;
+    CachedIndex& cached = g_cached.files[name];
+    if (cached.path.empty()) cached.path = path;
+    cached.cache = std::move(cache);
+    cached.count = n;
+    cached.entries = std::move(entries);
+    EntriesInOrderInto(cached);
+    cached.stale = false;
+    ApplyUnwritten(cached);
+    return &cached;
 }
 
 // Reads the count and entries of the open index into the kept record of
-// name (see KeepEntries). Null when it cannot be read or is damaged.
-KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* index) {
-    FileKeep keep;
-    if (!FileKeepStartOpen(&keep, KeepSpan::kBatch, path.c_str(), index, false)) return nullptr;
+// name (see CacheEntries). Null when it cannot be read or is damaged.
+CachedIndex* ReadIntoCache(const std::string& name, const std::string& path, FILE* index) {
+    FileCache cache;
+    if (!FileCacheStartOpen(&cache, CacheSpan::kBatch, path.c_str(), index, false)) return nullptr;
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX) ||
-        static_cast<int64_t>(keep.stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        static_cast<int64_t>(cache.stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return nullptr;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
     std::vector<unsigned char> entries(bytes);
     if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return nullptr;
-    return KeepEntries(name, path, index, std::move(keep), n, std::move(entries));
+    return CacheEntries(name, path, index, std::move(cache), n, std::move(entries));
 }
 
 // Writes the unwritten filings of the kept record of name through the stream
@@ -679,40 +680,40 @@ KeptIndex* ReadIntoKept(const std::string& name, const std::string& path, FILE* 
 // first when the kept entries do not hold for it. True when nothing was left
 // to write or all was written; false when a step failed (the batch then
 // fails at its end).
-bool WriteFilings(const std::string& name, KeptIndex& kept, FILE* stream) {
-    if (!HasUnwritten(kept)) return true;
+bool WriteFilings(const std::string& name, CachedIndex& cached, FILE* stream) {
+    if (!HasUnwritten(cached)) return true;
     UniqueStoreFile own;
     if (!stream) {
-        own.reset(StoreOpenOrCreate(kept.path.c_str(), &kZeroCount, sizeof kZeroCount));
+        own.reset(StoreOpenOrCreate(cached.path.c_str(), &kZeroCount, sizeof kZeroCount));
         stream = own.get();
     }
     bool ok = stream != nullptr;
-    KeptIndex* held = &kept;
-    if (ok && (kept.stale || !FileKeepHoldsOpen(kept.keep, KeepSpan::kBatch, stream))) {
-        held = ReadIntoKept(name, kept.path, stream);
-        ok = held == &kept;
+    CachedIndex* held = &cached;
+    if (ok && (cached.stale || !FileCacheHoldsOpen(cached.cache, CacheSpan::kBatch, stream))) {
+        held = ReadIntoCache(name, cached.path, stream);
+        ok = held == &cached;
     }
-    if (ok && kept.firstChanged < kept.count)
-        ok = StoreWriteAt(stream, EntryOffset(kept.firstChanged),
-                          kept.entries.data() + sizeof(LogIndexEntry) * std::size_t{kept.firstChanged},
-                          sizeof(LogIndexEntry) * std::size_t{kept.count - kept.firstChanged});
-    if (ok) ok = StoreWriteAt(stream, 0, &kept.count, sizeof kept.count);
+    if (ok && cached.firstChanged < cached.count)
+        ok = StoreWriteAt(stream, EntryOffset(cached.firstChanged),
+                          cached.entries.data() + sizeof(LogIndexEntry) * std::size_t{cached.firstChanged},
+                          sizeof(LogIndexEntry) * std::size_t{cached.count - cached.firstChanged});
+    if (ok) ok = StoreWriteAt(stream, 0, &cached.count, sizeof cached.count);
     // Kept with the stamp of the store's own write.
     if (ok)
         ok = std::fflush(stream) == 0 &&
-             FileKeepStartOpen(&kept.keep, KeepSpan::kBatch, kept.path.c_str(), stream, true);
+             FileCacheStartOpen(&cached.cache, CacheSpan::kBatch, cached.path.c_str(), stream, true);
     if (own && !StoreClose(own.release())) ok = false;
     if (!ok) {
-        kept.stale = true;
-        g_kept.writeFailed = true;
+        cached.stale = true;
+        g_cached.writeFailed = true;
         return false;
     }
-    kept.stale = false;
-    kept.firstChanged = kNoSlot;
+    cached.stale = false;
+    cached.firstChanged = kNoSlot;
     const int depth = StoreChangeDepth();
-    for (std::size_t i = kept.written; i < kept.filings.size(); ++i) kept.filings[i].writtenDepth = depth;
-    kept.written = kept.filings.size();
-    SettleFilings(name, kept);
+    for (std::size_t i = cached.written; i < cached.filings.size(); ++i) cached.filings[i].writtenDepth = depth;
+    cached.written = cached.filings.size();
+    SettleFilings(name, cached);
     return true;
 }
 
@@ -723,27 +724,27 @@ bool WriteFilingsAt(const std::string& path, FILE* stream) {
     if (path.empty()) return true;
     FollowEpoch();
     const std::string name = PlatformFoldedName(path);
-    const auto found = g_kept.files.find(name);
-    if (found == g_kept.files.end()) return true;
+    const auto found = g_cached.files.find(name);
+    if (found == g_cached.files.end()) return true;
     return WriteFilings(name, found->second, stream);
 }
 
-bool WriteFilingsOf(const std::string& path) { return g_kept.unwritten.empty() || WriteFilingsAt(path, nullptr); }
+bool WriteFilingsOf(const std::string& path) { return g_cached.unwritten.empty() || WriteFilingsAt(path, nullptr); }
 
 // The same for the index open on stream, written through it.
 bool WriteFilingsOfStream(FILE* index) {
-    return g_kept.unwritten.empty() || !index || WriteFilingsAt(StoreStreamPath(index), index);
+    return g_cached.unwritten.empty() || !index || WriteFilingsAt(StoreStreamPath(index), index);
 }
 
 // Writes the unwritten filings of every index: 1, or 0 when a write failed
 // now or earlier in the batch.
 int WriteAllFilings() {
     FollowEpoch();
-    bool ok = !g_kept.writeFailed;
-    const std::set<std::string> names = g_kept.unwritten;
+    bool ok = !g_cached.writeFailed;
+    const std::set<std::string> names = g_cached.unwritten;
     for (const std::string& name : names) {
-        const auto found = g_kept.files.find(name);
-        if (found != g_kept.files.end() && !WriteFilings(name, found->second, nullptr)) ok = false;
+        const auto found = g_cached.files.find(name);
+        if (found != g_cached.files.end() && !WriteFilings(name, found->second, nullptr)) ok = false;
     }
     return ok ? 1 : 0;
 }
@@ -753,7 +754,7 @@ int WriteAllFilings() {
 // *path are the folded path and the path of the stream, empty when nothing
 // can be kept of it. Entries read under a stamp that was not settled hold
 // only for their add's own search before its write (taking).
-KeptIndex* KeptEntriesOf(FILE* index, bool taking, std::string* name, std::string* path) {
+CachedIndex* CachedEntriesOf(FILE* index, bool taking, std::string* name, std::string* path) {
     FollowEpoch();
     name->clear();
     path->clear();
@@ -761,13 +762,13 @@ KeptIndex* KeptEntriesOf(FILE* index, bool taking, std::string* name, std::strin
     *path = StoreStreamPath(index);
     if (path->empty()) return nullptr;
     *name = PlatformFoldedName(*path);
-    const auto found = g_kept.files.find(*name);
-    if (found == g_kept.files.end()) return nullptr;
-    KeptIndex& kept = found->second;
-    const bool holds = !kept.stale && FileKeepHoldsOpen(kept.keep, KeepSpan::kBatch, index, taking);
-    if (holds) return &kept;
+    const auto found = g_cached.files.find(*name);
+    if (found == g_cached.files.end()) return nullptr;
+    CachedIndex& cached = found->second;
+    const bool holds = !cached.stale && FileCacheHoldsOpen(cached.cache, CacheSpan::kBatch, index, taking);
+    if (holds) return &cached;
     // Filings stay: the file is read again and they are applied over it.
-    if (kept.filings.empty()) g_kept.files.erase(found);
+    if (cached.filings.empty()) g_cached.files.erase(found);
     return nullptr;
 }
 
@@ -784,20 +785,21 @@ bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
     return true;
 }
 
-void EntriesInOrderInto(KeptIndex& kept) { kept.ordered = EntriesInOrder(kept.entries.data(), kept.count); }
+void EntriesInOrderInto(CachedIndex& cached) { cached.ordered = EntriesInOrder(cached.entries.data(), cached.count); }
 
 // Files the entry at slot of the kept entries of the batch (see above).
-void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry& entry, uint32_t slot, bool present) {
-    if (!g_kept.watching) {
+void FileInMemory(const std::string& name, CachedIndex& cached, const LogIndexEntry& entry, uint32_t slot,
+                  bool present) {
+    if (!g_cached.watching) {
         StoreChangeWatchLevels(&kFilingsWatch);
-        g_kept.watching = true;
+        g_cached.watching = true;
     }
-    PlaceEntry(kept, entry, slot, present);
-    kept.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
-    g_kept.unwritten.insert(name);
-    if (kept.filings.back().depth > 0) g_kept.open.insert(name);
+    PlaceEntry(cached, entry, slot, present);
+    cached.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
+    g_cached.unwritten.insert(name);
+    if (cached.filings.back().depth > 0) g_cached.open.insert(name);
     // Entries read under a stamp that was not settled served this add only.
-    if (!kept.keep.settled) kept.stale = true;
+    if (!cached.cache.settled) cached.stale = true;
 }
 
 // ---- The indexes as a lone add sees them ----
@@ -805,30 +807,30 @@ void FileInMemory(const std::string& name, KeptIndex& kept, const LogIndexEntry&
 // range its change keeps, and for its write. The entries of a small index
 // read for the range are kept for the write, by the folded path the layer
 // opened the file under, with the stamp the open file had before they were
-// read (files/keptfiles.h); the write takes them when the open index still
+// read (files/filecache.h); the write takes them when the open index still
 // has that stamp (anything written to it since moves the stamp), and nothing
 // stays kept after it. (The two searches of one add are one moment, as the
 // look-ups of one operation are: so an unsettled stamp serves too.)
 struct LoneIndexRead {
-    FileKeep keep;
+    FileCache cache;
     uint32_t count = 0;
     std::vector<unsigned char> entries;
 };
 std::map<std::string, LoneIndexRead> g_loneReads;
 // A lone add keeps what it reads of its six indexes; a failed one leaves
 // them, so that at most this many are kept.
-constexpr std::size_t kLoneReadsKept = 24;
-enum class LoneRead { kNone, kKeep, kTake };
+constexpr std::size_t kLoneReadsCached = 24;
+enum class LoneRead { kNone, kCache, kTake };
 
 // Forgets what is kept of the open index (before a write other than an
 // add's, after its filings were written): its filings stay.
-void ForgetKeptIndex(FILE* index) {
+void ForgetCachedIndex(FILE* index) {
     const std::string path = StoreStreamPath(index);
     if (path.empty()) return;
-    const auto found = g_kept.files.find(PlatformFoldedName(path));
-    if (found == g_kept.files.end()) return;
+    const auto found = g_cached.files.find(PlatformFoldedName(path));
+    if (found == g_cached.files.end()) return;
     if (found->second.filings.empty())
-        g_kept.files.erase(found);
+        g_cached.files.erase(found);
     else
         found->second.stale = true;
 }
@@ -843,25 +845,25 @@ void ForgetKeptIndex(FILE* index) {
 // outside a batch or for a stream the layer did not open), *name its folded
 // path.
 bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_t* count, uint32_t* at, bool* present,
-                 int64_t* length, LoneRead lone = LoneRead::kNone, KeptIndex** held = nullptr,
+                 int64_t* length, LoneRead lone = LoneRead::kNone, CachedIndex** held = nullptr,
                  std::string* name = nullptr) {
     if (held) *held = nullptr;
     if (!index || !obj || !IndexKeyOf(obj, key)) return false;
     std::string folded, path;
-    KeptIndex* kept = KeptEntriesOf(index, lone == LoneRead::kTake, &folded, &path);
+    CachedIndex* cached = CachedEntriesOf(index, lone == LoneRead::kTake, &folded, &path);
     // Inside a batch the entries read are kept (with the unwritten filings
     // applied over them); read under a stamp that is not settled, only for
     // the add that reads them (as a lone add keeps them).
-    if (!kept && !folded.empty()) {
-        kept = ReadIntoKept(folded, path, index);
-        if (!kept) return false;
+    if (!cached && !folded.empty()) {
+        cached = ReadIntoCache(folded, path, index);
+        if (!cached) return false;
     }
-    if (kept) {
-        if (held) *held = kept;
+    if (cached) {
+        if (held) *held = cached;
         if (name) *name = folded;
-        *count = kept->count;
-        *length = static_cast<int64_t>(kept->keep.stamp.st_size);
-        FindSlotIn(kept->entries.data(), kept->count, kept->ordered, *key, at, present);
+        *count = cached->count;
+        *length = static_cast<int64_t>(cached->cache.stamp.st_size);
+        FindSlotIn(cached->entries.data(), cached->count, cached->ordered, *key, at, present);
         return true;
     }
     // Outside a batch: the entries a lone add kept of the open index for its
@@ -874,24 +876,24 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         if (read != g_loneReads.end()) {
             const LoneIndexRead taken = std::move(read->second);
             g_loneReads.erase(read);
-            if (FileKeepHoldsOpen(taken.keep, KeepSpan::kLasting, index, true)) {
+            if (FileCacheHoldsOpen(taken.cache, CacheSpan::kLasting, index, true)) {
                 *count = taken.count;
-                *length = static_cast<int64_t>(taken.keep.stamp.st_size);
+                *length = static_cast<int64_t>(taken.cache.stamp.st_size);
                 FindSlotIn(taken.entries.data(), taken.count, false, *key, at, present);
                 return true;
             }
         }
     }
-    FileKeep look;
-    const bool keeping = !loneName.empty() && lone == LoneRead::kKeep &&
-                         FileKeepStartOpen(&look, KeepSpan::kLasting, loneName.c_str(), index, false) &&
+    FileCache look;
+    const bool caching = !loneName.empty() && lone == LoneRead::kCache &&
+                         FileCacheStartOpen(&look, CacheSpan::kLasting, loneName.c_str(), index, false) &&
                          S_ISREG(look.stamp.st_mode);
     // The count and the length, the stream left where it is (every read and
     // write of the add goes to offsets of its own).
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return false;
     *count = n;
-    *length = keeping ? static_cast<int64_t>(look.stamp.st_size) : StoreFileSize(index);
+    *length = caching ? static_cast<int64_t>(look.stamp.st_size) : StoreFileSize(index);
     if (n > static_cast<uint32_t>(INT32_MAX) || *length < 0 ||
         *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return false;
@@ -900,8 +902,8 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         std::vector<unsigned char> entries(bytes);
         if (bytes && StoreReadPositioned(index, kIndexBase, entries.data(), bytes) != bytes) return false;
         FindSlotIn(entries.data(), n, false, *key, at, present);
-        if (keeping) {
-            if (g_loneReads.size() >= kLoneReadsKept) g_loneReads.clear();
+        if (caching) {
+            if (g_loneReads.size() >= kLoneReadsCached) g_loneReads.clear();
             g_loneReads[loneName] = LoneIndexRead{std::move(look), n, std::move(entries)};
         }
         return true;
@@ -929,10 +931,10 @@ int LogIndexAddRange(FILE* index, const ObjectRecord* obj, int64_t* offset, int6
     uint32_t count = 0, at = 0;
     bool present = false;
     int64_t length = 0;
-    KeptIndex* kept = nullptr;
-    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kKeep, &kept))
+    CachedIndex* cached = nullptr;
+    if (!offset || !size || !FindAddSlot(index, obj, &key, &count, &at, &present, &length, LoneRead::kCache, &cached))
         return 0;
-    if (kept) {
+    if (cached) {
         // Inside a batch the add files its entry in memory: the index is
         // written before the batch commits, and nothing is kept now.
         *offset = EntryOffset(at);
@@ -977,7 +979,7 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
     uint32_t count = 0, slot = 0;
     bool present = false;
     int64_t length = 0;
-    KeptIndex* held = nullptr;
+    CachedIndex* held = nullptr;
     std::string name;
     if (!index || !obj || serial > static_cast<uint32_t>(INT32_MAX) ||
         !FindAddSlot(index, obj, &key, &count, &slot, &present, &length, LoneRead::kTake, &held, &name))
@@ -997,7 +999,7 @@ int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     // (The search writes the index's unwritten filings first.)
     const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
     if (at < 0) return 0;
-    ForgetKeptIndex(index);
+    ForgetCachedIndex(index);
     const uint32_t newCount = count - 1;
     return StoreDeleteRecord(index, kIndexBase, sizeof(LogIndexEntry), static_cast<uint32_t>(at), count, 0, &newCount,
                              sizeof newCount);

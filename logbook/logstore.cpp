@@ -18,8 +18,8 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filecache.h"
 #include "files/fileutil.h"
-#include "files/keptfiles.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 
@@ -68,7 +68,7 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 // ---- The pid files as the adds see them ----
 // Every add looks up its object in the pid lists (of its class, and of its
 // alias's). What an add read of a pid file, or wrote there, is kept for the
-// next add (a lasting keep, files/keptfiles.h): the file's stamp is looked at
+// next add (a lasting cache, files/filecache.h): the file's stamp is looked at
 // before each use, so that a pid file replaced or written by anything else
 // is read again, and a rollback or recovery has them all read again. Outside
 // a batch, every add looks at every class's file, as each add makes sure of
@@ -80,9 +80,9 @@ bool ParsePidBytes(const std::vector<uint8_t>& bytes, LogPidHead* head, std::vec
 // add.
 
 struct PidClass {
-    KeptFile<std::vector<uint8_t>> kept{KeepSpan::kLasting};  // the whole file
-    std::vector<uint8_t> unkept;                              // the bytes when the file's stamp could not be kept
-    const std::vector<uint8_t>* bytes = nullptr;              // the file as last read or written: one of the two
+    CachedFile<std::vector<uint8_t>> cached{CacheSpan::kLasting};  // the whole file
+    std::vector<uint8_t> uncached;                // the bytes when the file's stamp could not be cached
+    const std::vector<uint8_t>* bytes = nullptr;  // the file as last read or written: one of the two
 };
 
 struct PidCache {
@@ -98,12 +98,12 @@ PidCache g_pids;
 bool ReadPidClass(int32_t c) {
     PidClass& file = g_pids.files[c];
     const std::string path = PidPathOfClass(c);
-    std::vector<uint8_t>* bytes = file.kept.Start(path.c_str(), false);
-    if (!bytes) bytes = &file.unkept;
+    std::vector<uint8_t>* bytes = file.cached.Start(path.c_str(), false);
+    if (!bytes) bytes = &file.uncached;
     file.bytes = bytes;
     LogPidHead head;
     if (StoreReadFile(path.c_str(), bytes) && ParsePidBytes(*bytes, &head, &g_pids.lists.keys[c])) return true;
-    file.kept.Drop();
+    file.cached.Drop();
     file.bytes = nullptr;
     return false;
 }
@@ -114,8 +114,8 @@ bool ReadPidClass(int32_t c) {
 bool FreshPidClass(int32_t c) {
     if (c < 0 || c >= kObjectClassFolderCount) return true;
     PidClass& file = g_pids.files[c];
-    if (const std::vector<uint8_t>* kept = file.kept.Get()) {
-        file.bytes = kept;
+    if (const std::vector<uint8_t>* cached = file.cached.Get()) {
+        file.bytes = cached;
         return true;
     }
     if (ReadPidClass(c)) return true;
@@ -137,13 +137,13 @@ PidCache* CurrentPids() {
 
 // After an add wrote the pid file of class c: the bytes it wrote and the
 // keys it holds now, kept with the file's stamp after the write.
-void KeptPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t> keys) {
+void CachedPidsWritten(int32_t c, std::vector<uint8_t> bytes, std::vector<uint32_t> keys) {
     PidClass& file = g_pids.files[c];
     g_pids.lists.keys[c] = std::move(keys);
-    std::vector<uint8_t>* kept = file.kept.Start(PidPathOfClass(c).c_str(), true);
-    if (!kept) kept = &file.unkept;
-    *kept = std::move(bytes);
-    file.bytes = kept;
+    std::vector<uint8_t>* cached = file.cached.Start(PidPathOfClass(c).c_str(), true);
+    if (!cached) cached = &file.uncached;
+    *cached = std::move(bytes);
+    file.bytes = cached;
 }
 
 // The rest of an open file of which held bytes were read from its start
@@ -193,31 +193,31 @@ std::vector<DuplicateFields> FieldsOfSummaries(const uint8_t* entries, uint32_t 
 
 // ---- What the duplicate rule reads, kept from the adds' own writes ----
 // An add keeps what the duplicate rule compares of the ".pix" it wrote and
-// the description of the record it wrote, as lasting keeps of those files
-// (files/keptfiles.h: with the stamp of the store's own write). A later
+// the description of the record it wrote, as lasting caches of those files
+// (files/filecache.h: with the stamp of the store's own write). A later
 // look-up takes them instead of reading the file again while the file's
 // name gives the same file as the add left it (one look at the stamp in
 // place of an open, a read and a close) and no rollback or recovery has put
 // files back since. Anything else that writes the file makes it read again.
 // Past about 16 MiB of each they start afresh.
 constexpr std::size_t kWrittenBytesMost = std::size_t{16} << 20;
-KeptFiles<std::vector<DuplicateFields>> g_writtenSummaries{KeepSpan::kLasting, kWrittenBytesMost};
-KeptFiles<std::string> g_writtenDescriptions{KeepSpan::kLasting, kWrittenBytesMost};
+CachedFiles<std::vector<DuplicateFields>> g_writtenSummaries{CacheSpan::kLasting, kWrittenBytesMost};
+CachedFiles<std::string> g_writtenDescriptions{CacheSpan::kLasting, kWrittenBytesMost};
 
 // What the duplicate rule found of an object's ".pix": its summaries, as
 // kept (kept) or as read (read).
 struct SummariesLook {
     bool present = false;
-    std::vector<DuplicateFields>* kept = nullptr;
+    std::vector<DuplicateFields>* cached = nullptr;
     std::vector<DuplicateFields> read;
-    const std::vector<DuplicateFields>& Summaries() const { return kept ? *kept : read; }
+    const std::vector<DuplicateFields>& Summaries() const { return cached ? *cached : read; }
 };
 
 // After an add that wrote summary (its fields) at place entries of the
 // ".pix" at path, which held what look found: keeps the file's summaries
 // when they are all known.
-void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
-    std::vector<DuplicateFields>& before = look->kept ? *look->kept : look->read;
+void CacheWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
+    std::vector<DuplicateFields>& before = look->cached ? *look->cached : look->read;
     if (before.size() != entries) {
         g_writtenSummaries.Drop(path);
         return;
@@ -225,7 +225,7 @@ void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t
     std::vector<DuplicateFields> view = std::move(before);
     view.push_back(std::move(summary));
     const std::size_t bytes = sizeof(DuplicateFields) * view.size();
-    g_writtenSummaries.Keep(path, std::move(view), bytes, true);
+    g_writtenSummaries.Put(path, std::move(view), bytes, true);
 }
 
 // The summaries of an object's ".pix" when it exists (look->present), as
@@ -233,12 +233,12 @@ void KeepWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t
 // cannot be read or holds fewer summaries than it counts.
 bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
     look->present = false;
-    look->kept = nullptr;
+    look->cached = nullptr;
     look->read.clear();
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    if ((look->kept = g_writtenSummaries.Get(path))) {
+    if ((look->cached = g_writtenSummaries.Get(path))) {
         look->present = true;
         return true;
     }
@@ -289,8 +289,8 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     description->clear();
     const std::string path = RecordPathOf(mask, serial);
     if (path.empty()) return false;
-    if (const std::string* kept = g_writtenDescriptions.Get(path)) {
-        *description = *kept;
+    if (const std::string* cached = g_writtenDescriptions.Get(path)) {
+        *description = *cached;
         return true;
     }
     StoreFileReader file(path.c_str());
@@ -766,15 +766,15 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     const LogObjectEntry summary = MakeLogSummary(serial, *rec, time, obj.constellation);
     if (!FileLogSummary(std::move(pix), entries, summary, std::move(indexes), &obj, serial)) return -1;
     if (!change.Commit()) return -1;
-    KeptPidsWritten(plan.objectClass, std::move(pidAfter), std::move(plan.keys));
+    CachedPidsWritten(plan.objectClass, std::move(pidAfter), std::move(plan.keys));
     // What a later duplicate rule reads of the two files written here.
-    KeepWrittenSummaries(pixPath, &summaries, entries, FieldsOfSummary(reinterpret_cast<const uint8_t*>(&summary)));
+    CacheWrittenSummaries(pixPath, &summaries, entries, FieldsOfSummary(reinterpret_cast<const uint8_t*>(&summary)));
     if (plan.isUser) {
         g_writtenDescriptions.Drop(recordPath);
     } else {
         std::string stored = description ? description : "";
         const std::size_t bytes = stored.size();
-        g_writtenDescriptions.Keep(recordPath, std::move(stored), bytes, true);
+        g_writtenDescriptions.Put(recordPath, std::move(stored), bytes, true);
     }
     return static_cast<int64_t>(serial);
 }

@@ -2,30 +2,21 @@
 // each write-side call (files/disk/storefile.h StoreChangeHooks).
 #include "files/change/changestate.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <map>
-#include <random>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "astro/stringutil.h"
-#include "files/change/journalformat.h"
 #include "files/change/storechange.h"
-#include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
@@ -580,7 +571,7 @@ void StoreChangeAfterNameChange(const char* path) {
     ForgetHostNames(KeyOf(relative));
     NoteCallNames(call);
     // The stamps the call gave its folders are the layer's own (kept as
-    // settled: see StampToKeep).
+    // settled: see StampToCache).
     for (const std::string& folder : g_hostNames.changing)
         if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);

@@ -32,17 +32,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace change_internal {

@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 
-#include "files/change/changestate.h"
+#include "files/change/storechange.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/powerloss.h"
 #include "files/disk/storefile.h"

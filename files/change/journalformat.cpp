@@ -1,32 +1,24 @@
 // The journal's bytes: see files/change/journalformat.h.
 #include "files/change/journalformat.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "astro/stringutil.h"
 #include "files/change/changestate.h"
 #include "files/change/folderid.h"
 #include "files/change/storechange.h"
-#include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;

@@ -3,33 +3,18 @@
 // the write layer: see files/change/storechange.h and files/change/changestate.h.
 #include "files/change/storechange.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <map>
-#include <random>
-#include <set>
+#include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "astro/stringutil.h"
 #include "files/change/changestate.h"
-#include "files/change/journalformat.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/storefile.h"
-#include "platform/kernel/fileio.h"
 
 using namespace change_internal;
 

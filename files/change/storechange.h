@@ -41,6 +41,7 @@
 // is refused while a change is open, before anything is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -19,8 +19,8 @@
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fields.h"
+#include "files/filecache.h"
 #include "files/fileutil.h"
-#include "files/keptfiles.h"
 #include "finder/names.h"
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
@@ -171,8 +171,8 @@ struct LogImportRun {
     int perClass = 0;
 
     // The site look-ups of this run, by the bytes of the 1.x site: what
-    // FindStoredLocation gave for them. Kept as a batch's keep of the
-    // location store (files/keptfiles.h): only inside the import's batch,
+    // FindStoredLocation gave for them. Kept as a batch's cache of the
+    // location store (files/filecache.h): only inside the import's batch,
     // while the store is as it was when they were kept. This run writes the
     // store only through its look-ups (which may make it), and a look-up
     // that changed it starts them afresh.
@@ -182,29 +182,29 @@ struct LogImportRun {
         int result;  // FindStoredLocation's
     };
     using SitesFound = std::map<std::string, SiteFound>;
-    KeptFile<SitesFound> sites{KeepSpan::kBatch};
+    CachedFile<SitesFound> sites{CacheSpan::kBatch};
 
     // FindStoredLocation of the site, from this run's look-ups where they
     // still hold: its result, or -1 when the store does not open.
     int LookUpSite(LocationRecord* site, LocationExtra* extra) {
         std::string key(reinterpret_cast<const char*>(site), sizeof *site);
-        SitesFound* kept = sites.Get();
-        if (kept) {
-            const auto found = kept->find(key);
-            if (found != kept->end()) {
+        SitesFound* cached = sites.Get();
+        if (cached) {
+            const auto found = cached->find(key);
+            if (found != cached->end()) {
                 *site = found->second.site;
                 *extra = found->second.extra;
                 return found->second.result;
             }
         }
         // What a look-up that makes the store finds is not kept.
-        const bool there = kept || (sites.CanKeep() && FileExists(kLocationStorePath));
+        const bool there = cached || (sites.CanCache() && FileExists(kLocationStorePath));
         bool opened = false;
         const int result = FindStoredLocation(site, extra, &opened);
         if (!opened) return -1;
-        kept = sites.Get();
-        if (!kept && there) kept = sites.Start(kLocationStorePath, false);
-        if (kept) kept->emplace(std::move(key), SiteFound{*site, *extra, result});
+        cached = sites.Get();
+        if (!cached && there) cached = sites.Start(kLocationStorePath, false);
+        if (cached) cached->emplace(std::move(key), SiteFound{*site, *extra, result});
         return result;
     }
 

@@ -1,0 +1,99 @@
+// What the stores cache of their files (see filecache.h).
+#include "files/filecache.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "files/change/storechange.h"
+#include "files/filestamp.h"
+#include "platform/kernel/fileio.h"
+
+namespace {
+
+// Where the name leads now, and that file's stamp: false when it is not there.
+bool LookAt(const std::string& path, std::string* host, struct stat* stamp) {
+    return TranslatePlatformPathAndStat(path.c_str(), false, host, stamp) == 1;
+}
+
+// A cache of path begun now in span, without its stamp: false when the span
+// cannot hold now.
+bool Begin(FileCache* cache, CacheSpan span, const char* path) {
+    *cache = FileCache{};
+    if (!path) return false;
+    cache->epoch = StoreChangeBatchEpoch();
+    if (span == CacheSpan::kBatch && cache->epoch == 0) return false;
+    cache->restores = StoreChangeRestoreCount();
+    cache->path = path;
+    return true;
+}
+
+}  // namespace
+
+bool FileCacheStart(FileCache* cache, CacheSpan span, const char* path, bool written, FILE* from) {
+    if (!Begin(cache, span, path)) return false;
+    const bool looked = written ? LookAt(cache->path, &cache->host, &cache->stamp)
+                                : TranslatePlatformPath(path, &cache->host) && StampToCache(cache->host, &cache->stamp);
+    struct stat open;
+    if (!looked || (from && (!FileStampOf(from, &open) || !SameFileStamp(open, cache->stamp)))) {
+        *cache = FileCache{};
+        return false;
+    }
+    cache->held = true;
+    return true;
+}
+
+bool FileCacheStartOpen(FileCache* cache, CacheSpan span, const char* path, FILE* from, bool written) {
+    bool settled = false;
+    if (!Begin(cache, span, path) || !from || !FileStampOf(from, &cache->stamp, &settled)) {
+        *cache = FileCache{};
+        return false;
+    }
+    cache->settled = written || settled;
+    cache->held = true;
+    return true;
+}
+
+bool FileCacheStartFolder(FileCache* cache, CacheSpan span, const char* folder, std::vector<std::string>* names) {
+    bool settled = false;
+    if (!Begin(cache, span, folder) || !TranslatePlatformPath(folder, &cache->host) ||
+        !PlatformFolderNames(folder, names, &cache->stamp, &settled)) {
+        *cache = FileCache{};
+        return false;
+    }
+    cache->stamp = CachedStamp(cache->stamp, settled);
+    cache->held = true;
+    return true;
+}
+
+bool FileCacheWritten(FileCache* cache, CacheSpan span) {
+    std::string host;
+    struct stat now;
+    if (!FileCacheInSpan(*cache, span) || !LookAt(cache->path, &host, &now) || host != cache->host) {
+        *cache = FileCache{};
+        return false;
+    }
+    cache->stamp = now;
+    return true;
+}
+
+bool FileCacheInSpan(const FileCache& cache, CacheSpan span) {
+    if (!cache.held || cache.restores != StoreChangeRestoreCount()) return false;
+    return span == CacheSpan::kLasting || (cache.epoch != 0 && cache.epoch == StoreChangeBatchEpoch());
+}
+
+bool FileCacheCanStart(CacheSpan span) { return span == CacheSpan::kLasting || StoreChangeBatchEpoch() != 0; }
+
+bool FileCacheHolds(const FileCache& cache, CacheSpan span) {
+    std::string host;
+    struct stat now;
+    return FileCacheInSpan(cache, span) && LookAt(cache.path, &host, &now) && host == cache.host &&
+           SameFileStamp(now, cache.stamp);
+}
+
+bool FileCacheHoldsOpen(const FileCache& cache, CacheSpan span, FILE* from, bool sameLook) {
+    struct stat now;
+    return FileCacheInSpan(cache, span) && (cache.settled || sameLook) && from && FileStampOf(from, &now) &&
+           SameFileStamp(now, cache.stamp);
+}
