@@ -1,20 +1,18 @@
 // What the stores cache of their files (see filecache.h).
 #include "files/filecache.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/filestamp.h"
+#include "files/disk/filestamp.h"
 #include "platform/kernel/fileio.h"
 
 namespace {
 
 // Where the name leads now, and that file's stamp: false when it is not there.
-bool LookAt(const std::string& path, std::string* host, struct stat* stamp) {
-    return TranslatePlatformPathAndStat(path.c_str(), false, host, stamp) == 1;
+bool LookAt(const std::string& path, std::string* host, FileStamp* stamp) {
+    return FileStampAtPath(path.c_str(), host, stamp);
 }
 
 // A cache of path begun now in span, without its stamp: false when the span
@@ -35,7 +33,7 @@ bool FileCacheStart(FileCache* cache, CacheSpan span, const char* path, bool wri
     if (!Begin(cache, span, path)) return false;
     const bool looked = written ? LookAt(cache->path, &cache->host, &cache->stamp)
                                 : TranslatePlatformPath(path, &cache->host) && StampToCache(cache->host, &cache->stamp);
-    struct stat open;
+    FileStamp open;
     if (!looked || (from && (!FileStampOf(from, &open) || !SameFileStamp(open, cache->stamp)))) {
         *cache = FileCache{};
         return false;
@@ -45,31 +43,29 @@ bool FileCacheStart(FileCache* cache, CacheSpan span, const char* path, bool wri
 }
 
 bool FileCacheStartOpen(FileCache* cache, CacheSpan span, const char* path, FILE* from, bool written) {
-    bool settled = false;
-    if (!Begin(cache, span, path) || !from || !FileStampOf(from, &cache->stamp, &settled)) {
+    if (!Begin(cache, span, path) || !from || !FileStampOf(from, &cache->stamp)) {
         *cache = FileCache{};
         return false;
     }
-    cache->settled = written || settled;
+    cache->settled = written || cache->stamp.settled;
     cache->held = true;
     return true;
 }
 
 bool FileCacheStartFolder(FileCache* cache, CacheSpan span, const char* folder, std::vector<std::string>* names) {
-    bool settled = false;
     if (!Begin(cache, span, folder) || !TranslatePlatformPath(folder, &cache->host) ||
-        !PlatformFolderNames(folder, names, &cache->stamp, &settled)) {
+        !FolderNamesAndStamp(folder, names, &cache->stamp)) {
         *cache = FileCache{};
         return false;
     }
-    cache->stamp = CachedStamp(cache->stamp, settled);
+    cache->stamp = CachedStamp(cache->stamp);
     cache->held = true;
     return true;
 }
 
 bool FileCacheWritten(FileCache* cache, CacheSpan span) {
     std::string host;
-    struct stat now;
+    FileStamp now;
     if (!FileCacheInSpan(*cache, span) || !LookAt(cache->path, &host, &now) || host != cache->host) {
         *cache = FileCache{};
         return false;
@@ -87,13 +83,13 @@ bool FileCacheCanStart(CacheSpan span) { return span == CacheSpan::kLasting || S
 
 bool FileCacheHolds(const FileCache& cache, CacheSpan span) {
     std::string host;
-    struct stat now;
+    FileStamp now;
     return FileCacheInSpan(cache, span) && LookAt(cache.path, &host, &now) && host == cache.host &&
            SameFileStamp(now, cache.stamp);
 }
 
 bool FileCacheHoldsOpen(const FileCache& cache, CacheSpan span, FILE* from, bool sameLook) {
-    struct stat now;
+    FileStamp now;
     return FileCacheInSpan(cache, span) && (cache.settled || sameLook) && from && FileStampOf(from, &now) &&
            SameFileStamp(now, cache.stamp);
 }

@@ -15,8 +15,6 @@
 // stamps, epochs and restore counts are this module's.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/disk/filestamp.h"
+
 enum class CacheSpan { kBatch, kLasting };
 
 // The stamp side of one cached file or folder.
@@ -32,7 +32,7 @@ struct FileCache {
     bool held = false;
     std::string path;  // the store's name of it
     std::string host;  // where that name led
-    struct stat stamp {};
+    FileStamp stamp;
     // Whether a later change is sure to move the stamp (a cache of an open
     // stream caches an unsettled stamp too: see FileCacheHoldsOpen).
     bool settled = true;

@@ -10,8 +10,6 @@
 #include <string>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
 #include "catalogs/constellations.h"
@@ -666,7 +664,7 @@ CachedIndex* ReadIntoCache(const std::string& name, const std::string& path, FIL
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return nullptr;
     if (n > static_cast<uint32_t>(INT32_MAX) ||
-        static_cast<int64_t>(cache.stamp.st_size) < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
+        cache.stamp.size < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return nullptr;
     const std::size_t bytes = sizeof(LogIndexEntry) * static_cast<std::size_t>(n);
     std::vector<unsigned char> entries(bytes);
@@ -862,7 +860,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
         if (held) *held = cached;
         if (name) *name = folded;
         *count = cached->count;
-        *length = static_cast<int64_t>(cached->cache.stamp.st_size);
+        *length = cached->cache.stamp.size;
         FindSlotIn(cached->entries.data(), cached->count, cached->ordered, *key, at, present);
         return true;
     }
@@ -878,7 +876,7 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
             g_loneReads.erase(read);
             if (FileCacheHoldsOpen(taken.cache, CacheSpan::kLasting, index, true)) {
                 *count = taken.count;
-                *length = static_cast<int64_t>(taken.cache.stamp.st_size);
+                *length = taken.cache.stamp.size;
                 FindSlotIn(taken.entries.data(), taken.count, false, *key, at, present);
                 return true;
             }
@@ -887,13 +885,13 @@ bool FindAddSlot(FILE* index, const ObjectRecord* obj, LogIndexKey* key, uint32_
     FileCache look;
     const bool caching = !loneName.empty() && lone == LoneRead::kCache &&
                          FileCacheStartOpen(&look, CacheSpan::kLasting, loneName.c_str(), index, false) &&
-                         S_ISREG(look.stamp.st_mode);
+                         look.stamp.regular;
     // The count and the length, the stream left where it is (every read and
     // write of the add goes to offsets of its own).
     uint32_t n = 0;
     if (StoreReadPositioned(index, 0, &n, sizeof n) != sizeof n) return false;
     *count = n;
-    *length = caching ? static_cast<int64_t>(look.stamp.st_size) : StoreFileSize(index);
+    *length = caching ? look.stamp.size : StoreFileSize(index);
     if (n > static_cast<uint32_t>(INT32_MAX) || *length < 0 ||
         *length < kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * n)
         return false;

@@ -196,29 +196,20 @@ void Lend(const std::string& relative, FILE* file) {
 // the folder's new stamp is taken as its own: the other names found there
 // stay known. A file's length is always read from the disk.
 
-// The stamp of a folder from its stat.
-FolderStamp StampFrom(const struct stat& st, bool settled) {
-    FolderStamp stamp;
-    stamp.there = true;
-    stamp.settled = settled;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
+// The stamp of a folder, a link at its name looked at itself: none when
+// no folder stands there.
+FileStamp StampOf(const std::string& hostFolder) {
+    FileStamp stamp;
+    if (!FileStampAt(hostFolder, StampLinks::kNoFollow, &stamp) || !stamp.folder) return FileStamp{};
     return stamp;
-}
-
-FolderStamp StampOf(const std::string& hostFolder) {
-    struct stat st;
-    bool settled = false;
-    if (PlatformLstatStamp(hostFolder.c_str(), &st, &settled) != 0 || !S_ISDIR(st.st_mode)) return FolderStamp{};
-    return StampFrom(st, settled);
 }
 
 // Whether a folder is as it was when then was looked at: the same stamp
 // now, and then's stamp settled (a change in its tick may have kept it). A
 // folder that was not there is there with any change.
-bool Unchanged(const FolderStamp& then, const FolderStamp& now) { return then == now && (then.settled || !then.there); }
+bool Unchanged(const FileStamp& then, const FileStamp& now) {
+    return SameFileStamp(then, now) && (then.settled || !then.there);
+}
 
 std::string HostFolderOf(const std::string& host) {
     const std::size_t slash = host.find_last_of('/');
@@ -230,7 +221,7 @@ std::string HostFolderOf(const std::string& host) {
 // part that is there (a name made in a missing folder's place changes it).
 void Watch(HostName& name) {
     std::string folder = HostFolderOf(name.host);
-    FolderStamp stamp = StampOf(folder);
+    FileStamp stamp = StampOf(folder);
     while (!stamp.there && folder != "." && folder != "/") {
         folder = HostFolderOf(folder);
         stamp = StampOf(folder);
@@ -260,7 +251,7 @@ bool StillHoldsIn(const std::string& folder, uint64_t generation) {
                                                       folder) == g_hostNames.freshLooks.end();
     if (fresh) g_hostNames.freshLooks.push_back(folder);
     if (fresh || !InsideAnOperation() || watched.lookedAt != g_levelMoves) {
-        const FolderStamp now = StampOf(folder);
+        const FileStamp now = StampOf(folder);
         if (!Unchanged(watched.stamp, now)) {
             watched.stamp = now;
             ++watched.generation;
@@ -317,9 +308,8 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     }
     if (!listed) {
         std::vector<std::string> names;
-        struct stat stamp;
-        const bool read = PlatformFolderNames(known.host.c_str(), &names, &stamp) &&
-                          Unchanged(watched->stamp, StampFrom(stamp, false));
+        FileStamp stamp;
+        const bool read = FolderNamesAndStamp(known.host.c_str(), &names, &stamp) && Unchanged(watched->stamp, stamp);
         // Changed since its stamp was looked at, or not read.
         if (!read) return lookUp(false);
         watched->names.clear();

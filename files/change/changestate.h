@@ -42,6 +42,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
+#include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
 
@@ -100,25 +101,11 @@ struct HostName {
     uint64_t generation = 0;  // that folder's generation when it was found
 };
 
-struct FolderStamp {
-    bool there = false;
-    bool settled = false;  // a later change moves it (PlatformLstatStamp)
-    dev_t device = 0;
-    ino_t inode = 0;
-    struct timespec modified = {};
-    struct timespec changed = {};
-    bool operator==(const FolderStamp& o) const {
-        return there == o.there && device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
 // A folder names looked up depend on: its stamp when last looked at, and a
 // generation that moves whenever that stamp moved other than by the layer's
 // own call (the names found before it are then found again).
 struct WatchedFolder {
-    FolderStamp stamp;
+    FileStamp stamp;  // a link at the folder's name looked at itself
     uint64_t generation = 0;
     uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
     // The folder's names, once a few names missing as spelled were looked
@@ -305,7 +292,7 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled);
 void BeginCall();
 void ForgetHostNames(const std::string& key);
 void NoteCallNames(const std::vector<CallName>& call);
-FolderStamp StampOf(const std::string& hostFolder);
+FileStamp StampOf(const std::string& hostFolder);
 void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true);
 void CallNameThere(const std::string& relative, const std::string& host);
 bool NameExists(const std::string& relative, bool asSpelled);

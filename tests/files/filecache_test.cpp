@@ -166,3 +166,36 @@ TEST_F(FileCacheTest, AFoldersNamesHoldWithTheStoresOwnNamesTakenIn) {
     ASSERT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(cached.Get(), nullptr);
 }
+
+TEST_F(FileCacheTest, OneStampTypeTakenWithOrWithoutLinksAndComparedAsAFileOrAFolder) {
+    ScopedStampsSettleAtOnce settled;
+    ASSERT_TRUE(WriteFileBytes("store.bin", "one"));
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_symlink("store.bin", "link.bin");
+    FileStamp file, followed, link, folder, absent, again;
+    ASSERT_TRUE(FileStampAt("store.bin", StampLinks::kFollow, &file));
+    ASSERT_TRUE(FileStampAt("link.bin", StampLinks::kFollow, &followed));
+    ASSERT_TRUE(FileStampAt("link.bin", StampLinks::kNoFollow, &link));
+    ASSERT_TRUE(FileStampAt("folder", StampLinks::kNoFollow, &folder));
+    EXPECT_FALSE(FileStampAt("missing", StampLinks::kNoFollow, &absent));
+    EXPECT_TRUE(file.regular && file.settled && file.size == 3);
+    EXPECT_TRUE(folder.folder && !folder.regular);
+    // A followed link is the file; the link looked at itself is not.
+    EXPECT_TRUE(SameFileStamp(file, followed));
+    EXPECT_FALSE(SameFileStamp(file, link));
+    EXPECT_FALSE(link.regular);
+    // Nothing there is never the same file, but is the same folder state.
+    EXPECT_FALSE(SameFileStamp(absent, absent));
+    EXPECT_TRUE(SameFolderStamp(absent, absent));
+    EXPECT_FALSE(SameFolderStamp(absent, folder));
+    EXPECT_TRUE(SameFolderStamp(folder, folder));
+    // An unsettled stamp is cached as none: never the same as a look.
+    FileStamp unsettled = file;
+    unsettled.settled = false;
+    EXPECT_FALSE(SameFileStamp(CachedStamp(unsettled), file));
+    // A file's size is part of its stamp.
+    again = file;
+    again.size = 4;
+    EXPECT_FALSE(SameFileStamp(file, again));
+    EXPECT_TRUE(SameFileStamp(file, file));
+}
