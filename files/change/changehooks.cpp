@@ -88,6 +88,11 @@ int Untracked(const char* path) {
 bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
                  bool asSpelled) {
     if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    if (const std::string link = FolderLinkBelow(relative); !link.empty()) {
+        StoreNoteRefusal(what, path, (link + " " + kStoreRefusedFolderLink).c_str());
+        errno = ELOOP;
+        return true;
+    }
     std::string host;
     if (const HostName* name = HostNameOf(relative, asSpelled)) {
         if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)

@@ -125,6 +125,11 @@ void StoreNoteRefusal(const char* what, const char* path, const char* reason);
 inline constexpr char kStoreRefusedLink[] =
     "a link stands at that name, and no file is written through a link (put the file itself there, or move the "
     "link away)";
+// Said after the folder of the path that is a link ("user/lists is a link,
+// ..."): a folder below the working folder's own that is a link.
+inline constexpr char kStoreRefusedFolderLink[] =
+    "is a link, and nothing is written through a link below the working folder's own folders (put the folder "
+    "itself there, or move the link away)";
 inline constexpr char kStoreRefusedNotPlain[] = "something other than a plain file stands at that name (move it away)";
 
 // The number of write-side calls that failed since the process started.

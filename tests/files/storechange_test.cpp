@@ -1611,7 +1611,7 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     EXPECT_EQ(steps[0].path, "a.bin");
     EXPECT_EQ(steps[0].value, 2);
     EXPECT_EQ(steps[0].check, 0u);
-    EXPECT_EQ(steps[0].inode, 0u);
+    EXPECT_EQ(steps[0].folderLow, 0u);
     EXPECT_NE(steps[0].changed, 0);
     EXPECT_EQ(steps[1].kind, kJournalFileBytes);
     EXPECT_EQ(steps[1].bytes, "a0");
