@@ -79,7 +79,9 @@ int Untracked(const char* path) {
 
 // Whether what stands at a name a call is about to keep is refused: a link
 // (other than one to a folder) or something other than a plain file or a
-// folder. The journal would keep under that name the bytes of the file the
+// folder, or a name behind a folder link below the working folder's own
+// (the write layer writes nothing through one, and recovery never follows
+// one). The journal would keep under that name the bytes of the file the
 // link leads to (anywhere), and recovery, which never follows a link it did
 // not record, could not put them back; a pipe or a device is no file a store
 // keeps. Refused before anything is kept, with the path named, so that the
