@@ -601,6 +601,15 @@ bool StoreChangeKeeps(const char* path) {
     return Tracks(path, &relative, &key);
 }
 
+bool StoreChangeFollowsLink(const char* folder, const char* text) {
+    if (!Active() || g_levels.empty() || !folder || !text) return true;
+    const Level& level = g_levels.front();
+    const std::string key = KeyOf(folder);
+    if (!level.foldersLooked.count(key)) return true;  // nothing behind it is kept
+    const auto link = level.links.find(key);
+    return link != level.links.end() && link->second == text;
+}
+
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
     std::string relative;
     if (g_hostNames.call.empty() || StoreChangeBatchEpoch() != g_hostNames.epoch || !host || !named ||

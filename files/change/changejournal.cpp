@@ -101,6 +101,7 @@ void KeepLinksOf(Level& level, const std::string& path) {
         g_journal.failed = true;
         return;
     }
+    level.links[KeyOf(folder)] = link.bytes;
     level.steps.push_back(std::move(link));
 }
 

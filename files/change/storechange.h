@@ -417,6 +417,9 @@ bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, in
 // Whether a change or batch keeps what a call on path changes: a path
 // inside the working folder, while one keeps (see StoreChangeDefersSyncs).
 bool StoreChangeKeeps(const char* path);
+// Whether the write layer may go through the link folder of the working
+// folder itself with the given text (see StoreChangeHooks::followsLink).
+bool StoreChangeFollowsLink(const char* folder, const char* text);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).

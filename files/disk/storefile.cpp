@@ -60,6 +60,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
     .keeps = [](const char*) { return false; },
+    .followsLink = [](const char*, const char*) { return true; },
 };
 const StoreChangeHooks* g_change = &kNoChangeLayer;
 
@@ -348,7 +349,7 @@ struct WriteOpen {
     bool created = false;           // the open made the name
     bool remade = false;            // a file left at the layer's own name was removed first, then made afresh
     const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
-    std::string linkRefused;        // the folder of the path that is a link not followed, when that was refused
+    std::string linkRefused;        // why a folder of the path that is a link was not followed ("user/lists is ...")
 };
 
 // The parts of a host folder path inside the working folder, with "." and
@@ -374,15 +375,22 @@ bool PartsInside(const std::string& folderHost, std::vector<std::string>* parts)
     return true;
 }
 
+// The text of the link name in the open folder ("" when it has none).
+std::string LinkText(int folder, const std::string& name) {
+    std::string text(4096, '\0');
+    const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
+    text.resize(got > 0 && static_cast<std::size_t>(got) < text.size() ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
 // Opens the folder a file to be written lies in (host: the folder's host
 // path). One inside the working folder is walked to from the working
 // folder one part at a time, never through a link, but for a link that
 // stands in the working folder itself (the "user" folder kept on another
-// disk, the one kind of link the change records and its recovery follows):
-// a link below it (a "user/lists" planted by an archive) is refused, with
-// *linkRefused naming it. Another folder (on a mapped drive, the 1.x folder
-// beside the working folder) is opened by its path. The descriptor, to be
-// closed by the caller, or -1 with errno set.
+// disk, the one kind of link the change records and its recovery follows),
+// and that one only as the change open now recorded it: a link below it (a "user/lists" planted by an archive) is
+// refused, with *linkRefused naming it. Another folder (on a mapped drive, the 1.x folder beside the working folder) is
+// opened by its path. The descriptor, to be closed by the caller, or -1 with errno set.
 int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
     std::vector<std::string> parts;
     if (!PartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -410,10 +418,10 @@ int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
             const int error = errno;
             struct stat st;
             const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            if (link && i == 0) {
+            if (link && i == 0 && Change().followsLink(part.c_str(), LinkText(at, part).c_str())) {
                 next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             } else if (link) {
-                *linkRefused = walked + part;
+                *linkRefused = walked + part + " " + (i == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
                 errno = ELOOP;
             } else {
                 errno = error;
@@ -592,8 +600,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         // creates it, or asked whether it is there.
         if (opened.refusal || !opened.linkRefused.empty()) {
             const int error = errno;
-            FailedWith("opening", path,
-                       opened.refusal ? opened.refusal : opened.linkRefused + " " + kStoreRefusedFolderLink);
+            FailedWith("opening", path, opened.refusal ? opened.refusal : opened.linkRefused);
             errno = error;
         } else if (writes && errno != ENOENT) {
             Failed("opening", path, errno);

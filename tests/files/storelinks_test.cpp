@@ -557,4 +557,45 @@ TEST_F(StoreLinksTest, AUserFolderLinkIsFollowedInRecoveryWhileItIsTheOneRecorde
     fs::remove("user");
 }
 
+// A "user" link changed while a change writes behind it: the change
+// recorded the link as it was (recovery follows only that one), so nothing
+// more is written through the link as it is now. (A batch goes on writing
+// into the folder it opened through the link as recorded.)
+TEST_F(StoreLinksTest, AUserFolderLinkChangedDuringAChangeIsNotFollowed) {
+    const fs::path disk = outside_ / "disk";
+    const fs::path other = outside_ / "other";
+    fs::create_directories(disk);
+    fs::create_directories(other);
+    fs::create_directory_symlink(disk, "user");
+    ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+    for (Around around : {Around::kChange, Around::kBatch}) {
+        SCOPED_TRACE(NameOf(around));
+        const long mark = StoreFailedCalls();
+        const auto [result, ended] = RunAround(around, [&] {
+            if (StoreReplaceWith("user/loc.bin", "new sites", 9) != 1) return -1;
+            fs::remove("user");
+            fs::create_directory_symlink(other, "user");
+            UniqueStoreFile made(StoreOpenAsSpelled("user/new.bin", "w+b"));
+            fs::remove("user");
+            fs::create_directory_symlink(disk, "user");
+            return made ? 1 : 0;
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_EQ(ReadFileBytes(disk / "loc.bin"), "new sites");
+        if (around == Around::kBatch) {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(fs::exists(disk / "new.bin"));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_NE(StoreFailureSince(mark).find(std::string("user ") + kStoreRefusedChangedLink), std::string::npos)
+                << StoreFailureSince(mark);
+            EXPECT_FALSE(fs::exists(disk / "new.bin"));
+        }
+        fs::remove(disk / "new.bin");
+        ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+    }
+    fs::remove("user");
+}
+
 }  // namespace
