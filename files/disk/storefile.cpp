@@ -388,9 +388,11 @@ std::string LinkText(int folder, const std::string& name) {
 // folder one part at a time, never through a link, but for a link that
 // stands in the working folder itself (the "user" folder kept on another
 // disk, the one kind of link the change records and its recovery follows),
-// and that one only as the change open now recorded it: a link below it (a "user/lists" planted by an archive) is
-// refused, with *linkRefused naming it. Another folder (on a mapped drive, the 1.x folder beside the working folder) is
-// opened by its path. The descriptor, to be closed by the caller, or -1 with errno set.
+// and that one only as the change open now recorded it: a link below it
+// (a "user/lists" planted by an archive) is refused, with *linkRefused
+// naming it and saying why. Another folder (on a mapped drive, the 1.x
+// folder beside the working folder) is opened by its path. The descriptor,
+// to be closed by the caller, or -1 with errno set.
 int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
     std::vector<std::string> parts;
     if (!PartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
