@@ -79,7 +79,9 @@ int Untracked(const char* path) {
 
 // Whether what stands at a name a call is about to keep is refused: a link
 // (other than one to a folder) or something other than a plain file or a
-// folder. The journal would keep under that name the bytes of the file the
+// folder, or a name behind a folder link below the working folder's own
+// (the write layer writes nothing through one, and recovery never follows
+// one). The journal would keep under that name the bytes of the file the
 // link leads to (anywhere), and recovery, which never follows a link it did
 // not record, could not put them back; a pipe or a device is no file a store
 // keeps. Refused before anything is kept, with the path named, so that the
@@ -88,6 +90,11 @@ int Untracked(const char* path) {
 bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
                  bool asSpelled) {
     if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    if (const std::string link = FolderLinkBelow(relative); !link.empty()) {
+        StoreNoteRefusal(what, path, (link + " " + kStoreRefusedFolderLink).c_str());
+        errno = ELOOP;
+        return true;
+    }
     std::string host;
     if (const HostName* name = HostNameOf(relative, asSpelled)) {
         if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)
@@ -592,6 +599,15 @@ bool StoreChangeOpen() { return !g_levels.empty(); }
 bool StoreChangeKeeps(const char* path) {
     std::string relative, key;
     return Tracks(path, &relative, &key);
+}
+
+bool StoreChangeFollowsLink(const char* folder, const char* text) {
+    if (!Active() || g_levels.empty() || !folder || !text) return true;
+    const Level& level = g_levels.front();
+    const std::string key = KeyOf(folder);
+    if (!level.foldersLooked.count(key)) return true;  // nothing behind it is kept
+    const auto link = level.links.find(key);
+    return link != level.links.end() && link->second == text;
 }
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {

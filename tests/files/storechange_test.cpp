@@ -1611,7 +1611,7 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     EXPECT_EQ(steps[0].path, "a.bin");
     EXPECT_EQ(steps[0].value, 2);
     EXPECT_EQ(steps[0].check, 0u);
-    EXPECT_EQ(steps[0].inode, 0u);
+    EXPECT_EQ(steps[0].folderLow, 0u);
     EXPECT_NE(steps[0].changed, 0);
     EXPECT_EQ(steps[1].kind, kJournalFileBytes);
     EXPECT_EQ(steps[1].bytes, "a0");
@@ -1710,6 +1710,10 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     // device and inode: refused as one of another version, never read.
     std::string version2 = good;
     version2[8] = '\x02';
+    // And the version whose link steps named the device and inode of the
+    // folder they led to.
+    std::string version3 = good;
+    version3[8] = '\x03';
     struct Case {
         const char* name;
         std::string bytes;
@@ -1723,6 +1727,7 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
         {"another program's file", "PK\x03\x04 not a journal at all, and longer than a head is"},
         {"an older version", std::string("FERRIMOJ\x01\0\0\0\0\0\0\0", 16) + std::string(40, 'x')},
         {"the version bound to the folder's device", version2},
+        {"the version that bound links to device numbers", version3},
         {"a path out of the working folder", withPath("../ab.tmp")},
         {"an absolute path", withPath("/etc/pass")},
     };
