@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -712,6 +713,15 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
 // folder), for the sweep of temporary files.
 std::set<std::string> g_journalFolders;
 
+// What to do about a problem, as a clause after it in a log line
+// (": move ..."), or "" when there is no advice.
+static std::string RemedyClause(const std::string& remedy) {
+    if (remedy.empty()) return {};
+    std::string clause = ": " + remedy;
+    clause[2] = static_cast<char>(std::tolower(static_cast<unsigned char>(clause[2])));
+    return clause;
+}
+
 // Rolls back a journal that a change of an earlier run (or a failed rollback
 // of this one) left: StoreRecover without the sweep of temporary files.
 int RollBackLeftJournal() {
@@ -729,14 +739,16 @@ int RollBackLeftJournal() {
     }
     // Only the program that holds the folder's lock touches a journal: one
     // that another program holds the lock over belongs to its open change.
+    // (A journal under a lock that another program holds is its open
+    // change's, not an interrupted one: nothing is said in the log then.)
     StoreFolderLock lock;
     if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
         g_recoveryRemedy = lock.Remedy();
         if (taken == kStoreFolderLockUnavailable)
-            AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
-                             std::string(kStoreJournalPath) +
-                             " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+            AppendProgramLog(
+                "Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
+                " is kept for the next start\nJournal: " + g_recoveryProblem + RemedyClause(g_recoveryRemedy) + "\n");
         return kStoreRecoveryFailed;
     }
     Own own;
@@ -913,7 +925,7 @@ int Recover() {
     if (taken == kStoreFolderLockInUse) {
         g_keptAs.clear();
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
-        g_recoveryRemedy.clear();
+        g_recoveryRemedy = lock.Remedy();
         return kStoreRecoveryFailed;
     }
     const int result = RollBackLeftJournal();
