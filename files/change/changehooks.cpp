@@ -96,7 +96,8 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
         return true;
     }
     std::string host;
-    if (const HostName* name = HostNameOf(relative, asSpelled)) {
+    HostName* name = HostNameOf(relative, asSpelled);
+    if (name) {
         if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)
             return false;
         host = name->host;
@@ -105,7 +106,11 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
         return false;
     }
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+    const bool there = lstat(host.c_str(), &st) == 0;
+    // Whether the name is there holds for the rest of the call (a new
+    // file's name is not looked for again by NameExists).
+    if (name && name->named < 0 && (there || errno == ENOENT)) name->named = there ? 1 : 0;
+    if (!there || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
     struct stat led;
     if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
     StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
