@@ -316,6 +316,14 @@ bool FolderIsEmpty(const std::string& relative);
 
 // changejournal.cpp: what each level keeps of the files it touches, and the
 // journal that keeps level 0 on the disk.
+// changeheld.cpp: the writes a batch holds. WriteHeldOf writes what is held
+// of a path before a call of the layer on it (true, or false when that
+// failed: the call must fail then); the level ends hand the held writes
+// over or drop them; WriteAllHeld writes them all before the batch commits.
+bool WriteHeldOf(const char* path);
+void HeldCommitted(int depth);
+void HeldRolledBack(int depth);
+bool WriteAllHeld();
 void TellCommitted(int depth);
 void TellRolledBack(int depth);
 bool WriteBeforeBatchCommit();

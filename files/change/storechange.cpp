@@ -410,6 +410,7 @@ const StoreChangeHooks kHooks = {
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
     .keeps = StoreChangeKeeps,
+    .beforeRead = StoreChangeBeforeRead,
 };
 
 void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }

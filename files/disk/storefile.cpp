@@ -58,6 +58,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
     .keeps = [](const char*) { return false; },
+    .beforeRead = ProceedPath,
 };
 const StoreChangeHooks* g_change = &kNoChangeLayer;
 
@@ -432,6 +433,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     int named = -1;
     bool known = false;
     bool missing = false;
+    if (!writes && tracked && !Change().beforeRead(path)) return nullptr;
     if (writes) {
         const bool asSpelled = open == PlatformCreateAsSpelled;
         if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;

@@ -105,6 +105,9 @@ struct StoreChangeHooks {
     // (false for a path outside the working folder): a replacement of a
     // file that no change keeps syncs its new file and its folder itself.
     bool (*keeps)(const char* path);
+    // Before an open for reading of a path: what a batch holds for it is
+    // written first (0 when that failed: the open fails).
+    int (*beforeRead)(const char* path);
 };
 // Puts the change layer's table in place (null: none).
 void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
