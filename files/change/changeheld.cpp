@@ -75,7 +75,7 @@ bool WriteOne(uint64_t id) {
     // The write may have run hooks that changed the list: look it up again.
     held = HeldById(id);
     if (!held) return ok;
-    const int depth = StoreChangeDepth();
+    const int depth = LevelDepth();
     if (!ok) {
         g_heldWrites.failed = true;
         g_heldWrites.held.erase(g_heldWrites.held.begin() + (held - g_heldWrites.held.data()));
@@ -104,14 +104,19 @@ bool WriteMatching(const std::string* key) {
 }  // namespace
 
 uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes) {
-    if (!path || !*path || !source || BatchEpoch() == 0 || !StoreChangeKeeps(path)) return 0;
+    // Only a path a change of the batch keeps: inside the working folder,
+    // while the batch keeps what is written.
+    std::string relative;
+    if (!path || !*path || !source || BatchEpoch() == 0 || !Active() || !RelativePath(path, &relative) ||
+        IsOwnFile(KeyOf(relative)))
+        return 0;
     Held held;
     held.id = g_heldWrites.nextId++;
     held.path = path;
     held.key = PlatformFoldedName(path);
     held.source = std::move(source);
     held.bytes = std::max<int64_t>(0, bytes);
-    held.depth = StoreChangeDepth();
+    held.depth = LevelDepth();
     g_heldWrites.held.push_back(std::move(held));
     Recount();
     return g_heldWrites.held.back().id;
@@ -119,7 +124,7 @@ uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes)
 
 int StoreHeldChanged(uint64_t id, int64_t bytes) {
     Held* held = HeldById(id);
-    if (!held || held->writtenDepth >= 0 || held->depth != StoreChangeDepth()) return 0;
+    if (!held || held->writtenDepth >= 0 || held->depth != LevelDepth()) return 0;
     held->bytes = std::max<int64_t>(0, bytes);
     Recount();
     if (g_heldWrites.unwrittenBytes <= kStoreHeldBound) return 1;

@@ -289,6 +289,13 @@ inline bool IsOwnFile(const std::string& key) {
 // Whether a store operation runs inside a change of its own within the
 // outermost level.
 inline bool InsideAnOperation() { return g_levels.size() > 1; }
+// StoreChangeDepth: the open change levels (a batch is not one).
+inline int LevelDepth() {
+    int depth = 0;
+    for (const Level& level : g_levels)
+        if (!level.batch) depth += 1 + level.shares;
+    return depth;
+}
 // StoreChangeBatchEpoch.
 inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
 
