@@ -516,117 +516,74 @@ int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
 }
 
 // ---- Inserts held for a batch ----
-// Inside a batch, one-by-one inserts through one stream outside every change
-// of the batch (StoreChangeDepth 0) are held in memory as a run holds them,
-// and written in place once: the records from the first slot they changed,
-// then the count, the very bytes the inserts would have left. So a batch's
-// inserts cost each a search and a move of four-byte positions, not a move of
-// every later record in the file. What is held is written before any other
-// routine of this file runs (and before an insert at another depth or through
-// another stream), before its stream closes, and at the batch's end; the
-// batch's journal keeps what the file was, so a crash or the batch's
-// rollback puts the file back as it does for inserts made one by one. A
-// write made inside a change of the batch (a routine called there) is that
-// change's: the records stay held until the change is committed into the
-// batch, and a rollback of it leaves them to be written again.
+// Inside a batch, one-by-one inserts outside every change of the batch
+// (StoreChangeDepth 0) are held in memory as a run holds them, and the
+// change layer holds the write they make (files/change/storechange.h, "Held
+// writes"): the records from the first slot they changed, then the count,
+// the very bytes the inserts would have left, written once. So a batch's
+// inserts cost each a search and a move of four-byte positions, not a move
+// of every later record in the file. The layer writes them before any other
+// call of the layer on the file (an open, a write, a copy, a rename) and at
+// the batch's end, and drops them at the batch's rollback; the batch's
+// journal keeps what the file was. The routines of this file that read or
+// write an event file through a stream opened earlier have them written
+// first (WriteHeld). What this file keeps beside the held write is its read
+// cache: the records in the order the inserts left them, for the next
+// insert's search.
 struct HeldInserts {
-    bool active = false;
-    FILE* file = nullptr;  // the stream of the inserts while it is open
-    std::string path;
+    uint64_t id = 0;   // the layer's held write; 0 none
+    std::string key;   // the file's path, folded as the layer's look-up folds it
+    std::string path;  // as the layer opened the stream
     RecordGapBuffer records;
     std::size_t firstChanged = 0;
-    // -1: not yet written; else the depth of the change that wrote them.
-    int writtenDepth = -1;
 };
 HeldInserts g_held;
-// A write of held records failed in this batch: its end fails (and the
-// batch goes back whole).
-bool g_heldFailed = false;
 
-// Writes the held records if they are not written yet: true, or false when a
-// write failed (the records are then dropped and the batch's end fails).
-bool WriteHeld() {
-    if (!g_held.active || g_held.writtenDepth >= 0) return true;
-    if (StoreChangeBatchEpoch() == 0) {
-        // No batch any more (its end dropped what it held already).
-        g_held = HeldInserts{};
-        return true;
-    }
-    UniqueStoreFile own;
-    FILE* stream = g_held.file;
-    if (!stream) {
-        own.reset(StoreOpen(g_held.path.c_str(), "r+b"));
-        stream = own.get();
-    }
+// The bytes the held inserts leave: the records from the first slot they
+// changed, then the count.
+bool HeldPieces(StoreHeldPieces* pieces) {
     const std::size_t count = g_held.records.Size();
     const int32_t stored = static_cast<int32_t>(count);
-    bool ok = stream != nullptr;
-    if (ok && g_held.firstChanged < count) {
+    if (g_held.firstChanged < count) {
         std::string bytes;
         bytes.reserve((count - g_held.firstChanged) * sizeof(EventRecord));
         g_held.records.AppendRange(&bytes, g_held.firstChanged, count);
-        ok = StoreWriteAt(stream, RecordOffset(static_cast<int64_t>(g_held.firstChanged)), bytes.data(), bytes.size());
+        pieces->emplace_back(RecordOffset(static_cast<int64_t>(g_held.firstChanged)), std::move(bytes));
     }
-    if (ok) ok = StoreWriteAt(stream, kCountOffset, &stored, sizeof stored);
-    if (own && !StoreClose(own.release())) ok = false;
-    const int depth = StoreChangeDepth();
-    if (!ok) {
-        g_heldFailed = true;
-        g_held = HeldInserts{};
-        return false;
-    }
-    if (depth == 0)
-        g_held = HeldInserts{};
-    else
-        g_held.writtenDepth = depth;
+    pieces->emplace_back(kCountOffset, std::string(reinterpret_cast<const char*>(&stored), sizeof stored));
     return true;
 }
 
-void HeldCommitted(int depth) {
-    if (!g_held.active || g_held.writtenDepth != depth) return;
-    // The write is the enclosing level's now; the batch's own, it holds.
-    if (--g_held.writtenDepth == 0) g_held = HeldInserts{};
+int64_t HeldByteCount() {
+    const std::size_t count = g_held.records.Size();
+    const std::size_t changed = g_held.firstChanged < count ? count - g_held.firstChanged : 0;
+    return static_cast<int64_t>(changed * sizeof(EventRecord) + sizeof(int32_t));
 }
 
-void HeldRolledBack(int depth) {
-    if (depth == 0) {
-        g_held = HeldInserts{};
-        g_heldFailed = false;
-        return;
-    }
-    // The change that wrote them went back, and the file with it.
-    if (g_held.active && g_held.writtenDepth >= depth) g_held.writtenDepth = -1;
+// Whether the read cache still goes with a held write of the layer (one
+// written or dropped there leaves the file as the only copy).
+bool HeldStill() {
+    if (g_held.id != 0 && !StoreHeldPending(g_held.id)) g_held = HeldInserts{};
+    return g_held.id != 0;
 }
 
-int HeldBeforeBatchCommit() {
-    const bool ok = WriteHeld() && !g_heldFailed;
-    g_held = HeldInserts{};
-    g_heldFailed = false;
-    return ok ? 1 : 0;
+// Has the held inserts written, if any: true, or false when the write
+// failed (the batch's end then fails, and it goes back whole).
+bool WriteHeld() {
+    if (!HeldStill()) return true;
+    const bool ok = StoreWriteHeld(g_held.path.c_str()) == 1;
+    HeldStill();
+    return ok;
 }
-
-void HeldStreamCloses(FILE* file) {
-    if (!g_held.active || g_held.file != file) return;
-    WriteHeld();
-    g_held.file = nullptr;
-}
-
-const StoreChangeLevelWatch kHeldWatch{HeldCommitted, HeldRolledBack, HeldBeforeBatchCommit};
 
 // Whether an insert through file may be held now: inside a batch, outside
 // every change of it, with no run open.
 bool MayHold() { return StoreChangeBatchEpoch() != 0 && StoreChangeDepth() == 0 && !g_run.file; }
 
 // Holds the records of the file open on stream, head->count of them: true,
-// or false (nothing held) when the stream is not one of the layer's or the
-// file is shorter than the count.
+// or false (nothing held) when the stream is not one of the layer's, the
+// file is shorter than the count or the layer holds nothing now.
 bool BeginHeld(FILE* file, const EventFileHead* head) {
-    static const bool watching = [] {
-        StoreChangeWatchLevels(&kHeldWatch);
-        StoreWatchCloses(HeldStreamCloses);
-        return true;
-    }();
-    (void)watching;
     HeldInserts held;
     held.path = StoreStreamPath(file);
     std::string bytes;
@@ -634,24 +591,34 @@ bool BeginHeld(FILE* file, const EventFileHead* head) {
     if (held.path.empty() || count < 0 || !StoreReadAll(file, &bytes) ||
         bytes.size() < static_cast<std::size_t>(kEventHeadSize + kEventRecordSize * static_cast<int64_t>(count)))
         return false;
+    held.key = PlatformFoldedName(held.path);
     held.records.Assign(reinterpret_cast<const unsigned char*>(bytes.data()) + kEventHeadSize,
                         static_cast<std::size_t>(count));
     held.firstChanged = static_cast<std::size_t>(count);
-    held.file = file;
-    held.active = true;
     g_held = std::move(held);
-    return true;
+    g_held.id = StoreHoldWrite(g_held.path.c_str(), HeldPieces, HeldByteCount());
+    if (g_held.id == 0) g_held = HeldInserts{};
+    return g_held.id != 0;
 }
 
 // InsertEventRecord into the held records of file: -1 when they are not
 // the file's or the head's (nothing done), else the insert's result.
 int InsertIntoHeld(FILE* file, EventFileHead* head, const EventRecord* record) {
-    if (!g_held.active || g_held.writtenDepth >= 0 || g_held.file != file || !MayHold() ||
-        static_cast<std::size_t>(head->count) != g_held.records.Size())
-        return -1;
+    if (!HeldStill() || !MayHold() || static_cast<std::size_t>(head->count) != g_held.records.Size()) return -1;
+    const std::string path = StoreStreamPath(file);
+    if (path != g_held.path && PlatformFoldedName(path) != g_held.key) return -1;
+    const int32_t count = head->count;
     int32_t changed = -1;
     const int added = InsertIntoRecords(g_held.records, head, record, &changed);
-    if (changed >= 0) g_held.firstChanged = std::min(g_held.firstChanged, static_cast<std::size_t>(changed));
+    if (changed < 0) return added;
+    g_held.firstChanged = std::min(g_held.firstChanged, static_cast<std::size_t>(changed));
+    if (!StoreHeldChanged(g_held.id, HeldByteCount())) {
+        // The write past the layer's bound failed: nothing of it is stored
+        // (the batch goes back whole at its end).
+        head->count = count;
+        HeldStill();
+        return 0;
+    }
     return added;
 }
 

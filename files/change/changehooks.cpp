@@ -193,7 +193,10 @@ bool DestinationDurable(const std::string& fromPath, const std::string& toPath) 
 
 // ---- The write layer's side ----
 
+int StoreChangeBeforeRead(const char* path) { return WriteHeldOf(path) ? 1 : 0; }
+
 int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
+    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     BeginCall();
     std::string relative, key;
@@ -277,6 +280,7 @@ const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t s
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     if (!path) return 1;
+    if (!WriteHeldOf(path)) return 0;
     if (Active() && LastWriteCovers(path, offset, size)) return Protect() ? 1 : 0;
     MemoScope memo;
     std::string relative, key;
@@ -305,6 +309,7 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
 }
 
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
+    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return Untracked(path);
@@ -320,6 +325,7 @@ int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
 }
 
 int StoreChangeBeforeRemove(const char* path) {
+    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     BeginCall();
     std::string relative, key;
@@ -340,6 +346,7 @@ int StoreChangeBeforeRemove(const char* path) {
 }
 
 int StoreChangeBeforeRename(const char* from, const char* to) {
+    if (!WriteHeldOf(from) || !WriteHeldOf(to)) return 0;
     MemoScope memo;
     std::string fromPath, fromKey, toPath, toKey;
     if (!Active()) return 1;
@@ -467,6 +474,7 @@ int StoreChangeBeforeRemoveFolder(const char* path) {
 }
 
 int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
+    if (!WriteHeldOf(destination)) return 0;
     MemoScope memo;
     std::string destPath, destKey, tempPath, tempKey;
     if (!Active()) return 1;

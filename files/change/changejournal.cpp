@@ -31,11 +31,13 @@ using namespace change_internal;
 namespace change_internal {
 
 void TellCommitted(int depth) {
+    HeldCommitted(depth);
     for (const StoreChangeLevelWatch* watch : g_watches)
         if (watch->committed) watch->committed(depth);
 }
 
 void TellRolledBack(int depth) {
+    HeldRolledBack(depth);
     for (const StoreChangeLevelWatch* watch : g_watches)
         if (watch->rolledBack) watch->rolledBack(depth);
 }
@@ -43,7 +45,7 @@ void TellRolledBack(int depth) {
 // The writes of what the stores kept in memory for the batch: false when one
 // failed.
 bool WriteBeforeBatchCommit() {
-    bool ok = true;
+    bool ok = WriteAllHeld();
     for (const StoreChangeLevelWatch* watch : g_watches)
         if (watch->beforeBatchCommit && !watch->beforeBatchCommit()) ok = false;
     return ok;

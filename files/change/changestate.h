@@ -278,6 +278,13 @@ inline bool IsOwnFile(const std::string& key) {
 // Whether a store operation runs inside a change of its own within the
 // outermost level.
 inline bool InsideAnOperation() { return g_levels.size() > 1; }
+// StoreChangeDepth: the open change levels (a batch is not one).
+inline int LevelDepth() {
+    int depth = 0;
+    for (const Level& level : g_levels)
+        if (!level.batch) depth += 1 + level.shares;
+    return depth;
+}
 // StoreChangeBatchEpoch.
 inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
 
@@ -305,6 +312,14 @@ bool FolderIsEmpty(const std::string& relative);
 
 // changejournal.cpp: what each level keeps of the files it touches, and the
 // journal that keeps level 0 on the disk.
+// changeheld.cpp: the writes a batch holds. WriteHeldOf writes what is held
+// of a path before a call of the layer on it (true, or false when that
+// failed: the call must fail then); the level ends hand the held writes
+// over or drop them; WriteAllHeld writes them all before the batch commits.
+bool WriteHeldOf(const char* path);
+void HeldCommitted(int depth);
+void HeldRolledBack(int depth);
+bool WriteAllHeld();
 void TellCommitted(int depth);
 void TellRolledBack(int depth);
 bool WriteBeforeBatchCommit();

@@ -319,12 +319,7 @@ int StoreChangeRollback() {
     return RollbackLevel();
 }
 
-int StoreChangeDepth() {
-    int depth = 0;
-    for (const Level& level : g_levels)
-        if (!level.batch) depth += 1 + level.shares;
-    return depth;
-}
+int StoreChangeDepth() { return LevelDepth(); }
 
 StoreChange::StoreChange() : begun_(StoreChangeBegin() == 1), depth_(StoreChangeDepth()) {}
 
@@ -411,6 +406,7 @@ const StoreChangeHooks kHooks = {
     .endBatch = StoreChangeEndBatch,
     .keeps = StoreChangeKeeps,
     .followsLink = StoreChangeFollowsLink,
+    .beforeRead = StoreChangeBeforeRead,
 };
 
 void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }

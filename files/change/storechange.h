@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -177,6 +178,43 @@ struct StoreChangeLevelWatch {
 };
 // Adds a watch (once; it must outlive the program's batches).
 void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch);
+
+// ---- Held writes ------------------------------------------------------------
+// Inside a batch a store may hold writes of a file in memory instead of
+// making them one by one (an insert that would move every later record),
+// and the layer writes them once. A held write is the holder's source of
+// bytes, asked when the layer writes it: pieces of (offset, bytes), written
+// in that order through the layer (journalled as any write of the batch).
+// The layer writes what is held of a path before any open, write, cut,
+// rename, removal or replacement of that path through the layer (so no
+// reader can see stale bytes and no caller need write it first), before
+// the batch commits (a failed write fails the batch: it goes back whole),
+// and every held write once the unwritten held bytes pass kStoreHeldBound.
+// Levels: a held write belongs to the change level it was made at (0: the
+// batch); a commit hands it to the outer level, a rollback drops those made
+// at its depth or deeper. A write of it made inside a change goes back with
+// that change's rollback, and is then made again; once the batch itself
+// owns the write, the held write is done (StoreHeldPending false).
+using StoreHeldPieces = std::vector<std::pair<int64_t, std::string>>;
+using StoreHeldSource = std::function<bool(StoreHeldPieces* pieces)>;
+inline constexpr int64_t kStoreHeldBound = 32 * 1024 * 1024;
+// Holds a write of path (held bytes: about how many the source will give):
+// its id, or 0 when nothing can be held now (no batch, a path no change
+// keeps), and the caller then writes itself.
+uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes);
+// The holder changed what the source gives (bytes: about how many now), at
+// the level the write was held at: 1; 0 when it is no longer held, is
+// written, or another level is open (the caller writes itself then), or
+// when the write the bound made failed.
+int StoreHeldChanged(uint64_t id, int64_t bytes);
+// Whether the held write id is still held: not done, not dropped.
+bool StoreHeldPending(uint64_t id);
+// Writes what is held of path now (a holder about to read the file through
+// a stream it opened before): 1, or 0 when a write failed (the batch then
+// fails at its end).
+int StoreWriteHeld(const char* path);
+// The held bytes not written yet.
+int64_t StoreHeldBytes();
 
 // ---- Recovery ---------------------------------------------------------------
 
@@ -386,6 +424,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = f
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file = nullptr);
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file = nullptr);
 int StoreChangeBeforeRemove(const char* path);
+// Before an open for reading: what a batch holds of the path is written.
+int StoreChangeBeforeRead(const char* path);
 int StoreChangeBeforeRename(const char* from, const char* to);
 int StoreChangeBeforeMakeFolder(const char* path);
 int StoreChangeBeforeRemoveFolder(const char* path);

@@ -61,6 +61,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .endBatch = [] { return 0; },
     .keeps = [](const char*) { return false; },
     .followsLink = [](const char*, const char*) { return true; },
+    .beforeRead = ProceedPath,
 };
 const StoreChangeHooks* g_change = &kNoChangeLayer;
 
@@ -560,6 +561,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     int named = -1;
     bool known = false;
     bool missing = false;
+    if (!writes && tracked && !Change().beforeRead(path)) return nullptr;
     if (writes) {
         const bool asSpelled = open == PlatformCreateAsSpelled;
         if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;

@@ -110,6 +110,9 @@ struct StoreChangeHooks {
     // is written behind it and recorded that link with another text, or
     // found a plain folder there (recovery follows only the link recorded).
     bool (*followsLink)(const char* folder, const char* text);
+    // Before an open for reading of a path: what a batch holds for it is
+    // written first (0 when that failed: the open fails).
+    int (*beforeRead)(const char* path);
 };
 // Puts the change layer's table in place (null: none).
 void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
