@@ -3,6 +3,7 @@
 // can still be taken back, and their write through the layer.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>

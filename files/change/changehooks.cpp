@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -25,9 +26,9 @@ using namespace change_internal;
 namespace change_internal {
 
 bool IsTemporary(const std::string& key) {
-    if (g_levels.empty()) return false;
-    auto it = g_levels[0].files.find(key);
-    return it != g_levels[0].files.end() && it->second.temporary;
+    if (Layer().levels.empty()) return false;
+    auto it = Layer().levels[0].files.find(key);
+    return it != Layer().levels[0].files.end() && it->second.temporary;
 }
 
 // The relative paths and keys of the paths the hooks were called for lately:
@@ -89,7 +90,7 @@ int Untracked(const char* path) {
 // at when it was kept.
 bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
                  bool asSpelled) {
-    if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    if (!Layer().levels.empty() && Layer().levels[0].files.count(key)) return false;
     if (const std::string link = FolderLinkBelow(relative); !link.empty()) {
         StoreNoteRefusal(what, path, (link + " " + kStoreRefusedFolderLink).c_str());
         errno = ELOOP;
@@ -119,7 +120,7 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
 }
 
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
-    ++g_recordEdits;
+    ++Layer().recordEdits;
     std::map<std::string, Tracked> moved;
     for (auto it = level.files.begin(); it != level.files.end();) {
         if (Below(it->first, fromKey)) {
@@ -164,15 +165,15 @@ void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) 
 // synced, the parent's own name first).
 bool NameDurable(const std::string& folder) {
     const std::string key = KeyOf(folder);
-    if (!g_madeFolders.count(key)) return true;
+    if (!Layer().madeFolders.count(key)) return true;
     const std::string parent = FolderOf(folder);
     if (!NameDurable(parent) || !StoreSyncFolder(parent.c_str())) return false;
-    g_madeFolders.erase(key);
+    Layer().madeFolders.erase(key);
     return true;
 }
 
 void ForgetBelow(Level& level, const std::string& folderKey) {
-    ++g_recordEdits;
+    ++Layer().recordEdits;
     for (auto it = level.files.begin(); it != level.files.end();)
         it = Below(it->first, folderKey) ? level.files.erase(it) : std::next(it);
     for (auto it = level.dirtyPaths.begin(); it != level.dirtyPaths.end();)
@@ -268,8 +269,8 @@ LastWrite* LastWriteOf(const char* path) {
 // both without a further look). Else null.
 const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t size) {
     const LastWrite* last = LastWriteOf(path);
-    if (!last || last->levelMoves != g_levelMoves || last->recordEdits != g_recordEdits ||
-        last->capturing != g_capturing || last->capturing > g_levels.size())
+    if (!last || last->levelMoves != Layer().levelMoves || last->recordEdits != Layer().recordEdits ||
+        last->capturing != Layer().capturing || last->capturing > Layer().levels.size())
         return nullptr;
     for (const Tracked* t : last->records)
         if (!KeptAlready(*t, offset, offset + static_cast<int64_t>(size))) return nullptr;
@@ -301,9 +302,9 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
     LastWrite& last = g_lastWrites[g_nextLastWrite];
     g_nextLastWrite = (g_nextLastWrite + 1) % kLastWritesKept;
     last.path = path;
-    last.levelMoves = g_levelMoves;
-    last.recordEdits = g_recordEdits;
-    last.capturing = g_capturing;
+    last.levelMoves = Layer().levelMoves;
+    last.recordEdits = Layer().recordEdits;
+    last.capturing = Layer().capturing;
     last.records = std::move(records);
     return 1;
 }
@@ -338,7 +339,7 @@ int StoreChangeBeforeRemove(const char* path) {
             if (!KeepWhole(level, t)) return false;
             MarkNamed(level, key, relative);
             level.dirtyPaths.erase(key);
-            ++g_recordEdits;
+            ++Layer().recordEdits;
             return true;
         }))
         return 0;
@@ -353,10 +354,10 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
     const bool fromTracked = Tracks(from, &fromPath, &fromKey);
     const bool toTracked = Tracks(to, &toPath, &toKey);
     BeginCall();
-    g_fileRenamed = {};
+    Layer().fileRenamed = {};
     if (!Untracked(from) || !Untracked(to)) return 0;
     if (!fromTracked && !toTracked) return 1;
-    g_hostNames.changing.clear();
+    Layer().hostNames.changing.clear();
     if (fromTracked) ForgetHostNamesBefore(fromPath, fromKey, IsTemporary(fromKey), false);
     if (toTracked) ForgetHostNamesBefore(toPath, toKey, IsTemporary(toKey), false);
     if (!fromTracked || !toTracked) {
@@ -381,7 +382,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
         // Found as the platform finds a rename's source: the call need not
         // look for it again.
         if (const HostName* name = HostNameOf(fromPath, false)) CallNameThere(fromPath, name->host);
-        g_fileRenamed = {fromPath, toPath};
+        Layer().fileRenamed = {fromPath, toPath};
     }
     if (source.folder) {
         // Made durable at once after the rename (StoreChangeAfterRename):
@@ -407,7 +408,7 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
             MarkNamed(level, fromKey, fromPath);
             MarkNamed(level, toKey, toPath);
             level.dirtyPaths.erase(fromKey);
-            ++g_recordEdits;
+            ++Layer().recordEdits;
             MarkDirty(level, toKey, toPath);
             return true;
         }))
@@ -420,7 +421,7 @@ int StoreChangeAfterRename(const char* from, const char* to) {
     StoreChangeAfterNameChange(from);
     StoreChangeAfterNameChange(to);
     std::pair<std::string, std::string> file;
-    file.swap(g_fileRenamed);
+    file.swap(Layer().fileRenamed);
     if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey)) return 1;
     // A file renamed (the hook before saw it) is no folder afterwards.
     if (file.first == fromPath && file.second == toPath) return 1;
@@ -452,7 +453,7 @@ int StoreChangeBeforeMakeFolder(const char* path) {
         MarkNamed(level, key, relative);
         return true;
     });
-    g_madeFolders.insert(key);
+    Layer().madeFolders.insert(key);
     return Protect() ? 1 : 0;
 }
 
@@ -559,12 +560,13 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
 int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
 
 void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch) {
-    if (watch && std::find(g_watches.begin(), g_watches.end(), watch) == g_watches.end()) g_watches.push_back(watch);
+    std::vector<const StoreChangeLevelWatch*>& watches = Layer().watches;
+    if (watch && std::find(watches.begin(), watches.end(), watch) == watches.end()) watches.push_back(watch);
 }
 
 uint64_t StoreChangeBatchEpoch() { return BatchEpoch(); }
 
-uint64_t StoreChangeRestoreCount() { return g_restores; }
+uint64_t StoreChangeRestoreCount() { return Layer().restores; }
 
 int StoreChangeBeforeSync() {
     if (!Active()) return 1;
@@ -572,13 +574,13 @@ int StoreChangeBeforeSync() {
 }
 
 void StoreChangeBeforeDurable() {
-    if (!g_removalPending || g_namingFollows) return;
-    g_removalPending = false;
+    if (!Layer().removalPending || Layer().namingFollows) return;
+    Layer().removalPending = false;
     Own own;
     // A journal begun since the removal is named in the same folder: the
     // folder's sync makes that name durable too (its first block is synced
     // before it is named, so the name never stands over missing bytes).
-    if (SyncWorkingFolder() && g_journal.stream) g_journal.named = true;
+    if (SyncWorkingFolder() && Layer().journal.stream) JournalNameSynced();
 }
 
 bool StoreChangeDefersSyncs() { return Active(); }
@@ -586,19 +588,19 @@ bool StoreChangeDefersSyncs() { return Active(); }
 void StoreChangeAfterNameChange(const char* path) {
     std::string relative;
     std::vector<CallName> call;
-    call.swap(g_hostNames.call);
-    if (g_hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
+    call.swap(Layer().hostNames.call);
+    if (Layer().hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
     ForgetHostNames(KeyOf(relative));
     NoteCallNames(call);
     // The stamps the call gave its folders are the layer's own (kept as
     // settled: see StampToCache).
-    for (const std::string& folder : g_hostNames.changing)
-        if (auto it = g_hostNames.folders.find(folder); it != g_hostNames.folders.end()) {
+    for (const std::string& folder : Layer().hostNames.changing)
+        if (auto it = Layer().hostNames.folders.find(folder); it != Layer().hostNames.folders.end()) {
             it->second.stamp = StampOf(folder);
             it->second.stamp.settled = true;
-            it->second.lookedAt = g_levelMoves;
+            it->second.lookedAt = Layer().levelMoves;
         }
-    g_hostNames.changing.clear();
+    Layer().hostNames.changing.clear();
 }
 
 int StoreChangeNameKnown(const char* path) {
@@ -607,7 +609,7 @@ int StoreChangeNameKnown(const char* path) {
     return NameExists(relative, false) ? 1 : 0;
 }
 
-bool StoreChangeOpen() { return !g_levels.empty(); }
+bool StoreChangeOpen() { return !Layer().levels.empty(); }
 
 bool StoreChangeKeeps(const char* path) {
     std::string relative, key;
@@ -615,8 +617,8 @@ bool StoreChangeKeeps(const char* path) {
 }
 
 bool StoreChangeFollowsLink(const char* folder, const char* text) {
-    if (!Active() || g_levels.empty() || !folder || !text) return true;
-    const Level& level = g_levels.front();
+    if (!Active() || Layer().levels.empty() || !folder || !text) return true;
+    const Level& level = Layer().levels.front();
     const std::string key = KeyOf(folder);
     if (!level.foldersLooked.count(key)) return true;  // nothing behind it is kept
     const auto link = level.links.find(key);
@@ -625,10 +627,10 @@ bool StoreChangeFollowsLink(const char* folder, const char* text) {
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {
     std::string relative;
-    if (g_hostNames.call.empty() || StoreChangeBatchEpoch() != g_hostNames.epoch || !host || !named ||
+    if (Layer().hostNames.call.empty() || StoreChangeBatchEpoch() != Layer().hostNames.epoch || !host || !named ||
         !RelativePath(path, &relative))
         return false;
-    for (const CallName& name : g_hostNames.call) {
+    for (const CallName& name : Layer().hostNames.call) {
         if (name.relative != relative) continue;
         // A name taken as spelled that is there is also what a look-up
         // under any letter case finds first.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,13 +33,13 @@ namespace change_internal {
 
 void TellCommitted(int depth) {
     HeldCommitted(depth);
-    for (const StoreChangeLevelWatch* watch : g_watches)
+    for (const StoreChangeLevelWatch* watch : Layer().watches)
         if (watch->committed) watch->committed(depth);
 }
 
 void TellRolledBack(int depth) {
     HeldRolledBack(depth);
-    for (const StoreChangeLevelWatch* watch : g_watches)
+    for (const StoreChangeLevelWatch* watch : Layer().watches)
         if (watch->rolledBack) watch->rolledBack(depth);
 }
 
@@ -46,7 +47,7 @@ void TellRolledBack(int depth) {
 // failed.
 bool WriteBeforeBatchCommit() {
     bool ok = WriteAllHeld();
-    for (const StoreChangeLevelWatch* watch : g_watches)
+    for (const StoreChangeLevelWatch* watch : Layer().watches)
         if (watch->beforeBatchCommit && !watch->beforeBatchCommit()) ok = false;
     return ok;
 }
@@ -100,7 +101,7 @@ void KeepLinksOf(Level& level, const std::string& path) {
         StoreNoteRefusal("keeping", folder.c_str(),
                          "the folder this link leads to cannot be bound to the journal (its identifier cannot be "
                          "written there: make it writable)");
-        g_journal.failed = true;
+        JournalFailed();
         return;
     }
     level.links[KeyOf(folder)] = link.bytes;
@@ -112,7 +113,7 @@ void KeepLinksOf(Level& level, const std::string& path) {
 // writes nothing through it, and a change keeps nothing below it. Each
 // folder is looked at once in an outermost level.
 std::string FolderLinkBelow(const std::string& path) {
-    Level* level = g_levels.empty() ? nullptr : &g_levels.front();
+    Level* level = Layer().levels.empty() ? nullptr : &Layer().levels.front();
     const std::size_t first = path.find('/');
     if (first == std::string::npos) return {};
     for (std::size_t slash = path.find('/', first + 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -129,7 +130,7 @@ std::string FolderLinkBelow(const std::string& path) {
 }
 
 void Keep(Level& level, StoreJournalStep step) {
-    if (!g_levels.empty() && &level == &g_levels.front()) {
+    if (!Layer().levels.empty() && &level == &Layer().levels.front()) {
         KeepLinksOf(level, step.path);
         if (!step.to.empty()) KeepLinksOf(level, step.to);
     }
@@ -147,7 +148,7 @@ void Keep(Level& level, StoreJournalStep step) {
 // first new file of a folder costs one sync as before, so that a batch that
 // makes one file in a large folder does not write the folder's names.
 void KeepFolderNames(Level& level, const std::string& path) {
-    if (!level.batch || g_levels.empty() || &level != &g_levels.front()) return;
+    if (!level.batch || Layer().levels.empty() || &level != &Layer().levels.front()) return;
     const std::string folder = FolderOf(path);
     if (folder == ".") return;  // the working folder: no journal path names it
     const std::string key = KeyOf(folder);
@@ -240,14 +241,14 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
     // A level inside another keeps its steps in memory only, for its own
     // rollback: what its writes reach is kept as they come, so nothing is
     // read ahead of them.
-    if (!g_levels.empty() && &level != &g_levels.front()) lean = true;
+    if (!Layer().levels.empty() && &level != &Layer().levels.front()) lean = true;
     const PathState state = StateOf(path, asSpelled);
     if (!state.exists || state.folder) {
         t.complete = true;
         if (!state.exists) {
             KeepFolderNames(level, path);
             Keep(level, {kJournalFileAbsent, path, {}, 0, {}});
-            if (level.batch && &level == &g_levels.front() && path.find('/') != std::string::npos)
+            if (level.batch && &level == &Layer().levels.front() && path.find('/') != std::string::npos)
                 level.newKinds[KeyOf(FolderOf(path))].emplace(NameKindOf(path.substr(path.find_last_of('/') + 1)),
                                                               level.steps.size() - 1);
         }
@@ -259,7 +260,7 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
         // The journal's check of its last bytes is read with the first of
         // its bytes the level reads (nothing below its length changes
         // before that), so that a file only appended to is never read.
-        if (&level == &g_levels.front() && !t.complete) t.pendingCheck = level.steps.size() - 1;
+        if (&level == &Layer().levels.front() && !t.complete) t.pendingCheck = level.steps.size() - 1;
     } else {
         t.existed = true;
         t.length = state.length;
@@ -292,7 +293,8 @@ bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to) {
     if (at < to) missing.push_back({at, to});
     if (!missing.empty() && t.pendingCheck != std::string::npos) {
         // Its length step, while it is not in the journal yet, gets its check.
-        if (&level == &g_levels.front() && t.pendingCheck >= g_journal.written && t.pendingCheck < level.steps.size())
+        if (&level == &Layer().levels.front() && t.pendingCheck >= Layer().journal.written &&
+            t.pendingCheck < level.steps.size())
             level.steps[t.pendingCheck].check = CheckedLengthStep(t.path, {true, false, t.length}).check;
         t.pendingCheck = std::string::npos;
     }
@@ -335,17 +337,20 @@ int64_t LastChangeOf(FILE* file) {
 // protects, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
 FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
+    Journal& journal = Layer().journal;
     // The folder's identifier is on the disk before the journal names it.
-    g_journal.head = StoreJournalHeadHere();
-    if (g_journal.head.folder.Empty()) return nullptr;
+    journal.head = StoreJournalHeadHere();
+    if (journal.head.folder.Empty()) return nullptr;
     FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
-    const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
-                                                                       static_cast<int64_t>(kHeadSize),
-                                                                       LastChangeOf(file));
+    const std::string bytes = EncodeHead(journal.head) + EncodeSteps(journal.head, steps, from,
+                                                                     static_cast<int64_t>(kHeadSize),
+                                                                     LastChangeOf(file));
     *size = static_cast<int64_t>(bytes.size());
-    g_namingFollows = true;
+    Layer().namingFollows = true;
     const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
-    g_namingFollows = false;
+    Layer().namingFollows = false;
+    // Named only over its synced first blocks: a journal's name is never
+    // there before its bytes are.
     if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return nullptr;
@@ -354,24 +359,26 @@ FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from
 // Further blocks at the journal's end. A write that failed is cut off
 // again, so that the journal stays whole for the next try.
 bool AppendJournal(const std::string& blocks) {
-    if (StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) return true;
-    return StoreTruncate(g_journal.stream, g_journal.size) &&
-           StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
+    const Journal& journal = Layer().journal;
+    if (StoreWriteAt(journal.stream, journal.size, blocks.data(), blocks.size())) return true;
+    return StoreTruncate(journal.stream, journal.size) &&
+           StoreWriteAt(journal.stream, journal.size, blocks.data(), blocks.size());
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
 // durable, waits until they (and the journal's name) are on the disk. Each
 // step is tried twice; when it fails again the change can go no further.
 bool WriteJournal(bool durable) {
-    if (g_levels.empty() || g_journal.failed) return !g_journal.failed;
-    Level& level = g_levels[0];
+    Journal& journal = Layer().journal;
+    if (Layer().levels.empty() || journal.Failed()) return !journal.Failed();
+    Level& level = Layer().levels[0];
     Own own;
     auto fail = [] {
-        g_journal.failed = true;
+        JournalFailed();
         return false;
     };
-    if (g_journal.written < level.steps.size()) {
-        if (!g_journal.stream) {
+    if (journal.written < level.steps.size()) {
+        if (!journal.stream) {
             // The first block is on the disk before the journal is named,
             // even when its steps need not be there yet: a power loss at a
             // later sync must not leave the name over an empty file, which
@@ -379,42 +386,41 @@ bool WriteJournal(bool durable) {
             // before the first change it protects, in a batch as in a lone
             // change: an earlier journal's removal waits for that sync.
             int64_t size = 0;
-            FILE* file = CreateJournal(level.steps, g_journal.written, &size);
-            if (!file) file = CreateJournal(level.steps, g_journal.written, &size);
+            FILE* file = CreateJournal(level.steps, journal.written, &size);
+            if (!file) file = CreateJournal(level.steps, journal.written, &size);
             if (!file) return fail();
-            g_journal.stream = file;
-            g_journal.size = size;
-            g_journal.synced = true;
-            g_journal.named = false;
+            journal.stream = file;
+            journal.size = size;
+            journal.Enter(JournalState::kNameUnsynced);
         } else {
-            const std::string blocks = EncodeSteps(g_journal.head, level.steps, g_journal.written, g_journal.size,
-                                                   LastChangeOf(g_journal.stream));
+            const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,
+                                                   LastChangeOf(journal.stream));
             if (!AppendJournal(blocks)) return fail();
-            g_journal.size += static_cast<int64_t>(blocks.size());
-            g_journal.synced = false;
+            journal.size += static_cast<int64_t>(blocks.size());
+            JournalBlocksWritten();
         }
-        g_journal.written = level.steps.size();
+        journal.written = level.steps.size();
     }
-    if (!durable || !g_journal.stream) return true;
-    if (!g_journal.synced) {
-        g_namingFollows = !g_journal.named;
-        const bool synced = StoreSync(g_journal.stream) || StoreSync(g_journal.stream);
-        g_namingFollows = false;
+    if (!durable || !journal.stream) return true;
+    if (!journal.BlocksOnDisk()) {
+        Layer().namingFollows = !journal.NameOnDisk();
+        const bool synced = StoreSync(journal.stream) || StoreSync(journal.stream);
+        Layer().namingFollows = false;
         if (!synced) return fail();
-        g_journal.synced = true;
+        JournalBlocksSynced();
     }
-    if (!g_journal.named) {
+    if (!journal.NameOnDisk()) {
         // This sync of the working folder also makes an earlier journal's
         // removal durable.
-        const bool pending = g_removalPending;
-        g_removalPending = false;
+        const bool pending = Layer().removalPending;
+        Layer().removalPending = false;
         if (!SyncWorkingFolder() && !SyncWorkingFolder()) {
-            g_removalPending = pending;
+            Layer().removalPending = pending;
             return fail();
         }
-        g_journal.named = true;
+        JournalNameSynced();
     }
-    g_journal.durable = g_journal.written;
+    journal.durable = journal.written;
     return true;
 }
 
@@ -425,44 +431,51 @@ bool WriteJournal(bool durable) {
 // temporary file is no exception: a power loss may keep its name without
 // any sync of its folder.
 bool Protect() {
-    if (g_levels.empty() || g_capturing == 0) return true;
-    if (g_journal.failed) return false;
-    const Level& level = g_levels[0];
+    if (Layer().levels.empty() || Layer().capturing == 0) return true;
+    Journal& journal = Layer().journal;
+    if (journal.Failed()) return false;
+    const Level& level = Layer().levels[0];
     // The new files a batch makes in a folder whose names the journal holds
     // wait for the next sync of the journal.
-    std::size_t& covered = g_journal.covered;
-    covered = std::max(covered, g_journal.durable);
-    while (covered < level.steps.size() && CoveredByFolderNames(level, level.steps[covered], g_journal.durable))
+    std::size_t& covered = journal.covered;
+    covered = std::max(covered, journal.durable);
+    while (covered < level.steps.size() && CoveredByFolderNames(level, level.steps[covered], journal.durable))
         ++covered;
     // Their steps are in the journal before the files are made, synced
     // with it later: a crash of the program alone leaves every one named.
     if (covered == level.steps.size()) return WriteJournal(false);
-    const bool ok = WriteJournal(g_journal.durable < level.steps.size());
-    // What the call may change is kept on the disk before the call runs.
-    assert(!ok || g_journal.durable == level.steps.size());
+    const bool ok = WriteJournal(journal.durable < level.steps.size());
+    // What the call may change is kept on the disk before the call runs:
+    // every step of the journal synced, and its name.
+    assert((!ok || (journal.durable == level.steps.size() && journal.BlocksOnDisk() && journal.NameOnDisk())) &&
+           "a change reaches the disk only after the journal block that covers it");
     return ok;
 }
 
-// Removes the journal of the level that ended. Its removal reaches the disk
-// with the next sync of anything.
+// Removes the journal of the level that ended, once what it protects is on
+// the disk (JournalState::kSettled). Its removal reaches the disk with the
+// next sync of anything.
 bool RemoveJournal() {
+    Journal& journal = Layer().journal;
+    assert((!journal.stream || journal.state == JournalState::kSettled) &&
+           "a journal goes only once what it protects is synced");
     Own own;
     bool ok = true;
-    if (g_journal.stream) {
-        StoreClose(g_journal.stream);
-        g_journal.stream = nullptr;
+    if (journal.stream) {
+        StoreClose(journal.stream);
+        journal.stream = nullptr;
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
-        if (ok) g_removalPending = true;
+        if (ok) Layer().removalPending = true;
     }
     // The journal's temporary name, when a plain file (the layer's own) is
     // left there; anything else there is no file the layer made.
     struct stat temporary;
     if (lstat(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode)) StoreRemove(kStoreJournalTempPath);
-    g_journal = Journal{};
-    g_madeFolders.clear();
-    if (!ok) g_journal.left = Journal::kStale;
+    journal = Journal{};
+    Layer().madeFolders.clear();
+    if (!ok) journal.left = Journal::kStale;
     return ok;
 }
 

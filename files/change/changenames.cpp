@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -174,9 +175,9 @@ namespace change_internal {
 // The stream the write layer is about to write through, lent to the hook
 // that runs for it.
 void Lend(const std::string& relative, FILE* file) {
-    if (!g_memo || !file) return;
-    g_memo->lentPath = relative;
-    g_memo->lent = file;
+    if (!Layer().memo.current || !file) return;
+    Layer().memo.current->lentPath = relative;
+    Layer().memo.current->lent = file;
 }
 
 // ---- Host names within a batch ----
@@ -226,12 +227,12 @@ void Watch(HostName& name) {
         folder = HostFolderOf(folder);
         stamp = StampOf(folder);
     }
-    WatchedFolder& watched = g_hostNames.folders[folder];
+    WatchedFolder& watched = Layer().hostNames.folders[folder];
     if (!Unchanged(watched.stamp, stamp)) {
         watched.stamp = stamp;
         ++watched.generation;
     }
-    watched.lookedAt = g_levelMoves;
+    watched.lookedAt = Layer().levelMoves;
     name.folder = std::move(folder);
     name.generation = watched.generation;
 }
@@ -244,19 +245,20 @@ void Watch(HostName& name) {
 // Just before one of the layer's own calls, at every look-up: the call's
 // names are as fresh as a look-up by the call itself.
 bool StillHoldsIn(const std::string& folder, uint64_t generation) {
-    auto it = g_hostNames.folders.find(folder);
-    if (it == g_hostNames.folders.end()) return false;
+    auto it = Layer().hostNames.folders.find(folder);
+    if (it == Layer().hostNames.folders.end()) return false;
     WatchedFolder& watched = it->second;
-    const bool fresh = g_hostNames.fresh && std::find(g_hostNames.freshLooks.begin(), g_hostNames.freshLooks.end(),
-                                                      folder) == g_hostNames.freshLooks.end();
-    if (fresh) g_hostNames.freshLooks.push_back(folder);
-    if (fresh || !InsideAnOperation() || watched.lookedAt != g_levelMoves) {
+    const bool fresh = Layer().hostNames.fresh &&
+                       std::find(Layer().hostNames.freshLooks.begin(), Layer().hostNames.freshLooks.end(), folder) ==
+                           Layer().hostNames.freshLooks.end();
+    if (fresh) Layer().hostNames.freshLooks.push_back(folder);
+    if (fresh || !InsideAnOperation() || watched.lookedAt != Layer().levelMoves) {
         const FileStamp now = StampOf(folder);
         if (!Unchanged(watched.stamp, now)) {
             watched.stamp = now;
             ++watched.generation;
         }
-        watched.lookedAt = g_levelMoves;
+        watched.lookedAt = Layer().levelMoves;
     }
     return generation == watched.generation;
 }
@@ -269,11 +271,11 @@ bool StillHolds(const HostName& name) { return StillHoldsIn(name.folder, name.ge
 bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostName* name) {
     const std::size_t slash = relative.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : relative.substr(0, slash);
-    auto it = g_hostNames.folderHosts.find(KeyOf(folder));
-    if (it == g_hostNames.folderHosts.end() || it->second.relative != folder) return false;
+    auto it = Layer().hostNames.folderHosts.find(KeyOf(folder));
+    if (it == Layer().hostNames.folderHosts.end() || it->second.relative != folder) return false;
     const FolderHost& known = it->second;
     if (!StillHoldsIn(known.host, known.generation)) {
-        g_hostNames.folderHosts.erase(it);
+        Layer().hostNames.folderHosts.erase(it);
         return false;
     }
     name->folder = known.host;
@@ -287,8 +289,8 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
         if (name->named == 0) name->kind = Kind::kAbsent;
         return true;
     };
-    auto w = g_hostNames.folders.find(known.host);
-    if (asSpelled || w == g_hostNames.folders.end()) return lookUp(asSpelled);
+    auto w = Layer().hostNames.folders.find(known.host);
+    if (asSpelled || w == Layer().hostNames.folders.end()) return lookUp(asSpelled);
     // The name as spelled; missing, under other letter cases: by probing
     // the first few times in a generation of the folder, then from its names.
     name->host = prefix + last;
@@ -335,10 +337,11 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
 // names of the call as they are now.
 void NoteCallNames(const std::vector<CallName>& call) {
     for (const CallName& name : call) {
-        auto w = g_hostNames.folders.find(HostFolderOf(name.host));
-        if (w == g_hostNames.folders.end() || !w->second.listed) continue;
+        auto w = Layer().hostNames.folders.find(HostFolderOf(name.host));
+        if (w == Layer().hostNames.folders.end() || !w->second.listed) continue;
         WatchedFolder& watched = w->second;
-        if (watched.listedGeneration != watched.generation || !g_hostNames.changing.count(HostFolderOf(name.host))) {
+        if (watched.listedGeneration != watched.generation ||
+            !Layer().hostNames.changing.count(HostFolderOf(name.host))) {
             watched.listed = false;
             continue;
         }
@@ -357,15 +360,15 @@ void NoteCallNames(const std::vector<CallName>& call) {
 HostName* HostNameOf(const std::string& relative, bool asSpelled) {
     const uint64_t epoch = BatchEpoch();
     if (epoch == 0) return nullptr;
-    if (g_hostNames.epoch != epoch) {
-        g_hostNames.byKey.clear();
-        g_hostNames.folders.clear();
-        g_hostNames.folderHosts.clear();
-        g_hostNames.changing.clear();
-        g_hostNames.call.clear();
-        g_hostNames.epoch = epoch;
+    if (Layer().hostNames.epoch != epoch) {
+        Layer().hostNames.byKey.clear();
+        Layer().hostNames.folders.clear();
+        Layer().hostNames.folderHosts.clear();
+        Layer().hostNames.changing.clear();
+        Layer().hostNames.call.clear();
+        Layer().hostNames.epoch = epoch;
     }
-    auto& spellings = g_hostNames.byKey[KeyOf(relative)];
+    auto& spellings = Layer().hostNames.byKey[KeyOf(relative)];
     const auto at = std::make_pair(relative, asSpelled);
     auto it = spellings.find(at);
     if (it != spellings.end() && !StillHolds(it->second)) {
@@ -383,7 +386,7 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
             if (name.found && name.folder == HostFolderOf(name.host)) {
                 const std::size_t slash = relative.find_last_of('/');
                 const std::string folder = slash == std::string::npos ? "." : relative.substr(0, slash);
-                g_hostNames.folderHosts[KeyOf(folder)] = FolderHost{folder, name.folder, name.generation};
+                Layer().hostNames.folderHosts[KeyOf(folder)] = FolderHost{folder, name.folder, name.generation};
             }
         }
         it = spellings.emplace(at, std::move(name)).first;
@@ -394,22 +397,22 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
 // Forgets what is known of the names of key and below it.
 void ForgetHostNames(const std::string& key) {
     // The names below key: from key + "/" up to key + "0" ('/' + 1).
-    if (!g_hostNames.folderHosts.empty()) {
-        g_hostNames.folderHosts.erase(key);
-        g_hostNames.folderHosts.erase(g_hostNames.folderHosts.lower_bound(key + "/"),
-                                      g_hostNames.folderHosts.lower_bound(key + "0"));
+    if (!Layer().hostNames.folderHosts.empty()) {
+        Layer().hostNames.folderHosts.erase(key);
+        Layer().hostNames.folderHosts.erase(Layer().hostNames.folderHosts.lower_bound(key + "/"),
+                                            Layer().hostNames.folderHosts.lower_bound(key + "0"));
     }
-    if (g_hostNames.byKey.empty()) return;
-    g_hostNames.byKey.erase(key);
-    const auto from = g_hostNames.byKey.lower_bound(key + "/");
-    const auto to = g_hostNames.byKey.lower_bound(key + "0");
-    g_hostNames.byKey.erase(from, to);
+    if (Layer().hostNames.byKey.empty()) return;
+    Layer().hostNames.byKey.erase(key);
+    const auto from = Layer().hostNames.byKey.lower_bound(key + "/");
+    const auto to = Layer().hostNames.byKey.lower_bound(key + "0");
+    Layer().hostNames.byKey.erase(from, to);
 }
 
 // The call under way names nothing yet (each hook before a call begins so).
 void BeginCall() {
-    g_hostNames.call.clear();
-    g_hostNames.freshLooks.clear();
+    Layer().hostNames.call.clear();
+    Layer().hostNames.freshLooks.clear();
 }
 
 // Before the layer's own call creates, removes or renames relative (asSpelled
@@ -418,15 +421,15 @@ void BeginCall() {
 // names two paths).
 void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first) {
     if (first) {
-        g_hostNames.changing.clear();
+        Layer().hostNames.changing.clear();
         BeginCall();
     }
-    g_hostNames.fresh = true;
+    Layer().hostNames.fresh = true;
     const HostName* name = HostNameOf(relative, asSpelled);
-    g_hostNames.fresh = false;
+    Layer().hostNames.fresh = false;
     if (name) {
-        g_hostNames.changing.insert(name->folder);
-        if (name->found) g_hostNames.call.push_back(CallName{relative, asSpelled, name->host, name->named});
+        Layer().hostNames.changing.insert(name->folder);
+        if (name->found) Layer().hostNames.call.push_back(CallName{relative, asSpelled, name->host, name->named});
     }
     ForgetHostNames(key);
 }
@@ -434,7 +437,7 @@ void ForgetHostNamesBefore(const std::string& relative, const std::string& key, 
 // The name of the call under way is there under that host path (the hook
 // found it so).
 void CallNameThere(const std::string& relative, const std::string& host) {
-    for (CallName& name : g_hostNames.call)
+    for (CallName& name : Layer().hostNames.call)
         if (name.relative == relative && name.host == host) name.named = 1;
 }
 
@@ -455,10 +458,11 @@ PathState LookAt(const std::string& relative, bool asSpelled);
 // The state of a path; asSpelled for a name the layer makes itself (its
 // folder is then never read to look for it under another letter case).
 PathState StateOf(const std::string& relative, bool asSpelled) {
-    if (!g_memo) return LookAt(relative, asSpelled);
+    if (!Layer().memo.current) return LookAt(relative, asSpelled);
     const auto key = std::make_pair(relative, asSpelled);
-    auto it = g_memo->states.find(key);
-    if (it == g_memo->states.end()) it = g_memo->states.emplace(key, LookAt(relative, asSpelled)).first;
+    auto it = Layer().memo.current->states.find(key);
+    if (it == Layer().memo.current->states.end())
+        it = Layer().memo.current->states.emplace(key, LookAt(relative, asSpelled)).first;
     return it->second;
 }
 
@@ -501,10 +505,11 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     if (name) name->kind = state.folder ? Kind::kFolder : Kind::kFile;
     // The caller's stream, when it is open on this very file, gives the
     // bytes to keep without a further open of it.
-    if (g_memo && g_memo->lent && g_memo->lentPath == relative && !state.folder) {
+    if (Layer().memo.current && Layer().memo.current->lent && Layer().memo.current->lentPath == relative &&
+        !state.folder) {
         struct stat own;
-        if (fstat(fileno(g_memo->lent), &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
-            g_memo->borrowed[relative] = g_memo->lent;
+        if (fstat(fileno(Layer().memo.current->lent), &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
+            Layer().memo.current->borrowed[relative] = Layer().memo.current->lent;
     }
     return state;
 }
@@ -518,27 +523,28 @@ void NoteOpenFailure(const std::string& relative) {
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out) {
     out->assign(static_cast<std::size_t>(size), '\0');
     if (size == 0) return true;
-    if (g_memo) {
+    if (Layer().memo.current) {
         // From the caller's stream where it is open for reading too, once
         // it is known to be open on the file the path names.
-        if (g_memo->lent && g_memo->lentPath == relative && !g_memo->borrowed.count(relative)) {
+        if (Layer().memo.current->lent && Layer().memo.current->lentPath == relative &&
+            !Layer().memo.current->borrowed.count(relative)) {
             std::string host;
             struct stat named, own;
             const HostName* kept = HostNameOf(relative, false);
             const bool there = kept ? kept->found && stat(kept->host.c_str(), &named) == 0
                                     : TranslatePlatformPathAndStat(relative.c_str(), false, &host, &named) == 1;
-            if (there && fstat(fileno(g_memo->lent), &own) == 0 && named.st_dev == own.st_dev &&
+            if (there && fstat(fileno(Layer().memo.current->lent), &own) == 0 && named.st_dev == own.st_dev &&
                 named.st_ino == own.st_ino)
-                g_memo->borrowed[relative] = g_memo->lent;
-            g_memo->lent = nullptr;  // looked at once
+                Layer().memo.current->borrowed[relative] = Layer().memo.current->lent;
+            Layer().memo.current->lent = nullptr;  // looked at once
         }
-        if (auto lent = g_memo->borrowed.find(relative); lent != g_memo->borrowed.end()) {
+        if (auto lent = Layer().memo.current->borrowed.find(relative); lent != Layer().memo.current->borrowed.end()) {
             if (StoreReadPositioned(lent->second, offset, out->data(), out->size()) == out->size()) return true;
-            g_memo->borrowed.erase(lent);
+            Layer().memo.current->borrowed.erase(lent);
         }
-        auto it = g_memo->files.find(relative);
-        if (it == g_memo->files.end()) {
-            it = g_memo->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
+        auto it = Layer().memo.current->files.find(relative);
+        if (it == Layer().memo.current->files.end()) {
+            it = Layer().memo.current->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
             if (!it->second) NoteOpenFailure(relative);
         }
         // A positioned read: only the bytes asked for, and no stream buffer.

@@ -32,16 +32,16 @@
 
 using namespace change_internal;
 
-std::string StoreRecoveryKeptAs() { return g_keptAs; }
+std::string StoreRecoveryKeptAs() { return Layer().recovery.keptAs; }
 
-std::string StoreRecoveryProblem() { return g_recoveryProblem; }
+std::string StoreRecoveryProblem() { return Layer().recovery.problem; }
 
-std::string StoreRecoveryRemedy() { return g_recoveryRemedy; }
-std::string StoreRecoveryMovedAside() { return g_movedAside; }
+std::string StoreRecoveryRemedy() { return Layer().recovery.remedy; }
+std::string StoreRecoveryMovedAside() { return Layer().recovery.movedAside; }
 
-void StoreChangeShiftDevicesForTest(uint64_t shift) { g_deviceShift = shift; }
+void StoreChangeShiftDevicesForTest(uint64_t shift) { Layer().deviceShift = shift; }
 
-std::string StoreChangeBeginProblem() { return g_beginProblem; }
+std::string StoreChangeBeginProblem() { return Layer().beginProblem; }
 
 namespace change_internal {
 
@@ -697,15 +697,15 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
     for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
         aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
     const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
-    if (kept) g_keptAs = g_keptJournal = aside;
-    g_recoveryProblem = std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") + problem +
-                        (detail.empty() ? "" : ": " + detail) + ")";
+    if (kept) Layer().recovery.keptAs = Layer().recovery.keptJournal = aside;
+    Layer().recovery.problem = std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
+                               problem + (detail.empty() ? "" : ": " + detail) + ")";
     AppendProgramLog("Journal: " + std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
                      problem + (detail.empty() ? "" : ": " + detail) + ")" +
                      (partly ? "; it was rolled back only up to that step" : "; no file was changed") +
                      (kept ? ", and it is kept as " + aside : "") + "\n");
-    g_journal = Journal{};
-    if (!kept) g_journal.left = Journal::kNeedsRecovery;
+    Layer().journal = Journal{};
+    if (!kept) Layer().journal.left = Journal::kNeedsRecovery;
     return kStoreRecoveryRefused;
 }
 
@@ -725,16 +725,16 @@ static std::string RemedyClause(const std::string& remedy) {
 // Rolls back a journal that a change of an earlier run (or a failed rollback
 // of this one) left: StoreRecover without the sweep of temporary files.
 int RollBackLeftJournal() {
-    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
-    ++g_epoch;
-    ++g_restores;
-    g_keptAs.clear();
+    if (!Layer().levels.empty() || Layer().own) return kStoreRecoveryFailed;
+    ++Layer().epoch;
+    ++Layer().restores;
+    Layer().recovery.keptAs.clear();
     g_journalFolders.clear();
-    g_recoveryProblem.clear();
-    g_recoveryRemedy.clear();
-    g_movedAside.clear();
+    Layer().recovery.problem.clear();
+    Layer().recovery.remedy.clear();
+    Layer().recovery.movedAside.clear();
     if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) {
-        g_journal = Journal{};
+        Layer().journal = Journal{};
         return kStoreRecoveryNone;
     }
     // Only the program that holds the folder's lock touches a journal: one
@@ -743,19 +743,19 @@ int RollBackLeftJournal() {
     // change's, not an interrupted one: nothing is said in the log then.)
     StoreFolderLock lock;
     if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
-        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
-        g_recoveryRemedy = lock.Remedy();
+        Layer().recovery.problem = "the working folder is not locked (" + lock.Problem() + ")";
+        Layer().recovery.remedy = lock.Remedy();
         if (taken == kStoreFolderLockUnavailable)
-            AppendProgramLog(
-                "Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
-                " is kept for the next start\nJournal: " + g_recoveryProblem + RemedyClause(g_recoveryRemedy) + "\n");
+            AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
+                             std::string(kStoreJournalPath) + " is kept for the next start\nJournal: " +
+                             Layer().recovery.problem + RemedyClause(Layer().recovery.remedy) + "\n");
         return kStoreRecoveryFailed;
     }
     Own own;
     // A journal still being written when it stopped protected nothing yet.
     if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
     if (!StoreOwnFileExists(kStoreJournalPath)) {
-        g_journal = Journal{};
+        Layer().journal = Journal{};
         return kStoreRecoveryNone;
     }
     std::string problem;
@@ -800,13 +800,14 @@ int RollBackLeftJournal() {
         cannotApply = restorer.CannotApply();
         moved = restorer.MovedAside();
         stayed = restorer.Stayed();
-        if (!moved.empty()) g_movedAside = restorer.AsideFolder();
+        if (!moved.empty()) Layer().recovery.movedAside = restorer.AsideFolder();
     }
     // Files moved aside are said, each with its path, whatever came after.
     if (!moved.empty()) {
         std::string line = "Recovery: " + std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files") +
                            " that the interrupted change may have made, or that someone else put there, " +
-                           (moved.size() == 1 ? "was" : "were") + " moved aside into " + g_movedAside + ":";
+                           (moved.size() == 1 ? "was" : "were") + " moved aside into " + Layer().recovery.movedAside +
+                           ":";
         for (const std::string& path : moved) line += " " + path;
         AppendProgramLog(line + "\n");
     }
@@ -828,17 +829,17 @@ int RollBackLeftJournal() {
         return KeepAside("a path that leads out of the working folder", false, true, refusal);
     }
     bool ok = applied == 1;
-    if (!ok) g_recoveryProblem = "a file could not be put back, or written to the disk";
+    if (!ok) Layer().recovery.problem = "a file could not be put back, or written to the disk";
     if (ok && !(ok = StoreRemove(kStoreJournalPath) == 1))
-        g_recoveryProblem = std::string(kStoreJournalPath) + " could not be removed";
-    if (ok) g_removalPending = true;
-    g_journal = Journal{};
+        Layer().recovery.problem = std::string(kStoreJournalPath) + " could not be removed";
+    if (ok) Layer().removalPending = true;
+    Layer().journal = Journal{};
     if (!ok) {
-        if (errno != 0) g_recoveryProblem += " (" + std::string(std::strerror(errno)) + ")";
-        g_journal.left = Journal::kNeedsRecovery;
+        if (errno != 0) Layer().recovery.problem += " (" + std::string(std::strerror(errno)) + ")";
+        Layer().journal.left = Journal::kNeedsRecovery;
         g_journalFolders.clear();
         AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
-                         " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+                         " is kept for the next start\nJournal: " + Layer().recovery.problem + "\n");
         return kStoreRecoveryFailed;
     }
     AppendProgramLog("Journal: an interrupted change of " + std::to_string(files.size()) +
@@ -916,16 +917,16 @@ int IsStoreTemporaryName(const char* name) {
 namespace change_internal {
 
 int Recover() {
-    if (!g_levels.empty() || g_own) return kStoreRecoveryFailed;
+    if (!Layer().levels.empty() || Layer().own) return kStoreRecoveryFailed;
     // The folder's lock first: nothing of another program's open change is
     // put back or swept. A folder whose lock file cannot be made (a
     // read-only one) is looked at, and its journal refused, but not swept.
     StoreFolderLock lock;
     const int taken = lock.Take();
     if (taken == kStoreFolderLockInUse) {
-        g_keptAs.clear();
-        g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
-        g_recoveryRemedy = lock.Remedy();
+        Layer().recovery.keptAs.clear();
+        Layer().recovery.problem = "the working folder is not locked (" + lock.Problem() + ")";
+        Layer().recovery.remedy = lock.Remedy();
         return kStoreRecoveryFailed;
     }
     const int result = RollBackLeftJournal();
@@ -933,10 +934,10 @@ int Recover() {
     // A journal refused at an earlier start and still kept: the files it
     // was to put back are as that start found them. (One kept beside a
     // journal that was rolled back now still keeps every change out.)
-    g_keptJournal = FindKeptJournal();
-    if (result == kStoreRecoveryNone && !g_keptJournal.empty()) {
-        g_keptAs = g_keptJournal;
-        g_recoveryProblem = g_keptJournal + " was kept from an earlier start";
+    Layer().recovery.keptJournal = FindKeptJournal();
+    if (result == kStoreRecoveryNone && !Layer().recovery.keptJournal.empty()) {
+        Layer().recovery.keptAs = Layer().recovery.keptJournal;
+        Layer().recovery.problem = Layer().recovery.keptJournal + " was kept from an earlier start";
         return kStoreRecoveryRefused;
     }
     if (taken != kStoreFolderLockTaken) return result;

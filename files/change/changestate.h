@@ -6,7 +6,12 @@
 // (changehooks.cpp) and recovery (changerecovery.cpp); the journal's bytes
 // are files/change/journalformat's.
 //
-// What is on the disk before what:
+// It is one object, ChangeLayer, reached through Layer(); the open change's
+// journal moves through the named states of JournalState.
+//
+// What is on the disk before what (the first, third and fourth clauses are
+// asserted in debug builds where they could be broken; the second is the
+// guard of the one call that names a journal, CreateJournal):
 // - A journal block is synced, and the journal's name synced in the working
 //   folder, before any change it protects can reach the disk: an overwrite,
 //   a cut, a rename or removal of a file, a new file's name (Protect, before
@@ -29,6 +34,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +46,7 @@
 #include <utility>
 #include <vector>
 
-#include "astro/stringutil.h"
+#include "files/change/changepaths.h"
 #include "files/change/storechange.h"
 #include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
@@ -107,7 +113,7 @@ struct HostName {
 struct WatchedFolder {
     FileStamp stamp;  // a link at the folder's name looked at itself
     uint64_t generation = 0;
-    uint64_t lookedAt = 0;  // g_levelMoves when its stamp was last looked at
+    uint64_t lookedAt = 0;  // Layer().levelMoves when its stamp was last looked at
     // The folder's names, once a few names missing as spelled were looked
     // for in it under other letter cases (each a probe of every spelling):
     // by name without letter case, each with the spellings there. They hold
@@ -200,19 +206,62 @@ struct Level {
     std::map<std::string, std::map<std::string, std::size_t>> newKinds;
 };
 
+// What of the open change's journal is on the disk. Every move from one
+// state to another goes through Journal::Enter, which (in debug builds)
+// refuses a move the disk-order rule above does not allow.
+enum class JournalState : unsigned char {
+    kAbsent,          // no journal file of the open change
+    kNameUnsynced,    // its first blocks synced, then named; the name not synced yet
+    kNothingSynced,   // blocks written after those, and neither they nor the name synced
+    kBlocksUnsynced,  // its name on the disk; blocks written after the last sync not yet
+    kDurable,         // every block written so far and its name on the disk
+    kSettled,         // what it protects is on the disk (synced by a commit, or put back
+                      // and synced by a rollback): the journal may go
+    kFailed,          // a write of it failed: nothing more may change
+};
+
+// Whether the journal may move from one state to the next.
+constexpr bool JournalMoveAllowed(JournalState from, JournalState to) {
+    using S = JournalState;
+    switch (to) {
+        case S::kAbsent: return false;  // only a new Journal is absent
+        case S::kNameUnsynced: return from == S::kAbsent || from == S::kNothingSynced;
+        case S::kNothingSynced: return from == S::kNameUnsynced || from == S::kNothingSynced;
+        case S::kBlocksUnsynced: return from == S::kDurable || from == S::kBlocksUnsynced || from == S::kNothingSynced;
+        case S::kDurable: return from == S::kNameUnsynced || from == S::kBlocksUnsynced;
+        // A commit settles a durable journal; a rollback one in any state.
+        case S::kSettled: return true;
+        case S::kFailed: return from != S::kSettled;
+    }
+    return false;
+}
+
 struct Journal {
     FILE* stream = nullptr;   // open while the file exists for the open change
     std::size_t written = 0;  // steps of level 0 in the file
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
-    bool synced = true;   // the bytes written are on the disk
-    bool named = true;    // its name is on the disk
-    bool failed = false;  // a write of it failed: nothing more may change
+    JournalState state = JournalState::kAbsent;
     // Steps [durable, covered) of level 0 need not be on the disk before
     // what they protect (CoveredByFolderNames).
     std::size_t covered = 0;
     StoreJournalHead head;                                // drawn when its file is made
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
+
+    void Enter(JournalState next) {
+        assert(JournalMoveAllowed(state, next) && "a journal state the disk-order rule does not allow");
+        state = next;
+    }
+    bool Failed() const { return state == JournalState::kFailed; }
+    // Its name is on the disk (or there is no file to name).
+    bool NameOnDisk() const {
+        return state == JournalState::kAbsent || state == JournalState::kBlocksUnsynced ||
+               state == JournalState::kDurable;
+    }
+    // Its blocks written so far are on the disk.
+    bool BlocksOnDisk() const {
+        return state != JournalState::kNothingSynced && state != JournalState::kBlocksUnsynced;
+    }
 };
 
 struct Restored {
@@ -220,73 +269,124 @@ struct Restored {
     std::map<std::string, std::string> folders;  // names changed: key -> path
 };
 
-extern CallMemo g_memoStore;
-extern CallMemo* g_memo;
-extern int g_memoDepth;
-extern HostNames g_hostNames;
-extern uint64_t g_levelMoves;
-extern std::pair<std::string, std::string> g_fileRenamed;
-extern std::vector<Level> g_levels;
-extern uint64_t g_recordEdits;
-extern std::set<std::string> g_madeFolders;
-extern std::size_t g_capturing;
-extern Journal g_journal;
-extern int g_own;
-extern bool g_removalPending;
-extern bool g_namingFollows;
-extern std::string g_checkedFolder;
-extern uint64_t g_epoch;
-extern uint64_t g_restores;
-extern std::string g_keptAs;
-extern std::string g_recoveryProblem;
-extern std::string g_recoveryRemedy;
-extern std::string g_keptJournal;
-extern StoreFolderLock g_changeLock;
-extern std::string g_beginProblem;
-extern std::vector<const StoreChangeLevelWatch*> g_watches;
-extern uint64_t g_deviceShift;
-extern std::string g_movedAside;
+// Everything the change layer keeps between its calls: one object, reached
+// through Layer().
+struct ChangeLayer {
+    // What the hook under way has looked at: store while a hook runs, and
+    // current pointing at it (see MemoScope).
+    struct Memo {
+        CallMemo store;
+        CallMemo* current = nullptr;
+        int depth = 0;
+    } memo;
+
+    // The names the layer found and the folders they depend on.
+    HostNames hostNames;
+    // The file renamed by the call under way (not a folder), while it is
+    // under way: nothing is moved below it afterwards.
+    std::pair<std::string, std::string> fileRenamed;
+    // StoreChangeShiftDevicesForTest.
+    uint64_t deviceShift = 0;
+
+    // The open levels, outermost first; levels [0, capturing) keep what is
+    // changed.
+    std::vector<Level> levels;
+    std::size_t capturing = 0;
+    // Moves whenever a change level begins or ends, so that it names one
+    // store operation inside a batch (see StillHolds).
+    uint64_t levelMoves = 0;
+    // Moves whenever a record of a file is moved or dropped from a level, or
+    // a file is no longer among a level's changed ones (see LastWrite).
+    uint64_t recordEdits = 0;
+    // Changes at every batch's beginning and end and at every rollback or
+    // recovery (StoreChangeBatchEpoch).
+    uint64_t epoch = 1;
+    // Every rollback that put something back, every recovery
+    // (StoreChangeRestoreCount).
+    uint64_t restores = 0;
+    // The stores that follow the change levels of a batch
+    // (StoreChangeWatchLevels).
+    std::vector<const StoreChangeLevelWatch*> watches;
+
+    // The journal of the open change, and what the disk holds of an earlier
+    // one.
+    Journal journal;
+    std::set<std::string> madeFolders;  // folders the open change made, their names not yet synced
+    int own = 0;                        // > 0 while the journal or recovery itself writes
+    // An earlier journal was removed and that removal is not on the disk yet.
+    bool removalPending = false;
+    // While a journal not yet named on the disk is synced: the sync of its
+    // name that follows makes an earlier journal's removal durable too (the
+    // same folder), before any byte of a store file changes, so the removal
+    // waits.
+    bool namingFollows = false;
+
+    // What the last recovery found.
+    struct Recovery {
+        std::string keptAs;
+        // Why it refused its journal or failed (StoreRecoveryProblem).
+        std::string problem;
+        std::string remedy;
+        // A refused journal kept in the working folder ("ferrimo.jnl.bad",
+        // ...), as the last look found it: while it is there, no change
+        // begins (the files it was to put back may be half changed until
+        // the user has seen to them).
+        std::string keptJournal;
+        std::string movedAside;  // StoreRecoveryMovedAside
+    } recovery;
+
+    // The working folder and its lock.
+    std::string checkedFolder;
+    // The open change's hold on the working folder's lock: taken before an
+    // outermost change or batch begins, let go once no change is open and
+    // no journal of this process is left (StoreFolderLock).
+    StoreFolderLock lock;
+    // Why the last outermost change or batch could not begin
+    // (StoreChangeBeginProblem); empty after one that began.
+    std::string beginProblem;
+};
+
+extern ChangeLayer theLayer;
+inline ChangeLayer& Layer() { return theLayer; }
+
+// The moves of the open change's journal (each through Journal::Enter).
+// Blocks were written at its end: they are not on the disk yet.
+inline void JournalBlocksWritten() {
+    Journal& journal = Layer().journal;
+    journal.Enter(journal.NameOnDisk() ? JournalState::kBlocksUnsynced : JournalState::kNothingSynced);
+}
+// Its blocks are synced.
+inline void JournalBlocksSynced() {
+    Journal& journal = Layer().journal;
+    if (journal.state == JournalState::kNothingSynced) journal.Enter(JournalState::kNameUnsynced);
+    if (journal.state == JournalState::kBlocksUnsynced) journal.Enter(JournalState::kDurable);
+}
+// The working folder was synced with its name in it: an earlier journal's
+// removal is on the disk by the same sync, no later.
+inline void JournalNameSynced() {
+    assert(!Layer().removalPending && "an earlier journal's removal must be on the disk by this sync");
+    Journal& journal = Layer().journal;
+    if (journal.state == JournalState::kNameUnsynced) journal.Enter(JournalState::kDurable);
+    if (journal.state == JournalState::kNothingSynced) journal.Enter(JournalState::kBlocksUnsynced);
+}
+inline void JournalFailed() { Layer().journal.Enter(JournalState::kFailed); }
 
 // The device number of a file or folder as the layer keeps and checks it
 // (StoreChangeShiftDevicesForTest).
-inline uint64_t DeviceOf(dev_t device) { return static_cast<uint64_t>(device) + g_deviceShift; }
-
-inline std::string KeyOf(const std::string& relative) { return LowerCase(relative); }
-
-inline std::string FolderOf(const std::string& relative) {
-    const std::size_t slash = relative.find_last_of('/');
-    return slash == std::string::npos ? "." : relative.substr(0, slash);
-}
-
-inline bool Below(const std::string& key, const std::string& folderKey) {
-    return key.size() > folderKey.size() && key.compare(0, folderKey.size(), folderKey) == 0 &&
-           key[folderKey.size()] == '/';
-}
-
-inline bool IsOwnFile(const std::string& key) {
-    static const std::string journal = KeyOf(kStoreJournalPath);
-    static const std::string journalTemp = KeyOf(kStoreJournalTempPath);
-    static const std::string programLog = KeyOf(kStoreProgramLogPath);
-    static const std::string folderLock = KeyOf(kStoreFolderLockPath);
-    static const std::string folderId = KeyOf(kStoreFolderIdPath);
-    static const std::string folderIdTemp = KeyOf(kStoreFolderIdTempPath);
-    static const std::string recovered = KeyOf(kStoreRecoveredFolder);
-    return key == journal || key == journalTemp || key == programLog || key == folderLock || key == folderId ||
-           key == folderIdTemp || key == recovered || Below(key, recovered);
-}
+inline uint64_t DeviceOf(dev_t device) { return static_cast<uint64_t>(device) + Layer().deviceShift; }
 
 // Whether a store operation runs inside a change of its own within the
 // outermost level.
-inline bool InsideAnOperation() { return g_levels.size() > 1; }
+inline bool InsideAnOperation() { return Layer().levels.size() > 1; }
 // StoreChangeDepth: the open change levels (a batch is not one).
 inline int LevelDepth() {
     int depth = 0;
-    for (const Level& level : g_levels)
+    for (const Level& level : Layer().levels)
         if (!level.batch) depth += 1 + level.shares;
     return depth;
 }
 // StoreChangeBatchEpoch.
-inline uint64_t BatchEpoch() { return !g_levels.empty() && g_levels[0].batch ? g_epoch : 0; }
+inline uint64_t BatchEpoch() { return !Layer().levels.empty() && Layer().levels[0].batch ? Layer().epoch : 0; }
 
 // changenames.cpp: the paths a change names and what it finds of them on
 // the disk (a batch keeps what it found, checked against each folder's
@@ -384,16 +484,18 @@ void RegisterHooks();
 // emptied when that hook returns.
 struct MemoScope {
     MemoScope() {
-        if (g_memoDepth++ == 0) g_memo = &g_memoStore;
+        ChangeLayer::Memo& memo = Layer().memo;
+        if (memo.depth++ == 0) memo.current = &memo.store;
     }
     ~MemoScope() {
-        if (--g_memoDepth == 0) {
-            g_memo = nullptr;
-            g_memoStore.states.clear();
-            g_memoStore.files.clear();
-            g_memoStore.lentPath.clear();
-            g_memoStore.lent = nullptr;
-            g_memoStore.borrowed.clear();
+        ChangeLayer::Memo& memo = Layer().memo;
+        if (--memo.depth == 0) {
+            memo.current = nullptr;
+            memo.store.states.clear();
+            memo.store.files.clear();
+            memo.store.lentPath.clear();
+            memo.store.lent = nullptr;
+            memo.store.borrowed.clear();
         }
     }
     MemoScope(const MemoScope&) = delete;
@@ -401,25 +503,26 @@ struct MemoScope {
 };
 
 struct Own {
-    Own() { ++g_own; }
-    ~Own() { --g_own; }
+    Own() { ++Layer().own; }
+    ~Own() { --Layer().own; }
 };
 
 // Lets go of the change's hold on the folder lock once nothing of a change
 // of this process is left: no level open, no journal of its own left.
 struct ReleaseWhenIdle {
     ~ReleaseWhenIdle() {
-        if (g_levels.empty() && !g_own && g_journal.left == Journal::kNone) g_changeLock.Release();
+        ChangeLayer& layer = Layer();
+        if (layer.levels.empty() && !layer.own && layer.journal.left == Journal::kNone) layer.lock.Release();
     }
 };
 
-inline bool Active() { return g_own == 0 && g_capturing > 0; }
+inline bool Active() { return Layer().own == 0 && Layer().capturing > 0; }
 
 // The levels that keep, each with the call's file record.
 template <class Fn>
 bool ForEachLevel(Fn fn) {
-    for (std::size_t i = 0; i < g_capturing && i < g_levels.size(); ++i)
-        if (!fn(g_levels[i])) return false;
+    for (std::size_t i = 0; i < Layer().capturing && i < Layer().levels.size(); ++i)
+        if (!fn(Layer().levels[i])) return false;
     return true;
 }
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/change/changestate.h"
+#include "files/change/changepaths.h"
 #include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"

@@ -4,6 +4,7 @@
 #include "files/change/storechange.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cctype>
@@ -22,28 +23,28 @@ namespace change_internal {
 
 // Rolls back level index (the innermost): 1 when everything is back.
 int RollbackLevel() {
-    if (g_levels.empty()) return 0;
-    const std::size_t index = g_levels.size() - 1;
+    if (Layer().levels.empty()) return 0;
+    const std::size_t index = Layer().levels.size() - 1;
     // The first depth of the level (its shares go back with it); the batch's
     // own level is depth 0.
-    const int depth = g_levels.back().batch ? 0 : StoreChangeDepth() - g_levels.back().shares;
-    Level level = std::move(g_levels.back());
+    const int depth = Layer().levels.back().batch ? 0 : StoreChangeDepth() - Layer().levels.back().shares;
+    Level level = std::move(Layer().levels.back());
     // A level that changed nothing puts nothing back: what a store read
     // stays true.
     if (!level.steps.empty() || !level.touched.empty()) {
-        ++g_epoch;
-        ++g_restores;
+        ++Layer().epoch;
+        ++Layer().restores;
     }
-    g_capturing = index;
+    Layer().capturing = index;
     Restored restored;
     bool ok = ApplySteps(level.steps, &level.touched, &restored);
-    g_levels.pop_back();
-    g_capturing = g_levels.size();
-    ++g_levelMoves;
+    Layer().levels.pop_back();
+    Layer().capturing = Layer().levels.size();
+    ++Layer().levelMoves;
     TellRolledBack(depth);
     if (index > 0) {
         // What did not go back is the outer level's to roll back.
-        if (!ok) g_levels.back().doomed = true;
+        if (!ok) Layer().levels.back().doomed = true;
         return ok ? 1 : 0;
     }
     // The outermost level: what went back reaches the disk before the
@@ -51,13 +52,15 @@ int RollbackLevel() {
     Own own;
     if (ok && !SyncRestored(restored)) ok = false;
     if (!ok) {
-        if (g_journal.stream) StoreClose(g_journal.stream);
+        if (Layer().journal.stream) StoreClose(Layer().journal.stream);
         const bool exists = StoreOwnFileExists(kStoreJournalPath) != 0;
-        g_journal = Journal{};
-        g_madeFolders.clear();
-        if (exists) g_journal.left = Journal::kNeedsRecovery;
+        Layer().journal = Journal{};
+        Layer().madeFolders.clear();
+        if (exists) Layer().journal.left = Journal::kNeedsRecovery;
         return 0;
     }
+    // What went back is on the disk: the journal may go.
+    Layer().journal.Enter(JournalState::kSettled);
     RemoveJournal();
     return 1;
 }
@@ -74,63 +77,67 @@ bool Untouched(const Level& level) {
 // everything is back; else what did not go back stays the level's to roll
 // back, as an inner level's would be its outer level's.
 int RollbackShare() {
-    const std::size_t index = g_levels.size() - 1;
+    const std::size_t index = Layer().levels.size() - 1;
     const int depth = StoreChangeDepth();
-    Level& shared = g_levels[index];
+    Level& shared = Layer().levels[index];
     // A level that holds nothing yet (a change that only looked, as the add
     // of a duplicate does) is already as it began.
     if (!shared.batch && !shared.doomed && shared.files.empty() && shared.steps.empty() && shared.dirty.empty() &&
         shared.dirtyPaths.empty() && shared.touched.empty() && shared.namedFolders.empty()) {
         --shared.shares;
-        ++g_levelMoves;
+        ++Layer().levelMoves;
         TellRolledBack(depth);
         return 1;
     }
-    Level level = std::move(g_levels[index]);
-    g_levels[index] = Level{};
+    Level level = std::move(Layer().levels[index]);
+    Layer().levels[index] = Level{};
     --level.shares;
     if (!level.steps.empty() || !level.touched.empty()) {
-        ++g_epoch;
-        ++g_restores;
+        ++Layer().epoch;
+        ++Layer().restores;
     }
-    g_capturing = index;
+    Layer().capturing = index;
     Restored restored;
     const bool ok = ApplySteps(level.steps, &level.touched, &restored);
-    g_capturing = g_levels.size();
-    ++g_levelMoves;
+    Layer().capturing = Layer().levels.size();
+    ++Layer().levelMoves;
     TellRolledBack(depth);
     if (ok) {
-        g_levels[index].shares = level.shares;
+        Layer().levels[index].shares = level.shares;
         return 1;
     }
     level.doomed = true;
-    g_levels[index] = std::move(level);
+    Layer().levels[index] = std::move(level);
     return 0;
 }
 
 // A journal removed since the last sync of the working folder: that sync,
 // tried twice (true when it worked or nothing was pending).
 bool RemovalDurable() {
-    if (!g_removalPending) return true;
+    if (!Layer().removalPending) return true;
     Own own;
-    g_removalPending = false;
+    Layer().removalPending = false;
     if (SyncWorkingFolder() || SyncWorkingFolder()) return true;
-    g_removalPending = true;
+    Layer().removalPending = true;
     return false;
 }
 
 // Commits level 0: syncs what changed, removes the journal and makes its
 // removal durable.
 int CommitOutermost() {
-    Level& level = g_levels[0];
+    Level& level = Layer().levels[0];
     bool ok = !level.doomed;
-    if (ok && (!level.touched.empty() || g_journal.stream)) {
+    if (ok && (!level.touched.empty() || Layer().journal.stream)) {
         // The journal's name, when only now made durable, is synced with
         // every other name of the working folder made until now.
-        const bool workingFolderNow = g_journal.stream && !g_journal.named;
+        const bool workingFolderNow = Layer().journal.stream && !Layer().journal.NameOnDisk();
         ok = WriteJournal(true);
         // Every step of the level is on the disk before its files are synced.
-        assert(!ok || g_journal.durable == level.steps.size());
+        assert(!ok || Layer().journal.durable == level.steps.size());
+        // An earlier journal's removal is on the disk before anything of
+        // this change is synced (the sync of this journal's name made it so).
+        assert((!ok || !Layer().journal.stream || !Layer().removalPending) &&
+               "an earlier journal's removal is durable before a later change is synced");
         if (workingFolderNow) level.namedFolders.erase(".");
         Own own;
         // Every changed file synced, each checked; their write-back is
@@ -154,13 +161,19 @@ int CommitOutermost() {
     // at a step leaves the journal for the next try. Once the journal is
     // gone nothing could finish a rollback that stops half way, so the
     // change is kept whatever follows.
-    if (!ok || (g_journal.stream && !RemoveJournal() && StoreOwnFileExists(kStoreJournalPath))) {
+    if (ok && Layer().journal.stream) {
+        // Every changed file and folder is synced, after every step of the
+        // journal: it may go.
+        assert(Layer().journal.state == JournalState::kDurable && "a commit syncs its journal before its files");
+        Layer().journal.Enter(JournalState::kSettled);
+    }
+    if (!ok || (Layer().journal.stream && !RemoveJournal() && StoreOwnFileExists(kStoreJournalPath))) {
         RollbackLevel();
         return 0;
     }
-    g_levels.pop_back();
-    g_capturing = g_levels.size();
-    ++g_levelMoves;
+    Layer().levels.pop_back();
+    Layer().capturing = Layer().levels.size();
+    ++Layer().levelMoves;
     // A commit is durable before it is reported: the journal's removal
     // reaches the disk now, not with some later sync (a power loss after the
     // caller said "done" would otherwise roll the change back). When that
@@ -188,11 +201,11 @@ namespace change_internal {
 // Whether a refused journal is still kept in the working folder (looked for
 // again only when the one last found has gone).
 bool KeptJournalThere() {
-    if (g_keptJournal.empty()) return false;
+    if (Layer().recovery.keptJournal.empty()) return false;
     struct stat st;
-    if (lstat(g_keptJournal.c_str(), &st) == 0) return true;
-    g_keptJournal = FindKeptJournal();
-    return !g_keptJournal.empty();
+    if (lstat(Layer().recovery.keptJournal.c_str(), &st) == 0) return true;
+    Layer().recovery.keptJournal = FindKeptJournal();
+    return !Layer().recovery.keptJournal.empty();
 }
 
 }  // namespace change_internal
@@ -200,27 +213,27 @@ bool KeptJournalThere() {
 // ---- Changes ----
 
 void StoreChangeCheckFolder() {
-    if (g_own || !g_levels.empty()) return;
+    if (Layer().own || !Layer().levels.empty()) return;
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || g_checkedFolder == cwd) return;
-    g_checkedFolder = cwd;
+    if (!getcwd(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
+    Layer().checkedFolder = cwd;
     ForgetUnsaid();
-    g_journal = Journal{};
-    g_removalPending = false;
-    g_keptJournal = FindKeptJournal();
+    Layer().journal = Journal{};
+    Layer().removalPending = false;
+    Layer().recovery.keptJournal = FindKeptJournal();
     // Only the journal: the temporary files are swept at the start
     // (StoreRecover), when none of this run can be in the making.
     if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
 void StoreChangeForgetFolder() {
-    g_checkedFolder.clear();
+    Layer().checkedFolder.clear();
     ForgetUnsaid();
-    if (!g_levels.empty()) return;
-    g_journal = Journal{};
-    g_removalPending = false;
-    g_keptJournal.clear();
-    g_changeLock.Release();
+    if (!Layer().levels.empty()) return;
+    Layer().journal = Journal{};
+    Layer().removalPending = false;
+    Layer().recovery.keptJournal.clear();
+    Layer().lock.Release();
 }
 
 namespace change_internal {
@@ -234,31 +247,32 @@ std::string LowerFirst(std::string text) {
 // change was put back or made durable already) or applied again; one that
 // another run left is rolled back. False while a journal is still there.
 bool ReadyForOutermost() {
-    g_beginProblem.clear();
+    Layer().beginProblem.clear();
     StoreChangeCheckFolder();
     SayUnsaid();
     // A change holds the folder's lock while its journal may be there, so
     // that no other program rolls it back as a crash's.
-    if (g_changeLock.Take() != kStoreFolderLockTaken) {
-        g_beginProblem = "the working folder is not locked (" + g_changeLock.Problem() + ")";
-        if (!g_changeLock.Remedy().empty()) g_beginProblem += ": " + LowerFirst(g_changeLock.Remedy());
-        AppendProgramLog("Journal: no change of the user database can begin: " + g_beginProblem + "\n");
+    if (Layer().lock.Take() != kStoreFolderLockTaken) {
+        Layer().beginProblem = "the working folder is not locked (" + Layer().lock.Problem() + ")";
+        if (!Layer().lock.Remedy().empty()) Layer().beginProblem += ": " + LowerFirst(Layer().lock.Remedy());
+        AppendProgramLog("Journal: no change of the user database can begin: " + Layer().beginProblem + "\n");
         return false;
     }
     if (KeptJournalThere()) {
-        g_beginProblem = g_keptJournal + " is kept from an interrupted change";
+        Layer().beginProblem = Layer().recovery.keptJournal + " is kept from an interrupted change";
         return false;
     }
-    if (g_journal.left == Journal::kStale) {
+    if (Layer().journal.left == Journal::kStale) {
         Own own;
         if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
-        g_journal = Journal{};
-    } else if (g_journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
+        Layer().journal = Journal{};
+    } else if (Layer().journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
         RollBackLeftJournal();
     }
-    const bool ready = g_journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
+    const bool ready = Layer().journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
     if (!ready)
-        g_beginProblem = std::string("the journal ") + kStoreJournalPath + " of an interrupted change is still there";
+        Layer().beginProblem = std::string("the journal ") + kStoreJournalPath +
+                               " of an interrupted change is still there";
     return ready;
 }
 
@@ -266,46 +280,46 @@ bool ReadyForOutermost() {
 
 int StoreChangeBegin() {
     RegisterHooks();
-    if (g_own) return 0;
+    if (Layer().own) return 0;
     ReleaseWhenIdle release;
-    if (g_levels.empty() && !ReadyForOutermost()) return 0;
-    if (g_levels.size() > 1 && Untouched(g_levels.back())) {
+    if (Layer().levels.empty() && !ReadyForOutermost()) return 0;
+    if (Layer().levels.size() > 1 && Untouched(Layer().levels.back())) {
         // Nothing changed since the innermost level began: the new one
         // begins at the same state and shares its record.
-        ++g_levels.back().shares;
-        ++g_levelMoves;
+        ++Layer().levels.back().shares;
+        ++Layer().levelMoves;
         return 1;
     }
-    g_levels.push_back(Level{});
-    g_capturing = g_levels.size();
-    ++g_levelMoves;
+    Layer().levels.push_back(Level{});
+    Layer().capturing = Layer().levels.size();
+    ++Layer().levelMoves;
     return 1;
 }
 
 int StoreChangeCommit() {
-    if (g_levels.empty() || g_levels.back().batch) return 0;
+    if (Layer().levels.empty() || Layer().levels.back().batch) return 0;
     ReleaseWhenIdle release;
-    if (g_levels.back().shares > 0) {
+    if (Layer().levels.back().shares > 0) {
         // A change that shares its level: what it did stays the level's.
-        if (g_levels.back().doomed) {
+        if (Layer().levels.back().doomed) {
             RollbackShare();
             return 0;
         }
         const int depth = StoreChangeDepth();
-        --g_levels.back().shares;
-        ++g_levelMoves;
+        --Layer().levels.back().shares;
+        ++Layer().levelMoves;
         TellCommitted(depth);
         return 1;
     }
-    if (g_levels.size() > 1) {
-        if (g_levels.back().doomed) {
+    if (Layer().levels.size() > 1) {
+        if (Layer().levels.back().doomed) {
             RollbackLevel();
             return 0;
         }
         const int depth = StoreChangeDepth();
-        g_levels.pop_back();
-        g_capturing = g_levels.size();
-        ++g_levelMoves;
+        Layer().levels.pop_back();
+        Layer().capturing = Layer().levels.size();
+        ++Layer().levelMoves;
         TellCommitted(depth);
         return 1;
     }
@@ -313,9 +327,9 @@ int StoreChangeCommit() {
 }
 
 int StoreChangeRollback() {
-    if (g_levels.empty() || g_levels.back().batch) return 0;
+    if (Layer().levels.empty() || Layer().levels.back().batch) return 0;
     ReleaseWhenIdle release;
-    if (g_levels.back().shares > 0) return RollbackShare();
+    if (Layer().levels.back().shares > 0) return RollbackShare();
     return RollbackLevel();
 }
 
@@ -341,28 +355,28 @@ int StoreChange::Rollback() {
 
 int StoreChangeBeginBatch() {
     RegisterHooks();
-    if (!g_levels.empty() || g_own) return 0;
+    if (!Layer().levels.empty() || Layer().own) return 0;
     ReleaseWhenIdle release;
     if (!ReadyForOutermost()) return 0;
     Level batch;
     batch.batch = true;
-    ++g_epoch;
-    g_levels.push_back(std::move(batch));
-    g_capturing = g_levels.size();
-    ++g_levelMoves;
+    ++Layer().epoch;
+    Layer().levels.push_back(std::move(batch));
+    Layer().capturing = Layer().levels.size();
+    ++Layer().levelMoves;
     return 1;
 }
 
 int StoreChangeEndBatch() {
-    if (g_levels.empty() || !g_levels[0].batch) return 0;
+    if (Layer().levels.empty() || !Layer().levels[0].batch) return 0;
     ReleaseWhenIdle release;
     // A change left open inside the batch goes back first.
-    while (g_levels.size() > 1) RollbackLevel();
+    while (Layer().levels.size() > 1) RollbackLevel();
     // What the stores kept in memory is written inside the batch (its
     // journal keeps what the files were); a failed write fails the batch,
     // which then goes back whole, as a failed commit does.
     const bool written = WriteBeforeBatchCommit();
-    ++g_epoch;
+    ++Layer().epoch;
     int committed = 0;
     if (written)
         committed = CommitOutermost();
@@ -372,7 +386,7 @@ int StoreChangeEndBatch() {
     // of the folders it listed) serves no later batch, whose epoch starts
     // afresh: it is released now rather than held until the next batch's
     // first look-up.
-    g_hostNames = HostNames{};
+    Layer().hostNames = HostNames{};
     return committed;
 }
 
