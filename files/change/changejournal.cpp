@@ -282,29 +282,29 @@ int64_t LastChangeOf(FILE* file) {
 // then renamed into place. The sync of its name comes before any change it
 // protects, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
-FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
+StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
     // The folder's identifier is on the disk before the journal names it.
     g_journal.head = StoreJournalHeadHere();
     if (g_journal.head.folder.Empty()) return nullptr;
-    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    StoreStream file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     const std::string bytes = EncodeHead(g_journal.head) + EncodeSteps(g_journal.head, steps, from,
                                                                        static_cast<int64_t>(kHeadSize),
-                                                                       LastChangeOf(file));
+                                                                       LastChangeOf(file.get()));
     *size = static_cast<int64_t>(bytes.size());
     g_namingFollows = true;
-    const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
+    const bool synced = file && StoreWriteHere(file.get(), bytes.data(), bytes.size()) && StoreSync(file.get());
     g_namingFollows = false;
     if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
-    return nullptr;
+    return {};
 }
 
 // Further blocks at the journal's end. A write that failed is cut off
 // again, so that the journal stays whole for the next try.
 bool AppendJournal(const std::string& blocks) {
-    if (StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) return true;
-    return StoreTruncate(g_journal.stream, g_journal.size) &&
-           StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
+    if (StoreWriteAt(g_journal.stream.get(), g_journal.size, blocks.data(), blocks.size())) return true;
+    return StoreTruncate(g_journal.stream.get(), g_journal.size) &&
+           StoreWriteAt(g_journal.stream.get(), g_journal.size, blocks.data(), blocks.size());
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
@@ -327,16 +327,16 @@ bool WriteJournal(bool durable) {
             // before the first change it protects, in a batch as in a lone
             // change: an earlier journal's removal waits for that sync.
             int64_t size = 0;
-            FILE* file = CreateJournal(level.steps, g_journal.written, &size);
+            StoreStream file = CreateJournal(level.steps, g_journal.written, &size);
             if (!file) file = CreateJournal(level.steps, g_journal.written, &size);
             if (!file) return fail();
-            g_journal.stream = file;
+            g_journal.stream = std::move(file);
             g_journal.size = size;
             g_journal.synced = true;
             g_journal.named = false;
         } else {
             const std::string blocks = EncodeSteps(g_journal.head, level.steps, g_journal.written, g_journal.size,
-                                                   LastChangeOf(g_journal.stream));
+                                                   LastChangeOf(g_journal.stream.get()));
             if (!AppendJournal(blocks)) return fail();
             g_journal.size += static_cast<int64_t>(blocks.size());
             g_journal.synced = false;
@@ -346,7 +346,7 @@ bool WriteJournal(bool durable) {
     if (!durable || !g_journal.stream) return true;
     if (!g_journal.synced) {
         g_namingFollows = !g_journal.named;
-        const bool synced = StoreSync(g_journal.stream) || StoreSync(g_journal.stream);
+        const bool synced = StoreSync(g_journal.stream.get()) || StoreSync(g_journal.stream.get());
         g_namingFollows = false;
         if (!synced) return fail();
         g_journal.synced = true;
@@ -398,7 +398,6 @@ bool RemoveJournal() {
     bool ok = true;
     if (g_journal.stream) {
         StoreClose(g_journal.stream);
-        g_journal.stream = nullptr;
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
@@ -421,13 +420,13 @@ constexpr std::size_t kUnsaidLimit = 16 * 1024;
 
 void AppendProgramLog(const std::string& line, bool keep) {
     Own own;
-    FILE* log = StoreOpenUntracked(kStoreProgramLogPath, "a");
+    StoreStream log = StoreOpenUntracked(kStoreProgramLogPath, "a");
     if (!log) {
         if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
         return;
     }
     const std::string text = std::exchange(g_unsaid, {}) + line;
-    StoreWriteHere(log, text.data(), text.size());
+    StoreWriteHere(log.get(), text.data(), text.size());
     StoreClose(log);
 }
 

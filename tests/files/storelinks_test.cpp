@@ -115,7 +115,7 @@ TEST_F(StoreLinksTest, NothingIsWrittenThroughALinkAtANameTheLayerMakes) {
          [] { return StoreReplaceWith("user/eyep.bin", "echo PWN\n", 9); }, true},
         {"a new record's name", "user/log/r.bin", false, "user/log/r.bin",
          [] {
-             UniqueStoreFile file(StoreOpenAsSpelled("user/log/r.bin", "w+b"));
+             StoreStream file = StoreOpenAsSpelled("user/log/r.bin", "w+b");
              return file && StoreWriteHere(file.get(), "record", 6) ? 1 : 0;
          },
          false},
@@ -213,12 +213,12 @@ TEST_F(StoreLinksTest, AStoreFileThatIsALinkIsRefusedBeforeTheChange) {
     const std::vector<Row> rows = {
         {"updated in place", "opening",
          [] {
-             UniqueStoreFile file(StoreOpen("user/instr.bin", "r+b"));
+             StoreStream file = StoreOpen("user/instr.bin", "r+b");
              return file && StoreWriteAt(file.get(), 0, "NEW", 3) ? 1 : 0;
          }},
         {"emptied and written", "opening",
          [] {
-             UniqueStoreFile file(StoreOpen("user/instr.bin", "wb"));
+             StoreStream file = StoreOpen("user/instr.bin", "wb");
              return file && StoreWriteHere(file.get(), "NEW", 3) ? 1 : 0;
          }},
         {"replaced", "replacing", [] { return StoreReplaceWith("user/instr.bin", "NEW", 3); }},
