@@ -113,7 +113,8 @@ void BM_DeleteEveryOtherRecord(benchmark::State& state) {
         state.ResumeTiming();
         const int deleted = DeleteSelectedRecords(list, &count);
         state.PauseTiming();
-        std::fclose(list);
+        // A stream of the write layer is closed through it, which forgets it.
+        StoreClose(list);
         if (!deleted || count != kFullList / 2) state.SkipWithError("the delete failed");
         state.ResumeTiming();
     }
@@ -170,7 +171,7 @@ struct ListsFolder {
         for (int i = 0; i < records; ++i) {
             ObjectRecord record = Sample(static_cast<uint32_t>(i), false);
             if (!AppendListRecord(list.get(), &record, &count)) {
-                list.reset();
+                StoreClose(list);
                 return false;
             }
         }

@@ -79,7 +79,9 @@ int Untracked(const char* path) {
 
 // Whether what stands at a name a call is about to keep is refused: a link
 // (other than one to a folder) or something other than a plain file or a
-// folder. The journal would keep under that name the bytes of the file the
+// folder, or a name behind a folder link below the working folder's own
+// (the write layer writes nothing through one, and recovery never follows
+// one). The journal would keep under that name the bytes of the file the
 // link leads to (anywhere), and recovery, which never follows a link it did
 // not record, could not put them back; a pipe or a device is no file a store
 // keeps. Refused before anything is kept, with the path named, so that the
@@ -88,8 +90,14 @@ int Untracked(const char* path) {
 bool RefusedName(const char* what, const char* path, const std::string& relative, const std::string& key,
                  bool asSpelled) {
     if (!g_levels.empty() && g_levels[0].files.count(key)) return false;
+    if (const std::string link = FolderLinkBelow(relative); !link.empty()) {
+        StoreNoteRefusal(what, path, (link + " " + kStoreRefusedFolderLink).c_str());
+        errno = ELOOP;
+        return true;
+    }
     std::string host;
-    if (const HostName* name = HostNameOf(relative, asSpelled)) {
+    HostName* name = HostNameOf(relative, asSpelled);
+    if (name) {
         if (!name->found || name->named == 0 || name->kind == Kind::kAbsent || name->kind == Kind::kFolder)
             return false;
         host = name->host;
@@ -98,7 +106,11 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
         return false;
     }
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+    const bool there = lstat(host.c_str(), &st) == 0;
+    // Whether the name is there holds for the rest of the call (a new
+    // file's name is not looked for again by NameExists).
+    if (name && name->named < 0 && (there || errno == ENOENT)) name->named = there ? 1 : 0;
+    if (!there || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
     struct stat led;
     if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
     StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
@@ -592,6 +604,15 @@ bool StoreChangeOpen() { return !g_levels.empty(); }
 bool StoreChangeKeeps(const char* path) {
     std::string relative, key;
     return Tracks(path, &relative, &key);
+}
+
+bool StoreChangeFollowsLink(const char* folder, const char* text) {
+    if (!Active() || g_levels.empty() || !folder || !text) return true;
+    const Level& level = g_levels.front();
+    const std::string key = KeyOf(folder);
+    if (!level.foldersLooked.count(key)) return true;  // nothing behind it is kept
+    const auto link = level.links.find(key);
+    return link != level.links.end() && link->second == text;
 }
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {

@@ -3,10 +3,13 @@
 #include "files/change/changestate.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
@@ -56,26 +60,70 @@ void MarkNamed(Level& level, const std::string& key, const std::string& path) {
     level.namedFolders[KeyOf(folder)] = folder;
 }
 
-// The links among the folders of a path, kept in the journal (level 0) once
-// each: recovery goes through a link only when the journal recorded it, and
-// then only to the folder it led to.
+// The link among the folders of a path, kept in the journal (level 0) once:
+// recovery goes through a link only when the journal recorded it, and then
+// only while the link's text is the same and the folder it leads to keeps
+// the identifier recorded (what a copy of the working folder and a remount
+// of either disk keep, unlike device and inode numbers). Only a link that
+// stands in the working folder itself (a "user" folder kept on another
+// disk) is one a change goes through; one below it is refused before the
+// change keeps anything (FolderLinkBelow). A link whose folder cannot keep
+// its identifier (a read-only disk) fails the change before it changes
+// anything.
 void KeepLinksOf(Level& level, const std::string& path) {
-    // Its folder looked at already: so were the folders above it.
-    const std::size_t last = path.rfind('/');
-    if (last == std::string::npos || level.foldersLooked.count(KeyOf(path.substr(0, last)))) return;
-    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = path.substr(0, slash);
+    if (!level.foldersLooked.insert(KeyOf(folder)).second) return;
+    std::string host;
+    struct stat st;
+    if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    std::string text(kMaxPath + 1, '\0');
+    const ssize_t got = readlink(host.c_str(), text.data(), text.size());
+    const int led = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
+    if (got > 0) text.resize(static_cast<std::size_t>(got));
+    if (led >= 0) {
+        if (got > 0 && IsLinkText(text)) {
+            link.bytes = std::move(text);
+            const StoreFolderId id = FolderIdOf(led, folder);
+            link.folderHigh = id.high;
+            link.folderLow = id.low;
+        }
+        close(led);
+    } else if (errno == ENOTDIR || errno == ENOENT) {
+        return;  // no link to a folder: the open of the path refuses it
+    }
+    if (link.folderHigh == 0 && link.folderLow == 0) {
+        StoreNoteRefusal("keeping", folder.c_str(),
+                         "the folder this link leads to cannot be bound to the journal (its identifier cannot be "
+                         "written there: make it writable)");
+        g_journal.failed = true;
+        return;
+    }
+    level.links[KeyOf(folder)] = link.bytes;
+    level.steps.push_back(std::move(link));
+}
+
+// The first folder of the path below the working folder's own that is a
+// link (such as a "user/lists" planted by an archive), or "": the layer
+// writes nothing through it, and a change keeps nothing below it. Each
+// folder is looked at once in an outermost level.
+std::string FolderLinkBelow(const std::string& path) {
+    Level* level = g_levels.empty() ? nullptr : &g_levels.front();
+    const std::size_t first = path.find('/');
+    if (first == std::string::npos) return {};
+    for (std::size_t slash = path.find('/', first + 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
-        if (!level.foldersLooked.insert(KeyOf(folder)).second) continue;
+        if (level && level->foldersPlain.count(KeyOf(folder))) continue;
         std::string host;
         struct stat st;
-        if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            continue;
-        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
-        link.device = DeviceOf(st.st_dev);
-        link.inode = static_cast<uint64_t>(st.st_ino);
-        level.steps.push_back(std::move(link));
+        if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0) return {};
+        if (S_ISLNK(st.st_mode)) return folder;
+        if (!S_ISDIR(st.st_mode)) return {};
+        if (level) level->foldersPlain.insert(KeyOf(folder));
     }
+    return {};
 }
 
 void Keep(Level& level, StoreJournalStep step) {
@@ -102,6 +150,9 @@ void KeepFolderNames(Level& level, const std::string& path) {
     if (folder == ".") return;  // the working folder: no journal path names it
     const std::string key = KeyOf(folder);
     if (level.listings.count(key) || ++level.newFiles[key] < 2) return;
+    // The link the folder lies behind first: the identifier it may write
+    // there is no name the batch makes.
+    KeepLinksOf(level, path);
     Level::Listing& listing = level.listings[key];
     std::string host;
     struct stat st;
@@ -126,7 +177,6 @@ void KeepFolderNames(Level& level, const std::string& path) {
     }
     closedir(dir);
     if (!fits) return;
-    KeepLinksOf(level, path);
     level.steps.push_back(StoreJournalStep{kJournalFolderNames, folder, {}, 0, std::move(bytes)});
     listing.step = level.steps.size() - 1;
     listing.names = std::move(names);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,10 @@ namespace change_internal {
 // ---- Recovery's walk of a path ----
 // Every part of a step's path is opened from a descriptor of the working
 // folder, one part at a time and never through a link, except a link the
-// journal recorded (kJournalLink), which is followed only to the folder it
-// led to when the journal was written (its device and inode). A part missing
+// journal recorded (kJournalLink), which is followed only while its text is
+// the one recorded and only to the folder it led to when the journal was
+// written (the identifier that folder keeps: a remount under another device
+// number and a copy of the working folder keep both). A part missing
 // as spelled is found under another letter case, as the platform finds it
 // (the smallest other spelling); the names of a folder read for that are
 // kept, with the restorer's own changes, for the rest of the recovery.
@@ -77,7 +80,12 @@ public:
     FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal) : refusal_(refusal) {
         root_ = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const StoreJournalStep& s : steps)
-            if (s.kind == kJournalLink) links_[KeyOf(s.path)] = {s.device, s.inode};
+            if (s.kind == kJournalLink) {
+                StoreFolderId id;
+                id.high = s.folderHigh;
+                id.low = s.folderLow;
+                links_[KeyOf(s.path)] = {s.bytes, id};
+            }
     }
     bool Ready() const { return root_.fd >= 0; }
     int Root() const { return root_.fd; }
@@ -103,10 +111,10 @@ public:
             if (S_ISLNK(st.st_mode)) {
                 const auto link = links_.find(KeyOf(path.substr(0, slash)));
                 if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
+                if (LinkText(at.fd, found) != link->second.first)
+                    return Refuse(path.substr(0, slash), "a link whose text changed since it was recorded");
                 next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                struct stat led;
-                if (next.fd < 0 || fstat(next.fd, &led) != 0 || DeviceOf(led.st_dev) != link->second.first ||
-                    static_cast<uint64_t>(led.st_ino) != link->second.second)
+                if (next.fd < 0 || !(ReadFolderIdOf(next.fd) == link->second.second))
                     return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
             } else if (S_ISDIR(st.st_mode)) {
                 next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -154,6 +162,15 @@ public:
     }
 
 private:
+    // The text of the link name in the open folder ("" when it has none).
+    static std::string LinkText(int folder, const std::string& name) {
+        std::string text(kMaxPath + 1, '\0');
+        const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
+        if (got <= 0 || static_cast<std::size_t>(got) > kMaxPath) return {};
+        text.resize(static_cast<std::size_t>(got));
+        return text;
+    }
+
     int Refuse(const std::string& part, const char* why) {
         if (refusal_) *refusal_ = part + ": " + why;
         return kWalkRefused;
@@ -196,7 +213,9 @@ private:
 
     using Folded = std::map<std::string, std::set<std::string>>;
     Descriptor root_;
-    std::map<std::string, std::pair<uint64_t, uint64_t>> links_;  // by key: device, inode led to
+    std::map<std::string, std::pair<std::string, StoreFolderId>> links_;  // by key: text, folder led to
+    // The names read of each folder in this run, by the folder's device and
+    // inode: a memo of the run only, never kept.
     std::map<std::pair<dev_t, ino_t>, Folded> listed_;
     std::string* refusal_;
 };
@@ -694,6 +713,15 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
 // folder), for the sweep of temporary files.
 std::set<std::string> g_journalFolders;
 
+// What to do about a problem, as a clause after it in a log line
+// (": move ..."), or "" when there is no advice.
+static std::string RemedyClause(const std::string& remedy) {
+    if (remedy.empty()) return {};
+    std::string clause = ": " + remedy;
+    clause[2] = static_cast<char>(std::tolower(static_cast<unsigned char>(clause[2])));
+    return clause;
+}
+
 // Rolls back a journal that a change of an earlier run (or a failed rollback
 // of this one) left: StoreRecover without the sweep of temporary files.
 int RollBackLeftJournal() {
@@ -711,14 +739,16 @@ int RollBackLeftJournal() {
     }
     // Only the program that holds the folder's lock touches a journal: one
     // that another program holds the lock over belongs to its open change.
+    // (A journal under a lock that another program holds is its open
+    // change's, not an interrupted one: nothing is said in the log then.)
     StoreFolderLock lock;
     if (const int taken = lock.Take(); taken != kStoreFolderLockTaken) {
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
         g_recoveryRemedy = lock.Remedy();
         if (taken == kStoreFolderLockUnavailable)
-            AppendProgramLog("Journal: an interrupted change could not be rolled back; " +
-                             std::string(kStoreJournalPath) +
-                             " is kept for the next start\nJournal: " + g_recoveryProblem + "\n");
+            AppendProgramLog(
+                "Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
+                " is kept for the next start\nJournal: " + g_recoveryProblem + RemedyClause(g_recoveryRemedy) + "\n");
         return kStoreRecoveryFailed;
     }
     Own own;
@@ -895,7 +925,7 @@ int Recover() {
     if (taken == kStoreFolderLockInUse) {
         g_keptAs.clear();
         g_recoveryProblem = "the working folder is not locked (" + lock.Problem() + ")";
-        g_recoveryRemedy.clear();
+        g_recoveryRemedy = lock.Remedy();
         return kStoreRecoveryFailed;
     }
     const int result = RollBackLeftJournal();

@@ -181,7 +181,9 @@ struct Level {
     // serves their rollback too, and their writes are kept once (see
     // StoreChangeBegin).
     int shares = 0;
-    std::set<std::string> foldersLooked;  // keys of the folders looked at for links (KeepLinksOf)
+    std::set<std::string> foldersLooked;       // keys of the folders looked at for links (KeepLinksOf)
+    std::set<std::string> foldersPlain;        // keys of the folders below the top found no link (FolderLinkBelow)
+    std::map<std::string, std::string> links;  // the links recorded (kJournalLink), by key: their text
     // A batch's lists of the names of the folders where it makes files (see
     // KeepFolderNames), by the folder's key: step is the index of the
     // kJournalFolderNames step, or npos where the names are not kept (too
@@ -310,6 +312,7 @@ bool WriteBeforeBatchCommit();
 void MarkDirty(Level& level, const std::string& key, const std::string& path);
 void MarkNamed(Level& level, const std::string& key, const std::string& path);
 void KeepLinksOf(Level& level, const std::string& path);
+std::string FolderLinkBelow(const std::string& path);
 void Keep(Level& level, StoreJournalStep step);
 void KeepFolderNames(Level& level, const std::string& path);
 void ForgetFolderNames(Level& level, const std::string& key);

@@ -97,39 +97,42 @@ StoreFolderId FreshId() {
 
 // Writes the identifier beside (a new file, never through a link; a
 // temporary file of an earlier try that is a plain file goes first),
-// syncs it, renames it into place and syncs the folder's names.
-bool WriteId(int folder, const StoreFolderId& id) {
+// syncs it, renames it into place and syncs the folder's names. relative:
+// the folder's path in the working folder, as the power-loss model names it.
+bool WriteId(int folder, const StoreFolderId& id, const std::string& relative = ".") {
     const bool watched = PowerLossActive();
+    const std::string prefix = relative == "." ? std::string() : relative + "/";
+    const std::string tempPath = prefix + kStoreFolderIdTempPath, idPath = prefix + kStoreFolderIdPath;
     struct stat st;
     if (fstatat(folder, kStoreFolderIdTempPath, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode)) return false;
-        if (watched) PowerLossBeforeNameChange(kStoreFolderIdTempPath);
+        if (watched) PowerLossBeforeNameChange(tempPath);
         if (unlinkat(folder, kStoreFolderIdTempPath, 0) != 0) return false;
-        if (watched) PowerLossRemoved(kStoreFolderIdTempPath);
+        if (watched) PowerLossRemoved(tempPath);
     }
-    if (watched) PowerLossBeforeNameChange(kStoreFolderIdTempPath);
+    if (watched) PowerLossBeforeNameChange(tempPath);
     const std::string bytes = Encode(id);
     bool ok;
     {
         Fd file(openat(folder, kStoreFolderIdTempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (file.fd < 0) return false;
-        if (watched) PowerLossCreated(kStoreFolderIdTempPath);
+        if (watched) PowerLossCreated(tempPath);
         ok = write(file.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (ok && watched) PowerLossWrote(file.fd, 0, bytes.data(), bytes.size());
         ok = ok && (!StoreDiskSyncs() || fsync(file.fd) == 0);
         if (ok && watched) PowerLossSynced(file.fd);
     }
     if (ok) {
-        if (watched) PowerLossBeforeRename(kStoreFolderIdTempPath, kStoreFolderIdPath);
+        if (watched) PowerLossBeforeRename(tempPath, idPath);
         ok = renameat(folder, kStoreFolderIdTempPath, folder, kStoreFolderIdPath) == 0;
-        if (ok && watched) PowerLossRenamed(kStoreFolderIdTempPath, kStoreFolderIdPath);
+        if (ok && watched) PowerLossRenamed(tempPath, idPath);
     }
     if (!ok) {
         unlinkat(folder, kStoreFolderIdTempPath, 0);
         return false;
     }
     if (StoreDiskSyncs() && fsync(folder) != 0) return false;
-    if (watched) PowerLossFolderSynced(".");
+    if (watched) PowerLossFolderSynced(relative);
     return true;
 }
 
@@ -151,5 +154,14 @@ StoreFolderId FolderIdHere(bool make) {
     const StoreFolderId id = FreshId();
     return WriteId(folder.fd, id) ? id : StoreFolderId{};
 }
+
+StoreFolderId FolderIdOf(int folder, const std::string& relative) {
+    const StoreFolderId found = ReadId(folder);
+    if (!found.Empty()) return found;
+    const StoreFolderId id = FreshId();
+    return WriteId(folder, id, relative) ? id : StoreFolderId{};
+}
+
+StoreFolderId ReadFolderIdOf(int folder) { return ReadId(folder); }
 
 }  // namespace change_internal

@@ -12,6 +12,8 @@
 // model of the write layer is told what it does).
 #pragma once
 
+#include <string>
+
 #include "files/change/storechange.h"
 
 namespace change_internal {
@@ -21,5 +23,15 @@ namespace change_internal {
 // is there that could have named another. Empty when it cannot be read (or
 // made).
 StoreFolderId FolderIdHere(bool make);
+// The identifier of a folder a link of the working folder leads to (open
+// as folder; relative: the link's path), kept in that folder as the working
+// folder keeps its own: written first (durable before it returns) when the
+// folder has none. The journal binds the link to it (kJournalLink), so that
+// recovery follows the link only to the folder it led to, whatever device
+// and inode numbers the folder has after a remount. Empty when it can be
+// neither read nor made.
+StoreFolderId FolderIdOf(int folder, const std::string& relative);
+// The identifier kept in the open folder, or empty: nothing is written.
+StoreFolderId ReadFolderIdOf(int folder);
 
 }  // namespace change_internal

@@ -88,8 +88,8 @@ void EncodeStep(std::string* payload, const StoreJournalStep& s, int64_t value, 
     Put16(payload, 0);
     Put64(payload, value);
     Put32(payload, static_cast<uint32_t>(bytes.size()));
-    PutU64(payload, s.kind == kJournalFileLength ? s.check : s.device);
-    PutU64(payload, s.inode);
+    PutU64(payload, s.kind == kJournalFileLength ? s.check : s.folderHigh);
+    PutU64(payload, s.folderLow);
     Put64(payload, s.changed);
     *payload += s.path;
     *payload += s.to;
@@ -163,6 +163,10 @@ bool AreFolderNames(std::string_view bytes) {
     return true;
 }
 
+bool IsLinkText(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxPath && text.find('\0') == std::string_view::npos;
+}
+
 std::string NameKindOf(std::string_view name) {
     std::string kind;
     for (char c : PlatformFoldedName(name)) {
@@ -219,8 +223,8 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
         s.value = Get64(payload, p + 8);
         const std::size_t byteCount = Get32(payload, p + 16);
-        (s.kind == kJournalFileLength ? s.check : s.device) = GetU64(payload, p + 20);
-        s.inode = GetU64(payload, p + 28);
+        (s.kind == kJournalFileLength ? s.check : s.folderHigh) = GetU64(payload, p + 20);
+        s.folderLow = GetU64(payload, p + 28);
         s.changed = Get64(payload, p + 36);
         s.written = written;
         if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return "a step with wrong reserved bytes";
@@ -236,16 +240,21 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         if (!s.to.empty() && (!IsJournalPath(s.to) || IsOwnFile(KeyOf(s.to))))
             return "a path outside the working folder";
         if (byteCount > kMaxStepBytes) return "a step with a wrong size field";
-        if (s.kind == kJournalFolderNames ? !AreFolderNames(s.bytes) : (s.kind == kJournalFileBytes) != (byteCount > 0))
+        if (s.kind == kJournalFolderNames ? !AreFolderNames(s.bytes)
+            : s.kind == kJournalLink      ? !IsLinkText(s.bytes)
+                                          : (s.kind == kJournalFileBytes) != (byteCount > 0))
             return "a step with a wrong size field";
+        if (s.kind == kJournalLink && s.path.find('/') != std::string::npos)
+            return "a link below a folder of the working folder";
         const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
         if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
             return "a step with a wrong offset or length";
-        // The numbers of a step: a length's check and change time, a link's
-        // device and inode; none of any other step.
-        const bool reserved = s.kind == kJournalFileLength ? s.inode != 0
-                              : s.kind == kJournalLink     ? s.changed != 0
-                                                           : s.device != 0 || s.inode != 0 || s.changed != 0;
+        // The numbers of a step: a length's check and change time, the
+        // identifier of the folder a link led to (never none); none of any
+        // other step.
+        const bool reserved = s.kind == kJournalFileLength ? s.folderLow != 0
+                              : s.kind == kJournalLink     ? s.changed != 0 || (s.folderHigh == 0 && s.folderLow == 0)
+                                                           : s.folderHigh != 0 || s.folderLow != 0 || s.changed != 0;
         if (reserved) return "a step with wrong reserved bytes";
         if (steps) steps->push_back(std::move(s));
     }

@@ -1,7 +1,7 @@
 // The journal's bytes (ferrimo.jnl): the writer of its head and blocks and
 // its one reader, the only code of the change layer that knows them.
 //
-// Head (40 bytes): "FERRIMOJ", version 3, 0, then the journal's nonce (8)
+// Head (40 bytes): "FERRIMOJ", version 4, 0, then the journal's nonce (8)
 // and the working folder's identifier (16: its high, then its low half).
 // Then blocks, each written by one write: tag "JBLK", the payload's size,
 // its step count, 0 (4 each), the time the journal was last changed before
@@ -10,10 +10,12 @@
 // head's three numbers), then the steps. A step: kind (1), 0 (1), the sizes
 // of path and `to` (2 each), 0 (2), value (8), the size of its bytes (4),
 // three numbers (8 each: of a file's length its content check, 0 and its
-// change time; of a link the device and inode it led to, and 0; else 0),
-// then path, `to` and bytes. A path is its bytes with their size: any byte
-// but NUL, within IsJournalPath. A journal of another version is refused
-// as such, never read as this one.
+// change time; of a link the high and low halves of the identifier of the
+// folder it led to, and 0; else 0), then path, `to` and bytes (of a link
+// its text). A path is its bytes with their size: any byte but NUL, within
+// IsJournalPath; a link's path is one part (a folder of the working folder
+// itself). A journal of another version (3 bound a link to the device and
+// inode it led to) is refused as such, never read as this one.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,7 @@
 namespace change_internal {
 
 constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'J'};
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr std::size_t kHeadSize = 40;
 constexpr uint32_t kBlockTag = 0x4B4C424Au;  // "JBLK"
 constexpr std::size_t kBlockHeadSize = 32;
@@ -56,6 +58,9 @@ std::string EncodeSteps(const StoreJournalHead& head, const std::vector<StoreJou
 // The bytes of a kJournalFolderNames step: names, each followed by a NUL,
 // none empty, none with a '/' or a NUL (no names at all: an empty folder).
 bool AreFolderNames(std::string_view bytes);
+// The bytes of a kJournalLink step: the link's text, not empty, without a
+// NUL, at most kMaxPath bytes.
+bool IsLinkText(std::string_view bytes);
 // The names of a kJournalFolderNames step.
 std::set<std::string, std::less<>> FolderNamesOf(std::string_view bytes);
 // The kind of a file's name, as a batch's new files are told apart from

@@ -410,6 +410,7 @@ const StoreChangeHooks kHooks = {
     .beginBatch = StoreChangeBeginBatch,
     .endBatch = StoreChangeEndBatch,
     .keeps = StoreChangeKeeps,
+    .followsLink = StoreChangeFollowsLink,
 };
 
 void RegisterHooks() { StoreRegisterChangeHooks(&kHooks); }

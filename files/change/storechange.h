@@ -288,6 +288,17 @@ std::string StoreRecoveryRemedy();
 // "" when it began.
 std::string StoreChangeBeginProblem();
 
+// The identifier of a working folder (or of a folder a link of it leads
+// to, kept in that folder the same way): drawn at random once, kept in the
+// folder (kStoreFolderIdPath), so that a copy or a restore of the folder
+// made with its journal, or the same disk attached under another device
+// number, is the same folder to its journal. All zero: none.
+struct StoreFolderId {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator==(const StoreFolderId&) const = default;
+    bool Empty() const { return high == 0 && low == 0; }
+};
 // One step of a journal, as its reader gives it.
 struct StoreJournalStep {
     int kind = 0;       // StoreJournalKind
@@ -298,11 +309,12 @@ struct StoreJournalStep {
     // kJournalFileLength: a check of the file's content when the step was
     // kept (StoreJournalContentCheck of its last bytes, 0 for none), which
     // a copy of the file keeps, and its change time (ns); kJournalLink: the
-    // device and inode of the folder the link led to; kJournalFolderNames:
-    // none (its bytes: each name the folder held, followed by a NUL).
+    // identifier of the folder the link led to (its bytes: the link's text,
+    // what a copy and a remount keep of it); kJournalFolderNames: none (its
+    // bytes: each name the folder held, followed by a NUL).
     uint64_t check = 0;
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    uint64_t folderHigh = 0;  // the identifier's halves (StoreFolderId)
+    uint64_t folderLow = 0;
     int64_t changed = 0;
     // Given by the reader: the time (ns) the journal was last changed
     // before the block of the step was written.
@@ -315,7 +327,10 @@ enum StoreJournalKind {
     kJournalFolderAbsent = 4,   // the folder was not there: remove it
     kJournalFolderPresent = 5,  // the folder was there: make it
     kJournalRenamed = 6,        // path was renamed to `to`: rename it back
-    kJournalLink = 7,           // path was a link to a folder: recovery may go through it
+    // path (a folder of the working folder itself) was a link to a folder:
+    // recovery goes through it while its text and the identifier of the
+    // folder it leads to are the ones recorded.
+    kJournalLink = 7,
     // The names the folder held when a batch began to make files there
     // (compared as the program finds names, without letter case): a file
     // of it not among them that no step names may be one the batch made
@@ -329,16 +344,6 @@ enum StoreJournalKind {
 int64_t StoreJournalCheckFrom(int64_t length);
 // The content check of those bytes (never 0).
 uint64_t StoreJournalContentCheck(std::string_view bytes);
-// The identifier of a working folder: drawn at random once, kept in the
-// folder (kStoreFolderIdPath), so that a copy or a restore of the folder
-// made with its journal, or the same disk attached under another device
-// number, is the same folder to its journal. All zero: none.
-struct StoreFolderId {
-    uint64_t high = 0;
-    uint64_t low = 0;
-    bool operator==(const StoreFolderId&) const = default;
-    bool Empty() const { return high == 0 && low == 0; }
-};
 // The head of a journal: a number drawn afresh for each journal, which
 // seeds the checksum of each of its blocks (a block of an earlier journal
 // left in the file never passes), and the working folder's identifier.
@@ -412,6 +417,9 @@ bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, in
 // Whether a change or batch keeps what a call on path changes: a path
 // inside the working folder, while one keeps (see StoreChangeDefersSyncs).
 bool StoreChangeKeeps(const char* path);
+// Whether the write layer may go through the link folder of the working
+// folder itself with the given text (see StoreChangeHooks::followsLink).
+bool StoreChangeFollowsLink(const char* folder, const char* text);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
 // The batch (StoreBeginBatch / StoreEndBatch).

@@ -132,6 +132,9 @@ int StoreFolderLock::Take() {
                 problem_ = std::string("another program of this user or of another user holds its lock file ") +
                            kStoreFolderLockPath;
                 if (openToOthers) problem_ += " (it could be read by other users until now)";
+                remedy_ =
+                    "Close the other program that works in the folder (a Ferrimo, or another program built on "
+                    "its library), or wait until it ends";
                 return kStoreFolderLockInUse;
             }
             problem_ = std::string("its lock file ") + kStoreFolderLockPath + " cannot be locked (" + Cause(err) + ")";

@@ -46,7 +46,9 @@ public:
     const std::string& Problem() const { return problem_; }
     // What the user can do about a lock file that is not a plain file of
     // theirs (a link, a folder, a FIFO, another user's file: "Move
-    // "ferrimo.lock" out of the folder (...)"), or "" for any other problem.
+    // "ferrimo.lock" out of the folder (...)") or about a lock that another
+    // program holds ("Close the other program ..."), or "" for any other
+    // problem.
     const std::string& Remedy() const { return remedy_; }
 
 private:

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "files/disk/powerloss.h"
@@ -58,6 +60,7 @@ const StoreChangeHooks kNoChangeLayer = {
     .beginBatch = [] { return 0; },
     .endBatch = [] { return 0; },
     .keeps = [](const char*) { return false; },
+    .followsLink = [](const char*, const char*) { return true; },
 };
 const StoreChangeHooks* g_change = &kNoChangeLayer;
 
@@ -245,6 +248,29 @@ std::string PathOf(FILE* file) {
     return it == g_streams.end() ? std::string() : it->second.path;
 }
 
+// The folders that hold the files a batch opens for writing, by their host
+// path: opened once each while the batch is open (a batch of a thousand new
+// files in one folder walks to it once), since inside a batch only the
+// layer changes the working folder's names. Each is dropped when the layer
+// renames or removes a folder, and all when the batch ends or the working
+// folder is another one.
+struct FolderCache {
+    bool on = false;
+    dev_t device = 0;  // the working folder's, when the folders were opened (a memo of this run)
+    ino_t inode = 0;
+    std::map<std::string, int> folders;
+    void Clear() {
+        for (auto& [host, fd] : folders) close(fd);
+        folders.clear();
+    }
+};
+FolderCache g_folderCache;
+constexpr std::size_t kCachedFoldersMax = 64;
+
+void ForgetCachedFolders() {
+    if (!g_folderCache.folders.empty()) g_folderCache.Clear();
+}
+
 std::string HostOf(const char* path) {
     std::string host;
     if (!path || !TranslatePlatformPath(path, &host)) return {};
@@ -303,6 +329,13 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
                        : PlatformRename(from, to)) != 0)
         return Failed("renaming", from, errno);
     if (PowerLossActive()) PowerLossRenamed(lossFrom, lossTo);
+    // The folders a batch opened: a renamed folder is no longer where its
+    // path leads.
+    if (!g_folderCache.folders.empty()) {
+        struct stat st;
+        const std::string moved = found ? hostTo : HostOf(to);
+        if (moved.empty() || lstat(moved.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) ForgetCachedFolders();
+    }
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -331,7 +364,102 @@ struct WriteOpen {
     bool created = false;           // the open made the name
     bool remade = false;            // a file left at the layer's own name was removed first, then made afresh
     const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
+    std::string linkRefused;        // why a folder of the path that is a link was not followed ("user/lists is ...")
 };
+
+// The parts of a host folder path inside the working folder, with "." and
+// ".." taken as words (as the platform resolves them): false for an
+// absolute path and for one that climbs out (the 1.x folder beside the
+// working folder), which keeps its own rules: its folder is opened by path.
+bool PartsInside(const std::string& folderHost, std::vector<std::string>* parts) {
+    if (folderHost.empty() || folderHost[0] == '/') return false;
+    std::size_t from = 0;
+    while (from <= folderHost.size()) {
+        std::size_t slash = folderHost.find('/', from);
+        if (slash == std::string::npos) slash = folderHost.size();
+        const std::string part = folderHost.substr(from, slash - from);
+        from = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts->empty()) return false;
+            parts->pop_back();
+            continue;
+        }
+        parts->push_back(part);
+    }
+    return true;
+}
+
+// The text of the link name in the open folder ("" when it has none).
+std::string LinkText(int folder, const std::string& name) {
+    std::string text(4096, '\0');
+    const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
+    text.resize(got > 0 && static_cast<std::size_t>(got) < text.size() ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+// Opens the folder a file to be written lies in (host: the folder's host
+// path). One inside the working folder is walked to from the working
+// folder one part at a time, never through a link, but for a link that
+// stands in the working folder itself (the "user" folder kept on another
+// disk, the one kind of link the change records and its recovery follows),
+// and that one only as the change open now recorded it: a link below it
+// (a "user/lists" planted by an archive) is refused, with *linkRefused
+// naming it and saying why. Another folder (on a mapped drive, the 1.x
+// folder beside the working folder) is opened by its path. The descriptor,
+// to be closed by the caller, or -1 with errno set.
+int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
+    std::vector<std::string> parts;
+    if (!PartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string key;
+    for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
+    int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0 || parts.empty()) return at;
+    if (g_folderCache.on) {
+        struct stat here;
+        if (fstat(at, &here) != 0 || here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
+            g_folderCache.Clear();
+            g_folderCache.device = here.st_dev;
+            g_folderCache.inode = here.st_ino;
+        }
+        if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
+            close(at);
+            return dup(it->second);
+        }
+    }
+    std::string walked;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            const int error = errno;
+            struct stat st;
+            const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link && i == 0 && Change().followsLink(part.c_str(), LinkText(at, part).c_str())) {
+                next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            } else if (link) {
+                *linkRefused = walked + part + " " + (i == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
+                errno = ELOOP;
+            } else {
+                errno = error;
+            }
+        }
+        const int error = errno;
+        close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+        walked += part + "/";
+    }
+    if (g_folderCache.on) {
+        if (g_folderCache.folders.size() >= kCachedFoldersMax) g_folderCache.Clear();
+        const int kept = dup(at);
+        if (kept >= 0) g_folderCache.folders.emplace(key, kept);
+    }
+    return at;
+}
 
 // Opens the name of host in its folder for writing with the stdio mode
 // ("r+b", "wb", "w+b", "a", ...). A mode that may make the file makes it when
@@ -351,7 +479,7 @@ WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
         errno = EISDIR;
         return result;
     }
-    const int folder = open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = OpenWriteFolder(folderHost, &result.linkRefused);
     if (folder < 0) return result;
     const bool plus = std::strchr(mode, '+') != nullptr;
     const bool makes = mode[0] == 'w' || mode[0] == 'a';
@@ -487,9 +615,9 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     if (!file) {
         // A file that is not there is no failure of the disk: the caller
         // creates it, or asked whether it is there.
-        if (opened.refusal) {
+        if (opened.refusal || !opened.linkRefused.empty()) {
             const int error = errno;
-            FailedWith("opening", path, opened.refusal);
+            FailedWith("opening", path, opened.refusal ? opened.refusal : opened.linkRefused);
             errno = error;
         } else if (writes && errno != ENOENT) {
             Failed("opening", path, errno);
@@ -528,6 +656,7 @@ void StoreRegisterChangeHooks(const StoreChangeHooks* hooks) { g_change = hooks 
 // ---- Fault hook ----
 
 void StoreFaultReset() {
+    ForgetCachedFolders();
     g_calls = 0;
     g_syncs = 0;
     g_failAt = 0;
@@ -707,6 +836,7 @@ int StoreRemoveFolder(const char* path) {
     const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
     if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
     errno = 0;
+    ForgetCachedFolders();
     const BOOL removed = RemoveDirectoryA(path);
     const int error = errno;
     if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
@@ -870,6 +1000,7 @@ int StoreRemoveFolderAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
     if (!CallMayProceed("removing the folder", path ? path : name)) return 0;
     if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
+    ForgetCachedFolders();
     if (unlinkat(folder, name, AT_REMOVEDIR) != 0)
         return errno == ENOENT ? 0 : Failed("removing the folder", path ? path : name, errno);
     return 1;
@@ -879,6 +1010,7 @@ int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char
     if (fromFolder < 0 || toFolder < 0 || !fromName || !toName) return 0;
     if (!CallMayProceed("renaming", path ? path : fromName)) return 0;
     if (PowerLossActive()) PowerLossBeforeRename(HostAt(fromFolder, fromName), HostAt(toFolder, toName));
+    ForgetCachedFolders();
     if (renameat(fromFolder, fromName, toFolder, toName) != 0) return Failed("renaming", path ? path : fromName, errno);
     return 1;
 }
@@ -1387,11 +1519,15 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 
 int StoreBeginBatch() {
     if (!Change().beginBatch()) return 0;
+    g_folderCache.Clear();
+    g_folderCache.on = true;
     return 1;
 }
 
 int StoreEndBatch() {
     const int ok = Change().endBatch();
+    g_folderCache.Clear();
+    g_folderCache.on = false;
     return ok;
 }
 

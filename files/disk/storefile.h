@@ -105,6 +105,11 @@ struct StoreChangeHooks {
     // (false for a path outside the working folder): a replacement of a
     // file that no change keeps syncs its new file and its folder itself.
     bool (*keeps)(const char* path);
+    // Whether a write may go through folder, a link in the working folder
+    // itself whose text is text: false when the change open now keeps what
+    // is written behind it and recorded that link with another text, or
+    // found a plain folder there (recovery follows only the link recorded).
+    bool (*followsLink)(const char* folder, const char* text);
 };
 // Puts the change layer's table in place (null: none).
 void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
@@ -125,6 +130,16 @@ void StoreNoteRefusal(const char* what, const char* path, const char* reason);
 inline constexpr char kStoreRefusedLink[] =
     "a link stands at that name, and no file is written through a link (put the file itself there, or move the "
     "link away)";
+// Said after the folder of the path that is a link ("user/lists is a link,
+// ..."): a folder below the working folder's own that is a link.
+inline constexpr char kStoreRefusedFolderLink[] =
+    "is a link, and nothing is written through a link below the working folder's own folders (put the folder "
+    "itself there, or move the link away)";
+// Said after a link in the working folder itself that the change open now
+// recorded otherwise (or found a plain folder at its name).
+inline constexpr char kStoreRefusedChangedLink[] =
+    "is another link than the one the change recorded when it began to write behind it (put the link back as it "
+    "was)";
 inline constexpr char kStoreRefusedNotPlain[] = "something other than a plain file stands at that name (move it away)";
 
 // The number of write-side calls that failed since the process started.

@@ -353,16 +353,20 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
                 if (logDialog) MessageBoxA(logDialog, ScanErrorText().c_str(), kScanTitle, MB_OK);
                 return 0;
             }
+            // A call that fails once the commit has removed the journal (the
+            // sync that makes the removal durable) undoes nothing: the entry
+            // is made, and the change layer's log says what failed.
             if (StoreFailedCalls() == mark) stored = change.Commit() == 1;
         } else {
             LogChangeNotBegun("Log");
             MarkStoreFailures();
         }
     }
-    if (!stored || StoreFailedCalls() != mark) {
+    if (!stored) {
         ReportFailedAction(logDialog, name);
         return 0;
     }
+    MarkStoreFailures();  // nothing after the commit is a later action's failure
     // The entry is made; chart views that could not be made with it (a
     // template that is not there) are said in the log (the instrument is
     // there, its charts are made when its dialog is next closed with the

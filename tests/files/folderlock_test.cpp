@@ -67,9 +67,13 @@ TEST(FolderLock, OneProgramHoldsItHoweverManyOfItsPartsDo) {
     StoreFolderLock mine;
     EXPECT_EQ(mine.Take(), kStoreFolderLockInUse);
     EXPECT_EQ(mine.Problem(), "another program of this user or of another user holds its lock file ferrimo.lock");
+    EXPECT_EQ(mine.Remedy(),
+              "Close the other program that works in the folder (a Ferrimo, or another program built on its library), "
+              "or wait until it ends");
     EXPECT_FALSE(mine.Held());
     EXPECT_TRUE(other.Release());
     EXPECT_EQ(mine.Take(), kStoreFolderLockTaken);  // let go with its process
+    EXPECT_EQ(mine.Remedy(), "");
 }
 
 TEST(FolderLock, AHoldFollowsTheWorkingFolder) {

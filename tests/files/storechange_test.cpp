@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,11 +36,15 @@
 #include "stores/preferences.h"
 #include "stores/schemes.h"
 #include "stores/settings.h"
+#include "tests/fixtures/descriptors.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
 
+using ferrimo::test::DescriptorsExhausted;
+using ferrimo::test::ExhaustDescriptorsAtJournalClose;
 using ferrimo::test::FaultTableRows;
+using ferrimo::test::FreeExhaustedDescriptors;
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::RunFaultTableRow;
 using ferrimo::test::StoreTest;
@@ -1239,38 +1242,6 @@ TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     EXPECT_EQ(Tree(), before);
 }
 
-// Armed by a test: at the close of the journal's stream, every descriptor
-// is taken up, so that each later open fails with "Too many open files",
-// while a removal (which needs no descriptor) still works: the free ones
-// below the journal's are filled, and none at or above it may be made.
-bool g_exhaustAtJournalClose = false;
-std::vector<int> g_fillers;
-struct rlimit g_openLimit;
-
-void ExhaustAtJournalClose(FILE* file) {
-    const std::string path = StoreStreamPath(file);
-    if (!g_exhaustAtJournalClose || (path != kStoreJournalPath && path != kStoreJournalTempPath)) return;
-    g_exhaustAtJournalClose = false;
-    const int journal = fileno(file);
-    for (int fd = dup(0); fd >= 0; fd = dup(0)) {
-        if (fd > journal) {
-            close(fd);
-            break;
-        }
-        g_fillers.push_back(fd);
-    }
-    getrlimit(RLIMIT_NOFILE, &g_openLimit);
-    struct rlimit none = g_openLimit;
-    none.rlim_cur = static_cast<rlim_t>(journal);
-    setrlimit(RLIMIT_NOFILE, &none);
-}
-
-void FreeDescriptors() {
-    setrlimit(RLIMIT_NOFILE, &g_openLimit);
-    for (int fd : g_fillers) close(fd);
-    g_fillers.clear();
-}
-
 // The commit point is the journal's removal. When the sync of the working
 // folder after it fails (twice), and so does every open after it, the
 // change stays as committed: nothing is put back from memory, where a
@@ -1279,7 +1250,6 @@ void FreeDescriptors() {
 // store left with its new record). The commit says so in the program's
 // log, and the next start finds every file new.
 TEST_F(StoreChangeTest, ACommitWhoseLastSyncFailsKeepsTheChange) {
-    StoreWatchCloses(ExhaustAtJournalClose);
     for (bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "batch" : "change");
         for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
@@ -1300,14 +1270,15 @@ TEST_F(StoreChangeTest, ACommitWhoseLastSyncFailsKeepsTheChange) {
             ASSERT_EQ(StoreReplaceWith("user/charts.bin", "charts", 6), 1);
             ASSERT_EQ(StoreCopyFile("user/instr.bin", "user/instr.bak"), 1);
             mark = StoreFailedCalls();
-            g_exhaustAtJournalClose = !batch;
+            if (!batch) ExhaustDescriptorsAtJournalClose();
             committed = change.Commit();
             if (batch) {
-                g_exhaustAtJournalClose = true;
+                ExhaustDescriptorsAtJournalClose();
                 committed = committed && StoreEndBatch();
             }
         }
-        FreeDescriptors();
+        EXPECT_TRUE(DescriptorsExhausted());
+        FreeExhaustedDescriptors();
         EXPECT_EQ(committed, 1);
         EXPECT_EQ(StoreFailureSince(mark), "syncing the folder .: Too many open files");
         const std::string made = Tree();
@@ -1387,6 +1358,11 @@ TEST_F(StoreChangeTest, ALockFileThatIsNoPlainFileOfThisUserIsTheCauseRecoveryNa
     EXPECT_EQ(StoreRecoveryProblem(), "the working folder is not locked (its lock file ferrimo.lock is a FIFO)");
     EXPECT_EQ(StoreRecoveryRemedy(),
               "Move \"ferrimo.lock\" out of the folder (it is no file that Ferrimo made; Ferrimo makes a new one)");
+    EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath),
+              "Journal: an interrupted change could not be rolled back; ferrimo.jnl is kept for the next start\n"
+              "Journal: the working folder is not locked (its lock file ferrimo.lock is a FIFO): move \"ferrimo.lock\" "
+              "out of the folder (it is no file that Ferrimo made; Ferrimo makes a new one)\n");
+    fs::remove(kStoreProgramLogPath);
     EXPECT_EQ(ReadFileBytes("a.bin"), "a1");
     StoreChange change;
     EXPECT_FALSE(change.Begun());
@@ -1611,7 +1587,7 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     EXPECT_EQ(steps[0].path, "a.bin");
     EXPECT_EQ(steps[0].value, 2);
     EXPECT_EQ(steps[0].check, 0u);
-    EXPECT_EQ(steps[0].inode, 0u);
+    EXPECT_EQ(steps[0].folderLow, 0u);
     EXPECT_NE(steps[0].changed, 0);
     EXPECT_EQ(steps[1].kind, kJournalFileBytes);
     EXPECT_EQ(steps[1].bytes, "a0");
@@ -1710,6 +1686,10 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
     // device and inode: refused as one of another version, never read.
     std::string version2 = good;
     version2[8] = '\x02';
+    // And the version whose link steps named the device and inode of the
+    // folder they led to.
+    std::string version3 = good;
+    version3[8] = '\x03';
     struct Case {
         const char* name;
         std::string bytes;
@@ -1723,6 +1703,7 @@ TEST_F(StoreChangeTest, ADamagedJournalTouchesNothingAndIsKeptAside) {
         {"another program's file", "PK\x03\x04 not a journal at all, and longer than a head is"},
         {"an older version", std::string("FERRIMOJ\x01\0\0\0\0\0\0\0", 16) + std::string(40, 'x')},
         {"the version bound to the folder's device", version2},
+        {"the version that bound links to device numbers", version3},
         {"a path out of the working folder", withPath("../ab.tmp")},
         {"an absolute path", withPath("/etc/pass")},
     };
@@ -1972,6 +1953,11 @@ TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
     EXPECT_EQ(StoreRecoveryProblem(),
               "the working folder is not locked (another program of this user or of another user holds its lock file "
               "ferrimo.lock)");
+    EXPECT_EQ(StoreRecoveryRemedy(),
+              "Close the other program that works in the folder (a Ferrimo, or another program built on its library), "
+              "or wait until it ends");
+    // An open change is no interrupted one: the log says nothing of it.
+    EXPECT_FALSE(fs::exists(kStoreProgramLogPath));
     EXPECT_EQ(StoreChangeBegin(), 0);
     EXPECT_EQ(StoreBeginBatch(), 0);
     EXPECT_EQ(ReadFileBytes("instr.bin"), "");

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 
+using ferrimo::test::CopyFolderAsArchive;
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::StoreTest;
 using ferrimo::test::WriteFileBytes;
@@ -356,6 +359,243 @@ TEST_F(StoreLinksTest, PathsWithParentPartsAreWhereTheirWordsLead) {
             EXPECT_EQ(TreeOf(outside_), outsideBefore);
         }
     }
+}
+
+// A link planted at a folder below the working folder's own ("user/lists",
+// "user/notes", "user/notes/stars"; also inside a "user" folder that is
+// itself a link to another disk) leads out of the working folder: nothing
+// is made, written or replaced through it, however the operation comes,
+// with the link named; the rest of the change goes ahead, and a crash of it
+// is rolled back without touching anything outside.
+TEST_F(StoreLinksTest, NothingIsWrittenThroughAFolderLinkBelowTheWorkingFoldersOwn) {
+    struct Row {
+        const char* name;
+        const char* link;  // where the link is planted (its folders are plain)
+        bool userOnDisk;   // "user" is a link to a folder on another disk
+        std::string path;  // the file the operation writes
+        int (*op)(const char* path);
+    };
+    auto make = [](const char* path) {
+        StoreStream file = StoreOpenAsSpelled(path, "w+b");
+        return file && StoreWriteHere(file.get(), "made", 4) ? 1 : 0;
+    };
+    auto update = [](const char* path) {
+        StoreStream file = StoreOpen(path, "r+b");
+        return file && StoreWriteAt(file.get(), 0, "NEW", 3) ? 1 : 0;
+    };
+    auto replace = [](const char* path) { return StoreReplaceWith(path, "echo PWN\n", 9); };
+    const std::vector<Row> rows = {
+        {"a new list", "user/lists", false, "user/lists/00000001.bin", make},
+        {"a list replaced", "user/lists", false, "user/lists/index.bin", replace},
+        {"a note updated", "user/notes", false, "user/notes/index.bin", update},
+        {"a note of a class folder", "user/notes/stars", false, "user/notes/stars/00000001.bin", make},
+        {"a class folder replaced", "user/notes/stars", false, "user/notes/stars/index.bin", replace},
+        {"a new list, user on another disk", "user/lists", true, "user/lists/00000001.bin", make},
+    };
+    const fs::path planted = outside_ / "planted";
+    const fs::path disk = outside_ / "disk";
+    for (const Row& row : rows) {
+        for (Around around : kEveryWay) {
+            SCOPED_TRACE(std::string(row.name) + ", " + NameOf(around));
+            fs::remove_all("user");
+            fs::remove_all(outside_);
+            fs::create_directories(planted);
+            ASSERT_TRUE(WriteFileBytes(planted / "index.bin", "outside index"));
+            if (row.userOnDisk) {
+                fs::create_directories(disk);
+                fs::create_directory_symlink(disk, "user");
+            } else {
+                fs::create_directories("user");
+            }
+            fs::create_directories(fs::path(row.link).parent_path());
+            fs::create_directory_symlink(planted, row.link);
+            ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+            const std::string plantedBefore = TreeOf(planted);
+            const long mark = StoreFailedCalls();
+            const std::string path = row.path;
+            const auto [result, ended] = RunAround(around, [&] {
+                const int refused = row.op(path.c_str());
+                return StoreReplaceWith("user/loc.bin", "new sites", 9) == 1 ? refused : -1;
+            });
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(ended);
+            EXPECT_NE(StoreFailureSince(mark).find(std::string(row.link) + " " + kStoreRefusedFolderLink),
+                      std::string::npos)
+                << StoreFailureSince(mark);
+            EXPECT_EQ(TreeOf(planted), plantedBefore);
+            EXPECT_EQ(ReadFileBytes("user/loc.bin"), "new sites");
+            EXPECT_TRUE(fs::is_symlink(row.link));
+            if (around != Around::kBatch) continue;
+
+            // A crash at the batch's end: rolled back, nothing outside touched.
+            ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+            StoreChangeForgetFolder();
+            ASSERT_EQ(StoreBeginBatch(), 1);
+            EXPECT_EQ(row.op(path.c_str()), 0);
+            ASSERT_EQ(StoreReplaceWith("user/loc.bin", "new sites", 9), 1);
+            StoreFaultArm(1, kStoreFaultCrash, 0);
+            EXPECT_EQ(StoreEndBatch(), 0);
+            StoreFaultReset();
+            StoreChangeForgetFolder();
+            EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << StoreRecoveryProblem();
+            EXPECT_EQ(ReadFileBytes("user/loc.bin"), "old sites");
+            EXPECT_EQ(TreeOf(planted), plantedBefore);
+            EXPECT_FALSE(fs::exists(kStoreJournalPath));
+        }
+    }
+    fs::remove("user");
+}
+
+// The database on another disk: "user" is a link the journal records by its
+// text and by the identifier kept in the folder it leads to, never by device
+// or inode numbers. A crash inside a change of its files is rolled back at
+// the next start in place, in a copy of the working folder made as `cp -a`
+// makes it (new inodes), and with the disks under other device numbers; a
+// link whose text changed since, or that leads to another folder now, is
+// refused with the link named, and nothing behind it changes.
+TEST_F(StoreLinksTest, AUserFolderLinkIsFollowedInRecoveryWhileItIsTheOneRecorded) {
+    enum class Then { kInPlace, kCopied, kOtherDevice, kTextChanged, kLeadsElsewhere };
+    struct Row {
+        const char* name;
+        Then then;
+        bool rolledBack;
+        const char* refusal;  // what the refusal says of the link
+    };
+    const Row rows[] = {
+        {"in place", Then::kInPlace, true, nullptr},
+        {"the folder copied", Then::kCopied, true, nullptr},
+        {"another device number", Then::kOtherDevice, true, nullptr},
+        {"the link's text changed", Then::kTextChanged, false, "user: a link whose text changed"},
+        {"another folder behind the link", Then::kLeadsElsewhere, false, "user: a link that leads elsewhere"},
+    };
+    const fs::path home = fs::current_path();
+    const fs::path copy = home.parent_path() / (home.filename().string() + "-copy");
+    const fs::path disk = outside_ / "disk";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::current_path(home);
+        fs::remove("user");
+        fs::remove_all(outside_);
+        fs::remove_all(copy);
+        fs::remove(kStoreJournalPath);
+        fs::create_directories(disk / "log");
+        fs::create_directory_symlink(disk, "user");
+        ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+        ASSERT_TRUE(WriteFileBytes("user/log/1.bin", "entry"));
+        StoreChangeForgetFolder();
+        {
+            StoreChange change;
+            ASSERT_TRUE(change.Begun());
+            ASSERT_EQ(StoreReplaceWith("user/loc.bin", "new sites", 9), 1);
+            StoreStream entry = StoreOpen("user/log/1.bin", "r+b");
+            ASSERT_TRUE(entry);
+            ASSERT_EQ(StoreWriteAt(entry.get(), 0, "ENTRY", 5), 1);
+            entry.reset();
+            StoreStream made = StoreOpenAsSpelled("user/log/2.bin", "w+b");
+            ASSERT_TRUE(made);
+            made.reset();
+            StoreFaultArm(1, kStoreFaultCrash, 0);
+            EXPECT_EQ(change.Commit(), 0);
+            StoreFaultReset();
+        }
+        ASSERT_TRUE(fs::exists(kStoreJournalPath));
+        // The link's step: its text and the folder's identifier.
+        std::vector<StoreJournalStep> links;
+        for (const StoreJournalStep& s : JournalSteps())
+            if (s.kind == kJournalLink) links.push_back(s);
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].path, "user");
+        EXPECT_EQ(links[0].bytes, disk.string());
+        EXPECT_EQ(fs::file_size(disk / kStoreFolderIdPath), 40u);
+        const std::string id = ReadFileBytes(disk / kStoreFolderIdPath);
+        uint64_t high = 0, low = 0;
+        std::memcpy(&high, id.data() + 16, 8);
+        std::memcpy(&low, id.data() + 24, 8);
+        EXPECT_EQ(links[0].folderHigh, high);
+        EXPECT_EQ(links[0].folderLow, low);
+
+        switch (row.then) {
+            case Then::kInPlace: break;
+            case Then::kCopied:
+                CopyFolderAsArchive(home, copy);
+                fs::current_path(copy);
+                break;
+            case Then::kOtherDevice: StoreChangeShiftDevicesForTest(1000); break;
+            case Then::kTextChanged:
+                fs::remove("user");
+                fs::create_directory_symlink(outside_ / "." / "disk", "user");
+                break;
+            case Then::kLeadsElsewhere:
+                fs::rename(disk, outside_ / "disk.old");
+                fs::create_directories(disk / "log");
+                ASSERT_TRUE(WriteFileBytes(disk / "loc.bin", "new sites"));
+                ASSERT_TRUE(WriteFileBytes(disk / "log/1.bin", "ENTRY"));
+                ASSERT_TRUE(WriteFileBytes(disk / "log/2.bin", ""));
+                break;
+        }
+        const std::string behind = TreeOf(disk);
+        StoreChangeForgetFolder();
+        const int recovered = StoreRecover();
+        StoreChangeShiftDevicesForTest(0);
+        if (row.rolledBack) {
+            EXPECT_EQ(recovered, kStoreRecoveryRolledBack) << StoreRecoveryProblem();
+            EXPECT_EQ(ReadFileBytes(disk / "loc.bin"), "old sites");
+            EXPECT_EQ(ReadFileBytes(disk / "log/1.bin"), "entry");
+            EXPECT_FALSE(fs::exists(disk / "log/2.bin"));
+            EXPECT_FALSE(fs::exists(kStoreJournalPath));
+        } else {
+            EXPECT_EQ(recovered, kStoreRecoveryRefused);
+            EXPECT_NE(StoreRecoveryProblem().find(row.refusal), std::string::npos) << StoreRecoveryProblem();
+            EXPECT_EQ(TreeOf(disk), behind);
+            EXPECT_EQ(StoreRecoveryKeptAs(), "ferrimo.jnl.bad");
+            fs::remove("ferrimo.jnl.bad");
+        }
+        StoreChangeForgetFolder();
+    }
+    fs::current_path(home);
+    fs::remove_all(copy);
+    fs::remove("user");
+}
+
+// A "user" link changed while a change writes behind it: the change
+// recorded the link as it was (recovery follows only that one), so nothing
+// more is written through the link as it is now. (A batch goes on writing
+// into the folder it opened through the link as recorded.)
+TEST_F(StoreLinksTest, AUserFolderLinkChangedDuringAChangeIsNotFollowed) {
+    const fs::path disk = outside_ / "disk";
+    const fs::path other = outside_ / "other";
+    fs::create_directories(disk);
+    fs::create_directories(other);
+    fs::create_directory_symlink(disk, "user");
+    ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+    for (Around around : {Around::kChange, Around::kBatch}) {
+        SCOPED_TRACE(NameOf(around));
+        const long mark = StoreFailedCalls();
+        const auto [result, ended] = RunAround(around, [&] {
+            if (StoreReplaceWith("user/loc.bin", "new sites", 9) != 1) return -1;
+            fs::remove("user");
+            fs::create_directory_symlink(other, "user");
+            StoreStream made = StoreOpenAsSpelled("user/new.bin", "w+b");
+            fs::remove("user");
+            fs::create_directory_symlink(disk, "user");
+            return made ? 1 : 0;
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_EQ(ReadFileBytes(disk / "loc.bin"), "new sites");
+        if (around == Around::kBatch) {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(fs::exists(disk / "new.bin"));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_NE(StoreFailureSince(mark).find(std::string("user ") + kStoreRefusedChangedLink), std::string::npos)
+                << StoreFailureSince(mark);
+            EXPECT_FALSE(fs::exists(disk / "new.bin"));
+        }
+        fs::remove(disk / "new.bin");
+        ASSERT_TRUE(WriteFileBytes("user/loc.bin", "old sites"));
+    }
+    fs::remove("user");
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 // journal's steps are written again as a journal of this working folder (a
 // journal of another folder, as every seed is to the process that replays
 // it, is refused before any step runs); else the bytes stand as they are.
+// With its second bit the steps that record the link "out" get that link's
+// text in this process, with its third bit the identifier of the folder it
+// leads to (else they keep what they say, which is another process's).
 // While recovery runs, a write, rename, removal or folder creation outside
 // the working folder ends the run (the frame's write guard, narrowed to the
-// working folder, unless the journal recorded the store's link, which
+// working folder, unless the journal recorded the store's link "out", which
 // recovery may then follow), and so does an allocation larger than the journal's size
 // could ask for (a size field believed beyond the file's length). A link
 // planted at a replacement's temporary name ("user/a.bin.tmp", leading to a
@@ -19,6 +22,7 @@
 // of the journal names (its path or `to`, or a folder above it, compared as
 // the program finds names), or be found moved aside into ferrimo.recovered:
 // recovery removes nothing its journal does not name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "files/disk/storefile.h"
 #include "files/fileutil.h"
@@ -65,34 +70,56 @@ fs::path Planted() { return KeptFolder("planted") / "victim"; }
 constexpr char kPlantedBytes[] = "planted";
 
 // The store a journal may name: a few files in two folders (one numbered as
-// a batch numbers the files it makes), and a link
-// "user/out" to a folder outside the working folder.
+// a batch numbers the files it makes), a link "out" in the working folder to
+// a folder outside it (as a "user" folder kept on another disk: a link a
+// change records and recovery may follow), and a link "user/out" to the same
+// folder below it (planted: never followed).
 void PutStore() {
     PutFile("user/a.bin", "a0");
     PutFile("user/log/b.idx", std::string(40, 'b'));
     PutFile("user/log/c.idx", "c");
     PutFile("user/log/7.idx", "7");
     std::error_code ec;
+    fs::create_directory_symlink(Outside(), "out", ec);
     fs::create_directory_symlink(Outside(), "user/out", ec);
 }
 
-// The journal of the input: its steps again for this folder (restamp), or
+// What the input's byte asks of the journal.
+constexpr unsigned kRestamp = 1, kLinkText = 2, kLinkFolder = 4;
+
+// The journal of the input: its steps again for this folder (kRestamp), the
+// link "out" recorded as it is in this process (kLinkText, kLinkFolder), or
 // as it stands; then the tail.
-std::string JournalOf(std::string_view journal, std::string_view tail, bool restamp) {
+std::string JournalOf(std::string_view journal, std::string_view tail, unsigned how) {
     std::string bytes(journal);
-    if (restamp) {
+    if (how & kRestamp) {
         std::vector<StoreJournalStep> steps;
         std::string problem;
         // Its head names this folder by the identifier the folder keeps.
-        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty())
+        if (ParseStoreJournal(journal, &steps, &problem) && !steps.empty()) {
+            for (StoreJournalStep& s : steps) {
+                if (s.kind != kJournalLink || s.path != "out") continue;
+                if (how & kLinkText) s.bytes = Outside().string();
+                if (how & kLinkFolder) {
+                    const int folder = open(Outside().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    const StoreFolderId id = change_internal::FolderIdOf(folder, "out");
+                    if (folder >= 0) close(folder);
+                    s.folderHigh = id.high;
+                    s.folderLow = id.low;
+                }
+            }
             bytes = StoreJournalBytes(StoreJournalHeadHere(), steps, steps.front().written);
+        }
     }
     return bytes + std::string(tail);
 }
 
 // The seed of a journal: the byte, the journal, the tail.
+FuzzSeed SeedOf(const std::string& name, unsigned how, const std::string& journal, const std::string& tail = {}) {
+    return FuzzSeed{name, std::string(1, static_cast<char>(how)) + JoinParts({journal, tail})};
+}
 FuzzSeed SeedOf(const std::string& name, bool restamp, const std::string& journal, const std::string& tail = {}) {
-    return FuzzSeed{name, std::string(1, restamp ? '\1' : '\0') + JoinParts({journal, tail})};
+    return SeedOf(name, restamp ? kRestamp : 0u, journal, tail);
 }
 
 // The names below the working folder (links not followed), but the
@@ -165,7 +192,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const bool restamp = (data[0] & 1) != 0;
+    const unsigned how = data[0];
     const std::vector<std::string_view> parts = SplitParts(data + 1, size - 1, 2);
     static const fs::path privateFolder = Outside().parent_path().parent_path();
     FreshWorkFolder();
@@ -184,15 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fs::create_symlink(Planted(), "user/a.bin.tmp", ec);
     }
-    const std::string journal = JournalOf(parts[0], parts[1], restamp);
+    const std::string journal = JournalOf(parts[0], parts[1], how);
     PutFile(kStoreJournalPath, journal);
-    // A journal that recorded the link (as one written while "user/out" was
-    // there records it) may lead recovery through it: the folder it leads to
-    // is then the journal's too.
+    // A journal that recorded the link (as one written while "out" was there
+    // records it) may lead recovery through it: the folder it leads to is
+    // then the journal's too. The planted "user/out" is never recorded.
     bool linkRecorded = false;
     if (ParseStoreJournal(journal, &steps, &problem))
         for (const StoreJournalStep& s : steps)
-            if (s.kind == kJournalLink && PlatformFoldedName(s.path) == "user/out") linkRecorded = true;
+            if (s.kind == kJournalLink && PlatformFoldedName(s.path) == "out") linkRecorded = true;
     SetWriteGuardFolder(linkRecorded ? privateFolder : fs::current_path());
     const std::map<std::string, std::string> before = NamesHere();
     // The steps a journal holds take a few times its bytes in memory.
@@ -286,6 +313,18 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     seeds.push_back(SeedOf("folder_names_made", true, StoreJournalBytes(StoreJournalHeadHere(), {names, newIdx})));
     StoreJournalStep cased{kJournalFolderNames, "user/log", {}, 0, std::string("B.IDX\0", 6)};
     seeds.push_back(SeedOf("folder_names_in_case", true, StoreJournalBytes(StoreJournalHeadHere(), {cased, newIdx})));
+    // Through the recorded link "out": the journal of a change of a file
+    // behind it, as recorded here; with the link's text or the folder it
+    // leads to another than recorded (refused, nothing applied); a link
+    // step below the working folder's own folders (refused as damaged).
+    const std::string behind = journalOf([] { return StoreReplaceWith("out/x.bin", "x1", 2); });
+    seeds.push_back(SeedOf("link_recorded", kRestamp | kLinkText | kLinkFolder, behind));
+    seeds.push_back(SeedOf("link_text_changed", kRestamp | kLinkFolder, behind));
+    seeds.push_back(SeedOf("link_leads_elsewhere", kRestamp | kLinkText, behind));
+    StoreJournalStep below{kJournalLink, "user/out", {}, 0, Outside().string()};
+    below.folderHigh = below.folderLow = 1;
+    StoreJournalStep belowMade{kJournalFileAbsent, "user/out/made", {}, 0, {}};
+    seeds.push_back(SeedOf("link_below", true, StoreJournalBytes(StoreJournalHeadHere(), {below, belowMade})));
     StoreJournalStep none{kJournalFolderNames, "user", {}, 0, {}};
     StoreJournalStep bin{kJournalFileAbsent, "user/x.bin", {}, 0, {}};
     seeds.push_back(SeedOf("folder_names_none", true, StoreJournalBytes(StoreJournalHeadHere(), {none, bin})));

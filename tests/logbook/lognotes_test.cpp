@@ -33,7 +33,7 @@ class LogNotesTest : public LogClockTest {};
 // The text a note file holds, as ReadLogFacetNote gives it; "<unread>" when
 // it cannot be read.
 std::string NoteText(const std::string& path) {
-    StoreStream file = std::fopen(path.c_str(), "rb");
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     char* text = nullptr;
     if (!file || !ReadLogFacetNote(file.get(), &text)) return "<unread>";
     std::string result = text;

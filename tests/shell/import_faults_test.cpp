@@ -4,7 +4,9 @@
 // creation fails, cuts and removals work), or as a crash (every later call
 // fails), whose failing write is torn in one row, and which in another also
 // loses every write that was not synced (power loss). Then the next start's
-// recovery runs, and a second run of the same tab: it must end without an
+// recovery runs (after a crash also in a copy of the crashed folder made
+// with its journal, and with its disk under another device number, at a
+// fixed subset of the calls), and a second run of the same tab: it must end without an
 // error, with a user database equal to that of a clean import and no journal
 // or temporary file left anywhere. A first run whose box has no error line
 // must have lost nothing (after the recovery, in the crash modes); one
@@ -19,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -381,12 +384,25 @@ struct FaultRow {
     const char* modeName;
     int part = 0;
     int parts = 1;
+    // Where the next start finds the crashed folder (NextStartIn); in a copy
+    // or on another device only some calls are tried (CrashedFolderTriedAt).
+    CrashedFolder where = CrashedFolder::kInPlace;
 };
+
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.tab << " " << row.modeName << " " << CrashedFolderName(row.where) << " part " << row.part + 1 << "/"
+         << row.parts;
+}
 
 std::string FaultRowName(const ::testing::TestParamInfo<FaultRow>& info) {
     std::string name = info.param.tab + "_" + info.param.modeName;
+    if (info.param.where != CrashedFolder::kInPlace) name += "_" + CrashedFolderName(info.param.where);
     if (info.param.parts > 1) name += "_part" + std::to_string(info.param.part + 1);
     return name;
+}
+
+bool IsCrash(int mode) {
+    return mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss || mode == kStoreFaultCrashState;
 }
 
 std::vector<FaultRow> FaultRows() {
@@ -402,13 +418,13 @@ std::vector<FaultRow> FaultRows() {
     std::vector<FaultRow> rows;
     for (const TabRow& row : Rows())
         for (const auto& mode : modes)
-            for (int part = 0; part < row.parts; ++part)
-                rows.push_back({row.name, mode.mode, mode.partial, mode.name, part, row.parts});
+            for (CrashedFolder where : {CrashedFolder::kInPlace, CrashedFolder::kCopied, CrashedFolder::kOtherDevice}) {
+                // Only a crash leaves the folder for another start to find.
+                if (where != CrashedFolder::kInPlace && !IsCrash(mode.mode)) continue;
+                for (int part = 0; part < row.parts; ++part)
+                    rows.push_back({row.name, mode.mode, mode.partial, mode.name, part, row.parts, where});
+            }
     return rows;
-}
-
-bool IsCrash(int mode) {
-    return mode == kStoreFaultCrash || mode == kStoreFaultPowerLoss || mode == kStoreFaultCrashState;
 }
 
 class ImportFaults : public DemoCatalogs, public ::testing::WithParamInterface<FaultRow> {
@@ -488,7 +504,7 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     // A crash state drawn at each call (more with FERRIMO_CRASH_STATES set).
     const int samples = mode != kStoreFaultCrashState ? 1 : CrashStatesPerCall(1000);
     for (long k = from; k <= to; ++k)
-        for (int sample = 0; sample < samples; ++sample) {
+        for (int sample = 0; sample < samples && CrashedFolderTriedAt(GetParam().where, k); ++sample) {
             const uint64_t seed = CrashStateSeed(k, sample);
             SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls) +
                          (mode == kStoreFaultCrashState ? ", crash seed " + std::to_string(seed) : std::string()));
@@ -500,6 +516,9 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
             StoreFaultReset();
             if (!fired) continue;
             const std::string firstLog = ImportLogText();
+            // The next start, with the folder where the crash left it, copied
+            // with its journal, or on its disk under another device number.
+            const NextStartIn start(GetParam().where);
             NextStart();
             // A power loss at the last call strikes the sync that makes the
             // removal of the import's last journal durable, after its commit

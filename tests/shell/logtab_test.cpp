@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "shell/winmain.h"
 #include "stores/instruments.h"
 #include "stores/observers.h"
+#include "tests/fixtures/descriptors.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/log_files.h"
 #include "tests/fixtures/program_run.h"
@@ -38,6 +43,7 @@
 namespace {
 
 using namespace ferrimo::test;
+namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 constexpr const char* kLog = "LogDlg";
@@ -432,6 +438,122 @@ INSTANTIATE_TEST_SUITE_P(Each, LogTabCreateFaults,
                          ::testing::Values(kStoreFaultSingle, kStoreFaultCrash, kStoreFaultPowerLoss,
                                            kStoreFaultWritesFail),
                          FaultModeParamName);
+
+// The commit point of "Create New Entry" is the removal of its journal.
+// When the sync of the working folder after it fails (twice), and so does
+// every open after it (no descriptor left), the entry stays made as a clean
+// click makes it: its store, its backup and, for an instrument, its chart
+// views; its row goes, with no error box; the next change (a Link) says in
+// the log that the removal was not on the disk yet; the next start finds
+// every file as made.
+struct CommitSyncCase {
+    const char* what;
+    int list;
+    const char* name;
+    std::function<void()> dialogs;  // the script of the dialogs of Create
+    std::vector<const char*> made;  // files the click makes
+};
+
+std::string CommitSyncCaseName(const ::testing::TestParamInfo<CommitSyncCase>& info) { return info.param.what; }
+void PrintTo(const CommitSyncCase& c, std::ostream* out) { *out << c.what; }
+
+const CommitSyncCase kCommitSyncCases[] = {
+    {"observer",
+     kLogObserverListId,
+     "New Guy",
+     [] {
+         ScriptSelectRowText("ObserverDlg", kObserverListId, "New Guy");
+         ScriptClick("ObserverDlg", IDOK);
+     },
+     {"user/observer.bak"}},
+    {"instrument",
+     kLogInstrumentListId,
+     "Pocket",
+     [] {
+         ScriptCheck(kType, kInstTypeBinocularsId);
+         ScriptClick(kType, IDOK);
+         ScriptSelectRowText("BinocsDlg", kBinocsListControlId, "Pocket");
+         ScriptClear("BinocsDlg", kBinocsApertureId);
+         ScriptType("BinocsDlg", kBinocsApertureId, "63");
+         ScriptClick("BinocsDlg", IDOK);
+         ScriptClick("InstDefaultDlg", IDOK);
+     },
+     {"user/charts.bin", "user/instr.bak"}},
+};
+
+// Every file below "user" by its path, with its bytes.
+std::map<std::string, std::string> UserFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator("user"))
+        files[entry.path().generic_string()] = entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+    return files;
+}
+
+class LogTabCommitSync : public LogTab, public ::testing::WithParamInterface<CommitSyncCase> {};
+
+TEST_P(LogTabCommitSync, ACreateWhoseLastSyncFailsKeepsTheEntry) {
+    const CommitSyncCase& c = GetParam();
+    ASSERT_TRUE(WriteChartTemplates("."));
+    for (const char* path : c.made) ASSERT_FALSE(fs::exists(path)) << path;
+    const fs::path home = fs::current_path();
+    const fs::path start = home.string() + "-start";
+    fs::remove_all(start);
+    fs::copy(home, start, fs::copy_options::recursive);
+    // One run of the program from the folders as written: Create for the
+    // case's row (the descriptors taken up at its commit when `exhaust`),
+    // then a Link; then the next start. The user files it leaves.
+    auto run = [&](bool exhaust) {
+        for (const auto& entry : fs::directory_iterator(home)) fs::remove_all(entry.path());
+        fs::copy(start, home, fs::copy_options::recursive);
+        StoreChangeForgetFolder();
+        static bool exhausted;
+        static Names rows;
+        exhausted = false;
+        rows.clear();
+        {
+            ScriptedUi ui;
+            ScriptOpenLogsTab();
+            ScriptSelectName(c.list, c.name);
+            ScriptCall([exhaust] {
+                if (exhaust) ExhaustDescriptorsAtJournalClose();
+            });
+            ScriptClick(kLog, kLogCreateId);
+            c.dialogs();
+            ScriptCall([&c] {
+                exhausted = DescriptorsExhausted();
+                FreeExhaustedDescriptors();
+                rows = ListRows(kLog, c.list);
+            });
+            ScriptSelectName(kLogObserverListId, "(blank)");
+            ScriptClick(kLog, kLogLinkId);
+            ScriptSelectRowText("ObserverDlg", kObserverListId, "Ann");
+            ScriptClick("ObserverDlg", IDOK);
+            ScriptClick("FERRIMO", IDOK);
+            EXPECT_EQ(RunFerrimo(), 0);
+        }
+        FreeExhaustedDescriptors();
+        EXPECT_EQ(exhausted, exhaust);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string(c.name)), 0) << "the row stays";
+        const std::string log = ReadFileBytes("ferrimo.log");
+        EXPECT_EQ(log.find("error storing the entry"), std::string::npos) << log;
+        const std::string warning =
+            "Journal: a change was committed, but the removal of its journal ferrimo.jnl is not on the disk yet "
+            "(syncing the folder .: Too many open files); if the power goes before the next write of the folder, "
+            "the next start rolls that change back whole\n";
+        EXPECT_EQ(log.find(warning) != std::string::npos, exhaust) << log;
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
+        EXPECT_EQ(LeftoversInWorkFolder(), "");
+        return UserFiles();
+    };
+    const auto faulted = run(true);
+    const auto clean = run(false);
+    fs::remove_all(start);
+    for (const char* path : c.made) EXPECT_TRUE(faulted.count(path)) << path << " is missing";
+    EXPECT_TRUE(faulted == clean) << "the user files differ from those of a clean click";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LogTabCommitSync, ::testing::ValuesIn(kCommitSyncCases), CommitSyncCaseName);
 
 TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
     std::filesystem::remove_all("v1/log");

@@ -493,7 +493,10 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
         const char* what;
         std::function<bool()> make;  // beside a journal that would remove "user/x"
         std::string told;
+        std::string logged;  // a line of "ferrimo.log"
     };
+    const std::string moveIt =
+        "move \"ferrimo.lock\" out of the folder (it is no file that Ferrimo made; Ferrimo makes a new one)\n";
     const Case cases[] = {
         {"a lock file that is a FIFO",
          [] {
@@ -504,7 +507,8 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
              "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a FIFO).  "
              "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
              "(it is no file that Ferrimo made; Ferrimo makes a new one) and start Ferrimo again: the change is then "
-             "rolled back. Until then nothing is imported into this folder.\n"},
+             "rolled back. Until then nothing is imported into this folder.\n",
+         "\nJournal: the working folder is not locked (its lock file ferrimo.lock is a FIFO): " + moveIt},
         {"a lock file that is a link",
          [] {
              fs::remove(kStoreFolderLockPath);
@@ -514,13 +518,16 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
              "could not be rolled back: the working folder is not locked (its lock file ferrimo.lock is a link).  "
              "The journal \"ferrimo.jnl\" is kept; nothing was imported. Move \"ferrimo.lock\" out of the folder "
              "(it is no file that Ferrimo made; Ferrimo makes a new one) and start Ferrimo again: the change is then "
-             "rolled back. Until then nothing is imported into this folder.\n"},
+             "rolled back. Until then nothing is imported into this folder.\n",
+         "\nJournal: the working folder is not locked (its lock file ferrimo.lock is a link): " + moveIt},
         {"a folder where the change made a file", [] { return fs::remove("user/x") && fs::create_directory("user/x"); },
          opening +
              "cannot be rolled back: ferrimo.jnl cannot be used (a step cannot be applied: user/x is a folder now, "
              "where its change made a file).  The file is kept as \"ferrimo.jnl.bad\". The files in \"user\" may be "
              "half changed: restore them from a backup (or check them), then move \"ferrimo.jnl.bad\" out of the "
-             "folder and start Ferrimo again. Until then nothing is imported into this folder.\n"},
+             "folder and start Ferrimo again. Until then nothing is imported into this folder.\n",
+         "Journal: ferrimo.jnl cannot be used (a step cannot be applied: user/x is a folder now, where its change "
+         "made a file); it was rolled back only up to that step, and it is kept as ferrimo.jnl.bad\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -542,6 +549,10 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
         EXPECT_EQ(told.find("Make the folder writable"), std::string::npos) << told;
         EXPECT_FALSE(ScriptFinish());
+        // The log's line of the start says the cause with what to do too.
+        const std::string log = ReadFileBytes("ferrimo.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        fs::remove("ferrimo.log");
     }
 }
 
